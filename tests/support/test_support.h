@@ -1,0 +1,42 @@
+// Helpers shared by the test executables: scratch folders and a private settings environment.
+#pragma once
+#include <string>
+
+namespace qntest {
+
+// A fresh folder under the system's temporary folder, removed (with its contents) on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // path() + "/" + name
+    std::string file(const std::string& name) const;
+private:
+    std::string path_;
+};
+
+// Points XDG_CONFIG_HOME, XDG_STATE_HOME, XDG_DOCUMENTS_DIR and XDG_RUNTIME_DIR at folders under a
+// temporary folder for the lifetime of the object, and puts the previous values back afterwards.
+class PrivateHome {
+public:
+    PrivateHome();
+    ~PrivateHome();
+    const TempDir& root() const { return root_; }
+    std::string configDir() const;     // $XDG_CONFIG_HOME/Quillane
+    std::string stateDir() const;      // $XDG_STATE_HOME/Quillane
+    std::string documentsDir() const;  // $XDG_DOCUMENTS_DIR
+private:
+    TempDir root_;
+    struct Saved;
+    Saved* saved_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+std::string FixturePath(const std::string& relative);
+
+}  // namespace qntest
