@@ -24,7 +24,7 @@ function(qn_tests name dir lib)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${lib} qn_test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${lib} qn_test_support GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
