@@ -119,5 +119,6 @@ void AdvanceFakeMicroseconds(uint64_t delta);
 void ClearFakeMicroseconds();
 bool IsFakeClockActive();
 // Replaces the raw clock reading (microseconds from any fixed origin) that the real clock passes
-// through its base and never-backwards rule; null restores the system clock.
+// through its base and never-backwards rule; null restores the system clock. Either way the clock
+// starts again: its next reading is 1,000,000.
 void SetRawClockSource(uint64_t (*source)());

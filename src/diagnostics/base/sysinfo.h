@@ -91,4 +91,6 @@ void GetMemoryStatus(MemoryStatus* out);
 void GetMemoryFigures(MemoryFigures* out);
 // Fallback form of the figures, from the 32-bit status (rounding the totals up to whole MB).
 void MemoryFiguresFromStatus(const MemoryStatus& status, MemoryFigures* out);
-double RoundUpToMultiple(int32_t value, double multiple);
+// The value is taken as an unsigned 32-bit byte count (figures above 2 GB stay positive); a result
+// of exactly 0 is given as 4,294,967,296.
+double RoundUpToMultiple(uint32_t value, double multiple);

@@ -1,0 +1,338 @@
+// INI settings files: reading values and name lists, and updating one key or section while
+// keeping every other line of the file as it was.
+#include "platform/os/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// A settings file is small; anything larger than this is not one we read.
+constexpr size_t kMaxProfileBytes = 16u << 20;
+
+bool ReadWholeFile(const char* path, std::string* out) {
+    out->clear();
+    if (!path || !*path) return false;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxProfileBytes) {
+        close(fd);
+        return false;
+    }
+    char chunk[8192];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        if (out->size() + static_cast<size_t>(n) > kMaxProfileBytes) break;
+        out->append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// One line of the file with what it means.
+struct Line {
+    enum Kind { kOther, kSection, kKey } kind = kOther;
+    std::string text;       // without its line end
+    std::string_view name;  // section or key name (into text)
+    std::string_view value; // key value, trimmed (into text)
+};
+
+struct Profile {
+    std::vector<Line> lines;
+    bool crlf = false;
+    bool endsWithNewline = true;
+};
+
+void Classify(Line* line) {
+    std::string_view t = Trim(line->text);
+    line->kind = Line::kOther;
+    if (t.empty() || t.front() == ';' || t.front() == '#') return;
+    if (t.front() == '[') {
+        size_t close = t.find(']');
+        std::string_view name = t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+        line->kind = Line::kSection;
+        line->name = Trim(name);
+        return;
+    }
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return;
+    line->kind = Line::kKey;
+    line->name = Trim(t.substr(0, eq));
+    line->value = Trim(t.substr(eq + 1));
+}
+
+void Parse(const std::string& bytes, Profile* p) {
+    p->lines.clear();
+    p->crlf = bytes.find("\r\n") != std::string::npos;
+    p->endsWithNewline = bytes.empty() || bytes.back() == '\n';
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t nl = bytes.find('\n', start);
+        size_t end = nl == std::string::npos ? bytes.size() : nl;
+        size_t textEnd = end;
+        if (textEnd > start && bytes[textEnd - 1] == '\r') --textEnd;
+        p->lines.emplace_back();
+        p->lines.back().text.assign(bytes, start, textEnd - start);
+        start = nl == std::string::npos ? bytes.size() : nl + 1;
+    }
+    for (Line& l : p->lines) Classify(&l);
+}
+
+// Index of the first line of the named section, or -1.
+long FindSection(const Profile& p, std::string_view section) {
+    for (size_t i = 0; i < p.lines.size(); ++i)
+        if (p.lines[i].kind == Line::kSection && SameName(p.lines[i].name, section)) return static_cast<long>(i);
+    return -1;
+}
+
+// One past the last line belonging to the section that starts at `header`.
+size_t SectionEnd(const Profile& p, long header) {
+    size_t i = static_cast<size_t>(header) + 1;
+    while (i < p.lines.size() && p.lines[i].kind != Line::kSection) ++i;
+    return i;
+}
+
+long FindKey(const Profile& p, long header, std::string_view key) {
+    size_t end = SectionEnd(p, header);
+    for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i)
+        if (p.lines[i].kind == Line::kKey && SameName(p.lines[i].name, key)) return static_cast<long>(i);
+    return -1;
+}
+
+bool LookUp(const char* section, const char* key, const char* path, std::string* value) {
+    if (!section || !key) return false;
+    std::string bytes;
+    if (!ReadWholeFile(path, &bytes)) return false;
+    Profile p;
+    Parse(bytes, &p);
+    long s = FindSection(p, Trim(section));
+    if (s < 0) return false;
+    long k = FindKey(p, s, Trim(key));
+    if (k < 0) return false;
+    value->assign(p.lines[static_cast<size_t>(k)].value);
+    return true;
+}
+
+uint32_t CopyOut(std::string_view text, char* dest, uint32_t size) {
+    size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    memcpy(dest, text.data(), n);
+    dest[n] = '\0';
+    return static_cast<uint32_t>(n);
+}
+
+// Writes a list of zero-terminated names ended by a second zero; cut lists give size - 2.
+uint32_t CopyList(const std::vector<std::string>& names, char* dest, uint32_t size) {
+    if (size < 2) {
+        dest[0] = '\0';
+        return 0;
+    }
+    size_t pos = 0;
+    for (const std::string& name : names) {
+        if (pos + name.size() + 1 > size - 1) {
+            size_t room = size - 1 - pos;  // at least 1 since pos <= size - 2
+            if (room > 0) {
+                memcpy(dest + pos, name.data(), room - 1);
+                dest[pos + room - 1] = '\0';
+            }
+            dest[size - 1] = '\0';
+            return size - 2;
+        }
+        memcpy(dest + pos, name.data(), name.size());
+        pos += name.size();
+        dest[pos++] = '\0';
+    }
+    dest[pos] = '\0';
+    return static_cast<uint32_t>(pos == 0 ? 0 : pos);
+}
+
+bool WriteAtomically(const char* path, const std::string& bytes) {
+    std::string target(path);
+    std::string folder = ".";
+    size_t slash = target.rfind('/');
+    if (slash != std::string::npos) folder = slash == 0 ? "/" : target.substr(0, slash);
+    std::string tmpl = folder + "/.profile-XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    mode_t mode = 0644;
+    if (stat(path, &st) == 0) mode = st.st_mode & 07777;
+    else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0) ok = false;
+    if (ok && rename(name.data(), path) != 0) ok = false;
+    if (!ok) unlink(name.data());
+    return ok;
+}
+
+std::string Serialise(const Profile& p) {
+    const char* eol = p.crlf ? "\r\n" : "\n";
+    std::string out;
+    for (size_t i = 0; i < p.lines.size(); ++i) {
+        out += p.lines[i].text;
+        if (i + 1 < p.lines.size() || p.endsWithNewline) out += eol;
+    }
+    return out;
+}
+
+}  // namespace
+
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* path) {
+    std::string value;
+    if (!LookUp(section, key, path, &value)) return defaultValue;
+    const char* s = value.c_str();
+    while (*s == ' ' || *s == '\t') ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    // Accumulate in 64 bits and wrap to 32 as the platform's reader does with long numbers.
+    uint64_t acc = 0;
+    while (*s >= '0' && *s <= '9') {
+        acc = acc * 10 + static_cast<uint64_t>(*s - '0');
+        acc &= 0xFFFFFFFFull;
+        ++s;
+    }
+    uint32_t v = static_cast<uint32_t>(acc);
+    if (negative) v = 0u - v;
+    return static_cast<int>(v);
+}
+
+uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                                 char* dest, uint32_t size, const char* path) {
+    if (!dest || size == 0) return 0;
+    if (!section || !key) {
+        std::vector<std::string> names;
+        std::string bytes;
+        if (ReadWholeFile(path, &bytes)) {
+            Profile p;
+            Parse(bytes, &p);
+            if (!section) {
+                for (const Line& l : p.lines)
+                    if (l.kind == Line::kSection) names.emplace_back(l.name);
+            } else {
+                long s = FindSection(p, Trim(section));
+                if (s >= 0) {
+                    size_t end = SectionEnd(p, s);
+                    for (size_t i = static_cast<size_t>(s) + 1; i < end; ++i)
+                        if (p.lines[i].kind == Line::kKey) names.emplace_back(p.lines[i].name);
+                }
+            }
+        }
+        return CopyList(names, dest, size);
+    }
+    std::string value;
+    if (LookUp(section, key, path, &value)) {
+        std::string_view v(value);
+        if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
+            v = v.substr(1, v.size() - 2);
+        return CopyOut(v, dest, size);
+    }
+    std::string_view def = defaultValue ? std::string_view(defaultValue) : std::string_view();
+    while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
+    return CopyOut(def, dest, size);
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path) {
+    if (!section || !path || !*path) return false;
+    std::string bytes;
+    bool exists = ReadWholeFile(path, &bytes);
+    if (!exists) {
+        struct stat st{};
+        if (stat(path, &st) == 0) return false;  // there but unreadable or not a settings file
+        if (!key || !value) return true;         // nothing to remove from a missing file
+    }
+    Profile p;
+    Parse(bytes, &p);
+    std::string_view sec = Trim(section);
+    long s = FindSection(p, sec);
+    if (!key) {
+        if (s < 0) return true;
+        size_t end = SectionEnd(p, s);
+        p.lines.erase(p.lines.begin() + s, p.lines.begin() + static_cast<long>(end));
+    } else {
+        std::string_view k = Trim(key);
+        if (k.empty() || k.find('=') != std::string_view::npos || k.find('\n') != std::string_view::npos) return false;
+        std::string newText;
+        if (value) {
+            std::string_view v(value);
+            if (v.find('\n') != std::string_view::npos || v.find('\r') != std::string_view::npos) return false;
+            newText = std::string(k) + "=" + std::string(v);
+        }
+        if (s < 0) {
+            if (!value) return true;
+            if (sec.find(']') != std::string_view::npos || sec.find('\n') != std::string_view::npos) return false;
+            if (!p.lines.empty() && !Trim(p.lines.back().text).empty()) p.lines.emplace_back();
+            Line header;
+            header.text = "[" + std::string(sec) + "]";
+            p.lines.push_back(header);
+            Line entry;
+            entry.text = newText;
+            p.lines.push_back(entry);
+            p.endsWithNewline = true;
+        } else {
+            long found = FindKey(p, s, k);
+            if (found >= 0) {
+                if (value) p.lines[static_cast<size_t>(found)].text = newText;
+                else p.lines.erase(p.lines.begin() + found);
+            } else if (value) {
+                // After the section's last non-blank line, so blank separators stay between sections.
+                size_t end = SectionEnd(p, s);
+                size_t at = end;
+                while (at > static_cast<size_t>(s) + 1 && Trim(p.lines[at - 1].text).empty()) --at;
+                Line entry;
+                entry.text = newText;
+                p.lines.insert(p.lines.begin() + static_cast<long>(at), entry);
+                if (at == p.lines.size() - 1) p.endsWithNewline = true;
+            }
+        }
+    }
+    return WriteAtomically(path, Serialise(p));
+}
