@@ -108,10 +108,11 @@ bool EnsureSettingsFolder() { return MakeFolderPath(GetSettingsFolder(), 0700); 
 
 std::string GetStateFolder() {
     std::string folder = JoinPath(XdgBase("XDG_STATE_HOME", ".local/state"), kProductFolder);
-    bool existed = IsFolder(folder);
     if (!MakeFolderPath(folder, 0700)) return {};
     // Logs and crash reports may hold user data: the folder is the user's alone.
-    if (!existed) chmod(folder.c_str(), 0700);
+    struct stat st{};
+    if (stat(folder.c_str(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 0077) != 0)
+        chmod(folder.c_str(), 0700);
     return folder;
 }
 

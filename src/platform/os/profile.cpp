@@ -148,7 +148,7 @@ bool LookUp(const char* section, const char* key, const char* path, std::string*
 
 uint32_t CopyOut(std::string_view text, char* dest, uint32_t size) {
     size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    memcpy(dest, text.data(), n);
+    if (n) memcpy(dest, text.data(), n);
     dest[n] = '\0';
     return static_cast<uint32_t>(n);
 }
