@@ -30,6 +30,7 @@ struct HandleEntry {
     void* traceback[kTracebackDepth];
     int32_t tracebackLength;
     uint32_t link;
+    uint32_t allocated;  // bytes of the block actually held (at least size), for cheap growth
 };
 
 HandleEntry* gEntries = nullptr;
@@ -114,6 +115,7 @@ MemHandle AllocHandleImpl(uint32_t size, bool clear) {
     e.tracebackLength = 0;
     e.flags = 0;
     e.data = block;
+    e.allocated = size;
     MemHandle h = kHandleTag + ((gSequence << 20) & 0x0FF00000u) + index;
     gSequence = (gSequence + 1) & 0xFF;
     ++gLiveCount;
@@ -243,6 +245,7 @@ void FreeHandle(MemHandle* hp) {
     }
     free(e.data);
     e.data = nullptr;
+    e.allocated = 0;
     e.link = gFreeHead;
     gFreeHead = index;
     e.flags = kHandleFree;
@@ -297,15 +300,32 @@ StatusCode ResizeHandle(MemHandle h, uint32_t newSize) {
         return kErrHandleLocked;
     }
     void* data = e->data;
-    if (data == nullptr && newSize == 0) {
-        // Nothing to allocate.
-    } else if (newSize == 0) {
+    uint32_t allocated = e->allocated;
+    if (newSize == 0) {
         free(data);
         data = nullptr;
+        allocated = 0;
     } else if (data == nullptr) {
         data = malloc(newSize);
-    } else if (newSize != oldSize) {
-        data = realloc(data, newSize);
+        allocated = newSize;
+    } else if (newSize > allocated) {
+        // Blocks that keep growing (text tables built line by line) get some room ahead, so
+        // that appending is not a copy of the whole block every time.
+        uint64_t roomy = static_cast<uint64_t>(oldSize) + oldSize / 4 + 64;
+        uint32_t target = roomy > newSize && roomy <= UINT32_MAX ? static_cast<uint32_t>(roomy) : newSize;
+        void* moved = realloc(data, target);
+        if (!moved && target != newSize) {
+            target = newSize;
+            moved = realloc(data, target);
+        }
+        data = moved;
+        allocated = target;
+    } else if (newSize < allocated / 2) {
+        void* moved = realloc(data, newSize);
+        if (moved) {
+            data = moved;
+            allocated = newSize;
+        }
     }
     if (newSize != 0 && data == nullptr) {
         if (IsMainThread()) {
@@ -321,6 +341,7 @@ StatusCode ResizeHandle(MemHandle h, uint32_t newSize) {
     }
     e = &gEntries[IndexOf(h)];
     e->data = data;
+    e->allocated = allocated;
     e->size = e->currentSize = newSize;
     return kNoErr;
 }
@@ -471,6 +492,7 @@ bool PurgeHandles(uint32_t amount) {
         if ((e.flags & 0xF) == kHandlePurgeable) {
             free(e.data);
             e.data = nullptr;
+            e.allocated = 0;
             e.flags |= kHandlePurged;
             total += e.size;
         }

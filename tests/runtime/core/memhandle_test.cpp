@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "log_capture.h"
 #include "runtime/memblock.h"
@@ -177,6 +178,21 @@ TEST_F(Handles, ByteOperations) {
     EXPECT_EQ(AppendHandleBytes("x", 0x40000001, 0), 0);
     LogCapture log;
     EXPECT_EQ(AppendHandleBytes("x", 0x40000001, 1), 4801);
+}
+
+TEST_F(Handles, GrowingAndShrinkingKeepTheBytes) {
+    OwnedHandle h(AllocHandle(0));
+    std::string expected;
+    for (int i = 0; i < 500; ++i) {
+        std::string piece = std::to_string(i) + "\t";
+        ASSERT_EQ(AppendHandleBytes(piece.data(), h.get(), static_cast<uint32_t>(piece.size())), 0);
+        expected += piece;
+    }
+    ASSERT_EQ(GetHandleLength(h.get()), expected.size());
+    ASSERT_EQ(ResizeHandle(h.get(), 10), 0);
+    EXPECT_EQ(GetHandleLength(h.get()), 10u);
+    HandleLock lock(h.get());
+    EXPECT_EQ(std::string(lock.as<char>(), 10), expected.substr(0, 10));
 }
 
 TEST_F(Handles, DeleteAtTheEndOfTheBlock) {
