@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <thread>
 
 #include "log_capture.h"
 #include "runtime/resource_hooks.h"
+#include "diagnostics/base/tasks.h"
 #include "runtime/startup.h"
 #include "support/test_support.h"
 
@@ -118,6 +120,15 @@ TEST_F(DebugLog, LevelMessagesWithoutAHookEndTheLine) {
     DebugPrintLine("Error: thing %d", 6);
     CloseDebugLog();
     EXPECT_EQ(qntest::ReadFileBytes(LogPath()), "\xEF\xBB\xBF" "Error: thing 6\r\n");
+}
+
+TEST_F(DebugLog, OtherThreadsSendTheMessageAwayAndOnlyTheLineEndToTheLog) {
+    RecordMainThread();
+    OpenDebugLog();
+    std::thread worker([] { DebugPrintLine("from a worker"); });
+    worker.join();
+    CloseDebugLog();
+    EXPECT_EQ(qntest::ReadFileBytes(LogPath()), "\xEF\xBB\xBF\r\n");
 }
 
 }  // namespace
