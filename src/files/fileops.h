@@ -44,8 +44,8 @@ struct FileOpRequest {
     void* c = nullptr;
     void* d = nullptr;
     int64_t x = 0;
-    int64_t y = 0;
-    int64_t z = 0;
+    int32_t y = 0;
+    int32_t z = 0;
     int32_t findHandle = -1;
 };
 

@@ -43,7 +43,7 @@ void SplitPath(const char* path, std::string* folder, std::string* name);
 bool BuildFilePath(std::string* out, const char* folder, const char* name, const char* extension);
 
 // Removes in place the characters a name cannot hold (see IsValidNameChar; with `pathAllowed`
-// '/' is kept); stops at 63 bytes, or at kMaxPathBytes with `pathAllowed`. UTF-8 sequences are
+// '/' is kept); stops at kMaxNameBytes, or kMaxPathBytes with `pathAllowed`. UTF-8 sequences are
 // kept whole.
 void MakeValidFileName(std::string* text, bool pathAllowed);
 void MakeValidFileName(char* text, bool pathAllowed);

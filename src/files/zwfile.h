@@ -10,12 +10,7 @@
 #include "files/fserrors.h"
 #include "platform/os/base_types.h"
 
-#if __has_include("runtime/objectbase.h")
 #include "runtime/objectbase.h"
-#define QN_FILE_ROOT : public CObjectBase
-#else
-#define QN_FILE_ROOT
-#endif
 
 // Access bits of Open and OpenHandle.
 constexpr int32_t fsRead = 1;
@@ -86,7 +81,7 @@ struct ResolvedLocation {
 
 using FileYieldCallback = void (*)(int32_t argument);
 
-class ZWFile QN_FILE_ROOT {
+class ZWFile : public CObjectBase {
 public:
     // A new disk file (CDiskFile), or null when memory runs out.
     static ZWFile* New();
@@ -95,9 +90,6 @@ public:
     virtual ~ZWFile();
     ZWFile(const ZWFile&) = delete;
     ZWFile& operator=(const ZWFile&) = delete;
-#if !__has_include("runtime/objectbase.h")
-    virtual void Dispose() { delete this; }
-#endif
 
     virtual StatusCode CopyLocationFrom(ZWFile* other);
     // File dialogs come from the window system (SetFileDialogHook); without it 4110.
