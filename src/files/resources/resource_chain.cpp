@@ -11,6 +11,8 @@
 #include "files/resources/rez_fmt.h"
 #include "files/zwfile.h"
 #include "platform/os/folders.h"
+#include "runtime/encoding/codepage_registry.h"
+#include "runtime/encoding/wide_text.h"
 #include "runtime/memblock.h"
 #include "runtime/resource_hooks.h"
 
@@ -159,19 +161,14 @@ CResourceFile* OpenResourceFile(const char* path) {
 }
 
 std::string GetResourceLocaleName() {
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (!v || !*v) continue;
-        std::string s(v);
-        s = s.substr(0, s.find_first_of(".@"));
-        if (s == "C" || s == "POSIX" || s.empty()) break;
-        std::replace(s.begin(), s.end(), '_', '-');
-        // Only letters and one '-' make a usable name.
-        bool ok = std::all_of(s.begin(), s.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '-'; });
-        if (ok && s.size() <= 32) return s;
-        break;
-    }
-    return "en-US";
+    char name[256] = {};
+    GetUserLocaleName(name, sizeof name);
+    std::string s(name);
+    // Only letters and '-' make a usable part of a file name.
+    const bool ok = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isalpha(static_cast<unsigned char>(c)) || c == '-';
+    });
+    return ok ? s : std::string("en-US");
 }
 
 StatusCode StartResources(ModuleHandle module) {
@@ -201,10 +198,12 @@ StatusCode StartResources(ModuleHandle module) {
     SetLink(kLinkSecondExtra, GetListText(161, 9, &extra) ? OpenFromTrustedFolders(extra) : nullptr, true);
 
     FreeAcceleratorList();
+    // The runtime reads through the chain from now on (the code-page list reads 'ZWcs' this way).
     ResourceHooks hooks;
     hooks.getListString = ChainHookListString;
     hooks.getResource = ChainHookResource;
     SetResourceHooks(hooks);
+    InitCodePageList();
     OnResourcesStarted();
     return kNoErr;
 }
@@ -216,6 +215,7 @@ void StopResources() {
         gChain.opened[i] = false;
     }
     FreeAcceleratorList();
+    FreeCodePageList();
     if (GetProgramModule()) {
         InstallModuleResourceHooks();
     } else {
@@ -300,7 +300,7 @@ bool GetListStringInCodePage(StringPtr destination, int32_t listId, int32_t inde
 }
 
 bool GetListStringMax(StringPtr destination, int32_t listId, int32_t index, int32_t max) {
-    return GetListStringInCodePage(destination, listId, index, max, kCodePageUtf8);
+    return GetListStringInCodePage(destination, listId, index, max, GetCurrentCodePage());
 }
 
 void GetListString(StringPtr destination, int32_t listId, int32_t index) {
@@ -316,11 +316,11 @@ bool GetListCStringInCodePage(char* destination, int32_t listId, int32_t index, 
 }
 
 void GetListCString(char* destination, int32_t listId, int32_t index) {
-    GetListCStringInCodePage(destination, listId, index, 255, kCodePageUtf8);
+    GetListCStringInCodePage(destination, listId, index, 255, GetCurrentCodePage());
 }
 
 bool GetListCStringMax(char* destination, int32_t listId, int32_t index, int32_t max) {
-    return GetListCStringInCodePage(destination, listId, index, max, kCodePageUtf8);
+    return GetListCStringInCodePage(destination, listId, index, max, GetCurrentCodePage());
 }
 
 bool GetListText(int32_t listId, int32_t index, std::string* out) {
@@ -337,7 +337,7 @@ bool GetStringResourceInCodePage(char* destination, int32_t id, int32_t max, uin
 }
 
 bool GetStringResource(char* destination, int32_t id, int32_t max) {
-    return GetStringResourceInCodePage(destination, id, max, kCodePageUtf8);
+    return GetStringResourceInCodePage(destination, id, max, GetCurrentCodePage());
 }
 
 MemHandle GetStringResourceHandle(int32_t id, uint16_t codePage) {

@@ -27,7 +27,8 @@ enum ResourceLink : int {
 // the settings folder when none exists), the extra files of list 161; installs the runtime's
 // resource hooks. `module` is the program module (null: the embedded one).
 StatusCode StartResources(ModuleHandle module = nullptr);
-// Disposes the files the chain opened, empties it and the accelerator list, removes the hooks.
+// Disposes the files the chain opened, empties it and the accelerator list, frees the code-page
+// list, and leaves the runtime's hooks answering from the program module alone.
 void StopResources();
 void OnResourcesStarted();
 void SetResourceChainFlag(bool enableExtraLinks);

@@ -12,6 +12,7 @@
 #include "files/fserrors.h"
 #include "files/zwfile.h"
 #include "runtime/debuglog.h"
+#include "runtime/encoding/codepage_registry.h"
 
 namespace rezdetail {
 extern void (*gDefaultTraceWriter)(int level, const std::string& text);
@@ -124,7 +125,7 @@ StatusCode CRezFmt::ReadMap(ZWFile* file) {
 }
 
 void CRezFmt::ReadCodePage() {
-    codePage_ = kCodePageUtf8;
+    codePage_ = GetCurrentCodePage();
     MemHandle h = GetResource(kTypeCodePage, 0);
     if (h && GetHandleLength(h) == 2) {
         HandleLock lock(h);
@@ -212,7 +213,7 @@ StatusCode CRezFmt::CreateIn(ZWFile* file, ConstStringPtr folder, ConstStringPtr
     map_ = RezMap{};
     hasMap_ = true;
     mapChanged_ = true;
-    codePage_ = kCodePageUtf8;
+    codePage_ = GetCurrentCodePage();
     err = UpdateFile();
     if (err) {
         file->Close();

@@ -290,6 +290,21 @@ TEST_F(ResourceChainTest, FormatsFromTheLocalisationFileAreChecked) {
     EXPECT_EQ(format, "%d lines");  // the localised text has the wrong conversion
 }
 
+TEST_F(ResourceChainTest, TextsInAnotherCodePageAreConverted) {
+    ZWFile* file = DiskFileAt(home_.configDir() + "/lang.rez");
+    CRezFmt* rez = new CRezFmt();
+    ASSERT_EQ(rez->Create(&file, 0, 0), kNoErr);
+    ASSERT_EQ(rez->AddResource(HandleOf(StringList({"caf\xE9"})), kTypeStringList, 801, nullptr), kNoErr);
+    rez->SetCodePage(1252);  // stores 'ZWcs' 0 and saves
+    EXPECT_FALSE(rez->IsChanged());
+    rez->Dispose();
+    ASSERT_EQ(StartResources(), kNoErr);
+    EXPECT_EQ(GetResourceLink(kLinkLocalisation)->GetCodePage(), 1252);
+    std::string text;
+    ASSERT_TRUE(GetListText(801, 1, &text));
+    EXPECT_EQ(text, "caf\xC3\xA9");
+}
+
 TEST(ForkImage, OffsetsAreChecked) {
     // One 'TEST' 128 resource of ten bytes.
     std::string data;
