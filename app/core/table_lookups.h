@@ -1,0 +1,59 @@
+// The look-ups over the analyser's static tables: each walks the rows from the first, stops at the
+// table's end row, and gives a column of the first (or last) matching row or the member's absent
+// value. -9999 is the absent value of the integer look-ups.
+#pragma once
+#include <cstdint>
+
+#include "core/code_tables.h"
+
+struct Preferences;
+struct SettingsKeyRow;
+
+constexpr int32_t kNotFound = -9999;
+
+// Small row shapes of the report windows' own tables.
+struct CodeTextRow { int32_t code; const char* text; };       // {code, name}
+struct NameTextRow { const char* name; const char* text; };   // {name, text}
+struct NameValueRow { const char* name; int32_t value; };     // {name, value}
+struct ValueNameRow { int32_t value; const char* name; };     // {value, name}
+struct CodeValueRow { int32_t code; int32_t value; };         // {code, value}
+struct Row12 { int32_t a; int32_t b; int32_t c; };            // {code, a, b} or {a, b, value}
+struct Row16 { int32_t code; int32_t a; int32_t b; int32_t c; };
+struct Row20 { int32_t a; int32_t b; int32_t group; int32_t d; int32_t e; };
+struct Row24 { int32_t code; int32_t f[5]; };
+struct FlagRow { const char* name; uint8_t* flag; };
+
+int32_t FindCodeByName(const char* name, const NameCodeRow* table);
+int32_t FindCodeByNameToEnd(const char* name, const NameCodeRow* table);
+int32_t FindCodeByNameMinusOne(const char* name, const CodeTextRow* table);
+int32_t FindSecondByName(const char* name, const NameValueRow* table);
+const char* LookupTextByName(const char* name, const NameTextRow* table);
+const char* LookupTextByName(const char* code, const CountryNameRow* table);
+int32_t FindValueByName(const char* name, const NameValueRow* table);
+int32_t FindFirstByName(const char* name, const ValueNameRow* table);
+int32_t GetCountByName(const char* name, const CountRow* table);
+int32_t GetSettingByName(const char* key, const SettingsKeyRow* table, const Preferences& prefs);
+int32_t SetSettingByName(const char* key, int32_t value, const SettingsKeyRow* table, Preferences& prefs);
+int32_t SetFlagByName(const char* name, uint8_t value, const FlagRow* table);
+const char* FindChartNameByCode(int32_t code, const ChartTitleRow* table, int16_t wantFile);
+const char* FindTextByCode(int32_t code, const CodeTextRow* table);
+const char* FindNameByCodeOrNull(int32_t code, const CodeTextRow* table);
+const char* FindPerformanceCounterName(int32_t index, const IndexNameRow* table);
+int32_t FindValueByCode(int32_t code, const CodeValueRow* table);
+int32_t FindIndexByCode(int32_t code, const CodeValueRow* table);
+char FindSeparatorByCode(int32_t code, const SeparatorRow* table);
+const char* FindNameByCode16(int32_t code, const NameCodeRow* table);
+const char* FindNameBySecond(int32_t code, const NameValueRow* table);
+int32_t FindFirstBySecond(int32_t code, const Row12* table);
+int32_t FindRow16Second(int32_t code, const Row16* table);
+int32_t FindRow16Third(int32_t code, const Row16* table);
+int32_t FindRow16Fourth(int32_t code, const Row16* table);
+int32_t FindValueByEitherCode(int32_t code, const Row12* table);
+int32_t FindGroupByAnyCode(int32_t code, const Row20* table);
+// Copy members: the output is first set to the absent values, so an absent key leaves them.
+int32_t CopyLastRowByCode(int32_t code, const Row12* table, Row12* out);
+int32_t CopyRowByCode(int32_t code, const Row12* table, int32_t* outA, int32_t* outB);
+int32_t CopyRow24ByCode(int32_t code, const Row24* table, Row24* out);
+int32_t CopyNamedRowByCode(int32_t code, const ComparisonProtocolRow* table, ComparisonProtocolRow* out);
+const int32_t* FindEventLayout(int32_t variantId, const EventColumnRow* table);
+int32_t CopyProtocolRecordById(int16_t id, const ProtocolRecord* table, ProtocolRecord* out);
