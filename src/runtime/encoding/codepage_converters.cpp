@@ -656,62 +656,120 @@ void AddSingleByteTables(const SingleByteTable& t) {
     AddBuiltInTable(t.lowHalfIsAscii ? 0x8000 : 0x8001, t.codePage, RunRecords(from, 1, t.lowHalfIsAscii ? 128 : 1));
 }
 
-// Adds the to- and from-Unicode tables of one double-byte code space.
-void AddDoubleByteSpace(uint16_t cp, const std::vector<uint16_t>& singles, const std::map<uint32_t, uint32_t>& to,
-                        const std::map<uint32_t, uint32_t>& preferred) {
-    std::vector<uint8_t> toData;
-    for (int i = 0; i < 256; ++i) Put16(toData, singles[size_t(i)]);
-    std::vector<uint8_t> pages = PageRecords(to);
-    toData.insert(toData.end(), pages.begin(), pages.end());
-    AddBuiltInTable(0x0004, cp, toData);
-    std::map<uint32_t, uint32_t> from;
-    for (int i = 1; i < 256; ++i)
-        if (singles[size_t(i)] != 0 && from.find(singles[size_t(i)]) == from.end()) from[singles[size_t(i)]] = uint32_t(i);
-    for (const auto& [code, u] : to)
-        if (from.find(u) == from.end()) from[u] = code;
-    for (const auto& [u, code] : preferred) from[u] = code;
-    AddBuiltInTable(0x8004, cp, RunRecords(from, 2, 1));
-}
-
-void AddDoubleByteTables(const DoubleByteTable& t) {
-    std::vector<uint16_t> singles(t.singles, t.singles + 256);
+// One double-byte code space: one-byte codes, two-byte codes and preferred codes for duplicates.
+struct DoubleByteSpace {
+    std::vector<uint16_t> singles = std::vector<uint16_t>(256, 0);
     std::map<uint32_t, uint32_t> to;
+    std::map<uint32_t, uint32_t> preferred;
+};
+
+// The space of a double-byte table itself (which == its code page), or of the 7-bit form of its
+// character set (20002 for 932; 20003/20009 for 949; 20004/20013 for 936).
+DoubleByteSpace ComputeSpace(const DoubleByteTable& t, uint16_t which) {
+    DoubleByteSpace own;
+    own.singles.assign(t.singles, t.singles + 256);
     for (uint16_t l = 0; l < t.leadCount; ++l) {
         const DoubleByteLead& lead = t.leads[l];
         for (uint32_t trail = lead.trailLow; trail <= lead.trailHigh; ++trail) {
             uint16_t u = t.values[lead.offset + trail - lead.trailLow];
-            if (u != 0) to[uint32_t(lead.lead) * 256 + trail] = u;
+            if (u != 0) own.to[uint32_t(lead.lead) * 256 + trail] = u;
         }
     }
-    std::map<uint32_t, uint32_t> preferred;
-    for (uint16_t i = 0; i < t.preferredCount; ++i) preferred[t.preferred[i][0]] = t.preferred[i][1];
-    AddDoubleByteSpace(t.codePage, singles, to, preferred);
-
-    // The 7-bit forms (EUC and ISO-2022 codes) of the same character sets.
-    std::vector<uint16_t> ascii(256, 0);
-    for (int i = 0; i < 128; ++i) ascii[size_t(i)] = uint16_t(i);
-    std::map<uint32_t, uint32_t> seven;
-    std::map<uint32_t, uint32_t> none;
+    if (which == t.codePage) {
+        for (uint16_t i = 0; i < t.preferredCount; ++i) own.preferred[t.preferred[i][0]] = t.preferred[i][1];
+        return own;
+    }
+    DoubleByteSpace seven;
+    for (int i = 0; i < 128; ++i) seven.singles[size_t(i)] = uint16_t(i);
     if (t.codePage == 932) {
-        for (int b = 0xA1; b <= 0xDF; ++b) ascii[size_t(b)] = singles[size_t(b)];
-        for (const auto& [code, u] : to) {
+        for (int b = 0xA1; b <= 0xDF; ++b) seven.singles[size_t(b)] = own.singles[size_t(b)];
+        for (const auto& [code, u] : own.to) {
             if ((code >> 8) >= 0xF0) continue;  // user-defined and vendor rows have no JIS form
             uint32_t jis = ShiftJisToJis(code);
             uint32_t j1 = jis >> 8, j2 = jis & 0xFF;
-            if (j1 >= 0x21 && j1 <= 0x7E && j2 >= 0x21 && j2 <= 0x7E && seven.find(jis) == seven.end()) seven[jis] = u;
+            if (j1 >= 0x21 && j1 <= 0x7E && j2 >= 0x21 && j2 <= 0x7E && seven.to.find(jis) == seven.to.end())
+                seven.to[jis] = u;
         }
-        AddDoubleByteSpace(20002, ascii, seven, none);
-    } else if (t.codePage == 936 || t.codePage == 949) {
-        for (const auto& [code, u] : to)
+    } else {
+        for (const auto& [code, u] : own.to)
             if ((code >> 8) >= 0xA1 && (code >> 8) <= 0xFE && (code & 0xFF) >= 0xA1 && (code & 0xFF) <= 0xFE)
-                seven[code - 0x8080] = u;
-        if (t.codePage == 936) {
-            AddDoubleByteSpace(20004, ascii, seven, none);
-            AddDoubleByteSpace(20013, ascii, seven, none);
-        } else {
-            AddDoubleByteSpace(20003, ascii, seven, none);
-            AddDoubleByteSpace(20009, ascii, seven, none);
-        }
+                seven.to[code - 0x8080] = u;
+    }
+    return seven;
+}
+
+std::vector<uint8_t> ToUnicodeData(const DoubleByteSpace& space) {
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 256; ++i) Put16(data, space.singles[size_t(i)]);
+    std::vector<uint8_t> pages = PageRecords(space.to);
+    data.insert(data.end(), pages.begin(), pages.end());
+    return data;
+}
+
+std::vector<uint8_t> FromUnicodeData(const DoubleByteSpace& space) {
+    std::map<uint32_t, uint32_t> from;
+    for (int i = 1; i < 256; ++i) {
+        uint16_t u = space.singles[size_t(i)];
+        if (u != 0 && from.find(u) == from.end()) from[u] = uint32_t(i);
+    }
+    for (const auto& [code, u] : space.to)
+        if (from.find(u) == from.end()) from[u] = code;
+    for (const auto& [u, code] : space.preferred) from[u] = code;
+    return RunRecords(from, 2, 1);
+}
+
+// A table of the framework's own data, built from it on first use so that start-up stays cheap.
+class CLazyMapTable : public CUnicodeMapTable {
+public:
+    CLazyMapTable(uint32_t type, uint16_t cp, const DoubleByteTable* source, uint16_t which)
+        : source_(source), which_(which) {
+        tableType = type;
+        codePage = cp;
+    }
+    bool Prepare() override {
+        Ensure();
+        return real_ != nullptr;
+    }
+    uint32_t Map(uint32_t code) override {
+        if (!tried_) Ensure();
+        return real_ ? real_->Map(code) : kReplacementCode;
+    }
+
+private:
+    void Ensure() {
+        if (tried_) return;
+        tried_ = true;
+        DoubleByteSpace space = ComputeSpace(*source_, which_);
+        std::vector<uint8_t> data = IsFromUnicode() ? FromUnicodeData(space) : ToUnicodeData(space);
+        real_.reset(NewUnicodeMapTable(tableType, codePage));
+        if (real_ && !real_->Load(data.data(), data.size())) real_.reset();
+    }
+
+    const DoubleByteTable* source_;
+    uint16_t which_;
+    bool tried_ = false;
+    std::unique_ptr<CUnicodeMapTable> real_;
+};
+
+void AddLazyPair(const DoubleByteTable& t, uint16_t cp) {
+    for (uint32_t type : {0x0004u, 0x8004u}) {
+        if (HasTableInArray((type & 0x8000) != 0, cp)) continue;
+        if (gTables.tables.size() >= gTables.capacity) return;
+        gTables.tables.emplace_back(new (std::nothrow) CLazyMapTable(type, cp, &t, cp == t.codePage ? cp : 0));
+        if (!gTables.tables.back()) gTables.tables.pop_back();
+    }
+}
+
+void AddDoubleByteTables(const DoubleByteTable& t) {
+    AddLazyPair(t, t.codePage);
+    if (t.codePage == 932) AddLazyPair(t, 20002);
+    if (t.codePage == 936) {
+        AddLazyPair(t, 20004);
+        AddLazyPair(t, 20013);
+    }
+    if (t.codePage == 949) {
+        AddLazyPair(t, 20003);
+        AddLazyPair(t, 20009);
     }
 }
 

@@ -248,8 +248,8 @@ void GetUserLocaleName(char* destination, size_t size) {
         }
         return std::string("en-US");
     }();
-    if (destination == nullptr) return;
-    size_t n = std::min(name.size(), size);  // the destination holds size + 1 bytes
+    if (destination == nullptr || size == 0) return;
+    size_t n = std::min(name.size(), size - 1);  // size is the destination's whole size
     memcpy(destination, name.data(), n);
     destination[n] = 0;
 }
