@@ -1,0 +1,184 @@
+// The virtual screen: starting and stopping the window system, composing the screen from the
+// windows' pixels, writing it as PNG and presenting it through the backend.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/gdi/gdi.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/wm_internal.h"
+
+namespace qnui {
+
+static LRESULT DesktopProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }
+
+static void ComposeWindow(cairo_t* cr, Window* w, const RECT& clip) {
+    if (!(w->style & WS_VISIBLE)) return;
+    RECT r = ScreenRectOf(w);
+    RECT c{std::max(clip.left, r.left), std::max(clip.top, r.top), std::min(clip.right, r.right),
+           std::min(clip.bottom, r.bottom)};
+    if (c.right <= c.left || c.bottom <= c.top) return;
+    if (w->surface) {
+        cairo_save(cr);
+        cairo_rectangle(cr, c.left, c.top, c.right - c.left, c.bottom - c.top);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, w->surface, r.left, r.top);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    if (w->children.empty()) return;
+    POINT co = ClientOrigin(w);
+    RECT cc{std::max(c.left, co.x), std::max(c.top, co.y),
+            std::min(c.right, co.x + (w->client.right - w->client.left)),
+            std::min(c.bottom, co.y + (w->client.bottom - w->client.top))};
+    if (cc.right <= cc.left || cc.bottom <= cc.top) return;
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) ComposeWindow(cr, *it, cc);
+}
+
+static void Compose() {
+    State& s = S();
+    cairo_t* cr = cairo_create(s.screen);
+    COLORREF bg = GetSysColor(COLOR_BACKGROUND);
+    cairo_set_source_rgb(cr, GetRValue(bg) / 255.0, GetGValue(bg) / 255.0, GetBValue(bg) / 255.0);
+    cairo_paint(cr);
+    RECT all{0, 0, s.screenW, s.screenH};
+    for (auto it = s.desktop->children.rbegin(); it != s.desktop->children.rend(); ++it) ComposeWindow(cr, *it, all);
+    cairo_destroy(cr);
+    cairo_surface_flush(s.screen);
+    s.screenDirty = false;
+}
+
+}  // namespace qnui
+
+using namespace qnui;
+
+static int gForceX11 = 0;
+
+bool InitWindowSystemX11(int width, int height) {
+    State& s = S();
+    if (s.started) return false;
+    gForceX11 = 1;
+    InitWindowSystem(width, height, false);
+    gForceX11 = 0;
+    if (s.backend && s.backend->kind() == BackendKind::X11) return true;
+    ShutdownWindowSystem();
+    return false;
+}
+
+bool InitWindowSystem(int width, int height, bool forceHeadless) {
+    State& s = S();
+    if (s.started) return false;
+    s.started = true;
+    if (width <= 0 || height <= 0) {
+        width = 1280;
+        height = 1024;
+        if (const char* env = getenv("QN_SCREEN_SIZE")) {
+            int w = 0, h = 0;
+            if (sscanf(env, "%dx%d", &w, &h) == 2 && w >= 64 && h >= 64 && w <= 8192 && h <= 8192) {
+                width = w;
+                height = h;
+            }
+        }
+    }
+    s.screenW = std::min(width, 8192);
+    s.screenH = std::min(height, 8192);
+    s.screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.screenW, s.screenH);
+    GdiSetScreenSize(s.screenW, s.screenH);
+    StartQueue();
+
+    // the desktop: root of the tree, never destroyed while the system runs
+    auto cls = std::make_unique<WindowClass>();
+    cls->name = u"#32769";
+    cls->key = UpperKey(cls->name);
+    cls->proc = DesktopProc;
+    cls->system = true;
+    WindowClass* desktopClass = cls.get();
+    s.classes.push_back(std::move(cls));
+    auto d = std::make_unique<Window>();
+    d->handle = reinterpret_cast<HWND>(s.nextHandle++);
+    d->cls = desktopClass;
+    d->proc = DesktopProc;
+    d->style = WS_VISIBLE | WS_CLIPCHILDREN;
+    d->rect = {0, 0, s.screenW, s.screenH};
+    d->client = d->rect;
+    d->created = true;
+    s.desktop = d.get();
+    s.windows[reinterpret_cast<uintptr_t>(d->handle)] = std::move(d);
+    RegisterSystemClasses();
+
+    const char* headless = getenv("QN_HEADLESS");
+    const char* display = getenv("DISPLAY");
+    bool wantX = !forceHeadless && (gForceX11 || !(headless && strcmp(headless, "1") == 0)) && display && *display;
+    if (wantX) s.backend = MakeX11Backend(s.screenW, s.screenH);
+    if (!s.backend) s.backend = MakeHeadlessBackend();
+    s.screenDirty = true;
+    return true;
+}
+
+void ShutdownWindowSystem() {
+    State& s = S();
+    if (!s.started) return;
+    std::vector<HWND> tops;
+    for (Window* w : s.desktop->children) tops.push_back(w->handle);
+    for (HWND h : tops)
+        if (W(h)) DestroyWindow(h);
+    for (auto& [h, w] : s.windows) {
+        if (w->surface) cairo_surface_destroy(w->surface);
+        if (w->invalid) cairo_region_destroy(w->invalid);
+        w->surface = nullptr;
+        w->invalid = nullptr;
+    }
+    s.backend.reset();
+    if (s.screen) cairo_surface_destroy(s.screen);
+    if (s.wakeFd >= 0) close(s.wakeFd);
+    // start afresh: the state is rebuilt in place
+    s.~State();
+    new (&s) State();
+}
+
+BackendKind GetBackendKind() {
+    EnsureStarted();
+    return S().backend ? S().backend->kind() : BackendKind::Headless;
+}
+
+int GetScreenWidth() {
+    EnsureStarted();
+    return S().screenW;
+}
+
+int GetScreenHeight() {
+    EnsureStarted();
+    return S().screenH;
+}
+
+cairo_surface_t* GetComposedScreen() {
+    EnsureStarted();
+    PaintPendingFrames();
+    Compose();
+    return S().screen;
+}
+
+int WriteScreenPng(const char* path) {
+    if (!path) return 1;
+    return GdiWriteSurfacePng(GetComposedScreen(), path);
+}
+
+void PresentScreen() {
+    EnsureStarted();
+    State& s = S();
+    PaintPendingFrames();
+    Compose();
+    if (s.backend) s.backend->present(s.screen, RECT{0, 0, s.screenW, s.screenH});
+}
+
+unsigned long GetX11WindowId() {
+    EnsureStarted();
+    return S().backend ? S().backend->windowId() : 0;
+}
+
+void* GetX11Display() {
+    EnsureStarted();
+    return S().backend ? S().backend->display() : nullptr;
+}

@@ -1,0 +1,1260 @@
+// Windows and classes: registration, creation and destruction, the tree and z-order, geometry,
+// visibility, text and window longs.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/gdi.h"
+#include "platform/ui/mdi.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/wm_internal.h"
+
+namespace qnui {
+
+State& S() {
+    static State* state = new State();  // lives for the process: windows may be torn down late
+    return *state;
+}
+
+Window* W(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    State& s = S();
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+    if (it == s.windows.end() || it->second->dead) return nullptr;
+    return it->second.get();
+}
+
+bool IsTopLevel(const Window* w) { return w && w->parent == S().desktop; }
+
+Window* TopLevelOf(Window* w) {
+    while (w && w->parent && w->parent != S().desktop) w = w->parent;
+    return w == S().desktop ? nullptr : w;
+}
+
+POINT WindowOrigin(const Window* w) {
+    if (!w || !w->parent) return {0, 0};
+    POINT p = ClientOrigin(w->parent);
+    return {p.x + w->rect.left, p.y + w->rect.top};
+}
+
+POINT ClientOrigin(const Window* w) {
+    if (!w || !w->parent) return {0, 0};
+    POINT p = WindowOrigin(w);
+    return {p.x + w->client.left, p.y + w->client.top};
+}
+
+RECT ScreenRectOf(const Window* w) {
+    POINT p = WindowOrigin(w);
+    return {p.x, p.y, p.x + (w->rect.right - w->rect.left), p.y + (w->rect.bottom - w->rect.top)};
+}
+
+bool VisibleChain(const Window* w) {
+    for (; w && w != S().desktop; w = w->parent)
+        if (!(w->style & WS_VISIBLE)) return false;
+    return w != nullptr;
+}
+
+std::u16string UpperKey(const std::u16string& s) {
+    std::u16string r = s;
+    for (auto& c : r)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    return r;
+}
+
+std::u16string FromWide(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
+
+std::u16string Utf8To16(const char* s) {
+    std::u16string out;
+    if (!s) return out;
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p) {
+        char32_t c = *p;
+        int extra = 0;
+        if (c < 0x80) {
+        } else if ((c & 0xE0) == 0xC0) { c &= 0x1F; extra = 1; }
+        else if ((c & 0xF0) == 0xE0) { c &= 0x0F; extra = 2; }
+        else if ((c & 0xF8) == 0xF0) { c &= 0x07; extra = 3; }
+        else { out.push_back(static_cast<char16_t>(*p)); ++p; continue; }  // stray byte: Latin-1
+        const unsigned char* q = p + 1;
+        bool ok = true;
+        for (int i = 0; i < extra; ++i) {
+            if ((q[i] & 0xC0) != 0x80) { ok = false; break; }
+            c = (c << 6) | (q[i] & 0x3F);
+        }
+        if (!ok) { out.push_back(static_cast<char16_t>(*p)); ++p; continue; }
+        p = q + extra;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+std::string Utf16To8(const std::u16string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) out.push_back(static_cast<char>(c));
+        else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+void MarkScreenDirty() { S().screenDirty = true; }
+
+int BorderWidth(DWORD style, DWORD exStyle) {
+    int b = 0;
+    if (style & WS_THICKFRAME) b = 4;
+    else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) b = 3;
+    else if (style & WS_BORDER) b = 1;
+    if (exStyle & WS_EX_CLIENTEDGE) b += 2;
+    if (exStyle & WS_EX_STATICEDGE) b += 1;
+    return b;
+}
+
+int CaptionHeight(DWORD style, DWORD exStyle) {
+    if ((style & WS_CAPTION) != WS_CAPTION) return 0;
+    return (exStyle & WS_EX_TOOLWINDOW) ? 15 : 19;
+}
+
+void EnsureSurface(Window* w) {
+    int cw = w->rect.right - w->rect.left, ch = w->rect.bottom - w->rect.top;
+    if (cw <= 0 || ch <= 0) {
+        if (w->surface) cairo_surface_destroy(w->surface);
+        w->surface = nullptr;
+        return;
+    }
+    if (w->surface && cairo_image_surface_get_width(w->surface) == cw &&
+        cairo_image_surface_get_height(w->surface) == ch)
+        return;
+    cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cw, ch);
+    cairo_t* cr = cairo_create(fresh);
+    cairo_set_source_rgb(cr, 1, 1, 1);  // an unpainted window shows white, not garbage
+    cairo_paint(cr);
+    if (w->surface) {
+        cairo_set_source_surface(cr, w->surface, 0, 0);
+        cairo_paint(cr);
+        cairo_surface_destroy(w->surface);
+    }
+    cairo_destroy(cr);
+    w->surface = fresh;
+}
+
+void NcCalcSize(Window* w, RECT* r) {
+    if (w->style & WS_MINIMIZE) {
+        r->right = r->left;
+        r->bottom = r->top;
+        return;
+    }
+    int b = BorderWidth(w->style, w->exStyle);
+    r->left += b;
+    r->top += b;
+    r->right -= b;
+    r->bottom -= b;
+    r->top += CaptionHeight(w->style, w->exStyle);
+    if (w->vbar.shown && (w->style & WS_VSCROLL) && r->right - r->left >= 16) r->right -= 16;
+    if (w->hbar.shown && (w->style & WS_HSCROLL) && r->bottom - r->top >= 16) r->bottom -= 16;
+    if (r->right < r->left) r->right = r->left;
+    if (r->bottom < r->top) r->bottom = r->top;
+}
+
+void RecalcClient(Window* w, bool sendNcCalc) {
+    NCCALCSIZE_PARAMS p{};
+    int cw = w->rect.right - w->rect.left, ch = w->rect.bottom - w->rect.top;
+    p.rgrc[0] = {0, 0, cw, ch};
+    if (sendNcCalc) Deliver(w, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&p.rgrc[0]));
+    else NcCalcSize(w, &p.rgrc[0]);
+    RECT c = p.rgrc[0];
+    c.left = std::clamp<LONG>(c.left, 0, cw);
+    c.right = std::clamp<LONG>(c.right, c.left, cw);
+    c.top = std::clamp<LONG>(c.top, 0, ch);
+    c.bottom = std::clamp<LONG>(c.bottom, c.top, ch);
+    w->client = c;
+}
+
+void InvalidateClientRect(Window* w, const RECT* r, bool erase) {
+    if (!w || w->dead) return;
+    RECT c{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    RECT x = c;
+    if (r) {
+        x.left = std::max(r->left, c.left);
+        x.top = std::max(r->top, c.top);
+        x.right = std::min(r->right, c.right);
+        x.bottom = std::min(r->bottom, c.bottom);
+    }
+    if (x.right <= x.left || x.bottom <= x.top) return;
+    if (!w->invalid) w->invalid = cairo_region_create();
+    cairo_rectangle_int_t ri{x.left, x.top, x.right - x.left, x.bottom - x.top};
+    cairo_region_union_rectangle(w->invalid, &ri);
+    if (erase) w->erasePending = true;
+}
+
+void InvalidateAll(Window* w, bool erase, bool frame) {
+    if (frame) w->ncDirty = true;
+    InvalidateClientRect(w, nullptr, erase);
+    for (Window* c : w->children) InvalidateAll(c, erase, frame);
+    MarkScreenDirty();
+}
+
+void RaiseWindow(Window* w) {
+    Window* p = w->parent;
+    if (!p) return;
+    auto& v = p->children;
+    v.erase(std::remove(v.begin(), v.end(), w), v.end());
+    size_t pos = 0;
+    if (IsTopLevel(w) && !(w->exStyle & WS_EX_TOPMOST))
+        while (pos < v.size() && (v[pos]->exStyle & WS_EX_TOPMOST)) ++pos;
+    v.insert(v.begin() + static_cast<long>(pos), w);
+    // owned windows stay above their owner
+    if (IsTopLevel(w)) {
+        std::vector<Window*> owned;
+        for (Window* o : v)
+            if (o->owner == w && o != w) owned.push_back(o);
+        for (Window* o : owned) {
+            v.erase(std::remove(v.begin(), v.end(), o), v.end());
+            auto it = std::find(v.begin(), v.end(), w);
+            v.insert(it, o);
+        }
+    }
+    MarkScreenDirty();
+}
+
+void MinimisedRect(Window* w, RECT* out) {
+    // Minimised windows line up along the bottom of the parent's client area, left to right.
+    Window* p = w->parent;
+    int pw = p == S().desktop ? S().screenW : p->client.right - p->client.left;
+    int ph = p == S().desktop ? S().screenH : p->client.bottom - p->client.top;
+    int cw = GetSystemMetrics(SM_CXMINIMIZED), ch = GetSystemMetrics(SM_CYMINIMIZED);
+    int slot = 0;
+    for (;; ++slot) {
+        int x = (slot * cw) % std::max(cw, pw - pw % cw);
+        int row = (slot * cw) / std::max(cw, pw - pw % cw);
+        RECT cand{x, ph - ch * (row + 1), x + cw, ph - ch * row};
+        bool taken = false;
+        for (Window* s : p->children)
+            if (s != w && (s->style & WS_MINIMIZE) && s->rect.left == cand.left && s->rect.top == cand.top)
+                taken = true;
+        if (!taken || slot > 200) {
+            *out = cand;
+            return;
+        }
+    }
+}
+
+}  // namespace qnui
+
+using namespace qnui;
+
+// ---------------------------------------------------------------------------------------------
+// Classes
+
+static WindowClass* FindClass(const std::u16string& name) {
+    std::u16string key = UpperKey(name);
+    for (auto& c : S().classes)
+        if (c->key == key) return c.get();
+    return nullptr;
+}
+
+static ATOM AddClass(const WNDCLASSEXW& wc) {
+    EnsureStarted();
+    if (!wc.lpszClassName || !wc.lpfnWndProc) return 0;
+    std::u16string name = wc.lpszClassName;
+    if (name.empty() || FindClass(name)) return 0;
+    auto c = std::make_unique<WindowClass>();
+    c->name = name;
+    c->key = UpperKey(name);
+    c->style = wc.style;
+    c->proc = wc.lpfnWndProc;
+    c->clsExtra = std::clamp(wc.cbClsExtra, 0, 4096);
+    c->wndExtra = std::clamp(wc.cbWndExtra, 0, 4096);
+    c->classBytes.assign(static_cast<size_t>(c->clsExtra), 0);
+    c->instance = wc.hInstance;
+    c->icon = wc.hIcon;
+    c->cursor = wc.hCursor;
+    c->background = wc.hbrBackground;
+    S().classes.push_back(std::move(c));
+    return static_cast<ATOM>(0xC000 + S().classes.size());
+}
+
+ATOM RegisterClassExW(const WNDCLASSEXW* cls) {
+    if (!cls) return 0;
+    return AddClass(*cls);
+}
+
+ATOM RegisterClassW(const WNDCLASSW* cls) {
+    if (!cls) return 0;
+    WNDCLASSEXW ex{sizeof(WNDCLASSEXW), cls->style, cls->lpfnWndProc, cls->cbClsExtra, cls->cbWndExtra,
+                   cls->hInstance, cls->hIcon, cls->hCursor, cls->hbrBackground, cls->lpszMenuName,
+                   cls->lpszClassName, nullptr};
+    return AddClass(ex);
+}
+
+BOOL UnregisterClassW(const WCHAR* className, HINSTANCE) {
+    if (!className) return FALSE;
+    WindowClass* c = FindClass(className);
+    if (!c || c->system) return FALSE;
+    for (auto& [h, w] : S().windows)
+        if (!w->dead && w->cls == c) return FALSE;  // still in use
+    auto& v = S().classes;
+    v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }), v.end());
+    return TRUE;
+}
+
+BOOL GetClassInfoW(HINSTANCE, const WCHAR* className, WNDCLASSW* out) {
+    EnsureStarted();
+    WindowClass* c = className ? FindClass(className) : nullptr;
+    if (!c || !out) return FALSE;
+    *out = WNDCLASSW{c->style, c->proc, c->clsExtra, c->wndExtra, c->instance, c->icon, c->cursor,
+                     c->background, nullptr, c->name.c_str()};
+    return TRUE;
+}
+
+int GetClassNameW(HWND hwnd, WCHAR* out, int max) {
+    Window* w = W(hwnd);
+    if (!w || !out || max <= 0) return 0;
+    int n = std::min<int>(max - 1, static_cast<int>(w->cls->name.size()));
+    std::memcpy(out, w->cls->name.data(), static_cast<size_t>(n) * sizeof(WCHAR));
+    out[n] = 0;
+    return n;
+}
+
+uintptr_t GetClassLongPtrW(HWND hwnd, int index) {
+    Window* w = W(hwnd);
+    if (!w) return 0;
+    switch (index) {
+    case GCLP_HCURSOR: return reinterpret_cast<uintptr_t>(w->cls->cursor);
+    case GCLP_HBRBACKGROUND: return reinterpret_cast<uintptr_t>(w->cls->background);
+    case GCL_STYLE: return w->cls->style;
+    case GCLP_WNDPROC: return reinterpret_cast<uintptr_t>(w->cls->proc);
+    default:
+        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->cls->classBytes.size()) {
+            LONG_PTR v;
+            std::memcpy(&v, w->cls->classBytes.data() + index, sizeof v);
+            return static_cast<uintptr_t>(v);
+        }
+        return 0;
+    }
+}
+
+uintptr_t SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+    Window* w = W(hwnd);
+    if (!w) return 0;
+    uintptr_t old = GetClassLongPtrW(hwnd, index);
+    switch (index) {
+    case GCLP_HCURSOR: w->cls->cursor = reinterpret_cast<HCURSOR>(value); break;
+    case GCLP_HBRBACKGROUND: w->cls->background = reinterpret_cast<HBRUSH>(value); break;
+    case GCL_STYLE: w->cls->style = static_cast<UINT>(value); break;
+    case GCLP_WNDPROC: w->cls->proc = reinterpret_cast<WNDPROC>(value); break;
+    default:
+        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->cls->classBytes.size())
+            std::memcpy(w->cls->classBytes.data() + index, &value, sizeof value);
+        else
+            return 0;
+    }
+    return old;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+static int gDefaultCascade = 0;
+
+HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowName, DWORD style,
+                     int x, int y, int width, int height, HWND parentHandle, HMENU menu,
+                     HINSTANCE instance, void* param) {
+    EnsureStarted();
+    State& s = S();
+    if (!className) return nullptr;
+    WindowClass* cls = FindClass(className);
+    if (!cls) return nullptr;
+    Window* parent = nullptr;
+    Window* owner = nullptr;
+    if (style & WS_CHILD) {
+        parent = W(parentHandle);
+        if (!parent) return nullptr;  // a child needs a parent
+    } else {
+        parent = s.desktop;
+        if (parentHandle) {
+            owner = W(parentHandle);
+            if (owner) owner = TopLevelOf(owner);
+        }
+        if (!(style & WS_POPUP)) style |= WS_CAPTION | WS_CLIPSIBLINGS;  // overlapped windows
+        else style |= WS_CLIPSIBLINGS;
+    }
+    if (exStyle & WS_EX_MDICHILD) exStyle &= ~WS_EX_TOPMOST;
+
+    auto win = std::make_unique<Window>();
+    Window* w = win.get();
+    w->handle = reinterpret_cast<HWND>(s.nextHandle++);
+    w->cls = cls;
+    w->text = FromWide(windowName);
+    w->style = style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
+    w->exStyle = exStyle;
+    w->parent = parent;
+    w->owner = owner;
+    w->proc = cls->proc;
+    w->instance = instance;
+    w->extra.assign(static_cast<size_t>(cls->wndExtra), 0);
+    w->mdiChild = (exStyle & WS_EX_MDICHILD) != 0;
+    if (style & WS_CHILD) w->id = reinterpret_cast<uintptr_t>(menu);
+    else w->menu = menu;
+    w->vbar.shown = (style & WS_VSCROLL) != 0;
+    w->hbar.shown = (style & WS_HSCROLL) != 0;
+
+    if (x == CW_USEDEFAULT || y == CW_USEDEFAULT) {
+        int step = (gDefaultCascade++ % 10) * 22;
+        x = step;
+        y = step;
+    }
+    if (width == CW_USEDEFAULT || height == CW_USEDEFAULT) {
+        int pw = parent == s.desktop ? s.screenW : parent->client.right - parent->client.left;
+        int ph = parent == s.desktop ? s.screenH : parent->client.bottom - parent->client.top;
+        width = pw * 3 / 4;
+        height = ph * 3 / 4;
+    }
+    w->rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
+
+    // WM_GETMINMAXINFO may adjust the size of a framed window before creation
+    if (!(style & WS_CHILD) || (style & WS_THICKFRAME)) {
+        MINMAXINFO mmi{};
+        mmi.ptMaxSize = {s.screenW, s.screenH};
+        mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+        mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+        (void)mmi;
+    }
+
+    s.windows[reinterpret_cast<uintptr_t>(w->handle)] = std::move(win);
+    parent->children.insert(parent->children.begin(), w);
+    if (IsTopLevel(w) && !(exStyle & WS_EX_TOPMOST)) RaiseWindow(w);
+
+    std::u16string clsName = cls->name;
+    CREATESTRUCTW cs{param, instance, menu, parentHandle, height, width, y, x,
+                     static_cast<LONG>(style), w->text.c_str(), clsName.c_str(), exStyle};
+    HWND handle = w->handle;
+    if (!Deliver(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+        if (W(handle)) DestroyWindow(handle);
+        return nullptr;
+    }
+    if (!W(handle)) return nullptr;
+    RecalcClient(w, true);
+    EnsureSurface(w);
+    w->ncDirty = true;
+    InvalidateClientRect(w, nullptr, true);
+    if (Deliver(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        if (W(handle)) DestroyWindow(handle);
+        return nullptr;
+    }
+    if (!W(handle)) return nullptr;
+    w->created = true;
+    // The first size and move notifications, as a window that was just laid out gets them.
+    Deliver(w, WM_SIZE, SIZE_RESTORED,
+            MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
+    if (!W(handle)) return nullptr;
+    Deliver(w, WM_MOVE, 0, MAKELPARAM(w->rect.left + w->client.left, w->rect.top + w->client.top));
+    if (!W(handle)) return nullptr;
+    if ((style & WS_CHILD) && !(exStyle & WS_EX_NOPARENTNOTIFY) && parent)
+        Deliver(parent, WM_PARENTNOTIFY, MAKELONG(WM_CREATE, static_cast<WORD>(w->id)),
+                reinterpret_cast<LPARAM>(handle));
+    if (!W(handle)) return nullptr;
+    if (style & (WS_MAXIMIZE | WS_MINIMIZE)) {
+        ShowWindow(handle, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWMINIMIZED);
+        if (!(style & WS_VISIBLE)) ShowWindow(handle, SW_HIDE);
+    } else if (style & WS_VISIBLE) {
+        ShowWindow(handle, (style & WS_CHILD) ? SW_SHOWNA : SW_SHOW);
+    }
+    return W(handle) ? handle : nullptr;
+}
+
+HWND CreateWindowUtf8(DWORD exStyle, const char* className, const char* windowName, DWORD style,
+                      int x, int y, int width, int height, HWND parent, HMENU menu,
+                      HINSTANCE instance, void* param) {
+    std::u16string c = Utf8To16(className), n = Utf8To16(windowName);
+    return CreateWindowExW(exStyle, c.c_str(), windowName ? n.c_str() : nullptr, style, x, y, width,
+                           height, parent, menu, instance, param);
+}
+
+BOOL IsWindow(HWND hwnd) { return W(hwnd) != nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+// Destruction
+
+static void SendDestroyPostOrder(Window* w, UINT msg) {
+    std::vector<Window*> kids = w->children;
+    for (Window* c : kids)
+        if (!c->dead) SendDestroyPostOrder(c, msg);
+    Deliver(w, msg, 0, 0);
+}
+
+static void FreeTree(Window* w) {
+    State& s = S();
+    for (Window* c : std::vector<Window*>(w->children)) FreeTree(c);
+    w->children.clear();
+    if (w->parent) {
+        auto& v = w->parent->children;
+        v.erase(std::remove(v.begin(), v.end(), w), v.end());
+    }
+    RemoveWindowTimers(w->handle);
+    RemoveWindowMessages(w->handle);
+    if (s.focus == w->handle) s.focus = nullptr;
+    if (s.active == w->handle) s.active = nullptr;
+    if (s.capture == w->handle) s.capture = nullptr;
+    if (s.lastMouseHwnd == w->handle) s.lastMouseHwnd = nullptr;
+    if (w->surface) cairo_surface_destroy(w->surface);
+    w->surface = nullptr;
+    if (w->invalid) cairo_region_destroy(w->invalid);
+    w->invalid = nullptr;
+    w->dead = true;
+    for (auto& [h, other] : s.windows)
+        if (other->owner == w) other->owner = nullptr;
+}
+
+namespace qnui {
+void DestroyWindowTree(Window* w) {
+    State& s = S();
+    HWND handle = w->handle;
+    w->destroying = true;
+    // owned windows go first
+    std::vector<HWND> owned;
+    for (auto& [h, o] : s.windows)
+        if (!o->dead && o->owner == w && !o->destroying) owned.push_back(o->handle);
+    for (HWND o : owned)
+        if (W(o)) DestroyWindow(o);
+    if (!W(handle)) return;
+    bool wasVisible = (w->style & WS_VISIBLE) != 0;
+    if (wasVisible) {
+        w->style &= ~WS_VISIBLE;
+        MarkScreenDirty();
+    }
+    if (s.capture && (s.capture == handle || IsChild(handle, s.capture))) ReleaseCaptureOf(s.capture);
+    if (IsTopLevel(w) && s.active == handle) ActivateNextAfter(w);
+    if (s.focus && (s.focus == handle || IsChild(handle, s.focus))) ClearFocusInside(w);
+    Window* parent = w->parent;
+    if ((w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && parent && !parent->destroying)
+        Deliver(parent, WM_PARENTNOTIFY, MAKELONG(WM_DESTROY, static_cast<WORD>(w->id)),
+                reinterpret_cast<LPARAM>(handle));
+    if (parent && IsMdiClient(parent) && !parent->destroying) MdiChildDestroyed(parent, w);
+    SendDestroyPostOrder(w, WM_DESTROY);
+    SendDestroyPostOrder(w, WM_NCDESTROY);
+    FreeTree(w);
+    MarkScreenDirty();
+}
+}  // namespace qnui
+
+BOOL DestroyWindow(HWND hwnd) {
+    Window* w = W(hwnd);
+    if (!w || w == S().desktop || w->destroying) return FALSE;
+    DestroyWindowTree(w);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree
+
+HWND GetDesktopWindow() {
+    EnsureStarted();
+    return S().desktop->handle;
+}
+
+HWND GetParent(HWND hwnd) {
+    Window* w = W(hwnd);
+    if (!w) return nullptr;
+    if (w->style & WS_CHILD) return H(w->parent);
+    return H(w->owner);
+}
+
+HWND SetParent(HWND child, HWND newParent) {
+    Window* w = W(child);
+    Window* p = newParent ? W(newParent) : S().desktop;
+    if (!w || !p || w == p) return nullptr;
+    for (Window* a = p; a; a = a->parent)
+        if (a == w) return nullptr;  // no cycles
+    Window* old = w->parent;
+    auto& v = old->children;
+    v.erase(std::remove(v.begin(), v.end(), w), v.end());
+    w->parent = p;
+    p->children.insert(p->children.begin(), w);
+    if (p == S().desktop) w->style &= ~WS_CHILD;
+    else w->style = (w->style | WS_CHILD) & ~WS_POPUP;
+    MarkScreenDirty();
+    return H(old);
+}
+
+HWND GetAncestor(HWND hwnd, UINT flags) {
+    Window* w = W(hwnd);
+    if (!w || w == S().desktop) return nullptr;
+    switch (flags) {
+    case GA_PARENT: return H(w->parent);
+    case GA_ROOT: return H(TopLevelOf(w));
+    case GA_ROOTOWNER: {
+        Window* t = TopLevelOf(w);
+        while (t && t->owner) t = t->owner;
+        return H(t);
+    }
+    default: return nullptr;
+    }
+}
+
+HWND GetWindow(HWND hwnd, UINT relation) {
+    Window* w = W(hwnd);
+    if (!w) return nullptr;
+    if (relation == GW_CHILD) return w->children.empty() ? nullptr : H(w->children.front());
+    if (relation == GW_OWNER) return H(w->owner);
+    if (relation == GW_ENABLEDPOPUP) {
+        for (Window* o : S().desktop->children)
+            if (o->owner == w && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) return H(o);
+        return nullptr;
+    }
+    if (!w->parent) return nullptr;
+    auto& v = w->parent->children;
+    auto it = std::find(v.begin(), v.end(), w);
+    switch (relation) {
+    case GW_HWNDFIRST: return H(v.front());
+    case GW_HWNDLAST: return H(v.back());
+    case GW_HWNDNEXT: return (it + 1 < v.end()) ? H(*(it + 1)) : nullptr;
+    case GW_HWNDPREV: return (it != v.begin()) ? H(*(it - 1)) : nullptr;
+    default: return nullptr;
+    }
+}
+
+HWND GetTopWindow(HWND hwnd) {
+    Window* w = hwnd ? W(hwnd) : (EnsureStarted(), S().desktop);
+    if (!w || w->children.empty()) return nullptr;
+    return H(w->children.front());
+}
+
+HWND GetNextWindow(HWND hwnd, UINT relation) { return GetWindow(hwnd, relation); }
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+    Window* p = W(parent);
+    Window* w = W(hwnd);
+    if (!p || !w) return FALSE;
+    for (Window* a = w->parent; a && (a->style & WS_CHILD || a == p); a = a->parent)
+        if (a == p) return TRUE;
+    for (Window* a = w; a && (a->style & WS_CHILD); a = a->parent)
+        if (a->parent == p) return TRUE;
+    return FALSE;
+}
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM data) {
+    EnsureStarted();
+    if (!proc) return FALSE;
+    std::vector<HWND> list;
+    for (Window* w : S().desktop->children) list.push_back(w->handle);
+    for (HWND h : list)
+        if (W(h) && !proc(h, data)) return FALSE;
+    return TRUE;
+}
+
+static void CollectDescendants(Window* w, std::vector<HWND>& out) {
+    for (Window* c : w->children) {
+        out.push_back(c->handle);
+        CollectDescendants(c, out);
+    }
+}
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM data) {
+    Window* w = parent ? W(parent) : (EnsureStarted(), S().desktop);
+    if (!w || !proc) return FALSE;
+    std::vector<HWND> list;
+    CollectDescendants(w, list);
+    for (HWND h : list)
+        if (W(h) && !proc(h, data)) return FALSE;
+    return TRUE;
+}
+
+HWND FindWindowW(const WCHAR* className, const WCHAR* windowName) {
+    EnsureStarted();
+    std::u16string key = className ? UpperKey(className) : std::u16string();
+    for (Window* w : S().desktop->children) {
+        if (className && w->cls->key != key) continue;
+        if (windowName && w->text != windowName) continue;
+        return w->handle;
+    }
+    return nullptr;
+}
+
+HWND GetDlgItem(HWND parent, int id) {
+    Window* p = W(parent);
+    if (!p) return nullptr;
+    for (Window* c : p->children)
+        if (static_cast<int>(c->id) == id) return c->handle;
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+    Window* w = W(hwnd);
+    return (w && (w->style & WS_CHILD)) ? static_cast<int>(w->id) : 0;
+}
+
+BOOL BringWindowToTop(HWND hwnd) {
+    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+static Window* ChildAt(Window* w, POINT screen, bool skipDisabled) {
+    for (Window* c : w->children) {
+        if (!(c->style & WS_VISIBLE)) continue;
+        RECT r = ScreenRectOf(c);
+        if (screen.x < r.left || screen.x >= r.right || screen.y < r.top || screen.y >= r.bottom) continue;
+        if ((c->style & WS_DISABLED) && skipDisabled && (c->style & WS_CHILD)) return nullptr;
+        // only descend when the point is inside the client area
+        POINT co = ClientOrigin(c);
+        RECT cr{co.x, co.y, co.x + c->client.right - c->client.left, co.y + c->client.bottom - c->client.top};
+        if (screen.x >= cr.left && screen.x < cr.right && screen.y >= cr.top && screen.y < cr.bottom &&
+            !(c->style & WS_DISABLED)) {
+            Window* deeper = ChildAt(c, screen, skipDisabled);
+            if (deeper) return deeper;
+        }
+        return c;
+    }
+    return nullptr;
+}
+
+HWND WindowFromPoint(POINT screenPoint) {
+    EnsureStarted();
+    Window* w = ChildAt(S().desktop, screenPoint, false);
+    return w ? w->handle : S().desktop->handle;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT clientPoint) {
+    Window* p = W(parent);
+    if (!p) return nullptr;
+    POINT co = ClientOrigin(p);
+    POINT sp{co.x + clientPoint.x, co.y + clientPoint.y};
+    for (Window* c : p->children) {
+        RECT r = ScreenRectOf(c);
+        if (sp.x >= r.left && sp.x < r.right && sp.y >= r.top && sp.y < r.bottom) return c->handle;
+    }
+    RECT cr;
+    GetClientRect(parent, &cr);
+    if (clientPoint.x >= 0 && clientPoint.y >= 0 && clientPoint.x < cr.right && clientPoint.y < cr.bottom)
+        return parent;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    Window* w = W(hwnd);
+    if (!w || w == S().desktop) return FALSE;
+    WINDOWPOS wp{hwnd, insertAfter, x, y, cx, cy, flags};
+    if (flags & SWP_NOMOVE) { wp.x = w->rect.left; wp.y = w->rect.top; }
+    if (flags & SWP_NOSIZE) { wp.cx = w->rect.right - w->rect.left; wp.cy = w->rect.bottom - w->rect.top; }
+    if (!(flags & SWP_NOSENDCHANGING)) Deliver(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+    if (!W(hwnd)) return FALSE;
+    wp.cx = std::max(0, wp.cx);
+    wp.cy = std::max(0, wp.cy);
+    RECT old = w->rect;
+    RECT oldClient = w->client;
+    RECT nr{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
+    bool moved = nr.left != old.left || nr.top != old.top;
+    bool sized = (nr.right - nr.left) != (old.right - old.left) || (nr.bottom - nr.top) != (old.bottom - old.top);
+    w->rect = nr;
+    if (sized || (wp.flags & SWP_FRAMECHANGED)) {
+        RecalcClient(w, true);
+        EnsureSurface(w);
+        w->ncDirty = true;
+    }
+    bool clientSized = (w->client.right - w->client.left) != (oldClient.right - oldClient.left) ||
+                       (w->client.bottom - w->client.top) != (oldClient.bottom - oldClient.top);
+    if (clientSized || (wp.flags & SWP_FRAMECHANGED)) InvalidateClientRect(w, nullptr, true);
+    if (clientSized && (w->cls->style & (CS_HREDRAW | CS_VREDRAW))) InvalidateClientRect(w, nullptr, true);
+    if (!(wp.flags & SWP_NOZORDER) && w->parent) {
+        auto& v = w->parent->children;
+        if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) {
+            if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+            RaiseWindow(w);
+        } else if (insertAfter == HWND_NOTOPMOST) {
+            w->exStyle &= ~WS_EX_TOPMOST;
+            RaiseWindow(w);
+        } else if (insertAfter == HWND_BOTTOM) {
+            v.erase(std::remove(v.begin(), v.end(), w), v.end());
+            v.push_back(w);
+        } else if (Window* a = W(insertAfter); a && a->parent == w->parent && a != w) {
+            v.erase(std::remove(v.begin(), v.end(), w), v.end());
+            auto it = std::find(v.begin(), v.end(), a);
+            v.insert(it + 1, w);
+        }
+        MarkScreenDirty();
+    }
+    if (wp.flags & SWP_SHOWWINDOW) {
+        if (!(w->style & WS_VISIBLE)) {
+            w->style |= WS_VISIBLE;
+            InvalidateAll(w, true, true);
+        }
+    } else if (wp.flags & SWP_HIDEWINDOW) {
+        w->style &= ~WS_VISIBLE;
+    }
+    if (IsTopLevel(w) && !(wp.flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE) &&
+        !(w->exStyle & WS_EX_NOACTIVATE) && !(wp.flags & SWP_NOZORDER))
+        ActivateWindow(w, WA_ACTIVE);
+    MarkScreenDirty();
+    WINDOWPOS done = wp;
+    Deliver(w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&done));
+    if (!W(hwnd)) return TRUE;
+    if (moved) Deliver(w, WM_MOVE, 0, MAKELPARAM(w->rect.left + w->client.left, w->rect.top + w->client.top));
+    if (!W(hwnd)) return TRUE;
+    if (sized || clientSized) {
+        WPARAM kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        Deliver(w, WM_SIZE, kind, MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
+    }
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+    return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+static void MaximisedRect(Window* w, RECT* out) {
+    Window* p = w->parent;
+    int pw = p == S().desktop ? S().screenW : p->client.right - p->client.left;
+    int ph = p == S().desktop ? S().screenH : p->client.bottom - p->client.top;
+    int b = BorderWidth(w->style, w->exStyle);
+    if (w->mdiChild) {
+        // the frame and caption lie outside the client window, only the client area shows
+        RECT r{0, 0, pw, ph};
+        RECT probe{0, 0, 100, 100};
+        NcCalcSize(w, &probe);
+        r.left -= probe.left;
+        r.top -= probe.top;
+        r.right += 100 - probe.right;
+        r.bottom += 100 - probe.bottom;
+        *out = r;
+        return;
+    }
+    *out = {-b, -b, pw + b, ph + b};
+}
+
+BOOL ShowWindow(HWND hwnd, int command) {
+    Window* w = W(hwnd);
+    if (!w) return FALSE;
+    State& s = S();
+    BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    bool activate = IsTopLevel(w) || w->mdiChild;
+    UINT swp = SWP_NOZORDER | SWP_NOACTIVATE;
+    switch (command) {
+    case SW_HIDE: {
+        if (!wasVisible) return FALSE;
+        Deliver(w, WM_SHOWWINDOW, FALSE, 0);
+        if (!W(hwnd)) return wasVisible;
+        w->style &= ~WS_VISIBLE;
+        MarkScreenDirty();
+        if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) ClearFocusInside(w);
+        if (IsTopLevel(w) && s.active == hwnd) ActivateNextAfter(w);
+        if (s.capture && (s.capture == hwnd || IsChild(hwnd, s.capture))) ReleaseCaptureOf(s.capture);
+        return wasVisible;
+    }
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE: {
+        if (w->mdiChild && w->parent) {
+            if (MdiChildSysCommand(w, SC_MINIMIZE)) return wasVisible;
+        }
+        if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) { w->normalRect = w->rect; w->hasNormalRect = true; }
+        w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+        RECT r;
+        MinimisedRect(w, &r);
+        if (!wasVisible) { Deliver(w, WM_SHOWWINDOW, TRUE, 0); if (!W(hwnd)) return FALSE; w->style |= WS_VISIBLE; }
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, swp | SWP_FRAMECHANGED);
+        if (!W(hwnd)) return wasVisible;
+        InvalidateAll(w, true, true);
+        if (command == SW_SHOWMINIMIZED && activate && !(w->exStyle & WS_EX_NOACTIVATE)) ActivateWindow(w, WA_ACTIVE);
+        else if (IsTopLevel(w) && s.active == hwnd && command == SW_MINIMIZE) ActivateNextAfter(w);
+        if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) ClearFocusInside(w);
+        return wasVisible;
+    }
+    case SW_SHOWMAXIMIZED: {
+        if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) { w->normalRect = w->rect; w->hasNormalRect = true; }
+        w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+        RECT r;
+        MaximisedRect(w, &r);
+        if (!wasVisible) { Deliver(w, WM_SHOWWINDOW, TRUE, 0); if (!W(hwnd)) return FALSE; w->style |= WS_VISIBLE; }
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, swp | SWP_FRAMECHANGED);
+        if (!W(hwnd)) return wasVisible;
+        InvalidateAll(w, true, true);
+        if (activate && !(w->exStyle & WS_EX_NOACTIVATE)) ActivateWindow(w, WA_ACTIVE);
+        return wasVisible;
+    }
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+    case SW_SHOWDEFAULT:
+    case SW_SHOWNOACTIVATE:
+    case SW_SHOW:
+    case SW_SHOWNA:
+    default: {
+        bool restore = command == SW_RESTORE || command == SW_SHOWNORMAL || command == SW_SHOWDEFAULT ||
+                       command == SW_SHOWNOACTIVATE;
+        if (restore && (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
+            bool wasMin = (w->style & WS_MINIMIZE) != 0;
+            w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+            RECT r = w->hasNormalRect ? w->normalRect : w->rect;
+            // restoring a window that was maximised before it was minimised maximises it again
+            (void)wasMin;
+            SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, swp | SWP_FRAMECHANGED);
+            if (!W(hwnd)) return wasVisible;
+            InvalidateAll(w, true, true);
+        }
+        if (!wasVisible) {
+            Deliver(w, WM_SHOWWINDOW, TRUE, 0);
+            if (!W(hwnd)) return FALSE;
+            w->style |= WS_VISIBLE;
+            InvalidateAll(w, true, true);
+        }
+        bool noAct = command == SW_SHOWNA || command == SW_SHOWNOACTIVATE || (w->exStyle & WS_EX_NOACTIVATE);
+        if (activate && !noAct && (IsTopLevel(w) || !wasVisible || restore)) {
+            if (IsTopLevel(w)) ActivateWindow(w, WA_ACTIVE);
+        } else if (IsTopLevel(w) && !noAct) {
+            RaiseWindow(w);
+        }
+        MarkScreenDirty();
+        return wasVisible;
+    }
+    }
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+    Window* w = W(hwnd);
+    return w && VisibleChain(w) ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+    Window* w = W(hwnd);
+    return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+    Window* w = W(hwnd);
+    return w && (w->style & WS_MAXIMIZE) ? TRUE : FALSE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    Window* w = W(hwnd);
+    if (!w) return FALSE;
+    BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
+    if (enable && wasDisabled) {
+        w->style &= ~WS_DISABLED;
+        Deliver(w, WM_ENABLE, TRUE, 0);
+    } else if (!enable && !wasDisabled) {
+        Deliver(w, WM_CANCELMODE, 0, 0);
+        if (!W(hwnd)) return wasDisabled;
+        w->style |= WS_DISABLED;
+        State& s = S();
+        if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) ClearFocusInside(w);
+        if (s.capture == hwnd) ReleaseCaptureOf(hwnd);
+        Deliver(w, WM_ENABLE, FALSE, 0);
+    }
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    Window* w = W(hwnd);
+    return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* out) {
+    Window* w = W(hwnd);
+    if (!w || !out) return FALSE;
+    if (w == S().desktop) *out = {0, 0, S().screenW, S().screenH};
+    else *out = ScreenRectOf(w);
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* out) {
+    Window* w = W(hwnd);
+    if (!w || !out) return FALSE;
+    if (w == S().desktop) *out = {0, 0, S().screenW, S().screenH};
+    else *out = {0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* pt) {
+    Window* w = W(hwnd);
+    if (!w || !pt) return FALSE;
+    POINT o = ClientOrigin(w);
+    pt->x += o.x;
+    pt->y += o.y;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* pt) {
+    Window* w = W(hwnd);
+    if (!w || !pt) return FALSE;
+    POINT o = ClientOrigin(w);
+    pt->x -= o.x;
+    pt->y -= o.y;
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+    EnsureStarted();
+    Window* f = from ? W(from) : S().desktop;
+    Window* t = to ? W(to) : S().desktop;
+    if (!f || !t || (!points && count)) return 0;
+    POINT a = ClientOrigin(f), b = ClientOrigin(t);
+    int dx = a.x - b.x, dy = a.y - b.y;
+    for (UINT i = 0; i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
+}
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
+    if (!rect) return FALSE;
+    int b = BorderWidth(style, exStyle);
+    rect->left -= b;
+    rect->right += b;
+    rect->top -= b + CaptionHeight(style, exStyle);
+    rect->bottom += b;
+    if (menu && !(style & WS_CHILD)) rect->top -= 0;  // menu bars come with the menu layer
+    return TRUE;
+}
+
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* out) {
+    Window* w = W(hwnd);
+    if (!w || !out) return FALSE;
+    out->length = sizeof(WINDOWPLACEMENT);
+    out->flags = 0;
+    out->showCmd = !(w->style & WS_VISIBLE) ? SW_HIDE : (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+                   : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    out->ptMinPosition = {-1, -1};
+    out->ptMaxPosition = {-1, -1};
+    out->rcNormalPosition = ((w->style & (WS_MINIMIZE | WS_MAXIMIZE)) && w->hasNormalRect) ? w->normalRect : w->rect;
+    return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* p) {
+    Window* w = W(hwnd);
+    if (!w || !p) return FALSE;
+    const RECT& r = p->rcNormalPosition;
+    if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
+        w->normalRect = r;
+        w->hasNormalRect = true;
+    } else {
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        w->normalRect = r;
+        w->hasNormalRect = true;
+    }
+    if (W(hwnd)) ShowWindow(hwnd, static_cast<int>(p->showCmd));
+    return TRUE;
+}
+
+BOOL OpenIcon(HWND hwnd) { return ShowWindow(hwnd, SW_RESTORE), TRUE; }
+BOOL CloseWindow(HWND hwnd) { return ShowWindow(hwnd, SW_MINIMIZE), TRUE; }
+
+// ---------------------------------------------------------------------------------------------
+// Text and longs
+
+BOOL SetWindowTextW(HWND hwnd, const WCHAR* text) {
+    Window* w = W(hwnd);
+    if (!w) return FALSE;
+    return static_cast<BOOL>(SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")));
+}
+
+int GetWindowTextW(HWND hwnd, WCHAR* out, int max) {
+    if (!out || max <= 0) return 0;
+    out[0] = 0;
+    if (!W(hwnd)) return 0;
+    return static_cast<int>(SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(out)));
+}
+
+int GetWindowTextLengthW(HWND hwnd) {
+    if (!W(hwnd)) return 0;
+    return static_cast<int>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+BOOL SetWindowTextUtf8(HWND hwnd, const char* text) {
+    std::u16string t = Utf8To16(text);
+    return SetWindowTextW(hwnd, t.c_str());
+}
+
+std::string GetWindowTextUtf8(HWND hwnd) {
+    int n = GetWindowTextLengthW(hwnd);
+    if (n <= 0) return {};
+    std::u16string buf(static_cast<size_t>(n) + 1, u'\0');
+    int got = GetWindowTextW(hwnd, buf.data(), n + 1);
+    buf.resize(static_cast<size_t>(std::max(0, got)));
+    return Utf16To8(buf);
+}
+
+int GetWindowTextA(HWND hwnd, char* out, int max) {
+    if (!out || max <= 0) return 0;
+    std::string t = GetWindowTextUtf8(hwnd);
+    size_t n = std::min(t.size(), static_cast<size_t>(max - 1));
+    // do not cut a character in two
+    while (n > 0 && n < t.size() && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
+    std::memcpy(out, t.data(), n);
+    out[n] = 0;
+    return static_cast<int>(n);
+}
+
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
+    Window* w = W(hwnd);
+    if (!w) return 0;
+    switch (index) {
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(GetParent(hwnd));
+    case GWLP_ID: return static_cast<LONG_PTR>(w->id);
+    case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
+    case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
+    case GWLP_USERDATA: return w->userData;
+    default:
+        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
+            LONG_PTR v;
+            std::memcpy(&v, w->extra.data() + index, sizeof v);
+            return v;
+        }
+        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG) <= w->extra.size()) {
+            LONG v;
+            std::memcpy(&v, w->extra.data() + index, sizeof v);
+            return v;
+        }
+        return 0;
+    }
+}
+
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+    Window* w = W(hwnd);
+    if (!w) return 0;
+    LONG_PTR old = GetWindowLongPtrW(hwnd, index);
+    switch (index) {
+    case GWLP_WNDPROC:
+        if (value) w->proc = reinterpret_cast<WNDPROC>(value);
+        break;
+    case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
+    case GWLP_HWNDPARENT:
+        if (!(w->style & WS_CHILD)) {
+            Window* o = W(reinterpret_cast<HWND>(value));
+            w->owner = o ? TopLevelOf(o) : nullptr;
+        }
+        break;
+    case GWLP_ID: w->id = static_cast<uintptr_t>(value); break;
+    case GWL_STYLE: {
+        DWORD keep = w->style & (WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
+        w->style = (static_cast<DWORD>(value) & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE)) | keep;
+        w->vbar.shown = (w->style & WS_VSCROLL) != 0;
+        w->hbar.shown = (w->style & WS_HSCROLL) != 0;
+        break;
+    }
+    case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); break;
+    case GWLP_USERDATA: w->userData = value; break;
+    default:
+        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size())
+            std::memcpy(w->extra.data() + index, &value, sizeof value);
+        else if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG) <= w->extra.size()) {
+            LONG v = static_cast<LONG>(value);
+            std::memcpy(w->extra.data() + index, &v, sizeof v);
+        } else
+            return 0;
+    }
+    return old;
+}
+
+BOOL IsWindowUnicode(HWND hwnd) { return W(hwnd) ? TRUE : FALSE; }
+
+HMENU GetMenu(HWND hwnd) {
+    Window* w = W(hwnd);
+    return (w && !(w->style & WS_CHILD)) ? w->menu : nullptr;
+}
+
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+    Window* w = W(hwnd);
+    if (!w || (w->style & WS_CHILD)) return FALSE;
+    w->menu = menu;
+    w->ncDirty = true;
+    MarkScreenDirty();
+    return TRUE;
+}
+
+BOOL DrawMenuBar(HWND hwnd) {
+    Window* w = W(hwnd);
+    if (!w) return FALSE;
+    w->ncDirty = true;
+    MarkScreenDirty();
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Metrics
+
+int GetSystemMetrics(int index) {
+    State& s = S();
+    switch (index) {
+    case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXVIRTUALSCREEN: case SM_CXMAXIMIZED:
+    case SM_CXMAXTRACK:
+        return s.screenW;
+    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: case SM_CYMAXIMIZED: case SM_CYMAXTRACK:
+        return s.screenH;
+    case SM_CYFULLSCREEN: return s.screenH - 19;
+    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
+    case SM_CYVTHUMB: case SM_CXHTHUMB:
+        return 16;
+    case SM_CYCAPTION: return 19;
+    case SM_CXBORDER: case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    case SM_CXEDGE: case SM_CYEDGE: return 2;
+    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CYMENU: return 19;
+    case SM_MOUSEPRESENT: return 1;
+    case SM_SWAPBUTTON: return 0;
+    case SM_CXMIN: return 112;
+    case SM_CYMIN: return 27;
+    case SM_CXSIZE: case SM_CYSIZE: return 18;
+    case SM_CXSMSIZE: return 12;
+    case SM_CYSMSIZE: return 14;
+    case SM_CYSMCAPTION: return 15;
+    case SM_CXMENUSIZE: case SM_CYMENUSIZE: return 18;
+    case SM_CXMINTRACK: return 112;
+    case SM_CYMINTRACK: return 27;
+    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
+    case SM_CXDRAG: case SM_CYDRAG: return 4;
+    case SM_CXMINIMIZED: return 160;
+    case SM_CYMINIMIZED: return 19 + 2 * 3;
+    case SM_CMONITORS: return 1;
+    default: return 0;
+    }
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT, void* out, UINT) {
+    if (action == SPI_GETWORKAREA && out) {
+        EnsureStarted();
+        *static_cast<RECT*>(out) = {0, 0, S().screenW, S().screenH};
+        return TRUE;
+    }
+    return FALSE;
+}
+
+UINT GetDoubleClickTime() { return 500; }
+DWORD GetVersion() { return 0x1DB10106; }  // 6.1, build 7601
+
+HINSTANCE GetModuleHandleW(const WCHAR*) {
+    static char module;
+    return reinterpret_cast<HINSTANCE>(&module);
+}

@@ -1,0 +1,275 @@
+// Internal state of the window system shared by its source files: windows, classes, the queue,
+// timers, input state and the backend interface. Nothing outside src/platform/ui and
+// src/platform/backends includes this.
+#pragma once
+#include <cairo.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/input.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/testhooks.h"
+#include "platform/ui/window.h"
+
+namespace qnui {
+
+struct WindowClass {
+    std::u16string name;  // as registered
+    std::u16string key;   // upper-cased for look-up
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int clsExtra = 0;
+    int wndExtra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    std::vector<uint8_t> classBytes;
+    bool system = false;
+};
+
+struct ScrollBarState {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    bool shown = false;      // the bar takes room (its style bit is set)
+    bool disabled = false;   // shown but not usable (SIF_DISABLENOSCROLL)
+    bool tracking = false;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    WindowClass* cls = nullptr;
+    std::u16string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    Window* parent = nullptr;  // null only for the desktop
+    Window* owner = nullptr;
+    std::vector<Window*> children;  // z-order, topmost first
+    RECT rect{};    // window rectangle in the parent's client coordinates
+    RECT client{};  // client rectangle in window coordinates (relative to rect's top-left)
+    WNDPROC proc = nullptr;
+    LONG_PTR userData = 0;
+    uintptr_t id = 0;  // child id, or the menu of a top-level window
+    HINSTANCE instance = nullptr;
+    std::vector<uint8_t> extra;
+    cairo_surface_t* surface = nullptr;  // the whole window's pixels
+    cairo_region_t* invalid = nullptr;   // client coordinates
+    bool erasePending = false;
+    bool ncDirty = true;
+    bool internalPaint = false;
+    bool redrawOff = false;  // WM_SETREDRAW FALSE
+    ScrollBarState hbar, vbar;
+    RECT normalRect{};  // restored placement (parent client coordinates)
+    bool hasNormalRect = false;
+    bool activeCaption = false;
+    bool destroying = false;
+    bool dead = false;
+    bool created = false;   // WM_CREATE answered
+    bool mdiChild = false;
+    HMENU menu = nullptr;
+    HICON icon = nullptr;
+    HICON smallIcon = nullptr;
+    HWND lastActivePopupFocus = nullptr;
+    HFONT font = nullptr;  // WM_SETFONT
+    void* mdiData = nullptr;  // the client window's record (mdi.cpp)
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    uintptr_t id = 0;
+    UINT interval = 0;
+    uint64_t due = 0;
+    TIMERPROC proc = nullptr;
+    bool system = false;  // internal timers of the window system (scroll repeat)
+};
+
+enum class RawKind { MouseMove, MouseButton, Wheel, Key };
+struct RawInput {
+    RawKind kind = RawKind::MouseMove;
+    int x = 0;
+    int y = 0;
+    int button = 0;
+    bool down = false;
+    int delta = 0;
+    int vk = 0;
+    char32_t ch = 0;
+    uint64_t time = 0;
+    WPARAM keys = 0;   // MK_* bits as they were when the input arrived
+    bool alt = false;  // Alt held when it arrived
+};
+
+// The display backend: presents the screen and delivers its input as RawInput.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual BackendKind kind() const = 0;
+    // Reads pending display events without blocking and feeds them to QueueRawInput.
+    virtual void pump() = 0;
+    // Waits up to timeoutMs (-1: no limit) for display input or a wake-up; gives true on input.
+    virtual bool wait(int timeoutMs, int wakeFd) = 0;
+    virtual void present(cairo_surface_t* screen, const RECT& dirty) = 0;
+    virtual unsigned long windowId() const { return 0; }
+    virtual void* display() const { return nullptr; }
+    virtual void setCursorShape(uintptr_t) {}
+    virtual void beep() {}
+};
+std::unique_ptr<Backend> MakeHeadlessBackend();
+std::unique_ptr<Backend> MakeX11Backend(int width, int height);  // null when no display
+
+struct State {
+    bool started = false;
+    int screenW = 1280;
+    int screenH = 1024;
+    cairo_surface_t* screen = nullptr;
+    bool screenDirty = true;
+    std::unique_ptr<Backend> backend;
+
+    std::unordered_map<uintptr_t, std::unique_ptr<Window>> windows;
+    uintptr_t nextHandle = 0x10010;
+    Window* desktop = nullptr;
+    std::vector<std::unique_ptr<Window>> graveyard;
+    std::vector<std::unique_ptr<WindowClass>> classes;
+
+    // queue
+    std::mutex postLock;
+    std::deque<MSG> posted;
+    int wakeFd = -1;
+    bool quitPosted = false;
+    int quitCode = 0;
+    std::deque<RawInput> rawInput;
+    std::deque<MSG> cooked;
+    std::vector<Timer> timers;
+    uintptr_t nextTimerId = 0x7F00;
+    std::map<std::u16string, UINT> registered;
+    UINT nextRegistered = 0xC000;
+    DWORD lastMessageTime = 0;
+    POINT lastMessagePos{};
+    int sendDepth = 0;
+
+    // input
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    POINT cursor{};
+    bool buttons[3] = {false, false, false};
+    BYTE keys[256] = {};       // async state (bit 0x80 down, bit 0x01 toggled)
+    BYTE syncKeys[256] = {};   // as of the last message taken
+    bool modShift = false, modControl = false, modAlt = false;
+    HCURSOR currentCursor = nullptr;
+    int cursorCount = 0;
+    unsigned beeps = 0;
+    // double clicks
+    uint64_t lastDownTime = 0;
+    int lastDownButton = -1;
+    POINT lastDownPt{};
+    HWND lastDownHwnd = nullptr;
+    bool lastWasDouble = false;
+    HWND lastMouseHwnd = nullptr;
+
+    // clock
+    bool fakeClock = false;
+    uint64_t fakeNow = 0;
+    uint64_t realBase = 0;
+
+    // pointer script
+    std::vector<PointerStep> script;
+    size_t scriptIndex = 0;
+    int scriptPolls = 0;
+    unsigned msPerPoll = 10;
+    uint64_t lastPollReal = 0;
+    int fastPolls = 0;
+
+    // hooks
+    BoxAnswerHook boxHook;
+    std::vector<BoxRequest> boxes;
+    DialogAnswerHook dialogHook;
+    MessageSpy spy;
+    int modalDepth = 0;
+};
+
+State& S();
+void EnsureStarted();
+
+// handles
+Window* W(HWND hwnd);  // live window or null
+inline HWND H(const Window* w) { return w ? w->handle : nullptr; }
+bool IsTopLevel(const Window* w);
+Window* TopLevelOf(Window* w);
+POINT ClientOrigin(const Window* w);  // screen position of the client area's top-left
+POINT WindowOrigin(const Window* w);  // screen position of the window's top-left
+bool VisibleChain(const Window* w);
+std::u16string UpperKey(const std::u16string& s);
+std::u16string FromWide(const WCHAR* s);
+std::u16string Utf8To16(const char* s);
+std::string Utf16To8(const std::u16string& s);
+
+// geometry (window.cpp)
+void RecalcClient(Window* w, bool sendNcCalc);
+void EnsureSurface(Window* w);
+void MarkScreenDirty();
+void InvalidateAll(Window* w, bool erase, bool frame);
+void InvalidateClientRect(Window* w, const RECT* r, bool erase);
+RECT ScreenRectOf(const Window* w);
+void RaiseWindow(Window* w);  // to the top of its siblings (below topmost ones unless topmost)
+void DestroyWindowTree(Window* w);
+int BorderWidth(DWORD style, DWORD exStyle);
+int CaptionHeight(DWORD style, DWORD exStyle);
+void MinimisedRect(Window* w, RECT* out);
+
+// messaging (queue.cpp)
+LRESULT Deliver(Window* w, UINT msg, WPARAM wp, LPARAM lp);
+void PostInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+void QueueRawInput(const RawInput& in);
+void RemoveWindowMessages(HWND hwnd);
+void RemoveWindowTimers(HWND hwnd);
+// Runs a nested loop until done() is true: used by message boxes and tracking loops.
+void RunModalLoop(const std::function<bool()>& done, HWND idleOwner);
+// A loop that offers each message to take() first (true: taken) until done() gives true.
+void RunModalLoopFor(HWND owner, const std::function<bool(const MSG&)>& take, const std::function<bool()>& done);
+inline void OffsetRect(RECT& r, int dx, int dy) { r.left += dx; r.right += dx; r.top += dy; r.bottom += dy; }
+uint64_t RawNowMs();
+void PresentIfDirty();
+
+// input (input.cpp)
+bool CookRawInput(const RawInput& in, MSG* out);
+void ActivateWindow(Window* w, WORD how);
+void ActivateNextAfter(Window* leaving);
+void ReleaseCaptureOf(HWND hwnd);
+void ClearFocusInside(Window* w);
+WPARAM MouseKeyBits();
+void PollPointer();  // advances the script / pumps the display for polling loops
+void FeedBackendInput(RawInput in);  // display input arriving
+void StartQueue();
+void PaintPendingFrames();
+constexpr UINT WM_SYSTIMER_INTERNAL = 0x0118;  // timers of the window system's own loops
+void SetSystemTimer(HWND hwnd, uintptr_t id, UINT ms);
+void KillSystemTimer(HWND hwnd, uintptr_t id);
+
+// non-client and default procedure (defproc.cpp, scrollbar.cpp)
+LRESULT NcHitTest(Window* w, POINT screenPt);
+void NcPaint(Window* w);
+void NcCalcSize(Window* w, RECT* r);
+RECT ScrollBarRect(Window* w, int bar);  // window coordinates; empty when not shown
+int ScrollHitPart(Window* w, int bar, POINT windowPt);
+void TrackScrollBar(Window* w, int bar, POINT screenPt);
+void DrawScrollBar(Window* w, HDC hdc, int bar);
+void SysCommand(Window* w, WPARAM cmd, LPARAM lp);
+void MoveSizeLoop(Window* w, int hit, POINT start);
+bool IsMdiClient(const Window* w);
+LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+void RegisterSystemClasses();
+void MdiChildDestroyed(Window* client, Window* child);
+bool MdiChildSysCommand(Window* child, WPARAM cmd);
+
+}  // namespace qnui
