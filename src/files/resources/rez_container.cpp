@@ -265,6 +265,25 @@ StatusCode ReadRezMap(RezByteSource& source, RezMap* map) {
             result.types.push_back(std::move(type));
         }
     }
+    // Every resource's data must lie inside the data area, and no two may share bytes: a file
+    // whose references all point at one large resource would otherwise multiply its size when
+    // it is read or rewritten.
+    std::vector<uint32_t> starts;
+    for (const auto& t : result.types)
+        for (const auto& r : t.refs)
+            if (r.dataOffset != kRezNoDataOffset) starts.push_back(r.dataOffset);
+    std::sort(starts.begin(), starts.end());
+    int64_t previousEnd = 0;
+    for (uint32_t start : starts) {
+        if (start < previousEnd) return kRezDamaged;
+        uint8_t lengthBytes[4];
+        err = ReadExact(source, int64_t(dataOffset) + start, lengthBytes, 4, &got);
+        if (err) return err;
+        if (got < 4) return kRezDamaged;
+        const int32_t len = static_cast<int32_t>(RezGet32(lengthBytes));
+        if (len < 0 || int64_t(start) + 4 + len > dataLength) return kRezDamaged;
+        previousEnd = int64_t(start) + 4 + len;
+    }
     result.nextNameOrder = static_cast<uint32_t>(names.size());
     if (dataOffset > kRezHeaderSize) {
         result.reservedArea.resize(static_cast<size_t>(dataOffset - kRezHeaderSize));

@@ -177,7 +177,7 @@ TEST_F(RezFmtTest, DamagedFilesAreRejected) {
     }
 }
 
-TEST_F(RezFmtTest, BadDataLengthsGiveNoData) {
+TEST_F(RezFmtTest, BadDataLengthsAreRejected) {
     // Lengths in front of the data that are negative or reach past the data area.
     for (uint32_t stored : {0xFFFFFFF6u, 11u, 0x7FFFFFFFu}) {
         SCOPED_TRACE(stored);
@@ -189,13 +189,25 @@ TEST_F(RezFmtTest, BadDataLengthsGiveNoData) {
         const std::string path = dir_.file("length.rez");
         qntest::WriteFileBytes(path, bytes);
         CRezFmt* rez = nullptr;
-        ASSERT_EQ(OpenAt(path, &rez, true), kNoErr);
-        EXPECT_EQ(rez->GetResource(kTest, 128), 0u);
-        EXPECT_EQ(rez->GetResourceSize(kTest, 128), -1);
-        int32_t position = 0, length = 0;
-        EXPECT_EQ(rez->GetResourceLocation(kTest, 128, nullptr, &position, &length), 4702);
-        rez->Dispose();
+        EXPECT_EQ(OpenAt(path, &rez, true), 4702);
     }
+    // Two references sharing one resource's bytes.
+    std::string data;
+    Put32(&data, 10);
+    data += kTenBytes;
+    std::string entries = "TEST";
+    Put16(&entries, 1);
+    Put16(&entries, 10);
+    for (uint16_t id : {1, 2}) {
+        Put16(&entries, id);
+        Put16(&entries, 0xFFFF);
+        Put32(&entries, 0);
+        Put32(&entries, 0);
+    }
+    const std::string path = dir_.file("shared.rez");
+    qntest::WriteFileBytes(path, Container(data, entries, "", 0));
+    CRezFmt* rez = nullptr;
+    EXPECT_EQ(OpenAt(path, &rez, true), 4702);
 }
 
 TEST_F(RezFmtTest, RewritesCompactAndMoveGrownData) {
