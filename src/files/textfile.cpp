@@ -13,6 +13,20 @@
 
 CTextFile* NewTextFile() { return new CTextFile(); }
 
+namespace {
+// Index of the first CR or LF in buffer[from, to), or `to`; the search runs over whole bytes at
+// a time, which is what keeps line reading close to the speed of a plain buffered read.
+size_t FirstLineEndByte(const char* buffer, size_t from, size_t to) {
+    const char* begin = buffer + from;
+    size_t n = to - from;
+    const void* lf = std::memchr(begin, '\n', n);
+    size_t limit = lf ? static_cast<size_t>(static_cast<const char*>(lf) - begin) : n;
+    const void* cr = std::memchr(begin, '\r', limit);
+    if (cr) limit = static_cast<size_t>(static_cast<const char*>(cr) - begin);
+    return from + limit;
+}
+}  // namespace
+
 CTextFile::CTextFile() = default;
 CTextFile::~CTextFile() = default;
 
@@ -96,6 +110,7 @@ StatusCode CTextFile::ReadLine(char* buffer, int32_t* length) {
             return r;
         }
         got += static_cast<int32_t>(n);
+        if (!cr && !lf) index = static_cast<int32_t>(FirstLineEndByte(buffer, index, got));
         for (; index < got; ++index) {
             char c = buffer[index];
             if (c == '\n') {

@@ -1,0 +1,109 @@
+// Line reading of a large log: the text file's ReadLine over the read cache against a plain
+// buffered read of the same file. The 200 MB file is generated once in a temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include "files/textfile.h"
+
+namespace {
+
+constexpr int64_t kFileBytes = 200LL * 1024 * 1024;
+
+// A server-statistics-like log: CR LF lines of 40 to 240 bytes.
+class GeneratedLog {
+public:
+    GeneratedLog() {
+        char pattern[] = "/tmp/qn_line_bench_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        folder_ = made ? made : "/tmp";
+        path_ = folder_ + "/server.log";
+        FILE* f = std::fopen(path_.c_str(), "wb");
+        if (!f) return;
+        std::mt19937 random(7);
+        std::string line;
+        int64_t written = 0;
+        uint64_t n = 0;
+        while (written < kFileBytes) {
+            line = "2026-12-14 08:" + std::to_string(10 + n % 50) + ":00\tLogin\tuser" + std::to_string(n % 9973) +
+                   "\t10.0." + std::to_string(n % 250) + "." + std::to_string(n % 199) + "\t";
+            line.append(random() % 200, static_cast<char>('a' + n % 26));
+            line += "\r\n";
+            std::fwrite(line.data(), 1, line.size(), f);
+            written += static_cast<int64_t>(line.size());
+            ++lines_;
+            ++n;
+        }
+        std::fclose(f);
+        bytes_ = written;
+    }
+    ~GeneratedLog() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    const std::string& path() const { return path_; }
+    int64_t bytes() const { return bytes_; }
+
+private:
+    std::string folder_, path_;
+    int64_t bytes_ = 0;
+    int64_t lines_ = 0;
+};
+
+const GeneratedLog& Log() {
+    static GeneratedLog log;
+    return log;
+}
+
+void BM_TextFileReadLine(benchmark::State& state) {
+    const GeneratedLog& log = Log();
+    const int32_t capacity = static_cast<int32_t>(state.range(0));
+    std::string buffer(static_cast<size_t>(capacity) + 1, '\0');
+    int64_t lines = 0;
+    for (auto _ : state) {
+        CTextFile* f = NewTextFile();
+        f->SetPathC(log.path().c_str());
+        if (f->Open(fsRead, 0) != 0) {
+            state.SkipWithError("cannot open the generated log");
+            f->Dispose();
+            break;
+        }
+        for (;;) {
+            int32_t length = capacity;
+            if (f->ReadLine(buffer.data(), &length) != 0) break;
+            ++lines;
+        }
+        f->Close();
+        f->Dispose();
+    }
+    state.SetBytesProcessed(state.iterations() * log.bytes());
+    state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TextFileReadLine)->Arg(1024)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+// The baseline: the C library's buffered line reading of the same file.
+void BM_PlainBufferedRead(benchmark::State& state) {
+    const GeneratedLog& log = Log();
+    std::string buffer(65536, '\0');
+    int64_t lines = 0;
+    for (auto _ : state) {
+        FILE* f = std::fopen(log.path().c_str(), "rb");
+        if (!f) {
+            state.SkipWithError("cannot open the generated log");
+            break;
+        }
+        std::setvbuf(f, nullptr, _IOFBF, 65536);
+        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), f)) ++lines;
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(state.iterations() * log.bytes());
+    state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlainBufferedRead)->Unit(benchmark::kMillisecond);
+
+}  // namespace
