@@ -170,7 +170,8 @@ bool InsertArrayElement(void** block, uint32_t index, uint32_t* count, uint32_t 
         if (growthStep == 0) return false;
         uint64_t newCap = static_cast<uint64_t>(cap) + growthStep;
         if (newCap > 0xFFFFFFFFull / elementSize) return false;
-        void* grown = ReallocBlock(*block, static_cast<size_t>(cap) * elementSize, static_cast<size_t>(newCap) * elementSize);
+        size_t newBytes = static_cast<size_t>(newCap) * elementSize;
+        void* grown = *block ? ReallocBlock(*block, static_cast<size_t>(cap) * elementSize, newBytes) : AllocBlock(newBytes);
         if (!grown) return false;
         *block = grown;
         cap = static_cast<uint32_t>(newCap);
