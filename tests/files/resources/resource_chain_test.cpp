@@ -10,6 +10,7 @@
 #include "files/resources/module_res_file.h"
 #include "files/resources/resource_chain.h"
 #include "rez_test_util.h"
+#include "runtime/encoding/codepage_registry.h"
 #include "runtime/resource_hooks.h"
 #include "support/test_support.h"
 
@@ -85,6 +86,8 @@ protected:
                 {20768, "entry 20768"},
                 {43 * 16, "%d files in %s"},    // a format of list 43
                 {43 * 16 + 1, "%d lines"},
+                {10 * 16, "txt=TEXTttxt0001"},  // the file-type list
+                {10 * 16 + 1, "htm=HTMLweb 0002"},
             },
             {{5, "module picture"}, {6, "only in module"}});
         ASSERT_NE(module_, nullptr);
@@ -303,6 +306,50 @@ TEST_F(ResourceChainTest, TextsInAnotherCodePageAreConverted) {
     std::string text;
     ASSERT_TRUE(GetListText(801, 1, &text));
     EXPECT_EQ(text, "caf\xC3\xA9");
+}
+
+TEST_F(ResourceChainTest, FormLinkAnswersFirstAndIsRestored) {
+    ASSERT_EQ(StartResources(), kNoErr);
+    const std::string path = home_.root().file("form.rez");
+    ZWFile* file = DiskFileAt(path);
+    CRezFmt* form = new CRezFmt();
+    ASSERT_EQ(form->Create(&file, 0, 0), kNoErr);
+    ASSERT_EQ(form->AddResource(HandleOf("form picture"), kPict, 5, nullptr), kNoErr);
+    ASSERT_EQ(form->AddResource(HandleOf("\x01" "a string"), kTypeString, 300, nullptr), kNoErr);
+    CResourceFile* previous = SetFormLink(form);
+    EXPECT_EQ(BytesOf(GetResource(kPict, 5)), "form picture");
+    MemHandle h = GetStringResourceHandle(300, GetCurrentCodePage());
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(BytesOf(h), std::string("a string\0", 9));  // the text and its terminator
+    FreeHandle(&h);
+    EXPECT_EQ(GetStringResourceHandle(301, GetCurrentCodePage()), 0u);
+    EXPECT_EQ(EnumResources(kPict, nullptr, nullptr), 3);  // form 5, module 5 and 6
+    EXPECT_EQ(SetFormLink(previous), form);
+    EXPECT_EQ(BytesOf(GetResource(kPict, 5)), "module picture");
+    form->Dispose();  // the chain never disposes what the windows layer lent it
+}
+
+TEST_F(ResourceChainTest, FileTypeListGivesExtensions) {
+    ASSERT_EQ(StartResources(), kNoErr);
+    Str255 name;
+    StringToPStr("report", name);
+    EXPECT_TRUE(AppendExtensionForType(name, 255, MakeFourCC("HTML")));
+    EXPECT_EQ(PStrToString(name), "report.htm");
+    EXPECT_FALSE(AppendExtensionForType(name, 255, MakeFourCC("JPEG")));
+    EXPECT_EQ(PStrToString(name), "report.htm");
+}
+
+TEST(EmbeddedResources, ProgramTextsAnswerBeforeTheChainStarts) {
+    ASSERT_NE(GetProgramModule(), nullptr);
+    std::string text;
+    ASSERT_TRUE(HookedListString(161, 3, &text));
+    EXPECT_EQ(text, "QN LOG VOZEVEVA.INI");
+    ASSERT_TRUE(GetModuleTableString(2576, &text));
+    EXPECT_EQ(text, "Quillane Log Vazozaza");
+    ASSERT_TRUE(GetModuleTableString(2579, &text));
+    EXPECT_EQ(text, "QN LOG VOZEVEVA.LOG");
+    ASSERT_TRUE(GetModuleTableString(2582, &text));
+    EXPECT_EQ(text, "lang.rez");
 }
 
 TEST(ForkImage, OffsetsAreChecked) {
