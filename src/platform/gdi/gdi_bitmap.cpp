@@ -1,0 +1,938 @@
+// Bitmaps (device bitmaps, monochrome bitmaps and DIB sections), device-independent pixel data,
+// block transfers with raster operations, alpha blending, icons and PNG output.
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/gdi/gdi_internal.h"
+
+namespace qn::gdi {
+namespace {
+
+constexpr int kMaxSide = 32767;
+constexpr int64_t kMaxPixels = int64_t(1) << 26;  // 256 MB of 32-bit pixels
+
+bool SizeOk(int64_t w, int64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
+
+// What a DIB header says about its rows; false for headers this layer does not take.
+struct DibLayout {
+    int width = 0, height = 0;
+    bool topDown = false;
+    int bpp = 0;
+    size_t stride = 0;
+    int paletteCount = 0;
+    DWORD masks[3] = {0, 0, 0};
+    const uint8_t* colors = nullptr;  // colour table (RGBQUAD entries) or null
+};
+
+bool ReadLayout(const BITMAPINFOHEADER* h, const void* infoBase, DibLayout* out) {
+    if (!h || h->biSize < sizeof(BITMAPINFOHEADER) || h->biSize > 1024) return false;
+    int64_t w = h->biWidth, ht = h->biHeight;
+    if (ht == INT32_MIN) return false;
+    bool topDown = ht < 0;
+    if (topDown) ht = -ht;
+    if (!SizeOk(w, ht)) return false;
+    int bpp = h->biBitCount;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    if (h->biCompression != BI_RGB && !(h->biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32))) return false;
+    out->width = static_cast<int>(w);
+    out->height = static_cast<int>(ht);
+    out->topDown = topDown;
+    out->bpp = bpp;
+    out->stride = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
+    const uint8_t* after = static_cast<const uint8_t*>(infoBase) + h->biSize;
+    if (bpp <= 8) {
+        int full = 1 << bpp;
+        int used = h->biClrUsed == 0 ? full : static_cast<int>(std::min<DWORD>(h->biClrUsed, DWORD(full)));
+        out->paletteCount = used;
+        out->colors = after;
+    }
+    if (h->biCompression == BI_BITFIELDS) {
+        std::memcpy(out->masks, after, sizeof(out->masks));
+    } else if (bpp == 16) {
+        out->masks[0] = 0x7C00;
+        out->masks[1] = 0x03E0;
+        out->masks[2] = 0x001F;
+    } else if (bpp == 32) {
+        out->masks[0] = 0xFF0000;
+        out->masks[1] = 0xFF00;
+        out->masks[2] = 0xFF;
+    }
+    return true;
+}
+
+uint32_t FromMask(uint32_t v, DWORD mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    uint32_t bits = mask >> shift;
+    uint32_t x = (v & mask) >> shift;
+    int width = 0;
+    while ((bits >> width) & 1) ++width;
+    if (width >= 8) return x >> (width - 8);
+    return width ? (x * 255 + (bits / 2)) / bits : 0;
+}
+
+std::vector<uint32_t> LayoutPalette(const DibLayout& L, UINT usage) {
+    std::vector<uint32_t> pal;
+    for (int i = 0; i < L.paletteCount; ++i) {
+        if (usage == DIB_PAL_COLORS) {
+            // Palette indexes have no meaning on a true-colour device: shades of grey keep contrast.
+            unsigned g = L.paletteCount > 1 ? unsigned(i * 255 / (L.paletteCount - 1)) : 0;
+            pal.push_back((g << 16) | (g << 8) | g);
+        } else {
+            const uint8_t* q = L.colors + 4 * i;
+            pal.push_back((uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0]);
+        }
+    }
+    return pal;
+}
+
+void DecodeRow(const DibLayout& L, const std::vector<uint32_t>& pal, const uint8_t* row, uint32_t* out) {
+    auto palAt = [&](unsigned idx) -> uint32_t { return idx < pal.size() ? pal[idx] : 0; };
+    for (int x = 0; x < L.width; ++x) {
+        uint32_t v = 0;
+        switch (L.bpp) {
+        case 1: v = palAt((row[x >> 3] >> (7 - (x & 7))) & 1); break;
+        case 4: v = palAt((x & 1) ? (row[x >> 1] & 0xF) : (row[x >> 1] >> 4)); break;
+        case 8: v = palAt(row[x]); break;
+        case 16: {
+            uint32_t p = row[2 * x] | (uint32_t(row[2 * x + 1]) << 8);
+            v = (FromMask(p, L.masks[0]) << 16) | (FromMask(p, L.masks[1]) << 8) | FromMask(p, L.masks[2]);
+            break;
+        }
+        case 24: v = (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x]; break;
+        case 32: {
+            uint32_t p;
+            std::memcpy(&p, row + 4 * x, 4);
+            if (L.masks[0] == 0xFF0000 && L.masks[1] == 0xFF00 && L.masks[2] == 0xFF)
+                v = p;  // keeps the alpha byte for blending
+            else
+                v = (FromMask(p, L.masks[0]) << 16) | (FromMask(p, L.masks[1]) << 8) | FromMask(p, L.masks[2]);
+            break;
+        }
+        }
+        out[x] = v;
+    }
+}
+
+unsigned Nearest(const std::vector<uint32_t>& pal, uint32_t px, std::unordered_map<uint32_t, unsigned>& cache) {
+    px &= 0xFFFFFF;
+    auto it = cache.find(px);
+    if (it != cache.end()) return it->second;
+    unsigned best = 0;
+    long bestD = -1;
+    for (unsigned i = 0; i < pal.size(); ++i) {
+        long dr = long((pal[i] >> 16) & 0xFF) - long((px >> 16) & 0xFF);
+        long dg = long((pal[i] >> 8) & 0xFF) - long((px >> 8) & 0xFF);
+        long db = long(pal[i] & 0xFF) - long(px & 0xFF);
+        long dd = dr * dr + dg * dg + db * db;
+        if (bestD < 0 || dd < bestD) {
+            bestD = dd;
+            best = i;
+        }
+    }
+    cache[px] = best;
+    return best;
+}
+
+void EncodeRow(int bpp, const std::vector<uint32_t>& pal, const uint32_t* in, int width, uint8_t* row,
+               std::unordered_map<uint32_t, unsigned>& cache) {
+    switch (bpp) {
+    case 1:
+    case 4:
+    case 8: {
+        size_t bytes = (size_t(width) * bpp + 7) / 8;
+        std::memset(row, 0, bytes);
+        for (int x = 0; x < width; ++x) {
+            unsigned idx = Nearest(pal, in[x], cache);
+            if (bpp == 1) row[x >> 3] |= uint8_t((idx & 1) << (7 - (x & 7)));
+            else if (bpp == 4) row[x >> 1] |= uint8_t((x & 1) ? (idx & 0xF) : ((idx & 0xF) << 4));
+            else row[x] = uint8_t(idx);
+        }
+        break;
+    }
+    case 16:
+        for (int x = 0; x < width; ++x) {
+            uint32_t v = in[x];
+            uint16_t p = uint16_t((((v >> 19) & 0x1F) << 10) | (((v >> 11) & 0x1F) << 5) | ((v >> 3) & 0x1F));
+            row[2 * x] = uint8_t(p & 0xFF);
+            row[2 * x + 1] = uint8_t(p >> 8);
+        }
+        break;
+    case 24:
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = uint8_t(in[x] & 0xFF);
+            row[3 * x + 1] = uint8_t((in[x] >> 8) & 0xFF);
+            row[3 * x + 2] = uint8_t((in[x] >> 16) & 0xFF);
+        }
+        break;
+    case 32:
+        std::memcpy(row, in, size_t(width) * 4);
+        break;
+    }
+}
+
+std::vector<uint32_t> DefaultPalette(int bpp) {
+    std::vector<uint32_t> pal;
+    if (bpp == 1) return {0x000000, 0xFFFFFF};
+    if (bpp == 4) {
+        static const uint32_t vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                         0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                         0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+        return std::vector<uint32_t>(vga, vga + 16);
+    }
+    // 8 bits: a 6x6x6 colour cube followed by a ramp of greys.
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b) pal.push_back(uint32_t(r * 51) << 16 | uint32_t(g * 51) << 8 | uint32_t(b * 51));
+    for (int i = 0; pal.size() < 256; ++i) {
+        uint32_t v = uint32_t(std::min(255, 8 + i * 6));
+        pal.push_back(v << 16 | v << 8 | v);
+    }
+    return pal;
+}
+
+// A source of pixels for the block transfers.
+struct Source {
+    const uint32_t* px = nullptr;
+    int width = 0, height = 0, stride = 0;
+    bool mono = false;
+    bool monoBlackWhite = false;  // icon masks: bits as plain black and white
+    uint32_t bkPx = 0xFFFFFF;     // the source context's background (colour to monochrome)
+    bool argb = false;
+};
+
+struct Dest {
+    Dc* dc = nullptr;
+    Target t;
+};
+
+// Stretches (or copies) a source rectangle onto a destination rectangle, both in surface
+// coordinates with signed sizes (negative mirrors), through a raster operation.
+void Transfer(Dest& d, long dx, long dy, long dw, long dh, const Source* src, long sx, long sy, long sw, long sh,
+              DWORD rop, const Paint& pat) {
+    if (!d.t.Valid() || dw == 0 || dh == 0) return;
+    bool mirrorX = false, mirrorY = false;
+    // A negative size runs from the given pixel backwards, that pixel included.
+    if (dw < 0) { dx += dw + 1; dw = -dw; mirrorX = !mirrorX; }
+    if (dh < 0) { dy += dh + 1; dh = -dh; mirrorY = !mirrorY; }
+    if (src) {
+        if (sw == 0 || sh == 0) return;
+        if (sw < 0) { sx += sw + 1; sw = -sw; mirrorX = !mirrorX; }
+        if (sh < 0) { sy += sh + 1; sh = -sh; mirrorY = !mirrorY; }
+    }
+    RECT area{static_cast<LONG>(std::max<long>(dx, d.t.bounds.left)), static_cast<LONG>(std::max<long>(dy, d.t.bounds.top)),
+              static_cast<LONG>(std::min<long>(dx + dw, d.t.bounds.right)), static_cast<LONG>(std::min<long>(dy + dh, d.t.bounds.bottom))};
+    if (RectEmpty(area)) return;
+    // Copy the source part first, so that a transfer within one surface reads unchanged pixels.
+    std::vector<uint32_t> snap;
+    long snapX = 0, snapY = 0, snapW = 0, snapH = 0;
+    if (src) {
+        snapX = std::max<long>(sx, 0);
+        snapY = std::max<long>(sy, 0);
+        snapW = std::min<long>(sx + sw, src->width) - snapX;
+        snapH = std::min<long>(sy + sh, src->height) - snapY;
+        if (snapW <= 0 || snapH <= 0) return;
+        snap.resize(size_t(snapW) * size_t(snapH));
+        for (long y = 0; y < snapH; ++y)
+            std::memcpy(&snap[size_t(y) * snapW], src->px + size_t(snapY + y) * src->stride + snapX, size_t(snapW) * 4);
+    }
+    uint32_t textPx = ToPixel(d.dc->st.textColor), bkPx = ToPixel(d.dc->st.bkColor);
+    for (const RECT& cr : d.t.clip) {
+        RECT r = RectIntersect(cr, area);
+        for (long y = r.top; y < r.bottom; ++y) {
+            long syy = 0;
+            if (src) {
+                long off = ((y - dy) * sh * 2 + sh) / (2 * dh);
+                syy = sy + (mirrorY ? sh - 1 - off : off);
+                if (syy < snapY || syy >= snapY + snapH) continue;
+            }
+            uint32_t* row = d.t.px + size_t(y) * d.t.stride;
+            for (long x = r.left; x < r.right; ++x) {
+                uint32_t s = 0;
+                if (src) {
+                    long off = ((x - dx) * sw * 2 + sw) / (2 * dw);
+                    long sxx = sx + (mirrorX ? sw - 1 - off : off);
+                    if (sxx < snapX || sxx >= snapX + snapW) continue;
+                    s = snap[size_t(syy - snapY) * snapW + size_t(sxx - snapX)] & 0xFFFFFF;
+                    if (src->monoBlackWhite) {
+                        s = s ? 0xFFFFFF : 0;
+                    } else if (src->mono && !d.t.mono) {
+                        s = s ? bkPx : textPx;  // white bits take the background colour
+                    } else if (!src->mono && d.t.mono) {
+                        s = s == (src->bkPx & 0xFFFFFF) ? 0xFFFFFF : 0;
+                    }
+                }
+                uint32_t p = 0;
+                if (!pat.At(static_cast<int>(x), static_cast<int>(y), &p)) p = 0;
+                if (d.t.mono) p = MonoOf(p);
+                WritePixel(d.t, row + x, ApplyRop3(rop, p, s, row[x] & 0xFFFFFF));
+            }
+        }
+    }
+}
+
+bool UsesSource(DWORD rop) {
+    unsigned c = (rop >> 16) & 0xFF;
+    return ((c >> 2) & 0x33) != (c & 0x33);
+}
+
+Source SourceOf(Dc& dc, Target& t) {
+    Source s;
+    s.px = t.px;
+    s.width = t.width;
+    s.height = t.height;
+    s.stride = t.stride;
+    s.mono = t.mono;
+    s.bkPx = ToPixel(dc.st.bkColor);
+    s.argb = t.argb;
+    return s;
+}
+
+Source SourceOfBitmap(Bitmap& b) {
+    PrepareBitmapRead(b);
+    Source s;
+    s.px = b.pixels.get();
+    s.width = b.width;
+    s.height = b.height;
+    s.stride = b.width;
+    s.mono = b.mono;
+    return s;
+}
+
+bool Decode(const BITMAPINFO* info, const void* bits, UINT usage, DibLayout* L, std::vector<uint32_t>* out,
+            UINT startScan = 0, UINT lines = UINT(-1)) {
+    if (!info || !bits || !ReadLayout(&info->bmiHeader, info, L)) return false;
+    auto pal = LayoutPalette(*L, usage);
+    out->assign(size_t(L->width) * L->height, 0);
+    const uint8_t* b = static_cast<const uint8_t*>(bits);
+    UINT end = std::min<UINT>(UINT(L->height), startScan + std::min<UINT>(lines, UINT(L->height)));
+    for (UINT scan = startScan; scan < end; ++scan) {
+        int y = L->topDown ? int(scan) : L->height - 1 - int(scan);
+        DecodeRow(*L, pal, b + size_t(scan - startScan) * L->stride, out->data() + size_t(y) * L->width);
+    }
+    return true;
+}
+
+struct DcTarget {
+    Dest d;
+    bool ok = false;
+    explicit DcTarget(HDC hdc) {
+        d.dc = LookupDc(hdc);
+        if (!d.dc) return;
+        d.t = MakeTarget(*d.dc);
+        ok = d.t.Valid();
+    }
+    POINT S(int x, int y) const {
+        POINT p = ToDevice(*d.dc, x, y);
+        return POINT{p.x + d.t.ox, p.y + d.t.oy};
+    }
+    // A size in logical units as device units (the map mode may scale).
+    POINT Extent(int x, int y, int w, int h) const {
+        POINT a = ToDevice(*d.dc, x, y), b = ToDevice(*d.dc, x + w, y + h);
+        return POINT{b.x - a.x, b.y - a.y};
+    }
+};
+
+}  // namespace
+
+Bitmap::~Bitmap() {
+    if (surface) cairo_surface_destroy(surface);
+}
+
+void* Bitmap::BitsPointer() const {
+    if (!dib) return nullptr;
+    if (dibBits) return dibBits.get();
+    return pixels.get();
+}
+
+std::shared_ptr<Bitmap> NewBitmap(int width, int height, bool mono) {
+    if (!SizeOk(width, height)) return nullptr;
+    auto b = std::make_shared<Bitmap>();
+    b->width = width;
+    b->height = height;
+    b->mono = mono;
+    b->bpp = mono ? 1 : 32;
+    b->pixels.reset(new (std::nothrow) uint32_t[size_t(width) * height]());
+    if (!b->pixels) return nullptr;
+    b->surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b->pixels.get()),
+                                                     CAIRO_FORMAT_RGB24, width, height, width * 4);
+    if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+    return b;
+}
+
+void PrepareBitmapRead(Bitmap& b) {
+    if (!b.dib || !b.dibBits) return;
+    DibLayout L;
+    L.width = b.width;
+    L.height = b.height;
+    L.bpp = b.dibBpp;
+    L.stride = b.dibStride;
+    L.topDown = b.dibHeader.biHeight < 0;
+    L.masks[0] = 0xFF0000;
+    L.masks[1] = 0xFF00;
+    L.masks[2] = 0xFF;
+    if (b.dibBpp == 16) {
+        L.masks[0] = 0x7C00;
+        L.masks[1] = 0x03E0;
+        L.masks[2] = 0x1F;
+    }
+    if (b.surface) cairo_surface_flush(b.surface);
+    for (int row = 0; row < b.height; ++row) {
+        int y = L.topDown ? row : b.height - 1 - row;
+        DecodeRow(L, b.dibPalette, b.dibBits.get() + size_t(row) * b.dibStride, b.pixels.get() + size_t(y) * b.width);
+    }
+    if (b.surface) cairo_surface_mark_dirty(b.surface);
+}
+
+void CommitBitmapWrite(Bitmap& b) {
+    if (b.mono) {
+        // Drawing through Cairo (text) may leave shades: a monochrome bitmap keeps black and white.
+        for (size_t i = 0, n = size_t(b.width) * b.height; i < n; ++i) b.pixels[i] = MonoOf(b.pixels[i]);
+        return;
+    }
+    if (!b.dib || !b.dibBits) return;
+    std::unordered_map<uint32_t, unsigned> cache;
+    bool topDown = b.dibHeader.biHeight < 0;
+    for (int row = 0; row < b.height; ++row) {
+        int y = topDown ? row : b.height - 1 - row;
+        EncodeRow(b.dibBpp, b.dibPalette, b.pixels.get() + size_t(y) * b.width, b.width,
+                  b.dibBits.get() + size_t(row) * b.dibStride, cache);
+    }
+}
+
+}  // namespace qn::gdi
+
+using namespace qn::gdi;
+
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc) return nullptr;
+    // A memory context holding a monochrome bitmap makes monochrome bitmaps, as it always did.
+    bool mono = dc->memory && dc->st.bitmap && dc->st.bitmap->mono;
+    auto b = NewBitmap(std::max(width, 1), std::max(height, 1), mono);
+    return b ? static_cast<HBITMAP>(Register(b)) : nullptr;
+}
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+    if (planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32)) return nullptr;
+    auto b = NewBitmap(width, height, bitsPerPixel == 1);
+    if (!b) return nullptr;
+    if (bits) {
+        const uint8_t* src = static_cast<const uint8_t*>(bits);
+        if (bitsPerPixel == 1) {
+            size_t rowBytes = ((size_t(width) + 15) / 16) * 2;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    b->pixels[size_t(y) * width + x] =
+                        ((src[size_t(y) * rowBytes + (x >> 3)] >> (7 - (x & 7))) & 1) ? 0xFFFFFF : 0;
+        } else {
+            std::memcpy(b->pixels.get(), src, size_t(width) * height * 4);
+        }
+        cairo_surface_mark_dirty(b->surface);
+    }
+    return static_cast<HBITMAP>(Register(b));
+}
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, void*, DWORD) {
+    if (bits) *bits = nullptr;
+    DibLayout L;
+    if (!info || !ReadLayout(&info->bmiHeader, info, &L) || (L.bpp == 16 && info->bmiHeader.biCompression != BI_RGB))
+        return nullptr;
+    if (L.bpp == 32 && info->bmiHeader.biCompression != BI_RGB) return nullptr;
+    auto b = NewBitmap(L.width, L.height, false);
+    if (!b) return nullptr;
+    b->dib = true;
+    b->dibBpp = L.bpp;
+    b->dibHeader = info->bmiHeader;
+    b->dibHeader.biSize = sizeof(BITMAPINFOHEADER);
+    b->dibStride = L.stride;
+    b->dibHeader.biSizeImage = static_cast<DWORD>(L.stride * L.height);
+    if (L.bpp <= 8) b->dibPalette = LayoutPalette(L, usage);
+    if (!(L.bpp == 32 && L.topDown)) {
+        // Other layouts keep their own bits; pixels are converted when drawn from or into.
+        b->dibBits.reset(new (std::nothrow) uint8_t[L.stride * L.height]());
+        if (!b->dibBits) return nullptr;
+        CommitBitmapWrite(*b);
+    }
+    b->bpp = L.bpp;
+    if (bits) *bits = b->BitsPointer();
+    return static_cast<HBITMAP>(Register(b));
+}
+
+size_t GdiDibImageSize(const BITMAPINFOHEADER* header) {
+    DibLayout L;
+    if (!ReadLayout(header, header, &L)) return 0;
+    return L.stride * L.height;
+}
+
+int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+    auto b = LookupAs<Bitmap>(bitmap, Kind::Bitmap);
+    DibLayout L;
+    std::vector<uint32_t> px;
+    if (!b || !Decode(info, bits, usage, &L, &px, start, lines)) return 0;
+    PrepareBitmapRead(*b);
+    cairo_surface_flush(b->surface);
+    UINT end = std::min<UINT>(UINT(L.height), start + std::min<UINT>(lines, UINT(L.height)));
+    int copied = 0;
+    for (UINT scan = start; scan < end; ++scan) {
+        int y = L.topDown ? int(scan) : L.height - 1 - int(scan);
+        if (y >= b->height) continue;
+        for (int x = 0; x < std::min(L.width, b->width); ++x) {
+            uint32_t v = px[size_t(y) * L.width + x];
+            b->pixels[size_t(y) * b->width + x] = b->mono ? MonoOf(v) : v;
+        }
+        ++copied;
+    }
+    cairo_surface_mark_dirty(b->surface);
+    CommitBitmapWrite(*b);
+    return copied;
+}
+
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage) {
+    if (!header) return nullptr;
+    int64_t h = header->biHeight;
+    if (h < 0) h = -h;
+    if (!SizeOk(header->biWidth, h)) return nullptr;
+    (void)hdc;
+    auto b = NewBitmap(header->biWidth, static_cast<int>(h), false);
+    if (!b) return nullptr;
+    HBITMAP handle = static_cast<HBITMAP>(Register(b));
+    if ((init & CBM_INIT) && bits && info) SetDIBits(hdc, handle, 0, UINT(h), bits, info, usage);
+    return handle;
+}
+
+int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT) {
+    auto b = LookupAs<Bitmap>(bitmap, Kind::Bitmap);
+    if (!b || !info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return 0;
+    PrepareBitmapRead(*b);
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    int nativeBpp = b->mono ? 1 : (b->dib ? b->dibBpp : 32);
+    int bpp = h.biBitCount ? h.biBitCount : nativeBpp;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
+    std::vector<uint32_t> pal;
+    if (bpp <= 8) {
+        if (b->dib && b->dibBpp == bpp && !b->dibPalette.empty())
+            pal = b->dibPalette;
+        else
+            pal = DefaultPalette(bpp);
+    }
+    bool topDown = h.biHeight < 0;
+    size_t stride = ((size_t(b->width) * bpp + 31) / 32) * 4;
+    h.biWidth = b->width;
+    h.biHeight = topDown ? -b->height : b->height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bpp);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<DWORD>(stride * b->height);
+    if (bpp <= 8) {
+        h.biClrUsed = 0;
+        RGBQUAD* table = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(info) + h.biSize);
+        for (size_t i = 0; i < pal.size(); ++i)
+            table[i] = RGBQUAD{uint8_t(pal[i] & 0xFF), uint8_t((pal[i] >> 8) & 0xFF), uint8_t((pal[i] >> 16) & 0xFF), 0};
+    }
+    if (!bits) return b->height;
+    if (start >= UINT(b->height)) return 0;
+    UINT end = std::min<UINT>(UINT(b->height), start + lines);
+    std::unordered_map<uint32_t, unsigned> cache;
+    uint8_t* out = static_cast<uint8_t*>(bits);
+    for (UINT scan = start; scan < end; ++scan) {
+        int y = topDown ? int(scan) : b->height - 1 - int(scan);
+        EncodeRow(bpp, pal, b->pixels.get() + size_t(y) * b->width, b->width, out + size_t(scan - start) * stride, cache);
+    }
+    return static_cast<int>(end - start);
+}
+
+LONG GetBitmapBits(HBITMAP bitmap, LONG size, void* bits) {
+    auto b = LookupAs<Bitmap>(bitmap, Kind::Bitmap);
+    if (!b || !bits || size <= 0) return 0;
+    PrepareBitmapRead(*b);
+    size_t rowBytes = b->mono ? ((size_t(b->width) + 15) / 16) * 2 : size_t(b->width) * 4;
+    size_t total = std::min(rowBytes * b->height, size_t(size));
+    std::vector<uint8_t> all(rowBytes * b->height, 0);
+    for (int y = 0; y < b->height; ++y) {
+        uint8_t* row = all.data() + size_t(y) * rowBytes;
+        if (b->mono) {
+            for (int x = 0; x < b->width; ++x)
+                if (b->pixels[size_t(y) * b->width + x] & 0xFFFFFF) row[x >> 3] |= uint8_t(1 << (7 - (x & 7)));
+        } else {
+            std::memcpy(row, b->pixels.get() + size_t(y) * b->width, rowBytes);
+        }
+    }
+    std::memcpy(bits, all.data(), total);
+    return static_cast<LONG>(total);
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
+                int srcHeight, DWORD rop) {
+    DcTarget d(dest);
+    if (!d.ok) return FALSE;
+    POINT p = d.S(x, y);
+    POINT e = d.Extent(x, y, width, height);
+    Paint pat = BrushPaint(*d.d.dc, d.d.t, d.d.dc->st.brush.get());
+    if (!UsesSource(rop)) {
+        Transfer(d.d, p.x, p.y, e.x, e.y, nullptr, 0, 0, 0, 0, rop, pat);
+        FinishTarget(d.d.t);
+        return TRUE;
+    }
+    Dc* s = LookupDc(src);
+    if (!s) return FALSE;
+    Target st = MakeTarget(*s);
+    if (!st.Valid()) return FALSE;
+    Source source = SourceOf(*s, st);
+    POINT sp = ToDevice(*s, xSrc, ySrc);
+    POINT se = ToDevice(*s, xSrc + srcWidth, ySrc + srcHeight);
+    Transfer(d.d, p.x, p.y, e.x, e.y, &source, sp.x + st.ox, sp.y + st.oy, se.x - sp.x, se.y - sp.y, rop, pat);
+    FinishTarget(d.d.t);
+    return TRUE;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
+    Dc* s = LookupDc(src);
+    int sw = width, sh = height;
+    if (s && s->st.mapMode != MM_TEXT) {
+        // The source keeps the destination's size in its own logical units.
+        POINT a = ToDevice(*s, xSrc, ySrc), b = ToDevice(*s, xSrc + width, ySrc + height);
+        POINT back = ToLogical(*s, a.x + (b.x - a.x), a.y + (b.y - a.y));
+        sw = back.x - xSrc;
+        sh = back.y - ySrc;
+    }
+    return StretchBlt(dest, x, y, width, height, src, xSrc, ySrc, sw, sh, rop);
+}
+
+int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+    DcTarget d(hdc);
+    if (!d.ok) return 0;
+    DibLayout L;
+    std::vector<uint32_t> px;
+    if (!Decode(info, bits, usage, &L, &px)) return 0;
+    Source source;
+    source.px = px.data();
+    source.width = L.width;
+    source.height = L.height;
+    source.stride = L.width;
+    // Source coordinates of a bottom-up image count from its bottom-left corner.
+    long sy = L.topDown ? ySrc : long(L.height) - ySrc - srcHeight;
+    POINT p = d.S(xDest, yDest);
+    POINT e = d.Extent(xDest, yDest, destWidth, destHeight);
+    Paint pat = BrushPaint(*d.d.dc, d.d.t, d.d.dc->st.brush.get());
+    Transfer(d.d, p.x, p.y, e.x, e.y, &source, xSrc, sy, srcWidth, srcHeight, rop, pat);
+    FinishTarget(d.d.t);
+    return L.height;
+}
+
+int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+    DcTarget d(hdc);
+    if (!d.ok) return 0;
+    DibLayout L;
+    std::vector<uint32_t> px;
+    if (!Decode(info, bits, usage, &L, &px, startScan, lines)) return 0;
+    if (width > DWORD(kMaxSide) || height > DWORD(kMaxSide)) return 0;
+    Source source;
+    source.px = px.data();
+    source.width = L.width;
+    source.height = L.height;
+    source.stride = L.width;
+    long sy = L.topDown ? ySrc : long(L.height) - ySrc - long(height);
+    POINT p = d.S(xDest, yDest);
+    Paint none;
+    none.none = true;
+    Transfer(d.d, p.x, p.y, long(width), long(height), &source, xSrc, sy, long(width), long(height), SRCCOPY, none);
+    FinishTarget(d.d.t);
+    return static_cast<int>(std::min<UINT>(lines, UINT(L.height)));
+}
+
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
+                int srcHeight, BLENDFUNCTION blend) {
+    if (blend.BlendOp != AC_SRC_OVER || width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) return FALSE;
+    DcTarget d(dest);
+    Dc* s = LookupDc(src);
+    if (!d.ok || !s) return FALSE;
+    Target st = MakeTarget(*s);
+    if (!st.Valid() || width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return st.Valid();
+    POINT p = d.S(x, y);
+    POINT sp = ToDevice(*s, xSrc, ySrc);
+    long sx = sp.x + st.ox, sy = sp.y + st.oy;
+    if (sx < 0 || sy < 0 || sx + srcWidth > st.width || sy + srcHeight > st.height) return FALSE;
+    bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+    unsigned sca = blend.SourceConstantAlpha;
+    RECT area = RectIntersect(d.d.t.bounds, RECT{p.x, p.y, p.x + width, p.y + height});
+    for (const RECT& cr : d.d.t.clip) {
+        RECT r = RectIntersect(cr, area);
+        for (long yy = r.top; yy < r.bottom; ++yy) {
+            long srow = sy + ((yy - p.y) * srcHeight * 2 + srcHeight) / (2 * height);
+            const uint32_t* srcRow = st.px + size_t(srow) * st.stride;
+            uint32_t* row = d.d.t.px + size_t(yy) * d.d.t.stride;
+            for (long xx = r.left; xx < r.right; ++xx) {
+                uint32_t sv = srcRow[sx + ((xx - p.x) * srcWidth * 2 + srcWidth) / (2 * width)];
+                uint32_t dv = row[xx];
+                unsigned sa = perPixel ? (sv >> 24) : 255;
+                uint32_t out = 0;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    unsigned sc = (sv >> shift) & 0xFF, dc = (dv >> shift) & 0xFF;
+                    unsigned v;
+                    if (perPixel)  // premultiplied source colour
+                        v = (sc * sca + dc * (255 * 255 - sa * sca) / 255 + 127) / 255;
+                    else
+                        v = (sc * sca + dc * (255 - sca) + 127) / 255;
+                    out |= std::min(v, 255u) << shift;
+                }
+                WritePixel(d.d.t, row + xx, out);
+            }
+        }
+    }
+    FinishTarget(d.d.t);
+    return TRUE;
+}
+
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
+                    int srcHeight, UINT transparentColor) {
+    if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
+    DcTarget d(dest);
+    Dc* s = LookupDc(src);
+    if (!d.ok || !s) return FALSE;
+    Target st = MakeTarget(*s);
+    if (!st.Valid()) return FALSE;
+    POINT p = d.S(x, y);
+    POINT sp = ToDevice(*s, xSrc, ySrc);
+    long sx = sp.x + st.ox, sy = sp.y + st.oy;
+    if (sx < 0 || sy < 0 || sx + srcWidth > st.width || sy + srcHeight > st.height) return FALSE;
+    uint32_t key = ToPixel(PlainColor(transparentColor));
+    RECT area = RectIntersect(d.d.t.bounds, RECT{p.x, p.y, p.x + width, p.y + height});
+    for (const RECT& cr : d.d.t.clip) {
+        RECT r = RectIntersect(cr, area);
+        for (long yy = r.top; yy < r.bottom; ++yy) {
+            long srow = sy + ((yy - p.y) * srcHeight * 2 + srcHeight) / (2 * height);
+            for (long xx = r.left; xx < r.right; ++xx) {
+                uint32_t sv = st.px[size_t(srow) * st.stride + sx + ((xx - p.x) * srcWidth * 2 + srcWidth) / (2 * width)] & 0xFFFFFF;
+                if (sv != key) WritePixel(d.d.t, d.d.t.px + size_t(yy) * d.d.t.stride + xx, sv);
+            }
+        }
+    }
+    FinishTarget(d.d.t);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Icons
+
+namespace {
+
+std::shared_ptr<Bitmap> CopyBitmap(Bitmap& src) {
+    PrepareBitmapRead(src);
+    auto b = NewBitmap(src.width, src.height, src.mono);
+    if (!b) return nullptr;
+    std::memcpy(b->pixels.get(), src.pixels.get(), size_t(src.width) * src.height * 4);
+    cairo_surface_mark_dirty(b->surface);
+    return b;
+}
+
+}  // namespace
+
+HICON CreateIconIndirect(const ICONINFO* info) {
+    if (!info) return nullptr;
+    auto mask = LookupAs<Bitmap>(info->hbmMask, Kind::Bitmap);
+    if (!mask) return nullptr;
+    auto icon = std::make_shared<Icon>();
+    icon->mask = CopyBitmap(*mask);
+    if (!icon->mask) return nullptr;
+    if (auto color = LookupAs<Bitmap>(info->hbmColor, Kind::Bitmap)) {
+        icon->color = CopyBitmap(*color);
+        if (!icon->color) return nullptr;
+        icon->width = color->width;
+        icon->height = color->height;
+    } else {
+        icon->width = mask->width;
+        icon->height = mask->height / 2;
+    }
+    icon->isIcon = info->fIcon;
+    icon->hotX = info->xHotspot;
+    icon->hotY = info->yHotspot;
+    return reinterpret_cast<HICON>(Register(icon));
+}
+
+BOOL GetIconInfo(HICON handle, ICONINFO* info) {
+    auto icon = LookupAs<Icon>(handle, Kind::Icon);
+    if (!icon || !info) return FALSE;
+    info->fIcon = icon->isIcon;
+    info->xHotspot = icon->hotX;
+    info->yHotspot = icon->hotY;
+    auto m = CopyBitmap(*icon->mask);
+    info->hbmMask = m ? static_cast<HBITMAP>(Register(m)) : nullptr;
+    info->hbmColor = nullptr;
+    if (icon->color) {
+        auto c = CopyBitmap(*icon->color);
+        info->hbmColor = c ? static_cast<HBITMAP>(Register(c)) : nullptr;
+    }
+    return TRUE;
+}
+
+BOOL DestroyIcon(HICON icon) {
+    if (!LookupAs<Icon>(icon, Kind::Icon)) return FALSE;
+    return DeleteObject(icon);
+}
+
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON handle, int width, int height, UINT, HBRUSH, UINT flags) {
+    auto icon = LookupAs<Icon>(handle, Kind::Icon);
+    DcTarget d(hdc);
+    if (!icon || !d.ok) return FALSE;
+    if (width <= 0) width = icon->width;
+    if (height <= 0) height = icon->height;
+    if ((flags & DI_NORMAL) == 0) flags |= DI_NORMAL;
+    POINT p = d.S(x, y);
+    POINT e = d.Extent(x, y, width, height);
+    Paint none;
+    none.none = true;
+    Source mask = SourceOfBitmap(*icon->mask);
+    mask.monoBlackWhite = true;
+    if (flags & DI_MASK) Transfer(d.d, p.x, p.y, e.x, e.y, &mask, 0, 0, icon->width, icon->height, SRCAND, none);
+    if (flags & DI_IMAGE) {
+        DWORD rop = (flags & DI_MASK) ? SRCINVERT : SRCCOPY;
+        if (icon->color) {
+            Source color = SourceOfBitmap(*icon->color);
+            Transfer(d.d, p.x, p.y, e.x, e.y, &color, 0, 0, icon->width, icon->height, rop, none);
+        } else {
+            Transfer(d.d, p.x, p.y, e.x, e.y, &mask, 0, icon->height, icon->width, icon->height, rop, none);
+        }
+    }
+    FinishTarget(d.d.t);
+    return TRUE;
+}
+
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) { return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
+
+BOOL DrawStateA(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wData, int x, int y, int cx, int cy,
+                UINT flags) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc) return FALSE;
+    UINT type = flags & 0xF;
+    const char* text = reinterpret_cast<const char*>(data);
+    int textLen = 0;
+    if (type == DST_TEXT || type == DST_PREFIXTEXT) {
+        if (!text) return FALSE;
+        textLen = wData ? static_cast<int>(wData) : static_cast<int>(std::strlen(text));
+    }
+    // Natural size when none is given.
+    if (cx <= 0 || cy <= 0) {
+        SIZE sz{0, 0};
+        if (type == DST_TEXT || type == DST_PREFIXTEXT) {
+            GetTextExtentPoint32A(hdc, text, textLen, &sz);
+        } else if (type == DST_BITMAP) {
+            if (auto b = LookupAs<Bitmap>(reinterpret_cast<void*>(data), Kind::Bitmap)) sz = SIZE{b->width, b->height};
+        } else if (type == DST_ICON) {
+            if (auto i = LookupAs<Icon>(reinterpret_cast<void*>(data), Kind::Icon)) sz = SIZE{i->width, i->height};
+        }
+        if (cx <= 0) cx = sz.cx;
+        if (cy <= 0) cy = sz.cy;
+    }
+    if (cx <= 0 || cy <= 0) return TRUE;
+    auto drawInto = [&](HDC target, int ox, int oy) -> BOOL {
+        switch (type) {
+        case DST_COMPLEX: {
+            if (!proc) return FALSE;
+            int saved = SaveDC(target);
+            OffsetViewportOrgEx(target, ox, oy, nullptr);
+            BOOL r = proc(target, data, wData, cx, cy);
+            RestoreDC(target, saved);
+            return r;
+        }
+        case DST_TEXT:
+            return TextOutA(target, ox, oy, text, textLen);
+        case DST_PREFIXTEXT: {
+            RECT rc{ox, oy, ox + cx, oy + cy};
+            return DrawTextA(target, text, textLen, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE) != 0;
+        }
+        case DST_BITMAP: {
+            HDC mem = CreateCompatibleDC(target);
+            HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(data));
+            BOOL r = old ? BitBlt(target, ox, oy, cx, cy, mem, 0, 0, SRCCOPY) : FALSE;
+            DeleteDC(mem);
+            return r;
+        }
+        case DST_ICON:
+            return DrawIconEx(target, ox, oy, reinterpret_cast<HICON>(data), cx, cy, 0, nullptr, DI_NORMAL);
+        default:
+            return FALSE;
+        }
+    };
+    if (!(flags & (DSS_DISABLED | DSS_MONO | DSS_UNION))) return drawInto(hdc, x, y);
+
+    // Disabled and mono forms: draw onto white, take every non-white pixel as the image's shape.
+    HDC mem = CreateCompatibleDC(hdc);
+    HBITMAP bmp = CreateCompatibleBitmap(hdc, cx, cy);
+    if (!mem || !bmp) {
+        DeleteDC(mem);
+        DeleteObject(bmp);
+        return FALSE;
+    }
+    SelectObject(mem, bmp);
+    RECT all{0, 0, cx, cy};
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SelectObject(mem, GetCurrentObject(hdc, OBJ_FONT));
+    SetTextColor(mem, RGB(0, 0, 0));
+    SetBkMode(mem, TRANSPARENT);
+    drawInto(mem, 0, 0);
+    auto b = LookupAs<Bitmap>(bmp, Kind::Bitmap);
+    DcTarget d(hdc);
+    if (d.ok && b) {
+        Mask m;
+        POINT p = d.S(x, y);
+        m.Init(RECT{p.x, p.y, p.x + cx, p.y + cy});
+        for (int yy = 0; yy < cy; ++yy)
+            for (int xx = 0; xx < cx; ++xx)
+                if ((b->pixels[size_t(yy) * cx + xx] & 0xFFFFFF) != 0xFFFFFF) m.Set(p.x + xx, p.y + yy);
+        if (flags & DSS_DISABLED) {
+            Mask shifted;
+            shifted.Init(RECT{p.x + 1, p.y + 1, p.x + cx + 1, p.y + cy + 1});
+            for (int yy = 0; yy < cy; ++yy)
+                for (int xx = 0; xx < cx; ++xx)
+                    if (m.Get(p.x + xx, p.y + yy)) shifted.Set(p.x + xx + 1, p.y + yy + 1);
+            Composite(d.d.t, shifted, SolidPaint(GetSysColor(COLOR_3DHILIGHT)), R2_COPYPEN);
+            Composite(d.d.t, m, SolidPaint(GetSysColor(COLOR_3DSHADOW)), R2_COPYPEN);
+        } else {
+            auto br = ResolveBrush(brush);
+            Composite(d.d.t, m, br ? BrushPaint(*d.d.dc, d.d.t, br.get()) : SolidPaint(dc->st.textColor), R2_COPYPEN);
+        }
+        FinishTarget(d.d.t);
+    }
+    DeleteDC(mem);
+    DeleteObject(bmp);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Surfaces and PNG
+
+cairo_surface_t* GdiGetBitmapSurface(HBITMAP bitmap) {
+    auto b = LookupAs<Bitmap>(bitmap, Kind::Bitmap);
+    if (!b) return nullptr;
+    PrepareBitmapRead(*b);
+    return b->surface;
+}
+
+HBITMAP GdiCreateBitmapFromSurface(cairo_surface_t* surface) {
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    cairo_format_t f = cairo_image_surface_get_format(surface);
+    if (f != CAIRO_FORMAT_ARGB32 && f != CAIRO_FORMAT_RGB24) return nullptr;
+    cairo_surface_flush(surface);
+    int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    auto b = NewBitmap(w, h, false);
+    if (!b || !data) return nullptr;
+    for (int y = 0; y < h; ++y) std::memcpy(b->pixels.get() + size_t(y) * w, data + size_t(y) * stride, size_t(w) * 4);
+    cairo_surface_mark_dirty(b->surface);
+    return static_cast<HBITMAP>(Register(b));
+}
+
+int GdiWriteSurfacePng(cairo_surface_t* surface, const char* path) {
+    if (!surface || !path) return 1;
+    cairo_surface_flush(surface);
+    return cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS ? 0 : 2;
+}
+
+int GdiWriteBitmapPng(HBITMAP bitmap, const char* path) { return GdiWriteSurfacePng(GdiGetBitmapSurface(bitmap), path); }

@@ -1,0 +1,1072 @@
+// Fonts and text: logical fonts resolved to pinned font files through our own fontconfig set,
+// measured with the classic cell metrics, laid out and drawn with PangoCairo.
+#include <fontconfig/fontconfig.h>
+#include <hb.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/gdi/gdi_internal.h"
+
+namespace qn::gdi {
+
+// ---------------------------------------------------------------------------------------------
+// Unicode
+
+std::u32string DecodeUtf16(const WCHAR* s, int count) {
+    std::u32string out;
+    if (!s) return out;
+    if (count < 0) {
+        count = 0;
+        while (s[count]) ++count;
+    }
+    for (int i = 0; i < count; ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::u32string DecodeUtf8(const char* s, int count) {
+    std::u32string out;
+    if (!s) return out;
+    size_t n = count < 0 ? std::strlen(s) : size_t(count);
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    for (size_t i = 0; i < n;) {
+        unsigned char b = p[i];
+        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t c = 0;
+        bool ok = len > 0 && i + size_t(len) <= n;
+        if (ok) {
+            c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+            for (int k = 1; k < len; ++k) {
+                if ((p[i + k] & 0xC0) != 0x80) {
+                    ok = false;
+                    break;
+                }
+                c = (c << 6) | (p[i + k] & 0x3F);
+            }
+            if (ok && ((len == 2 && c < 0x80) || (len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+                       (c >= 0xD800 && c <= 0xDFFF)))
+                ok = false;
+        }
+        if (!ok) {
+            out.push_back(b);  // not UTF-8: the byte stands for itself (Latin-1)
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += size_t(len);
+    }
+    return out;
+}
+
+std::string EncodeUtf8(const std::u32string& s, size_t begin, size_t end) {
+    std::string out;
+    end = std::min(end, s.size());
+    for (size_t i = begin; i < end; ++i) {
+        char32_t c = s[i];
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string EncodeUtf8(const std::u32string& s) { return EncodeUtf8(s, 0, s.size()); }
+
+// ---------------------------------------------------------------------------------------------
+// The pinned font set
+
+namespace {
+
+const char* const kFontFiles[] = {
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Italic.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-BoldItalic.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSerif-BoldItalic.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationMono-Bold.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationMono-Italic.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationMono-BoldItalic.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
+};
+
+// Face names the framework and its users ask for, the name reported back for them, and the
+// metric-compatible family that draws them.
+struct Alias {
+    const char* name;
+    const char* family;
+};
+const Alias kAliases[] = {
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"MS Sans Serif", "Liberation Sans"},
+    {"Microsoft Sans Serif", "Liberation Sans"},
+    {"MS Shell Dlg", "Liberation Sans"},
+    {"MS Shell Dlg 2", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},
+    {"Segoe UI", "Liberation Sans"},
+    {"System", "Liberation Sans"},
+    {"Arial Unicode MS", "Liberation Sans"},
+    {"Verdana", "DejaVu Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},
+    {"MS Serif", "Liberation Serif"},
+    {"Georgia", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
+    {"Lucida Console", "Liberation Mono"},
+    {"Consolas", "Liberation Mono"},
+    {"Fixedsys", "Liberation Mono"},
+    {"Terminal", "Liberation Mono"},
+    {"Liberation Sans", "Liberation Sans"},
+    {"Liberation Serif", "Liberation Serif"},
+    {"Liberation Mono", "Liberation Mono"},
+    {"DejaVu Sans", "DejaVu Sans"},
+    {"DejaVu Serif", "DejaVu Serif"},
+    {"DejaVu Sans Mono", "DejaVu Sans Mono"},
+};
+
+// The families EnumFontFamiliesW reports, in name order.
+const char* const kEnumerated[] = {"Arial",           "Courier New",      "DejaVu Sans",     "DejaVu Sans Mono",
+                                   "DejaVu Serif",    "Liberation Mono",  "Liberation Sans", "Liberation Serif",
+                                   "Tahoma",          "Times New Roman",  "Verdana"};
+
+bool EqualNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char ca = *a >= 'A' && *a <= 'Z' ? char(*a + 32) : *a;
+        char cb = *b >= 'A' && *b <= 'Z' ? char(*b + 32) : *b;
+        if (ca != cb) return false;
+    }
+    return *a == *b;
+}
+
+const Alias* FindAlias(const char* face) {
+    for (const Alias& a : kAliases)
+        if (EqualNoCase(a.name, face)) return &a;
+    return nullptr;
+}
+
+const char* FallbackFamily(const char* face, BYTE pitchAndFamily) {
+    BYTE fam = pitchAndFamily & 0xF0, pitch = pitchAndFamily & 0x03;
+    bool empty = !face || !*face;
+    if (fam == FF_ROMAN) return empty ? "Liberation Serif" : "DejaVu Serif";
+    if (fam == FF_MODERN || pitch == FIXED_PITCH) return empty ? "Liberation Mono" : "DejaVu Sans Mono";
+    return empty ? "Liberation Sans" : "DejaVu Sans";
+}
+
+struct FontSystem {
+    PangoFontMap* map = nullptr;
+    PangoContext* context = nullptr;
+    FcConfig* config = nullptr;
+    std::recursive_mutex lock;
+};
+
+FontSystem* g_fonts = nullptr;
+
+// Fontconfig keeps its sets behind encoded offsets that leak checkers cannot follow, so the font
+// system is taken down at exit rather than left to the end of the process.
+void ShutdownFonts() {
+    if (!g_fonts) return;
+    if (g_fonts->context) g_object_unref(g_fonts->context);
+    if (g_fonts->map) g_object_unref(g_fonts->map);
+    g_fonts->context = nullptr;
+    g_fonts->map = nullptr;
+    if (g_fonts->config) FcConfigDestroy(g_fonts->config);
+    g_fonts->config = nullptr;
+    FcFini();
+}
+
+FontSystem& Fonts() {
+    static FontSystem* fs = [] {
+        auto* f = new FontSystem();
+        g_fonts = f;
+        std::atexit(ShutdownFonts);
+        FcInit();
+        FcConfig* config = FcConfigCreate();
+        for (const char* file : kFontFiles) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
+        // Our set becomes the process's current one before any font map exists, so that every
+        // look-up sees only these files, whatever the machine has installed or configured.
+        FcConfigSetCurrent(config);
+        f->map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        f->config = config;
+        f->context = pango_font_map_create_context(f->map);
+        cairo_font_options_t* opts = cairo_font_options_create();
+        cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_SLIGHT);
+        cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_ON);
+        cairo_font_options_set_subpixel_order(opts, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+        pango_cairo_context_set_font_options(f->context, opts);
+        cairo_font_options_destroy(opts);
+        pango_cairo_context_set_resolution(f->context, 96.0);
+        pango_context_set_round_glyph_positions(f->context, TRUE);
+        return f;
+    }();
+    return *fs;
+}
+
+// Design values of a face, read from its tables (size-independent).
+struct FaceTables {
+    int upem = 2048;
+    int winAscent = 1854, winDescent = 434;
+    int hheaAscent = 1854, hheaDescent = 434, lineGap = 67;
+    int avgWidth = 904, maxAdvance = 4096;
+    int weightClass = 400;
+};
+
+int Be16(const char* d, unsigned len, unsigned off, bool sign) {
+    if (off + 2 > len) return 0;
+    unsigned v = (unsigned(uint8_t(d[off])) << 8) | uint8_t(d[off + 1]);
+    return sign ? int(int16_t(v)) : int(v);
+}
+
+FaceTables ReadTables(PangoFont* font) {
+    FaceTables t;
+    hb_font_t* hf = font ? pango_font_get_hb_font(font) : nullptr;
+    if (!hf) return t;
+    hb_face_t* face = hb_font_get_face(hf);
+    t.upem = std::max(16u, hb_face_get_upem(face));
+    hb_blob_t* os2 = hb_face_reference_table(face, HB_TAG('O', 'S', '/', '2'));
+    unsigned len = 0;
+    const char* d = hb_blob_get_data(os2, &len);
+    if (d && len >= 78) {
+        t.avgWidth = Be16(d, len, 2, true);
+        t.weightClass = Be16(d, len, 4, false);
+        t.winAscent = Be16(d, len, 74, false);
+        t.winDescent = Be16(d, len, 76, false);
+    }
+    hb_blob_destroy(os2);
+    hb_blob_t* hhea = hb_face_reference_table(face, HB_TAG('h', 'h', 'e', 'a'));
+    d = hb_blob_get_data(hhea, &len);
+    if (d && len >= 12) {
+        t.hheaAscent = Be16(d, len, 4, true);
+        t.hheaDescent = -Be16(d, len, 6, true);
+        t.lineGap = Be16(d, len, 8, true);
+        t.maxAdvance = Be16(d, len, 10, false);
+        if (!(d && len >= 78)) {
+            t.winAscent = t.hheaAscent;
+            t.winDescent = t.hheaDescent;
+        }
+    }
+    hb_blob_destroy(hhea);
+    if (t.winAscent + t.winDescent <= 0) {
+        t.winAscent = t.upem * 9 / 10;
+        t.winDescent = t.upem / 5;
+    }
+    return t;
+}
+
+int Scaled(int v, int em, int upem) { return static_cast<int>(std::lround(double(v) * em / upem)); }
+
+}  // namespace
+
+struct FontFace {
+    std::string family;       // pinned family that draws
+    std::string displayName;  // what GetTextFace answers
+    PangoFontDescription* desc = nullptr;
+    int em = 12;
+    int ascent = 0, descent = 0, height = 0, internalLeading = 0, externalLeading = 0;
+    int aveCharWidth = 0, maxCharWidth = 0;
+    LONG weight = FW_NORMAL;
+    bool italic = false, underline = false, strike = false;
+    BYTE pitchAndFamily = 0;
+    BYTE charSet = DEFAULT_CHARSET;
+    ~FontFace() {
+        if (desc) pango_font_description_free(desc);
+    }
+};
+
+namespace {
+
+std::shared_ptr<FontFace> Resolve(const LOGFONTW& lf) {
+    auto& fs = Fonts();
+    std::lock_guard<std::recursive_mutex> guard(fs.lock);
+    std::u32string face32;
+    for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) face32.push_back(lf.lfFaceName[i]);
+    std::string face = EncodeUtf8(face32);
+    auto f = std::make_shared<FontFace>();
+    const Alias* alias = FindAlias(face.c_str());
+    f->family = alias ? alias->family : FallbackFamily(face.c_str(), lf.lfPitchAndFamily);
+    f->displayName = alias ? alias->name : f->family;
+    f->weight = lf.lfWeight <= 0 ? FW_NORMAL : std::clamp<LONG>(lf.lfWeight, 100, 1000);
+    f->italic = lf.lfItalic != 0;
+    f->underline = lf.lfUnderline != 0;
+    f->strike = lf.lfStrikeOut != 0;
+    f->charSet = lf.lfCharSet;
+    f->pitchAndFamily = lf.lfPitchAndFamily;
+
+    // Table values are the same at every size; they are cached by family, weight and slant.
+    static std::map<std::string, FaceTables> tableCache;
+    std::string key = f->family + "|" + std::to_string(f->weight) + "|" + (f->italic ? "i" : "r");
+    f->desc = pango_font_description_new();
+    pango_font_description_set_family(f->desc, f->family.c_str());
+    pango_font_description_set_weight(f->desc, static_cast<PangoWeight>(f->weight));
+    pango_font_description_set_style(f->desc, f->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    auto it = tableCache.find(key);
+    if (it == tableCache.end()) {
+        pango_font_description_set_absolute_size(f->desc, 64.0 * PANGO_SCALE);
+        PangoFont* font = pango_font_map_load_font(fs.map, fs.context, f->desc);
+        it = tableCache.emplace(key, ReadTables(font)).first;
+        if (font) g_object_unref(font);
+    }
+    const FaceTables& t = it->second;
+    int cellUnits = t.winAscent + t.winDescent;
+    // Negative heights give the character (em) height, positive ones the cell height.
+    long em;
+    if (lf.lfHeight < 0)
+        em = -static_cast<long>(lf.lfHeight);
+    else if (lf.lfHeight > 0)
+        em = std::lround(double(lf.lfHeight) * t.upem / cellUnits);
+    else
+        em = 12;
+    f->em = static_cast<int>(std::clamp<long>(em, 1, 1024));
+    pango_font_description_set_absolute_size(f->desc, double(f->em) * PANGO_SCALE);
+    f->ascent = Scaled(t.winAscent, f->em, t.upem);
+    f->descent = Scaled(t.winDescent, f->em, t.upem);
+    f->height = f->ascent + f->descent;
+    f->internalLeading = std::max(0, f->height - f->em);
+    int extUnits = t.hheaAscent + t.hheaDescent + t.lineGap - cellUnits;
+    f->externalLeading = std::max(0, Scaled(extUnits, f->em, t.upem));
+    f->aveCharWidth = std::max(1, Scaled(t.avgWidth, f->em, t.upem));
+    f->maxCharWidth = std::max(f->aveCharWidth, Scaled(t.maxAdvance, f->em, t.upem));
+    return f;
+}
+
+std::shared_ptr<FontFace> FaceOf(const std::shared_ptr<Font>& font) {
+    auto fnt = font ? font : DefaultFont();
+    if (!fnt->face) fnt->face = Resolve(fnt->lf);
+    return fnt->face;
+}
+
+std::shared_ptr<FontFace> FaceOf(Dc& dc) { return FaceOf(dc.st.font); }
+
+// Characters below the space are not drawn and take no room.
+std::u32string Printable(const std::u32string& s) {
+    std::u32string out;
+    out.reserve(s.size());
+    for (char32_t c : s)
+        if (c >= 0x20 && c != 0x7F) out.push_back(c);
+    return out;
+}
+
+PangoLayout* MakeLayout(const FontFace& f, const std::u32string& text) {
+    PangoLayout* layout = pango_layout_new(Fonts().context);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    pango_layout_set_font_description(layout, f.desc);
+    if (f.underline || f.strike) {
+        PangoAttrList* attrs = pango_attr_list_new();
+        if (f.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (f.strike) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
+    std::string utf8 = EncodeUtf8(Printable(text));
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    return layout;
+}
+
+int Measure(const FontFace& f, const std::u32string& text) {
+    std::u32string p = Printable(text);
+    if (p.empty()) return 0;
+    std::lock_guard<std::recursive_mutex> guard(Fonts().lock);
+    PangoLayout* layout = MakeLayout(f, p);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return (logical.width + PANGO_SCALE / 2) / PANGO_SCALE;
+}
+
+// Draws one run with its cell's top-left at (x, top) in surface coordinates, through the target's
+// clip and an optional extra clip rectangle.
+void DrawRun(Target& t, const FontFace& f, long x, long top, const std::u32string& text, COLORREF color,
+             const RECT* extraClip, const int* dx) {
+    if (!t.Valid() || text.empty()) return;
+    std::vector<RECT> clip = t.clip;
+    if (extraClip) clip = RegionCombine(clip, {*extraClip}, RGN_AND);
+    if (clip.empty()) return;
+    std::lock_guard<std::recursive_mutex> guard(Fonts().lock);
+    cairo_t* cr = cairo_create(t.surface);
+    for (const RECT& r : clip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+    auto show = [&](const std::u32string& s, long px) {
+        PangoLayout* layout = MakeLayout(f, s);
+        double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+        cairo_move_to(cr, double(px), std::round(double(top) + f.ascent - baseline));
+        pango_cairo_show_layout(cr, layout);
+        g_object_unref(layout);
+    };
+    if (dx) {
+        long px = x;
+        for (size_t i = 0; i < text.size(); ++i) {
+            show(std::u32string(1, text[i]), px);
+            px += dx[i];
+        }
+    } else {
+        show(text, x);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(t.surface);
+}
+
+struct TextDrawer {
+    Dc* dc = nullptr;
+    bool ok = false;
+    explicit TextDrawer(HDC hdc) : dc(LookupDc(hdc)), ok(dc != nullptr) {}
+};
+
+// Text output honouring the context's alignment, background mode and current position.
+BOOL ExtTextOutCore(Dc& dc, int x, int y, UINT options, const RECT* rect, const std::u32string& text, const int* dx,
+                    int underlineIndex = -1) {
+    auto face = FaceOf(dc);
+    Target t = MakeTarget(dc);
+    if (!t.Valid()) return FALSE;
+    std::u32string run = dx ? text : Printable(text);
+    int width = 0;
+    if (dx) {
+        for (size_t i = 0; i < text.size(); ++i) width += dx[i];
+    } else {
+        width = Measure(*face, run);
+    }
+    UINT align = dc.st.textAlign;
+    if (align & TA_UPDATECP) {
+        x = dc.st.pos.x;
+        y = dc.st.pos.y;
+    }
+    POINT d = ToDevice(dc, x, y);
+    long sx = long(d.x) + t.ox, sy = long(d.y) + t.oy;
+    UINT h = align & (TA_CENTER | TA_RIGHT | TA_LEFT);
+    if ((align & TA_CENTER) == TA_CENTER)
+        sx -= width / 2;
+    else if (h & TA_RIGHT)
+        sx -= width;
+    UINT v = align & TA_BASELINE;
+    if (v == TA_BASELINE)
+        sy -= face->ascent;
+    else if (v == TA_BOTTOM)
+        sy -= face->height;
+
+    RECT surfRect{};
+    bool haveRect = rect != nullptr;
+    if (haveRect) {
+        RECT dr = ToDeviceRect(dc, rect->left, rect->top, rect->right, rect->bottom);
+        surfRect = RECT{static_cast<LONG>(dr.left + t.ox), static_cast<LONG>(dr.top + t.oy),
+                        static_cast<LONG>(dr.right + t.ox), static_cast<LONG>(dr.bottom + t.oy)};
+    }
+    const RECT* clip = haveRect && (options & ETO_CLIPPED) ? &surfRect : nullptr;
+    Paint bk = SolidPaint(dc.st.bkColor);
+    if (haveRect && (options & ETO_OPAQUE)) FillSurfaceRect(t, surfRect, bk, R2_COPYPEN);
+    if (dc.st.bkMode == OPAQUE && width > 0) {
+        RECT cell{static_cast<LONG>(sx), static_cast<LONG>(sy), static_cast<LONG>(sx + width), static_cast<LONG>(sy + face->height)};
+        if (clip) cell = RectIntersect(cell, *clip);
+        FillSurfaceRect(t, cell, bk, R2_COPYPEN);
+    }
+    cairo_surface_mark_dirty(t.surface);
+    DrawRun(t, *face, sx, sy, run, dc.st.textColor, clip, dx);
+    if (underlineIndex >= 0 && size_t(underlineIndex) < run.size()) {
+        // The mnemonic's underline: one pixel below the baseline, as wide as the character.
+        t = MakeTarget(dc);
+        int before = Measure(*face, run.substr(0, size_t(underlineIndex)));
+        int w = Measure(*face, run.substr(size_t(underlineIndex), 1));
+        long uy = sy + face->ascent + 1;
+        RECT line{static_cast<LONG>(sx + before), static_cast<LONG>(uy), static_cast<LONG>(sx + before + w), static_cast<LONG>(uy + 1)};
+        if (clip) line = RectIntersect(line, *clip);
+        FillSurfaceRect(t, line, SolidPaint(dc.st.textColor), R2_COPYPEN);
+    } else {
+        t = MakeTarget(dc);
+    }
+    FinishTarget(t);
+    if (align & TA_UPDATECP) {
+        if ((align & TA_CENTER) == TA_CENTER) {
+        } else if (h & TA_RIGHT) {
+            dc.st.pos.x = x - width;
+        } else {
+            dc.st.pos.x = x + width;
+        }
+    }
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DrawText
+
+struct TextLine {
+    std::u32string text;
+    int underline = -1;  // index of the mnemonic character in text
+};
+
+int TabWidth(const FontFace& f, UINT format) {
+    int chars = (format & DT_TABSTOP) ? int((format >> 8) & 0xFF) : 8;
+    if (chars <= 0) chars = 8;
+    return std::max(1, chars * f.aveCharWidth);
+}
+
+int LineWidth(const FontFace& f, const std::u32string& s, UINT format) {
+    if (!(format & DT_EXPANDTABS) || s.find(U'\t') == std::u32string::npos) return Measure(f, s);
+    int tab = TabWidth(f, format);
+    int x = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || s[i] == U'\t') {
+            x += Measure(f, s.substr(start, i - start));
+            if (i < s.size()) x = (x / tab + 1) * tab;
+            start = i + 1;
+        }
+    }
+    return x;
+}
+
+std::u32string Ellipsize(const FontFace& f, const std::u32string& s, int maxWidth, UINT format) {
+    if (LineWidth(f, s, format) <= maxWidth) return s;
+    const std::u32string dots = U"...";
+    std::u32string tail;
+    std::u32string head = s;
+    if (format & DT_PATH_ELLIPSIS) {
+        size_t slash = s.find_last_of(U"/\\");
+        if (slash != std::u32string::npos && slash > 0) {
+            tail = s.substr(slash);
+            head = s.substr(0, slash);
+        }
+    }
+    // Longest head that fits with the dots (and the kept tail).
+    size_t lo = 0, hi = head.size();
+    while (lo < hi) {
+        size_t mid = (lo + hi + 1) / 2;
+        if (LineWidth(f, head.substr(0, mid) + dots + tail, format) <= maxWidth)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    size_t keep = lo;
+    if ((format & DT_WORD_ELLIPSIS) && keep < head.size()) {
+        size_t sp = head.find_last_of(U' ', keep);
+        if (sp != std::u32string::npos && sp > 0) keep = sp;
+    }
+    return head.substr(0, keep) + dots + tail;
+}
+
+std::vector<TextLine> BreakLines(const FontFace& f, const std::u32string& clean, int underline, int maxWidth, UINT format) {
+    std::vector<TextLine> lines;
+    auto push = [&](size_t b, size_t e) {
+        TextLine l;
+        l.text = clean.substr(b, e - b);
+        if (underline >= 0 && size_t(underline) >= b && size_t(underline) < e) l.underline = int(size_t(underline) - b);
+        lines.push_back(std::move(l));
+    };
+    if (format & DT_SINGLELINE) {
+        TextLine l;
+        for (size_t i = 0; i < clean.size(); ++i) {
+            if (clean[i] == U'\r' || clean[i] == U'\n') continue;
+            if (int(i) == underline) l.underline = int(l.text.size());
+            l.text.push_back(clean[i]);
+        }
+        lines.push_back(std::move(l));
+        return lines;
+    }
+    size_t i = 0;
+    while (i <= clean.size()) {
+        size_t e = i;
+        while (e < clean.size() && clean[e] != U'\r' && clean[e] != U'\n') ++e;
+        if (!(format & DT_WORDBREAK)) {
+            push(i, e);
+        } else {
+            // Greedy filling at spaces; a word wider than the line stays whole unless the caller
+            // asked for edit-control breaking.
+            size_t pos = i;
+            do {
+                size_t lineEnd = pos, j = pos;
+                while (j < e) {
+                    size_t wordEnd = j;
+                    while (wordEnd < e && clean[wordEnd] == U' ') ++wordEnd;
+                    while (wordEnd < e && clean[wordEnd] != U' ') ++wordEnd;
+                    int w = LineWidth(f, clean.substr(pos, wordEnd - pos), format);
+                    if (w <= maxWidth || lineEnd == pos) {
+                        if (w > maxWidth && lineEnd == pos && (format & DT_EDITCONTROL)) {
+                            size_t k = pos + 1;
+                            while (k < wordEnd && LineWidth(f, clean.substr(pos, k + 1 - pos), format) <= maxWidth) ++k;
+                            lineEnd = k;
+                            j = k;
+                            break;
+                        }
+                        lineEnd = wordEnd;
+                        j = wordEnd;
+                        if (w > maxWidth) break;
+                    } else {
+                        break;
+                    }
+                }
+                size_t trimmed = lineEnd;
+                while (trimmed > pos && clean[trimmed - 1] == U' ') --trimmed;
+                push(pos, trimmed);
+                pos = lineEnd;
+                while (pos < e && clean[pos] == U' ') ++pos;
+            } while (pos < e);
+        }
+        if (e >= clean.size()) break;
+        if (clean[e] == U'\r' && e + 1 < clean.size() && clean[e + 1] == U'\n') ++e;
+        i = e + 1;
+        if (i == clean.size()) break;  // a final line end adds no empty line
+    }
+    return lines;
+}
+
+int DrawTextCore(Dc& dc, const std::u32string& text, RECT* rect, UINT format) {
+    if (!rect) return 0;
+    auto face = FaceOf(dc);
+    if (text.empty()) {
+        if (format & DT_CALCRECT) {
+            rect->right = rect->left;
+            rect->bottom = rect->top;
+        }
+        return 0;
+    }
+    // Mnemonic prefixes: "&&" is an ampersand, "&x" underlines x.
+    std::u32string clean;
+    int underline = -1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!(format & DT_NOPREFIX) && text[i] == U'&') {
+            if (i + 1 < text.size() && text[i + 1] == U'&') {
+                clean.push_back(U'&');
+                ++i;
+                continue;
+            }
+            if (i + 1 < text.size()) underline = int(clean.size());
+            continue;
+        }
+        clean.push_back(text[i]);
+    }
+    if (format & DT_HIDEPREFIX) underline = -1;
+    int lineHeight = face->height + ((format & DT_EXTERNALLEADING) ? face->externalLeading : 0);
+    int rectWidth = rect->right - rect->left;
+    auto lines = BreakLines(*face, clean, underline, rectWidth, format);
+    bool ellipsis = format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS);
+    int maxWidth = 0;
+    std::vector<int> widths;
+    for (auto& l : lines) {
+        if (ellipsis) {
+            std::u32string e = Ellipsize(*face, l.text, rectWidth, format);
+            if (e != l.text) {
+                l.text = e;
+                if (l.underline >= int(e.size()) - 3) l.underline = -1;
+            }
+        }
+        int w = LineWidth(*face, l.text, format);
+        widths.push_back(w);
+        maxWidth = std::max(maxWidth, w);
+    }
+    int total = lineHeight * int(lines.size());
+    if (format & DT_CALCRECT) {
+        rect->right = rect->left + maxWidth;
+        rect->bottom = rect->top + total;
+        return total;
+    }
+    long y = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            y = (long(rect->top) + rect->bottom - lineHeight) / 2;
+        else if (format & DT_BOTTOM)
+            y = long(rect->bottom) - lineHeight;
+    }
+    UINT options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        long x = rect->left;
+        if (format & DT_CENTER)
+            x = (long(rect->left) + rect->right - widths[i]) / 2;
+        else if (format & DT_RIGHT)
+            x = long(rect->right) - widths[i];
+        const std::u32string& s = lines[i].text;
+        if ((format & DT_EXPANDTABS) && s.find(U'\t') != std::u32string::npos) {
+            int tab = TabWidth(*face, format);
+            int off = 0;
+            size_t start = 0;
+            for (size_t k = 0; k <= s.size(); ++k) {
+                if (k == s.size() || s[k] == U'\t') {
+                    std::u32string seg = s.substr(start, k - start);
+                    int u = lines[i].underline >= int(start) && lines[i].underline < int(k) ? lines[i].underline - int(start) : -1;
+                    ExtTextOutCore(dc, int(x + off), int(y), options, rect, seg, nullptr, u);
+                    off += Measure(*face, seg);
+                    if (k < s.size()) off = (off / tab + 1) * tab;
+                    start = k + 1;
+                }
+            }
+        } else {
+            ExtTextOutCore(dc, int(x), int(y), options, rect, s, nullptr, lines[i].underline);
+        }
+        y += lineHeight;
+    }
+    if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM))) return int(y - rect->top);
+    return total;
+}
+
+void FillMetrics(const FontFace& f, TEXTMETRICW* tm) {
+    std::memset(tm, 0, sizeof(*tm));
+    tm->tmHeight = f.height;
+    tm->tmAscent = f.ascent;
+    tm->tmDescent = f.descent;
+    tm->tmInternalLeading = f.internalLeading;
+    tm->tmExternalLeading = f.externalLeading;
+    tm->tmAveCharWidth = f.aveCharWidth;
+    tm->tmMaxCharWidth = f.maxCharWidth;
+    tm->tmWeight = f.weight;
+    tm->tmDigitizedAspectX = 96;
+    tm->tmDigitizedAspectY = 96;
+    tm->tmFirstChar = 0x20;
+    tm->tmLastChar = 0xFFFC;
+    tm->tmDefaultChar = 0x1F;
+    tm->tmBreakChar = 0x20;
+    tm->tmItalic = f.italic ? 1 : 0;
+    tm->tmUnderlined = f.underline ? 1 : 0;
+    tm->tmStruckOut = f.strike ? 1 : 0;
+    bool fixed = f.family.find("Mono") != std::string::npos;
+    // As on the classic system, the low bit set means a variable pitch; TrueType faces add 4.
+    tm->tmPitchAndFamily = static_cast<BYTE>((fixed ? 0 : 1) | 4 |
+                                             (fixed ? FF_MODERN : f.family.find("Serif") != std::string::npos ? FF_ROMAN : FF_SWISS));
+    tm->tmCharSet = f.charSet;
+}
+
+}  // namespace
+
+}  // namespace qn::gdi
+
+using namespace qn::gdi;
+
+HFONT CreateFontIndirectW(const LOGFONTW* font) {
+    if (!font) return nullptr;
+    auto f = std::make_shared<Font>();
+    f->lf = *font;
+    f->lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    return static_cast<HFONT>(Register(f));
+}
+
+HFONT CreateFontIndirectA(const LOGFONTA* font) {
+    if (!font) return nullptr;
+    LOGFONTW w{};
+    std::memcpy(&w, font, offsetof(LOGFONTA, lfFaceName));
+    size_t n = strnlen(font->lfFaceName, LF_FACESIZE);
+    std::u32string face = DecodeUtf8(font->lfFaceName, int(n));
+    size_t k = 0;
+    for (char32_t c : face) {
+        if (k + 1 >= LF_FACESIZE) break;
+        w.lfFaceName[k++] = c < 0x10000 ? WCHAR(c) : WCHAR(0xFFFD);
+    }
+    return CreateFontIndirectW(&w);
+}
+
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, const WCHAR* face) {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    lf.lfEscapement = escapement;
+    lf.lfOrientation = orientation;
+    lf.lfWeight = weight;
+    lf.lfItalic = BYTE(italic != 0);
+    lf.lfUnderline = BYTE(underline != 0);
+    lf.lfStrikeOut = BYTE(strikeOut != 0);
+    lf.lfCharSet = BYTE(charSet);
+    lf.lfOutPrecision = BYTE(outPrecision);
+    lf.lfClipPrecision = BYTE(clipPrecision);
+    lf.lfQuality = BYTE(quality);
+    lf.lfPitchAndFamily = BYTE(pitchAndFamily);
+    for (int i = 0; face && face[i] && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = face[i];
+    return CreateFontIndirectW(&lf);
+}
+
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* out) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc || !out) return FALSE;
+    FillMetrics(*FaceOf(*dc), out);
+    return TRUE;
+}
+
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* out) {
+    TEXTMETRICW w;
+    if (!out || !GetTextMetricsW(hdc, &w)) return FALSE;
+    std::memcpy(out, &w, offsetof(TEXTMETRICA, tmFirstChar));
+    out->tmFirstChar = 0x20;
+    out->tmLastChar = 0xFF;
+    out->tmDefaultChar = 0x1F;
+    out->tmBreakChar = 0x20;
+    out->tmItalic = w.tmItalic;
+    out->tmUnderlined = w.tmUnderlined;
+    out->tmStruckOut = w.tmStruckOut;
+    out->tmPitchAndFamily = w.tmPitchAndFamily;
+    out->tmCharSet = w.tmCharSet;
+    return TRUE;
+}
+
+int GetTextFaceW(HDC hdc, int count, WCHAR* face) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc) return 0;
+    std::u32string name = DecodeUtf8(FaceOf(*dc)->displayName.c_str(), -1);
+    if (!face) return int(name.size()) + 1;
+    if (count <= 0) return 0;
+    int n = std::min<int>(int(name.size()), count - 1);
+    for (int i = 0; i < n; ++i) face[i] = WCHAR(name[size_t(i)]);
+    face[n] = 0;
+    return n;
+}
+
+int GetTextFaceA(HDC hdc, int count, char* face) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc) return 0;
+    const std::string& name = FaceOf(*dc)->displayName;
+    if (!face) return int(name.size()) + 1;
+    if (count <= 0) return 0;
+    int n = std::min<int>(int(name.size()), count - 1);
+    std::memcpy(face, name.data(), size_t(n));
+    face[n] = 0;
+    return n;
+}
+
+namespace {
+
+BOOL ExtentOf(HDC hdc, const std::u32string& text, SIZE* size) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc || !size) return FALSE;
+    auto f = FaceOf(*dc);
+    size->cx = Measure(*f, text);
+    size->cy = f->height;
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL GetTextExtentPoint32W(HDC hdc, const WCHAR* text, int count, SIZE* size) {
+    if (count < 0 || (!text && count > 0)) return FALSE;
+    return ExtentOf(hdc, DecodeUtf16(text, count), size);
+}
+
+BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int count, SIZE* size) {
+    if (count < 0 || (!text && count > 0)) return FALSE;
+    return ExtentOf(hdc, DecodeUtf8(text, count), size);
+}
+
+BOOL GetTextExtentPointUtf8(HDC hdc, const char* text, int bytes, SIZE* size) {
+    if (!text && bytes > 0) return FALSE;
+    return ExtentOf(hdc, DecodeUtf8(text, bytes), size);
+}
+
+BOOL GetTextExtentExPointW(HDC hdc, const WCHAR* text, int count, int maxExtent, int* fit, int* partialExtents,
+                           SIZE* size) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc || count < 0 || (!text && count > 0)) return FALSE;
+    auto f = FaceOf(*dc);
+    std::u16string units(text ? text : u"", size_t(count));
+    int fits = 0;
+    int total = 0;
+    for (int i = 1; i <= count; ++i) {
+        total = Measure(*f, DecodeUtf16(units.data(), i));
+        if (partialExtents) partialExtents[i - 1] = total;
+        if (maxExtent < 0 || total <= maxExtent) fits = i;
+    }
+    if (fit) *fit = fits;
+    if (size) {
+        size->cx = total;
+        size->cy = f->height;
+    }
+    return TRUE;
+}
+
+BOOL GetCharWidth32W(HDC hdc, UINT first, UINT last, int* widths) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc || !widths || last < first || last - first > 0x10000) return FALSE;
+    auto f = FaceOf(*dc);
+    for (UINT c = first; c <= last; ++c) widths[c - first] = Measure(*f, std::u32string(1, char32_t(c)));
+    return TRUE;
+}
+
+BOOL GetCharWidthW(HDC hdc, UINT first, UINT last, int* widths) { return GetCharWidth32W(hdc, first, last, widths); }
+
+BOOL TextOutW(HDC hdc, int x, int y, const WCHAR* text, int count) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc || count < 0 || (!text && count > 0)) return FALSE;
+    return ExtTextOutCore(*dc, x, y, 0, nullptr, DecodeUtf16(text, count), nullptr);
+}
+
+BOOL TextOutA(HDC hdc, int x, int y, const char* text, int count) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc || count < 0 || (!text && count > 0)) return FALSE;
+    return ExtTextOutCore(*dc, x, y, 0, nullptr, DecodeUtf8(text, count), nullptr);
+}
+
+BOOL TextOutUtf8(HDC hdc, int x, int y, const char* text, int bytes) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc || (!text && bytes > 0)) return FALSE;
+    return ExtTextOutCore(*dc, x, y, 0, nullptr, DecodeUtf8(text, bytes), nullptr);
+}
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, const WCHAR* text, UINT count, const int* dx) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc || (!text && count > 0) || count > 0x100000) return FALSE;
+    std::u32string s = DecodeUtf16(text, int(count));
+    std::vector<int> dx32;
+    if (dx) {
+        // Advances are given per UTF-16 unit; a surrogate pair's two advances add up.
+        size_t k = 0;
+        for (UINT i = 0; i < count; ++i) {
+            bool pairStart = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 &&
+                             text[i + 1] <= 0xDFFF;
+            dx32.push_back(dx[i] + (pairStart ? dx[i + 1] : 0));
+            if (pairStart) ++i;
+            ++k;
+        }
+    }
+    return ExtTextOutCore(*dc, x, y, options, rect, s, dx ? dx32.data() : nullptr);
+}
+
+BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count, const int* dx) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc || (!text && count > 0) || count > 0x1000000) return FALSE;
+    std::u32string s = DecodeUtf8(text, int(count));
+    // Byte advances only line up with characters for single-byte text.
+    const int* use = dx && s.size() == count ? dx : nullptr;
+    return ExtTextOutCore(*dc, x, y, options, rect, s, use);
+}
+
+BOOL ExtTextOutUtf8(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT bytes) {
+    return ExtTextOutA(hdc, x, y, options, rect, text, bytes, nullptr);
+}
+
+int DrawTextW(HDC hdc, const WCHAR* text, int count, RECT* rect, UINT format) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc || !rect || (!text && count != 0)) return 0;
+    return DrawTextCore(*dc, DecodeUtf16(text, count), rect, format);
+}
+
+int DrawTextA(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc || !rect || (!text && count != 0)) return 0;
+    return DrawTextCore(*dc, DecodeUtf8(text, count), rect, format);
+}
+
+int DrawTextUtf8(HDC hdc, const char* text, int bytes, RECT* rect, UINT format) {
+    return DrawTextA(hdc, text, bytes, rect, format);
+}
+
+int DrawTextExW(HDC hdc, const WCHAR* text, int count, RECT* rect, UINT format, DRAWTEXTPARAMS* params) {
+    if (!params) return DrawTextW(hdc, text, count, rect, format);
+    if (!rect || params->cbSize != sizeof(DRAWTEXTPARAMS)) return 0;
+    RECT r = *rect;
+    r.left += params->iLeftMargin;
+    r.right -= params->iRightMargin;
+    if (params->iTabLength > 0 && params->iTabLength < 256) format = (format & ~0xFF00u) | DT_TABSTOP | (UINT(params->iTabLength) << 8);
+    int h = DrawTextW(hdc, text, count, &r, format);
+    if (format & DT_CALCRECT) {
+        rect->right = r.right + params->iRightMargin;
+        rect->bottom = r.bottom;
+    }
+    params->uiLengthDrawn = count < 0 ? UINT(DecodeUtf16(text, -1).size()) : UINT(count);
+    return h;
+}
+
+LONG TabbedTextOutW(HDC hdc, int x, int y, const WCHAR* text, int count, int tabPositions, const int* tabStops,
+                    int tabOrigin) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc || count < 0 || (!text && count > 0)) return 0;
+    auto f = FaceOf(*dc);
+    std::u32string s = DecodeUtf16(text, count);
+    int defaultTab = (tabPositions == 1 && tabStops) ? tabStops[0] : 8 * f->aveCharWidth;
+    if (defaultTab <= 0) defaultTab = 8 * f->aveCharWidth;
+    UINT savedAlign = dc->st.textAlign;
+    dc->st.textAlign &= ~TA_UPDATECP;
+    int off = 0;
+    size_t start = 0;
+    for (size_t k = 0; k <= s.size(); ++k) {
+        if (k == s.size() || s[k] == U'\t') {
+            std::u32string seg = s.substr(start, k - start);
+            ExtTextOutCore(*dc, x + off, y, 0, nullptr, seg, nullptr);
+            off += Measure(*f, seg);
+            if (k < s.size()) {
+                int pos = x + off - tabOrigin;
+                int next = -1;
+                if (tabPositions > 1 && tabStops) {
+                    for (int i = 0; i < tabPositions; ++i)
+                        if (tabStops[i] > pos) {
+                            next = tabStops[i];
+                            break;
+                        }
+                }
+                if (next < 0) next = (pos / defaultTab + 1) * defaultTab;
+                off = next + tabOrigin - x;
+            }
+            start = k + 1;
+        }
+    }
+    dc->st.textAlign = savedAlign;
+    return MAKELONG(WORD(std::clamp(off, 0, 0xFFFF)), WORD(f->height));
+}
+
+int EnumFontFamiliesW(HDC hdc, const WCHAR* family, FONTENUMPROCW proc, LPARAM data) {
+    if (!proc || (hdc && !LookupDc(hdc))) return 0;
+    std::string wanted;
+    if (family) wanted = EncodeUtf8(DecodeUtf16(family, -1));
+    int result = 1;
+    for (const char* name : kEnumerated) {
+        if (!wanted.empty() && !EqualNoCase(name, wanted.c_str())) continue;
+        ENUMLOGFONTW elf{};
+        LOGFONTW& lf = elf.elfLogFont;
+        for (int i = 0; name[i] && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = WCHAR(name[i]);
+        for (int i = 0; name[i] && i < 63; ++i) elf.elfFullName[i] = WCHAR(name[i]);
+        const char* style = "Regular";
+        for (int i = 0; style[i]; ++i) elf.elfStyle[i] = WCHAR(style[i]);
+        lf.lfHeight = 16;
+        lf.lfWeight = FW_NORMAL;
+        lf.lfCharSet = ANSI_CHARSET;
+        lf.lfOutPrecision = 3;
+        lf.lfClipPrecision = 2;
+        lf.lfQuality = 1;
+        auto face = Resolve(lf);
+        TEXTMETRICW tm;
+        FillMetrics(*face, &tm);
+        bool fixed = face->family.find("Mono") != std::string::npos;
+        lf.lfPitchAndFamily = BYTE((fixed ? FIXED_PITCH : VARIABLE_PITCH) |
+                                   (fixed ? FF_MODERN : face->family.find("Serif") != std::string::npos ? FF_ROMAN : FF_SWISS));
+        result = proc(&elf.elfLogFont, &tm, TRUETYPE_FONTTYPE, data);
+        if (!result) break;
+    }
+    return result;
+}
+
+const char* GdiResolveFaceName(const char* face, BYTE pitchAndFamily) {
+    if (face) {
+        if (const Alias* a = FindAlias(face)) return a->family;
+    }
+    return FallbackFamily(face, pitchAndFamily);
+}
