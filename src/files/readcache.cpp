@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "diagnostics/base/tasks.h"
 #include "files/diskfile.h"
 #include "files/fs_internal.h"
 #include "files/fslog.h"
+#include "runtime/services/hashtable.h"
 
 struct CacheBlock {
     CDiskFile* owner = nullptr;
@@ -28,17 +28,49 @@ struct CacheBlock {
     char data[kCacheBlockSize];
 };
 
-// The blocks of one file, by block number (offset / 16,384).
+// The blocks of one file in a hash table of block pointers, hashed by block number
+// (offset / 16,384). Inserts and removals pass a pointer to the block pointer; look-ups pass a
+// pointer to the wanted block number.
+namespace {
+
+uint64_t BlockHash(const void* key, uint32_t, void*, int operation) {
+    if (operation == kHashLookup) return static_cast<uint64_t>(*static_cast<const int64_t*>(key));
+    const CacheBlock* block = *static_cast<CacheBlock* const*>(key);
+    return static_cast<uint64_t>(block->offset / kCacheBlockSize);
+}
+
+bool BlockCompare(const void* key, uint32_t, const void* record, uint32_t, void*, int operation) {
+    const CacheBlock* stored = *static_cast<CacheBlock* const*>(record);
+    if (operation == kHashLookup) return stored->offset / kCacheBlockSize == *static_cast<const int64_t*>(key);
+    const CacheBlock* block = *static_cast<CacheBlock* const*>(key);
+    if (operation == kHashRemove) return stored == block;
+    return stored->offset / kCacheBlockSize == block->offset / kCacheBlockSize;
+}
+
+}  // namespace
+
 struct FileBlockIndex {
-    std::unordered_map<int64_t, CacheBlock*> blocks;
-    CacheBlock* Find(int64_t blockNumber) const {
-        auto it = blocks.find(blockNumber);
-        return it == blocks.end() ? nullptr : it->second;
+    CHashTable table{sizeof(CacheBlock*), 3, 500, BlockHash, BlockCompare, nullptr};
+
+    CacheBlock* Find(int64_t blockNumber) {
+        CacheBlock* block = nullptr;
+        if (!table.Lookup(&blockNumber, sizeof(blockNumber), &block, sizeof(block))) return nullptr;
+        return block;
     }
-    bool Insert(CacheBlock* block) { return blocks.emplace(block->offset / kCacheBlockSize, block).second; }
-    void Remove(CacheBlock* block) {
-        auto it = blocks.find(block->offset / kCacheBlockSize);
-        if (it != blocks.end() && it->second == block) blocks.erase(it);
+    bool Insert(CacheBlock* block) { return table.Insert(&block, sizeof(block)); }
+    void Remove(CacheBlock* block) { table.Remove(&block, sizeof(block)); }
+    uint64_t Count() const { return table.Count(); }
+    std::vector<CacheBlock*> All() {
+        std::vector<CacheBlock*> blocks;
+        blocks.reserve(static_cast<size_t>(table.Count()));
+        CHashIterator it;
+        it.Attach(&table);
+        const void* data = nullptr;
+        uint32_t length = 0;
+        while (it.NextRef(&data, &length)) {
+            if (length == sizeof(CacheBlock*)) blocks.push_back(*static_cast<CacheBlock* const*>(data));
+        }
+        return blocks;
     }
 };
 
@@ -156,11 +188,8 @@ void TrimCache() {
 }
 
 void FlushFileCache(CDiskFile* file) {
-    if (!file || !file->BlockIndex() || file->BlockIndex()->blocks.empty()) return;
-    std::vector<CacheBlock*> blocks;
-    blocks.reserve(file->BlockIndex()->blocks.size());
-    for (auto& entry : file->BlockIndex()->blocks) blocks.push_back(entry.second);
-    for (CacheBlock* b : blocks) {
+    if (!file || !file->BlockIndex() || file->BlockIndex()->Count() == 0) return;
+    for (CacheBlock* b : file->BlockIndex()->All()) {
         if (b->readInProgress) b->discard = true;
         else FreeCacheMeta(b);
         ZWTaskYieldIfDue(10);
@@ -200,7 +229,7 @@ CacheCounters GetCacheCounters() {
 }
 
 uint64_t CachedBlockCount(CDiskFile* file) {
-    return file && file->BlockIndex() ? file->BlockIndex()->blocks.size() : 0;
+    return file && file->BlockIndex() ? file->BlockIndex()->Count() : 0;
 }
 
 int64_t CachedBlockValidLength(CDiskFile* file, int64_t offset) {
@@ -248,11 +277,14 @@ StatusCode CDiskFile::ReadAt(void* buffer, int64_t* count, int64_t offset, int32
         bool direct = false;
         int64_t firstBlock = off / kCacheBlockSize;
         int64_t lastBlock = (end + kCacheBlockSize - 1) / kCacheBlockSize;
+        // The blocks of the range, kept for the copy so that each is looked up once.
+        CacheBlock* range[kLargeReadBytes / kCacheBlockSize + 2];
         bool complete = false;
         while (!complete && !direct) {
             complete = true;
             for (int64_t n = firstBlock; n < lastBlock; ++n) {
                 CacheBlock* b = blockIndex_->Find(n);
+                range[n - firstBlock] = b;
                 if (b && b->readInProgress) {
                     // Only another task could be reading it; none runs here, but wait the way one would.
                     uintptr_t previous = b->waiter;
@@ -266,7 +298,6 @@ StatusCode CDiskFile::ReadAt(void* buffer, int64_t* count, int64_t offset, int32
                     TouchBlock(b);
                     continue;
                 }
-                complete = false;
                 b = AllocCacheBlock(this);
                 bool ok = b != nullptr;
                 if (ok) {
@@ -289,6 +320,7 @@ StatusCode CDiskFile::ReadAt(void* buffer, int64_t* count, int64_t offset, int32
                     if (r != 0 && r != kFsEndOfFile) ok = false;
                     ZWTaskWake(b->waiter, 0x10000);
                     b->waiter = 0;
+                    range[n - firstBlock] = b;
                 }
                 if (!ok) {
                     if (b) FreeCacheMeta(b);
@@ -305,7 +337,8 @@ StatusCode CDiskFile::ReadAt(void* buffer, int64_t* count, int64_t offset, int32
             // Copy out.
             int64_t cur = off;
             while (cur < off + wanted) {
-                CacheBlock* b = blockIndex_->Find(cur / kCacheBlockSize);
+                CacheBlock* b = range[cur / kCacheBlockSize - firstBlock];
+                if (b && (b->owner != this || b->offset != (cur / kCacheBlockSize) * kCacheBlockSize)) b = nullptr;
                 if (!b) {
                     FileLogLine("Error: CDiskFile::ReadAt() - Data not all in cache.");
                     result = kFsInvalid;
