@@ -361,7 +361,8 @@ uint8_t PToCStrMb(uint8_t* dst, const uint8_t* src, uint32_t maximum, uint16_t c
     uint32_t copied = 0, counted = 0;
     while (counted < len && int64_t(counted) < limit) {
         uint32_t n = uint32_t(CharLenMb(copy.data() + counted, cp));
-        if (counted + n > len) {
+        bool cutOff = counted + n >= len && int(n) < DeclaredCharLenMb(copy.data() + counted, cp);
+        if (counted + n > len || cutOff) {
             counted = len;  // cut off by the end of the string: counted, not copied
             break;
         }
