@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/fserrors.h"
+#include "files/resources/resource_chain.h"
 #include "files/zwfile.h"
 #include "runtime/resource_hooks.h"
 
@@ -83,6 +84,7 @@ void RegisterModuleResourceImage(const uint8_t* data, size_t size) {
     if (!image->valid) return;
     State().registered = std::move(image);
     if (!GetResourceHooks().getListString && !GetResourceHooks().getResource) InstallModuleResourceHooks();
+    InstallResourceStartupHooks();
 }
 
 void InstallModuleResourceHooks() {

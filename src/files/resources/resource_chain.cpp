@@ -15,6 +15,7 @@
 #include "runtime/encoding/wide_text.h"
 #include "runtime/memblock.h"
 #include "runtime/resource_hooks.h"
+#include "runtime/startup.h"
 
 namespace {
 
@@ -133,6 +134,14 @@ CResourceFile* SetResourceLink(int link, CResourceFile* file) {
     gChain.links[link] = file;
     gChain.opened[link] = false;
     return previous;
+}
+
+void InstallResourceStartupHooks() {
+    // Other layers fill other slots of the same record: keep theirs.
+    StartupHooks hooks = SetStartupHooks(StartupHooks{});
+    hooks.startResources = [](void*) { StartResources(nullptr); };
+    hooks.freeCodePageList = [] { StopResources(); };
+    SetStartupHooks(hooks);
 }
 
 void SetResourceChainFlag(bool enableExtraLinks) { gChain.extraEnabled = enableExtraLinks; }

@@ -31,6 +31,9 @@ StatusCode StartResources(ModuleHandle module = nullptr);
 // list, and leaves the runtime's hooks answering from the program module alone.
 void StopResources();
 void OnResourcesStarted();
+// Lets the framework's start-up start the chain and its shutdown stop it (installed when the
+// program's embedded resources register themselves).
+void InstallResourceStartupHooks();
 void SetResourceChainFlag(bool enableExtraLinks);
 
 // The links. The windows layer stores its form and document files here (returning the previous

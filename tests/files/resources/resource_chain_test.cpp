@@ -12,6 +12,7 @@
 #include "rez_test_util.h"
 #include "runtime/encoding/codepage_registry.h"
 #include "runtime/resource_hooks.h"
+#include "runtime/startup.h"
 #include "support/test_support.h"
 
 using namespace reztest;
@@ -350,6 +351,11 @@ TEST(EmbeddedResources, ProgramTextsAnswerBeforeTheChainStarts) {
     EXPECT_EQ(text, "QN LOG VOZEVEVA.LOG");
     ASSERT_TRUE(GetModuleTableString(2582, &text));
     EXPECT_EQ(text, "lang.rez");
+    // The framework's start-up starts the chain and its shutdown stops it.
+    StartupHooks hooks = SetStartupHooks(StartupHooks{});
+    SetStartupHooks(hooks);
+    EXPECT_NE(hooks.startResources, nullptr);
+    EXPECT_NE(hooks.freeCodePageList, nullptr);
 }
 
 TEST(ForkImage, OffsetsAreChecked) {
