@@ -65,6 +65,9 @@ int32_t CachedIOLimit() {
 CDiskFile* CDiskFile::New() { return new CDiskFile(); }
 
 CDiskFile::CDiskFile() {
+    // The file system's switches are read once, when the first disk file is made.
+    static const bool started = (InitFileSystem(), true);
+    (void)started;
     blockIndex_ = NewFileBlockIndex();
     CachedIOLimit();
     CDiskFile::ResetLocation();

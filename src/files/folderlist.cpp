@@ -121,7 +121,20 @@ uint32_t ListingOpen(const char* pattern, uint32_t flags, int32_t* handle, Folde
     Listing listing;
     listing.folder = folder;
     listing.flags = flags;
-    if (!HasWildcard(glob)) {
+    bool exact = (flags & kListExactPath) != 0;
+    if (exact && glob.empty()) {
+        // The root itself.
+        FolderEntry e;
+        uint32_t r = StatEntry(pattern, &e);
+        if (r) return r;
+        if (first) *first = e;
+        int32_t id = gNextListing++;
+        if (gNextListing < 1) gNextListing = 1;
+        Listings()[id] = std::move(listing);
+        *handle = id;
+        return 0;
+    }
+    if (exact || !HasWildcard(glob)) {
         listing.names.push_back(glob);
     } else {
         DIR* dir = opendir(folder.c_str());
@@ -136,7 +149,7 @@ uint32_t ListingOpen(const char* pattern, uint32_t flags, int32_t* handle, Folde
     uint32_t e = NextOf(listing, first);
     if (e != 0) {
         // A single name that is missing reports "not found"; an exhausted pattern "no more".
-        if (!HasWildcard(glob) && !(flags & kListFoldersOnly)) return 2;
+        if ((exact || !HasWildcard(glob)) && !(flags & kListFoldersOnly)) return 2;
         return e;
     }
     int32_t id = gNextListing++;
@@ -163,7 +176,7 @@ StatusCode FindFirstEntry(const char* pattern, bool useWorker, FindHandlePair* p
     r.op = kFileOpFindFirst;
     r.a = const_cast<char*>(pattern);
     r.b = &local;
-    r.x = flags & kListFoldersOnly;
+    r.x = flags & (kListFoldersOnly | kListExactPath);
     uint32_t e = RunFileRequest(&r, useWorker);
     int32_t handle = r.findHandle;
     StatusCode code = e == 18 ? kFsEndOfFile : MapFileSystemError(e);
@@ -229,21 +242,15 @@ StatusCode GetPathFindData(const char* path, FolderEntry* entry, bool useWorker)
         return kFsInvalid;
     }
     if (!path || !*path) return kFsNotFound;
-    FindHandlePair pair;
     std::string exact(path);
     StripTrailingSeparator(&exact);
-    FolderEntry local;
-    // One path is looked at directly, so a name holding wildcard characters is taken literally.
-    uint32_t e = StatEntry(exact.c_str(), &local);
-    (void)useWorker;
-    (void)pair;
-    if (e != 0) {
-        StatusCode code = MapFileSystemError(e);
-        *entry = FolderEntry{};
-        return code == kFsEndOfFile ? kFsNotFound : code;
-    }
-    *entry = local;
-    return 0;
+    // One path: a listing of exactly that name, opened and closed at once (a name holding
+    // wildcard characters is taken literally).
+    FindHandlePair pair;
+    StatusCode code = FindFirstEntry(exact.c_str(), useWorker, &pair, entry, kListExactPath);
+    if (code == kFsEndOfFile) return kFsNotFound;
+    if (code == 0) FindEnd(&pair, useWorker);
+    return code;
 }
 
 StatusCode GetPathFileInfo(const char* path, FolderEntry* entry, bool useWorker) {

@@ -4,6 +4,9 @@
 
 #include "files/folderlist.h"
 
+// Listing flag of the file layer itself: the pattern's last part is a name taken literally.
+constexpr uint32_t kListExactPath = 0x40000000;
+
 // Opens a listing of `pattern` (folder '/' name-or-wildcard), sorted byte-wise by name, and
 // delivers its first entry. Results are system error numbers: 0, 2/3 (not found), 18 (no entry).
 uint32_t ListingOpen(const char* pattern, uint32_t flags, int32_t* handle, FolderEntry* first);
