@@ -1,4 +1,4 @@
-// The framework's text formatter: copies literal text, converts each specification itself (or
+// The framework's text formatter: copies literal text, converts each directive itself (or
 // through snprintf for the plain integer and fixed-point forms) and caps the result at 7,999.
 #include "runtime/formatter.h"
 
@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr int kSpecMax = 32;        // longest specification kept while looking for its conversion
+constexpr int kDirectiveMax = 32;        // longest directive kept while looking for its conversion
 constexpr int kFieldClamp = 8000;   // widths and precisions beyond this cannot change the capped text
 
 enum class SizeClass { Default, Short, Long, Wide64, Native };
 
-// One specification while it is being read.
-struct Spec {
+// One directive while it is being read.
+struct Directive {
     bool pstring = false;  // '#': the argument of %s is a length-prefixed string
     bool left = false, plus = false, space = false, zero = false;
     int width = -1;        // -1: none
@@ -46,18 +46,18 @@ struct Accumulator {
 int Clamp(long long v) { return v > kFieldClamp ? kFieldClamp : static_cast<int>(v); }
 
 // Pads `body` (length n) to the width: blanks on the left or right, or zeros after the sign.
-int PadField(const Spec& spec, const char* body, int n, bool zeroAllowed, char* out) {
-    int width = spec.width > n ? spec.width : n;
+int PadField(const Directive& dir, const char* body, int n, bool zeroAllowed, char* out) {
+    int width = dir.width > n ? dir.width : n;
     if (width > kFormatMaxChars) width = kFormatMaxChars;
     if (n > width) n = width;
     int pad = width - n;
     int pos = 0;
-    if (spec.left) {
+    if (dir.left) {
         memcpy(out, body, static_cast<size_t>(n));
         pos = n;
         memset(out + pos, ' ', static_cast<size_t>(pad));
         pos += pad;
-    } else if (spec.zero && zeroAllowed) {
+    } else if (dir.zero && zeroAllowed) {
         int signLen = (n > 0 && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) ? 1 : 0;
         memcpy(out, body, static_cast<size_t>(signLen));
         memset(out + signLen, '0', static_cast<size_t>(pad));
@@ -90,17 +90,17 @@ int WidenExponent(char* text, int n) {
 }
 
 // Floating-point conversions: formatted without a width, the exponent widened, then padded.
-int FormatDouble(const Spec& spec, char conv, double value, char* out) {
+int FormatDouble(const Directive& dir, char conv, double value, char* out) {
     char fmt[16];
     int f = 0;
     fmt[f++] = '%';
-    if (spec.plus) fmt[f++] = '+';
-    if (spec.space) fmt[f++] = ' ';
+    if (dir.plus) fmt[f++] = '+';
+    if (dir.space) fmt[f++] = ' ';
     fmt[f++] = '.';
     fmt[f++] = '*';
     fmt[f++] = conv;
     fmt[f] = 0;
-    int precision = spec.precision >= 0 ? spec.precision : 6;
+    int precision = dir.precision >= 0 ? dir.precision : 6;
     char body[kPrintBufferSize + 8];
     // Leave room for the widened exponent.
     int n = snprintf(body, kPrintBufferSize - 4, fmt, precision, value);
@@ -109,14 +109,14 @@ int FormatDouble(const Spec& spec, char conv, double value, char* out) {
     body[n] = 0;
     if (conv != 'f') n = WidenExponent(body, n);
     if (n > kFormatMaxChars) n = kFormatMaxChars;
-    return PadField(spec, body, n, std::isfinite(value), out);
+    return PadField(dir, body, n, std::isfinite(value), out);
 }
 
-int FormatString(const Spec& spec, const char* s, int maxLen, char* out) {
+int FormatString(const Directive& dir, const char* s, int maxLen, char* out) {
     int limit = maxLen;
-    if (spec.precision >= 0 && spec.precision < limit) limit = spec.precision;
+    if (dir.precision >= 0 && dir.precision < limit) limit = dir.precision;
     int n = static_cast<int>(strnlen(s, static_cast<size_t>(limit)));
-    return PadField(spec, s, n, false, out);
+    return PadField(dir, s, n, false, out);
 }
 
 // UTF-16 text (the 16-bit string of %S) as UTF-8, at most max bytes.
@@ -149,16 +149,16 @@ int Utf16ToUtf8(const char16_t* s, char* out, int max) {
     return n;
 }
 
-// Integer conversions through snprintf with an explicit, normalised specification: the plain
+// Integer conversions through snprintf with an explicit, normalised directive: the plain
 // integer forms of the C library match the original platform's.
-int FormatInteger(const Spec& spec, char conv, bool isSigned, int64_t sv, uint64_t uv, char* out) {
+int FormatInteger(const Directive& dir, char conv, bool isSigned, int64_t sv, uint64_t uv, char* out) {
     char fmt[24];
     int f = 0;
     fmt[f++] = '%';
-    if (spec.left) fmt[f++] = '-';
-    if (spec.plus) fmt[f++] = '+';
-    if (spec.space) fmt[f++] = ' ';
-    if (spec.zero) fmt[f++] = '0';
+    if (dir.left) fmt[f++] = '-';
+    if (dir.plus) fmt[f++] = '+';
+    if (dir.space) fmt[f++] = ' ';
+    if (dir.zero) fmt[f++] = '0';
     fmt[f++] = '*';
     fmt[f++] = '.';
     fmt[f++] = '*';
@@ -166,12 +166,12 @@ int FormatInteger(const Spec& spec, char conv, bool isSigned, int64_t sv, uint64
     fmt[f++] = 'l';
     fmt[f++] = conv;
     fmt[f] = 0;
-    int width = spec.width < 0 ? 0 : spec.width;
+    int width = dir.width < 0 ? 0 : dir.width;
     int n;
     if (isSigned) {
-        n = snprintf(out, kPrintBufferSize, fmt, width, spec.precision, static_cast<long long>(sv));
+        n = snprintf(out, kPrintBufferSize, fmt, width, dir.precision, static_cast<long long>(sv));
     } else {
-        n = snprintf(out, kPrintBufferSize, fmt, width, spec.precision, static_cast<unsigned long long>(uv));
+        n = snprintf(out, kPrintBufferSize, fmt, width, dir.precision, static_cast<unsigned long long>(uv));
     }
     if (n < 0) { out[0] = 0; return 0; }
     if (n > kFormatMaxChars) n = kFormatMaxChars;
@@ -180,14 +180,14 @@ int FormatInteger(const Spec& spec, char conv, bool isSigned, int64_t sv, uint64
 }
 
 // Applies a star value: width (negative means left-justified) or precision (negative means none).
-void ApplyStar(Spec& spec, int value) {
-    if (spec.inPrecision) {
-        spec.precision = value < 0 ? -1 : Clamp(value);
+void ApplyStar(Directive& dir, int value) {
+    if (dir.inPrecision) {
+        dir.precision = value < 0 ? -1 : Clamp(value);
     } else if (value < 0) {
-        spec.left = true;
-        spec.width = Clamp(-static_cast<long long>(value));
+        dir.left = true;
+        dir.width = Clamp(-static_cast<long long>(value));
     } else {
-        spec.width = Clamp(value);
+        dir.width = Clamp(value);
     }
 }
 
@@ -222,55 +222,55 @@ char* FormatTextV(char* dest, int maxChars, const char* format, va_list args) {
 
     va_list ap;
     va_copy(ap, args);
-    bool inSpec = false;
-    Spec spec;
+    bool inDirective = false;
+    Directive dir;
     for (const char* p = format; *p; ++p) {
         char c = *p;
-        if (!inSpec) {
+        if (!inDirective) {
             if (c == '%') {
-                inSpec = true;
-                spec = Spec{};
-                spec.length = 1;
+                inDirective = true;
+                dir = Directive{};
+                dir.length = 1;
             } else {
                 acc.AppendChar(c);
             }
             continue;
         }
-        if (++spec.length > kSpecMax) {
-            // No conversion character within the specification's room: drop it and go on with
+        if (++dir.length > kDirectiveMax) {
+            // No conversion character within the directive's room: drop it and go on with
             // the following text as literal text.
-            inSpec = false;
+            inDirective = false;
             acc.AppendChar(c);
             continue;
         }
-        int n = -1;  // length of the conversion's text; -1 while the specification goes on
+        int n = -1;  // length of the conversion's text; -1 while the directive goes on
         switch (c) {
-        case '#': spec.pstring = true; break;
-        case '-': spec.left = true; break;
-        case '+': spec.plus = true; break;
-        case ' ': spec.space = true; break;
-        case '.': spec.inPrecision = true; spec.precision = 0; break;
-        case '*': ApplyStar(spec, va_arg(ap, int)); break;
+        case '#': dir.pstring = true; break;
+        case '-': dir.left = true; break;
+        case '+': dir.plus = true; break;
+        case ' ': dir.space = true; break;
+        case '.': dir.inPrecision = true; dir.precision = 0; break;
+        case '*': ApplyStar(dir, va_arg(ap, int)); break;
         case '0':
-            if (!spec.inPrecision && spec.width < 0) { spec.zero = true; break; }
+            if (!dir.inPrecision && dir.width < 0) { dir.zero = true; break; }
             [[fallthrough]];
         case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': {
-            int& field = spec.inPrecision ? spec.precision : spec.width;
+            int& field = dir.inPrecision ? dir.precision : dir.width;
             long long v = (field < 0 ? 0 : field) * 10LL + (c - '0');
             field = Clamp(v);
             break;
         }
-        case 'h': case 'w': spec.size = SizeClass::Short; break;
+        case 'h': case 'w': dir.size = SizeClass::Short; break;
         case 'l':
-            spec.size = (spec.size == SizeClass::Long) ? SizeClass::Wide64 : SizeClass::Long;
+            dir.size = (dir.size == SizeClass::Long) ? SizeClass::Wide64 : SizeClass::Long;
             break;
-        case 'z': case 't': spec.size = SizeClass::Native; break;
+        case 'z': case 't': dir.size = SizeClass::Native; break;
         case 'I':
-            if (p[1] == '6' && p[2] == '4') { spec.size = SizeClass::Wide64; p += 2; spec.length += 2; }
-            else if (p[1] == '3' && p[2] == '2') { spec.size = SizeClass::Long; p += 2; spec.length += 2; }
-            else if (p[1] == '1' && p[2] == '6') { spec.size = SizeClass::Short; p += 2; spec.length += 2; }
-            else if (p[1] == '8') { spec.size = SizeClass::Short; p += 1; spec.length += 1; }
-            else spec.size = SizeClass::Native;
+            if (p[1] == '6' && p[2] == '4') { dir.size = SizeClass::Wide64; p += 2; dir.length += 2; }
+            else if (p[1] == '3' && p[2] == '2') { dir.size = SizeClass::Long; p += 2; dir.length += 2; }
+            else if (p[1] == '1' && p[2] == '6') { dir.size = SizeClass::Short; p += 2; dir.length += 2; }
+            else if (p[1] == '8') { dir.size = SizeClass::Short; p += 1; dir.length += 1; }
+            else dir.size = SizeClass::Native;
             break;
         case '%':
             conv[0] = '%';
@@ -279,14 +279,14 @@ char* FormatTextV(char* dest, int maxChars, const char* format, va_list args) {
             break;
         case 'c': case 'C': {
             char ch = static_cast<char>(static_cast<signed char>(va_arg(ap, int) & 0xFF));
-            n = PadField(spec, &ch, 1, false, conv);
+            n = PadField(dir, &ch, 1, false, conv);
             break;
         }
         case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': {
             bool isSigned = (c == 'd' || c == 'i');
             int64_t sv = 0;
             uint64_t uv = 0;
-            switch (spec.size) {
+            switch (dir.size) {
             case SizeClass::Short: {
                 int v = va_arg(ap, int);
                 sv = static_cast<int16_t>(v);
@@ -313,41 +313,41 @@ char* FormatTextV(char* dest, int maxChars, const char* format, va_list args) {
                 break;
             }
             }
-            n = FormatInteger(spec, c, isSigned, sv, uv, conv);
+            n = FormatInteger(dir, c, isSigned, sv, uv, conv);
             break;
         }
         case 'e': case 'E': case 'f': case 'g': case 'G':
-            n = FormatDouble(spec, c, va_arg(ap, double), conv);
+            n = FormatDouble(dir, c, va_arg(ap, double), conv);
             break;
         case 'p': {
             char body[24];
             uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(ap, void*));
             int len = snprintf(body, sizeof body, "%08llX", static_cast<unsigned long long>(v));
-            n = PadField(spec, body, len, false, conv);
+            n = PadField(dir, body, len, false, conv);
             break;
         }
         case 's': {
             const void* arg = va_arg(ap, const void*);
             if (!arg) {
-                n = FormatString(spec, "(null)", 6, conv);
-            } else if (spec.pstring) {
+                n = FormatString(dir, "(null)", 6, conv);
+            } else if (dir.pstring) {
                 const unsigned char* ps = static_cast<const unsigned char*>(arg);
                 int len = ps[0];
                 memcpy(strBuf, ps + 1, static_cast<size_t>(len));
                 strBuf[len] = 0;
-                n = FormatString(spec, strBuf, len, conv);
+                n = FormatString(dir, strBuf, len, conv);
             } else {
-                n = FormatString(spec, static_cast<const char*>(arg), kFormatMaxChars, conv);
+                n = FormatString(dir, static_cast<const char*>(arg), kFormatMaxChars, conv);
             }
             break;
         }
         case 'S': {
             const char16_t* arg = va_arg(ap, const char16_t*);
             if (!arg) {
-                n = FormatString(spec, "(null)", 6, conv);
+                n = FormatString(dir, "(null)", 6, conv);
             } else {
                 int len = Utf16ToUtf8(arg, strBuf, kFormatMaxChars);
-                n = FormatString(spec, strBuf, len, conv);
+                n = FormatString(dir, strBuf, len, conv);
             }
             break;
         }
@@ -360,16 +360,16 @@ char* FormatTextV(char* dest, int maxChars, const char* format, va_list args) {
             conv[0] = 0;
             break;
         default:
-            // Other letters and punctuation stay in the specification without effect.
+            // Other letters and punctuation stay in the directive without effect.
             break;
         }
         if (n >= 0) {
             acc.Append(conv, n);
-            inSpec = false;
+            inDirective = false;
         }
     }
     va_end(ap);
-    // An open specification at the end of the format is dropped.
+    // An open directive at the end of the format is dropped.
     int outLen = acc.length < maxChars ? acc.length : maxChars;
     memcpy(dest, acc.text, static_cast<size_t>(outLen));
     dest[outLen] = 0;

@@ -19,7 +19,7 @@ constexpr int kFormatMaxChars = 7999;
 //   %*d ...                   the star value is read first as an int
 //   %%, %5%                   a single '%'
 // There is no %n: it would write through an argument, and formats may come from outside texts.
-// A specification longer than 32 characters without a conversion character is dropped.
+// A directive longer than 32 characters without a conversion character is dropped.
 
 // Formats into dest (at most maxChars characters plus a terminator). Null dest returns null.
 char* FormatTextV(char* dest, int maxChars, const char* format, va_list args);

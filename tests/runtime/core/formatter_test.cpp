@@ -99,9 +99,9 @@ TEST(Formatter, WholeOutputIsCappedAt7999Characters) {
     EXPECT_EQ(FormatText(out, literal.c_str()), 7999);
 }
 
-TEST(Formatter, NullDestinationAndOverlongSpecification) {
+TEST(Formatter, NullDestinationAndOverlongDirective) {
     EXPECT_EQ(FormatTextNArgs(nullptr, 10, "abc"), 0);
-    // A specification that runs past 32 characters without a conversion is dropped; the rest of
+    // A directive that runs past 32 characters without a conversion is dropped; the rest of
     // the format is literal text.
     std::string format = "a%" + std::string(40, '-') + "d";
     EXPECT_EQ(F(format.c_str(), 5), "a" + std::string(9, '-') + "d");
