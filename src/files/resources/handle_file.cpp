@@ -93,6 +93,11 @@ StatusCode CHandleFile::SetEOF(int64_t length) {
     if (!handle_) return kFsNotOpen;
     if (length == length_) return kNoErr;
     if (length > INT32_MAX || ResizeHandle(handle_, static_cast<uint32_t>(length))) return kFsNoMemory;
+    if (length > length_) {
+        // Grown bytes are cleared: whatever the heap held before must not end up in a file.
+        HandleLock lock(handle_);
+        if (lock) std::memset(lock.as<uint8_t>() + length_, 0, static_cast<size_t>(length - length_));
+    }
     length_ = static_cast<int32_t>(length);
     if (position_ > length_) position_ = length_;
     return kNoErr;

@@ -8,6 +8,7 @@
 #include "files/fserrors.h"
 #include "files/resources/resource_chain.h"
 #include "files/zwfile.h"
+#include "runtime/encoding/codepage_registry.h"
 #include "runtime/resource_hooks.h"
 
 namespace {
@@ -253,7 +254,7 @@ StatusCode CModuleResFile::ForEachResource(FourCC type, ResourceWalkProc callbac
         for (const auto& r : t.refs) {
             Str255 name;
             StringToPStr(r.hasName ? r.name : std::string(), name);
-            if (callback && callback(t.type, r.hasName ? 0 : r.id, name, kCodePageCurrent, userValue) == 1)
+            if (callback && callback(t.type, r.hasName ? 0 : r.id, name, GetCurrentCodePage(), userValue) == 1)
                 return kNoErr;
         }
     }

@@ -3,6 +3,7 @@
 #include "files/resources/rez_fmt.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -546,8 +547,13 @@ StatusCode CRezFmt::WriteImage(const std::vector<uint8_t>& image) {
     // A disk file is replaced as a whole: the new container goes to a temporary file in the same
     // folder, reaches the disk, and only then takes the original's name. Any failure before the
     // rename leaves the original untouched.
-    const std::string path = file_->FullPath();
+    std::string path = file_->FullPath();
     if (path.empty()) return kFsNotFound;
+    // Through a symbolic link the file it names is replaced, not the link.
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -573,6 +579,12 @@ StatusCode CRezFmt::WriteImage(const std::vector<uint8_t>& image) {
         if (ok) savedErrno = errno;
         ::unlink(temp.c_str());
         return ErrnoStatus(savedErrno);
+    }
+    // The new name must survive a crash too.
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
     }
     // The file object still names the replaced file: open the new one in the same way.
     file_->Close();

@@ -79,6 +79,10 @@ TEST(HandleFile, WritesSeeksAndLengths) {
     int64_t count = 4;
     EXPECT_EQ(f->Read(buffer, &count), 4107);
     EXPECT_EQ(count, 0);
+    // Writing there fills the gap with zero bytes.
+    ASSERT_EQ(f->Seek(9, kSeekFromStart), 9);
+    EXPECT_EQ(f->Write("z", 1), kNoErr);
+    EXPECT_EQ(BytesOf(f->GetHandle()), std::string("ab12345\0\0z", 10));
     EXPECT_EQ(f->Seek(-1, kSeekFromStart), -1);
     EXPECT_EQ(f->GetLengthResult(), 4128);
     f->Dispose();

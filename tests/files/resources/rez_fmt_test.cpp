@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "files/resources/rez_fmt.h"
@@ -282,6 +283,38 @@ TEST_F(RezFmtTest, DuplicatesDetachAndForeignRelease) {
     FreeHandle(&detached);
     other->Dispose();
     rez->Dispose();
+}
+
+TEST_F(RezFmtTest, PurgedResourcesAreReadAgain) {
+    const std::string path = dir_.file("purge.rez");
+    CRezFmt* rez = CreateAt(path);
+    ASSERT_EQ(rez->AddResource(HandleOf(kTenBytes), kTest, 1, nullptr), kNoErr);
+    ASSERT_EQ(rez->UpdateFile(), kNoErr);
+    MemHandle h = rez->GetResource(kTest, 1);
+    rez->PurgeResources();
+    EXPECT_TRUE(IsHandlePurged(h));
+    EXPECT_EQ(rez->GetResource(kTest, 1), h);
+    EXPECT_EQ(BytesOf(h), kTenBytes);
+    SetHandleBytes("xx", h, 2);
+    EXPECT_EQ(rez->ReloadResource(h), kNoErr);
+    EXPECT_EQ(BytesOf(h), kTenBytes);
+    rez->Dispose();
+}
+
+TEST_F(RezFmtTest, SavingThroughALinkReplacesTheFileItNames) {
+    const std::string target = dir_.file("target.rez");
+    CreateAt(target)->Dispose();
+    const std::string link = dir_.file("link.rez");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    CRezFmt* rez = nullptr;
+    ASSERT_EQ(OpenAt(link, &rez), kNoErr);
+    ASSERT_EQ(rez->AddResource(HandleOf(kTenBytes), kTest, 128, nullptr), kNoErr);
+    ASSERT_EQ(rez->UpdateFile(), kNoErr);
+    rez->Dispose();
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(qntest::ReadFileBytes(target), TestContainer(false));
 }
 
 TEST_F(RezFmtTest, TooMuchDataIsAFailedSaveThatKeepsTheFile) {
