@@ -22,7 +22,7 @@ inline Bytes S(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // The converter list with the framework's own tables, rebuilt for every test.
 class EncodingTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         UseBuiltInCodePageTables(true);
         InitCodePageList();
