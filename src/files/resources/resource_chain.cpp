@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "files/resources/rez_fmt.h"
 #include "files/zwfile.h"
 #include "platform/os/folders.h"
+#include "runtime/debuglog.h"
 #include "runtime/encoding/codepage_registry.h"
 #include "runtime/encoding/wide_text.h"
 #include "runtime/memblock.h"
@@ -74,6 +76,13 @@ CResourceFile* OpenFromTrustedFolders(const std::string& name) {
 CResourceFile* CreateEmptyInSettings(const std::string& name) {
     if (!IsPlainFileName(name) || !EnsureSettingsFolder()) return nullptr;
     const std::string path = JoinPath(GetSettingsFolder(), name);
+    // A file there that is not a resource container is kept aside, not overwritten: it may be a
+    // damaged store of the user's preferences.
+    if (IsRegularFile(path)) {
+        const std::string aside = path + ".damaged";
+        if (::rename(path.c_str(), aside.c_str()) != 0) return nullptr;
+        DebugPrintLine("Resource file %s is damaged; kept as %s", path.c_str(), aside.c_str());
+    }
     ZWFile* file = ZWFile::New();
     if (!file) return nullptr;
     if (file->SetPathC(path.c_str())) {
@@ -489,6 +498,25 @@ bool GetListFormat(int32_t listId, int32_t index, std::string* out) {
     }
     out->clear();
     return false;
+}
+
+bool GetCatalogFormat(int32_t n, std::string* out) {
+    out->clear();
+    if (n < 1) return false;
+    const int32_t list = 800 + (n - 1) / 16, item = (n - 1) % 16 + 1;
+    Str255 chainText, own;
+    const bool chainFound = GetCatalogString(chainText, 255, n);
+    CResourceFile* module = gChain.links[kLinkModule] ? gChain.links[kLinkModule] : GetModuleResFile();
+    const bool ownFound = module && module->GetListString(own, list, item, 255, GetCurrentCodePage()) &&
+                          SelectStringVariant(own, 255, 0, false, 0);
+    const std::string chainString = chainFound ? PText(chainText) : std::string();
+    const std::string ownString = ownFound ? PText(own) : std::string();
+    if (chainFound && FormatConversionsMatch(chainString, ownString)) {
+        *out = chainString;
+        return true;
+    }
+    if (ownFound) *out = ownString;
+    return ownFound;
 }
 
 bool AddAcceleratorEntry(const AcceleratorEntry& entry) {

@@ -24,7 +24,8 @@ enum ResourceLink : int {
 
 // Fills the chain: the module link, the localisation file ("lang.rez", looked for in the settings
 // folder, then the program folder, then the user's locale names there; an empty one is created in
-// the settings folder when none exists), the extra files of list 161; installs the runtime's
+// the settings folder when none exists, and a damaged one there is renamed to "<name>.damaged"
+// first), the extra files of list 161; installs the runtime's
 // resource hooks. `module` is the program module (null: the embedded one).
 StatusCode StartResources(ModuleHandle module = nullptr);
 // Disposes the files the chain opened, empties it and the accelerator list, frees the code-page
@@ -84,6 +85,9 @@ bool FormatConversionsMatch(const std::string& candidate, const std::string& bui
 // Item of a list meant as a format: the chain's text when its conversions match the program's
 // own text, else the program's own text. False when neither exists.
 bool GetListFormat(int32_t listId, int32_t index, std::string* out);
+// Catalogue message n (this platform's part of its first variant) meant as a format, checked the
+// same way.
+bool GetCatalogFormat(int32_t n, std::string* out);
 
 // The accelerator list, filled by the windows layer from its menu texts.
 constexpr uint8_t kAccelShift = 4;

@@ -156,6 +156,14 @@ TEST_F(ResourceChainTest, MissingLocalisationFileIsCreatedInTheSettingsFolder) {
     EXPECT_EQ(BytesOf(GetResource(kPict, 5)), "module picture");
 }
 
+TEST_F(ResourceChainTest, DamagedLocalisationFileIsKeptAside) {
+    qntest::WriteFileBytes(home_.configDir() + "/lang.rez", "not a container");
+    ASSERT_EQ(StartResources(), kNoErr);
+    EXPECT_EQ(qntest::ReadFileBytes(home_.configDir() + "/lang.rez.damaged"), "not a container");
+    EXPECT_EQ(qntest::ReadFileBytes(home_.configDir() + "/lang.rez").size(), 286u);
+    EXPECT_NE(GetResourceLink(kLinkLocalisation), nullptr);
+}
+
 TEST_F(ResourceChainTest, ModuleAnswersBeforeTheChainStarts) {
     InstallModuleResourceHooks();
     std::string text;
@@ -292,6 +300,16 @@ TEST_F(ResourceChainTest, FormatsFromTheLocalisationFileAreChecked) {
     EXPECT_EQ(format, "%d Dateien in %s");
     ASSERT_TRUE(GetListFormat(43, 2, &format));
     EXPECT_EQ(format, "%d lines");  // the localised text has the wrong conversion
+}
+
+TEST_F(ResourceChainTest, CatalogueFormatsAreChecked) {
+    WriteLangFile(home_.configDir() + "/lang.rez", {"%s and %s", "plain"}, "x");
+    ASSERT_EQ(StartResources(), kNoErr);
+    std::string format;
+    ASSERT_TRUE(GetCatalogFormat(17, &format));
+    EXPECT_EQ(format, "module message 17");  // two conversions where the program's text has none
+    ASSERT_TRUE(GetCatalogFormat(1, &format));
+    EXPECT_EQ(format, "E&xit");
 }
 
 TEST_F(ResourceChainTest, TextsInAnotherCodePageAreConverted) {
