@@ -379,7 +379,24 @@ BOOL DPtoLP(HDC hdc, POINT* points, int count);
 
 int GetDeviceCaps(HDC hdc, int index);
 
-// Palettes: there is one true-colour device; these keep the framework's calls harmless.
+// Palettes: there is one true-colour device, so selecting and realising change nothing; palette
+// objects still keep their entries and answer nearest-entry questions.
+struct PALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
+struct LOGPALETTE {
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];  // palNumEntries entries
+};
+constexpr BYTE PC_RESERVED = 0x01, PC_EXPLICIT = 0x02, PC_NOCOLLAPSE = 0x04;
+HPALETTE CreatePalette(const LOGPALETTE* palette);  // 1..1024 entries
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* out);
+UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
+UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color);  // CLR_INVALID for a bad handle
 HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
 UINT RealizePalette(HDC hdc);
 

@@ -509,6 +509,7 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
     if (!b || !info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return 0;
     PrepareBitmapRead(*b);
     BITMAPINFOHEADER& h = info->bmiHeader;
+    bool tableWanted = h.biBitCount != 0;  // a bare query describes the bitmap without a table
     int nativeBpp = b->mono ? 1 : (b->dib ? b->dibBpp : 32);
     int bpp = h.biBitCount ? h.biBitCount : nativeBpp;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
@@ -527,7 +528,7 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
     h.biBitCount = static_cast<WORD>(bpp);
     h.biCompression = BI_RGB;
     h.biSizeImage = static_cast<DWORD>(stride * b->height);
-    if (bpp <= 8) {
+    if (bpp <= 8 && tableWanted) {
         h.biClrUsed = 0;
         RGBQUAD* table = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(info) + h.biSize);
         for (size_t i = 0; i < pal.size(); ++i)

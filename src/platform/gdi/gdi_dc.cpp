@@ -41,19 +41,17 @@ Dc* LookupDc(HDC hdc) {
 POINT ToDevice(const Dc& dc, int x, int y) {
     const DcState& s = dc.st;
     if (s.mapMode == MM_TEXT)
-        return POINT{static_cast<LONG>(int64_t(x) - s.winOrg.x + s.vpOrg.x),
-                     static_cast<LONG>(int64_t(y) - s.winOrg.y + s.vpOrg.y)};
-    return POINT{Scale(int64_t(x) - s.winOrg.x, s.vpExt.cx, s.winExt.cx) + s.vpOrg.x,
-                 Scale(int64_t(y) - s.winOrg.y, s.vpExt.cy, s.winExt.cy) + s.vpOrg.y};
+        return POINT{ClampCoord(int64_t(x) - s.winOrg.x + s.vpOrg.x), ClampCoord(int64_t(y) - s.winOrg.y + s.vpOrg.y)};
+    return POINT{ClampCoord(int64_t(Scale(int64_t(x) - s.winOrg.x, s.vpExt.cx, s.winExt.cx)) + s.vpOrg.x),
+                 ClampCoord(int64_t(Scale(int64_t(y) - s.winOrg.y, s.vpExt.cy, s.winExt.cy)) + s.vpOrg.y)};
 }
 
 POINT ToLogical(const Dc& dc, int x, int y) {
     const DcState& s = dc.st;
     if (s.mapMode == MM_TEXT)
-        return POINT{static_cast<LONG>(int64_t(x) - s.vpOrg.x + s.winOrg.x),
-                     static_cast<LONG>(int64_t(y) - s.vpOrg.y + s.winOrg.y)};
-    return POINT{Scale(int64_t(x) - s.vpOrg.x, s.winExt.cx, s.vpExt.cx) + s.winOrg.x,
-                 Scale(int64_t(y) - s.vpOrg.y, s.winExt.cy, s.vpExt.cy) + s.winOrg.y};
+        return POINT{ClampCoord(int64_t(x) - s.vpOrg.x + s.winOrg.x), ClampCoord(int64_t(y) - s.vpOrg.y + s.winOrg.y)};
+    return POINT{ClampCoord(int64_t(Scale(int64_t(x) - s.vpOrg.x, s.winExt.cx, s.vpExt.cx)) + s.winOrg.x),
+                 ClampCoord(int64_t(Scale(int64_t(y) - s.vpOrg.y, s.winExt.cy, s.vpExt.cy)) + s.winOrg.y)};
 }
 
 RECT ToDeviceRect(const Dc& dc, int l, int t, int r, int b) {
@@ -353,7 +351,7 @@ BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous) {
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
     QN_DC_OR(FALSE);
     if (previous) *previous = dc->st.vpOrg;
-    dc->st.vpOrg = POINT{x, y};
+    dc->st.vpOrg = POINT{ClampCoord(x), ClampCoord(y)};
     return TRUE;
 }
 BOOL GetViewportOrgEx(HDC hdc, POINT* out) {
@@ -365,14 +363,14 @@ BOOL GetViewportOrgEx(HDC hdc, POINT* out) {
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* previous) {
     QN_DC_OR(FALSE);
     if (previous) *previous = dc->st.vpOrg;
-    dc->st.vpOrg.x += dx;
-    dc->st.vpOrg.y += dy;
+    dc->st.vpOrg.x = AddClamped(dc->st.vpOrg.x, dx);
+    dc->st.vpOrg.y = AddClamped(dc->st.vpOrg.y, dy);
     return TRUE;
 }
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous) {
     QN_DC_OR(FALSE);
     if (previous) *previous = dc->st.winOrg;
-    dc->st.winOrg = POINT{x, y};
+    dc->st.winOrg = POINT{ClampCoord(x), ClampCoord(y)};
     return TRUE;
 }
 BOOL GetWindowOrgEx(HDC hdc, POINT* out) {
@@ -384,8 +382,8 @@ BOOL GetWindowOrgEx(HDC hdc, POINT* out) {
 BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, POINT* previous) {
     QN_DC_OR(FALSE);
     if (previous) *previous = dc->st.winOrg;
-    dc->st.winOrg.x += dx;
-    dc->st.winOrg.y += dy;
+    dc->st.winOrg.x = AddClamped(dc->st.winOrg.x, dx);
+    dc->st.winOrg.y = AddClamped(dc->st.winOrg.y, dy);
     return TRUE;
 }
 BOOL LPtoDP(HDC hdc, POINT* points, int count) {

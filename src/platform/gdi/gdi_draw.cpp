@@ -247,7 +247,7 @@ void LineMask(Mask& fg, Mask* bg, long x0, long y0, long x1, long y1, const std:
     i1 = std::min(i1, n);
     long amaj = xMajor ? adx : ady, amin = xMajor ? ady : adx;
     for (long i = i0; i < i1; ++i) {
-        long minorStep = (2 * i * amin + amaj - 1) / (2 * amaj);  // halves round towards the start
+        long minorStep = static_cast<long>((__int128(2) * i * amin + amaj - 1) / (2 * amaj));  // halves round towards the start
         long x = xMajor ? x0 + sx * i : x0 + sx * minorStep;
         long y = xMajor ? y0 + sy * minorStep : y0 + sy * i;
         if (DashOn(pat, patPos + i))
@@ -592,8 +592,8 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidt
         return Rectangle(hdc, left, top, right, bottom);
     }
     double l = s.left + 0.5, t = s.top + 0.5, r = s.right - 0.5, b = s.bottom - 0.5;
-    double rx = std::min(std::abs(cornerWidth) / 2.0, (r - l) / 2.0);
-    double ry = std::min(std::abs(cornerHeight) / 2.0, (b - t) / 2.0);
+    double rx = std::min(std::fabs(double(cornerWidth)) / 2.0, (r - l) / 2.0);
+    double ry = std::min(std::fabs(double(cornerHeight)) / 2.0, (b - t) / 2.0);
     if (rx < 0.5 || ry < 0.5) {
         d.Finish();
         return Rectangle(hdc, left, top, right, bottom);

@@ -13,7 +13,7 @@
 
 namespace qn::gdi {
 
-enum class Kind { Pen, Brush, Font, Bitmap, Region, Icon };
+enum class Kind { Pen, Brush, Font, Bitmap, Region, Icon, Palette };
 
 struct Object {
     explicit Object(Kind k) : kind(k) {}
@@ -73,6 +73,11 @@ struct Bitmap : Object {
     std::vector<uint32_t> dibPalette;  // 0x00RRGGBB
     BITMAPINFOHEADER dibHeader{};
     void* BitsPointer() const;
+};
+
+struct Palette : Object {
+    Palette() : Object(Kind::Palette) {}
+    std::vector<PALETTEENTRY> entries;
 };
 
 struct Icon : Object {
@@ -156,6 +161,13 @@ void FinishTarget(Target& t);
 // Reads a bitmap's pixels for use as a source (refreshes low-depth DIB sections).
 void PrepareBitmapRead(Bitmap& b);
 void CommitBitmapWrite(Bitmap& b);
+
+// Coordinates stay within a range where sums and differences cannot overflow.
+constexpr LONG kCoordLimit = 1 << 29;
+inline LONG ClampCoord(int64_t v) {
+    return static_cast<LONG>(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v);
+}
+inline LONG AddClamped(LONG a, int64_t b) { return ClampCoord(int64_t(a) + b); }
 
 // Colour helpers
 inline uint32_t ToPixel(COLORREF c) {

@@ -228,6 +228,7 @@ DWORD GetObjectType(HGDIOBJ obj) {
     case Kind::Font: return OBJ_FONT;
     case Kind::Bitmap: return OBJ_BITMAP;
     case Kind::Region: return OBJ_REGION;
+    case Kind::Palette: return OBJ_PAL;
     default: return 0;
     }
 }
@@ -342,6 +343,51 @@ int GetDeviceCaps(HDC, int index) {
 COLORREF GetNearestColor(HDC hdc, COLORREF color) {
     if (!LookupDc(hdc)) return CLR_INVALID;
     return PlainColor(color);
+}
+
+HPALETTE CreatePalette(const LOGPALETTE* palette) {
+    if (!palette || palette->palNumEntries == 0 || palette->palNumEntries > 1024) return nullptr;
+    auto p = std::make_shared<Palette>();
+    p->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+    return Register(p);
+}
+
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* out) {
+    auto p = LookupAs<Palette>(palette, Kind::Palette);
+    if (!p) return 0;
+    UINT n = static_cast<UINT>(p->entries.size());
+    if (!out) return n;
+    if (start >= n) return 0;
+    count = std::min(count, n - start);
+    std::copy(p->entries.begin() + start, p->entries.begin() + start + count, out);
+    return count;
+}
+
+UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries) {
+    auto p = LookupAs<Palette>(palette, Kind::Palette);
+    UINT n = p ? static_cast<UINT>(p->entries.size()) : 0;
+    if (!p || !entries || start >= n) return 0;
+    count = std::min(count, n - start);
+    std::copy(entries, entries + count, p->entries.begin() + start);
+    return count;
+}
+
+UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
+    auto p = LookupAs<Palette>(palette, Kind::Palette);
+    if (!p) return CLR_INVALID;
+    UINT best = 0;
+    long bestD = -1;
+    for (size_t i = 0; i < p->entries.size(); ++i) {
+        const PALETTEENTRY& e = p->entries[i];
+        long dr = long(e.peRed) - GetRValue(color), dg = long(e.peGreen) - GetGValue(color),
+             db = long(e.peBlue) - GetBValue(color);
+        long d = dr * dr + dg * dg + db * db;
+        if (bestD < 0 || d < bestD) {
+            bestD = d;
+            best = static_cast<UINT>(i);
+        }
+    }
+    return best;
 }
 
 HPALETTE SelectPalette(HDC, HPALETTE palette, BOOL) { return palette; }

@@ -120,7 +120,8 @@ namespace {
 std::shared_ptr<Region> Rgn(HRGN h) { return LookupAs<Region>(h, Kind::Region); }
 
 RECT Normalised(int l, int t, int r, int b) {
-    return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+    return RECT{ClampCoord(std::min(l, r)), ClampCoord(std::min(t, b)), ClampCoord(std::max(l, r)),
+                ClampCoord(std::max(t, b))};
 }
 
 // "No clip region" stands for everything; large enough for any surface, small enough to offset.
@@ -180,11 +181,12 @@ int OffsetRgn(HRGN rgn, int dx, int dy) {
     auto r = Rgn(rgn);
     if (!r) return ERROR;
     for (RECT& rc : r->rects) {
-        rc.left += dx;
-        rc.right += dx;
-        rc.top += dy;
-        rc.bottom += dy;
+        rc.left = AddClamped(rc.left, dx);
+        rc.right = AddClamped(rc.right, dx);
+        rc.top = AddClamped(rc.top, dy);
+        rc.bottom = AddClamped(rc.bottom, dy);
     }
+    r->rects = RegionCombine(r->rects, {}, RGN_COPY);
     return RegionKind(r->rects);
 }
 
@@ -278,11 +280,12 @@ int OffsetClipRgn(HDC hdc, int dx, int dy) {
     if (!dc) return ERROR;
     if (dc->st.hasClip) {
         for (RECT& rc : dc->st.clip) {
-            rc.left += dx;
-            rc.right += dx;
-            rc.top += dy;
-            rc.bottom += dy;
+            rc.left = AddClamped(rc.left, dx);
+            rc.right = AddClamped(rc.right, dx);
+            rc.top = AddClamped(rc.top, dy);
+            rc.bottom = AddClamped(rc.bottom, dy);
         }
+        dc->st.clip = RegionCombine(dc->st.clip, {}, RGN_COPY);
     }
     return ClipResult(*dc);
 }

@@ -415,6 +415,7 @@ TEST(GdiShapes, GetDIBitsWritesBottomUpRowsAndColourTable) {
     ASSERT_EQ(GetDIBits(m.dc(), m.bitmap(), 0, 2, nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 2);
     EXPECT_EQ(info.h.biBitCount, 32);
     EXPECT_EQ(info.h.biHeight, 2);
+    EXPECT_EQ(info.h.biSizeImage, 16u);
     info.h.biBitCount = 24;
     uint8_t bits[16] = {};
     ASSERT_EQ(GetDIBits(m.dc(), m.bitmap(), 0, 2, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 2);
@@ -549,6 +550,44 @@ TEST(GdiShapes, EllipseAndPolygonStayInsideTheirBoxes) {
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
     EXPECT_EQ(GetDeviceCaps(p.dc(), LOGPIXELSY), 96);
     EXPECT_EQ(GetDeviceCaps(p.dc(), BITSPIXEL), 32);
+}
+
+TEST(GdiShapes, HugeCoordinatesAreClippedWithoutOverflow) {
+    Canvas c(10, 10);
+    MoveToEx(c.dc(), -2000000000, -2000000000, nullptr);
+    ASSERT_TRUE(LineTo(c.dc(), 2000000000, 2000000000));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(c.At(i, i), kBlack) << i;
+    EXPECT_EQ(c.Count(kBlack), 10);
+    SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+    ASSERT_TRUE(Rectangle(c.dc(), INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+    EXPECT_EQ(c.Count(kBlack), 100);
+    OffsetViewportOrgEx(c.dc(), INT32_MAX, INT32_MAX, nullptr);
+    OffsetViewportOrgEx(c.dc(), INT32_MAX, INT32_MAX, nullptr);
+    EXPECT_EQ(SetPixel(c.dc(), INT32_MAX, 0, kRed), CLR_INVALID);
+    HRGN r = CreateRectRgn(0, 0, 5, 5);
+    EXPECT_EQ(OffsetRgn(r, INT32_MAX, INT32_MAX), NULLREGION);  // pushed past the coordinate range
+    DeleteObject(r);
+}
+
+TEST(GdiShapes, PalettesKeepEntriesAndAnswerNearest) {
+    struct {
+        WORD version, count;
+        PALETTEENTRY e[3];
+    } lp{0x300, 3, {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 0, 51, 0}}};
+    HPALETTE pal = CreatePalette(reinterpret_cast<const LOGPALETTE*>(&lp));
+    ASSERT_NE(pal, nullptr);
+    EXPECT_EQ(GetObjectType(pal), OBJ_PAL);
+    EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(200, 10, 10)), 1u);
+    EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(0, 0, 60)), 2u);
+    PALETTEENTRY yellow{255, 255, 0, 0};
+    EXPECT_EQ(SetPaletteEntries(pal, 2, 5, &yellow), 1u);  // only as many as there are
+    EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(250, 250, 10)), 2u);
+    PALETTEENTRY out[3];
+    EXPECT_EQ(GetPaletteEntries(pal, 0, 3, out), 3u);
+    EXPECT_EQ(out[2].peGreen, 255);
+    EXPECT_EQ(SetPaletteEntries(pal, 3, 1, &yellow), 0u);
+    DeleteObject(pal);
+    EXPECT_EQ(GetNearestPaletteIndex(pal, 0), CLR_INVALID);
 }
 
 TEST(GdiShapes, UnknownHandlesAreRefusedNotFollowed) {
