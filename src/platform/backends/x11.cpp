@@ -160,6 +160,25 @@ public:
 
     void beep() override { XBell(d_, 0); }
 
+    cairo_surface_t* grab(cairo_surface_t* screen) override {
+        // on top and freshly drawn, so that no other window hides a part of it
+        XRaiseWindow(d_, win_);
+        XSync(d_, False);
+        present(screen, RECT{0, 0, w_, h_});
+        XImage* img = XGetImage(d_, win_, 0, 0, static_cast<unsigned>(w_), static_cast<unsigned>(h_), AllPlanes, ZPixmap);
+        if (!img) return nullptr;
+        cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w_, h_);
+        unsigned char* data = cairo_image_surface_get_data(out);
+        int stride = cairo_image_surface_get_stride(out);
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x)
+                *reinterpret_cast<uint32_t*>(data + y * stride + x * 4) =
+                    static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFFu;
+        cairo_surface_mark_dirty(out);
+        XDestroyImage(img);
+        return out;
+    }
+
 private:
     void handle(XEvent& e) {
         RawInput in;

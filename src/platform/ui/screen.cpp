@@ -182,3 +182,12 @@ void* GetX11Display() {
     EnsureStarted();
     return S().backend ? S().backend->display() : nullptr;
 }
+
+cairo_surface_t* GrabDisplayedScreen() {
+    EnsureStarted();
+    State& s = S();
+    if (!s.backend) return nullptr;
+    PaintPendingFrames();
+    Compose();
+    return s.backend->grab(s.screen);
+}

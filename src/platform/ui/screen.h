@@ -28,6 +28,9 @@ int WriteScreenPng(const char* path);
 // Composes and shows the screen on the display now (nothing headless).
 void PresentScreen();
 
-// The X11 backend's window (0 without one) and its display connection, for tests that grab it.
+// Reads back what the display shows (the X window's pixels) as a new RGB24 surface that the
+// caller destroys; null without a display.
+cairo_surface_t* GrabDisplayedScreen();
+// The X11 backend's window (0 without one) and its display connection.
 unsigned long GetX11WindowId();
 void* GetX11Display();

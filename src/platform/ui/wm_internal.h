@@ -123,6 +123,7 @@ public:
     virtual void* display() const { return nullptr; }
     virtual void setCursorShape(uintptr_t) {}
     virtual void beep() {}
+    virtual cairo_surface_t* grab(cairo_surface_t* /*screen*/) { return nullptr; }
 };
 std::unique_ptr<Backend> MakeHeadlessBackend();
 std::unique_ptr<Backend> MakeX11Backend(int width, int height);  // null when no display
