@@ -433,19 +433,25 @@ bool SeenName(const std::string& seen, const char* name) {
 }
 }  // namespace
 
+// Moves the location on to the next kind (up to 8) in which the record's folder exists.
+bool ZWFile::AdvanceListingKind() {
+    std::string folder = location_->folder;
+    while (location_->kind < 8) {
+        location_->kind++;
+        int32_t kind = location_->kind;
+        if (TryLocationKind(kind, folder.c_str(), nullptr) == 0) return true;
+        location_->kind = kind;
+        location_->folder = folder;
+    }
+    return false;
+}
+
 StatusCode ZWFile::ListFirstAll(FolderEntry* entry, uint32_t flags) {
-    if (!location_) return kFsInvalid;
+    if (!location_ || !entry) return kFsInvalid;
     location_->listingFlags = flags;
     StatusCode e = ListFirst(entry, flags);
     while (e != 0) {
-        if (location_->kind > 7) return e;
-        std::string folder = location_->folder;
-        StatusCode t;
-        do {
-            location_->kind++;
-            t = TryLocationKind(location_->kind, folder.c_str(), nullptr);
-        } while (t != 0 && location_->kind <= 8);
-        if (t != 0) return e;
+        if (location_->kind > 7 || !AdvanceListingKind()) return e;
         e = ListFirst(entry, flags);
     }
     location_->seenNames.assign(entry->name);
@@ -454,18 +460,11 @@ StatusCode ZWFile::ListFirstAll(FolderEntry* entry, uint32_t flags) {
 }
 
 StatusCode ZWFile::ListNextAll(FolderEntry* entry) {
-    if (!location_) return kFsInvalid;
+    if (!location_ || !entry) return kFsInvalid;
     for (;;) {
         StatusCode e = ListNext(entry);
         while (e != 0) {
-            if (location_->kind > 7) return e;
-            std::string folder = location_->folder;
-            StatusCode t;
-            do {
-                location_->kind++;
-                t = TryLocationKind(location_->kind, folder.c_str(), nullptr);
-            } while (t != 0 && location_->kind <= 8);
-            if (t != 0) return e;
+            if (location_->kind > 7 || !AdvanceListingKind()) return e;
             e = ListFirst(entry, location_->listingFlags);
         }
         if (!SeenName(location_->seenNames, entry->name)) break;

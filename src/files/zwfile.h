@@ -232,6 +232,7 @@ protected:
     StatusCode InitResolvedLocation();
     StatusCode CopyResolvedLocation(const ResolvedLocation* source);
     StatusCode TryLocationKind(int32_t kind, const char* folder, const char* name);
+    bool AdvanceListingKind();
 
     bool optionA_ = false;
     bool useWorker_ = true;

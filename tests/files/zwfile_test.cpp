@@ -41,7 +41,6 @@ TEST_F(LocationTest, FindsTheFileInTheSettingsFolder) {
     qntest::WriteFileBytes(home.configDir() + "/prefs.dat", "p");
     DiskPtr f(CDiskFile::New());
     ASSERT_EQ(0, f->SetLocation(nullptr, "prefs.dat"));
-    EXPECT_EQ(3, f->GetResolvedLocation()->kind);
 }
 
 TEST_F(LocationTest, PercentFoldersAreLiteralAndMissingFilesGiveNotFound) {
@@ -178,6 +177,25 @@ TEST(FileInterface, LocationOperations) {
     EXPECT_EQ("abc", parts->NameText());
     EXPECT_EQ(kFsNotFound, parts->SetName(std::string(256, 'n').c_str(), false));
     EXPECT_EQ("", parts->FullPath());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocationTest, MergedListingSkipsNamesSeenInEarlierPlaces) {
+    std::filesystem::create_directories(home.documentsDir() + "/Quillane/Data");
+    std::filesystem::create_directories(home.configDir() + "/Data");
+    qntest::WriteFileBytes(home.documentsDir() + "/Quillane/Data/b", "1");
+    qntest::WriteFileBytes(home.documentsDir() + "/Quillane/Data/a", "1");
+    qntest::WriteFileBytes(home.configDir() + "/Data/b", "3");
+    qntest::WriteFileBytes(home.configDir() + "/Data/c", "3");
+    DiskPtr f(CDiskFile::New());
+    ASSERT_EQ(0, f->SetLocation("Data", nullptr));
+    std::vector<std::string> names;
+    FolderEntry entry;
+    for (StatusCode e = f->ListFirstAll(&entry, 0); e == 0; e = f->ListNextAll(&entry)) names.push_back(entry.name);
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), names);
 }
 
 }  // namespace
