@@ -14,6 +14,7 @@
 #include "files/zwfile.h"
 #include "runtime/debuglog.h"
 #include "runtime/encoding/codepage_registry.h"
+#include "runtime/services/address_utils.h"
 
 namespace rezdetail {
 extern void (*gDefaultTraceWriter)(int level, const std::string& text);
@@ -75,11 +76,12 @@ StatusCode ErrnoStatus(int e) {
     }
 }
 
-// Trace lines of the container at the default trace level (3 and below) go to the debug log.
+// Trace lines of the container go through the framework's trace hook, which decides by level
+// what reaches the debug log.
 struct TraceWriterInstaller {
     TraceWriterInstaller() {
         rezdetail::gDefaultTraceWriter = [](int level, const std::string& text) {
-            if (level <= 3) DebugPrintLine("%s", text.c_str());
+            if (TraceHook) TraceHook(level, "%s", text.c_str());
         };
     }
 } gTraceWriterInstaller;

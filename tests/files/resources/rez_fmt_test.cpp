@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 
 #include "files/resources/rez_fmt.h"
 #include "rez_test_util.h"
+#include "runtime/services/address_utils.h"
 #include "support/test_support.h"
 
 using namespace reztest;
@@ -381,6 +384,39 @@ TEST_F(RezFmtTest, TypesAndIdsCanBeChanged) {
     EXPECT_EQ(types, std::vector<FourCC>{kOther});
     EXPECT_EQ(reopened->ForEachResource(kTest, nullptr, nullptr), 4705);
     reopened->Dispose();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<int, std::string>> gHookLines;
+int CaptureTraceHook(int level, const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    gHookLines.emplace_back(level, buffer);
+    return 1;
+}
+
+TEST(RezTrace, ConsistencyMessagesGoThroughTheTraceHook) {
+    qntest::TempDir dir;
+    const std::string path = dir.file("trailing.rez");
+    qntest::WriteFileBytes(path, TestContainer(false) + "x");
+    TraceHookProc previous = TraceHook;
+    TraceHook = CaptureTraceHook;
+    gHookLines.clear();
+    ZWFile* file = DiskFileAt(path);
+    CRezFmt* rez = new CRezFmt();
+    EXPECT_EQ(rez->Open(&file, true), 4111);
+    TraceHook = previous;
+    rez->Dispose();
+    if (file) file->Dispose();
+    ASSERT_EQ(gHookLines.size(), 1u);
+    EXPECT_EQ(gHookLines[0].first, 2);
+    EXPECT_EQ(gHookLines[0].second, "CRezFmt: Name/Ref size mismatch");
 }
 
 }  // namespace
