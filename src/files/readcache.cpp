@@ -374,7 +374,10 @@ StatusCode CDiskFile::WriteAt(const void* buffer, int64_t count, int64_t offset,
     TrimCache();
     StatusCode result = RawWriteAt(buffer, count, offset, mode);
     int64_t end = 0;
-    if (offset < 0 || count < 0 || __builtin_add_overflow(offset, count, &end) || mode != 0 || !blockIndex_) {
+    // A write that failed, even in part, may have left the disk different from the bytes given:
+    // the file's blocks are dropped rather than updated, so later reads show what the disk holds.
+    if (result != 0 || offset < 0 || count < 0 || __builtin_add_overflow(offset, count, &end) || mode != 0 ||
+        !blockIndex_) {
         FlushFileCache(this);
     } else if (count > 0) {
         const char* in = static_cast<const char*>(buffer);

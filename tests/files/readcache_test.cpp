@@ -133,3 +133,20 @@ TEST_F(ReadCacheTest, LargeReadsAndWholeFileContents) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write that fails must not leave its bytes in the cache, where later reads would take them
+// for the file's contents.
+TEST_F(ReadCacheTest, FailedWriteDoesNotReachTheCache) {
+    DiskPtr f = Make(100, fsRead);
+    char buffer[100];
+    int64_t count = 100;
+    ASSERT_EQ(0, f->ReadAt(buffer, &count, 0, 0));
+    EXPECT_NE(0, f->WriteAt("XXXX", 4, 10, 0));  // opened for reading only
+    count = 4;
+    ASSERT_EQ(0, f->ReadAt(buffer, &count, 10, 0));
+    EXPECT_EQ(bytes.substr(10, 4), std::string(buffer, 4));
+}
+
+}  // namespace
