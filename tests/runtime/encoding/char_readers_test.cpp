@@ -62,7 +62,9 @@ TEST(CharReadersTest, Utf7Writing) {
     // A shift is never left open, however small the room.
     for (size_t room = 0; room < 8; ++room) {
         Bytes out = WriteAll({0xE9, 0xE9}, 65000, room);
-        if (!out.empty()) EXPECT_EQ(out.back(), '-') << room;
+        if (!out.empty()) {
+            EXPECT_EQ(out.back(), '-') << room;
+        }
     }
 }
 
