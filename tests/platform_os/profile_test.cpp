@@ -118,6 +118,15 @@ TEST(Profile, WritingKeepsTheRestOfTheFile) {
     EXPECT_EQ(GetPrivateProfileInt("qnsetup", "DEBUG", -1, path.c_str()), 5);
 }
 
+TEST(Profile, ByteOrderMarkIsSkippedAndKept) {
+    qntest::TempDir dir;
+    std::string path = dir.file("bom.ini");
+    qntest::WriteFileBytes(path, "\xEF\xBB\xBF[QNSetup]\nDEBUG=4\n");
+    EXPECT_EQ(GetPrivateProfileInt("QNSetup", "DEBUG", 0, path.c_str()), 4);
+    ASSERT_TRUE(WritePrivateProfileString("QNSetup", "DEBUG", "5", path.c_str()));
+    EXPECT_EQ(qntest::ReadFileBytes(path), "\xEF\xBB\xBF[QNSetup]\nDEBUG=5\n");
+}
+
 TEST(Profile, WritingCreatesAMissingFileAndRefusesLineBreaks) {
     qntest::TempDir dir;
     std::string path = dir.file("new.ini");

@@ -74,6 +74,7 @@ struct Profile {
     std::vector<Line> lines;
     bool crlf = false;
     bool endsWithNewline = true;
+    bool bom = false;  // a UTF-8 byte-order mark in front, kept when the file is written back
 };
 
 void Classify(Line* line) {
@@ -94,8 +95,10 @@ void Classify(Line* line) {
     line->value = Trim(t.substr(eq + 1));
 }
 
-void Parse(const std::string& bytes, Profile* p) {
+void Parse(const std::string& input, Profile* p) {
     p->lines.clear();
+    p->bom = input.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string bytes = p->bom ? input.substr(3) : input;
     p->crlf = bytes.find("\r\n") != std::string::npos;
     p->endsWithNewline = bytes.empty() || bytes.back() == '\n';
     size_t start = 0;
@@ -216,7 +219,7 @@ bool WriteAtomically(const char* path, const std::string& bytes) {
 
 std::string Serialise(const Profile& p) {
     const char* eol = p.crlf ? "\r\n" : "\n";
-    std::string out;
+    std::string out = p.bom ? "\xEF\xBB\xBF" : "";
     for (size_t i = 0; i < p.lines.size(); ++i) {
         out += p.lines[i].text;
         if (i + 1 < p.lines.size() || p.endsWithNewline) out += eol;
