@@ -92,7 +92,7 @@ public:
     ZWFile& operator=(const ZWFile&) = delete;
 
     virtual StatusCode CopyLocationFrom(ZWFile* other);
-    // File dialogs come from the window system (SetFileDialogHook); without it 4110.
+    // File dialogs come from the window system (SetFileDialogHooks); without them 4110.
     virtual StatusCode ChooseFileFromList(int32_t mode, int32_t ignored, int16_t listId) = 0;
     virtual StatusCode ChooseFile(int32_t ignored, int32_t mode, uint32_t flags,
                                   const unsigned char* prompt) = 0;
