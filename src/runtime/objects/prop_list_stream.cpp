@@ -450,6 +450,31 @@ StatusCode CPropListStream::LoadFromBytes(const void* bytes, uint32_t length) {
     return 0;
 }
 
+namespace {
+PropStreamFileHooks gFileHooks;
+}  // namespace
+
+void SetPropStreamFileHooks(const PropStreamFileHooks& hooks) { gFileHooks = hooks; }
+
+StatusCode CPropListStream::LoadFromFile(ZWFile* file) {
+    if (!file || !gFileHooks.readWhole) return -1;
+    used_ = 0;
+    uint32_t length = 0;
+    StatusCode st = gFileHooks.readWhole(file, handle_, &length);
+    capacity_ = GetHandleLength(handle_);
+    if (st) return st;
+    used_ = length <= capacity_ ? length : capacity_;
+    ForEachRecord(StopAtCodePage, nullptr);
+    return 0;
+}
+
+StatusCode CPropListStream::SaveToFile(ZWFile* file) {
+    if (!file || !gFileHooks.writeWhole) return -1;
+    HandleLock lock(handle_);
+    if (!lock && used_) return kErrHandleNoMemory;
+    return gFileHooks.writeWhole(file, lock.data(), used_);
+}
+
 StatusCode CPropListStream::LoadFromHandle(MemHandle source) {
     HandleLock lock(source);
     if (!lock) return -1;

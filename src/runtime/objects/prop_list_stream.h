@@ -17,6 +17,17 @@ constexpr int32_t propListEnd = 252;
 constexpr int32_t propListVersion = 253;
 constexpr int32_t propListTerminator = 255;
 
+class ZWFile;
+
+// The file layer lies above the runtime: it installs these so that a stream can be read from and
+// written to a file object. readWhole sizes `target` to the file's length and fills it (4107 for a
+// short read); writeWhole opens for writing, writes, sets the end and closes.
+struct PropStreamFileHooks {
+    StatusCode (*readWhole)(ZWFile* file, MemHandle target, uint32_t* length) = nullptr;
+    StatusCode (*writeWhole)(ZWFile* file, const void* data, uint32_t length) = nullptr;
+};
+void SetPropStreamFileHooks(const PropStreamFileHooks& hooks);
+
 // A record that does not lie inside the stream (or cannot be decoded) ends a walk with this status.
 constexpr StatusCode kErrPropListDamaged = 4800;
 // Growth step of the record handle.
@@ -38,7 +49,10 @@ public:
     StatusCode ReadObject(CPropertyRoot* root);
     StatusCode LoadFromHandle(MemHandle source);
     StatusCode CopyToHandle(MemHandle target);
-    // The whole stream from and to plain bytes (the file layer reads and writes files with these).
+    // The whole stream from and to a file (through the file layer's hooks; -1 without them).
+    StatusCode LoadFromFile(ZWFile* file);
+    StatusCode SaveToFile(ZWFile* file);
+    // The whole stream from plain bytes.
     StatusCode LoadFromBytes(const void* bytes, uint32_t length);
     bool IsEmpty() const { return used_ <= 5; }
     bool Equals(const CPropListStream& other) const;

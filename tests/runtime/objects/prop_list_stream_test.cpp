@@ -270,3 +270,39 @@ TEST(PropList, DataToLong) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t>& FakeFile() {
+    static std::vector<uint8_t> bytes;
+    return bytes;
+}
+StatusCode FakeRead(ZWFile*, MemHandle target, uint32_t* length) {
+    *length = uint32_t(FakeFile().size());
+    return SetHandleBytes(FakeFile().data(), target, *length);
+}
+StatusCode FakeWrite(ZWFile*, const void* data, uint32_t length) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    FakeFile().assign(p, p + length);
+    return 0;
+}
+
+TEST(PropList, FilesGoThroughTheFileLayerHooks) {
+    CPropListStream s;
+    auto* file = reinterpret_cast<ZWFile*>(&s);  // never looked at by the fake hooks
+    EXPECT_EQ(s.SaveToFile(file), -1);
+    PropStreamFileHooks hooks;
+    hooks.readWhole = FakeRead;
+    hooks.writeWhole = FakeWrite;
+    SetPropStreamFileHooks(hooks);
+    int32_t v = 70000;
+    s.WriteProperty(0x10, &v, 4, propLong);
+    ASSERT_EQ(s.SaveToFile(file), 0);
+    EXPECT_EQ(FakeFile().size(), 12u);
+    CPropListStream t;
+    ASSERT_EQ(t.LoadFromFile(file), 0);
+    EXPECT_TRUE(t.Equals(s));
+    SetPropStreamFileHooks(PropStreamFileHooks());
+}
+
+}  // namespace
