@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -421,12 +422,22 @@ PangoLayout* MakeLayout(const FontFace& f, const std::u32string& text) {
 int Measure(const FontFace& f, const std::u32string& text) {
     std::u32string p = Printable(text);
     if (p.empty()) return 0;
+    // Layouts measure the same words again and again (wrapping, ellipses, table cells): widths are
+    // kept by font and text, and the store starts afresh when it grows large.
+    static std::unordered_map<std::string, int> cache;
+    std::string key = f.family + '\x1f' + std::to_string(f.weight) + (f.italic ? "i" : "r") + std::to_string(f.em) +
+                      '\x1f' + EncodeUtf8(p);
     FontCall call;
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
     PangoLayout* layout = MakeLayout(f, p);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     g_object_unref(layout);
-    return (logical.width + PANGO_SCALE / 2) / PANGO_SCALE;
+    int width = (logical.width + PANGO_SCALE / 2) / PANGO_SCALE;
+    if (cache.size() >= 8192) cache.clear();
+    cache.emplace(std::move(key), width);
+    return width;
 }
 
 // Draws one run with its cell's top-left at (x, top) in surface coordinates, through the target's
@@ -957,13 +968,11 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, const WC
     std::vector<int> dx32;
     if (dx) {
         // Advances are given per UTF-16 unit; a surrogate pair's two advances add up.
-        size_t k = 0;
         for (UINT i = 0; i < count; ++i) {
             bool pairStart = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 &&
                              text[i + 1] <= 0xDFFF;
             dx32.push_back(dx[i] + (pairStart ? dx[i + 1] : 0));
             if (pairStart) ++i;
-            ++k;
         }
     }
     return ExtTextOutCore(*dc, x, y, options, rect, s, dx ? dx32.data() : nullptr);
