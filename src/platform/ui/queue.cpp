@@ -295,7 +295,17 @@ void KillSystemTimer(HWND hwnd, uintptr_t id) {
 
 void PresentIfDirty() {
     State& s = S();
-    if (s.screenDirty && s.backend && s.backend->kind() == BackendKind::X11) PresentScreen();
+    if (s.screenDirty && s.backend && s.backend->kind() == BackendKind::X11) {
+        PresentScreen();
+        s.lastPresent = RawNowMs();
+    }
+}
+
+// While messages keep coming the screen is shown at most every 40 ms; a wait shows it at once.
+static void PresentNowAndThen() {
+    State& s = S();
+    if (s.screenDirty && s.backend && s.backend->kind() == BackendKind::X11 && RawNowMs() - s.lastPresent >= 40)
+        PresentIfDirty();
 }
 
 void SetModalLoopIdleHookImpl(void (*hook)()) { gModalIdle = hook; }
@@ -376,7 +386,7 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     if (!msg) return FALSE;
     EnsureStarted();
     if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !W(hwnd)) return FALSE;
-    PresentIfDirty();
+    PresentNowAndThen();
     return PeekInternal(msg, hwnd, filterMin, filterMax, removeFlags) ? TRUE : FALSE;
 }
 

@@ -134,6 +134,7 @@ struct State {
     int screenH = 1024;
     cairo_surface_t* screen = nullptr;
     bool screenDirty = true;
+    uint64_t lastPresent = 0;
     std::unique_ptr<Backend> backend;
 
     std::unordered_map<uintptr_t, std::unique_ptr<Window>> windows;
