@@ -176,7 +176,9 @@ TEST_F(RezFmtTest, DamagedFilesAreRejected) {
             EXPECT_FALSE(file->IsOpen());
             file->Dispose();
         }
-        if (c.trace) EXPECT_NE(std::find(gTrace.begin(), gTrace.end(), c.trace), gTrace.end());
+        if (c.trace) {
+            EXPECT_NE(std::find(gTrace.begin(), gTrace.end(), c.trace), gTrace.end());
+        }
         rez->Dispose();
     }
 }
