@@ -89,4 +89,24 @@ TEST(GdiGolden, TextAndShapesSceneMatchesGoldenImage) {
                         size_t(cairo_image_surface_get_stride(c.surface())) * 96));
 }
 
+TEST(GdiGolden, SurfacesAndBitmapsWriteAsPng) {
+    qntest::TempDir dir;
+    Canvas c(7, 5);
+    SetPixel(c.dc(), 3, 2, RGB(10, 200, 30));
+    const std::string path = dir.file("canvas.png");
+    ASSERT_EQ(GdiWriteSurfacePng(c.surface(), path.c_str()), 0);
+    cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
+    cairo_surface_flush(back);
+    auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(back));
+    EXPECT_EQ(px[2 * (cairo_image_surface_get_stride(back) / 4) + 3] & 0xFFFFFF, 0x0AC81Eu);
+    cairo_surface_destroy(back);
+
+    HBITMAP bmp = CreateBitmap(3, 3, 1, 32, nullptr);
+    EXPECT_EQ(GdiWriteBitmapPng(bmp, dir.file("bitmap.png").c_str()), 0);
+    EXPECT_TRUE(qntest::FileExists(dir.file("bitmap.png")));
+    DeleteObject(bmp);
+    EXPECT_NE(GdiWriteSurfacePng(c.surface(), (dir.path() + "/missing/x.png").c_str()), 0);
+}
+
 }  // namespace

@@ -552,6 +552,19 @@ TEST(GdiShapes, EllipseAndPolygonStayInsideTheirBoxes) {
     EXPECT_EQ(GetDeviceCaps(p.dc(), BITSPIXEL), 32);
 }
 
+TEST(GdiShapes, PieRunsCounterClockwiseFromStartToEnd) {
+    Canvas c(20, 20);
+    SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+    ASSERT_TRUE(Pie(c.dc(), 0, 0, 20, 20, 20, 10, 10, 0));  // from the right to the top
+    EXPECT_EQ(c.At(14, 5), kBlack);
+    EXPECT_EQ(c.At(5, 5), kWhite);
+    EXPECT_EQ(c.At(5, 14), kWhite);
+    EXPECT_EQ(c.At(14, 14), kWhite);
+    RECT ink = c.Ink(kWhite);
+    EXPECT_GE(ink.left, 9);
+    EXPECT_LE(ink.bottom, 12);
+}
+
 TEST(GdiShapes, HugeCoordinatesAreClippedWithoutOverflow) {
     Canvas c(10, 10);
     MoveToEx(c.dc(), -2000000000, -2000000000, nullptr);
