@@ -23,6 +23,7 @@ Preferences Defaults() {
 
 // A resource file in a scratch folder, created empty.
 struct ScratchStore {
+    qntest::PrivateHome home;  // keeps the search for files away from the user's own folders
     qntest::TempDir dir;
     CRezFmt* rez = nullptr;
     explicit ScratchStore(bool create = true) {
@@ -30,7 +31,7 @@ struct ScratchStore {
     }
     void Open(bool create) {
         ZWFile* file = ZWFile::New();
-        file->SetLocation(dir.path().c_str(), "lang.rez");
+        EXPECT_EQ(file->SetPathC(dir.file("prefs.rez").c_str()), kNoErr);
         rez = new CRezFmt;
         StatusCode s = create ? rez->Create(&file, MakeFourCC("rsrc"), MakeFourCC("QNLV")) : rez->Open(&file, false);
         EXPECT_EQ(s, kNoErr);
