@@ -21,5 +21,4 @@ char* UnescapeText(char* out, const char* text, int size);
 char* EscapeText(char* out, const char* text, int size);
 int ParseKeywords(const char* text, const KeywordEntry* table, void* record, bool unescape, KeywordCallback callback);
 
-// Reading whole files into blocks and handles (ReadWholeFile, ReadFileToBlock, ReadStreamIntoHandle)
-// needs file objects and is provided by the file layer.
+// Reading whole files into blocks and handles: runtime/textops/whole_file.h.
