@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "files/fileops.h"
+#include "file_test_helpers.h"
 #include "files/fserrors.h"
 #include "support/test_support.h"
 
@@ -97,6 +98,24 @@ TEST(FileOps, OpeningAFolderForTransfersIsRefused) {
     o.x = O_RDONLY;
     EXPECT_EQ(5u, RunFileRequest(&o, true));
     EXPECT_EQ(-1, o.fd);
+}
+
+TEST(FileOps, StatisticsReport) {
+    FileOpRequest r;
+    r.op = kFileOpFlushVol;
+    RunFileRequest(&r, true);
+    filetest::LogCapture log;
+    PrintWorkerStatistics(1);
+    ASSERT_FALSE(log.lines().empty());
+    if (log.lines()[0] == "WORKER STATISTICS:") {
+        // A row for each executed operation, none for the codes that never run.
+        EXPECT_EQ(2u + 18u, log.lines().size());
+        EXPECT_TRUE(log.Contains("      Create:"));
+        EXPECT_FALSE(log.Contains("FlushVol"));
+    } else {
+        EXPECT_EQ("This server has no worker threads.", log.lines()[0]);
+    }
+    EXPECT_EQ(0, GetFileOperationStatistics(kFileOpFlushVol).count);
 }
 
 }  // namespace
