@@ -59,8 +59,12 @@ TEST(ZWCleanAddress, HeaderForms) {
     for (const Case& c : cases) {
         CleanResult r = Clean(c.in);
         EXPECT_EQ(r.ok, c.ok) << c.in;
-        if (c.ok || c.address[0]) EXPECT_EQ(r.address, c.address) << c.in;
-        if (c.ok) EXPECT_EQ(r.display, c.display) << c.in;
+        if (c.ok || c.address[0]) {
+            EXPECT_EQ(r.address, c.address) << c.in;
+        }
+        if (c.ok) {
+            EXPECT_EQ(r.display, c.display) << c.in;
+        }
     }
 }
 
