@@ -12,3 +12,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:halt_on_erro
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Tests that need a display find one here; the rest run headless on their own.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+
+# A bounded fuzzing run of the resource-container reader (needs clang's libFuzzer).
+if command -v clang++ >/dev/null 2>&1 && [ "${QN_SKIP_FUZZ:-0}" != "1" ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQN_FUZZ=ON -DQN_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target qn_fuzz_rez
+  mkdir -p build-fuzz/corpus
+  build-fuzz/tests/fuzz/qn_fuzz_rez -max_total_time="${QN_FUZZ_SECONDS:-60}" -rss_limit_mb=1024 \
+    -malloc_limit_mb=256 -print_final_stats=0 build-fuzz/corpus tests/fuzz/corpus 2>&1 | tail -n 3
+  echo "fuzz: resource container reader ran without a crash"
+fi
