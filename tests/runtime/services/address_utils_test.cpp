@@ -235,3 +235,42 @@ TEST(Misc, PhoneNumbersPointersAndFlags) {
     EXPECT_EQ(TracePrint(4, "hidden"), 0);
     EXPECT_EQ(TracePrint(3, nullptr), 1);
 }
+
+TEST(ZWCleanAddress, ArbitraryTextNeverWritesOutsideItsBuffers) {
+    const char alphabet[] = "<>()\"@.[]#:,;\\ ab1-_\r\xC3";
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        char text[64];
+        size_t n = next() % 48;
+        for (size_t i = 0; i < n; ++i) text[i] = alphabet[next() % (sizeof alphabet - 1)];
+        text[n] = '\0';
+        std::string before = text;
+        char out[16];
+        char display[8];
+        size_t outSize = 1 + next() % sizeof out;
+        ZWCleanAddress(text, out, outSize, display, 1 + next() % sizeof display);
+        ASSERT_EQ(std::string(text), before);
+        ASSERT_LT(strlen(out), outSize);
+        ASSERT_LT(strlen(display), sizeof display);
+        char inPlace[64];
+        memcpy(inPlace, before.c_str(), before.size() + 1);
+        ZWCleanAddress(inPlace, inPlace, sizeof inPlace, nullptr, 0);
+        std::string url = "qnp://" + before;
+        unsigned char item[8];
+        char path[8];
+        char* token = nullptr;
+        ClientUrl parsed;
+        parsed.firstItem = item;
+        parsed.firstItemMax = sizeof item;
+        parsed.path = path;
+        parsed.pathMax = sizeof path;
+        parsed.token = &token;
+        ParseClientUrl(url.c_str(), &parsed);
+        ASSERT_LT(item[0], sizeof item);
+        if (token) FreeBlock(token);
+    }
+}
