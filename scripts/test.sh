@@ -10,9 +10,6 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQN_SANITIZE=ON -DQN_WERROR=OFF
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# Tests that need a display find one here; the rest run headless on their own.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
-
 # A bounded fuzzing run of the resource-container reader (needs clang's libFuzzer).
 if command -v clang++ >/dev/null 2>&1 && [ "${QN_SKIP_FUZZ:-0}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQN_FUZZ=ON -DQN_TESTS=OFF >/dev/null
@@ -22,3 +19,6 @@ if command -v clang++ >/dev/null 2>&1 && [ "${QN_SKIP_FUZZ:-0}" != "1" ]; then
     -malloc_limit_mb=256 -print_final_stats=0 build-fuzz/corpus tests/fuzz/corpus 2>&1 | tail -n 3
   echo "fuzz: resource container reader ran without a crash"
 fi
+
+# Tests that need a display find one here; the rest run headless on their own.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
