@@ -320,6 +320,7 @@ void RunModalLoopFor(HWND, const std::function<bool(const MSG&)>& take, const st
             if (take(m)) continue;
             TranslateMessage(&m);
             DispatchMessageW(&m);
+            CallModalIdle();
         } else {
             if (done()) break;
             // the button went up without a message reaching us (capture lost to another program)
@@ -493,7 +494,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if ((w->style & WS_CHILD) && w->parent && w->parent != s.desktop)
             return SendMessageW(H(w->parent), message, wParam, lParam);
         return 0;
+    case WM_KEYUP:
+        // the context-menu key asks for the menu at the keyboard's place
+        if (wParam == VK_APPS) SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(-1, -1));
+        return 0;
     case WM_SYSKEYDOWN:
+        if (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)) {
+            SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(-1, -1));
+            return 0;
+        }
         if (wParam == VK_F4 && (lParam & (static_cast<LPARAM>(1) << 29))) {
             Window* top = TopLevelOf(w);
             if (top) PostMessageW(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);

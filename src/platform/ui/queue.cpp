@@ -309,6 +309,9 @@ static void PresentNowAndThen() {
 }
 
 void SetModalLoopIdleHookImpl(void (*hook)()) { gModalIdle = hook; }
+void CallModalIdle() {
+    if (gModalIdle) gModalIdle();
+}
 
 void RunModalLoop(const std::function<bool()>& done, HWND) {
     State& s = S();

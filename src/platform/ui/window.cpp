@@ -545,6 +545,7 @@ void DestroyWindowTree(Window* w) {
     if (wasVisible) {
         w->style &= ~WS_VISIBLE;
         MarkScreenDirty();
+        if (w->parent && w->parent != s.desktop && !w->parent->destroying) InvalidateClientRect(w->parent, &w->rect, true);
     }
     if (s.capture && (s.capture == handle || IsChild(handle, s.capture))) ReleaseCaptureOf(s.capture);
     if (IsTopLevel(w) && s.active == handle) ActivateNextAfter(w);
@@ -771,6 +772,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     bool moved = nr.left != old.left || nr.top != old.top;
     bool sized = (nr.right - nr.left) != (old.right - old.left) || (nr.bottom - nr.top) != (old.bottom - old.top);
     w->rect = nr;
+    // what the child uncovered of its parent is the parent's to paint again
+    if ((moved || sized) && (w->style & WS_VISIBLE) && w->parent && w->parent != S().desktop)
+        InvalidateClientRect(w->parent, &old, true);
     if (sized || (wp.flags & SWP_FRAMECHANGED)) {
         RecalcClient(w, true);
         EnsureSurface(w);
@@ -861,6 +865,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (!W(hwnd)) return wasVisible;
         w->style &= ~WS_VISIBLE;
         MarkScreenDirty();
+        if (w->parent && w->parent != s.desktop) InvalidateClientRect(w->parent, &w->rect, true);
         if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) ClearFocusInside(w);
         if (IsTopLevel(w) && s.active == hwnd) ActivateNextAfter(w);
         if (s.capture && (s.capture == hwnd || IsChild(hwnd, s.capture))) ReleaseCaptureOf(s.capture);

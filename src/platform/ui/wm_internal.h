@@ -237,6 +237,7 @@ void RemoveWindowMessages(HWND hwnd);
 void RemoveWindowTimers(HWND hwnd);
 // Runs a nested loop until done() is true: used by message boxes and tracking loops.
 void RunModalLoop(const std::function<bool()>& done, HWND idleOwner);
+void CallModalIdle();
 // A loop that offers each message to take() first (true: taken) until done() gives true.
 void RunModalLoopFor(HWND owner, const std::function<bool(const MSG&)>& take, const std::function<bool()>& done);
 inline void OffsetRect(RECT& r, int dx, int dy) { r.left += dx; r.right += dx; r.top += dy; r.bottom += dy; }

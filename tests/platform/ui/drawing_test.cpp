@@ -3,6 +3,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -81,6 +84,43 @@ TEST_F(DrawingTest, X11WindowShowsTheSamePixelsAsHeadless) {
     if (cairo_surface_status(golden) == CAIRO_STATUS_SUCCESS) EXPECT_EQ(Differences(grabbed, golden, &first), 0) << first;
     cairo_surface_destroy(golden);
     cairo_surface_destroy(grabbed);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo program itself, run with --png, writes the same picture (it is built beside the tests).
+TEST_F(DrawingTest, DemoProgramWritesTheGoldenPicture) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    std::string dir(self);
+    dir = dir.substr(0, dir.rfind('/'));
+    std::string demo = dir + "/../tools/platform_demo/qn_platform_demo";
+    if (access(demo.c_str(), X_OK) != 0) GTEST_SKIP() << "the demo program is not built: " << demo;
+    qntest::TempDir tmp;
+    std::string out = tmp.file("demo.png");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("QN_HEADLESS", "1", 1);
+        execl(demo.c_str(), demo.c_str(), "--png", out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    cairo_surface_t* written = cairo_image_surface_create_from_png(out.c_str());
+    cairo_surface_t* golden = cairo_image_surface_create_from_png(qntest::FixturePath(kGolden).c_str());
+    ASSERT_EQ(cairo_surface_status(written), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS);
+    std::string first;
+    EXPECT_EQ(Differences(written, golden, &first), 0) << first;
+    cairo_surface_destroy(written);
+    cairo_surface_destroy(golden);
 }
 
 }  // namespace
