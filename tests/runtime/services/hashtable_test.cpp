@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -211,4 +212,45 @@ TEST(CHashTable, ReadCacheShapeWithLookupByOtherForm) {
     EXPECT_EQ(t.CurrentArray().buckets, 8u);
     std::string longKey = Record(5, "a longer description of the block");
     EXPECT_TRUE(t.Lookup(longKey.data(), static_cast<uint32_t>(longKey.size()), nullptr, 4));
+}
+
+TEST(CHashTable, AgreesWithAMapUnderRandomInsertsAndRemovals) {
+    // Keys in a small range so that replacements, chains and both arrays all occur; records of
+    // varying length so that some are inline and some on the heap.
+    CHashTable t(6, 5, 100, KeyHash, KeyCompare, nullptr);
+    std::map<uint32_t, std::string> model;
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        uint32_t key = next() % 300;
+        if (next() % 3 != 0) {
+            std::string rec = Record(key, std::string(next() % 8, static_cast<char>('a' + key % 26)));
+            ASSERT_TRUE(t.Insert(rec.data(), static_cast<uint32_t>(rec.size())));
+            model[key] = rec;
+        } else {
+            t.Remove(&key, 4);
+            model.erase(key);
+        }
+        ASSERT_EQ(t.Count(), model.size());
+    }
+    for (uint32_t key = 0; key < 300; ++key) {
+        const void* data = nullptr;
+        uint32_t length = 0;
+        bool found = t.GetRef(&key, 4, &data, &length);
+        auto it = model.find(key);
+        ASSERT_EQ(found, it != model.end()) << key;
+        if (found) {
+            EXPECT_EQ(std::string(static_cast<const char*>(data), length), it->second);
+        }
+    }
+    CHashIterator iter;
+    iter.Attach(&t);
+    size_t walked = 0;
+    const void* data;
+    uint32_t length;
+    while (iter.NextRef(&data, &length)) ++walked;
+    EXPECT_EQ(walked, model.size());
 }
