@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "files/textfile.h"
+#include "platform/os/folders.h"
 
 namespace {
 
@@ -19,9 +20,10 @@ constexpr int64_t kFileBytes = 200LL * 1024 * 1024;
 class GeneratedLog {
 public:
     GeneratedLog() {
-        char pattern[] = "/tmp/qn_line_bench_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        folder_ = made ? made : "/tmp";
+        std::string pattern = GetTemporaryFolder() + "/qn_line_bench_XXXXXX";
+        const char* made = mkdtemp(pattern.data());
+        if (!made) return;
+        folder_ = made;
         path_ = folder_ + "/server.log";
         FILE* f = std::fopen(path_.c_str(), "wb");
         if (!f) return;
@@ -44,7 +46,7 @@ public:
     }
     ~GeneratedLog() {
         std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
     }
     const std::string& path() const { return path_; }
     int64_t bytes() const { return bytes_; }
