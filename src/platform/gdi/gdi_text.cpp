@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -15,15 +14,12 @@
 #include "platform/gdi/gdi_internal.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-// Fontconfig keeps its font sets behind encoded offsets that the leak checker cannot follow; what
-// it allocates on our behalf is not reported as lost.
-struct LeakCheckPause {
-    LeakCheckPause() { __lsan_disable(); }
-    ~LeakCheckPause() { __lsan_enable(); }
-};
-#else
-struct LeakCheckPause {};
+// Fontconfig links its patterns and character sets through encoded offsets that the leak checker
+// cannot follow, and Pango matches fonts on a thread of its own: the font sets they keep for the
+// life of the process would all be reported as lost.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif
 
 namespace qn::gdi {
@@ -206,30 +202,12 @@ const char* FallbackFamily(const char* face, BYTE pitchAndFamily) {
 struct FontSystem {
     PangoFontMap* map = nullptr;
     PangoContext* context = nullptr;
-    FcConfig* config = nullptr;
     std::recursive_mutex lock;
 };
 
-FontSystem* g_fonts = nullptr;
-
-// The font system is taken down at exit rather than left to the end of the process.
-void ShutdownFonts() {
-    if (!g_fonts) return;
-    if (g_fonts->context) g_object_unref(g_fonts->context);
-    if (g_fonts->map) g_object_unref(g_fonts->map);
-    g_fonts->context = nullptr;
-    g_fonts->map = nullptr;
-    if (g_fonts->config) FcConfigDestroy(g_fonts->config);
-    g_fonts->config = nullptr;
-    FcFini();
-}
-
 FontSystem& Fonts() {
     static FontSystem* fs = [] {
-        LeakCheckPause pause;
         auto* f = new FontSystem();
-        g_fonts = f;
-        std::atexit(ShutdownFonts);
         FcInit();
         FcConfig* config = FcConfigCreate();
         for (const char* file : kFontFiles) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
@@ -237,7 +215,7 @@ FontSystem& Fonts() {
         // look-up sees only these files, whatever the machine has installed or configured.
         FcConfigSetCurrent(config);
         f->map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        f->config = config;
+        FcConfigDestroy(config);  // the current-config slot keeps its own reference
         f->context = pango_font_map_create_context(f->map);
         cairo_font_options_t* opts = cairo_font_options_create();
         cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
@@ -308,7 +286,6 @@ int Scaled(int v, int em, int upem) { return static_cast<int>(std::lround(double
 
 // Every call into Pango and fontconfig goes through one of these.
 struct FontCall {
-    LeakCheckPause pause;
     std::lock_guard<std::recursive_mutex> guard{Fonts().lock};
 };
 
