@@ -117,6 +117,18 @@ TEST_F(ZoneTest, DayRelativeForms) {
     }
 }
 
+TEST_F(ZoneTest, OnOrAfterIsNotAWeekNumber) {
+    // 1 September 2024 is a Sunday: the first Sunday on or after the 2nd is the 8th (the second
+    // week's Sunday), not the first Sunday of the month.
+    Load("Rule R 2024 only - Sep Sun>=2 2:00 1:00 S\nZone Q 0 R Q%sT\n", "Q=3");
+    ZoneTransition tr;
+    ASSERT_TRUE(GetZoneTransition(3, Sec(2024, 10, 1), false, &tr, nullptr));
+    DateRecord r;
+    SecondsToDateRecord(tr.time, &r);
+    EXPECT_EQ(r.month, 9);
+    EXPECT_EQ(r.day, 8);
+}
+
 TEST_F(ZoneTest, BadLinesAreSkippedAndReported) {
     SetRecentMessageRecording(true);
     ClearRecentMessages();
