@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "support/test_support.h"
@@ -138,4 +139,29 @@ TEST(Profile, WritingCreatesAMissingFileAndRefusesLineBreaks) {
     EXPECT_FALSE(WritePrivateProfileString("QNSetup", "a=b", "1", path.c_str()));
     EXPECT_EQ(GetPrivateProfileInt("QNSetup", "DEBUG", 0, path.c_str()), 1);
     EXPECT_FALSE(WritePrivateProfileString("QNSetup", "DEBUG", "1", dir.file("no/such/dir.ini").c_str()));
+}
+
+TEST(Profile, ArbitraryBytesAreReadAndRewrittenSafely) {
+    qntest::TempDir dir;
+    std::string path = dir.file("junk.ini");
+    const char alphabet[] = "[]=;#\r\n \tAQk1\"'\0\xFF";
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        size_t n = next() % 200;
+        for (size_t i = 0; i < n; ++i) bytes += alphabet[next() % (sizeof alphabet - 1)];
+        qntest::WriteFileBytes(path, bytes);
+        char buf[32];
+        GetPrivateProfileString("A", "k", "d", buf, sizeof buf, path.c_str());
+        ASSERT_LT(strlen(buf), sizeof buf);
+        GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, path.c_str());
+        GetPrivateProfileInt("Q", "1", 0, path.c_str());
+        ASSERT_TRUE(WritePrivateProfileString("A", "k", "v", path.c_str()));
+        ASSERT_EQ(GetPrivateProfileString("A", "k", "", buf, sizeof buf, path.c_str()), 1u);
+        EXPECT_STREQ(buf, "v");
+    }
 }
