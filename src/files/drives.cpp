@@ -16,6 +16,7 @@
 #include "files/fserrors.h"
 #include "files/fslog.h"
 #include "files/pathutil.h"
+#include "runtime/services/settings.h"
 
 namespace {
 
@@ -44,6 +45,51 @@ VolumeTable& Table() {
 
 std::string gMountTablePath = "/proc/self/mounts";
 bool gFloppyOffline = false;
+
+// [QNSetup] SkipVol: mount points to treat as absent, separated by blanks, commas or semicolons.
+struct SkipList {
+    bool read = false;
+    std::vector<std::string> points;
+};
+
+SkipList& Skipped() {
+    static SkipList list;
+    return list;
+}
+
+void ReadSkipList() {
+    SkipList& list = Skipped();
+    if (list.read) return;
+    list.read = true;
+    char text[80] = {};
+    GetSettingString("QNSetup", "SkipVol", "", text, sizeof(text));
+    std::string token;
+    for (const char* p = text;; ++p) {
+        if (*p == 0 || *p == ' ' || *p == ',' || *p == ';' || *p == '\t') {
+            if (!token.empty()) {
+                StripTrailingSeparator(&token);
+                list.points.push_back(token);
+            }
+            token.clear();
+            if (*p == 0) break;
+        } else {
+            token.push_back(*p);
+        }
+    }
+    if (!list.points.empty()) {
+        std::string line = "INI directive to ignore (mark as offline) volumes";
+        for (const std::string& point : list.points) line += " " + point;
+        FileLogLine("%s", line.c_str());
+    }
+}
+
+bool IsSkipped(const std::string& point) {
+    ReadSkipList();
+    for (const std::string& p : Skipped().points) {
+        if (p == point) return true;
+    }
+    return false;
+}
 
 // Mount-table fields escape blanks and backslashes as octal sequences.
 std::string Unescape(const std::string& s) {
@@ -221,6 +267,7 @@ void SetMountTableForTest(const char* path) {
     t.needsRefresh = true;
     t.mountsRead = false;
     t.mounts.clear();
+    Skipped() = SkipList{};
 }
 
 int32_t DriveKindForFileSystem(const char* type) {
@@ -402,6 +449,7 @@ int32_t GetDriveKindAndRoot(int16_t drive, std::string* root) {
     const std::vector<Mount>& mounts = Table().mounts;
     if (drive < 0 || static_cast<size_t>(drive) >= mounts.size()) return kDriveAbsent;
     const Mount& m = mounts[drive];
+    if (IsSkipped(m.point)) return kDriveAbsent;
     if (root) *root = m.point;
     if (!IsFolderPath(m.point.c_str())) return kDriveAbsent;
     int32_t kind = DriveKindForFileSystem(m.type.c_str());

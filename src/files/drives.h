@@ -1,7 +1,8 @@
 // Drives and volumes. The mounted file systems of /proc/self/mounts stand in for drives (drive
 // number = position in the mount table, "/" first); the volume table holds one volume per mounted
 // file system and one logical volume per sub-folder of a "Volumes" folder in Documents (else in
-// the program's folder). Volumes are addressed by 16-bit ids from 1.
+// the program's folder). Volumes are addressed by 16-bit ids from 1. Mount points listed in
+// [QNSetup] SkipVol are treated as absent.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -5,6 +5,7 @@
 
 #include "file_test_helpers.h"
 #include "files/drives.h"
+#include "runtime/services/settings.h"
 #include "support/test_support.h"
 
 using namespace filetest;
@@ -90,6 +91,20 @@ TEST_F(DrivesTest, DiskFileOnAVolume) {
     EXPECT_EQ(FindVolumeByName("Archive")->id, id);
     EXPECT_EQ(kDriveCdRom, DriveKindForFileSystem("iso9660"));
     EXPECT_EQ(kDriveRamDisk, DriveKindForFileSystem("tmpfs"));
+}
+
+TEST_F(DrivesTest, SkipVolMarksMountsAbsent) {
+    qntest::WriteFileBytes(home.configDir() + "/QN LOG VOZEVEVA.INI",
+                           "[QNSetup]\nSkipVol=" + home.root().path() + "/, /nowhere\n");
+    ResetSettingsFileForTest();
+    SetMountTableForTest(mounts.c_str());
+    LogCapture log;
+    EXPECT_EQ(2, GetVolumeCount());  // "/" and Archive; the network mount is skipped
+    EXPECT_TRUE(log.Contains("INI directive to ignore (mark as offline) volumes " + home.root().path() + " /nowhere"));
+    int16_t id = 0;
+    ASSERT_EQ(0, ZWGetDriveOfPath(home.root().file("config").c_str(), &id));
+    EXPECT_EQ(1, id);
+    ResetSettingsFileForTest();
 }
 
 }  // namespace
