@@ -112,6 +112,8 @@ std::string EncodeUtf8(const std::u32string& s) { return EncodeUtf8(s, 0, s.size
 
 namespace {
 
+// Only the files of fonts-liberation and fonts-dejavu-core, so that every machine with those two
+// packages lays out and draws the same pixels.
 const char* const kFontFiles[] = {
     "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
     "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
@@ -127,8 +129,6 @@ const char* const kFontFiles[] = {
     "/usr/share/fonts/truetype/liberation/LiberationMono-BoldItalic.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
