@@ -196,16 +196,21 @@ void ActivateWindow(Window* w, WORD how) {
     State& s = S();
     if (!w || w->dead || !IsTopLevel(w)) return;
     HWND h = w->handle;
-    RaiseWindow(w);
-    if (s.active == h) return;
+    if (s.active == h) {
+        RaiseWindow(w);
+        return;
+    }
     Window* old = W(s.active);
     HWND oldHandle = H(old);
     HWND oldFocus = s.focus;
     if (old) {
-        Deliver(old, WM_NCACTIVATE, FALSE, 0);
+        // a window that answers FALSE to losing its active caption keeps the activation
+        if (!Deliver(old, WM_NCACTIVATE, FALSE, 0) && W(oldHandle)) return;
         if (W(oldHandle)) Deliver(old, WM_ACTIVATE, MAKELONG(WA_INACTIVE, (old->style & WS_MINIMIZE) ? 1 : 0),
                                   reinterpret_cast<LPARAM>(h));
     }
+    if (!W(h)) return;
+    RaiseWindow(w);
     if (!W(h)) return;
     s.active = h;
     Deliver(w, WM_NCACTIVATE, TRUE, 0);

@@ -23,9 +23,14 @@ uint64_t RawNowMs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
+static uint64_t (*gTimeSource)() = nullptr;
+
+void SetTimeSourceMs(uint64_t (*source)()) { gTimeSource = source; }
+
 uint64_t NowMs() {
     State& s = S();
     if (s.fakeClock) return s.fakeNow;
+    if (gTimeSource) return gTimeSource();
     return RawNowMs() - s.realBase;
 }
 

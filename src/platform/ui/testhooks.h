@@ -17,6 +17,10 @@ bool IsFakeClock();
 void SetFakeTime(uint64_t ms);
 void AdvanceFakeTime(uint64_t ms);
 uint64_t NowMs();  // the clock in force
+// Takes time from another clock (milliseconds, never going back), so that the window system and
+// the program's own clock agree: the layer above both installs it at start-up. Null returns to
+// the window system's own monotonic clock. The fake clock above still wins while it is on.
+void SetTimeSourceMs(uint64_t (*source)());
 
 // ---- Input injection (screen coordinates). Buttons: 0 left, 1 right, 2 middle.
 void InjectMouseMove(int x, int y);

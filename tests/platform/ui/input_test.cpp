@@ -253,3 +253,28 @@ TEST_F(InputTest, DestroyingTheActiveWindowActivatesTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+class InputTest2 : public UiTest {};
+
+TEST_F(InputTest2, RefusingToLoseTheActiveCaptionKeepsActivation) {
+    HWND a = MakeTop(10, 10, 300, 200);
+    HWND b = MakeTop(400, 10, 300, 200);
+    SetActiveWindow(a);
+    qnui::PumpMessages();
+    SetHandler(a, [](HWND, UINT m, WPARAM wp, LPARAM, LRESULT* r) {
+        if (m != WM_NCACTIVATE || wp) return false;
+        *r = FALSE;
+        return true;
+    });
+    Log().clear();
+    SetActiveWindow(b);
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_EQ(Find(b, WM_ACTIVATE), -1);
+    SetHandler(a, nullptr);
+    SetActiveWindow(b);
+    EXPECT_EQ(GetActiveWindow(), b);
+}
+
+}  // namespace

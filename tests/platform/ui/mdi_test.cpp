@@ -159,3 +159,24 @@ TEST_F(MdiTest, WindowMenuCommandActivatesChildAndNextCycles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MdiTest, ControlF4ClosesTheActiveChild) {
+    HWND first = NewChild(u"One");
+    HWND second = NewChild(u"Two");
+    qnui::PumpMessages();
+    qnui::SetInjectedModifiers(false, true, false);
+    qnui::InjectKeyPress(VK_F4);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (TranslateMDISysAccel(client, &m)) continue;
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+    qnui::SetInjectedModifiers(false, false, false);
+    EXPECT_FALSE(IsWindow(second));
+    EXPECT_EQ(Active(), first);
+}
+
+}  // namespace

@@ -196,3 +196,24 @@ TEST_F(QueueTest, TranslateMessageMakesCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+uint64_t gOuterClock = 0;
+
+TEST_F(QueueTest, AnOuterClockDrivesTimersWhenInstalled) {
+    qnui::UseFakeClock(false);
+    gOuterClock = 5000;
+    qnui::SetTimeSourceMs([] { return gOuterClock; });
+    HWND h = MakeTop(10, 10, 100, 100);
+    qnui::PumpMessages();
+    EXPECT_EQ(GetTickCount(), 5000u);
+    SetTimer(h, 3, 30, nullptr);
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+    gOuterClock += 30;
+    EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+    qnui::SetTimeSourceMs(nullptr);
+}
+
+}  // namespace
