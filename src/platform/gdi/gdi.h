@@ -511,7 +511,8 @@ BOOL DrawStateA(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM w
 
 // ---------------------------------------------------------------------------------------------
 // Fonts and text. "W" calls take UTF-16; "A" calls and the Utf8 forms take UTF-8 (bytes that are
-// not valid UTF-8 are taken one by one as Latin-1). A count of -1 means "up to the terminating 0".
+// not valid UTF-8 are taken one by one as Windows-1252). A count of -1 means "up to the terminating
+// 0". Control characters take no room and draw nothing.
 
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 HFONT CreateFontIndirectA(const LOGFONTA* font);

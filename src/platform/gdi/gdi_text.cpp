@@ -47,6 +47,12 @@ std::u32string DecodeUtf16(const WCHAR* s, int count) {
     return out;
 }
 
+// Windows-1252 in 0x80-0x9F (the rest of its upper half is Latin-1); 0 where it has no character.
+const char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
 std::u32string DecodeUtf8(const char* s, int count) {
     std::u32string out;
     if (!s) return out;
@@ -71,7 +77,10 @@ std::u32string DecodeUtf8(const char* s, int count) {
                 ok = false;
         }
         if (!ok) {
-            out.push_back(b);  // not UTF-8: the byte stands for itself (Latin-1)
+            // Not UTF-8: the byte is taken in the classic Western code page, so that older
+            // single-byte texts (a masked password's 0x95 bullets) still show.
+            char32_t c1252 = b >= 0x80 && b < 0xA0 ? char32_t(kCp1252High[b - 0x80]) : char32_t(b);
+            out.push_back(c1252 ? c1252 : char32_t(0xFFFD));
             ++i;
             continue;
         }
@@ -376,7 +385,7 @@ std::u32string Printable(const std::u32string& s) {
     std::u32string out;
     out.reserve(s.size());
     for (char32_t c : s)
-        if (c >= 0x20 && c != 0x7F) out.push_back(c);
+        if (c >= 0x20 && !(c >= 0x7F && c < 0xA0)) out.push_back(c);
     return out;
 }
 

@@ -92,8 +92,11 @@ TEST(GdiText, MeasuringIsStableAndAdditiveForSimpleRuns) {
     ASSERT_TRUE(GetTextExtentExPointW(c.dc(), u"abcd", 4, Width(c.dc(), "ab"), &fit, extents, &s16));
     EXPECT_EQ(fit, 2);
     EXPECT_EQ(extents[3], Width(c.dc(), "abcd"));
-    // Invalid UTF-8 bytes measure as Latin-1 characters, never as nothing.
+    // Bytes that are not UTF-8 measure as Windows-1252 characters, never as nothing.
     EXPECT_EQ(Width(c.dc(), "\xE9"), Width(c.dc(), "\xC3\xA9"));
+    EXPECT_EQ(Width(c.dc(), "\x95\x95"), Width(c.dc(), "\xE2\x80\xA2\xE2\x80\xA2"));
+    EXPECT_GT(Width(c.dc(), "\x95"), 0);
+    EXPECT_EQ(Width(c.dc(), "a\tb\x01"), Width(c.dc(), "ab"));
 }
 
 TEST(GdiText, DrawTextWrapsAtWordBoundaries) {
