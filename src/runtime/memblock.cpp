@@ -220,7 +220,8 @@ void FreeBlock(void* p) {
 void* ReallocBlock(void* p, size_t oldSize, size_t newSize) {
     HeapLockHolder lock;
     ReadHeapDebugSettings();
-    if (!p) return malloc(newSize ? newSize : 1);
+    // A first allocation through here is a block like any other, so that FreeBlock accepts it.
+    if (!p) return AllocBlock(newSize ? newSize : 1);
     if (oldSize == newSize) return p;
     uintptr_t address = reinterpret_cast<uintptr_t>(p);
     auto& live = LiveBlocks();

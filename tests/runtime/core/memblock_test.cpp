@@ -112,6 +112,16 @@ TEST_F(Blocks, ReallocKeepsContents) {
     }
 }
 
+TEST_F(Blocks, FirstAllocationThroughReallocCanBeFreed) {
+    Use(0, 1);
+    void* p = ReallocBlock(nullptr, 0, 32);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(IsPlausiblePointer(p, 32));
+    LogCapture log;
+    FreeBlock(p);
+    EXPECT_TRUE(log.lines().empty());
+}
+
 TEST_F(Blocks, SettingsAreReadFromTheSettingsFile) {
     ResetSettingsFileForTest();
     qntest::WriteFileBytes(GetSettingsFilePath(), "[Debug]\r\nTrackLockers=1\r\nHeapLocks=0\r\n");
