@@ -567,7 +567,8 @@ struct TableArray {
     size_t capacity = 0;
     bool exists = false;
 };
-TableArray gTables;
+// Never destroyed: a converter list freed late at exit still clears it safely.
+TableArray& gTables = *new TableArray();
 
 uint16_t gPreferredMultiByte = 932;
 uint16_t gPreferredSingleByte = 1252;

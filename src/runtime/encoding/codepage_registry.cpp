@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <strings.h>
 #include <vector>
 
@@ -16,7 +17,8 @@
 #include "runtime/resource_hooks.h"
 
 namespace {
-std::unique_ptr<CCodePageList> gList;
+// Freed by FreeCodePageList; a list still alive at exit is left to the system.
+CCodePageList* gList = nullptr;
 uint16_t gSystemCodePage = 1252;
 uint8_t gStaging[256];
 uint8_t gPStringStaging[255];
@@ -179,11 +181,9 @@ uint32_t ConvertCodePageInPlace(uint8_t* buffer, int32_t capacity, uint16_t sour
 // ---------------------------------------------------------------- the list
 
 void InitCodePageList() {
-    if (gList) {
-        gList->Dispose();
-        gList.reset();
-    }
-    gList = std::make_unique<CCodePageList>();
+    FreeCodePageList();
+    gList = new (std::nothrow) CCodePageList();
+    if (gList == nullptr) return;
     if (gList->Build() == 0) {
         std::vector<uint8_t> bytes;
         if (HookedResource(MakeFourCC('Z', 'W', 'c', 's'), 1, &bytes) ||
@@ -194,15 +194,15 @@ void InitCodePageList() {
             }
         }
     } else {
-        gList->Dispose();
-        gList.reset();
+        FreeCodePageList();
     }
 }
 
 void FreeCodePageList() {
-    if (!gList) return;
+    if (gList == nullptr) return;
     gList->Dispose();
-    gList.reset();
+    delete gList;
+    gList = nullptr;
 }
 
 bool HasCodePageList() { return gList != nullptr; }

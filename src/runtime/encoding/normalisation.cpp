@@ -69,32 +69,35 @@ std::vector<uint8_t> BuiltInResource(uint16_t kind) {
     return out;
 }
 
-NormTable gDecomposition(0xF000);
-NormTable gComposition(0xF001);
-NormTable gSecondDecomposition(0xF002);
-NormTable gSecondComposition(0xF003);
+// The tables live for the whole process and are never destroyed, so that a converter list freed
+// late at exit still finds them.
+NormTable& Table(int index) {
+    static NormTable* tables[4] = {new NormTable(0xF000), new NormTable(0xF001), new NormTable(0xF002),
+                                   new NormTable(0xF003)};
+    return *tables[index];
+}
 }  // namespace
 
-NormTable& DecompositionTable() { return gDecomposition; }
-NormTable& CompositionTable() { return gComposition; }
-NormTable& SecondDecompositionTable() { return gSecondDecomposition; }
-NormTable& SecondCompositionTable() { return gSecondComposition; }
+NormTable& DecompositionTable() { return Table(0); }
+NormTable& CompositionTable() { return Table(1); }
+NormTable& SecondDecompositionTable() { return Table(2); }
+NormTable& SecondCompositionTable() { return Table(3); }
 
 NormTable* NormTableForKind(uint32_t kind) {
     switch (kind) {
-        case 0xF000: return &gDecomposition;
-        case 0xF001: return &gComposition;
-        case 0xF002: return &gSecondDecomposition;
-        case 0xF003: return &gSecondComposition;
+        case 0xF000: return &Table(0);
+        case 0xF001: return &Table(1);
+        case 0xF002: return &Table(2);
+        case 0xF003: return &Table(3);
         default: return nullptr;
     }
 }
 
 void ClearNormTables() {
-    gDecomposition.Clear();
-    gComposition.Clear();
-    gSecondDecomposition.Clear();
-    gSecondComposition.Clear();
+    Table(0).Clear();
+    Table(1).Clear();
+    Table(2).Clear();
+    Table(3).Clear();
 }
 
 void NormTable::SetSource(FourCC type, int16_t id) {
