@@ -145,9 +145,9 @@ void Composite(Target& t, const Mask& m, const Paint& p, int rop2) {
         RECT r = RectIntersect(cr, mb);
         for (int y = r.top; y < r.bottom; ++y) {
             uint32_t* row = t.px + size_t(y) * t.stride;
-            const uint8_t* mrow = m.a.data() + size_t(y - m.y0) * m.w - m.x0;
+            const uint8_t* mrow = m.a.data() + size_t(y - m.y0) * m.w;
             for (int x = r.left; x < r.right; ++x) {
-                if (!mrow[x]) continue;
+                if (!mrow[x - m.x0]) continue;
                 uint32_t c;
                 if (!p.At(x, y, &c)) continue;
                 if (t.mono) c = MonoOf(c);
