@@ -269,6 +269,14 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     }
     bool ownerWasEnabled = ownerTop && IsWindowEnabled(ownerTop);
     if (ownerWasEnabled) EnableWindow(ownerTop, FALSE);
+    // task-modal: every other top-level window waits for the box too
+    std::vector<HWND> disabled;
+    if (type & MB_TASKMODAL)
+        for (Window* o : std::vector<Window*>(s.desktop->children))
+            if (o->handle != box && o->handle != ownerTop && !(o->style & WS_DISABLED)) {
+                disabled.push_back(o->handle);
+                EnableWindow(o->handle, FALSE);
+            }
     ShowWindow(box, SW_SHOW);
     SetFocus(box);
     uint64_t deadline = NowMs() + afterMs;
@@ -285,6 +293,8 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     int result = W(box) ? data->result : (hooked ? hookAnswer : 0);
     // the owner is enabled again before the box goes, so that activation returns to it
     if (ownerWasEnabled && W(ownerTop)) EnableWindow(ownerTop, TRUE);
+    for (HWND d : disabled)
+        if (W(d)) EnableWindow(d, TRUE);
     if (W(box)) {
         KillSystemTimer(box, 1);
         SetWindowLongPtrW(box, GWLP_USERDATA, 0);
@@ -299,3 +309,7 @@ int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UINT type)
     std::u16string t = Utf8To16(text), c = Utf8To16(caption);
     return MessageBoxW(owner, t.c_str(), caption ? c.c_str() : nullptr, type);
 }
+
+intptr_t DialogBoxParamW(HINSTANCE, const WCHAR*, HWND, DLGPROC, LPARAM) { return -1; }
+BOOL EndDialog(HWND, intptr_t) { return FALSE; }
+BOOL IsDialogMessageW(HWND, MSG*) { return FALSE; }

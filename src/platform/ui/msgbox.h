@@ -21,6 +21,13 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type);
 int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UINT type);
 inline int MessageBoxA(HWND o, const char* t, const char* c, UINT type) { return MessageBoxUtf8(o, t, c, type); }
 
+// Dialogs made from dialog templates: the program module holds no dialog templates, so starting
+// one fails at once with -1 and nothing is shown; IsDialogMessageW takes no message.
+using DLGPROC = intptr_t (*)(HWND, UINT, WPARAM, LPARAM);
+intptr_t DialogBoxParamW(HINSTANCE instance, const WCHAR* templateName, HWND owner, DLGPROC proc, LPARAM param);
+BOOL EndDialog(HWND dialog, intptr_t result);
+BOOL IsDialogMessageW(HWND dialog, MSG* msg);
+
 // Called after every message that a modal loop of the window system (message boxes, the move and
 // size loop, scroll-bar tracking) dispatches, so that the program's idle work goes on meanwhile.
 void SetModalLoopIdleHook(void (*hook)());

@@ -138,6 +138,27 @@ HDC GetWindowDC(HWND hwnd) {
     return w ? MakeDC(w, true, nullptr) : nullptr;
 }
 
+HDC GetDCEx(HWND hwnd, HRGN, DWORD flags) {
+    if (!hwnd) return GetDC(nullptr);
+    Window* w = W(hwnd);
+    if (!w) return nullptr;
+    if (flags & DCX_WINDOW) return MakeDC(w, true, nullptr);
+    Window* p = w->parent;
+    if ((flags & DCX_PARENTCLIP) && p && p != S().desktop) {
+        EnsureSurface(p);
+        cairo_surface_t* surf = p->surface ? p->surface : Scratch();
+        // this window's client origin, in the parent's surface
+        int ox = p->client.left + w->rect.left + w->client.left, oy = p->client.top + w->rect.top + w->client.top;
+        RECT clip = p->client;
+        HDC dc = GdiCreateSurfaceDC(surf, ox, oy, &clip);
+        if (!dc) return nullptr;
+        cairo_surface_reference(surf);
+        OpenDCs()[dc] = OpenDC{p->handle, surf};
+        return dc;
+    }
+    return MakeDC(w, false, nullptr);
+}
+
 int ReleaseDC(HWND, HDC hdc) { return CloseDC(hdc) ? 1 : 0; }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {

@@ -79,3 +79,37 @@ TEST_F(MsgBoxTest, KeysAnswerAnOpenBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MsgBoxTest, TaskModalBoxDisablesTheOtherWindowsWhileOpen) {
+    HWND a = MakeTop(10, 10, 300, 200);
+    HWND b = MakeTop(400, 10, 300, 200);
+    qnui::PumpMessages();
+    SetTimer(a, 1, 20, nullptr);
+    int checks = 0;
+    bool allDisabled = true;
+    SetHandler(a, [&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m == WM_TIMER) {
+            ++checks;
+            allDisabled = allDisabled && !IsWindowEnabled(a) && !IsWindowEnabled(b);
+        }
+        return false;
+    });
+    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned* afterMs) {
+        *afterMs = 60;
+        return IDOK;
+    });
+    EXPECT_EQ(MessageBoxW(nullptr, u"Disk full", u"", MB_OK | MB_TASKMODAL), IDOK);
+    EXPECT_GE(checks, 2);
+    EXPECT_TRUE(allDisabled);
+    EXPECT_TRUE(IsWindowEnabled(a));
+    EXPECT_TRUE(IsWindowEnabled(b));
+    EXPECT_EQ(qnui::RecordedMessageBoxes().back().caption, "");
+}
+
+TEST_F(MsgBoxTest, TemplateDialogsFailAtOnce) {
+    EXPECT_EQ(DialogBoxParamW(nullptr, u"1", nullptr, nullptr, 0), -1);
+}
+
+}  // namespace
