@@ -220,6 +220,37 @@ TEST(GdiText, TextAlignmentBaselineAndCurrentPosition) {
     EXPECT_GE(c.Ink(kWhite).right, 97);
 }
 
+TEST(GdiText, MnemonicIsUnderlinedBelowTheBaseline) {
+    Canvas c(80, 30);
+    FontIn f(c.dc(), -16, u"Arial");
+    TEXTMETRICW tm;
+    GetTextMetricsW(c.dc(), &tm);
+    SetBkMode(c.dc(), TRANSPARENT);
+    RECT r{0, 0, 80, 30};
+    DrawTextW(c.dc(), u"&File", -1, &r, DT_SINGLELINE | DT_LEFT | DT_TOP);
+    int underlineRow = tm.tmAscent + 1;
+    int inked = 0;
+    for (int x = 0; x < 80; ++x) inked += c.At(x, underlineRow) == RGB(0, 0, 0);
+    EXPECT_GE(inked, Width(c.dc(), "F") - 1);
+    EXPECT_LE(inked, Width(c.dc(), "F"));
+    c.Clear(kWhite);
+    DrawTextW(c.dc(), u"&File", -1, &r, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_HIDEPREFIX);
+    inked = 0;
+    for (int x = 0; x < 80; ++x) inked += c.At(x, underlineRow) == RGB(0, 0, 0);
+    EXPECT_EQ(inked, 0);
+}
+
+TEST(GdiText, DisabledStateIsEmbossedInSystemColours) {
+    Canvas c(80, 30);
+    c.Clear(GetSysColor(COLOR_3DFACE));
+    FontIn f(c.dc(), -16, u"Arial");
+    const char* text = "Save";
+    ASSERT_TRUE(DrawStateA(c.dc(), nullptr, nullptr, reinterpret_cast<LPARAM>(text), 0, 4, 4, 0, 0, DST_TEXT | DSS_DISABLED));
+    EXPECT_GT(c.Count(GetSysColor(COLOR_3DSHADOW)), 10);
+    EXPECT_GT(c.Count(GetSysColor(COLOR_3DHILIGHT)), 5);
+    EXPECT_EQ(c.Count(RGB(0, 0, 0)), 0);
+}
+
 TEST(GdiText, ExtTextOutOpaqueRectangleAndClipping) {
     Canvas c(60, 30);
     FontIn f(c.dc(), -14, u"Arial");
