@@ -286,9 +286,12 @@ void PollPointer() {
     }
     if (s.backend) s.backend->pump();
     PresentIfDirty();
-    // a loop that polls the pointer must not take a whole processor
+    // a loop that polls an unchanging pointer must not take a whole processor
     uint64_t now = RawNowMs();
-    if (now - s.lastPollReal < 5) {
+    bool same = s.cursor.x == s.lastPollPt.x && s.cursor.y == s.lastPollPt.y && s.buttons[0] == s.lastPollLeft;
+    s.lastPollPt = s.cursor;
+    s.lastPollLeft = s.buttons[0];
+    if (same && now - s.lastPollReal < 5) {
         if (++s.fastPolls > 2) {
             timespec ts{0, 2000000};
             nanosleep(&ts, nullptr);

@@ -650,8 +650,7 @@ BOOL IsChild(HWND parent, HWND hwnd) {
     Window* p = W(parent);
     Window* w = W(hwnd);
     if (!p || !w) return FALSE;
-    for (Window* a = w->parent; a && (a->style & WS_CHILD || a == p); a = a->parent)
-        if (a == p) return TRUE;
+    // only the chain of child windows counts: an owned pop-up is not a child of its owner
     for (Window* a = w; a && (a->style & WS_CHILD); a = a->parent)
         if (a->parent == p) return TRUE;
     return FALSE;

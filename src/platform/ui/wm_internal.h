@@ -191,6 +191,8 @@ struct State {
     unsigned msPerPoll = 10;
     uint64_t lastPollReal = 0;
     int fastPolls = 0;
+    POINT lastPollPt{};
+    bool lastPollLeft = false;
 
     // hooks
     BoxAnswerHook boxHook;
