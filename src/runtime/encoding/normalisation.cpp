@@ -181,9 +181,20 @@ bool NormTable::Parse(const uint8_t* data, size_t length) {
                 if (!single_.emplace(key[0], std::move(repl)).second) return false;
             } else {
                 byLength_[size_t(k)][key[0]].push_back(Entry{key, std::move(repl)});
-                for (int i = 1; i < k; ++i) continuation_.insert(key[size_t(i)]);
+                for (int i = 1; i < k; ++i) {
+                    uint32_t c = key[size_t(i)];
+                    if (c > 0x10FFFF) return false;
+                    if (continuation_.empty()) continuation_.resize(0x1100);
+                    auto& page = continuation_[c >> 8];
+                    if (!page) page.reset(new uint64_t[4]());
+                    page[(c & 0xFF) >> 6] |= uint64_t(1) << (c & 63);
+                }
             }
-            uint8_t& longest = longest_[key[0]];
+            if (key[0] > 0x10FFFF) return false;
+            if (longest_.empty()) longest_.resize(0x1100);
+            auto& page = longest_[key[0] >> 8];
+            if (!page) page.reset(new uint8_t[256]());
+            uint8_t& longest = page[key[0] & 0xFF];
             longest = uint8_t(std::max<int>(longest, k));
             at += entrySize;
         }
@@ -195,11 +206,14 @@ bool NormTable::Parse(const uint8_t* data, size_t length) {
 }
 
 int NormTable::LongestKey(uint32_t first) const {
-    auto it = longest_.find(first);
-    return it == longest_.end() ? 0 : it->second;
+    if ((first >> 8) >= longest_.size() || !longest_[first >> 8]) return 0;
+    return longest_[first >> 8][first & 0xFF];
 }
 
-bool NormTable::IsContinuation(uint32_t code) const { return continuation_.count(code) != 0; }
+bool NormTable::IsContinuation(uint32_t code) const {
+    if ((code >> 8) >= continuation_.size() || !continuation_[code >> 8]) return false;
+    return (continuation_[code >> 8][(code & 0xFF) >> 6] >> (code & 63)) & 1;
+}
 
 const std::vector<uint32_t>* NormTable::Single(uint32_t code) const {
     auto it = single_.find(code);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/os/base_types.h"
@@ -46,8 +45,10 @@ private:
     int maxKey_ = 0;
     std::unordered_map<uint32_t, std::vector<uint32_t>> single_;
     std::vector<std::unordered_map<uint32_t, std::vector<Entry>>> byLength_;
-    std::unordered_map<uint32_t, uint8_t> longest_;
-    std::unordered_set<uint32_t> continuation_;
+    // Sparse tables over pages of 256 code points: the longest key starting with a code point, and
+    // whether a code point occurs after the first position of some key.
+    std::vector<std::unique_ptr<uint8_t[]>> longest_;
+    std::vector<std::unique_ptr<uint64_t[]>> continuation_;
 };
 
 NormTable& DecompositionTable();
