@@ -71,9 +71,15 @@ LRESULT Deliver(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
     return r;
 }
 
+static bool OnUiThread() { return S().started && pthread_equal(pthread_self(), gUiThread); }
+
 void PostInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     State& s = S();
-    MSG m{hwnd, msg, wp, lp, static_cast<DWORD>(NowMs()), s.cursor, 0};
+    MSG m{hwnd, msg, wp, lp, 0, {0, 0}, 0};
+    if (OnUiThread()) {
+        m.time = static_cast<DWORD>(NowMs());
+        m.pt = s.cursor;
+    }  // another thread leaves time and place to the moment the message is taken
     {
         std::lock_guard<std::mutex> g(s.postLock);
         s.posted.push_back(m);
@@ -163,8 +169,12 @@ static bool AnyPostedFor(HWND filter, UINT lo, UINT hi, bool remove, MSG* out) {
     return false;
 }
 
-static void NoteTaken(const MSG& m) {
+static void NoteTaken(MSG& m) {
     State& s = S();
+    if (!m.time) {
+        m.time = static_cast<DWORD>(NowMs());
+        m.pt = s.cursor;
+    }
     s.lastMessageTime = m.time;
     s.lastMessagePos = m.pt;
     auto setKey = [&](int vk, bool down) {
@@ -200,9 +210,8 @@ static bool PeekInternal(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     MSG m{};
     // 1. posted messages, in order
     if (AnyPostedFor(hwnd, lo, hi, remove, &m)) {
-        if (m.message == WM_QUIT && !remove) { *msg = m; return true; }
-        *msg = m;
         if (remove) NoteTaken(m);
+        *msg = m;
         return true;
     }
     // 2. input, cooked on the way out
@@ -223,8 +232,8 @@ static bool PeekInternal(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
         if (CookRawInput(in, &cooked)) s.cooked.push_back(cooked);
         // cooking may have posted or sent messages; posted ones come first again
         if (AnyPostedFor(hwnd, lo, hi, remove, &m)) {
-            *msg = m;
             if (remove) NoteTaken(m);
+            *msg = m;
             return true;
         }
     }
@@ -346,8 +355,7 @@ using namespace qnui;
 void SetModalLoopIdleHook(void (*hook)()) { SetModalLoopIdleHookImpl(hook); }
 
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    State& s = S();
-    bool uiThread = s.started && pthread_equal(pthread_self(), gUiThread);
+    bool uiThread = OnUiThread();
     if (uiThread && hwnd && hwnd != HWND_BROADCAST && !W(hwnd)) return FALSE;
     if (hwnd == HWND_BROADCAST) {
         if (!uiThread) return FALSE;

@@ -217,3 +217,22 @@ TEST_F(QueueTest, AnOuterClockDrivesTimersWhenInstalled) {
 }
 
 }  // namespace
+
+#include <thread>
+
+namespace {
+
+TEST_F(QueueTest, PostFromAnotherThreadWakesAWaitingLoop) {
+    qnui::UseFakeClock(false);
+    HWND h = MakeTop(10, 10, 100, 100);
+    qnui::PumpMessages();
+    std::thread poster([h] { PostMessageW(h, WM_USER + 7, 1, 2); });
+    MSG m{};
+    ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));  // blocks until the post arrives
+    poster.join();
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 7));
+    EXPECT_EQ(m.hwnd, h);
+    EXPECT_NE(m.time, 0u);
+}
+
+}  // namespace
