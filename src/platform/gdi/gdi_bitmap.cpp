@@ -201,6 +201,7 @@ struct Source {
     bool monoBlackWhite = false;  // icon masks: bits as plain black and white
     uint32_t bkPx = 0xFFFFFF;     // the source context's background (colour to monochrome)
     bool argb = false;
+    int validTop = 0, validBottom = INT32_MAX;  // rows that hold pixels (banded DIB transfers)
 };
 
 struct Dest {
@@ -230,9 +231,9 @@ void Transfer(Dest& d, long dx, long dy, long dw, long dh, const Source* src, lo
     long snapX = 0, snapY = 0, snapW = 0, snapH = 0;
     if (src) {
         snapX = std::max<long>(sx, 0);
-        snapY = std::max<long>(sy, 0);
+        snapY = std::max<long>({sy, 0L, long(src->validTop)});
         snapW = std::min<long>(sx + sw, src->width) - snapX;
-        snapH = std::min<long>(sy + sh, src->height) - snapY;
+        snapH = std::min<long>({sy + sh, long(src->height), long(src->validBottom)}) - snapY;
         if (snapW <= 0 || snapH <= 0) return;
         snap.resize(size_t(snapW) * size_t(snapH));
         for (long y = 0; y < snapH; ++y)
@@ -454,7 +455,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, v
         // Other layouts keep their own bits; pixels are converted when drawn from or into.
         b->dibBits.reset(new (std::nothrow) uint8_t[L.stride * L.height]());
         if (!b->dibBits) return nullptr;
-        CommitBitmapWrite(*b);
+        PrepareBitmapRead(*b);  // new bits are zero: palette entry 0 everywhere
     }
     b->bpp = L.bpp;
     if (bits) *bits = b->BitsPointer();
@@ -639,6 +640,11 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
     source.height = L.height;
     source.stride = L.width;
     long sy = L.topDown ? ySrc : long(L.height) - ySrc - long(height);
+    // Only the scan lines given are drawn.
+    long first = std::min<long>(startScan, L.height);
+    long last = std::min<long>(long(startScan) + std::min<long>(lines, L.height), L.height);
+    source.validTop = static_cast<int>(L.topDown ? first : L.height - last);
+    source.validBottom = static_cast<int>(L.topDown ? last : L.height - first);
     POINT p = d.S(xDest, yDest);
     Paint none;
     none.none = true;

@@ -515,15 +515,12 @@ BOOL ExtTextOutCore(Dc& dc, int x, int y, UINT options, const RECT* rect, const 
     DrawRun(t, *face, sx, sy, run, dc.st.textColor, clip, dx);
     if (underlineIndex >= 0 && size_t(underlineIndex) < run.size()) {
         // The mnemonic's underline: one pixel below the baseline, as wide as the character.
-        t = MakeTarget(dc);
         int before = Measure(*face, run.substr(0, size_t(underlineIndex)));
         int w = Measure(*face, run.substr(size_t(underlineIndex), 1));
         long uy = sy + face->ascent + 1;
         RECT line{static_cast<LONG>(sx + before), static_cast<LONG>(uy), static_cast<LONG>(sx + before + w), static_cast<LONG>(uy + 1)};
         if (clip) line = RectIntersect(line, *clip);
         FillSurfaceRect(t, line, SolidPaint(dc.st.textColor), R2_COPYPEN);
-    } else {
-        t = MakeTarget(dc);
     }
     FinishTarget(t);
     if (align & TA_UPDATECP) {

@@ -431,6 +431,55 @@ TEST(GdiShapes, GetDIBitsWritesBottomUpRowsAndColourTable) {
     EXPECT_EQ(GetPixel(back.dc(), 1, 0), kWhite);
 }
 
+TEST(GdiShapes, BandedDibTransferDrawsOnlyTheGivenLines) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 1;
+    info.bmiHeader.biHeight = 4;  // bottom-up: scan 0 is the bottom row
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    const uint32_t band[2] = {0x00FF0000, 0x00FF0000};  // scans 1 and 2, red
+    MemoryDC m(1, 4, kBlue);
+    EXPECT_EQ(SetDIBitsToDevice(m.dc(), 0, 0, 1, 4, 0, 0, 1, 2, band, &info, DIB_RGB_COLORS), 2);
+    EXPECT_EQ(GetPixel(m.dc(), 0, 0), kBlue);
+    EXPECT_EQ(GetPixel(m.dc(), 0, 1), kRed);
+    EXPECT_EQ(GetPixel(m.dc(), 0, 2), kRed);
+    EXPECT_EQ(GetPixel(m.dc(), 0, 3), kBlue);
+}
+
+TEST(GdiShapes, EightBitSectionsKeepPaletteIndexes) {
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colors[2];
+    } info{};
+    info.h.biSize = sizeof(BITMAPINFOHEADER);
+    info.h.biWidth = 4;
+    info.h.biHeight = -2;
+    info.h.biPlanes = 1;
+    info.h.biBitCount = 8;
+    info.h.biClrUsed = 2;
+    info.colors[0] = RGBQUAD{255, 255, 255, 0};
+    info.colors[1] = RGBQUAD{0, 0, 255, 0};  // red
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    auto* idx = static_cast<uint8_t*>(bits);
+    HDC mem = CreateCompatibleDC(nullptr);
+    SelectObject(mem, section);
+    HBRUSH red = CreateSolidBrush(RGB(250, 10, 0));
+    RECT r{1, 0, 3, 1};
+    FillRect(mem, &r, red);
+    EXPECT_EQ(idx[0], 0);
+    EXPECT_EQ(idx[1], 1);  // nearest entry
+    EXPECT_EQ(idx[2], 1);
+    EXPECT_EQ(idx[4], 0);  // second row untouched
+    idx[7] = 1;            // written by hand, seen by drawing
+    EXPECT_EQ(GetPixel(mem, 3, 1), kRed);
+    DeleteObject(red);
+    DeleteDC(mem);
+    DeleteObject(section);
+}
+
 TEST(GdiShapes, StretchDibitsDecodesEightBitRowsWithPalette) {
     struct {
         BITMAPINFOHEADER h;
