@@ -82,12 +82,7 @@ UnitResult ReadUtf7Unit(const uint8_t** cursor, const uint8_t* end, CharReaderSt
     }
     // Phase 4 or 2: the character at the cursor is partly used.
     if (p >= end) return UnitResult::kNeedMore;
-    if (end - p < 2) {
-        // Only the padding character is left: the run ends with the input.
-        *cursor = p + 1;
-        st->mode = kUtf7Direct;
-        return UnitResult::kEndShift;
-    }
+    if (end - p < 2) return UnitResult::kNeedMore;  // the partly used character may go on
     if (p[1] == '-') {
         *cursor = p + 2;
         st->mode = kUtf7Direct;

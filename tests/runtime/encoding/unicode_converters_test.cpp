@@ -53,6 +53,22 @@ TEST_F(UnicodeConvertersTest, FullDestinationStopsAtCharacterBoundary) {
     EXPECT_EQ(used, 1u);
 }
 
+TEST_F(UnicodeConvertersTest, OpenShiftsAtTheEnd) {
+    uint32_t used = 0;
+    // More input may follow: an unfinished shift is given back, escape or '+' included.
+    EXPECT_EQ(Convert(S("a+AOk"), 65000, 1200, 5, 0, 64, &used), B({'a', 0}));
+    EXPECT_EQ(used, 1u);
+    EXPECT_EQ(Convert(B({'a', 0x1B, 0x24, 0x42, 0x24, 0x22}), 20002, 65001, 5, 0, 64, &used), B({'a'}));
+    EXPECT_EQ(used, 1u);
+    // Complete input keeps what the shift held (the last character's padding bits stay unused).
+    EXPECT_EQ(Convert(S("a+AOk"), 65000, 1200, 5, 2, 64, &used), B({'a', 0, 0xE9, 0}));
+    EXPECT_EQ(used, 4u);
+    EXPECT_EQ(Convert(B({0x1B, 0x24, 0x42, 0x24, 0x22}), 20002, 65001, 5, 2, 64, &used), B({0xE3, 0x81, 0x82}));
+    EXPECT_EQ(used, 5u);
+    // Writing UTF-7 closes the shift.
+    EXPECT_EQ(Convert(B({0xC3, 0xA9}), 65001, 65000, 5, 2), S("+AOk-"));
+}
+
 TEST_F(UnicodeConvertersTest, InvalidUtf8BecomesSub) {
     EXPECT_EQ(Convert(B({0xC3, 0x41, 0xFF}), 65001, 1200, 5, 2), B({26, 0, 0x41, 0, 26, 0}));
     // An incomplete sequence at the end of a chunk is left for the next one.
