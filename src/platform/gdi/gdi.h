@@ -468,11 +468,14 @@ COLORREF GetPixel(HDC hdc, int x, int y);  // CLR_INVALID outside the surface or
 // ---------------------------------------------------------------------------------------------
 // Bitmaps and block transfers
 
-HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);  // 32-bit colour
+// 32-bit colour, or monochrome when hdc is a memory context holding a monochrome bitmap.
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
+// 1- and 32-bit depths; rows of bits are padded to 16 bits, as usual for device bitmaps.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
-// bits rows are padded to 16 bits (1-bit) or 32 bits (32-bit) as usual; 1- and 32-bit depths.
+// 1-, 4-, 8-, 16-, 24- and 32-bit sections, top-down (negative height) or bottom-up; *bits receives
+// the section's memory, which drawing reads and writes (a 32-bit top-down section is drawn in place).
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
-                         DWORD offset);  // 32-bit, top-down (negative height) or bottom-up
+                         DWORD offset);
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
