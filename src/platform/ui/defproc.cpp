@@ -53,6 +53,8 @@ LRESULT NcHitTest(Window* w, POINT sp) {
         if (!Empty(b.min) && Inside(b.min, p)) return (w->style & WS_MINIMIZEBOX) ? HTMINBUTTON : HTCAPTION;
         return HTCAPTION;
     }
+    RECT mb = MenuBarRect(w);
+    if (!Empty(mb) && Inside(mb, p)) return HTMENU;
     RECT vb = ScrollBarRect(w, SB_VERT), hb = ScrollBarRect(w, SB_HORZ);
     if (!Empty(vb) && Inside(vb, p)) return HTVSCROLL;
     if (!Empty(hb) && Inside(hb, p)) return HTHSCROLL;
@@ -175,6 +177,11 @@ void NcPaint(Window* w) {
         if (!Empty(b.max)) DrawCaptionButton(dc, b.max, (w->style & WS_MAXIMIZE) || (w->style & WS_MINIMIZE) ? 2 : 1, false);
         if (!Empty(b.min)) DrawCaptionButton(dc, b.min, (w->style & WS_MINIMIZE) ? 2 : 3, false);
         r.top += cap;
+    }
+    RECT mb = MenuBarRect(w);
+    if (!Empty(mb)) {
+        if (MenuHooks().draw) MenuHooks().draw(w->handle, w->menu, dc, &mb);
+        r.top = mb.bottom;
     }
     if (w->exStyle & WS_EX_CLIENTEDGE) {
         RECT e = r;
@@ -452,6 +459,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case HTBOTTOMLEFT: case HTBOTTOMRIGHT: case HTGROWBOX:
             if (w->style & WS_THICKFRAME)
                 SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(EdgeOfHit(hit)), lParam);
+            return 0;
+        case HTMENU:
+            if (MenuHooks().track && w->menu) MenuHooks().track(hwnd, w->menu, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return 0;
         case HTVSCROLL: SendMessageW(hwnd, WM_SYSCOMMAND, SC_VSCROLL | HTVSCROLL, lParam); return 0;
         case HTHSCROLL: SendMessageW(hwnd, WM_SYSCOMMAND, SC_HSCROLL | HTHSCROLL, lParam); return 0;

@@ -173,6 +173,11 @@ void NcCalcSize(Window* w, RECT* r) {
     r->right -= b;
     r->bottom -= b;
     r->top += CaptionHeight(w->style, w->exStyle);
+    w->menuHeight = 0;
+    if (!(w->style & WS_CHILD) && w->menu && MenuHooks().height) {
+        w->menuHeight = std::max(0, MenuHooks().height(w->handle, w->menu, r->right - r->left));
+        r->top += w->menuHeight;
+    }
     if (w->vbar.shown && (w->style & WS_VSCROLL) && r->right - r->left >= 16) r->right -= 16;
     if (w->hbar.shown && (w->style & WS_HSCROLL) && r->bottom - r->top >= 16) r->bottom -= 16;
     if (r->right < r->left) r->right = r->left;
@@ -1032,7 +1037,7 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
     rect->right += b;
     rect->top -= b + CaptionHeight(style, exStyle);
     rect->bottom += b;
-    if (menu && !(style & WS_CHILD)) rect->top -= 0;  // menu bars come with the menu layer
+    if (menu && !(style & WS_CHILD) && MenuHooks().height) rect->top -= GetSystemMetrics(SM_CYMENU);
     return TRUE;
 }
 
@@ -1186,18 +1191,40 @@ HMENU GetMenu(HWND hwnd) {
     return (w && !(w->style & WS_CHILD)) ? w->menu : nullptr;
 }
 
+static MenuBarHooks gMenuHooks{};
+
+namespace qnui {
+const MenuBarHooks& MenuHooks() { return gMenuHooks; }
+
+RECT MenuBarRect(Window* w) {
+    if (!w->menuHeight) return {};
+    int b = BorderWidth(w->style, w->exStyle) - ((w->exStyle & WS_EX_CLIENTEDGE) ? 2 : 0) -
+            ((w->exStyle & WS_EX_STATICEDGE) ? 1 : 0);
+    int top = b + CaptionHeight(w->style, w->exStyle);
+    return {b, top, (w->rect.right - w->rect.left) - b, top + w->menuHeight};
+}
+}  // namespace qnui
+
+void SetMenuBarHooks(const MenuBarHooks* hooks) { gMenuHooks = hooks ? *hooks : MenuBarHooks{}; }
+
 BOOL SetMenu(HWND hwnd, HMENU menu) {
     Window* w = W(hwnd);
     if (!w || (w->style & WS_CHILD)) return FALSE;
     w->menu = menu;
-    w->ncDirty = true;
-    MarkScreenDirty();
+    // the bar may take room or give it back
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     return TRUE;
 }
 
 BOOL DrawMenuBar(HWND hwnd) {
     Window* w = W(hwnd);
     if (!w) return FALSE;
+    int before = w->menuHeight;
+    RecalcClient(w, false);
+    if (w->menuHeight != before) {
+        w->menuHeight = before;
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
     w->ncDirty = true;
     MarkScreenDirty();
     return TRUE;

@@ -146,6 +146,14 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 inline LONG GetWindowLongW(HWND h, int i) { return static_cast<LONG>(GetWindowLongPtrW(h, i)); }
 inline LONG SetWindowLongW(HWND h, int i, LONG v) { return static_cast<LONG>(SetWindowLongPtrW(h, i, v)); }
 BOOL IsWindowUnicode(HWND hwnd);
+// The menu layer draws and tracks menu bars through these hooks; until it installs them a window
+// shows no menu bar (and AdjustWindowRectEx leaves room for none).
+struct MenuBarHooks {
+    int (*height)(HWND hwnd, HMENU menu, int barWidth);              // pixels the bar takes
+    void (*draw)(HWND hwnd, HMENU menu, HDC windowDC, const RECT* bar);  // bar in window coordinates
+    void (*track)(HWND hwnd, HMENU menu, POINT screenPoint);         // a press on the bar
+};
+void SetMenuBarHooks(const MenuBarHooks* hooks);
 HMENU GetMenu(HWND hwnd);
 BOOL SetMenu(HWND hwnd, HMENU menu);
 BOOL DrawMenuBar(HWND hwnd);

@@ -82,6 +82,7 @@ struct Window {
     HICON smallIcon = nullptr;
     HWND lastActivePopupFocus = nullptr;
     HFONT font = nullptr;  // WM_SETFONT
+    int menuHeight = 0;    // height of the menu bar as the last layout found it
     void* mdiData = nullptr;  // the client window's record (mdi.cpp)
 };
 
@@ -272,6 +273,8 @@ void DrawScrollBar(Window* w, HDC hdc, int bar);
 void SysCommand(Window* w, WPARAM cmd, LPARAM lp);
 void MoveSizeLoop(Window* w, int hit, POINT start);
 bool IsMdiClient(const Window* w);
+const MenuBarHooks& MenuHooks();
+RECT MenuBarRect(Window* w);  // window coordinates; empty without a bar
 LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void RegisterSystemClasses();
 void MdiChildDestroyed(Window* client, Window* child);

@@ -401,3 +401,38 @@ TEST_F(WindowTest, DisabledWindowGetsNoClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+int gBarDraws = 0;
+int gBarTracks = 0;
+
+TEST_F(WindowTest, MenuBarHooksTakeRoomDrawAndTrack) {
+    gBarDraws = gBarTracks = 0;
+    MenuBarHooks hooks{[](HWND, HMENU, int) { return 19; },
+                       [](HWND, HMENU, HDC, const RECT*) { ++gBarDraws; },
+                       [](HWND, HMENU, POINT) { ++gBarTracks; }};
+    SetMenuBarHooks(&hooks);
+    HWND h = MakeTop(10, 10, 300, 200);
+    RECT before;
+    GetClientRect(h, &before);
+    SetMenu(h, reinterpret_cast<HMENU>(0x1234));
+    RECT after;
+    GetClientRect(h, &after);
+    EXPECT_EQ(before.bottom - after.bottom, 19);
+    RECT need{0, 0, 100, 100};
+    AdjustWindowRectEx(&need, WS_OVERLAPPEDWINDOW, TRUE, 0);
+    EXPECT_EQ(need.bottom - need.top, 100 + 8 + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU));
+    qnui::PumpMessages();
+    EXPECT_GE(gBarDraws, 1);
+    RECT wr;
+    GetWindowRect(h, &wr);
+    POINT bar{wr.left + 20, wr.top + 4 + GetSystemMetrics(SM_CYCAPTION) + 5};
+    EXPECT_EQ(SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(bar.x, bar.y)), HTMENU);
+    qnui::InjectClick(bar.x, bar.y);
+    qnui::PumpMessages();
+    EXPECT_EQ(gBarTracks, 1);
+    SetMenuBarHooks(nullptr);
+}
+
+}  // namespace
