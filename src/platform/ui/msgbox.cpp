@@ -140,12 +140,12 @@ LRESULT BoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-struct ButtonSpec {
+struct ButtonDef {
     int id;
     const char16_t* label;
 };
 
-std::vector<ButtonSpec> ButtonsFor(UINT type) {
+std::vector<ButtonDef> ButtonsFor(UINT type) {
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL: return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
     case MB_YESNOCANCEL: return {{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}};
@@ -207,7 +207,7 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     std::u16string cap = caption ? caption : u"Error";
     BoxRequest req{Utf16To8(t), Utf16To8(cap), type, owner};
     s.boxes.push_back(req);
-    std::vector<ButtonSpec> buttons = ButtonsFor(type);
+    std::vector<ButtonDef> buttons = ButtonsFor(type);
     size_t defIndex = std::min<size_t>(buttons.size() - 1, ((type & MB_DEFMASK) >> 8));
     int defaultId = buttons[defIndex].id;
 

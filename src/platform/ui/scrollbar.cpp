@@ -11,7 +11,7 @@ static constexpr int kArrow = 16;
 static constexpr uintptr_t kRepeatTimer = 0xFFFA;
 static constexpr UINT kFirstDelay = 400, kRepeatDelay = 50;
 
-enum Part { None = 0, LineUp, PageUp, Thumb, PageDown, LineDown };
+enum Zone { None = 0, LineUp, PageUp, Thumb, PageDown, LineDown };
 
 static ScrollBarState& Bar(Window* w, int bar) { return bar == SB_VERT ? w->vbar : w->hbar; }
 
