@@ -56,7 +56,7 @@ static TrackGeom Geometry(Window* w, int bar) {
     return g;
 }
 
-int ScrollHitPart(Window* w, int bar, POINT p) {
+int ScrollHitZone(Window* w, int bar, POINT p) {
     RECT r = ScrollBarRect(w, bar);
     if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) return None;
     TrackGeom g = Geometry(w, bar);
@@ -130,7 +130,7 @@ void TrackScrollBar(Window* w, int bar, POINT screen) {
     HWND h = w->handle;
     RECT wr = ScreenRectOf(w);
     POINT p{screen.x - wr.left, screen.y - wr.top};
-    int part = ScrollHitPart(w, bar, p);
+    int part = ScrollHitZone(w, bar, p);
     ScrollBarState& b = Bar(w, bar);
     if (part == None || b.disabled || b.max <= b.min) return;
     UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
@@ -190,7 +190,7 @@ void TrackScrollBar(Window* w, int bar, POINT screen) {
                 POINT cur = S().cursor;
                 RECT r2 = ScreenRectOf(ww);
                 POINT q{cur.x - r2.left, cur.y - r2.top};
-                if (ScrollHitPart(ww, bar, q) == part) send(code, 0);  // only while the pointer stays on it
+                if (ScrollHitZone(ww, bar, q) == part) send(code, 0);  // only while the pointer stays on it
                 return true;
             }
             return false;

@@ -267,7 +267,7 @@ LRESULT NcHitTest(Window* w, POINT screenPt);
 void NcPaint(Window* w);
 void NcCalcSize(Window* w, RECT* r);
 RECT ScrollBarRect(Window* w, int bar);  // window coordinates; empty when not shown
-int ScrollHitPart(Window* w, int bar, POINT windowPt);
+int ScrollHitZone(Window* w, int bar, POINT windowPt);
 void TrackScrollBar(Window* w, int bar, POINT screenPt);
 void DrawScrollBar(Window* w, HDC hdc, int bar);
 void SysCommand(Window* w, WPARAM cmd, LPARAM lp);
