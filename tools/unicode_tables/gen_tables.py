@@ -107,7 +107,7 @@ def case_and_word_tables(chars, age):
               (0x01F3, 0x01F2), (0x03C9, 0x2126), (0x006B, 0x212A), (0x00E5, 0x212B)]
     lower_pairs = sorted(pairs + extras, key=lambda p: p[1])
 
-    # Word-break classes: Word_Break of UAX #29 in its Unicode 5.0 classes (the later split
+    # Word-break classes: Word_Break of UAX #29 as of Unicode 5.2 in its older classes (the split
     # classes folded back), plus class 2 for the ideographic scripts; 8 (other) is not stored.
     wb_map = {"Format": 0, "Katakana": 1, "ALetter": 3, "Hebrew_Letter": 3, "MidLetter": 4,
               "MidNum": 5, "Numeric": 6, "ExtendNumLet": 7, "Single_Quote": 4}
@@ -120,7 +120,7 @@ def case_and_word_tables(chars, age):
         r, v = [x.strip() for x in line.split(";")]
         a, b = (r.split("..") + [r])[:2]
         for c in range(int(a, 16), int(b, 16) + 1):
-            if age.get(c, (99,)) > (5, 0):
+            if age.get(c, (99,)) > (5, 2):
                 continue
             if v == "MidNumLet":
                 if c in mid_num_let:

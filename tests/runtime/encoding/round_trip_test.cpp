@@ -70,6 +70,12 @@ TEST_F(RoundTripTest, SevenBitForms) {
         Bytes utf8 = Convert(euc, cp, 65001, kLineEndNone, 2, 4096);
         EXPECT_EQ(Convert(utf8, 65001, cp, kLineEndNone, 2, 4096), euc) << cp;
     }
+    // UTF-8 to ISO-2022 forms and back.
+    Bytes jp = Convert(S("\xe3\x81\x82" "A"), 65001, 20002, kLineEndNone, 2);
+    EXPECT_EQ(jp, B({0x1B, 0x24, 0x42, 0x24, 0x22, 0x1B, 0x28, 0x4A, 0x41}));
+    EXPECT_EQ(Convert(jp, 20002, 65001, kLineEndNone, 2), S("\xe3\x81\x82" "A"));
+    Bytes kr = Convert(S("\xea\xb0\x80"), 65001, 20003, kLineEndNone, 2);  // Hangul GA
+    EXPECT_EQ(kr, B({0x1B, 0x24, 0x28, 0x43, 0x30, 0x21, 0x1B, 0x28, 0x42}));
     // Shift-JIS and EUC-JP agree through Unicode.
     EXPECT_EQ(Convert(Convert(B({0xA4, 0xA2}), 20001, 65001), 65001, 932), B({0x82, 0xA0}));
 }
