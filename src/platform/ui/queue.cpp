@@ -88,7 +88,13 @@ void PostInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void QueueRawInput(const RawInput& in) {
-    S().rawInput.push_back(in);
+    auto& q = S().rawInput;
+    // pointer moves in a row are one move to the last place, as the pointer is only ever at one
+    if (in.kind == RawKind::MouseMove && !q.empty() && q.back().kind == RawKind::MouseMove && q.back().keys == in.keys) {
+        q.back() = in;
+        return;
+    }
+    q.push_back(in);
 }
 
 void RemoveWindowMessages(HWND hwnd) {

@@ -149,6 +149,12 @@ void EnsureSurface(Window* w) {
         cairo_image_surface_get_height(w->surface) == ch)
         return;
     cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cw, ch);
+    if (cairo_surface_status(fresh) != CAIRO_STATUS_SUCCESS) {  // no memory: the window shows nothing
+        cairo_surface_destroy(fresh);
+        if (w->surface) cairo_surface_destroy(w->surface);
+        w->surface = nullptr;
+        return;
+    }
     cairo_t* cr = cairo_create(fresh);
     cairo_set_source_rgb(cr, 1, 1, 1);  // an unpainted window shows white, not garbage
     cairo_paint(cr);
@@ -384,6 +390,8 @@ uintptr_t SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
 // Creation
 
 static int gDefaultCascade = 0;
+// Every window keeps its own pixels: sizes are bounded so that no request can ask for gigabytes.
+constexpr int kMaxWindowSize = 8192;
 
 HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowName, DWORD style,
                      int x, int y, int width, int height, HWND parentHandle, HMENU menu,
@@ -438,7 +446,7 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
         width = pw * 3 / 4;
         height = ph * 3 / 4;
     }
-    w->rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
+    w->rect = {x, y, x + std::clamp(width, 0, kMaxWindowSize), y + std::clamp(height, 0, kMaxWindowSize)};
 
     // WM_GETMINMAXINFO may adjust the size of a framed window before creation
     if (!(style & WS_CHILD) || (style & WS_THICKFRAME)) {
@@ -768,8 +776,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (flags & SWP_NOSIZE) { wp.cx = w->rect.right - w->rect.left; wp.cy = w->rect.bottom - w->rect.top; }
     if (!(flags & SWP_NOSENDCHANGING)) Deliver(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     if (!W(hwnd)) return FALSE;
-    wp.cx = std::max(0, wp.cx);
-    wp.cy = std::max(0, wp.cy);
+    wp.cx = std::clamp(wp.cx, 0, kMaxWindowSize);
+    wp.cy = std::clamp(wp.cy, 0, kMaxWindowSize);
     RECT old = w->rect;
     RECT oldClient = w->client;
     RECT nr{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};

@@ -436,3 +436,20 @@ TEST_F(WindowTest, MenuBarHooksTakeRoomDrawAndTrack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, HugeSizesAreBounded) {
+    HWND h = MakeTop(0, 0, 1 << 30, 1 << 30, WS_POPUP | WS_VISIBLE);
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.right, 8192);
+    EXPECT_EQ(r.bottom, 8192);
+    MoveWindow(h, 0, 0, -50, 100000, TRUE);
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.right, 0);
+    EXPECT_EQ(r.bottom, 8192);
+    qnui::PumpMessages();  // paints what there is without trouble
+}
+
+}  // namespace
