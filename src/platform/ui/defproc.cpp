@@ -174,7 +174,7 @@ void NcPaint(Window* w) {
                       DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
         SelectObject(dc, oldFont);
         if (!Empty(b.close)) DrawCaptionButton(dc, b.close, 0, false);
-        if (!Empty(b.max)) DrawCaptionButton(dc, b.max, (w->style & WS_MAXIMIZE) || (w->style & WS_MINIMIZE) ? 2 : 1, false);
+        if (!Empty(b.max)) DrawCaptionButton(dc, b.max, (w->style & WS_MAXIMIZE) ? 2 : 1, false);
         if (!Empty(b.min)) DrawCaptionButton(dc, b.min, (w->style & WS_MINIMIZE) ? 2 : 3, false);
         r.top += cap;
     }
@@ -468,8 +468,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case HTCLOSE: case HTMAXBUTTON: case HTMINBUTTON: {
             CaptionButtons b = ButtonsOf(w);
             RECT r = hit == HTCLOSE ? b.close : hit == HTMAXBUTTON ? b.max : b.min;
-            bool restoreGlyph = (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) != 0;
-            int kind = hit == HTCLOSE ? 0 : hit == HTMAXBUTTON ? (restoreGlyph ? 2 : 1) : ((w->style & WS_MINIMIZE) ? 2 : 3);
+            int kind = hit == HTCLOSE ? 0 : hit == HTMAXBUTTON ? ((w->style & WS_MAXIMIZE) ? 2 : 1) : ((w->style & WS_MINIMIZE) ? 2 : 3);
             if (!TrackCaptionButton(w, r, kind)) return 0;
             WPARAM cmd = SC_CLOSE;
             if (hit == HTMAXBUTTON) cmd = (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE;

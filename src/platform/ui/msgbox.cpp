@@ -244,7 +244,8 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     int clientW = std::max({textW + 2 * kMargin, buttonsW + 2 * kMargin, 160});
     int clientH = kMargin + textH + kMargin + kButtonH + kMargin;
     data->textRect = {kMargin, kMargin, kMargin + textW + 1, kMargin + textH};
-    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
+    // a box that must be answered has no close button
+    DWORD style = WS_POPUP | WS_CAPTION | WS_DLGFRAME | (data->escapeId ? WS_SYSMENU : 0);
     RECT wr{0, 0, clientW, clientH};
     AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
     int w = wr.right - wr.left, h = wr.bottom - wr.top;
