@@ -81,7 +81,9 @@ TEST_F(DrawingTest, X11WindowShowsTheSamePixelsAsHeadless) {
     std::string first;
     EXPECT_EQ(Differences(grabbed, screen, &first), 0) << first;
     cairo_surface_t* golden = cairo_image_surface_create_from_png(qntest::FixturePath(kGolden).c_str());
-    if (cairo_surface_status(golden) == CAIRO_STATUS_SUCCESS) EXPECT_EQ(Differences(grabbed, golden, &first), 0) << first;
+    if (cairo_surface_status(golden) == CAIRO_STATUS_SUCCESS) {
+        EXPECT_EQ(Differences(grabbed, golden, &first), 0) << first;
+    }
     cairo_surface_destroy(golden);
     cairo_surface_destroy(grabbed);
 }

@@ -126,8 +126,11 @@ TEST_F(QueueTest, TwentyMsTimerGivesFiveInHundredMs) {
     }
     std::vector<UINT> timers = MessagesOf(h, {WM_TIMER});
     EXPECT_EQ(timers.size(), 5u);
-    for (const Seen& s : Log())
-        if (s.msg == WM_TIMER) EXPECT_EQ(s.wp, 7u);
+    for (const Seen& s : Log()) {
+        if (s.msg == WM_TIMER) {
+            EXPECT_EQ(s.wp, 7u);
+        }
+    }
 }
 
 TEST_F(QueueTest, NeverTwoTimerMessagesPending) {
