@@ -79,7 +79,7 @@ public:
         hints.min_height = hints.max_height = h;
         XSetWMNormalHints(d_, win_, &hints);
         XSelectInput(d_, win_, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                                   KeyReleaseMask | StructureNotifyMask);
+                                   KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
         deleteAtom_ = XInternAtom(d_, "WM_DELETE_WINDOW", False);
         XSetWMProtocols(d_, win_, &deleteAtom_, 1);
         gc_ = XCreateGC(d_, win_, 0, nullptr);
@@ -243,6 +243,19 @@ private:
             in.ch = ch;
             if (!in.vk && !ch) return;
             FeedBackendInput(in);
+            return;
+        }
+        case FocusOut: {
+            // keys and buttons released while another program had the keyboard would stay down
+            for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+                if (!(GetAsyncKeyState(vk) & 0x8000)) continue;
+                RawInput up;
+                up.kind = RawKind::Key;
+                up.vk = vk;
+                up.down = false;
+                up.time = in.time;
+                FeedBackendInput(up);
+            }
             return;
         }
         case ClientMessage:
