@@ -15,6 +15,11 @@ enum Zone { None = 0, LineUp, PageUp, Thumb, PageDown, LineDown };
 
 static ScrollBarState& Bar(Window* w, int bar) { return bar == SB_VERT ? w->vbar : w->hbar; }
 
+// How far the position can travel: the range less the page.
+static int64_t Movable(const ScrollBarState& b) {
+    return static_cast<int64_t>(b.max) - b.min - std::max<int64_t>(static_cast<int64_t>(b.page) - 1, 0);
+}
+
 RECT ScrollBarRect(Window* w, int bar) {
     if (bar == SB_VERT) {
         if (!w->vbar.shown || !(w->style & WS_VSCROLL) || (w->style & WS_MINIMIZE)) return {};
@@ -43,13 +48,13 @@ static TrackGeom Geometry(Window* w, int bar) {
     g.start = origin + arrow;
     g.length = std::max(0, len - 2 * arrow);
     ScrollBarState& b = Bar(w, bar);
-    int range = b.max - b.min + 1;
+    int64_t range = static_cast<int64_t>(b.max) - b.min + 1;
     if (b.disabled || range <= 0 || g.length < 8) return g;
     int thumb = b.page ? static_cast<int>(static_cast<int64_t>(g.length) * b.page / range) : kArrow;
     thumb = std::max(thumb, 8);
     if (thumb >= g.length) return g;
-    int movable = b.max - b.min - std::max<int>(static_cast<int>(b.page) - 1, 0);
-    int pos = b.tracking ? b.trackPos : b.pos;
+    int64_t movable = Movable(b);
+    int64_t pos = b.tracking ? b.trackPos : b.pos;
     int offset = movable > 0 ? static_cast<int>(static_cast<int64_t>(g.length - thumb) * (pos - b.min) / movable) : 0;
     g.thumbStart = g.start + std::clamp(offset, 0, g.length - thumb);
     g.thumbLength = thumb;
@@ -122,8 +127,8 @@ static void Redraw(Window* w) {
 }
 
 static int Clamp(const ScrollBarState& b, int pos) {
-    int hi = b.max - std::max<int>(static_cast<int>(b.page) - 1, 0);
-    return std::clamp(pos, b.min, std::max(b.min, hi));
+    int64_t hi = static_cast<int64_t>(b.max) - std::max<int64_t>(static_cast<int64_t>(b.page) - 1, 0);
+    return static_cast<int>(std::clamp<int64_t>(pos, b.min, std::max<int64_t>(b.min, hi)));
 }
 
 void TrackScrollBar(Window* w, int bar, POINT screen) {
@@ -152,9 +157,9 @@ void TrackScrollBar(Window* w, int bar, POINT screen) {
             int v = (bar == SB_VERT ? m.pt.y - r2.top : m.pt.x - r2.left) - grab;
             TrackGeom g2 = Geometry(ww, bar);
             int room = g2.length - g2.thumbLength;
-            int movable = b.max - b.min - std::max<int>(static_cast<int>(b.page) - 1, 0);
-            int pos = room > 0 ? b.min + static_cast<int>(static_cast<int64_t>(v - g2.start) * movable / room) : b.min;
-            pos = Clamp(b, pos);
+            int64_t movable = Movable(b);
+            int64_t raw = room > 0 ? b.min + static_cast<int64_t>(v - g2.start) * movable / room : b.min;
+            int pos = Clamp(b, static_cast<int>(std::clamp<int64_t>(raw, INT32_MIN, INT32_MAX)));
             if (m.message == WM_MOUSEMOVE) {
                 if (pos != b.trackPos) {
                     b.trackPos = pos;
@@ -239,7 +244,7 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
     if (info->fMask & SIF_POS) b->pos = info->nPos;
     b->pos = Clamp(*b, b->pos);
     if (info->fMask & (SIF_RANGE | SIF_PAGE)) {
-        bool fits = b->max <= b->min || (b->page > 0 && b->page > static_cast<UINT>(b->max - b->min));
+        bool fits = b->max <= b->min || (b->page > 0 && static_cast<int64_t>(b->page) > static_cast<int64_t>(b->max) - b->min);
         if (fits && !(info->fMask & SIF_DISABLENOSCROLL)) {
             b->disabled = false;
             SetShown(w, bar, false);

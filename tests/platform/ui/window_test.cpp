@@ -453,3 +453,21 @@ TEST_F(WindowTest, HugeSizesAreBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ExtremeScrollRangesStayInBounds) {
+    HWND h = MakeTop(0, 0, 300, 200, WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_VISIBLE);
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, INT32_MIN, INT32_MAX, 0xFFFFFFFFu, INT32_MAX, 0};
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+    SCROLLINFO got{sizeof got, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &got));
+    EXPECT_GE(got.nPos, got.nMin);
+    EXPECT_LE(got.nPos, got.nMax);
+    si = SCROLLINFO{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, INT32_MIN, INT32_MAX, 10, 0, 0};
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+    qnui::PumpMessages();  // drawing the thumb of a huge range
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), 0);
+}
+
+}  // namespace
