@@ -392,6 +392,7 @@ uintptr_t SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
 static int gDefaultCascade = 0;
 // Every window keeps its own pixels: sizes are bounded so that no request can ask for gigabytes.
 constexpr int kMaxWindowSize = 8192;
+constexpr int kMaxCoordinate = 1 << 20;  // far beyond any screen, far from overflowing
 
 HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowName, DWORD style,
                      int x, int y, int width, int height, HWND parentHandle, HMENU menu,
@@ -446,6 +447,8 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
         width = pw * 3 / 4;
         height = ph * 3 / 4;
     }
+    x = std::clamp(x, -kMaxCoordinate, kMaxCoordinate);
+    y = std::clamp(y, -kMaxCoordinate, kMaxCoordinate);
     w->rect = {x, y, x + std::clamp(width, 0, kMaxWindowSize), y + std::clamp(height, 0, kMaxWindowSize)};
 
     // WM_GETMINMAXINFO may adjust the size of a framed window before creation
@@ -776,6 +779,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (flags & SWP_NOSIZE) { wp.cx = w->rect.right - w->rect.left; wp.cy = w->rect.bottom - w->rect.top; }
     if (!(flags & SWP_NOSENDCHANGING)) Deliver(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     if (!W(hwnd)) return FALSE;
+    wp.x = std::clamp(wp.x, -kMaxCoordinate, kMaxCoordinate);
+    wp.y = std::clamp(wp.y, -kMaxCoordinate, kMaxCoordinate);
     wp.cx = std::clamp(wp.cx, 0, kMaxWindowSize);
     wp.cy = std::clamp(wp.cy, 0, kMaxWindowSize);
     RECT old = w->rect;

@@ -445,6 +445,9 @@ TEST_F(WindowTest, HugeSizesAreBounded) {
     GetWindowRect(h, &r);
     EXPECT_EQ(r.right, 8192);
     EXPECT_EQ(r.bottom, 8192);
+    MoveWindow(h, INT32_MAX, INT32_MIN, -50, 100000, TRUE);
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.left, 1 << 20);
     MoveWindow(h, 0, 0, -50, 100000, TRUE);
     GetWindowRect(h, &r);
     EXPECT_EQ(r.right, 0);
