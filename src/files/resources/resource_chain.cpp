@@ -13,6 +13,7 @@
 #include "files/zwfile.h"
 #include "platform/os/folders.h"
 #include "runtime/debuglog.h"
+#include "runtime/encoding/codepage_converters.h"
 #include "runtime/encoding/codepage_registry.h"
 #include "runtime/encoding/wide_text.h"
 #include "runtime/memblock.h"
@@ -189,6 +190,24 @@ std::string GetResourceLocaleName() {
     return ok ? s : std::string("en-US");
 }
 
+namespace {
+
+int AddListedId(FourCC, ConstStringPtr, uint16_t, int32_t id, void* userValue) {
+    auto* ids = static_cast<std::vector<int16_t>*>(userValue);
+    const int16_t id16 = static_cast<int16_t>(id);
+    // A resource present in several files is listed once, where the chain finds it first.
+    if (std::find(ids->begin(), ids->end(), id16) == ids->end()) ids->push_back(id16);
+    return 0;
+}
+
+bool ChainListIds(FourCC type, std::vector<int16_t>* ids) {
+    ids->clear();
+    EnumResources(type, AddListedId, ids);
+    return !ids->empty();
+}
+
+}  // namespace
+
 StatusCode StartResources(ModuleHandle module) {
     CModuleResFile* moduleFile = GetModuleResFile();
     if (moduleFile) moduleFile->Attach(module ? module : GetProgramModule());
@@ -221,6 +240,8 @@ StatusCode StartResources(ModuleHandle module) {
     hooks.getListString = ChainHookListString;
     hooks.getResource = ChainHookResource;
     SetResourceHooks(hooks);
+    // The code-page tables ('CHST', 'CHUC') are found by listing their ids along the chain.
+    SetEncodingResourceLister(ChainListIds);
     InitCodePageList();
     OnResourcesStarted();
     return kNoErr;
@@ -234,6 +255,7 @@ void StopResources() {
     }
     FreeAcceleratorList();
     FreeCodePageList();
+    SetEncodingResourceLister(nullptr);
     if (GetProgramModule()) {
         InstallModuleResourceHooks();
     } else {

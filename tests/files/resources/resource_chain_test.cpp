@@ -9,6 +9,7 @@
 
 #include "files/resources/module_res_file.h"
 #include "files/resources/resource_chain.h"
+#include "runtime/encoding/codepage_converters.h"
 #include "rez_test_util.h"
 #include "runtime/encoding/codepage_registry.h"
 #include "runtime/resource_hooks.h"
@@ -141,6 +142,21 @@ TEST_F(ResourceChainTest, LocalisationFileComesBeforeTheModule) {
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(HookedResource(kPict, 5, &bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "lang picture");
+}
+
+TEST_F(ResourceChainTest, EncodingTablesAreListedAlongTheChain) {
+    WriteLangFile(home_.configDir() + "/lang.rez", {"x"}, "lang picture");
+    ASSERT_EQ(StartResources(), kNoErr);
+    // The code-page layer finds its table resources by listing their ids along the chain.
+    const ResourceIdLister lister = SetEncodingResourceLister(nullptr);
+    SetEncodingResourceLister(lister);
+    ASSERT_NE(lister, nullptr);
+    std::vector<int16_t> ids;
+    EXPECT_TRUE(lister(kPict, &ids));
+    EXPECT_EQ(ids, (std::vector<int16_t>{5, 6}));  // 5 is in both files and listed once
+    EXPECT_FALSE(lister(MakeFourCC("CHST"), &ids));
+    StopResources();
+    EXPECT_EQ(SetEncodingResourceLister(nullptr), nullptr);
 }
 
 TEST_F(ResourceChainTest, MissingLocalisationFileIsCreatedInTheSettingsFolder) {
