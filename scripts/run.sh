@@ -6,7 +6,7 @@ cd "$top"
 bash scripts/install-deps.sh
 build=${QN_BUILD:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qn-log-vazozaza
+cmake --build "$build" -j "$(nproc)" --target qn-log-vazozaza qn-rezc
 # A demo settings folder so that a run never touches the user's own settings.
 demo=${QN_DEMO_HOME:-$top/$build/demo-home}
 mkdir -p "$demo/config/Quillane" "$demo/state" "$demo/Documents"
