@@ -19,6 +19,7 @@ struct MdiClient {
     bool maximised = false;
     std::u16string frameTitle;
     bool titleKnown = false;
+    bool updatingScroll = false;
 };
 
 static MdiMenuHooks gHooks{};
@@ -123,6 +124,7 @@ void MdiChildDestroyed(Window* client, Window* child) {
         }
     }
     RefreshMenu(client);
+    MdiUpdateScroll(client);
 }
 
 bool MdiChildSysCommand(Window*, WPARAM) { return false; }
@@ -182,6 +184,7 @@ static LRESULT CreateChild(Window* client, const MDICREATESTRUCTW* mcs) {
         if (W(h)) Activate(client, h);
     }
     RefreshMenu(client);
+    if (W(client->handle)) MdiUpdateScroll(client);
     return reinterpret_cast<LRESULT>(W(h) ? h : nullptr);
 }
 
@@ -197,6 +200,74 @@ static void ArrangeIcons(Window* client) {
         SetWindowPos(icons[i]->handle, nullptr, col * cw, area.bottom - ch * (row + 1), cw, ch,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+// The client's scroll bars show when children reach beyond its area. The children always sit
+// in client coordinates, so the position is how far the area lies below the highest child.
+void MdiUpdateScroll(Window* client) {
+    MdiClient* c = ClientData(client);
+    if (!c || c->updatingScroll || client->destroying) return;
+    c->updatingScroll = true;
+    for (int round = 0; round < 2; ++round) {  // a bar that comes or goes changes the area
+        RECT area;
+        GetClientRect(client->handle, &area);
+        RECT total = area;
+        bool any = false;
+        for (Window* k : client->children) {
+            if (!k->mdiChild || !(k->style & WS_VISIBLE) || k->dead || k->destroying) continue;
+            if (k->style & WS_MAXIMIZE) {
+                any = false;  // a maximised child fills the area: nothing to scroll
+                total = area;
+                break;
+            }
+            any = true;
+            total.left = std::min(total.left, k->rect.left);
+            total.top = std::min(total.top, k->rect.top);
+            total.right = std::max(total.right, k->rect.right);
+            total.bottom = std::max(total.bottom, k->rect.bottom);
+        }
+        (void)any;
+        SCROLLINFO v{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, static_cast<int>(total.bottom - total.top - 1),
+                     static_cast<UINT>(area.bottom), static_cast<int>(-total.top), 0};
+        SCROLLINFO h{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, static_cast<int>(total.right - total.left - 1),
+                     static_cast<UINT>(area.right), static_cast<int>(-total.left), 0};
+        if (!W(client->handle)) break;
+        SetScrollInfo(client->handle, SB_VERT, &v, TRUE);
+        if (!W(client->handle)) break;
+        SetScrollInfo(client->handle, SB_HORZ, &h, TRUE);
+    }
+    if (W(client->handle)) c->updatingScroll = false;
+}
+
+static void MdiScroll(Window* client, int bar, WORD code, int thumb) {
+    MdiClient* c = ClientData(client);
+    if (!c) return;
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(client->handle, bar, &si);
+    int line = 16, page = std::max(1, static_cast<int>(si.nPage) - line);
+    int64_t pos = si.nPos;
+    switch (code) {
+    case SB_LINEUP: pos -= line; break;
+    case SB_LINEDOWN: pos += line; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_THUMBTRACK: case SB_THUMBPOSITION: pos = thumb; break;
+    case SB_TOP: pos = si.nMin; break;
+    case SB_BOTTOM: pos = si.nMax; break;
+    case SB_ENDSCROLL: MdiUpdateScroll(client); return;
+    default: return;
+    }
+    int64_t hi = static_cast<int64_t>(si.nMax) - std::max<int64_t>(static_cast<int64_t>(si.nPage) - 1, 0);
+    pos = std::clamp<int64_t>(pos, si.nMin, std::max<int64_t>(si.nMin, hi));
+    int delta = static_cast<int>(pos - si.nPos);
+    if (!delta) return;
+    c->updatingScroll = true;  // the children move together; the bars follow once
+    if (bar == SB_VERT) ScrollWindowEx(client->handle, 0, -delta, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    else ScrollWindowEx(client->handle, -delta, 0, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    if (!W(client->handle)) return;
+    c->updatingScroll = false;
+    if (code != SB_THUMBTRACK) MdiUpdateScroll(client);
+    else SetScrollPos(client->handle, bar, static_cast<int>(pos), TRUE);
 }
 
 LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -280,13 +351,17 @@ LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         RefreshMenu(w);
         return reinterpret_cast<LRESULT>(c && W(c->frame) ? GetMenu(c->frame) : nullptr);
     case WM_SIZE:
+        if (c && c->updatingScroll) return 0;  // a bar came or went: the loop above lays out again
         if (c && c->maximised && W(c->active)) ShowWindow(c->active, SW_SHOWMAXIMIZED);
         ArrangeIcons(w);
+        MdiUpdateScroll(w);
         return 0;
     case WM_SETFOCUS:
         if (c && W(c->active) && !IsIconic(c->active)) SetFocus(c->active);
         return 0;
-    case WM_HSCROLL: case WM_VSCROLL: return 0;
+    case WM_HSCROLL: case WM_VSCROLL:
+        MdiScroll(w, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wp), static_cast<int16_t>(HIWORD(wp)));
+        return 0;
     default: return DefWindowProcW(hwnd, msg, wp, lp);
     }
 }

@@ -840,6 +840,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         WPARAM kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
         Deliver(w, WM_SIZE, kind, MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
     }
+    if ((moved || sized || (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) && W(hwnd) && w->mdiChild && IsMdiClient(w->parent))
+        MdiUpdateScroll(w->parent);
     return TRUE;
 }
 
@@ -868,7 +870,16 @@ static void MaximisedRect(Window* w, RECT* out) {
     *out = {-b, -b, pw + b, ph + b};
 }
 
+static BOOL ShowWindowInner(HWND hwnd, int command);
+
 BOOL ShowWindow(HWND hwnd, int command) {
+    BOOL r = ShowWindowInner(hwnd, command);
+    Window* w = W(hwnd);
+    if (w && w->mdiChild && IsMdiClient(w->parent)) MdiUpdateScroll(w->parent);
+    return r;
+}
+
+static BOOL ShowWindowInner(HWND hwnd, int command) {
     Window* w = W(hwnd);
     if (!w) return FALSE;
     State& s = S();

@@ -278,6 +278,7 @@ RECT MenuBarRect(Window* w);  // window coordinates; empty without a bar
 LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void RegisterSystemClasses();
 void MdiChildDestroyed(Window* client, Window* child);
+void MdiUpdateScroll(Window* client);
 bool MdiChildSysCommand(Window* child, WPARAM cmd);
 
 }  // namespace qnui

@@ -180,3 +180,40 @@ TEST_F(MdiTest, ControlF4ClosesTheActiveChild) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MdiTest, ChildrenBeyondTheAreaBringScrollBarsThatMoveThem) {
+    RECT area;
+    GetClientRect(client, &area);
+    EXPECT_FALSE(GetWindowLongW(client, GWL_STYLE) & static_cast<LONG>(WS_VSCROLL));
+    MDICREATESTRUCTW m{u"TestDoc", u"Far", nullptr, 100, area.bottom - 50, 200, 150, 0, 0};
+    HWND far = reinterpret_cast<HWND>(SendMessageW(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&m)));
+    ASSERT_NE(far, nullptr);
+    EXPECT_TRUE(GetWindowLongW(client, GWL_STYLE) & static_cast<LONG>(WS_VSCROLL));
+    EXPECT_FALSE(GetWindowLongW(client, GWL_STYLE) & static_cast<LONG>(WS_HSCROLL));
+    RECT before;
+    GetWindowRect(far, &before);
+    SendMessageW(client, WM_VSCROLL, SB_LINEDOWN, 0);
+    RECT after;
+    GetWindowRect(far, &after);
+    EXPECT_EQ(after.top, before.top - 16);
+    // nothing lies above the area: the range starts at the area's top again
+    EXPECT_EQ(GetScrollPos(client, SB_VERT), 0);
+    SendMessageW(client, WM_VSCROLL, SB_BOTTOM, 0);
+    GetWindowRect(far, &after);
+    POINT origin{0, 0};
+    ClientToScreen(client, &origin);
+    RECT now;
+    GetClientRect(client, &now);
+    EXPECT_EQ(after.bottom, origin.y + now.bottom);  // the lowest child's bottom meets the area's
+    SendMessageW(client, WM_VSCROLL, SB_TOP, 0);  // nothing above: nothing moves
+    RECT same;
+    GetWindowRect(far, &same);
+    EXPECT_EQ(same.top, after.top);
+    // once it fits again, the bar goes
+    SetWindowPos(far, nullptr, 0, 0, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_FALSE(GetWindowLongW(client, GWL_STYLE) & static_cast<LONG>(WS_VSCROLL));
+}
+
+}  // namespace
