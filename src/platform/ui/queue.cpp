@@ -417,7 +417,6 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     EnsureStarted();
     if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !W(hwnd)) return -1;
     State& s = S();
-    if (s.sendDepth == 0) s.graveyard.clear();
     for (;;) {
         if (PeekInternal(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE : TRUE;
         // a filtered wait: only wait when nothing at all is waiting, otherwise the filter hides it

@@ -80,7 +80,6 @@ struct Window {
     HMENU menu = nullptr;
     HICON icon = nullptr;
     HICON smallIcon = nullptr;
-    HWND lastActivePopupFocus = nullptr;
     HFONT font = nullptr;  // WM_SETFONT
     int menuHeight = 0;    // height of the menu bar as the last layout found it
     void* mdiData = nullptr;  // the client window's record (mdi.cpp)
@@ -141,7 +140,6 @@ struct State {
     std::unordered_map<uintptr_t, std::unique_ptr<Window>> windows;
     uintptr_t nextHandle = 0x10010;
     Window* desktop = nullptr;
-    std::vector<std::unique_ptr<Window>> graveyard;
     std::vector<std::unique_ptr<WindowClass>> classes;
 
     // queue
