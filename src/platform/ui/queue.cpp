@@ -416,7 +416,6 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!msg) return -1;
     EnsureStarted();
     if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !W(hwnd)) return -1;
-    State& s = S();
     for (;;) {
         if (PeekInternal(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE : TRUE;
         // a filtered wait: only wait when nothing at all is waiting, otherwise the filter hides it
