@@ -1,0 +1,178 @@
+// Error boxes, alerts and dialogs.
+#include "windows/message_box.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/ui/msgbox.h"
+#include "platform/ui/screen.h"
+#include "runtime/debuglog.h"
+#include "runtime/resource_hooks.h"
+#include "runtime/services/settings.h"
+#include "runtime/status_text.h"
+
+namespace {
+
+int gOpenErrorBoxes = 0;
+LastErrorRecord gLastError;
+HWND gCurrentModalDialog = nullptr;
+
+std::u16string Utf8To16(const std::string& s) {
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        bool bad = extra < 0;
+        for (int k = 1; !bad && k <= extra; ++k) {
+            if (i + static_cast<size_t>(k) >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) bad = true;
+            else cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        if (bad) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        i += static_cast<size_t>(extra) + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+std::string PToString(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); }
+
+void ShowErrorHookAdapter(int32_t a, int32_t b, ConstStringPtr text) { ShowErrorMessageP(a, b, text); }
+
+}  // namespace
+
+int OpenErrorMessageBoxes() { return gOpenErrorBoxes; }
+
+void ShowErrorMessage(int32_t codeA, int32_t codeB, const char* text) {
+    Str255 message;
+    BuildStatusMessage(true, codeA, codeB, text, message);
+    DebugPrint("Msg: %s\n", PToString(message).c_str());
+    BuildStatusMessage(false, codeA, codeB, text, message);
+    if (gOpenErrorBoxes >= 3) return;
+    std::u16string wide = Utf8To16(PToString(message));
+    ++gOpenErrorBoxes;
+    // an empty title without a first code, the system's error title otherwise
+    MessageBoxW(nullptr, wide.c_str(), codeA == 0 ? u"" : nullptr, MB_OK | MB_TASKMODAL);
+    --gOpenErrorBoxes;
+}
+
+void ShowErrorMessageP(int32_t codeA, int32_t codeB, ConstStringPtr text) {
+    std::string t = PToString(text);
+    ShowErrorMessage(codeA, codeB, t.c_str());
+}
+
+void RecordLastError(int32_t code, const void* object, const char* text) {
+    gLastError.code = code;
+    gLastError.object = object;
+    gLastError.text = text ? text : "";
+    gLastError.set = true;
+}
+
+const LastErrorRecord& GetLastErrorRecord() { return gLastError; }
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs. The program's resources hold no dialog templates, so no modal dialog can be made.
+
+HWND CurrentModalDialog() { return gCurrentModalDialog; }
+
+int RunModalDialog(int, DialogTransferProc, void*, int32_t) { return -1; }
+
+int CountDialogStrings(int32_t listId) {
+    if (listId < -32768 || listId > 32767) return 0;
+    int n = 0;
+    std::string item;
+    while (n < 10 && HookedListString(static_cast<int16_t>(listId), n + 1, &item)) ++n;
+    return n;
+}
+
+int ShowAlert(int32_t listId, ConstStringPtr, ConstStringPtr, ConstStringPtr, ConstStringPtr) {
+    std::string first;
+    if (listId < -32768 || listId > 32767 || !HookedListString(static_cast<int16_t>(listId), 1, &first)) return 2;
+    int n = CountDialogStrings(listId);
+    int result = RunModalDialog(1, nullptr, nullptr, n - 2);
+    if (result == -1) return -1001;
+    return result == 2 ? n - 2 : result - 1000;
+}
+
+int RunTextDialog(int32_t listId, StringPtr, int) {
+    int n = CountDialogStrings(listId);
+    int result = RunModalDialog(2, nullptr, nullptr, n - 3);
+    if (result == -1) return -1001;
+    return result == 2 ? n - 3 : result - 1000;
+}
+
+std::string SubstituteParamText(const std::string& text, int capacity, const std::string* params[4]) {
+    std::string out;
+    size_t cap = capacity < 0 ? 0 : static_cast<size_t>(capacity);
+    for (size_t i = 0; i < text.size() && out.size() < cap; ++i) {
+        char c = text[i];
+        if (c != '^') {
+            out.push_back(c);
+            continue;
+        }
+        if (i + 1 >= text.size()) break;  // a caret at the very end is dropped
+        char d = text[++i];
+        if (d >= '0' && d <= '3') {
+            const std::string* p = params ? params[d - '0'] : nullptr;
+            if (p) out.append(*p, 0, cap - out.size() < p->size() ? cap - out.size() : p->size());
+        } else {
+            out.push_back(d);
+        }
+    }
+    if (out.size() > cap) out.resize(cap);
+    return out;
+}
+
+void SubstituteParamText(StringPtr text, int capacity, ConstStringPtr p0, ConstStringPtr p1, ConstStringPtr p2,
+                         ConstStringPtr p3) {
+    if (!text) return;
+    if (capacity > 255) capacity = 255;
+    std::string s[4] = {PToString(p0), PToString(p1), PToString(p2), PToString(p3)};
+    ConstStringPtr raw[4] = {p0, p1, p2, p3};
+    const std::string* params[4];
+    for (int i = 0; i < 4; ++i) params[i] = raw[i] ? &s[i] : nullptr;
+    std::string out = SubstituteParamText(PToString(text), capacity, params);
+    text[0] = static_cast<unsigned char>(out.size());
+    memcpy(text + 1, out.data(), out.size());
+}
+
+void EnableTopLevelWindows(HWND window, bool enable) {
+    HWND top = window;
+    while (top && GetParent(top) && (GetWindowLongPtrW(top, GWL_STYLE) & WS_CHILD)) top = GetParent(top);
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (h != top) EnableWindow(h, enable);
+    if (top) EnableWindow(top, TRUE);
+}
+
+bool IsWindowOfThisProcess(HWND window) { return window && IsWindow(window); }
+
+int ShowAlertBox(const char* text, const char* caption, int kind) {
+    static const UINT kTypes[] = {MB_OK, MB_OKCANCEL, MB_YESNO, MB_YESNOCANCEL};
+    UINT type = kTypes[(kind >= 0 && kind <= 3) ? kind : 0] | MB_TASKMODAL;
+    if (GetBackendKind() == BackendKind::Headless) {
+        // nobody sees a headless screen: the question goes where someone can read it
+        DebugPrint("Alert: %s\n", text ? text : "");
+        fprintf(stderr, "%s: %s\n", caption ? caption : "Alert", text ? text : "");
+    }
+    int answer = MessageBoxUtf8(nullptr, text ? text : "", caption, type);
+    switch (answer) {
+    case IDCANCEL: return kAlertResultCancel;
+    case IDYES: return kAlertResultYes;
+    case IDNO: return kAlertResultNo;
+    default: return kAlertResultOk;
+    }
+}
+
+// Used by the start-up hooks.
+void InstallErrorMessageHook() { SetShowErrorMessageHook(&ShowErrorHookAdapter); }

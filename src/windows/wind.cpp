@@ -1,0 +1,321 @@
+// Framed windows: placement on creation, zooming, title, progress line and menu state.
+#include "windows/wind.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/gdi/gdi.h"
+#include "platform/ui/mdi.h"
+#include "runtime/debuglog.h"
+#include "runtime/resource_hooks.h"
+#include "windows/application.h"
+#include "windows/menu_state.h"
+#include "windows/window_utils.h"
+
+namespace {
+bool EmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+}  // namespace
+
+CWind::CWind() {
+    if (IsSdiMode()) mdiChild_ = false;
+}
+
+CWind::~CWind() {
+    bool saved = gDestroyingFramedWindow;
+    gDestroyingFramedWindow = true;
+    if (ownerRef_ && *ownerRef_ == this) *ownerRef_ = nullptr;
+    DisposeChildren();
+    if (icon_) {
+        DestroyIcon(icon_);
+        icon_ = nullptr;
+    }
+    if (menuBar_) {
+        if (gMenuBar == menuBar_) {
+            CMenuBar* frameMenu = FrameMenuObject();
+            gMenuBar = frameMenu != menuBar_ ? frameMenu : nullptr;
+        }
+        delete menuBar_;
+        menuBar_ = nullptr;
+    }
+    gDestroyingFramedWindow = saved;
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const PropertyTableEntry* CWind::GetPropertyTable() const {
+    static const PropertyTableEntry kTable[] = {
+        {"CWind", propCString, 0, 0, 77},
+        {"WindPaneRect", propRect, QN_PROPERTY_OFFSET(CWin, paneRect_), 0, 2},
+        {"WindowFrameAttrs", propShort, QN_PROPERTY_OFFSET(CWin, frameAttrs_), 0, 77},
+        {"hSizing", propShort, QN_PROPERTY_OFFSET(CWin, hSizing_), 0, 78},
+        {"vSizing", propShort, QN_PROPERTY_OFFSET(CWin, vSizing_), 0, 79},
+        {"WhichView", propShort, QN_PROPERTY_OFFSET(CWin, whichView_), 0, 1},
+        {"", 0, 0, 0, 0},
+    };
+    return kTable;
+}
+#pragma GCC diagnostic pop
+
+bool CWind::IsClass(int32_t classId) const { return classId == 77 || CWin::IsClass(classId); }
+
+CMenuBar* CWind::GetMenuObject() { return menuBar_ ? menuBar_ : FrameMenuObject(); }
+
+StatusCode CWind::AttachToOwner(CPropertyRoot* owner, int32_t moreFollows) {
+    if (hwnd_) {
+        SetFrame(paneRect_);
+        return 0;
+    }
+    StatusCode status = CWin::AttachToOwner(owner, moreFollows);
+    if (status) return status;
+    if (!owner || !IsKindOfClass(owner, 74)) return kErrRefused;
+    // the obsolete 'WIND' record is not used by this program: the window opens from its properties
+    DebugPrint("Using obsolete IWind\n");
+    RECT rect = paneRect_;
+    return static_cast<StatusCode>(Create(377, &rect, static_cast<CView*>(owner), whichView_, 0, nullptr, nullptr));
+}
+
+int CWind::Create(uint32_t flags, const RECT* rectIn, CCommandHandler* nextHandler, int16_t placementId,
+                  int menuMode, CEmbeddingParent* embeddingParent, CWin* creationParent) {
+    embeddingParent_ = embeddingParent;
+    creationParent_ = creationParent;
+    if (embeddingParent) flags = 0x4000;
+    activatable_ = !(flags & 0x4);
+    busyDepth_ = 0;
+    RECT rect = rectIn ? *rectIn : paneRect_;
+    if (EmptyRect(rect)) {
+        int32_t value = 0;
+        if (!GetSavedWindowRect(placementId, &rect, &value) || EmptyRect(rect)) {
+            if (IsFrameWindowObject(this)) {
+                GetScreenWorkArea(&rect);
+                rect.top += 2 * GetSystemMetrics(SM_CYCAPTION);
+                rect.left += 10;
+                rect.top += 10;
+                rect.right -= 10;
+                rect.bottom -= 10;
+            } else {
+                rect = RECT{80, 80, 620, 300};
+            }
+        }
+    }
+    chosenRect_ = rect;
+    if (!IsSdiMode() && !(flags & 0x400) && !IsFrameWindowObject(this) && gFrameWindowHandle &&
+        IsIconic(gFrameWindowHandle))
+        SendMessageW(gFrameWindowHandle, WM_SYSCOMMAND, SC_RESTORE, 0);
+    if (!nextHandler) nextHandler = ApplicationHandler();
+    menuMode_ = menuMode;
+    if (IsSdiMode() && !(flags & 0x4) && menuMode == 0 && !menuBar_) {
+        menuBar_ = new CMenuBar();
+        if (menuBar_) gMenuBar = menuBar_;
+    }
+    CView* parent = embeddingParent ? static_cast<CView*>(static_cast<CWin*>(embeddingParent)) : creationParent;
+    if (embeddingParent) {
+        RECT bounds{};
+        static_cast<CWin*>(embeddingParent)->GetBounds(&bounds);
+        rect = RECT{0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
+    }
+    return CWin::Create(&rect, placementId, flags, parent, nextHandler, menuBar_ != nullptr);
+}
+
+void CWind::SetTitle(ConstStringPtr title) { CWin::SetTitle(title); }
+
+void CWind::Show() {
+    CWin::Show();
+    PlayTitleSound();
+}
+
+void CWind::PlayTitleSound() {}  // no sound resources play here
+
+void CWind::RememberPlacement(int) {
+    if (!rememberPlacement_) return;
+    RECT bounds{};
+    GetBounds(&bounds);
+    SaveWindowRect(whichView_, bounds, 0);
+}
+
+std::string ProposedTextFileName(const std::string& titleIn) {
+    std::string title = titleIn;
+    if (title.empty()) HookedListString(141, 7, &title);
+    for (char& c : title)
+        if (c == '-' || c == '\\' || c == '/' || c == '"' || c == ':') c = '_';
+    return title + ".txt";
+}
+
+void CWind::SaveAsText() {}  // exporting needs the framework's text export switch, which is off
+
+ProgressLine ComputeProgressLine(int windowWidth, int done, int total) {
+    ProgressLine line;
+    int w = std::max(1, GetSystemMetrics(SM_CYFRAME) - 2);
+    line.width = w;
+    line.y = (w + 1) / 2 + 1;
+    line.x0 = GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXSIZE) + w / 2;
+    line.length = windowWidth - 2 * line.x0;
+    done = static_cast<int16_t>(done);
+    total = static_cast<int16_t>(total);
+    if (total != 0) {
+        line.redEnd = line.x0 + static_cast<int>(static_cast<int64_t>(line.length) * done / total);
+    } else {
+        line.openEnded = true;
+        line.pieceStart = line.length <= 16 ? line.x0 : line.x0 + (done * 16) % (line.length - 16);
+    }
+    return line;
+}
+
+void CWind::ShowProgress(int done, int total) {
+    if (!hwnd_ || IsIconic(hwnd_)) return;
+    if (static_cast<int16_t>(done) == static_cast<int16_t>(total)) {
+        ClearProgress();
+        return;
+    }
+    if (!progressAllowed_) return;
+    RECT wr{};
+    GetWindowRect(hwnd_, &wr);
+    ProgressLine line = ComputeProgressLine(wr.right - wr.left, done, total);
+    static HPEN red = CreatePen(PS_SOLID, line.width, RGB(255, 0, 0));
+    static HPEN border = CreatePen(PS_SOLID, line.width, GetSysColor(11));  // inactive border
+    HDC dc = GetWindowDC(hwnd_);
+    if (!dc) return;
+    HGDIOBJ old = SelectObject(dc, line.openEnded ? border : red);
+    MoveToEx(dc, line.x0, line.y, nullptr);
+    if (line.openEnded) {
+        LineTo(dc, line.x0 + line.length, line.y);
+        SelectObject(dc, red);
+        MoveToEx(dc, line.pieceStart, line.y, nullptr);
+        LineTo(dc, line.pieceStart + 15, line.y);
+    } else {
+        LineTo(dc, line.redEnd, line.y);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    ++progressDraws_;
+}
+
+void CWind::ClearProgress() {
+    ++progressClears_;
+    if (!hwnd_) return;
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+void CWind::SetBusy(int on) {
+    if (on) {
+        if (busyDepth_++ == 0) ClearProgress();
+    } else {
+        if (busyDepth_ > 0) --busyDepth_;
+        if (busyDepth_ == 0) ClearProgress();
+    }
+}
+
+int CWind::GetIdealContentRect(RECT* rect) {
+    if (!rect) return 0;
+    *rect = RECT{0, 0, 0, 0};
+    long best = -1;
+    for (CView* c = FirstChild(); c; c = c->NextSibling()) {
+        if (!c->IsPane() || c->IsClass(57) || c->IsClass(107)) continue;
+        RECT r{};
+        c->GetFrame(&r);
+        long area = static_cast<long>(r.right - r.left) * (r.bottom - r.top);
+        if (area > best) {
+            best = area;
+            *rect = r;
+        }
+    }
+    return 1;
+}
+
+void CWind::Zoom(int code) {
+    if (!hwnd_) return;
+    bool sizable = FrameAttrs() & 0x1;
+    if (code != 4 && !sizable) return;
+    if (code > 4) {
+        DebugPrint("Undefined Zoom Code\n");
+        return;
+    }
+    if (code == 0) ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
+    else if (code == 1) ShowWindow(hwnd_, SW_SHOWMINIMIZED);
+    else if (code == 2) ShowWindow(hwnd_, SW_RESTORE);
+    if (code < 3) return;
+    RECT ideal{};
+    if (!GetIdealRect(&ideal)) return;
+    ideal.bottom += 1;
+    int wantW = std::max<int>(80, ideal.right - ideal.left), wantH = std::max<int>(20, ideal.bottom - ideal.top);
+    RECT frame{0, 0, wantW, wantH};
+    DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
+    DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
+    AdjustWindowRectEx(&frame, style, menuBar_ != nullptr, ex);
+    RECT current{};
+    GetFrame(&current);
+    int fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+    frame = RECT{current.left, current.top, current.left + fw, current.top + fh};
+    RECT area{};
+    GetWindowAreaRect(&area, IsSdiMode() || (FrameAttrs() & 0x404), IsFrameWindowObject(this), &frame);
+    area.left += 1;
+    area.top += 1;
+    area.right -= 1;
+    area.bottom -= 1;
+    FitRectInArea(&frame, area, true, this);
+    SetFrame(frame);
+    for (int i = 0; i < 10; ++i) {
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        int dw = wantW - client.right, dh = wantH - client.bottom;
+        if (!dw && !dh) break;
+        frame.right += dw;
+        frame.bottom += dh;
+        FitRectInArea(&frame, area, true, this);
+        SetFrame(frame);
+    }
+}
+
+void CWind::UpdateMenus() {
+    if (gMenuBar) {
+        if (FrameAttrs() & 0x8) gMenuBar->EnableItem(4);
+        if (FrameAttrs() & 0x1) gMenuBar->EnableItem(11);
+    }
+    if (GetNextHandler()) GetNextHandler()->UpdateMenus();
+}
+
+int CWind::DoCommand(int32_t command) {
+    switch (command) {
+    case 4:
+    case 101:
+        Close();
+        return 1;
+    case 6:
+    case 14:
+    case 9:
+        return 1;  // text export and printing are switched off in this framework
+    case 11:
+        Zoom(3);
+        return 1;
+    case 900:
+        Zoom(4);
+        return 1;
+    default:
+        return CWin::DoCommand(command);
+    }
+}
+
+LRESULT CWind::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_DESTROY:
+        if (menuBar_ && gMenuBar == menuBar_) gMenuBar = FrameMenuObject() != menuBar_ ? FrameMenuObject() : nullptr;
+        break;
+    case WM_ACTIVATE:
+    case WM_SETFOCUS:
+        if (menuBar_) gMenuBar = menuBar_;
+        break;
+    case WM_INITMENU: {
+        CMenuBar* menu = menuBar_ ? menuBar_ : gMenuBar;
+        if (menuBar_) gMenuBar = menuBar_;
+        if (menu) {
+            menu->DisableAllItems();
+            if (gCurrentHandler) gCurrentHandler->UpdateMenus();
+        }
+        gMenusUpdated = true;
+        break;
+    }
+    default:
+        break;
+    }
+    return CWin::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,84 @@
+// CWind: the framed window with caption, placement, icon, title, zooming, the progress line in the
+// top edge of its frame and, in single-document mode, a menu bar of its own.
+#pragma once
+#include <cstdint>
+
+#include "windows/view.h"
+
+class CEmbeddingParent;
+class CMenuBar;
+
+// Geometry of the progress line in window coordinates.
+struct ProgressLine {
+    int y = 0;
+    int x0 = 0;
+    int length = 0;
+    int width = 1;
+    // total != 0: red from x0 to x0 + length * done / total; total == 0: the whole line in the
+    // border colour and a 15-pixel red piece at pieceStart.
+    int redEnd = 0;
+    int pieceStart = 0;
+    bool openEnded = false;
+};
+ProgressLine ComputeProgressLine(int windowWidth, int done, int total);
+
+class CWind : public CWin {
+public:
+    CWind();
+    ~CWind() override;
+
+    StatusCode AttachToOwner(CPropertyRoot* owner, int32_t moreFollows) override;
+    const PropertyTableEntry* GetPropertyTable() const override;
+    bool IsClass(int32_t classId) const override;
+    void UpdateMenus() override;
+    int DoCommand(int32_t command) override;
+    CView* GetWindow() override { return this; }
+    void SetTitle(ConstStringPtr title) override;
+    void ShowProgress(int done, int total) override;
+    void SetBusy(int on) override;
+    void ClearProgress() override;
+    void Show() override;
+    void RememberPlacement(int isSize) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    CMenuBar* GetMenuObject() override;
+
+    virtual void PlayTitleSound();
+    virtual void SaveAsText();
+    virtual CView* FirstPane() { return FirstChild(); }
+    virtual void Zoom(int code);
+    virtual void WindHook0() {}
+    virtual int GetIdealContentRect(RECT* rect);
+    virtual int GetIdealRect(RECT* rect) { return GetIdealContentRect(rect); }
+
+    int Create(uint32_t flags, const RECT* rect, CCommandHandler* nextHandler, int16_t placementId, int menuMode,
+               CEmbeddingParent* embeddingParent, CWin* creationParent);
+    void SetOwnerReference(void* ownerReference) { ownerRef_ = static_cast<CWind**>(ownerReference); }
+    void SetRememberPlacement(bool on) { rememberPlacement_ = on; }
+    void SetProgressAllowed(bool on) { progressAllowed_ = on; }
+    int BusyDepth() const { return busyDepth_; }
+    CMenuBar* OwnMenuBar() const { return menuBar_; }
+    void SetOwnMenuBar(CMenuBar* menu) { menuBar_ = menu; }
+    // How often the progress line was drawn and cleared (the frame feedback is not otherwise visible
+    // without a frame to look at).
+    int ProgressDraws() const { return progressDraws_; }
+    int ProgressClears() const { return progressClears_; }
+    // The rectangle Create chose before the window system adjusted it.
+    const RECT& ChosenRect() const { return chosenRect_; }
+
+protected:
+    CEmbeddingParent* embeddingParent_ = nullptr;
+    CMenuBar* menuBar_ = nullptr;
+    CWind** ownerRef_ = nullptr;
+    CWin* creationParent_ = nullptr;
+    bool progressAllowed_ = true;
+    int busyDepth_ = 0;
+    HICON icon_ = nullptr;
+    int menuMode_ = -1;
+    bool rememberPlacement_ = true;
+    int progressDraws_ = 0;
+    int progressClears_ = 0;
+    RECT chosenRect_ = {0, 0, 0, 0};
+};
+
+// The proposed file name of SaveAsText for a title.
+std::string ProposedTextFileName(const std::string& title);

@@ -1,0 +1,61 @@
+// The windows layer's hooks into the runtime and its class factories.
+#include "windows/windows_setup.h"
+
+#include "platform/ui/input.h"
+#include "platform/ui/messages.h"
+#include "runtime/objects/property_root.h"
+#include "runtime/services/settings.h"
+#include "windows/application.h"
+#include "windows/message_box.h"
+#include "windows/window_utils.h"
+
+void InstallErrorMessageHook();
+
+namespace {
+
+uintptr_t SetCursorHook(int systemCursor, int16_t resourceId) {
+    uintptr_t id = IDC_ARROW;
+    switch (systemCursor) {
+    case kSysCursorIBeam: id = IDC_IBEAM; break;
+    case kSysCursorCross: id = IDC_CROSS; break;
+    case kSysCursorWait: id = IDC_WAIT; break;
+    case kSysCursorArrow: id = IDC_ARROW; break;
+    default: id = systemCursor < 0 ? static_cast<uintptr_t>(static_cast<uint16_t>(resourceId)) : IDC_ARROW; break;
+    }
+    HCURSOR cursor = LoadCursorW(nullptr, id);
+    if (!cursor) cursor = LoadCursorW(nullptr, IDC_ARROW);
+    return reinterpret_cast<uintptr_t>(SetCursor(cursor));
+}
+
+bool IsKeyDownHook(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+
+void BeepHook() { MessageBeep(0); }
+
+bool RemoveTimerMessageHook() {
+    MSG msg{};
+    return PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE) != 0;
+}
+
+CPropertyRoot* MakeView() { return new CView(); }
+CPropertyRoot* MakeWin() { return new CWin(); }
+CPropertyRoot* MakeWind() { return new CWind(); }
+CPropertyRoot* MakeEmbeddingParent() { return new CEmbeddingParent(); }
+CPropertyRoot* MakeMdiFrame() { return new CMdiFrame(); }
+
+}  // namespace
+
+void InstallWindowLayerHooks() {
+    SystemServiceHooks hooks;
+    hooks.showAlert = &ShowAlertBox;
+    hooks.setCursor = &SetCursorHook;
+    hooks.isKeyDown = &IsKeyDownHook;
+    hooks.beep = &BeepHook;
+    hooks.removeTimerMessage = &RemoveTimerMessageHook;
+    SetSystemServiceHooks(hooks);
+    InstallErrorMessageHook();
+    InstallFrameworkClassFactory(74, "CView", &MakeView);
+    InstallFrameworkClassFactory(76, "CWin", &MakeWin);
+    InstallFrameworkClassFactory(77, "CWind", &MakeWind);
+    InstallFrameworkClassFactory(102, "CEmbeddingParent", &MakeEmbeddingParent);
+    InstallFrameworkClassFactory(47, "CMdiFrame", &MakeMdiFrame);
+}
