@@ -1,0 +1,301 @@
+// Window creation, content coordinates, sizing rules, scrolling, keys, the wheel and framed
+// windows.
+#include "platform/ui/input.h"
+#include "platform/ui/testhooks.h"
+#include "runtime/objects/property_root.h"
+#include "windows/menu_state.h"
+#include "windows/wind.h"
+#include "windows/window_table.h"
+#include "windows/window_utils.h"
+#include "windows/windows_setup.h"
+#include "windows_fixture.h"
+
+using namespace qnwtest;
+
+namespace {
+
+class WindowTest : public WindowsTest {};
+
+struct ScrollWin : RecordingWin {
+    int IsPane() override { return pane; }
+    int pane = 0;
+};
+
+}  // namespace
+
+TEST_F(WindowTest, CreationEntersTheWindowInTheTableAndDestructionRemovesIt) {
+    RecordingHandler handler;
+    auto* win = new RecordingWin();
+    ASSERT_EQ(win->Create(nullptr, 9, 0x0100, nullptr, &handler, false), 0);
+    HWND hwnd = win->GetHWND();
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(FindWindowObject(hwnd), win);
+    EXPECT_EQ(win->WhichView(), 9);
+    EXPECT_EQ(win->GetNextHandler(), &handler);
+    EXPECT_TRUE(IsWindowAlive(win));
+    HandlerRef ref = MakeHandlerRef(win);
+    win->Dispose();
+    EXPECT_EQ(FindWindowObject(hwnd), nullptr);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(IsWindowAlive(ref));
+}
+
+TEST_F(WindowTest, ChildViewsAreAliveAndDisposedWithTheirWindow) {
+    auto* win = new RecordingWin();
+    ASSERT_EQ(win->Create(nullptr, 1, 0x0100, nullptr, nullptr, false), 0);
+    auto* child = new ScrollWin();
+    child->pane = 1;
+    RECT r{10, 10, 60, 40};
+    ASSERT_EQ(child->Create(&r, 2, 0x4000, win, win, false), 0);
+    EXPECT_EQ(child->GetParent(), win);
+    EXPECT_EQ(win->FirstChild(), child);
+    EXPECT_TRUE(IsWindowAlive(child));
+    HandlerRef ref = MakeHandlerRef(child);
+    win->Dispose();
+    EXPECT_EQ(ResolveHandlerRef(ref), nullptr);
+}
+
+TEST_F(WindowTest, KeyDownSendsDoKeyOnlyForTheKeysTheFrameworkTakes) {
+    auto* win = new RecordingWin();
+    ASSERT_EQ(win->Create(nullptr, 1, 0x0100, nullptr, nullptr, false), 0);
+    SendMessageW(win->GetHWND(), WM_KEYDOWN, VK_F5, 0);
+    EXPECT_TRUE(win->keys.empty());
+    SendMessageW(win->GetHWND(), WM_KEYDOWN, VK_TAB, 0);
+    ASSERT_EQ(win->keys.size(), 1u);
+    EXPECT_EQ(win->keys[0], std::make_pair(0, static_cast<int>(VK_TAB)));
+    SendMessageW(win->GetHWND(), WM_CHAR, 'a', 0);
+    ASSERT_EQ(win->keys.size(), 2u);
+    EXPECT_EQ(win->keys[1], std::make_pair(static_cast<int>('a'), 0));
+    win->Dispose();
+}
+
+TEST_F(WindowTest, WheelOverAPaneWithoutAVerticalRangeScrollsItsParent) {
+    auto* parent = new ScrollWin();
+    RECT pr{100, 100, 500, 400};
+    ASSERT_EQ(parent->Create(&pr, 1, 0x0100 | 0x2000, nullptr, nullptr, false), 0);
+    parent->SetVertScrollInfo(0, 300, -1);
+    auto* pane = new ScrollWin();
+    pane->pane = 1;
+    RECT r{10, 10, 200, 150};
+    ASSERT_EQ(pane->Create(&r, 2, 0x4000, parent, parent, false), 0);
+    ShowWindow(parent->GetHWND(), SW_SHOW);
+    qnui::PumpMessages();
+    RECT screen{};
+    pane->GetClientScreenRect(&screen);
+    SetFocus(pane->GetHWND());
+    qnui::InjectWheel(-120, screen.left + 20, screen.top + 20);
+    qnui::PumpMessages();
+    POINT origin{};
+    parent->GetScrollOrigin(&origin);
+    EXPECT_EQ(origin.y, 16);
+    qnui::InjectWheel(120, screen.left + 20, screen.top + 20);
+    qnui::PumpMessages();
+    parent->GetScrollOrigin(&origin);
+    EXPECT_EQ(origin.y, 0);
+    parent->Dispose();
+}
+
+TEST_F(WindowTest, ScrollCommandsNeedTheirBarAndStopAtTheRange) {
+    auto* win = new ScrollWin();
+    RECT r{100, 100, 300, 110};
+    ASSERT_EQ(win->Create(&r, 1, 0x0100 | 0x2000, nullptr, nullptr, false), 0);
+    int line = 0, page = -1;
+    win->GetScrollLimits(1, &line, &page);
+    EXPECT_EQ(line, 16);
+    EXPECT_EQ(page, 0);  // a view 10 pixels high
+    win->SetVertScrollInfo(0, 40, -1);
+    EXPECT_EQ(win->DoScrollCommand(85, 0), 1);
+    EXPECT_EQ(win->DoScrollCommand(85, 0), 1);
+    EXPECT_EQ(win->DoScrollCommand(85, 0), 1);
+    POINT origin{};
+    win->GetScrollOrigin(&origin);
+    EXPECT_EQ(origin.y, 40);
+    EXPECT_EQ(win->DoScrollCommand(88, 0), 1);
+    win->GetScrollOrigin(&origin);
+    EXPECT_EQ(origin.y, 0);
+    // no horizontal bar: a line scroll to the right does nothing
+    win->SetHorzScrollInfo(0, 100, -1);
+    EXPECT_EQ(win->DoScrollCommand(93, 0), 0);
+    win->GetScrollOrigin(&origin);
+    EXPECT_EQ(origin.x, 0);
+    EXPECT_EQ(win->DoScrollCommand(98, 60), 1);  // a position needs no bar
+    win->GetScrollOrigin(&origin);
+    EXPECT_EQ(origin.x, 60);
+    win->Dispose();
+}
+
+TEST_F(WindowTest, SizingRulesAndPendingShrink) {
+    auto* win = new ScrollWin();
+    RECT pr{0, 0, 600, 400};
+    ASSERT_EQ(win->Create(&pr, 1, 0x0100, nullptr, nullptr, false), 0);
+    struct Case {
+        int16_t h, v;
+        int dx, dy;
+        RECT expect;
+    };
+    const Case cases[] = {
+        {0, 0, 20, 10, {10, 10, 120, 70}},  // stretch
+        {2, 4, 20, 10, {30, 20, 120, 70}},  // keep the distance to the right and bottom
+        {1, 1, 20, 10, {10, 10, 100, 60}},  // does not follow
+    };
+    for (const Case& c : cases) {
+        auto* pane = new ScrollWin();
+        pane->pane = 1;
+        RECT r{10, 10, 100, 60};
+        ASSERT_EQ(pane->Create(&r, 2, 0x4000, win, win, false), 0);
+        pane->SetSizing(c.h, c.v);
+        pane->ResizeBy(c.dx, c.dy);
+        RECT f{};
+        pane->GetFrame(&f);
+        EXPECT_EQ(f.left, c.expect.left);
+        EXPECT_EQ(f.top, c.expect.top);
+        EXPECT_EQ(f.right, c.expect.right);
+        EXPECT_EQ(f.bottom, c.expect.bottom);
+        pane->Dispose();
+    }
+    auto* pane = new ScrollWin();
+    pane->pane = 1;
+    RECT r{10, 10, 100, 60};
+    ASSERT_EQ(pane->Create(&r, 2, 0x4000, win, win, false), 0);
+    pane->ResizeBy(-150, 0);
+    RECT f{};
+    pane->GetFrame(&f);
+    EXPECT_EQ(f.right - f.left, 0);
+    pane->ResizeBy(150, 0);
+    pane->GetFrame(&f);
+    EXPECT_EQ(f.right - f.left, 90);
+    win->Dispose();
+}
+
+TEST_F(WindowTest, WindowCreatedWithAnEmptyRectangleAndNoPlacementOpensAtTheDefault) {
+    auto* wind = new CWind();
+    RECT empty{0, 0, 0, 0};
+    ASSERT_EQ(wind->Create(0x0500, &empty, nullptr, 2001, -1, nullptr, nullptr), 0);
+    EXPECT_EQ(wind->ChosenRect().left, 80);
+    EXPECT_EQ(wind->ChosenRect().top, 80);
+    EXPECT_EQ(wind->ChosenRect().right, 620);
+    EXPECT_EQ(wind->ChosenRect().bottom, 300);
+    RECT client{};
+    wind->GetClientScreenRect(&client);
+    EXPECT_EQ(client.left, 80);
+    EXPECT_EQ(client.top, 80);
+    EXPECT_EQ(client.right, 620);
+    EXPECT_EQ(client.bottom, 300);
+    wind->Dispose();
+}
+
+TEST_F(WindowTest, SavedPlacementIsUsedAndMovesAreRemembered) {
+    ASSERT_EQ(SaveWindowRect(2002, RECT{200, 150, 400, 350}, 0), 1);
+    auto* wind = new CWind();
+    RECT empty{0, 0, 0, 0};
+    ASSERT_EQ(wind->Create(0x0500, &empty, nullptr, 2002, -1, nullptr, nullptr), 0);
+    RECT client{};
+    wind->GetClientScreenRect(&client);
+    EXPECT_EQ(client.left, 200);
+    EXPECT_EQ(client.top, 150);
+    wind->Show();
+    RECT frame{};
+    GetWindowRect(wind->GetHWND(), &frame);
+    MoveWindow(wind->GetHWND(), frame.left + 30, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
+    RECT saved{};
+    int32_t value = -1;
+    ASSERT_EQ(GetSavedWindowRect(2002, &saved, &value), 1);
+    EXPECT_EQ(saved.left, 230);
+    EXPECT_EQ(value, 0);
+    wind->Dispose();
+}
+
+TEST_F(WindowTest, FramedWindowKindTestAndFactories) {
+    InstallWindowLayerHooks();
+    CPropertyRoot* object = CreateObjectByName("CWind");
+    ASSERT_NE(object, nullptr);
+    auto* wind = dynamic_cast<CWind*>(object);
+    ASSERT_NE(wind, nullptr);
+    EXPECT_TRUE(IsKindOfClass(wind, 77));
+    EXPECT_TRUE(IsKindOfClass(wind, 76));
+    EXPECT_TRUE(IsKindOfClass(wind, 74));
+    EXPECT_FALSE(IsKindOfClass(wind, 47));
+    EXPECT_EQ(wind->GetClassId(), 77);
+    EXPECT_STREQ(wind->GetClassName(), "CWind");
+    object->Dispose();
+    CPropertyRoot* view = CreateObjectById(74);
+    ASSERT_NE(dynamic_cast<CView*>(view), nullptr);
+    view->Dispose();
+}
+
+TEST_F(WindowTest, WindPaneRectIsAProperty) {
+    CWin win;
+    PropRect rect{1, 2, 30, 40};
+    ASSERT_EQ(win.SetProperty(2, &rect, sizeof rect, propRect), 0);
+    RECT frame{};
+    win.GetFrame(&frame);  // no native window: the property
+    EXPECT_EQ(frame.left, 1);
+    EXPECT_EQ(frame.bottom, 40);
+    int16_t h = 2;
+    ASSERT_EQ(win.SetProperty(78, &h, sizeof h, propShort), 0);
+    int16_t hs = 0, vs = 0;
+    win.GetSizing(&hs, &vs);
+    EXPECT_EQ(hs, 2);
+}
+
+TEST_F(WindowTest, ZoomAndBusyDepth) {
+    auto* wind = new CWind();
+    RECT r{100, 100, 300, 200};
+    ASSERT_EQ(wind->Create(0x0500, &r, nullptr, 2003, -1, nullptr, nullptr), 0);
+    RECT before{};
+    GetWindowRect(wind->GetHWND(), &before);
+    wind->Zoom(3);  // not sizable: nothing
+    RECT after{};
+    GetWindowRect(wind->GetHWND(), &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    wind->Zoom(4);  // sized to its (empty) ideal rectangle: at least 80 by 20
+    RECT client{};
+    GetClientRect(wind->GetHWND(), &client);
+    EXPECT_EQ(client.right, 80);
+    EXPECT_EQ(client.bottom, 20);
+
+    int clears = wind->ProgressClears();
+    wind->SetBusy(1);
+    wind->SetBusy(1);
+    wind->SetBusy(0);
+    EXPECT_EQ(wind->BusyDepth(), 1);
+    EXPECT_EQ(wind->ProgressClears(), clears + 1);
+    wind->SetBusy(0);
+    EXPECT_EQ(wind->BusyDepth(), 0);
+    EXPECT_EQ(wind->ProgressClears(), clears + 2);
+    wind->ShowProgress(5, 5);
+    EXPECT_EQ(wind->ProgressClears(), clears + 3);
+    wind->ShowProgress(1, 4);
+    EXPECT_EQ(wind->ProgressDraws(), 1);
+    wind->Dispose();
+}
+
+TEST_F(WindowTest, OpenEndedProgressPieceTravels) {
+    ProgressLine line = ComputeProgressLine(400, 3, 0);
+    ASSERT_TRUE(line.openEnded);
+    EXPECT_EQ(line.pieceStart, line.x0 + 48 % (line.length - 16));
+    ProgressLine half = ComputeProgressLine(400, 1, 2);
+    EXPECT_EQ(half.redEnd, half.x0 + half.length / 2);
+}
+
+TEST_F(WindowTest, ProposedTextFileNames) {
+    EXPECT_EQ(ProposedTextFileName("Web: a/b"), "Web_ a_b.txt");
+    EXPECT_EQ(ProposedTextFileName("x-\"y\"\\z"), "x__y__z.txt");
+    FakeStrings()[{141, 7}] = "Untitled";
+    EXPECT_EQ(ProposedTextFileName(""), "Untitled.txt");
+}
+
+TEST_F(WindowTest, FocusMakesTheActiveChildChainCurrent) {
+    auto* win = new RecordingWin();
+    ASSERT_EQ(win->Create(nullptr, 1, 0x0100, nullptr, nullptr, false), 0);
+    auto* pane = new ScrollWin();
+    pane->pane = 1;
+    RECT r{10, 10, 60, 40};
+    ASSERT_EQ(pane->Create(&r, 2, 0x4000, win, win, false), 0);
+    ShowWindow(win->GetHWND(), SW_SHOW);
+    pane->Focus();
+    EXPECT_EQ(win->ActiveChild(), pane);
+    EXPECT_EQ(gCurrentHandler, pane);
+    win->Dispose();
+    EXPECT_NE(gCurrentHandler, static_cast<CCommandHandler*>(pane));
+}
