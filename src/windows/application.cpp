@@ -476,7 +476,8 @@ bool CMdiFrame::IsClass(int32_t classId) const { return classId == 47 || classId
 
 int CMdiFrame::CreateFrame(const char* title) {
     mdiChild_ = false;
-    int status = Create(1401, nullptr, gApplication, 32000, -1, nullptr, nullptr);
+    RECT empty{0, 0, 0, 0};  // the saved placement, or the work area
+    int status = Create(1401, &empty, gApplication, 32000, -1, nullptr, nullptr);
     if (status) return status;
     Str255 ptitle;
     CToPStrMax(ptitle, title ? title : "", 255);
