@@ -314,6 +314,10 @@ CWin::~CWin() {
     if (gHoverWindow == this) gHoverWindow = nullptr;
     if (gMouseDownWindow == this) gMouseDownWindow = nullptr;
     if (gWindowBeingCreated == this) gWindowBeingCreated = nullptr;
+    if (offscreen_) {
+        DeleteObject(offscreen_);
+        offscreen_ = nullptr;
+    }
     if (hwnd_) {
         HWND hwnd = hwnd_;
         uint32_t key = WindowKey(hwnd);
@@ -828,20 +832,132 @@ void CWin::Paint() {
     RECT update{ps.rcPaint.left + viewRect_.left, ps.rcPaint.top + viewRect_.top, ps.rcPaint.right + viewRect_.left,
                 ps.rcPaint.bottom + viewRect_.top};
     if (hdc && !EmptyRect(update)) {
-        // painting goes straight into the paint context, with the scroll origin as its origin
         HDC savedDc = dc_;
         int savedNesting = drawNesting_;
-        dc_ = paintDc_ = hdc;
+        HDC target = hdc;
+        HDC memory = nullptr;
+        HGDIOBJ oldBitmap = nullptr;
+        int w = update.right - update.left, h = update.bottom - update.top;
+        if (doubleBuffer_) {
+            // one off-screen bitmap stays between paints; the previous one goes first
+            if (offscreen_) DeleteObject(offscreen_);
+            offscreen_ = CreateCompatibleBitmap(hdc, w, h);
+            memory = offscreen_ ? CreateCompatibleDC(hdc) : nullptr;
+            if (!memory) {
+                doubleBuffer_ = false;  // painting goes direct from now on
+            } else {
+                oldBitmap = SelectObject(memory, offscreen_);
+                RECT all{0, 0, w, h};
+                FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+                SetWindowOrgEx(memory, update.left, update.top, nullptr);
+                target = memory;
+            }
+        }
+        if (target == hdc) SetWindowOrgEx(hdc, viewRect_.left, viewRect_.top, nullptr);
+        dc_ = paintDc_ = target;
         drawNesting_ = 0;
-        SetWindowOrgEx(hdc, viewRect_.left, viewRect_.top, nullptr);
         BeginDraw();
         Draw(update);
         if (hwnd_) EndDraw();
+        if (memory) {
+            SetWindowOrgEx(memory, 0, 0, nullptr);
+            BitBlt(hdc, ps.rcPaint.left, ps.rcPaint.top, w, h, memory, 0, 0, SRCCOPY);
+            SelectObject(memory, oldBitmap);
+            DeleteDC(memory);
+        }
         dc_ = savedDc;
         drawNesting_ = savedNesting;
         paintDc_ = nullptr;
     }
     if (hwnd_) EndPaint(hwnd_, &ps);
+}
+
+namespace {
+
+RECT RectSpanned(POINT a, POINT b) {
+    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+void DrawFrameShape(CWin*, HDC dc, POINT anchor, POINT current, void*) {
+    RECT r = RectSpanned(anchor, current);
+    MoveToEx(dc, r.left, r.top, nullptr);
+    LineTo(dc, r.right, r.top);
+    LineTo(dc, r.right, r.bottom);
+    LineTo(dc, r.left, r.bottom);
+    LineTo(dc, r.left, r.top);
+}
+
+WindowContextMenuHook gContextMenuHook = nullptr;
+
+}  // namespace
+
+void SetWindowContextMenuHook(WindowContextMenuHook hook) { gContextMenuHook = hook; }
+
+int CWin::TrackDrag(POINT anchor, POINT* point, TrackDrawProc draw, void* data) {
+    if (!draw) draw = &DrawFrameShape;
+    HandlerRef self = MakeHandlerRef(this);
+    BeginDraw();
+    int oldRop = dc_ ? SetROP2(dc_, R2_NOT) : 0;
+    auto shape = [&](POINT p) {
+        if (dc_) draw(this, dc_, anchor, p, data);
+    };
+    POINT current = anchor;
+    shape(current);
+    while (IsMouseDown() && ResolveHandlerRef(self)) {
+        POINT p{};
+        GetMouseLocal(&p);
+        int command = 0;
+        if (p.y < viewRect_.top) command = 84;
+        else if (p.y >= viewRect_.bottom) command = 85;
+        else if (p.x < viewRect_.left) command = 92;
+        else if (p.x >= viewRect_.right) command = 93;
+        if (command) {
+            POINT before{viewRect_.left, viewRect_.top};
+            shape(current);
+            if (dc_) SetROP2(dc_, oldRop);
+            EndDraw();
+            DoCommand(command);
+            if (!ResolveHandlerRef(self)) return 0;
+            BeginDraw();
+            if (dc_) SetROP2(dc_, R2_NOT);
+            shape(current);
+            (void)before;
+        }
+        if (p.x != current.x || p.y != current.y) {
+            shape(current);
+            current = p;
+            shape(current);
+        }
+    }
+    if (!ResolveHandlerRef(self)) return 0;
+    shape(current);
+    if (dc_) SetROP2(dc_, oldRop);
+    EndDraw();
+    if (point) *point = current;
+    return 1;
+}
+
+int CWin::TrackRubberBand(int x, int y) {
+    if (!EmptyRect(selection_)) {
+        RECT s = selection_;
+        InvalidateRect(RECT{s.left, s.top, s.right, s.top + 1});
+        InvalidateRect(RECT{s.left, s.bottom - 1, s.right, s.bottom});
+        InvalidateRect(RECT{s.left, s.top, s.left + 1, s.bottom});
+        InvalidateRect(RECT{s.right - 1, s.top, s.right, s.bottom});
+        Update();
+        selection_ = RECT{0, 0, 0, 0};
+    }
+    BeginDraw();
+    bool ran = false;
+    if (IsMouseDown()) {
+        POINT anchor{x, y}, end{x, y};
+        if (TrackDrag(anchor, &end, nullptr, nullptr)) {
+            selection_ = RectSpanned(anchor, end);
+            ran = true;
+        }
+    }
+    EndDraw();
+    return ran ? 1 : 0;
 }
 
 void CWin::Close() {
@@ -1076,8 +1192,29 @@ LRESULT CWin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (info) info->ptMinTrackSize = POINT{80, 20};
         break;
     }
-    case WM_DRAWITEM:
-    case WM_MEASUREITEM:
+    case WM_CONTEXTMENU: {
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (p.x == -1 && p.y == -1) {
+            p = POINT{viewRect_.left, viewRect_.top};
+            LocalToScreen(&p);
+        } else if (hwnd) {
+            POINT c = p;
+            ScreenToClient(hwnd, &c);
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            if (c.x < 0 || c.y < 0 || c.x >= client.right || c.y >= client.bottom) break;
+        }
+        if (gContextMenuHook) gContextMenuHook(this, p);
+        gRightClick = false;
+        return 0;
+    }
+    case WM_NCLBUTTONDOWN:
+        if (wParam != static_cast<WPARAM>(HTCAPTION)) {
+            Focus();
+        } else if (GetKeyState(VK_CONTROL) & 0x8000) {
+            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (CaptionControlClick(p.x, p.y)) return 0;
+        }
         break;
     case WM_NCACTIVATE:
         if (wParam && !activatable_) return 0;

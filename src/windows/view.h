@@ -193,6 +193,15 @@ public:
     void SetVertScrollPos(int pos);
     void SetHorzScrollPos(int pos);
     int DoScrollCommand(int32_t command, int position);
+    // Follows the pointer while the button is held, drawing inverted feedback between the anchor
+    // and the pointer (a frame by default) and scrolling towards a pointer outside the view; the
+    // final point (content coordinates) is returned in *point.
+    using TrackDrawProc = void (*)(CWin* window, HDC dc, POINT anchor, POINT current, void* data);
+    int TrackDrag(POINT anchor, POINT* point, TrackDrawProc draw, void* data);
+    // Rubber-band selection from (x, y); gives whether it ran.
+    int TrackRubberBand(int x, int y);
+    const RECT& SelectionRect() const { return selection_; }
+    void SetDoubleBuffer(bool on) { doubleBuffer_ = on; }
     int ScrollRectIntoView(const RECT* rect);
     bool HasFocus() const;
     void PlacementChanged(int isSize);
@@ -235,6 +244,7 @@ protected:
     RECT viewRect_ = {0, 0, 0, 0};
     bool doubleBuffer_ = false;
     int selectionPattern_ = 0;
+    HBITMAP offscreen_ = nullptr;
 
     friend LRESULT StaticWindowProc(HWND, UINT, WPARAM, LPARAM);
 };
@@ -272,3 +282,6 @@ CWin* WindowObjectAtPoint(POINT screenPoint);
 void GetScreenWorkArea(RECT* out);
 // After a command: the pane under the pointer sets the pointer shape.
 void RefreshPointerShape();
+// The menu layer shows a window's context menu through this hook (screen point).
+using WindowContextMenuHook = void (*)(CWin* window, POINT screenPoint);
+void SetWindowContextMenuHook(WindowContextMenuHook hook);

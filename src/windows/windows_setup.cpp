@@ -5,6 +5,7 @@
 #include "platform/ui/messages.h"
 #include "runtime/objects/property_root.h"
 #include "runtime/services/settings.h"
+#include "runtime/startup.h"
 #include "windows/application.h"
 #include "windows/message_box.h"
 #include "windows/window_utils.h"
@@ -36,6 +37,8 @@ bool RemoveTimerMessageHook() {
     return PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE) != 0;
 }
 
+void PostQuitHook(int exitCode) { PostQuitMessage(exitCode); }
+
 CPropertyRoot* MakeView() { return new CView(); }
 CPropertyRoot* MakeWin() { return new CWin(); }
 CPropertyRoot* MakeWind() { return new CWind(); }
@@ -53,6 +56,10 @@ void InstallWindowLayerHooks() {
     hooks.removeTimerMessage = &RemoveTimerMessageHook;
     SetSystemServiceHooks(hooks);
     InstallErrorMessageHook();
+    // the runtime's shutdown asks the loop to end through the window system
+    StartupHooks startup = SetStartupHooks(StartupHooks{});
+    startup.postQuitMessage = &PostQuitHook;
+    SetStartupHooks(startup);
     InstallFrameworkClassFactory(74, "CView", &MakeView);
     InstallFrameworkClassFactory(76, "CWin", &MakeWin);
     InstallFrameworkClassFactory(77, "CWind", &MakeWind);

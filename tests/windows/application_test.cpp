@@ -365,3 +365,78 @@ TEST(HandleDataItemTest, DeliversItsDataOnlyInItsKind) {
     EXPECT_EQ(empty.GetData(0, 0, 10), 6001);
     EXPECT_EQ(empty.HasKind(10), 0);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The settings document
+
+#include "files/resources/resource_file.h"
+#include "support/test_support.h"
+
+TEST_F(ApplicationTest, SettingsDocumentIsCreatedAndKeepsBarStatesAndPlacements) {
+    qntest::PrivateHome home;
+    FakeStrings()[{161, 2}] = "QN Test";
+    app = new CountingApp();
+    ASSERT_EQ(app->Start(true), 0);
+    ASSERT_NE(gSettingsDocument, nullptr);
+    EXPECT_TRUE(qntest::FileExists(home.configDir() + "/QN Test.qnd"));
+
+    uint8_t spec[24] = {0x8F, 0x02, 0, 0, 0, 1, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(app->SaveBarState(spec));
+    uint8_t back[24] = {0x8F, 0x02, 0, 0};
+    ASSERT_TRUE(app->LoadBarState(back));
+    EXPECT_EQ(memcmp(spec, back, 24), 0);
+    uint8_t other[24] = {0x90, 0x02, 0, 0};
+    EXPECT_FALSE(app->LoadBarState(other));
+
+    // a placement for the frame, as a stored resource
+    const uint8_t entry[18] = {0x7D, 0x00, 0, 0, 0x00, 0x64, 0x00, 0x32, 0x01, 0x90, 0x02, 0x58, 0, 0, 0, 0, 0, 0};
+    MemHandle handle = 0;
+    ASSERT_EQ(HandleFromBytes(entry, &handle, sizeof entry), 0);
+    ASSERT_EQ(gSettingsDocument->AddResource(handle, MakeFourCC('W', 'p', 'l', 'a'), 129, nullptr), 0);
+    ASSERT_EQ(gSettingsDocument->UpdateFile(), 0);
+    delete app;
+    app = nullptr;
+
+    app = new CountingApp();
+    ASSERT_EQ(app->Start(true), 0);
+    const RECT& chosen = app->GetFrameWindow()->ChosenRect();
+    EXPECT_EQ(chosen.left, 50);
+    EXPECT_EQ(chosen.top, 100);
+    EXPECT_EQ(chosen.right, 600);
+    EXPECT_EQ(chosen.bottom, 400);
+    uint8_t again[24] = {0x8F, 0x02, 0, 0};
+    EXPECT_TRUE(app->LoadBarState(again));
+}
+
+TEST_F(ApplicationTest, BarListGivesUniqueIdsAndRefreshesFromTheCommandTable) {
+    StartApp();
+    struct Bar : BarSlot {
+        void RefreshButtons(CMenuBar* state) override {
+            ++refreshes;
+            enabled1 = state && state->IsItemEnabled(1);
+        }
+        int refreshes = 0;
+        bool enabled1 = false;
+    };
+    auto* a = new Bar();
+    a->barId = app->GetNextBarId();
+    ASSERT_EQ(app->AddBar(a), 1);
+    auto* b = new Bar();
+    b->barId = app->GetNextBarId();
+    ASSERT_EQ(app->AddBar(b), 1);
+    EXPECT_NE(a->barId, b->barId);
+    EXPECT_EQ(app->FindBar(b->barId), b);
+    EXPECT_EQ(app->AddBar(nullptr), 0);
+    gCurrentHandler = app;
+    app->RefreshBars();
+    EXPECT_EQ(a->refreshes, 1);
+    EXPECT_TRUE(a->enabled1);  // the application enables command 1
+    int32_t removedId = a->barId;
+    app->RemoveBar(removedId);
+    EXPECT_EQ(app->FindBar(removedId), nullptr);
+    int32_t next = app->GetNextBarId();
+    auto* c = new Bar();
+    c->barId = next;
+    app->AddBar(c);
+    EXPECT_EQ(app->GetNextBarId(), next + 1);  // removing never lowers it
+}

@@ -1,5 +1,6 @@
 // Window creation, content coordinates, sizing rules, scrolling, keys, the wheel and framed
 // windows.
+#include "platform/gdi/gdi.h"
 #include "platform/ui/input.h"
 #include "platform/ui/testhooks.h"
 #include "runtime/objects/property_root.h"
@@ -298,4 +299,67 @@ TEST_F(WindowTest, FocusMakesTheActiveChildChainCurrent) {
     EXPECT_EQ(gCurrentHandler, pane);
     win->Dispose();
     EXPECT_NE(gCurrentHandler, static_cast<CCommandHandler*>(pane));
+}
+
+TEST_F(WindowTest, RubberBandFollowsTheHeldButton) {
+    auto* win = new ScrollWin();
+    RECT r{100, 100, 400, 300};
+    ASSERT_EQ(win->Create(&r, 1, 0x0100, nullptr, nullptr, false), 0);
+    ShowWindow(win->GetHWND(), SW_SHOW);
+    RECT screen{};
+    win->GetClientScreenRect(&screen);
+    std::vector<qnui::PointerStep> steps = {
+        {screen.left + 10, screen.top + 20, true, false, 3},
+        {screen.left + 60, screen.top + 50, true, false, 3},
+        {screen.left + 90, screen.top + 70, true, false, 3},
+        {screen.left + 90, screen.top + 70, false, false, 1},
+    };
+    qnui::ScriptPointer(steps);
+    EXPECT_EQ(win->TrackRubberBand(10, 20), 1);
+    const RECT& s = win->SelectionRect();
+    EXPECT_EQ(s.left, 10);
+    EXPECT_EQ(s.top, 20);
+    EXPECT_EQ(s.right, 90);
+    EXPECT_EQ(s.bottom, 70);
+    // released: nothing to track, and the old selection is gone
+    EXPECT_EQ(win->TrackRubberBand(5, 5), 0);
+    EXPECT_EQ(win->SelectionRect().right, 0);
+    win->Dispose();
+}
+
+namespace {
+struct PaintedWin : ScrollWin {
+    void Draw(const RECT& update) override {
+        ++draws;
+        lastUpdate = update;
+        HDC dc = GetDrawingContext();
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        RECT box{20, 20, 40, 40};  // content coordinates
+        FillRect(dc, &box, red);
+        DeleteObject(red);
+    }
+    int draws = 0;
+    RECT lastUpdate{};
+};
+}  // namespace
+
+TEST_F(WindowTest, DirectAndDoubleBufferedPaintingDrawInContentCoordinates) {
+    for (bool buffered : {false, true}) {
+        auto* win = new PaintedWin();
+        RECT r{100, 100, 300, 250};
+        ASSERT_EQ(win->Create(&r, 1, 0x0100 | 0x2000, nullptr, nullptr, false), 0);
+        win->SetDoubleBuffer(buffered);
+        win->SetVertScrollInfo(0, 100, -1);
+        ShowWindow(win->GetHWND(), SW_SHOW);
+        win->DoScrollCommand(90, 10);  // content y 10 is now at the top
+        win->Invalidate();
+        qnui::PumpMessages();
+        EXPECT_GE(win->draws, 1) << buffered;
+        EXPECT_EQ(win->lastUpdate.top, 10) << buffered;
+        HDC dc = GetDC(win->GetHWND());
+        EXPECT_EQ(GetPixel(dc, 25, 15), RGB(255, 0, 0)) << buffered;   // content (25, 25)
+        EXPECT_NE(GetPixel(dc, 25, 35), RGB(255, 0, 0)) << buffered;   // content (25, 45)
+        ReleaseDC(win->GetHWND(), dc);
+        win->Dispose();
+    }
 }
