@@ -422,6 +422,7 @@ int CWin::CreateWin(const char* className, const char* title, DWORD style, DWORD
             p->GetScrollOrigin(&origin);
         }
     }
+    if (!isChild) origin = POINT{0, 0};  // an owned pop-up is placed on the screen
     int x = frame.left - origin.x, y = frame.top - origin.y;
     int w = frame.right - frame.left, h = frame.bottom - frame.top;
 
@@ -699,11 +700,10 @@ void CWin::ScrollTo(int x, int y) {
 
 int CWin::DoScrollCommand(int32_t command, int position) {
     bool vertical;
-    if (command >= 84 && command <= 90 && command != 91) vertical = true;
+    if (command >= 84 && command <= 90) vertical = true;
     else if (command >= 92 && command <= 98) vertical = false;
     else return 0;
-    int base = vertical ? command : command - 8;
-    if (base == 91) return 0;
+    int base = vertical ? command : command - 8;  // the horizontal commands mirror 84 to 90
     if (base >= 84 && base <= 87 && !(FrameAttrs() & (vertical ? 0x2000 : 0x1000))) return 0;
     int line = 16, page = 0;
     GetScrollLimits(vertical, &line, &page);
@@ -912,7 +912,6 @@ int CWin::TrackDrag(POINT anchor, POINT* point, TrackDrawProc draw, void* data) 
         else if (p.x < viewRect_.left) command = 92;
         else if (p.x >= viewRect_.right) command = 93;
         if (command) {
-            POINT before{viewRect_.left, viewRect_.top};
             shape(current);
             if (dc_) SetROP2(dc_, oldRop);
             EndDraw();
@@ -921,7 +920,6 @@ int CWin::TrackDrag(POINT anchor, POINT* point, TrackDrawProc draw, void* data) 
             BeginDraw();
             if (dc_) SetROP2(dc_, R2_NOT);
             shape(current);
-            (void)before;
         }
         if (p.x != current.x || p.y != current.y) {
             shape(current);
@@ -1066,6 +1064,25 @@ int CWin::DoCommand(int32_t command) {
     return CView::DoCommand(command);
 }
 
+namespace {
+// Eight 8 x 8 patterns of diagonal dashes, each one step further along: drawn in turn they make
+// the selection outline move.
+HBRUSH SelectionBrush(int index) {
+    uint16_t rows[8];
+    for (int y = 0; y < 8; ++y) {
+        uint8_t bits = 0;
+        for (int x = 0; x < 8; ++x)
+            if (((x + y + index) & 7) < 4) bits = static_cast<uint8_t>(bits | (0x80 >> x));
+        rows[y] = bits;
+    }
+    HBITMAP pattern = CreateBitmap(8, 8, 1, 1, rows);
+    if (!pattern) return nullptr;
+    HBRUSH brush = CreatePatternBrush(pattern);
+    DeleteObject(pattern);
+    return brush;
+}
+}  // namespace
+
 int CWin::Idle() {
     if (EmptyRect(selection_)) return 0;
     uint32_t now = FrameworkTicks();
@@ -1073,7 +1090,12 @@ int CWin::Idle() {
     selectionTick_ = now;
     selectionPattern_ = (selectionPattern_ + 1) % 8;
     BeginDraw();
-    if (dc_) FrameRect(dc_, &selection_, static_cast<HBRUSH>(GetStockObject(4)));
+    if (dc_) {
+        if (HBRUSH brush = SelectionBrush(selectionPattern_)) {
+            FrameRect(dc_, &selection_, brush);
+            DeleteObject(brush);
+        }
+    }
     EndDraw();
     return 0;
 }
