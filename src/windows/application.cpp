@@ -15,6 +15,7 @@
 #include "runtime/debuglog.h"
 #include "runtime/memhandle.h"
 #include "runtime/resource_hooks.h"
+#include "runtime/services/address_utils.h"
 #include "runtime/services/settings.h"
 #include "windows/menu_state.h"
 #include "windows/timer_task.h"
@@ -253,6 +254,7 @@ void CApplication::UpdateMenus() {
     if (gMenuBar) {
         gMenuBar->EnableItemRange(25, 2);
         gMenuBar->EnableItem(1);
+        if (GetFrameworkFlag2()) gMenuBar->EnableItem(8);
         gMenuBar->EnableItem(149);
         gMenuBar->EnableItem(662);
     }
@@ -265,7 +267,7 @@ int CApplication::DoCommand(int32_t command) {
         PostQuitMessage(0);
         return 0;
     case 8:
-        return 0;  // printing is off
+        return 0;  // the print setup dialog belongs to the printing layer, which has none here
     case 133:
         if (gSplash) gSplash->Dispose();
         return 0;

@@ -224,7 +224,7 @@ void CView::Unhide() {
     Invalidate();
 }
 
-void CView::Print(int) {}  // printing is off in this framework
+void CView::Print(int) {}  // the print job belongs to the printing layer, which has none here
 
 void CView::GetContextValues(int32_t* first, int32_t* second) {
     if (!first || !second) return;

@@ -2,6 +2,7 @@
 #include "windows/wind.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "platform/ui/mdi.h"
 #include "runtime/debuglog.h"
 #include "runtime/resource_hooks.h"
+#include "runtime/services/address_utils.h"
+#include "windows/message_box.h"
 #include "windows/application.h"
 #include "windows/menu_state.h"
 #include "windows/window_utils.h"
@@ -141,7 +144,48 @@ std::string ProposedTextFileName(const std::string& titleIn) {
     return title + ".txt";
 }
 
-void CWind::SaveAsText() {}  // exporting needs the framework's text export switch, which is off
+namespace {
+
+TextExportPathProc gTextExportPath = nullptr;
+
+class FileSink : public CTextExportSink {
+public:
+    explicit FileSink(FILE* file) : file_(file) {}
+    void Write(const char* text, size_t length) override {
+        if (file_ && length && fwrite(text, 1, length, file_) != length) failed = true;
+    }
+    bool failed = false;
+
+private:
+    FILE* file_;
+};
+
+}  // namespace
+
+void SetTextExportPathHook(TextExportPathProc hook) { gTextExportPath = hook; }
+
+void CWind::SaveAsText() {
+    Str255 title;
+    GetTitle(title);
+    std::string proposed = ProposedTextFileName(std::string(reinterpret_cast<const char*>(title + 1), title[0]));
+    std::string path;
+    StatusCode status = gTextExportPath ? gTextExportPath(proposed, &path) : 4109;
+    if (status == 0) {
+        FILE* file = fopen(path.c_str(), "wb");
+        if (!file) {
+            status = 4112;
+        } else {
+            FileSink sink(file);
+            for (CView* c = FirstChild(); c; c = c->NextSibling()) {
+                if (!c->IsTextExport()) continue;
+                c->PrintContents(&sink);
+                sink.Write("\r\n", 2);
+            }
+            if (fclose(file) != 0 || sink.failed) status = 4102;
+        }
+    }
+    if (status != 0 && status != 4109) ShowErrorMessage(status, 0, "");
+}
 
 ProgressLine ComputeProgressLine(int windowWidth, int done, int total) {
     ProgressLine line;
@@ -269,6 +313,7 @@ void CWind::Zoom(int code) {
 void CWind::UpdateMenus() {
     if (gMenuBar) {
         if (FrameAttrs() & 0x8) gMenuBar->EnableItem(4);
+        if (GetFrameworkFlag2()) gMenuBar->EnableItem(9);
         if (FrameAttrs() & 0x1) gMenuBar->EnableItem(11);
     }
     if (GetNextHandler()) GetNextHandler()->UpdateMenus();
@@ -282,8 +327,11 @@ int CWind::DoCommand(int32_t command) {
         return 1;
     case 6:
     case 14:
+        if (GetFrameworkFlag3()) SaveAsText();
+        return 1;
     case 9:
-        return 1;  // text export and printing are switched off in this framework
+        if (GetFrameworkFlag2()) Print(gEventValue <= 0 ? 1 : 0);
+        return 1;
     case 11:
         Zoom(3);
         return 1;

@@ -2,6 +2,7 @@
 // top edge of its frame and, in single-document mode, a menu bar of its own.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "windows/view.h"
 
@@ -82,3 +83,15 @@ protected:
 
 // The proposed file name of SaveAsText for a title.
 std::string ProposedTextFileName(const std::string& title);
+
+// The text output of SaveAsText: each exported view gets it through PrintContents (as its one
+// argument) and writes its text into it.
+class CTextExportSink {
+public:
+    virtual ~CTextExportSink() = default;
+    virtual void Write(const char* text, size_t length) = 0;
+};
+// Where SaveAsText writes: the save dialog answers with a path (0) or 4109 when the user
+// cancelled. Without a dialog nothing is saved.
+using TextExportPathProc = StatusCode (*)(const std::string& proposedName, std::string* path);
+void SetTextExportPathHook(TextExportPathProc hook);

@@ -363,3 +363,56 @@ TEST_F(WindowTest, DirectAndDoubleBufferedPaintingDrawInContentCoordinates) {
         win->Dispose();
     }
 }
+
+#include "support/test_support.h"
+
+namespace {
+std::string gProposed;
+std::string gExportPath;
+StatusCode ExportPath(const std::string& proposed, std::string* path) {
+    gProposed = proposed;
+    if (gExportPath.empty()) return 4109;
+    *path = gExportPath;
+    return 0;
+}
+struct TextView : CView {
+    explicit TextView(const char* t) : text(t) {}
+    int PrintContents(void* output) override {
+        static_cast<CTextExportSink*>(output)->Write(text.data(), text.size());
+        return 0;
+    }
+    std::string text;
+};
+}  // namespace
+
+TEST_F(WindowTest, SaveAsTextWritesTheExportedViewsUnderTheProposedName) {
+    qntest::TempDir dir;
+    SetTextExportPathHook(&ExportPath);
+    auto* wind = new CWind();
+    RECT r{100, 100, 300, 200};
+    ASSERT_EQ(wind->Create(0x0500, &r, nullptr, 2004, -1, nullptr, nullptr), 0);
+    Str255 title;
+    CToPStr(title, "Web: a/b");
+    wind->SetTitle(title);
+    auto* first = new TextView("first");
+    first->Attach(1, wind, wind);
+    auto* hidden = new TextView("hidden");
+    hidden->Attach(2, wind, wind);
+    hidden->SetTextExport(false);
+    auto* second = new TextView("second");
+    second->Attach(3, wind, wind);
+    gExportPath = dir.file("out.txt");
+    EXPECT_EQ(wind->DoCommand(6), 1);
+    EXPECT_EQ(gProposed, "Web_ a_b.txt");
+    EXPECT_EQ(qntest::ReadFileBytes(gExportPath), "first\r\nsecond\r\n");
+    // cancelled: nothing written, nothing shown
+    gExportPath.clear();
+    EXPECT_EQ(wind->DoCommand(14), 1);
+    EXPECT_TRUE(qnui::RecordedMessageBoxes().empty());
+    // a file that cannot be made is reported
+    gExportPath = dir.file("missing/out.txt");
+    wind->DoCommand(6);
+    EXPECT_EQ(qnui::RecordedMessageBoxes().size(), 1u);
+    SetTextExportPathHook(nullptr);
+    wind->Dispose();
+}
