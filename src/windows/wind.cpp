@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/ui/mdi.h"
@@ -72,10 +73,39 @@ StatusCode CWind::AttachToOwner(CPropertyRoot* owner, int32_t moreFollows) {
     StatusCode status = CWin::AttachToOwner(owner, moreFollows);
     if (status) return status;
     if (!owner || !IsKindOfClass(owner, 74)) return kErrRefused;
-    // the obsolete 'WIND' record is not used by this program: the window opens from its properties
-    DebugPrint("Using obsolete IWind\n");
     RECT rect = paneRect_;
-    return static_cast<StatusCode>(Create(377, &rect, static_cast<CView*>(owner), whichView_, 0, nullptr, nullptr));
+    return static_cast<StatusCode>(CreateFromWindResource(&rect, whichView_, static_cast<CView*>(owner)));
+}
+
+int CWind::CreateFromWindResource(const RECT* rectIn, int16_t viewId, CCommandHandler* owner) {
+    DebugPrint("Using obsolete IWind\n");
+    std::vector<uint8_t> record;
+    bool have = HookedResource(MakeFourCC('W', 'I', 'N', 'D'), static_cast<int16_t>(viewId + 128), &record);
+    auto be16 = [&](size_t at) { return static_cast<int16_t>((record[at] << 8) | record[at + 1]); };
+    RECT rect = rectIn ? *rectIn : RECT{0, 0, 0, 0};
+    RECT saved{};
+    if (have && record.size() >= 14 && EmptyRect(rect) && !GetSavedWindowRect(viewId, &saved, nullptr)) {
+        // points to pixels at the screen's resolution
+        HDC screen = GetDC(nullptr);
+        int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen) ReleaseDC(nullptr, screen);
+        if (dpi <= 0) dpi = 96;
+        auto px = [&](int points) { return static_cast<LONG>(static_cast<int64_t>(points) * dpi / 72); };
+        rect = RECT{px(be16(0)), px(be16(2)), px(be16(4)), px(be16(6))};
+    }
+    if (have && record.size() >= 14) closable_ = be16(12) != 0;
+    int status = Create(377, &rect, owner, viewId, 0, nullptr, nullptr);
+    // the title is a length-prefixed text at offset 20, checked against the record's size
+    if (status == 0 && have && record.size() > 20) {
+        size_t length = record[20];
+        if (21 + length <= record.size()) {
+            Str255 title;
+            title[0] = static_cast<unsigned char>(length);
+            memcpy(title + 1, record.data() + 21, length);
+            SetTitle(title);
+        }
+    }
+    return status;
 }
 
 int CWind::Create(uint32_t flags, const RECT* rectIn, CCommandHandler* nextHandler, int16_t placementId,

@@ -53,6 +53,9 @@ public:
 
     int Create(uint32_t flags, const RECT* rect, CCommandHandler* nextHandler, int16_t placementId, int menuMode,
                CEmbeddingParent* embeddingParent, CWin* creationParent);
+    // The old creation path from a 'WIND' resource (view id + 128): rectangle in points, a flag
+    // and a title.
+    int CreateFromWindResource(const RECT* rect, int16_t viewId, CCommandHandler* owner);
     void SetOwnerReference(void* ownerReference) { ownerRef_ = static_cast<CWind**>(ownerReference); }
     void SetRememberPlacement(bool on) { rememberPlacement_ = on; }
     void SetProgressAllowed(bool on) { progressAllowed_ = on; }

@@ -4,6 +4,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/testhooks.h"
 #include "runtime/objects/property_root.h"
+#include "runtime/resource_hooks.h"
 #include "windows/menu_state.h"
 #include "windows/wind.h"
 #include "windows/window_table.h"
@@ -415,4 +416,37 @@ TEST_F(WindowTest, SaveAsTextWritesTheExportedViewsUnderTheProposedName) {
     EXPECT_EQ(qnui::RecordedMessageBoxes().size(), 1u);
     SetTextExportPathHook(nullptr);
     wind->Dispose();
+}
+
+TEST_F(WindowTest, ObsoleteWindResourceGivesRectangleInPointsAndTitle) {
+    static std::vector<uint8_t> record = {0, 72, 0, 36, 0, (uint8_t)144, 0, (uint8_t)180, 0, 0, 0, 0, 0, 1,
+                                          0, 0, 0, 0, 0, 0, 3, 'O', 'l', 'd'};
+    ResourceHooks hooks = GetResourceHooks();
+    hooks.getResource = [](FourCC type, int16_t id, std::vector<uint8_t>* out) {
+        if (type != MakeFourCC('W', 'I', 'N', 'D') || id != 5 + 128) return false;
+        *out = record;
+        return true;
+    };
+    SetResourceHooks(hooks);
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    auto* wind = new CWind();
+    RECT empty{0, 0, 0, 0};
+    ASSERT_EQ(wind->CreateFromWindResource(&empty, 5, nullptr), 0);
+    EXPECT_EQ(wind->ChosenRect().left, 72 * dpi / 72);
+    EXPECT_EQ(wind->ChosenRect().top, 36 * dpi / 72);
+    EXPECT_EQ(wind->ChosenRect().right, 144 * dpi / 72);
+    EXPECT_EQ(wind->ChosenRect().bottom, 180 * dpi / 72);
+    Str255 title;
+    wind->GetTitle(title);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "Old");
+    wind->Dispose();
+    // a title that runs past the end of the record is not read
+    record.resize(22);
+    auto* cut = new CWind();
+    ASSERT_EQ(cut->CreateFromWindResource(&empty, 5, nullptr), 0);
+    cut->GetTitle(title);
+    EXPECT_EQ(title[0], 0);
+    cut->Dispose();
 }
