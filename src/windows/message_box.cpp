@@ -1,10 +1,14 @@
 // Error boxes, alerts and dialogs.
 #include "windows/message_box.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
+#include "platform/ui/input.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/screen.h"
 #include "runtime/debuglog.h"
@@ -145,6 +149,102 @@ void SubstituteParamText(StringPtr text, int capacity, ConstStringPtr p0, ConstS
     std::string out = SubstituteParamText(PToString(text), capacity, params);
     text[0] = static_cast<unsigned char>(out.size());
     memcpy(text + 1, out.data(), out.size());
+}
+
+int TransferDialogItemText(HWND dialog, int item, StringPtr text, int capacity, bool set) {
+    HWND h = GetDlgItem(dialog, item);
+    if (!h || !text) return 0;
+    if (set) {
+        std::string shown;
+        for (char c : PToString(text)) {
+            shown.push_back(c);
+            if (c == '&') shown.push_back('&');  // not a mnemonic marker
+        }
+        return SetWindowTextUtf8(h, shown.c_str());
+    }
+    if (capacity <= 0) return 0;
+    std::string value = GetWindowTextUtf8(h);
+    if (capacity > 256) capacity = 256;
+    if (value.size() > static_cast<size_t>(capacity - 1)) value.resize(static_cast<size_t>(capacity - 1));
+    if (value.size() > 255) value.resize(255);
+    text[0] = static_cast<unsigned char>(value.size());
+    memcpy(text + 1, value.data(), value.size());
+    return 1;
+}
+
+int32_t TransferInteger(HWND dialog, int item, int32_t value, bool set) {
+    HWND h = GetDlgItem(dialog, item);
+    if (!h) return 0;
+    if (set) SetWindowTextUtf8(h, std::to_string(value).c_str());
+    std::string text = GetWindowTextUtf8(h);
+    char* end = nullptr;
+    long long v = strtoll(text.c_str(), &end, 10);
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+void HideDialogItem(HWND dialog, int item) {
+    if (HWND h = GetDlgItem(dialog, item)) ShowWindow(h, SW_HIDE);
+}
+
+void SetDialogTitle(HWND dialog, ConstStringPtr title) {
+    if (dialog) SetWindowTextUtf8(dialog, PToString(title).c_str());
+}
+
+bool SetDialogItemFromList(HWND dialog, int index, int item, const DialogTextRecord& record) {
+    std::string text;
+    if (record.listId < -32768 || record.listId > 32767 ||
+        !HookedListString(static_cast<int16_t>(record.listId), index, &text)) {
+        HideDialogItem(dialog, item);
+        return false;
+    }
+    Str255 p;
+    if (text.size() > 255) text.resize(255);
+    p[0] = static_cast<unsigned char>(text.size());
+    memcpy(p + 1, text.data(), text.size());
+    SubstituteParamText(p, 255, record.params[0], record.params[1], record.params[2], record.params[3]);
+    if (HWND h = GetDlgItem(dialog, item)) SetWindowTextUtf8(h, PToString(p).c_str());
+    return true;
+}
+
+int MeasureButtonText(HWND dialog, int item) {
+    HWND h = GetDlgItem(dialog, item);
+    if (!h) return 20;
+    std::string text = GetWindowTextUtf8(h);
+    HDC dc = GetDC(h);
+    SIZE size{0, 0};
+    if (dc) {
+        GetTextExtentPointUtf8(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        ReleaseDC(h, dc);
+    }
+    return size.cx + 20;
+}
+
+void WidenToText(HWND dialog, int item) {
+    HWND h = GetDlgItem(dialog, item);
+    if (!h) return;
+    RECT r{};
+    GetWindowRect(h, &r);
+    int need = MeasureButtonText(dialog, item) - 20;
+    if (need > r.right - r.left) SetWindowPos(h, nullptr, 0, 0, need, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int FocusFirstEdit(HWND dialog) {
+    HWND h = GetTopWindow(dialog);
+    for (int step = 0; h && step < 5; ++step, h = GetWindow(h, GW_HWNDNEXT)) {
+        char16_t name[32] = {};
+        int n = GetClassNameW(h, name, 32);
+        std::u16string cls(name, name + (n > 0 ? n : 0));
+        for (char16_t& c : cls)
+            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+        if (cls == u"EDIT") {
+            SetFocus(h);
+            SendMessageW(h, 0x00B1, 0, -1);  // select the whole text (an edit control's select message)
+            return 1;
+        }
+    }
+    return 0;
 }
 
 void EnableTopLevelWindows(HWND window, bool enable) {

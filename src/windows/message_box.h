@@ -45,6 +45,27 @@ void SubstituteParamText(StringPtr text, int capacity, ConstStringPtr p0, ConstS
                          ConstStringPtr p3);
 std::string SubstituteParamText(const std::string& text, int capacity, const std::string* params[4]);
 
+// Dialog item operations on any window and its child items (by control id).
+// Writing shows the text with every "&" doubled; reading takes at most capacity - 1 characters.
+int TransferDialogItemText(HWND dialog, int item, StringPtr text, int capacity, bool set);
+int32_t TransferInteger(HWND dialog, int item, int32_t value, bool set);
+void HideDialogItem(HWND dialog, int item);
+void SetDialogTitle(HWND dialog, ConstStringPtr title);
+// Writes list item `index` of the record's list (parameters substituted) into the item; hides the
+// item and gives false when the list has no such item.
+struct DialogTextRecord {
+    int32_t listId = 0;
+    ConstStringPtr params[4] = {nullptr, nullptr, nullptr, nullptr};
+    StringPtr text = nullptr;
+    int16_t capacity = 0;
+};
+bool SetDialogItemFromList(HWND dialog, int index, int item, const DialogTextRecord& record);
+// The one-line width of the item's text plus 20; the item is widened to it when narrower.
+int MeasureButtonText(HWND dialog, int item);
+void WidenToText(HWND dialog, int item);
+// Gives the focus to the first "EDIT" item within five steps of the first child, all selected.
+int FocusFirstEdit(HWND dialog);
+
 void EnableTopLevelWindows(HWND window, bool enable);
 bool IsWindowOfThisProcess(HWND window);
 

@@ -8,6 +8,7 @@
 #include "runtime/services/settings.h"
 #include "runtime/status_text.h"
 #include "windows/message_box.h"
+#include "windows/view.h"
 #include "windows/window_utils.h"
 #include "windows/windows_setup.h"
 #include "windows_fixture.h"
@@ -215,4 +216,35 @@ TEST_F(MessageBoxTest, ShortRectanglesKeepTheLowSixteenBits) {
     EXPECT_EQ(s.bottom, -4);
     RECT back = ShortRectToRect(s);
     EXPECT_EQ(back.right, 3);
+}
+
+TEST_F(MessageBoxTest, DialogItemTextsDoubleAmpersandsAndReadBackWithinCapacity) {
+    ASSERT_TRUE(RegisterFrameworkWindowClass(nullptr));
+    HWND dialog = CreateWindowUtf8(0, "ZWWindow", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    HWND item = CreateWindowUtf8(0, "ZWWindow", "", WS_CHILD, 0, 0, 50, 20, dialog,
+                                 reinterpret_cast<HMENU>(static_cast<uintptr_t>(1006)), nullptr, nullptr);
+    ASSERT_NE(item, nullptr);
+    Str255 text;
+    CToPStr(text, "&Save & close");
+    TransferDialogItemText(dialog, 1006, text, 255, true);
+    EXPECT_EQ(GetWindowTextUtf8(item), "&&Save && close");
+    Str255 back;
+    TransferDialogItemText(dialog, 1006, back, 5, false);
+    EXPECT_EQ(P(back), "&&Sa");
+    EXPECT_EQ(TransferInteger(dialog, 1006, -42, true), -42);
+    SetWindowTextUtf8(item, "17");
+    EXPECT_EQ(TransferInteger(dialog, 1006, 0, false), 17);
+    FakeStrings()[{620, 2}] = "Time ^0 is wrong";
+    DialogTextRecord record;
+    record.listId = 620;
+    Str255 p0;
+    CToPStr(p0, "25:00");
+    record.params[0] = p0;
+    EXPECT_TRUE(SetDialogItemFromList(dialog, 2, 1006, record));
+    EXPECT_EQ(GetWindowTextUtf8(item), "Time 25:00 is wrong");
+    ShowWindow(item, SW_SHOW);
+    EXPECT_FALSE(SetDialogItemFromList(dialog, 3, 1006, record));
+    EXPECT_FALSE(GetWindowLongPtrW(item, GWL_STYLE) & WS_VISIBLE);
+    DestroyWindow(dialog);
 }
