@@ -64,6 +64,7 @@ void ShowErrorMessage(int32_t codeA, int32_t codeB, const char* text) {
     DebugPrint("Msg: %s\n", PToString(message).c_str());
     BuildStatusMessage(false, codeA, codeB, text, message);
     if (gOpenErrorBoxes >= 3) return;
+    if (GetBackendKind() == BackendKind::Headless) fprintf(stderr, "%s\n", PToString(message).c_str());
     std::u16string wide = Utf8To16(PToString(message));
     ++gOpenErrorBoxes;
     // an empty title without a first code, the system's error title otherwise
