@@ -46,6 +46,12 @@ bool IsFrameWindowObject(const CWin* window) {
 }
 
 namespace {
+UrlOpenerProc gUrlOpener = nullptr;
+}  // namespace
+
+void SetUrlOpener(UrlOpenerProc opener) { gUrlOpener = opener; }
+
+namespace {
 constexpr FourCC kTypeBarState = MakeFourCC('Q', 'N', 't', 'p');
 void IdleFromModalLoop() {
     if (gApplication) gApplication->Idle();
@@ -281,6 +287,7 @@ int CApplication::DoCommand(int32_t command) {
         return 1;
     case 605:
     case 606:
+        if (gUrlOpener && gEventValue) gUrlOpener(reinterpret_cast<const char*>(gEventValue));
         return 0;
     case 662:
         return 0;

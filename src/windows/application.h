@@ -173,6 +173,11 @@ extern CResourceFile* gSettingsDocument;
 extern bool gUserInterfaceUp;
 extern bool gEmbeddedMode;
 
+// Commands 605 and 606 open the link text given as the event value through the opener that the
+// platform-services layer installs (none: nothing happens).
+using UrlOpenerProc = StatusCode (*)(const char* url);
+void SetUrlOpener(UrlOpenerProc opener);
+
 CCommandHandler* ApplicationHandler();
 bool IsSdiMode();
 bool IsEmbeddedMode();

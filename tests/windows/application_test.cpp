@@ -440,3 +440,19 @@ TEST_F(ApplicationTest, BarListGivesUniqueIdsAndRefreshesFromTheCommandTable) {
     app->AddBar(c);
     EXPECT_EQ(app->GetNextBarId(), next + 1);  // removing never lowers it
 }
+
+TEST_F(ApplicationTest, LinkCommandsHandTheEventTextToTheOpener) {
+    StartApp();
+    static std::string opened;
+    opened.clear();
+    SetUrlOpener([](const char* url) -> StatusCode {
+        opened = url;
+        return 0;
+    });
+    gCurrentHandler = app;
+    static const char kLink[] = "https://example.org/report";
+    PostCommand(605, reinterpret_cast<intptr_t>(kLink));
+    app->Idle();
+    EXPECT_EQ(opened, kLink);
+    SetUrlOpener(nullptr);
+}
