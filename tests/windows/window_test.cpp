@@ -419,8 +419,8 @@ TEST_F(WindowTest, SaveAsTextWritesTheExportedViewsUnderTheProposedName) {
 }
 
 TEST_F(WindowTest, ObsoleteWindResourceGivesRectangleInPointsAndTitle) {
-    static std::vector<uint8_t> record = {0, 72, 0, 36, 0, (uint8_t)144, 0, (uint8_t)180, 0, 0, 0, 0, 0, 1,
-                                          0, 0, 0, 0, 0, 0, 3, 'O', 'l', 'd'};
+    static std::vector<uint8_t> record;
+    record = {0, 72, 0, 36, 0, 144, 0, 180, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 3, 'O', 'l', 'd'};
     ResourceHooks hooks = GetResourceHooks();
     hooks.getResource = [](FourCC type, int16_t id, std::vector<uint8_t>* out) {
         if (type != MakeFourCC('W', 'I', 'N', 'D') || id != 5 + 128) return false;
