@@ -6,6 +6,7 @@
 #include "runtime/objects/property_root.h"
 #include "runtime/services/settings.h"
 #include "runtime/startup.h"
+#include "runtime/status_text.h"
 #include "windows/application.h"
 #include "windows/message_box.h"
 #include "windows/window_utils.h"
@@ -37,6 +38,11 @@ bool RemoveTimerMessageHook() {
     return PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE) != 0;
 }
 
+// Status reports of the runtime go to the status line.
+void StatusReportToStatusLine(ConstStringPtr message) {
+    if (gApplication) gApplication->ShowStatusText(0, message);
+}
+
 void PostQuitHook(int exitCode) { PostQuitMessage(exitCode); }
 
 CPropertyRoot* MakeView() { return new CView(); }
@@ -56,6 +62,7 @@ void InstallWindowLayerHooks() {
     hooks.removeTimerMessage = &RemoveTimerMessageHook;
     SetSystemServiceHooks(hooks);
     InstallErrorMessageHook();
+    SetStatusReportHook(&StatusReportToStatusLine);
     // the runtime's shutdown asks the loop to end through the window system
     StartupHooks startup = SetStartupHooks(StartupHooks{});
     startup.postQuitMessage = &PostQuitHook;

@@ -28,6 +28,11 @@ public:
         return CFrameApplication::DoCommand(command);
     }
     bool HasPendingWork() override { return pending > 0 || CFrameApplication::HasPendingWork(); }
+    void ShowStatusText(int part, ConstStringPtr text) override {
+        statusTexts.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+        CFrameApplication::ShowStatusText(part, text);
+    }
+    std::vector<std::string> statusTexts;
     int idles = 0;
     int periodics = 0;
     int pending = 0;
@@ -455,4 +460,15 @@ TEST_F(ApplicationTest, LinkCommandsHandTheEventTextToTheOpener) {
     app->Idle();
     EXPECT_EQ(opened, kLink);
     SetUrlOpener(nullptr);
+}
+
+#include "runtime/status_text.h"
+#include "windows/windows_setup.h"
+
+TEST_F(ApplicationTest, RuntimeStatusReportsReachTheStatusLine) {
+    StartApp();
+    InstallWindowLayerHooks();
+    ReportStatus(0, 0, 0, "%d files read", 3);
+    ASSERT_EQ(app->statusTexts.size(), 1u);
+    EXPECT_EQ(app->statusTexts[0], "3 files read");
 }
