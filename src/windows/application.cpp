@@ -418,18 +418,18 @@ int CFrameApplication::DoCommand(int32_t command) {
     return CApplication::DoCommand(command);
 }
 
-bool CFrameApplication::SaveBarState(const uint8_t* spec) {
-    if (!spec || !gSettingsDocument) return false;
-    int32_t formId = static_cast<int32_t>(spec[0] | (spec[1] << 8) | (spec[2] << 16) | (static_cast<uint32_t>(spec[3]) << 24));
+bool CFrameApplication::SaveBarState(const uint8_t* barRecord) {
+    if (!barRecord || !gSettingsDocument) return false;
+    int32_t formId = static_cast<int32_t>(barRecord[0] | (barRecord[1] << 8) | (barRecord[2] << 16) | (static_cast<uint32_t>(barRecord[3]) << 24));
     if (formId < -32768 || formId > 32767) return false;
     MemHandle existing = gSettingsDocument->GetResource(kTypeBarState, formId);
     if (existing) {
-        bool ok = SetHandleBytes(spec, existing, 24) == 0 && gSettingsDocument->ChangedResource(kTypeBarState, formId) == 0;
+        bool ok = SetHandleBytes(barRecord, existing, 24) == 0 && gSettingsDocument->ChangedResource(kTypeBarState, formId) == 0;
         gSettingsDocument->ReleaseResource(&existing);
         if (!ok) return false;
     } else {
         MemHandle handle = 0;
-        if (HandleFromBytes(spec, &handle, 24) != 0) return false;
+        if (HandleFromBytes(barRecord, &handle, 24) != 0) return false;
         if (gSettingsDocument->AddResource(handle, kTypeBarState, formId, nullptr) != 0) {
             FreeHandle(&handle);
             return false;
@@ -438,14 +438,14 @@ bool CFrameApplication::SaveBarState(const uint8_t* spec) {
     return gSettingsDocument->UpdateFile() == 0;
 }
 
-bool CFrameApplication::LoadBarState(uint8_t* spec) {
-    if (!spec || !gSettingsDocument) return false;
-    int32_t formId = static_cast<int32_t>(spec[0] | (spec[1] << 8) | (spec[2] << 16) | (static_cast<uint32_t>(spec[3]) << 24));
+bool CFrameApplication::LoadBarState(uint8_t* barRecord) {
+    if (!barRecord || !gSettingsDocument) return false;
+    int32_t formId = static_cast<int32_t>(barRecord[0] | (barRecord[1] << 8) | (barRecord[2] << 16) | (static_cast<uint32_t>(barRecord[3]) << 24));
     if (gSettingsDocument->GetResourceSize(kTypeBarState, formId) != 24) return false;
     MemHandle handle = gSettingsDocument->GetResource(kTypeBarState, formId);
     if (!handle) return false;
     uint32_t count = 24;
-    bool ok = CopyHandleBytes(handle, spec, &count) == 0 && count == 24;
+    bool ok = CopyHandleBytes(handle, barRecord, &count) == 0 && count == 24;
     gSettingsDocument->ReleaseResource(&handle);
     return ok;
 }

@@ -96,9 +96,9 @@ public:
     int Periodic() override;
     void ShowStatusText(int part, ConstStringPtr text) override;
     virtual int FrameAppHook0() { return 0; }
-    // The 24-byte bar spec, stored as 'QNtp' under its form id (first four bytes, little-endian).
-    virtual bool SaveBarState(const uint8_t* spec24);
-    virtual bool LoadBarState(uint8_t* spec24);
+    // The 24-byte bar record, stored as 'QNtp' under its form id (first four bytes, little-endian).
+    virtual bool SaveBarState(const uint8_t* barRecord);
+    virtual bool LoadBarState(uint8_t* barRecord);
 
     StatusCode Start(bool openSettingsDocument);
     int32_t GetNextBarId() const { return nextBarId_; }

@@ -385,11 +385,11 @@ TEST_F(ApplicationTest, SettingsDocumentIsCreatedAndKeepsBarStatesAndPlacements)
     ASSERT_NE(gSettingsDocument, nullptr);
     EXPECT_TRUE(qntest::FileExists(home.configDir() + "/QN Test.qnd"));
 
-    uint8_t spec[24] = {0x8F, 0x02, 0, 0, 0, 1, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_TRUE(app->SaveBarState(spec));
+    uint8_t barRecord[24] = {0x8F, 0x02, 0, 0, 0, 1, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(app->SaveBarState(barRecord));
     uint8_t back[24] = {0x8F, 0x02, 0, 0};
     ASSERT_TRUE(app->LoadBarState(back));
-    EXPECT_EQ(memcmp(spec, back, 24), 0);
+    EXPECT_EQ(memcmp(barRecord, back, 24), 0);
     uint8_t other[24] = {0x90, 0x02, 0, 0};
     EXPECT_FALSE(app->LoadBarState(other));
 
