@@ -285,3 +285,11 @@ void RefreshPointerShape();
 // The menu layer shows a window's context menu through this hook (screen point).
 using WindowContextMenuHook = void (*)(CWin* window, POINT screenPoint);
 void SetWindowContextMenuHook(WindowContextMenuHook hook);
+
+// The properties every window class from CWin down keeps, after its own class row.
+#define QN_CWIN_PROPERTY_ROWS                                                              \
+    {"WindPaneRect", propRect, QN_PROPERTY_OFFSET(CWin, paneRect_), 0, 2},                 \
+    {"WindowFrameAttrs", propShort, QN_PROPERTY_OFFSET(CWin, frameAttrs_), 0, 77},         \
+    {"hSizing", propShort, QN_PROPERTY_OFFSET(CWin, hSizing_), 0, 78},                     \
+    {"vSizing", propShort, QN_PROPERTY_OFFSET(CWin, vSizing_), 0, 79},                     \
+    {"WhichView", propShort, QN_PROPERTY_OFFSET(CWin, whichView_), 0, 1}

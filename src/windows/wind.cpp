@@ -50,11 +50,7 @@ CWind::~CWind() {
 const PropertyTableEntry* CWind::GetPropertyTable() const {
     static const PropertyTableEntry kTable[] = {
         {"CWind", propCString, 0, 0, 77},
-        {"WindPaneRect", propRect, QN_PROPERTY_OFFSET(CWin, paneRect_), 0, 2},
-        {"WindowFrameAttrs", propShort, QN_PROPERTY_OFFSET(CWin, frameAttrs_), 0, 77},
-        {"hSizing", propShort, QN_PROPERTY_OFFSET(CWin, hSizing_), 0, 78},
-        {"vSizing", propShort, QN_PROPERTY_OFFSET(CWin, vSizing_), 0, 79},
-        {"WhichView", propShort, QN_PROPERTY_OFFSET(CWin, whichView_), 0, 1},
+        QN_CWIN_PROPERTY_ROWS,
         {"", 0, 0, 0, 0},
     };
     return kTable;
