@@ -13,6 +13,7 @@
 #include "files/fs_internal.h"
 #include "files/fslog.h"
 #include "files/pathutil.h"
+#include "runtime/pstring.h"
 #include "files/readcache.h"
 #include "runtime/services/settings.h"
 
@@ -22,15 +23,6 @@ int32_t gCachedIOLimit = -1;
 FileSystemOptions gOptions;
 bool gReportMissing = false;
 
-void ToP(const std::string& s, unsigned char* out) {
-    size_t n = s.size() > 255 ? 255 : s.size();
-    out[0] = static_cast<unsigned char>(n);
-    std::memcpy(out + 1, s.data(), n);
-}
-
-std::string FromP(const unsigned char* p) {
-    return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string();
-}
 
 }  // namespace
 
@@ -365,7 +357,7 @@ StatusCode CDiskFile::CreateUnique(bool folder, unsigned char* outName) {
             result = MapFileSystemError(RunFileRequest(&r, useWorker_));
         }
         if (result == 0) {
-            if (outName) ToP(name, outName);
+            if (outName) StringToPStr(name, outName);
             return 0;
         }
         if (result != kFsExists) return result;
@@ -434,7 +426,7 @@ StatusCode CDiskFile::MoveFile(ZWFile* destination, unsigned char* outUniqueName
             StatusCode result = kFsExists;
             if (!FileExists(path.c_str(), useWorker_)) result = MapFileSystemError(MovePathNoReplace(from.c_str(), path.c_str()));
             if (result == 0) {
-                ToP(name, outUniqueName);
+                StringToPStr(name, outUniqueName);
                 to = path;
                 break;
             }
@@ -451,7 +443,7 @@ StatusCode CDiskFile::Rename(const unsigned char* newName) {
     std::string from;
     StatusCode e = FullPathString(&from);
     if (e) return e;
-    std::string requested = FromP(newName);
+    std::string requested = PStrToString(newName);
     std::string to;
     if (requested[0] == '/') {
         to = requested;
@@ -491,7 +483,7 @@ StatusCode CDiskFile::GetFileInfo(FileInfo* info, uint32_t flags) {
     e = (flags & 3) ? GetPathFileInfo(path.c_str(), &entry, useWorker_)
                     : GetPathFindData(path.c_str(), &entry, useWorker_);
     if (e) return e;
-    ToP(entry.name, info->name);
+    StringToPStr(entry.name, info->name);
     info->flags = 0;
     info->creationDate = entry.creationTime;
     info->modificationDate = entry.modificationTime;

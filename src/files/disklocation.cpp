@@ -7,20 +7,7 @@
 #include "files/drives.h"
 #include "files/fslog.h"
 #include "files/pathutil.h"
-
-namespace {
-
-void ToP(const std::string& s, unsigned char* out) {
-    size_t n = s.size() > 255 ? 255 : s.size();
-    out[0] = static_cast<unsigned char>(n);
-    std::memcpy(out + 1, s.data(), n);
-}
-
-std::string FromP(const unsigned char* p) {
-    return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string();
-}
-
-}  // namespace
+#include "runtime/pstring.h"
 
 StatusCode CDiskFile::FullPathString(std::string* out) {
     out->assign(folder_);
@@ -90,7 +77,7 @@ StatusCode CDiskFile::SetPathC(const char* path) {
 StatusCode CDiskFile::SetPath(const unsigned char* ppath) {
     if (!ResetLocation()) return kFsFileIsOpen;
     if (!ppath || ppath[0] == 0) return kFsInvalid;
-    std::string p = FromP(ppath);
+    std::string p = PStrToString(ppath);
     return SetPathC(p.c_str());
 }
 
@@ -98,18 +85,18 @@ StatusCode CDiskFile::SetPathParts(const unsigned char* root, const unsigned cha
                                    const unsigned char* name, const unsigned char* extension) {
     if (!ResetLocation()) return kFsFileIsOpen;
     if (!root || root[0] == 0) return kFsInvalid;
-    folder_ = FromP(root);
+    folder_ = PStrToString(root);
     if (folder) {
-        std::string part = FromP(folder);
+        std::string part = PStrToString(folder);
         if (!AppendPathName(&folder_, part.c_str())) return kFsTooLong;
     }
     name_.clear();
     if (name) {
         if (name[0] > kMaxNameBytes - 1) return kFsInvalid;
-        name_ = FromP(name);
+        name_ = PStrToString(name);
     }
     if (extension) {
-        std::string ext = FromP(extension);
+        std::string ext = PStrToString(extension);
         if (!ext.empty() && ext[0] != '.') {
             name_.push_back('.');
             if (name_.size() >= kMaxNameBytes) return kFsTooLong;
@@ -139,7 +126,7 @@ StatusCode CDiskFile::GetPathP(unsigned char* out, int16_t size) {
     // A path that a length-prefixed string cannot hold is refused rather than cut into another path.
     if (path.size() > 255) return kFsTooLong;
     if (size >= 0 && path.size() > static_cast<size_t>(size)) path.resize(static_cast<size_t>(size));
-    ToP(path, out);
+    StringToPStr(path, out);
     return 0;
 }
 
@@ -149,11 +136,11 @@ StatusCode CDiskFile::GetPathParts(unsigned char* drive, unsigned char* folder, 
     if (drive) drive[0] = 0;
     if (folder) {
         if (folder_.size() > 255) return kFsTooLong;
-        ToP(folder_, folder);
+        StringToPStr(folder_, folder);
     }
     size_t dot = name_.find('.');
-    if (baseName) ToP(dot == std::string::npos ? name_ : name_.substr(0, dot), baseName);
-    if (extension) ToP(dot == std::string::npos ? std::string() : name_.substr(dot), extension);
+    if (baseName) StringToPStr(dot == std::string::npos ? name_ : name_.substr(0, dot), baseName);
+    if (extension) StringToPStr(dot == std::string::npos ? std::string() : name_.substr(dot), extension);
     return 0;
 }
 
@@ -165,7 +152,7 @@ StatusCode CDiskFile::GetName(std::string* out) {
 
 StatusCode CDiskFile::GetNameP(unsigned char* out) {
     if (!out) return kFsTooLong;
-    ToP(name_, out);
+    StringToPStr(name_, out);
     return 0;
 }
 
@@ -189,7 +176,7 @@ StatusCode CDiskFile::GetFolderPartP(int16_t index, unsigned char* out) {
     out[0] = 0;
     std::string part;
     StatusCode e = GetFolderPart(index, &part);
-    if (e == 0) ToP(part, out);
+    if (e == 0) StringToPStr(part, out);
     return e;
 }
 
@@ -271,7 +258,7 @@ StatusCode CDiskFile::ChangeFolder(const char* name, bool allowMissing) {
 }
 
 StatusCode CDiskFile::ChangeFolderP(const unsigned char* name, bool allowMissing) {
-    std::string n = FromP(name);
+    std::string n = PStrToString(name);
     return ChangeFolder(n.c_str(), allowMissing);
 }
 
@@ -301,7 +288,7 @@ StatusCode CDiskFile::SetName(const char* name, bool sanitize) {
 
 StatusCode CDiskFile::SetNameP(const unsigned char* name, bool sanitize) {
     if (!name) return SetName(nullptr, sanitize);
-    std::string n = FromP(name);
+    std::string n = PStrToString(name);
     return SetName(n.c_str(), sanitize);
 }
 

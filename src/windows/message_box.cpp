@@ -15,40 +15,13 @@
 #include "runtime/resource_hooks.h"
 #include "runtime/services/settings.h"
 #include "runtime/status_text.h"
+#include "windows/window_utils.h"
 
 namespace {
 
 int gOpenErrorBoxes = 0;
 LastErrorRecord gLastError;
 HWND gCurrentModalDialog = nullptr;
-
-std::u16string Utf8To16(const std::string& s) {
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-        bool bad = extra < 0;
-        for (int k = 1; !bad && k <= extra; ++k) {
-            if (i + static_cast<size_t>(k) >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) bad = true;
-            else cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        }
-        if (bad) {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        i += static_cast<size_t>(extra) + 1;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
 
 std::string PToString(ConstStringPtr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); }
 
@@ -65,7 +38,7 @@ void ShowErrorMessage(int32_t codeA, int32_t codeB, const char* text) {
     BuildStatusMessage(false, codeA, codeB, text, message);
     if (gOpenErrorBoxes >= 3) return;
     if (GetBackendKind() == BackendKind::Headless) fprintf(stderr, "%s\n", PToString(message).c_str());
-    std::u16string wide = Utf8To16(PToString(message));
+    std::u16string wide = Utf8ToUtf16(PToString(message));
     ++gOpenErrorBoxes;
     // an empty title without a first code, the system's error title otherwise
     MessageBoxW(nullptr, wide.c_str(), codeA == 0 ? u"" : nullptr, MB_OK | MB_TASKMODAL);

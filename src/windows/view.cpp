@@ -39,35 +39,6 @@ const char16_t kWindowClass[] = u"ZWWindow";
 bool gClassRegistered = false;
 UINT gWheelMessageId = 0;
 
-std::u16string ToUtf16(const char* text, size_t length) {
-    std::u16string out;
-    size_t i = 0;
-    while (i < length) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-        bool bad = extra < 0;
-        for (int k = 1; !bad && k <= extra; ++k) {
-            if (i + static_cast<size_t>(k) >= length || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) bad = true;
-            else cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        if (bad) {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        i += static_cast<size_t>(extra) + 1;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
 bool EmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 CWin* AsWin(CView* view) { return dynamic_cast<CWin*>(view); }
@@ -424,8 +395,8 @@ int CWin::CreateWin(const char* className, const char* title, DWORD style, DWORD
 
     CWin* outerBeingCreated = gWindowBeingCreated;  // a window made from another's WM_CREATE
     gWindowBeingCreated = this;
-    std::u16string wideTitle = title ? ToUtf16(title, strlen(title)) : std::u16string();
-    std::u16string wideClass = className ? ToUtf16(className, strlen(className)) : std::u16string(kWindowClass);
+    std::u16string wideTitle = title ? Utf8ToUtf16(title) : std::u16string();
+    std::u16string wideClass = className ? Utf8ToUtf16(className) : std::u16string(kWindowClass);
     HWND hwnd = nullptr;
     if (mdiChild_ && gMdiClient) {
         MDICREATESTRUCTW mcs{};

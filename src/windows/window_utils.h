@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "windows/view.h"
@@ -77,3 +78,6 @@ private:
     int32_t first_ = 0;
     int32_t second_ = 0;
 };
+
+// UTF-8 framework text as UTF-16 for the window system's calls; malformed bytes become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);

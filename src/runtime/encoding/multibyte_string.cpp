@@ -15,17 +15,6 @@ const char* C(const uint8_t* p) { return reinterpret_cast<const char*>(p); }
 
 bool IsCont(uint8_t b) { return (b & 0xC0) == 0x80; }
 
-// Lead bytes of the double-byte families for CharLenMb.
-bool DoubleByteLead(uint8_t b, uint16_t cp) {
-    switch (cp) {
-        case 932: case 10001: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
-        case 936: case 949: case 10003: case 10025: case 20001: return b == 0x8E || (b >= 0xA1 && b <= 0xFE);
-        case 950: case 10002: return b >= 0xA1 && b <= 0xFE;
-        case 20014: return b >= 0x81 && b <= 0xFE;
-        default: return false;
-    }
-}
-
 int UnitLength(uint16_t cp) { return UnitSizeCp(cp); }
 }  // namespace
 
@@ -48,7 +37,7 @@ int CharLenMb(const uint8_t* p, uint16_t cp) {
             return n;
         }
         default:
-            if (DoubleByteLead(p[0], cp)) return p[1] >= 0x20 ? 2 : 1;
+            if (IsLeadByteCp(p[0], cp)) return p[1] >= 0x20 ? 2 : 1;
             return 1;
     }
 }
@@ -108,7 +97,7 @@ bool IsLeadByteMb(const uint8_t* p, uint16_t cp) {
     uint8_t b = *p;
     switch (cp) {
         case 950: case 10002: case 65001: return b >= 0x80;
-        default: return DoubleByteLead(b, cp);
+        default: return IsLeadByteCp(b, cp);
     }
 }
 
