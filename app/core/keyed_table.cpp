@@ -1,8 +1,10 @@
-// Keyed tables: hashed look-up from key to index, keys and records kept in index order, so look-up
-// and insertion stay constant time however many user IDs or addresses a run meets.
+// Keyed tables: an open-addressed index from key to number, keys and records kept in index order,
+// so look-up and insertion stay constant time however many user IDs or addresses a run meets.
 #include "core/keyed_table.h"
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 
 CKeyedTable::CKeyedTable(KeyKind kind, size_t recordSize) : kind_(kind), recordSize_(recordSize) {}
 
@@ -11,39 +13,114 @@ int CKeyedTable::AddKey(int64_t key) { return Insert(key, nullptr, false); }
 int CKeyedTable::SetRecord(std::string_view key, const void* record) { return Insert(key, record, true); }
 int CKeyedTable::SetRecord(int64_t key, const void* record) { return Insert(key, record, true); }
 
+namespace {
+
+// The library's string hash works a word at a time; a final mix spreads it over the high half too,
+// which the index keeps beside each entry.
+uint64_t HashText(std::string_view key) {
+    uint64_t h = std::hash<std::string_view>{}(key);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+uint64_t HashInteger(int64_t key) {
+    uint64_t h = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 32;
+    return h;
+}
+
+}  // namespace
+
+uint64_t CKeyedTable::HashOf(int index) const {
+    return kind_ == KeyKind::Text ? HashText(textKeys_[static_cast<size_t>(index)])
+                                  : HashInteger(intKeys_[static_cast<size_t>(index)]);
+}
+
+template <typename Equal>
+int CKeyedTable::Probe(uint64_t hash, Equal equal, size_t* emptySlot) const {
+    if (slots_.empty()) {
+        if (emptySlot) *emptySlot = SIZE_MAX;
+        return -1;
+    }
+    const size_t mask = slots_.size() - 1;
+    const uint32_t high = static_cast<uint32_t>(hash >> 32);
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.entry == 0) {
+            if (emptySlot) *emptySlot = i;
+            return -1;
+        }
+        const int index = static_cast<int>(slot.entry - 1);
+        if (slot.hashHigh == high && equal(index)) return index;
+    }
+}
+
+void CKeyedTable::Grow() {
+    // Kept at most half full, so that probes stay short.
+    const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
+    std::vector<Slot> fresh(size, Slot{0, 0});
+    const size_t mask = size - 1;
+    const int count = GetCount();
+    for (int index = 0; index < count; ++index) {
+        const uint64_t hash = HashOf(index);
+        size_t i = static_cast<size_t>(hash) & mask;
+        while (fresh[i].entry != 0) i = (i + 1) & mask;
+        fresh[i] = Slot{static_cast<uint32_t>(index) + 1, static_cast<uint32_t>(hash >> 32)};
+    }
+    slots_.swap(fresh);
+}
+
 int CKeyedTable::Find(std::string_view key) const {
-    auto it = textIndex_.find(key);
-    return it == textIndex_.end() ? -1 : it->second;
+    if (kind_ != KeyKind::Text) return -1;
+    return Probe(HashText(key), [&](int index) { return textKeys_[static_cast<size_t>(index)] == key; }, nullptr);
 }
 
 int CKeyedTable::Find(int64_t key) const {
-    auto it = intIndex_.find(key);
-    return it == intIndex_.end() ? -1 : it->second;
+    if (kind_ != KeyKind::Integer) return -1;
+    return Probe(HashInteger(key), [&](int index) { return intKeys_[static_cast<size_t>(index)] == key; }, nullptr);
 }
 
 int CKeyedTable::Insert(std::string_view key, const void* record, bool replace) {
-    auto it = textIndex_.find(key);
-    if (it != textIndex_.end()) {
-        if (replace) StoreRecord(it->second, record, false);
-        return it->second;
+    if (kind_ != KeyKind::Text) return -1;
+    const uint64_t hash = HashText(key);
+    size_t empty = SIZE_MAX;
+    int found = Probe(hash, [&](int index) { return textKeys_[static_cast<size_t>(index)] == key; }, &empty);
+    if (found >= 0) {
+        if (replace) StoreRecord(found, record, false);
+        return found;
     }
     const int index = static_cast<int>(textKeys_.size());
     textKeys_.emplace_back(key);
-    textIndex_.emplace(std::string_view(textKeys_.back()), index);
     StoreRecord(index, record, true);
+    if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 2 > slots_.size()) {
+        Grow();  // places every key, the new one included
+    } else {
+        slots_[empty] = Slot{static_cast<uint32_t>(index) + 1, static_cast<uint32_t>(hash >> 32)};
+    }
     return index;
 }
 
 int CKeyedTable::Insert(int64_t key, const void* record, bool replace) {
-    auto it = intIndex_.find(key);
-    if (it != intIndex_.end()) {
-        if (replace) StoreRecord(it->second, record, false);
-        return it->second;
+    if (kind_ != KeyKind::Integer) return -1;
+    const uint64_t hash = HashInteger(key);
+    size_t empty = SIZE_MAX;
+    int found = Probe(hash, [&](int index) { return intKeys_[static_cast<size_t>(index)] == key; }, &empty);
+    if (found >= 0) {
+        if (replace) StoreRecord(found, record, false);
+        return found;
     }
     const int index = static_cast<int>(intKeys_.size());
     intKeys_.push_back(key);
-    intIndex_.emplace(key, index);
     StoreRecord(index, record, true);
+    if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 2 > slots_.size()) {
+        Grow();
+    } else {
+        slots_[empty] = Slot{static_cast<uint32_t>(index) + 1, static_cast<uint32_t>(hash >> 32)};
+    }
     return index;
 }
 
@@ -74,9 +151,8 @@ const std::string& CKeyedTable::KeyAt(int index) const {
 }
 
 void CKeyedTable::Clear() {
-    textIndex_.clear();
+    slots_.clear();
     textKeys_.clear();
-    intIndex_.clear();
     intKeys_.clear();
     records_.clear();
 }

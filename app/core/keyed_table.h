@@ -6,7 +6,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class CKeyedTable {
@@ -47,12 +46,22 @@ private:
     int Insert(int64_t key, const void* record, bool replace);
     void StoreRecord(int index, const void* record, bool isNew);
 
+    // The index: an open-addressed table of key indexes (0 = empty, else index + 1), probed
+    // linearly from the key's hash; the key's full hash is kept beside it so that most probes
+    // never touch the key itself.
+    struct Slot {
+        uint32_t entry;
+        uint32_t hashHigh;
+    };
+    template <typename Equal>
+    int Probe(uint64_t hash, Equal equal, size_t* emptySlot) const;
+    void Grow();
+    uint64_t HashOf(int index) const;
+
     KeyKind kind_;
     size_t recordSize_;
-    // Keys live in a deque so that the views the map holds stay valid as it grows.
     std::deque<std::string> textKeys_;
-    std::unordered_map<std::string_view, int> textIndex_;
     std::vector<int64_t> intKeys_;
-    std::unordered_map<int64_t, int> intIndex_;
+    std::vector<Slot> slots_;
     std::vector<uint8_t> records_;
 };
