@@ -320,7 +320,7 @@ int32_t* RunCounter(size_t offset) {
     return reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(&GetAnalysisState()) + offset);
 }
 
-struct PlatformRowSpec {
+struct PlatformRowFacts {
     const char* lower;
     const char* title;
     size_t offset;
@@ -328,7 +328,7 @@ struct PlatformRowSpec {
 };
 
 // Platform kinds 1 to 12 with their run-wide fields and the numbers of each platform table.
-const PlatformRowSpec kPlatformRows[12] = {
+const PlatformRowFacts kPlatformRows[12] = {
     {"windows", "Windows", 52, 11237, 1150, 1120, 1127},
     {"mac", "Mac", 56, 11236, 1151, 1121, 1128},
     {"unix", "Unix", 64, 11235, 1152, 1122, 1129},
@@ -346,7 +346,7 @@ const PlatformRowSpec kPlatformRows[12] = {
 template <typename Pick>
 std::vector<CountRow> BuildPlatformTable(Pick pick) {
     std::vector<CountRow> rows;
-    for (const PlatformRowSpec& spec : kPlatformRows) rows.push_back(pick(spec));
+    for (const PlatformRowFacts& facts : kPlatformRows) rows.push_back(pick(facts));
     rows.push_back(CountRow{nullptr, 0, nullptr, 0});
     return rows;
 }
@@ -377,37 +377,37 @@ const CountRow* ProtocolSummaryTable() {
 
 const CountRow* PlatformIconTable() {
     static const std::vector<CountRow> rows = BuildPlatformTable(
-        [](const PlatformRowSpec& s) { return CountRow{s.lower, s.icon, RunCounter(s.offset), 0}; });
+        [](const PlatformRowFacts& s) { return CountRow{s.lower, s.icon, RunCounter(s.offset), 0}; });
     return rows.data();
 }
 
 const CountRow* PlatformTitleTable() {
     static const std::vector<CountRow> rows = BuildPlatformTable(
-        [](const PlatformRowSpec& s) { return CountRow{s.title, s.titleNumber, RunCounter(s.offset), 0}; });
+        [](const PlatformRowFacts& s) { return CountRow{s.title, s.titleNumber, RunCounter(s.offset), 0}; });
     return rows.data();
 }
 
 const CountRow* PlatformChartTable() {
     static const std::vector<CountRow> rows = BuildPlatformTable(
-        [](const PlatformRowSpec& s) { return CountRow{s.lower, s.chart, RunCounter(s.offset), 0}; });
+        [](const PlatformRowFacts& s) { return CountRow{s.lower, s.chart, RunCounter(s.offset), 0}; });
     return rows.data();
 }
 
 const CountRow* PlatformPageTable() {
     static const std::vector<CountRow> rows = BuildPlatformTable(
-        [](const PlatformRowSpec& s) { return CountRow{s.lower, s.page, RunCounter(s.offset), 0}; });
+        [](const PlatformRowFacts& s) { return CountRow{s.lower, s.page, RunCounter(s.offset), 0}; });
     return rows.data();
 }
 
 const ProtocolRecord* ProtocolRecordTable() {
-    struct Spec {
+    struct ProtocolFacts {
         int16_t id;
         const char usage[5];
         const char* key;
         uint32_t flag;
         int block;
     };
-    static const Spec kSpecs[12] = {
+    static const ProtocolFacts kProtocols[12] = {
         {1, "Quse", "QUILLANE", 0x2, kHbQuillane},      {5, "Huse", "HTTP", 0x10000, kHbHttp},
         {2, "Vuse", "VOICE", 0x4000, kHbVoice},         {6, "Puse", "POP3", 0x20000, kHbPop3},
         {7, "Iuse", "IMAP", 0x40000, kHbImap4},         {8, "Suse", "SMTP", 0x100000, kHbSmtp},
@@ -417,7 +417,7 @@ const ProtocolRecord* ProtocolRecordTable() {
     };
     static const std::vector<ProtocolRecord> rows = [] {
         std::vector<ProtocolRecord> r;
-        for (const Spec& s : kSpecs) {
+        for (const ProtocolFacts& s : kProtocols) {
             ProtocolRecord p{};
             p.Id = s.id;
             p.Usage = MakeFourCC(s.usage);
