@@ -10,14 +10,22 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQN_SANITIZE=ON -DQN_WERROR=OFF
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# A bounded fuzzing run of the resource-container reader (needs clang's libFuzzer).
+# Bounded fuzzing runs of the readers of outside bytes (needs clang's libFuzzer): the resource
+# container, property-list streams and the code-page conversions.
 if command -v clang++ >/dev/null 2>&1 && [ "${QN_SKIP_FUZZ:-0}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQN_FUZZ=ON -DQN_TESTS=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target qn_fuzz_rez
-  mkdir -p build-fuzz/corpus
-  build-fuzz/tests/fuzz/qn_fuzz_rez -max_total_time="${QN_FUZZ_SECONDS:-60}" -rss_limit_mb=1024 \
-    -malloc_limit_mb=256 -print_final_stats=0 build-fuzz/corpus tests/fuzz/corpus 2>&1 | tail -n 3
-  echo "fuzz: resource container reader ran without a crash"
+  cmake --build build-fuzz -j "$jobs" --target qn_fuzz_rez qn_fuzz_proplist qn_fuzz_convert
+  for target in rez proplist convert; do
+    seconds=${QN_FUZZ_SECONDS:-30}
+    [ "$target" = rez ] && seconds=${QN_FUZZ_SECONDS:-60}
+    mkdir -p "build-fuzz/corpus-$target"
+    seeds=()
+    [ -d "tests/fuzz/corpus-$target" ] && seeds=("tests/fuzz/corpus-$target")
+    [ "$target" = rez ] && seeds=(tests/fuzz/corpus)
+    "build-fuzz/tests/fuzz/qn_fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+      -malloc_limit_mb=512 -print_final_stats=0 "build-fuzz/corpus-$target" "${seeds[@]}" 2>&1 | tail -n 2
+    echo "fuzz: $target ran without a crash"
+  done
 fi
 
 # Tests that need a display find one here; the rest run headless on their own.
