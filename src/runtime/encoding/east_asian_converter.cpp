@@ -111,6 +111,43 @@ uint32_t CEastAsianConverter::Convert(const uint8_t* src, uint32_t len, uint8_t*
     return used;
 }
 
+namespace {
+
+// Reads the ISO-2022 escape sequence that starts at src[i] (an ESC) and moves the shift state:
+// 0 ASCII, 1 katakana, 2 double-byte. Returns the position after the sequence, or len when the
+// input ends inside it. A "$" designation (double-byte set) is reported through the flag.
+uint32_t ReadIso2022Escape(const uint8_t* src, uint32_t i, uint32_t len, int* state, bool* doubleByteDesignation) {
+    if (i + 1 >= len) return len;
+    const uint8_t a = src[i + 1];
+    if (a == '$') {
+        if (i + 2 >= len) return len;
+        const uint8_t f = src[i + 2];
+        if (f == '@' || f == 'A' || f == 'B') {
+            *state = 2;
+            if (doubleByteDesignation) *doubleByteDesignation = true;
+            return i + 3;
+        }
+        if (f == '(') {
+            if (i + 3 >= len) return len;
+            if (src[i + 3] == 'C') *state = 2;
+            if (doubleByteDesignation) *doubleByteDesignation = true;
+            return i + 4;
+        }
+        return i + 2;
+    }
+    if (a == '(') {
+        if (i + 2 >= len) return len;
+        const uint8_t f = src[i + 2];
+        if (f == 'B' || f == 'H' || f == 'J' || f == 'T') *state = 0;
+        else if (f == 'I') *state = 1;
+        return i + 3;
+    }
+    if (a == '&') return i + std::min<uint32_t>(3, len - i);
+    return i + 2;
+}
+
+}  // namespace
+
 uint32_t CEastAsianConverter::Iso2022ToEuc(const uint8_t* src, uint32_t len, uint8_t* dst, uint32_t* dstLen,
                                            int mode) {
     if (!IsIso(sourceCodePage) || !IsEucLike(targetCodePage)) return 0;
@@ -122,32 +159,7 @@ uint32_t CEastAsianConverter::Iso2022ToEuc(const uint8_t* src, uint32_t len, uin
     while (i < len && cap - out.n > 5) {
         uint8_t b = src[i];
         if (b == 0x1B) {
-            if (i + 1 >= len) { i = len; break; }
-            uint8_t a = src[i + 1];
-            if (a == '$') {
-                if (i + 2 >= len) { i = len; break; }
-                uint8_t f = src[i + 2];
-                if (f == '@' || f == 'A' || f == 'B') {
-                    state = 2;
-                    i += 3;
-                } else if (f == '(') {
-                    if (i + 3 >= len) { i = len; break; }
-                    if (src[i + 3] == 'C') state = 2;
-                    i += 4;
-                } else {
-                    i += 2;
-                }
-            } else if (a == '(') {
-                if (i + 2 >= len) { i = len; break; }
-                uint8_t f = src[i + 2];
-                if (f == 'B' || f == 'H' || f == 'J' || f == 'T') state = 0;
-                else if (f == 'I') state = 1;
-                i += 3;
-            } else if (a == '&') {
-                i += std::min<uint32_t>(3, len - i);
-            } else {
-                i += 2;
-            }
+            i = ReadIso2022Escape(src, i, len, &state, nullptr);
             continue;
         }
         if (IsLineEnd(b, mode)) {
@@ -317,34 +329,9 @@ uint32_t CEastAsianConverter::Iso2022ToSjis(const uint8_t* src, uint32_t len, ui
     while (i < len && cap - out.n > 5) {
         uint8_t b = src[i];
         if (b == 0x1B) {
-            if (i + 1 >= len) { i = len; break; }
-            uint8_t a = src[i + 1];
-            if (a == '$') {
-                if (i + 2 >= len) { i = len; break; }
-                uint8_t f = src[i + 2];
-                if (f == '@' || f == 'A' || f == 'B') {
-                    state = 2;
-                    i += 3;
-                    runStart = i;
-                } else if (f == '(') {
-                    if (i + 3 >= len) { i = len; break; }
-                    if (src[i + 3] == 'C') state = 2;
-                    i += 4;
-                    runStart = i;
-                } else {
-                    i += 2;
-                }
-            } else if (a == '(') {
-                if (i + 2 >= len) { i = len; break; }
-                uint8_t f = src[i + 2];
-                if (f == 'B' || f == 'H' || f == 'J' || f == 'T') state = 0;
-                else if (f == 'I') state = 1;
-                i += 3;
-            } else if (a == '&') {
-                i += std::min<uint32_t>(3, len - i);
-            } else {
-                i += 2;
-            }
+            bool doubleByteDesignation = false;
+            i = ReadIso2022Escape(src, i, len, &state, &doubleByteDesignation);
+            if (doubleByteDesignation) runStart = i;
             continue;
         }
         if (IsLineEnd(b, mode)) {
