@@ -26,8 +26,12 @@ function(qn_tests name dir lib)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${lib} qn_test_support GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS unit ENVIRONMENT "QN_HEADLESS=1;QN_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
+  # Labels by test name: pictures compared with golden images, the X11 screen, and the rest.
+  set(env "QN_HEADLESS=1;QN_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
+  gtest_discover_tests(${name} TEST_FILTER "*Golden*"
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS golden ENVIRONMENT "${env}")
+  gtest_discover_tests(${name} TEST_FILTER "*X11*"
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS x11 ENVIRONMENT "${env}")
+  gtest_discover_tests(${name} TEST_FILTER "-*Golden*:*X11*"
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit ENVIRONMENT "${env}")
 endfunction()
