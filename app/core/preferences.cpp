@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "files/resources/resource_chain.h"
 #include "files/resources/resource_file.h"
 #include "runtime/memhandle.h"
 
@@ -256,4 +257,11 @@ bool SavePreferences(const Preferences& prefs, CResourceFile* store, const WebFi
 
 void SetPreferencesStoreHook(PreferencesStoreHook hook) { gStoreHook = hook; }
 
-CResourceFile* GetPreferencesStore() { return gStoreHook ? gStoreHook() : nullptr; }
+CResourceFile* GetPreferencesStore() {
+    if (gStoreHook) return gStoreHook();
+    // The first file of the resource chain: the localisation file once the chain has started.
+    for (int link = 0; link < kResourceLinkCount; ++link) {
+        if (CResourceFile* file = GetResourceLink(link)) return file;
+    }
+    return nullptr;
+}

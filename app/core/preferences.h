@@ -141,7 +141,8 @@ bool LoadPreferences(Preferences& prefs, CResourceFile* store, WebFilterMap& web
 // Writes 'QNgl' and, with the web filter switch on, 'WFil', then updates the store's file. True
 // when every step succeeded.
 bool SavePreferences(const Preferences& prefs, CResourceFile* store, const WebFilterMap& webFilters);
-// The preferences store: the first resource file of the resource chain (null when there is none).
+// The preferences store: the first resource file of the resource chain (null when there is none);
+// a hook replaces it (tests).
 CResourceFile* GetPreferencesStore();
 using PreferencesStoreHook = CResourceFile* (*)();
 void SetPreferencesStoreHook(PreferencesStoreHook hook);

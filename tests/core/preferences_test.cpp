@@ -7,6 +7,7 @@
 
 #include "core/preferences.h"
 #include "core/table_lookups.h"
+#include "files/resources/resource_chain.h"
 #include "files/resources/rez_fmt.h"
 #include "files/zwfile.h"
 #include "runtime/memhandle.h"
@@ -156,4 +157,22 @@ TEST(Preferences, NoStoreMeansDefaultsStay) {
     EXPECT_FALSE(LoadPreferences(p, nullptr, filters));
     EXPECT_FALSE(SavePreferences(p, nullptr, filters));
     EXPECT_EQ(p.GetInt(pref::Top10List), 10);
+}
+
+TEST(Preferences, StoreIsTheFirstFileOfTheResourceChain) {
+    qntest::PrivateHome home;
+    ASSERT_EQ(StartResources(), kNoErr);
+    CResourceFile* store = GetPreferencesStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store, GetResourceLink(kLinkLocalisation));  // lang.rez, made in the settings folder
+    Preferences p = Defaults();
+    p.SetInt(pref::Top10List, 33);
+    WebFilterMap filters;
+    EXPECT_TRUE(SavePreferences(p, store, filters));
+    StopResources();
+    ASSERT_EQ(StartResources(), kNoErr);
+    Preferences back = Defaults();
+    ASSERT_TRUE(LoadPreferences(back, GetPreferencesStore(), filters));
+    EXPECT_EQ(back.GetInt(pref::Top10List), 33);
+    StopResources();
 }
