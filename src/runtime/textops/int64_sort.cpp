@@ -110,7 +110,7 @@ void QuickSortWithContext(void* base, size_t count, size_t width, SortComparePro
                 SwapElements(left, right, width);
             }
             SwapElements(lo, right, width);
-            // Parts: [lo, right - 1] and [left, hi].
+            // Partitions: [lo, right - 1] and [left, hi].
             unsigned char* aLo = lo;
             unsigned char* aHi = right - width;
             unsigned char* bLo = left;
