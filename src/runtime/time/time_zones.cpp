@@ -12,6 +12,13 @@
 
 namespace {
 
+// The largest time of day or offset a rule line may give (a week), in seconds.
+constexpr int64_t kMaxRuleSeconds = 7 * 24 * 3600;
+
+}  // namespace
+
+namespace {
+
 constexpr uint32_t kNoTime = 0xFFFFFFFFu;
 constexpr int kFirstYear = 1995;
 
@@ -196,22 +203,28 @@ bool TZDataParser::Expect(int type) {
 
 bool TZDataParser::ParseHMS(int32_t* seconds) {
     if (token_.type != kNumber) return Expect(kNumber);
-    int32_t hours = token_.value;
+    const int64_t hours = token_.value;
     NextToken();
-    int32_t total = hours * 3600;
+    // Worked in 64 bits: a number in a damaged text must not overflow the sum.
+    int64_t total = hours * 3600;
     if (Accept(kColon)) {
         if (token_.type != kNumber) return Expect(kNumber);
-        int32_t m = token_.value * 60;
+        const int64_t m = static_cast<int64_t>(token_.value) * 60;
         NextToken();
         total += hours < 0 ? -m : m;
         if (Accept(kColon)) {
             if (token_.type != kNumber) return Expect(kNumber);
-            int32_t s = token_.value;
+            const int64_t s = token_.value;
             NextToken();
             total += hours < 0 ? -s : s;
         }
     }
-    *seconds = total;
+    // Rule times and offsets stay within a few days; anything beyond is a damaged line.
+    if (total > kMaxRuleSeconds || total < -kMaxRuleSeconds) {
+        Fail("Parse failed, time out of range.");
+        return false;
+    }
+    *seconds = static_cast<int32_t>(total);
     return true;
 }
 

@@ -129,6 +129,20 @@ TEST_F(ZoneTest, OnOrAfterIsNotAWeekNumber) {
     EXPECT_EQ(r.day, 8);
 }
 
+TEST_F(ZoneTest, HugeTimesInADamagedLineAreRefused) {
+    SetRecentMessageRecording(true);
+    ClearRecentMessages();
+    const std::string rules = std::string(kCet) +
+                              "Zone Huge 177777777:99999999 - HT\n"
+                              "Zone W 2:00 - WT\n";
+    Load(rules, "Z=7;W=9;Huge=13");
+    const std::string log = RecentText();
+    SetRecentMessageRecording(false);
+    EXPECT_NE(log.find("time out of range"), std::string::npos) << log;
+    EXPECT_EQ(ConvertZoneTime(Sec(2024, 7, 10, 12), kZoneUtc, 9), Sec(2024, 7, 10, 14));
+    for (const ZoneLine& l : LoadedZoneRecords().lines) EXPECT_NE(l.zoneName, "Huge");
+}
+
 TEST_F(ZoneTest, BadLinesAreSkippedAndReported) {
     SetRecentMessageRecording(true);
     ClearRecentMessages();
