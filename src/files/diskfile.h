@@ -84,10 +84,10 @@ public:
     int ResetLocation(bool unused = false) override;
     StatusCode Reserved5(int16_t* out) override;
     StatusCode Reserved6(int32_t* out) override;
-    StatusCode SetSpec(const FileSpec* spec) override;
+    StatusCode SetSpec(const FileSpec* fileSpec) override;
     StatusCode Reserved7(int32_t, int32_t) override;
     StatusCode Reserved8(int32_t) override;
-    StatusCode GetSpec(FileSpec* spec) override;
+    StatusCode GetSpec(FileSpec* fileSpec) override;
     StatusCode LocationChanged() override;
     StatusCode OpenHandle(int32_t access, int32_t share) override;
 

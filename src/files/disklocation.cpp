@@ -32,26 +32,26 @@ int CDiskFile::ResetLocation(bool unused) {
     return 1;
 }
 
-StatusCode CDiskFile::GetSpec(FileSpec* spec) {
-    if (!spec) return kFsInvalid;
+StatusCode CDiskFile::GetSpec(FileSpec* fileSpec) {
+    if (!fileSpec) return kFsInvalid;
     if (folder_.empty()) return kFsNotFound;
-    ZWFile::GetSpec(spec);
-    spec->fork = fork_;
-    spec->name = name_.c_str();
-    spec->folder = folder_.c_str();
+    ZWFile::GetSpec(fileSpec);
+    fileSpec->fork = fork_;
+    fileSpec->name = name_.c_str();
+    fileSpec->folder = folder_.c_str();
     return 0;
 }
 
-StatusCode CDiskFile::SetSpec(const FileSpec* spec) {
-    if (!spec) return kFsInvalid;
+StatusCode CDiskFile::SetSpec(const FileSpec* fileSpec) {
+    if (!fileSpec) return kFsInvalid;
     if (!ResetLocation()) return kFsFileIsOpen;
-    ZWFile::SetSpec(spec);
+    ZWFile::SetSpec(fileSpec);
     // The texts may belong to this very object: copy before assigning.
-    std::string folder = spec->folder ? spec->folder : "";
-    std::string name = spec->name ? spec->name : "";
+    std::string folder = fileSpec->folder ? fileSpec->folder : "";
+    std::string name = fileSpec->name ? fileSpec->name : "";
     folder_ = folder;
     name_ = name;
-    fork_ = spec->fork;
+    fork_ = fileSpec->fork;
     return LocationChanged();
 }
 

@@ -268,9 +268,9 @@ StatusCode ZWFile::Open(int32_t access, int32_t share) {
     }
     if (copy->OpenHandle(access, share) != 0) return first;
     copy->Close();
-    FileSpec spec;
-    if (copy->GetSpec(&spec) != 0) return first;
-    if (SetSpec(&spec) != 0) return first;
+    FileSpec fileSpec;
+    if (copy->GetSpec(&fileSpec) != 0) return first;
+    if (SetSpec(&fileSpec) != 0) return first;
     if (CopyResolvedLocation(copy->GetResolvedLocation()) != 0) return first;
     StatusCode result = OpenHandle(access, share);
     if (result == 0) {
@@ -287,9 +287,9 @@ StatusCode ZWFile::CopyLocationFrom(ZWFile* other) {
     if (!other) return kFsInvalid;
     uint32_t mine = GetKindFlags();
     if ((other->GetKindFlags() & mine) != mine) return kFsInvalid;
-    FileSpec spec;
-    StatusCode e = other->GetSpec(&spec);
-    if (e == 0) e = SetSpec(&spec);
+    FileSpec fileSpec;
+    StatusCode e = other->GetSpec(&fileSpec);
+    if (e == 0) e = SetSpec(&fileSpec);
     if (e == 0) e = CopyResolvedLocation(other->location_.get());
     return e;
 }
@@ -395,18 +395,18 @@ StatusCode ZWFile::Reserved6(int32_t* out) {
     return kFsInvalid;
 }
 
-StatusCode ZWFile::SetSpec(const FileSpec* spec) {
-    if (!spec) return kFsInvalid;
-    options_ = spec->flags & ~(kSpecOptionA | kSpecUseWorker);
-    optionA_ = (spec->flags & kSpecOptionA) != 0;
-    useWorker_ = (spec->flags & kSpecUseWorker) != 0;
+StatusCode ZWFile::SetSpec(const FileSpec* fileSpec) {
+    if (!fileSpec) return kFsInvalid;
+    options_ = fileSpec->flags & ~(kSpecOptionA | kSpecUseWorker);
+    optionA_ = (fileSpec->flags & kSpecOptionA) != 0;
+    useWorker_ = (fileSpec->flags & kSpecUseWorker) != 0;
     return 0;
 }
 
-StatusCode ZWFile::GetSpec(FileSpec* spec) {
-    if (!spec) return kFsInvalid;
-    *spec = FileSpec{};
-    spec->flags = options_ | (optionA_ ? kSpecOptionA : 0) | (useWorker_ ? kSpecUseWorker : 0);
+StatusCode ZWFile::GetSpec(FileSpec* fileSpec) {
+    if (!fileSpec) return kFsInvalid;
+    *fileSpec = FileSpec{};
+    fileSpec->flags = options_ | (optionA_ ? kSpecOptionA : 0) | (useWorker_ ? kSpecUseWorker : 0);
     return 0;
 }
 

@@ -42,7 +42,7 @@ constexpr int32_t kFolderProgramSelf = 9;
 constexpr int32_t kFolderProgramDrive = 10;
 constexpr int32_t kFolderTemp = 11;
 
-// Spec flag word bits that carry the two per-object flags.
+// Bits of the file-spec flag word that carry the two per-object flags.
 constexpr uint32_t kSpecOptionA = 0x1000000;
 constexpr uint32_t kSpecUseWorker = 0x2000000;
 
@@ -185,10 +185,10 @@ public:
     virtual int ResetLocation(bool unused = false);
     virtual StatusCode Reserved5(int16_t* out);
     virtual StatusCode Reserved6(int32_t* out);
-    virtual StatusCode SetSpec(const FileSpec* spec);
+    virtual StatusCode SetSpec(const FileSpec* fileSpec);
     virtual StatusCode Reserved7(int32_t, int32_t);
     virtual StatusCode Reserved8(int32_t);
-    virtual StatusCode GetSpec(FileSpec* spec);
+    virtual StatusCode GetSpec(FileSpec* fileSpec);
     virtual StatusCode LocationChanged() = 0;
     virtual StatusCode Reserved9(int32_t, int32_t);
     virtual StatusCode Reserved10(int32_t, int32_t);

@@ -119,18 +119,18 @@ TEST(FileInterface, SpecRoundTripAndLocationChangesWhileOpen) {
     qntest::TempDir dir;
     qntest::WriteFileBytes(dir.file("a"), "a");
     DiskPtr f = DiskAt(dir.file("a"));
-    FileSpec spec;
-    ASSERT_EQ(0, f->GetSpec(&spec));
-    EXPECT_EQ(kSpecUseWorker, spec.flags & kSpecUseWorker);
+    FileSpec fileSpec;
+    ASSERT_EQ(0, f->GetSpec(&fileSpec));
+    EXPECT_EQ(kSpecUseWorker, fileSpec.flags & kSpecUseWorker);
     DiskPtr g(CDiskFile::New());
-    ASSERT_EQ(0, g->SetSpec(&spec));
+    ASSERT_EQ(0, g->SetSpec(&fileSpec));
     EXPECT_EQ(dir.file("a"), g->FullPath());
     ASSERT_EQ(0, g->Open(fsRead, 0));
     EXPECT_EQ(kFsFileIsOpen, g->SetPathC(dir.file("b").c_str()));
     EXPECT_EQ(kFsFileIsOpen, g->SetName("b", false));
     EXPECT_EQ(dir.file("a"), g->FullPath());
     DiskPtr empty(CDiskFile::New());
-    EXPECT_EQ(kFsNotFound, empty->GetSpec(&spec));
+    EXPECT_EQ(kFsNotFound, empty->GetSpec(&fileSpec));
 }
 
 TEST(FileInterface, AppFolderNameLimit) {

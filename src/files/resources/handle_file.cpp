@@ -197,11 +197,11 @@ StatusCode CHandleFile::GetPathP(unsigned char* out, int16_t size) {
     return kNoErr;
 }
 
-StatusCode CHandleFile::GetSpec(FileSpec* spec) {
-    StatusCode err = ZWFile::GetSpec(spec);
-    if (spec) {
-        spec->name = name_.c_str();
-        spec->folder = path_.c_str();
+StatusCode CHandleFile::GetSpec(FileSpec* fileSpec) {
+    StatusCode err = ZWFile::GetSpec(fileSpec);
+    if (fileSpec) {
+        fileSpec->name = name_.c_str();
+        fileSpec->folder = path_.c_str();
     }
     return err;
 }
@@ -271,12 +271,12 @@ StatusCode CHandleFile::LoadFromFile(ZWFile* other) {
         return kFsNotOpen;
     }
     kindFlags_ = other->GetKindFlags() & 7;
-    FileSpec spec;
-    StatusCode err = other->GetSpec(&spec);
+    FileSpec fileSpec;
+    StatusCode err = other->GetSpec(&fileSpec);
     if (err) return err;
-    err = SetSpec(&spec);
+    err = SetSpec(&fileSpec);
     if (err) return err;
-    name_ = spec.name ? std::string(spec.name).substr(0, 63) : std::string();
+    name_ = fileSpec.name ? std::string(fileSpec.name).substr(0, 63) : std::string();
     path_ = other->FullPath().substr(0, 255);
     DropHandle();
     if (!other->IsOpen()) return kFsNotOpen;

@@ -68,7 +68,7 @@ public:
     StatusCode GetPathP(unsigned char* out, int16_t size) override;
     StatusCode GetPathParts(unsigned char* drive, unsigned char* folder, unsigned char* baseName,
                             unsigned char* extension) override;
-    StatusCode GetSpec(FileSpec* spec) override;
+    StatusCode GetSpec(FileSpec* fileSpec) override;
     StatusCode LocationChanged() override;
     StatusCode OpenHandle(int32_t access, int32_t share) override;
 
