@@ -42,7 +42,7 @@ constexpr int32_t kFolderProgramSelf = 9;
 constexpr int32_t kFolderProgramDrive = 10;
 constexpr int32_t kFolderTemp = 11;
 
-// Bits of the file-spec flag word that carry the two per-object flags.
+// Bits of the FileSpec flag word that carry the two per-object flags.
 constexpr uint32_t kSpecOptionA = 0x1000000;
 constexpr uint32_t kSpecUseWorker = 0x2000000;
 
