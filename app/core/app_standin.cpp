@@ -13,8 +13,8 @@ int RunVozevevaApp() {
     InstallLocaleDatePictures();
     std::printf("Quillane Log Vazozaza: start-up and shut-down ran (settings folder %s, debug level %d%s%s).\n"
                 "The analyser itself (reading logs, report windows, reports, saved analyses) is not built yet.\n",
-                GetSettingsFolder().c_str(), DebugLevel, DebugLevel != 0 ? ", debug log in " : "",
-                DebugLevel != 0 ? GetStateFolder().c_str() : "");
+                GetSettingsFolder().c_str(), DebugLevel, IsDebugLogOpen() ? ", debug log in " : "",
+                IsDebugLogOpen() ? GetDebugLogPath().c_str() : "");
     DebugPrint("RunVozevevaApp: application not built yet (DebugLevel %d).\n", DebugLevel);
     return 0;
 }

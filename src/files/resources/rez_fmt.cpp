@@ -12,6 +12,7 @@
 
 #include "files/fserrors.h"
 #include "files/zwfile.h"
+#include "platform/os/regular_file.h"
 #include "runtime/debuglog.h"
 #include "runtime/encoding/codepage_registry.h"
 #include "runtime/services/address_utils.h"
@@ -551,11 +552,14 @@ StatusCode CRezFmt::WriteImage(const std::vector<uint8_t>& image) {
     // rename leaves the original untouched.
     std::string path = file_->FullPath();
     if (path.empty()) return kFsNotFound;
-    // Through a symbolic link the file it names is replaced, not the link.
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
+    // Through a symbolic link the file it names is replaced, not the link. Only a regular file is
+    // ever replaced: a FIFO, a device or a dangling link under the name is left as it is.
+    std::string target;
+    if (!ResolveWriteTarget(path, &target)) {
+        DebugPrintLine("CRezFmt: %s is not a regular file; not written", path.c_str());
+        return kFsAccessDenied;
     }
+    path = target;
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
