@@ -251,8 +251,8 @@ void PrintWorkerStatistics(int reset) {
             if (!IsFileOperationSupported(code)) continue;
             const FileOpStatistics& s = gStats[code];
             double average = s.count > 0 ? s.total * 1000.0 / s.count : 0.0;
-            FileLogLine("  %10.10s: %8lu %8.3f %8.3f %8.3f", FileOperationName(code),
-                        static_cast<unsigned long>(s.count), s.latest * 1000.0, s.longest * 1000.0, average);
+            FileLogLine("  %10.10s: %8llu %8.3f %8.3f %8.3f", FileOperationName(code),
+                        static_cast<unsigned long long>(s.count), s.latest * 1000.0, s.longest * 1000.0, average);
         }
     }
     if (reset) ResetWorkerStatistics();

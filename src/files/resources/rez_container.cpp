@@ -402,12 +402,12 @@ StatusCode BuildRezImage(const RezMap& map, RezByteSource* source, const RezData
             int32_t stored = 0;
             StatusCode err = LocateRezData(*source, map, ref, &position, &stored);
             if (err) return err;
-            RezTrace(5, "CRezFmt: %5d: O=%6ld l=%6ld", ref.id, long(ref.dataOffset), long(stored));
+            RezTrace(5, "CRezFmt: %5d: O=%6u l=%6d", ref.id, ref.dataOffset, stored);
             if (ref.changed) {
                 bytes.clear();
                 if (!provide || !provide(ref, &bytes)) return kRezNoMemory;
                 if (bytes.size() > size_t(stored)) continue;
-                RezTrace(5, "CRezFmt: Replace %ld bytes at %ld", long(bytes.size()), long(data.size()));
+                RezTrace(5, "CRezFmt: Replace %zu bytes at %zu", bytes.size(), data.size());
                 append(i, bytes.data(), bytes.size());
             } else {
                 bytes.resize(static_cast<size_t>(stored));
@@ -435,7 +435,7 @@ StatusCode BuildRezImage(const RezMap& map, RezByteSource* source, const RezData
                 tooLarge = true;
                 continue;
             }
-            RezTrace(5, "CRezFmt: Write %ld bytes @%ld", long(bytes.size()), long(data.size()));
+            RezTrace(5, "CRezFmt: Write %zu bytes @%zu", bytes.size(), data.size());
             append(i, bytes.data(), bytes.size());
         }
         if (tooLarge) return kRezTooLarge;
@@ -505,8 +505,9 @@ StatusCode BuildRezImage(const RezMap& map, RezByteSource* source, const RezData
             }
         }
         if (!names.empty()) std::memcpy(re + all.size() * kRezRefEntrySize, names.data(), names.size());
-        RezTrace(4, "CRezFmt: Update ResMap: Map=%ld@%ld Data=%ld@%ld", long(mapLength), long(mapOffset),
-                 long(dataLength), long(dataOffset));
+        RezTrace(4, "CRezFmt: Update ResMap: Map=%lld@%lld Data=%lld@%lld", static_cast<long long>(mapLength),
+                 static_cast<long long>(mapOffset), static_cast<long long>(dataLength),
+                 static_cast<long long>(dataOffset));
         *out = std::move(image);
         if (newOffsets) *newOffsets = std::move(offsets);
     } catch (const std::bad_alloc&) {
