@@ -127,6 +127,18 @@ static StatusCode ReadExact(RezByteSource& src, int64_t pos, void* buf, size_t l
     return kNoErr;
 }
 
+// Refusals beyond the format's own reading rules and consistency checks. Each stops a hostile file
+// from making the reader (or a later rewrite) do unbounded work or read outside the container; none
+// refuses a container laid out as the writer lays it out (data offset 256, data area then map, each
+// type's references contiguous from 2 + 8T, names inside the name list, data packed without gaps):
+//   - a data offset below 16 (inside the header)                                         4702
+//   - a data area that runs into the map (data offset + data length > map offset)        4702
+//   - a type whose reference-list offset is not 2 + 8T + 12k, or whose entries run past
+//     the reference entries                                                              4111
+//   - a name whose text (not only its length byte) runs past the name list               4111
+//   - a name list longer than 256 bytes per reference (not read at all)                  4111
+//   - a reference whose data (its length field and bytes) lies outside the data area     4702
+//   - two references whose data share bytes                                              4702
 StatusCode ReadRezMap(RezByteSource& source, RezMap* map) {
     const int64_t size = source.Size();
     uint8_t header[kRezHeaderSize];
