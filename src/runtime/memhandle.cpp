@@ -77,12 +77,28 @@ bool IsLiveHandle(MemHandle h) {
     return !(e.flags & kHandleFree) && (e.link & 0xFF) == ((h >> 20) & 0xFF);
 }
 
+// The table's capacity grows in steps of kGrowStep entries, but the memory behind it grows by
+// half again each time it runs out, so that a table of a million handles is not copied hundreds
+// of times over on its way there.
+uint32_t gAllocatedEntries = 0;
+
 bool GrowTable() {
     uint32_t newCapacity = gCapacity + kGrowStep;
     if (newCapacity >= kEndOfList) return false;
-    void* grown = realloc(gEntries, sizeof(HandleEntry) * newCapacity);
-    if (!grown) return false;
-    gEntries = static_cast<HandleEntry*>(grown);
+    if (newCapacity > gAllocatedEntries) {
+        uint32_t reserve = gAllocatedEntries + gAllocatedEntries / 2;
+        if (reserve < newCapacity) reserve = newCapacity;
+        if (reserve >= kEndOfList) reserve = kEndOfList - 1;
+        void* grown = realloc(gEntries, sizeof(HandleEntry) * reserve);
+        if (!grown) {
+            // Short of memory: try for just the next step.
+            reserve = newCapacity;
+            grown = realloc(gEntries, sizeof(HandleEntry) * reserve);
+            if (!grown) return false;
+        }
+        gEntries = static_cast<HandleEntry*>(grown);
+        gAllocatedEntries = reserve;
+    }
     for (uint32_t i = gCapacity; i < newCapacity; ++i) {
         HandleEntry& e = gEntries[i];
         memset(&e, 0, sizeof e);
