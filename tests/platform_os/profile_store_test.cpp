@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -27,6 +28,12 @@ struct ReadCounter {
     ProfileReadHook previous;
 };
 
+// Sets the file's times ten seconds back, as for a file written before the program started.
+void Age(const std::string& path) {
+    struct timespec times[2] = {{time(nullptr) - 10, 0}, {time(nullptr) - 10, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 }  // namespace
 
 TEST(ProfileStore, LargeFileIsParsedOnceForManyLookUps) {
@@ -35,6 +42,7 @@ TEST(ProfileStore, LargeFileIsParsedOnceForManyLookUps) {
     std::string text = "[QNSetup]\r\nDEBUG=2\r\n[Keys]\r\n";
     for (int i = 0; i < 100000; ++i) text += "Key" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
     qntest::WriteFileBytes(path, text);
+    Age(path);
     ReadCounter counter;
     EXPECT_EQ(GetPrivateProfileInt("QNSetup", "DEBUG", 0, path.c_str()), 2);
     EXPECT_EQ(GetPrivateProfileInt("Keys", "Key99999", 0, path.c_str()), 99999 * 7);
@@ -44,11 +52,25 @@ TEST(ProfileStore, LargeFileIsParsedOnceForManyLookUps) {
     EXPECT_STREQ(value, "84");
     EXPECT_EQ(gReads, 1);
 
-    // Our own write is seen at once, with one more read.
+    // Our own write is seen at once.
     ASSERT_TRUE(WritePrivateProfileString("QNSetup", "DEBUG", "5", path.c_str()));
     EXPECT_EQ(GetPrivateProfileInt("QNSetup", "DEBUG", 0, path.c_str()), 5);
     EXPECT_EQ(GetPrivateProfileInt("Keys", "Key1", 0, path.c_str()), 7);
-    EXPECT_EQ(gReads, 3);  // the writer's own read and one after it
+    // Once it is settled, one read again serves every look-up.
+    Age(path);
+    gReads = 0;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(GetPrivateProfileInt("QNSetup", "DEBUG", 0, path.c_str()), 5);
+    EXPECT_EQ(gReads, 1);
+}
+
+TEST(ProfileStore, FileChangedInTheSameClockTickIsReadAgain) {
+    qntest::TempDir dir;
+    const std::string path = dir.file("a.ini");
+    qntest::WriteFileBytes(path, "[S]\nK=1\n");
+    EXPECT_EQ(GetPrivateProfileInt("S", "K", 0, path.c_str()), 1);
+    // Same size and, on a coarse clock, maybe the same modification time.
+    qntest::WriteFileBytes(path, "[S]\nK=2\n");
+    EXPECT_EQ(GetPrivateProfileInt("S", "K", 0, path.c_str()), 2);
 }
 
 TEST(ProfileStore, ChangeByAnotherWriterIsSeen) {

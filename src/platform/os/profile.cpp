@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -172,6 +173,7 @@ struct CachedProfile {
     bool valid = false;
     std::string path;
     struct stat st{};
+    struct timespec readAt{};  // when it was read
     ProfileFileState state = ProfileFileState::kMissing;
     std::string why;
     Profile profile;  // parsed in place: its lines hold views into their own texts
@@ -192,6 +194,16 @@ bool SameFile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// File times advance in clock ticks of a few milliseconds: a file modified less than this before
+// it was read could be modified again with the same time and size, so such a copy is not trusted.
+constexpr int64_t kTimestampSlackNs = 50 * 1000 * 1000;
+
+int64_t Nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+bool ModifiedWellBefore(const struct stat& st, const struct timespec& readAt) {
+    return Nanoseconds(st.st_mtim) + kTimestampSlackNs < Nanoseconds(readAt);
+}
+
 // The parsed file; call with CacheLock() held. Null when the file is missing, refused or unreadable.
 const Profile* LoadProfile(const char* path) {
     CachedProfile& cache = Cache();
@@ -207,11 +219,12 @@ const Profile* LoadProfile(const char* path) {
         cache.why = why;
         return nullptr;
     }
-    if (!(cache.valid && cache.path == path && SameFile(cache.st, st))) {
+    if (!(cache.valid && cache.path == path && SameFile(cache.st, st) && ModifiedWellBefore(st, cache.readAt))) {
         std::string bytes;
         cache.valid = false;
         cache.path = path;
         cache.st = st;
+        clock_gettime(CLOCK_REALTIME, &cache.readAt);
         cache.profile = Profile{};
         cache.state = ReadWholeFile(path, &bytes, &cache.why);
         if (cache.state == ProfileFileState::kReadable) Parse(bytes, &cache.profile);
