@@ -217,4 +217,16 @@ TEST_F(SettingsFolderStartup, StartupLineNamesTheLogWritten) {
         << run.out;
 }
 
+TEST_F(SettingsFolderStartup, FifoDebugLogIsLeftAlone) {
+    qntest::WriteFileBytes(Settings(), "[QNSetup]\r\nDEBUG=1\r\n");
+    const std::string log = home_.stateDir() + "/QN LOG VOZEVEVA.LOG";
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    RunResult run = RunProgram(scratch_);
+    ASSERT_TRUE(run.ended) << "start-up blocked on the FIFO";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(TypeOf(log), static_cast<mode_t>(S_IFIFO));
+    EXPECT_FALSE(qntest::FileExists(home_.stateDir() + "/QN LOG VOZEVEVA.OLD"));
+    EXPECT_EQ(run.out.find("debug log in"), std::string::npos) << run.out;
+}
+
 }  // namespace
