@@ -110,6 +110,9 @@ public:
     // stay valid only until the next transfer of any file. kFsInvalid when the cache cannot serve
     // the offset (the caller reads the ordinary way).
     StatusCode ViewCachedBytes(int64_t offset, const char** data, int64_t* available);
+    // Makes block n of this file present in the cache and reads it from the disk; null (with the
+    // read's error, or 0 when memory ran out) when it cannot.
+    CacheBlock* LoadCacheBlock(int64_t n, StatusCode* result);
 
 protected:
     StatusCode FullPathString(std::string* out);

@@ -307,39 +307,19 @@ StatusCode CDiskFile::ReadAt(void* buffer, int64_t* count, int64_t offset, int32
                     TouchBlock(b);
                     continue;
                 }
-                b = AllocCacheBlock(this);
-                bool ok = b != nullptr;
-                if (ok) {
-                    b->validLength = kCacheBlockSize;
-                    b->offset = n * kCacheBlockSize;
-                    TouchBlock(b);
-                    ok = blockIndex_->Insert(b);
-                }
-                if (ok) {
-                    StatusCode r;
-                    do {
-                        b->discard = false;
-                        b->readInProgress = true;
-                        int64_t got = kCacheBlockSize;
-                        r = RawReadAt(b->data, &got, b->offset);
-                        gCache.diskReads++;
-                        b->validLength = got;
-                        b->readInProgress = false;
-                    } while ((r == 0 || r == kFsEndOfFile) && b->discard);
-                    if (r != 0 && r != kFsEndOfFile) ok = false;
-                    ZWTaskWake(b->waiter, 0x10000);
-                    b->waiter = 0;
+                StatusCode loaded = 0;
+                b = LoadCacheBlock(n, &loaded);
+                if (b) {
                     range[n - firstBlock] = b;
+                    continue;
                 }
-                if (!ok) {
-                    if (b) FreeCacheMeta(b);
-                    int64_t got = wanted;
-                    result = RawReadAt(out, &got, off);
-                    *count = got;
-                    if (result == 0 && got < wanted) result = kFsEndOfFile;
-                    direct = true;
-                    break;
-                }
+                // The cache cannot take it: the whole request is read from the disk instead.
+                int64_t got = wanted;
+                result = RawReadAt(out, &got, off);
+                *count = got;
+                if (result == 0 && got < wanted) result = kFsEndOfFile;
+                direct = true;
+                break;
             }
         }
         if (!direct) {
@@ -377,6 +357,41 @@ StatusCode CDiskFile::ReadAt(void* buffer, int64_t* count, int64_t offset, int32
     return result;
 }
 
+CacheBlock* CDiskFile::LoadCacheBlock(int64_t n, StatusCode* result) {
+    *result = 0;
+    CacheBlock* b = AllocCacheBlock(this);
+    bool ok = b != nullptr;
+    if (ok) {
+        b->validLength = kCacheBlockSize;
+        b->offset = n * kCacheBlockSize;
+        TouchBlock(b);
+        ok = blockIndex_->Insert(b);
+    }
+    if (ok) {
+        StatusCode r;
+        do {
+            b->discard = false;
+            b->readInProgress = true;
+            int64_t got = kCacheBlockSize;
+            r = RawReadAt(b->data, &got, b->offset);
+            gCache.diskReads++;
+            b->validLength = got;
+            b->readInProgress = false;
+        } while ((r == 0 || r == kFsEndOfFile) && b->discard);
+        if (r != 0 && r != kFsEndOfFile) {
+            ok = false;
+            *result = r;
+        }
+        ZWTaskWake(b->waiter, 0x10000);
+        b->waiter = 0;
+    }
+    if (!ok) {
+        if (b) FreeCacheMeta(b);
+        return nullptr;
+    }
+    return b;
+}
+
 StatusCode CDiskFile::ViewCachedBytes(int64_t offset, const char** data, int64_t* available) {
     *data = nullptr;
     *available = 0;
@@ -405,33 +420,10 @@ StatusCode CDiskFile::ViewCachedBytes(int64_t offset, const char** data, int64_t
                 FreeCacheMeta(last);
         }
         readsInProgress_++;
-        b = AllocCacheBlock(this);
-        bool ok = b != nullptr;
-        if (ok) {
-            b->offset = n * kCacheBlockSize;
-            TouchBlock(b);
-            ok = blockIndex_->Insert(b);
-        }
         StatusCode r = 0;
-        if (ok) {
-            do {
-                b->discard = false;
-                b->readInProgress = true;
-                int64_t got = kCacheBlockSize;
-                r = RawReadAt(b->data, &got, b->offset);
-                gCache.diskReads++;
-                b->validLength = got;
-                b->readInProgress = false;
-            } while ((r == 0 || r == kFsEndOfFile) && b->discard);
-            ZWTaskWake(b->waiter, 0x10000);
-            b->waiter = 0;
-            if (r != 0 && r != kFsEndOfFile) ok = false;
-        }
+        b = LoadCacheBlock(n, &r);
         readsInProgress_--;
-        if (!ok) {
-            if (b) FreeCacheMeta(b);
-            return r ? r : kFsInvalid;
-        }
+        if (!b) return r ? r : kFsInvalid;
         // One block came from the disk: the point at which a plain read lets other tasks run.
         ZWTaskLimitIO(CachedIOLimit());
         TrimCache();
