@@ -116,7 +116,8 @@ CChart::CChart() {
     ComputeLayout();
 }
 
-CChart::~CChart() = default;
+// The image goes with the record, so that no return path leaks it.
+CChart::~CChart() { FreeImage(); }
 
 void CChart::ComputeLayout() {
     plotWidth = width - leftMargin - 2 * depth;
