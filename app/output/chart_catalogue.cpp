@@ -202,7 +202,9 @@ bool CChart::DrawControlHourlyChart(int32_t eventCode) {
     std::string name;
     const CKeyedTable& runActions = Analysis().RunActionTable;
     if (eventCode >= 0 && eventCode < runActions.GetCount()) name = runActions.KeyAt(eventCode);
-    else if (const char* fixed = FindNameByCode16(eventCode, EventNameTable)) name = fixed;
+    else
+        for (const NameCodeRow* row = EventNameTable; row->name; ++row)
+            if (row->code == eventCode) name = row->name;
     FixedChart f;
     f.im = BeginOwnImage(600, 290);
     f.xCaption = "Hour";
