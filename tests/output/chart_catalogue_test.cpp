@@ -131,7 +131,10 @@ TEST_F(ChartCatalogueTest, PeriodChartBuildsUpOneBarAtATime) {
     std::vector<MemHandle> none;
     ShowPeriodChart(1, values, 5, 1, 0, 620, 290, [&](MemHandle h) { none.push_back(h); });
     EXPECT_EQ(none.size(), 6u);
-    for (MemHandle h : none) DecodeHandle(h);
+    for (MemHandle h : none) {
+        Decoded frame(DecodeHandle(h));
+        EXPECT_TRUE(frame);
+    }
 }
 
 TEST_F(ChartCatalogueTest, StylePreviewHasNoLabelsTitleOrStamp) {

@@ -41,7 +41,8 @@ TEST_F(ChartTableTest, HostSiteLegendTitlesAndRenamesTheValueHeading) {
     EXPECT_TRUE(png.HasColour(200, 8, 420, 25, {0, 0, 0}));  // the title
     EXPECT_EQ(chart.legendWidth, 125);                       // given back after the drawing
     std::string kept = "Hits";
-    DecodeHandle(chart.DrawHostSiteLegend({1, 3}, {"a.org", "b.org"}, "Host Site", &kept, 2));
+    Decoded other(DecodeHandle(chart.DrawHostSiteLegend({1, 3}, {"a.org", "b.org"}, "Host Site", &kept, 2)));
+    EXPECT_TRUE(other);
     EXPECT_EQ(kept, "Hits");
 }
 
