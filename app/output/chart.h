@@ -234,6 +234,7 @@ private:
     bool FinishToFile(gdImagePtr im, const char* fileName);
     bool DrawStyleData(gdImagePtr im, const int32_t* values, int count, int style);
     bool DrawListStyleData(gdImagePtr im, const ChartValues& values);
+    bool DrawPercentLabels(gdImagePtr im, int top);
     bool DrawTable(gdImagePtr im, const TableRows& rows);
     bool DrawLabelTable(gdImagePtr im, const ChartLabels& allLabels, TableRows& rows);
     bool DrawXLabel(gdImagePtr im, gdFontPtr font, const char* text, int index, double slot, bool centred,

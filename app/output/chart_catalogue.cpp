@@ -134,58 +134,78 @@ const char* OrEmpty(const char* s) { return s ? s : ""; }
 
 }  // namespace
 
-MemHandle CChart::DrawLiveHourlyChart(int32_t protocol, const int32_t* values) {
-    FixedChart f;
-    f.im = image();
-    f.xCaption = "Time";
+namespace {
+
+enum class Period { Hours, Weekdays, Months };
+enum : unsigned { kTitleFirst = 1, kValueTable = 2, kTotalLogins = 4 };
+
+// The frame of the hourly, weekly and monthly charts over the chart's own image.
+CChart::FixedChart PeriodChart(Period period, gdImagePtr im, const int32_t* values, int yLabels, std::string title,
+                               unsigned options) {
+    CChart::FixedChart f;
+    f.im = im;
     f.yCaption = "Hits";
-    f.slots = 24;
-    f.slotLabels = HourNumberTable;
-    f.yLabels = 110;
-    f.title = OrEmpty(ChartName(protocol, ChartTitleByProtocol, 0));
+    switch (period) {
+    case Period::Hours:
+        f.xCaption = "Time";
+        f.slots = 24;
+        f.slotLabels = HourNumberTable;
+        break;
+    case Period::Weekdays:
+        f.xCaption = "Hours";
+        f.slots = 7;
+        // The value table lists the long names; the axis then makes do with short ones.
+        f.slotLabels = ChartSetting(pref::ImIncData) != 0 ? kShortWeekdayTable : WeekdayNameTable;
+        f.tableLabels = WeekdayNameTable;
+        break;
+    case Period::Months:
+        f.xCaption = "Months";
+        f.slots = 12;
+        f.slotLabels = MonthAbbrevTable;
+        break;
+    }
+    f.yLabels = yLabels;
     f.values = values;
+    f.title = std::move(title);
+    f.titleFirst = options & kTitleFirst;
+    f.valueTable = options & kValueTable;
+    f.totalLogins = options & kTotalLogins;
+    return f;
+}
+
+// The same frame over two data sets.
+CChart::FixedChart TwoSets(CChart::FixedChart f, const int32_t* second, Data data = Data::TwoSets) {
+    f.second = second;
+    f.data = data;
+    return f;
+}
+
+}  // namespace
+
+MemHandle CChart::DrawLiveHourlyChart(int32_t protocol, const int32_t* values) {
+    FixedChart f = PeriodChart(Period::Hours, image(), values, 110, OrEmpty(ChartName(protocol, ChartTitleByProtocol, 0)), 0);
     f.stamp = false;
     return FinishToHandle(DrawFixedChart(f));
 }
 
 MemHandle CChart::DrawServiceHourlyChart(int32_t code, const int32_t* values, bool toMemory) {
-    FixedChart f;
-    f.im = image();
-    f.xCaption = "Time";
-    f.yCaption = "Hits";
-    f.slots = 24;
-    f.slotLabels = HourNumberTable;
-    f.title = OrEmpty(ChartName(code, ChartTitleTable, 0));
-    f.values = values;
-    gdImagePtr im = DrawFixedChart(f);
+    gdImagePtr im = DrawFixedChart(
+        PeriodChart(Period::Hours, image(), values, 100, OrEmpty(ChartName(code, ChartTitleTable, 0)), 0));
     if (toMemory) return FinishToHandle(im);
     FinishToFile(im, ChartName(code, ChartTitleTable, 1));
     return 0;
 }
 
 bool CChart::DrawServiceWeeklyChart(int32_t code, const int32_t* values) {
-    FixedChart f;
-    f.im = BeginOwnImage(600, 290);
-    f.xCaption = "Hours";
-    f.yCaption = "Hits";
-    f.slots = 7;
+    FixedChart f = PeriodChart(Period::Weekdays, BeginOwnImage(600, 290), values, 110,
+                               OrEmpty(ChartName(code, WeeklyChartTitleTable, 0)), 0);
     f.slotLabels = WeekdayNameTable;
-    f.yLabels = 110;
-    f.title = OrEmpty(ChartName(code, WeeklyChartTitleTable, 0));
-    f.values = values;
     return FinishToFile(DrawFixedChart(f), ChartName(code, WeeklyChartTitleTable, 1));
 }
 
 bool CChart::DrawServiceMonthlyChart(int32_t code, const int32_t* values) {
-    FixedChart f;
-    f.im = BeginOwnImage(600, 290);
-    f.xCaption = "Months";
-    f.yCaption = "Hits";
-    f.slots = 12;
-    f.slotLabels = MonthAbbrevTable;
-    f.yLabels = 110;
-    f.title = OrEmpty(ChartName(code, MonthlyChartTitleTable, 0));
-    f.values = values;
+    const FixedChart f = PeriodChart(Period::Months, BeginOwnImage(600, 290), values, 110,
+                                     OrEmpty(ChartName(code, MonthlyChartTitleTable, 0)), 0);
     return FinishToFile(DrawFixedChart(f), ChartName(code, MonthlyChartTitleTable, 1));
 }
 
@@ -205,15 +225,8 @@ bool CChart::DrawControlHourlyChart(int32_t eventCode) {
     else
         for (const NameCodeRow* row = EventNameTable; row->name; ++row)
             if (row->code == eventCode) name = row->name;
-    FixedChart f;
-    f.im = BeginOwnImage(600, 290);
+    FixedChart f = PeriodChart(Period::Hours, BeginOwnImage(600, 290), totals, 110, name + " Hourly Chart", 0);
     f.xCaption = "Hour";
-    f.yCaption = "Hits";
-    f.slots = 24;
-    f.slotLabels = HourNumberTable;
-    f.yLabels = 110;
-    f.title = name + " Hourly Chart";
-    f.values = totals;
     const std::string file = SafeChartFileName(name) + " Hourly Chart.png";
     return FinishToFile(DrawFixedChart(f), file.c_str());
 }
@@ -286,129 +299,52 @@ bool CChart::DrawHoursChart() {
     return FinishToFile(DrawFixedChart(f), "hourlygraph.png");
 }
 
-namespace {
-
-// The frame of the 24-hour charts that carry a value table.
-void HourlyFrame(CChart::FixedChart& f, gdImagePtr im, const int32_t* values, int yLabels) {
-    f.im = im;
-    f.xCaption = "Time";
-    f.yCaption = "Hits";
-    f.slots = 24;
-    f.slotLabels = HourNumberTable;
-    f.yLabels = yLabels;
-    f.values = values;
-}
-
-}  // namespace
-
 MemHandle CChart::DrawDailyLoginsChart(const int32_t* values, int service) {
-    FixedChart f;
-    HourlyFrame(f, image(), values, 100);
-    f.title = ServiceTitle(service, " Daily Logins Chart");
-    f.titleFirst = true;
-    f.valueTable = true;
-    return FinishToHandle(DrawFixedChart(f));
+    return FinishToHandle(DrawFixedChart(PeriodChart(Period::Hours, image(), values, 100,
+                                                     ServiceTitle(service, " Daily Logins Chart"),
+                                                     kTitleFirst | kValueTable)));
 }
 
 MemHandle CChart::DrawTitledDailyChart(const int32_t* values, const char* titleText) {
-    FixedChart f;
-    HourlyFrame(f, image(), values, 100);
-    f.title = OrEmpty(titleText);
-    f.valueTable = true;
-    return FinishToHandle(DrawFixedChart(f));
+    return FinishToHandle(DrawFixedChart(PeriodChart(Period::Hours, image(), values, 100, OrEmpty(titleText), kValueTable)));
 }
 
 MemHandle CChart::DrawActivityHourlyChart(const int32_t* values, const char* titleText) {
-    FixedChart f;
-    HourlyFrame(f, image(), values, 110);
-    f.title = OrEmpty(titleText);
-    f.valueTable = true;
-    return FinishToHandle(DrawFixedChart(f));
+    return FinishToHandle(DrawFixedChart(PeriodChart(Period::Hours, image(), values, 110, OrEmpty(titleText), kValueTable)));
 }
 
 MemHandle CChart::DrawHourlyChartPlain(const char* titleText, const int32_t* values) {
-    FixedChart f;
-    HourlyFrame(f, image(), values, 110);
-    f.title = OrEmpty(titleText);
-    return FinishToHandle(DrawFixedChart(f));
+    return FinishToHandle(DrawFixedChart(PeriodChart(Period::Hours, image(), values, 110, OrEmpty(titleText), 0)));
 }
 
 MemHandle CChart::DrawTitledHourlyChart(const char* titleText, const int32_t* values) {
-    FixedChart f;
-    HourlyFrame(f, image(), values, 100);
-    f.title = OrEmpty(titleText);
-    return FinishToHandle(DrawFixedChart(f));
+    return FinishToHandle(DrawFixedChart(PeriodChart(Period::Hours, image(), values, 100, OrEmpty(titleText), 0)));
 }
-
-namespace {
-
-void WeeklyFrame(CChart::FixedChart& f, gdImagePtr im, const int32_t* values, int yLabels) {
-    f.im = im;
-    f.xCaption = "Hours";
-    f.yCaption = "Hits";
-    f.slots = 7;
-    const bool table = ChartSetting(pref::ImIncData) != 0;
-    f.slotLabels = table ? kShortWeekdayTable : WeekdayNameTable;
-    f.tableLabels = WeekdayNameTable;
-    f.yLabels = yLabels;
-    f.values = values;
-}
-
-void MonthlyFrame(CChart::FixedChart& f, gdImagePtr im, const int32_t* values, int yLabels) {
-    f.im = im;
-    f.xCaption = "Months";
-    f.yCaption = "Hits";
-    f.slots = 12;
-    f.slotLabels = MonthAbbrevTable;
-    f.yLabels = yLabels;
-    f.values = values;
-}
-
-}  // namespace
 
 MemHandle CChart::DrawWeeklyLoginsChart(const int32_t* values, int service) {
-    FixedChart f;
-    WeeklyFrame(f, image(), values, 100);
-    f.title = ServiceTitle(service, " Weekly Logins Chart");
-    f.titleFirst = true;
-    f.totalLogins = true;
-    f.valueTable = true;
-    return FinishToHandle(DrawFixedChart(f));
+    return FinishToHandle(DrawFixedChart(PeriodChart(Period::Weekdays, image(), values, 100,
+                                                     ServiceTitle(service, " Weekly Logins Chart"),
+                                                     kTitleFirst | kValueTable | kTotalLogins)));
 }
 
 MemHandle CChart::DrawMonthlyLoginsChart(const int32_t* values, int service) {
-    FixedChart f;
-    MonthlyFrame(f, image(), values, 100);
-    f.title = ServiceTitle(service, " Monthly Logins Chart");
-    f.titleFirst = true;
-    f.valueTable = true;
-    return FinishToHandle(DrawFixedChart(f));
+    return FinishToHandle(DrawFixedChart(PeriodChart(Period::Months, image(), values, 100,
+                                                     ServiceTitle(service, " Monthly Logins Chart"),
+                                                     kTitleFirst | kValueTable)));
 }
 
 MemHandle CChart::DrawTitledWeeklyChart(const char* titleText, const int32_t* values) {
-    FixedChart f;
-    WeeklyFrame(f, image(), values, 110);
-    f.title = OrEmpty(titleText);
-    f.valueTable = true;
-    return FinishToHandle(DrawFixedChart(f));
+    return FinishToHandle(DrawFixedChart(PeriodChart(Period::Weekdays, image(), values, 110, OrEmpty(titleText), kValueTable)));
 }
 
 MemHandle CChart::DrawTitledMonthlyChart(const char* titleText, const int32_t* values) {
-    FixedChart f;
-    MonthlyFrame(f, image(), values, 110);
-    f.title = OrEmpty(titleText);
-    f.valueTable = true;
-    return FinishToHandle(DrawFixedChart(f));
+    return FinishToHandle(DrawFixedChart(PeriodChart(Period::Months, image(), values, 110, OrEmpty(titleText), kValueTable)));
 }
 
 MemHandle CChart::DrawDailyComparisonChart(const int32_t* first, const int32_t* second, int service) {
-    FixedChart f;
-    HourlyFrame(f, image(), first, 110);
-    f.second = second;
-    f.data = Data::TwoSets;
-    f.title = ServiceTitle(service, " Daily Logins Chart");
-    f.titleFirst = true;
-    return FinishToHandle(DrawFixedChart(f));
+    return FinishToHandle(DrawFixedChart(TwoSets(
+        PeriodChart(Period::Hours, image(), first, 110, ServiceTitle(service, " Daily Logins Chart"), kTitleFirst),
+        second)));
 }
 
 MemHandle CChart::DrawDailyComparisonChartTwin(const int32_t* first, const int32_t* second, int service) {
@@ -416,43 +352,27 @@ MemHandle CChart::DrawDailyComparisonChartTwin(const int32_t* first, const int32
 }
 
 MemHandle CChart::DrawTitledComparisonChart(const int32_t* first, const int32_t* second, const char* titleText) {
-    FixedChart f;
-    HourlyFrame(f, image(), first, 110);
-    f.second = second;
-    f.data = Data::TwoSets;
-    f.title = OrEmpty(titleText);
-    return FinishToHandle(DrawFixedChart(f));
+    return FinishToHandle(
+        DrawFixedChart(TwoSets(PeriodChart(Period::Hours, image(), first, 110, OrEmpty(titleText), 0), second)));
 }
 
 MemHandle CChart::DrawWeeklyComparisonChart(const int32_t* first, const int32_t* second, int service) {
-    FixedChart f;
-    WeeklyFrame(f, image(), first, 110);
+    FixedChart f = TwoSets(PeriodChart(Period::Weekdays, image(), first, 110,
+                                       ServiceTitle(service, " Weekly Logins Chart"), kTitleFirst | kTotalLogins),
+                           second);
     f.slotLabels = WeekdayNameTable;
-    f.second = second;
-    f.data = Data::TwoSets;
-    f.totalLogins = true;
-    f.title = ServiceTitle(service, " Weekly Logins Chart");
-    f.titleFirst = true;
     return FinishToHandle(DrawFixedChart(f));
 }
 
 MemHandle CChart::DrawMonthlyComparisonChart(const int32_t* first, const int32_t* second, int service) {
-    FixedChart f;
-    MonthlyFrame(f, image(), first, 110);
-    f.second = second;
-    f.data = Data::TwoSets;
-    f.title = ServiceTitle(service, " Monthly Logins Chart");
-    f.titleFirst = true;
-    return FinishToHandle(DrawFixedChart(f));
+    return FinishToHandle(DrawFixedChart(TwoSets(
+        PeriodChart(Period::Months, image(), first, 110, ServiceTitle(service, " Monthly Logins Chart"), kTitleFirst),
+        second)));
 }
 
 MemHandle CChart::DrawTwoSeriesHourlyChart(const int32_t* first, const int32_t* second, const char* titleText) {
-    FixedChart f;
-    HourlyFrame(f, image(), first, 100);
-    f.second = second;
-    f.data = Data::ColouredPair;
-    f.title = OrEmpty(titleText);
-    return FinishToHandle(DrawFixedChart(f));
+    return FinishToHandle(DrawFixedChart(
+        TwoSets(PeriodChart(Period::Hours, image(), first, 100, OrEmpty(titleText), 0), second, Data::ColouredPair)));
 }
 
 MemHandle CChart::DrawSevenDayChart(const char* titleText, int32_t, int32_t, int32_t, int32_t) {

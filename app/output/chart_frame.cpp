@@ -138,27 +138,20 @@ void YLabel(gdImagePtr im, const CChart& c, gdFontPtr font, int i, const char* t
 
 }  // namespace
 
-bool CChart::DrawPercentLabels100(gdImagePtr im) {
+bool CChart::DrawPercentLabels(gdImagePtr im, int top) {
     if (!im) return false;
     const int black = ChartColour(im, 0, 0, 0);
     char text[32];
     for (int i = 0; i <= yDivisions; ++i) {
-        std::snprintf(text, sizeof text, "%d%s", 100 - 10 * i, "%");
+        std::snprintf(text, sizeof text, "%d%s", top - 10 * i, "%");
         YLabel(im, *this, gdFontGetSmall(), i, text, black);
     }
     return true;
 }
 
-bool CChart::DrawPercentLabels110(gdImagePtr im) {
-    if (!im) return false;
-    const int black = ChartColour(im, 0, 0, 0);
-    char text[32];
-    for (int i = 0; i <= yDivisions; ++i) {
-        std::snprintf(text, sizeof text, "%d%s", 110 - 10 * i, "%");
-        YLabel(im, *this, gdFontGetSmall(), i, text, black);
-    }
-    return true;
-}
+bool CChart::DrawPercentLabels100(gdImagePtr im) { return DrawPercentLabels(im, 100); }
+
+bool CChart::DrawPercentLabels110(gdImagePtr im) { return DrawPercentLabels(im, 110); }
 
 bool CChart::DrawValueLabels(gdImagePtr im, int counter) {
     if (!im || yDivisions < 1) return false;

@@ -100,36 +100,28 @@ TEST_F(ChartFrameTest, NarrowBarsFlattenTheDepth) {
     }
 }
 
-TEST_F(ChartFrameTest, MultiColourBarsTakeTheirPaletteColours) {
-    CChart chart;
-    ASSERT_TRUE(chart.CreateImage(620, 290, false));
-    gdImagePtr im = chart.image();
-    ChartColour(im, 255, 255, 255);
-    int32_t values[24];
-    for (int i = 0; i < 24; ++i) values[i] = 100;
-    ASSERT_TRUE(chart.DrawBars(im, values, 24));
-    Decoded png(DecodeHandle(chart.EncodePng(im)));
-    // Bar 5: x = 65 + 3 + 5 * 535 / 24 = 179, 16 wide, from 40 to 240; top face above, side at the right.
-    EXPECT_EQ(png.at(187, 140), (Rgb{0, 112, 208}));
-    EXPECT_EQ(png.at(190, 37), (Rgb{48, 160, 255}));
-    EXPECT_EQ(png.at(200, 140), (Rgb{0, 76, 139}));
-    chart.FreeImage();
-}
-
-TEST_F(ChartFrameTest, SingleColourBarsUseTheDataColourAndItsShades) {
-    Set(pref::MultiColor, 0);
-    CChart chart;
-    ASSERT_TRUE(chart.CreateImage(620, 290, false));
-    gdImagePtr im = chart.image();
-    ChartColour(im, 255, 255, 255);
-    int32_t values[24];
-    for (int i = 0; i < 24; ++i) values[i] = 100;
-    chart.DrawBars(im, values, 24);
-    Decoded png(DecodeHandle(chart.EncodePng(im)));
-    EXPECT_EQ(png.at(187, 140), (Rgb{9, 91, 166}));
-    EXPECT_EQ(png.at(190, 37), (Rgb{73, 155, 230}));
-    EXPECT_EQ(png.at(200, 140), (Rgb{5, 61, 111}));
-    chart.FreeImage();
+TEST_F(ChartFrameTest, BarFacesTakePaletteOrDataColours) {
+    struct Case {
+        int multiColour;
+        Rgb front, top, side;
+    };
+    const Case cases[] = {{1, {0, 112, 208}, {48, 160, 255}, {0, 76, 139}},  // bar 5's palette colours
+                          {0, {9, 91, 166}, {73, 155, 230}, {5, 61, 111}}};  // the data colour and its shades
+    for (const Case& c : cases) {
+        Set(pref::MultiColor, c.multiColour);
+        CChart chart;
+        ASSERT_TRUE(chart.CreateImage(620, 290, false));
+        gdImagePtr im = chart.image();
+        ChartColour(im, 255, 255, 255);
+        int32_t values[24];
+        for (int i = 0; i < 24; ++i) values[i] = 100;
+        ASSERT_TRUE(chart.DrawBars(im, values, 24));
+        Decoded png(DecodeHandle(chart.EncodePng(im)));
+        // Bar 5: x = 65 + 3 + 5 * 535 / 24 = 179, 16 wide, from 40 to 240; top face above, side at the right.
+        EXPECT_EQ(png.at(187, 140), c.front) << c.multiColour;
+        EXPECT_EQ(png.at(190, 37), c.top) << c.multiColour;
+        EXPECT_EQ(png.at(200, 140), c.side) << c.multiColour;
+    }
 }
 
 TEST_F(ChartFrameTest, FloorIsTheWallsColourDarkened) {
