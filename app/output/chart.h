@@ -36,6 +36,14 @@ int SeriesSlotCount(int count);
 // Row height of a value table of `rows` rows in a legend area of `legendHeight` pixels.
 int ValueTableRowHeight(int legendHeight, int rowHeight, int rows);
 
+// A computed coordinate or percentage as an int: truncated, and held within a range GD clips
+// safely, so that extreme counts from a log never overflow the conversion.
+inline int ToPixel(double v) {
+    if (!(v == v)) return 0;
+    constexpr double kLimit = 1 << 24;
+    return static_cast<int>(v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v));
+}
+
 // Colours: exact match first, so that no colour takes a second palette entry.
 int ChartColour(gdImagePtr im, int r, int g, int b);
 // A colour setting (red in the top byte) and its two shades.

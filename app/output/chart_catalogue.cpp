@@ -6,6 +6,8 @@
 #include <gdfonts.h>
 #include <gdfontt.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -92,7 +94,10 @@ gdImagePtr CChart::DrawFixedChart(const FixedChart& f) {
     if (f.slotLabels) DrawSlotLabels(im, f.slots, f.slotLabels);
     if (f.yLabels == 100) DrawPercentLabels100(im);
     if (f.yLabels == 110) DrawPercentLabels110(im);
-    if (f.totalLogins && f.values) DrawTotalLogins(im, std::accumulate(f.values, f.values + f.slots, 0));
+    if (f.totalLogins && f.values) {
+        const int64_t total = std::accumulate(f.values, f.values + f.slots, int64_t{0});
+        DrawTotalLogins(im, static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX)));
+    }
     if (f.valueTable && f.values && ChartSetting(pref::ImIncData) != 0)
         DrawValueTable(im, f.values, f.slots, f.tableLabels ? f.tableLabels : f.slotLabels);
     switch (f.data) {

@@ -121,8 +121,7 @@ void DrawTimeBands(CChart& c, gdImagePtr im, const std::map<double, double>& poi
     bool havePrevious = false;
     gdPoint previous{0, 0};
     for (const auto& [t, v] : points) {
-        const gdPoint p{static_cast<int>((t - first) * s + c.plotLeft),
-                        static_cast<int>(c.plotBottom - c.plotHeight * v / ym)};
+        const gdPoint p{ToPixel((t - first) * s + c.plotLeft), ToPixel(c.plotBottom - c.plotHeight * v / ym)};
         if (havePrevious) {
             gdPoint band[4] = {previous, p, {p.x + c.depth, p.y - c.depthY}, {previous.x + c.depth, previous.y - c.depthY}};
             gdImageFilledPolygon(im, band, 4, fill);
@@ -231,8 +230,7 @@ bool CChart::DrawPerformanceLines(gdImagePtr im, int32_t fileIndex, const int32_
         bool havePrevious = false;
         gdPoint previous{0, 0};
         for (const auto& [t, v] : points) {
-            const gdPoint p{static_cast<int>((t - first) * s + plotLeft + sx),
-                            static_cast<int>(plotBottom - plotHeight * v / ym - sy)};
+            const gdPoint p{ToPixel((t - first) * s + plotLeft + sx), ToPixel(plotBottom - plotHeight * v / ym - sy)};
             if (havePrevious) {
                 if (oneHour) DrawBand(im, previous.x, previous.y, p.x, p.y, colour, black);
                 gdImageLine(im, previous.x, previous.y, p.x, p.y, colour);

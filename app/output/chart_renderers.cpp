@@ -21,7 +21,7 @@ std::vector<int> PercentOfMax(const int32_t* values, int count) {
     for (int i = 0; i < count; ++i) max = std::max(max, values[i]);
     std::vector<int> p(static_cast<size_t>(count), 0);
     if (max > 0)
-        for (int i = 0; i < count; ++i) p[i] = static_cast<int>(static_cast<double>(values[i]) / max * 100);
+        for (int i = 0; i < count; ++i) p[i] = ToPixel(static_cast<double>(values[i]) / max * 100);
     return p;
 }
 
@@ -80,7 +80,7 @@ static bool DrawBarHeights(CChart& c, gdImagePtr im, const std::vector<int>& hei
     const double s = static_cast<double>(c.plotWidth) / slots;
     const bool multi = ChartSetting(pref::MultiColor) != 0;
     for (size_t i = 0; i < heights.size(); ++i) {
-        const int x = static_cast<int>(c.plotLeft + g.gap + i * s);
+        const int x = ToPixel(c.plotLeft + g.gap + i * s);
         const int h = heights[i];
         const int yt = c.plotBottom - h;
         const int k = static_cast<int>(i % 24);
@@ -96,7 +96,7 @@ bool CChart::DrawBars(gdImagePtr im, const int32_t* values, int count) {
     if (!values || count < 1) return false;
     const std::vector<int> p = PercentOfMax(values, count);
     std::vector<int> heights(p.size());
-    for (size_t i = 0; i < p.size(); ++i) heights[i] = p[i] * plotHeight / 100;
+    for (size_t i = 0; i < p.size(); ++i) heights[i] = ToPixel(static_cast<double>(p[i]) * plotHeight / 100);
     return DrawBarHeights(*this, im, heights, count);
 }
 
@@ -117,7 +117,7 @@ bool CChart::DrawArea(gdImagePtr im, const int32_t* values, int count) {
     const int st = plotWidth / (count - 1);
     const int ym = SafeYMax(yMax);
     std::vector<gdPoint> pts(static_cast<size_t>(count) + 2);
-    for (int i = 0; i < count; ++i) pts[i] = {plotLeft + i * st, plotBottom - p[i] * plotHeight / ym};
+    for (int i = 0; i < count; ++i) pts[i] = {plotLeft + i * st, plotBottom - ToPixel(static_cast<double>(p[i]) * plotHeight / ym)};
     for (int i = 0; i + 1 < count; ++i) DrawBand(im, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, light, black);
     const int xl = pts[count - 1].x, yl = pts[count - 1].y;
     gdPoint end[4] = {{xl, plotBottom}, {xl, yl}, {xl + depth, yl - depthY}, {xl + depth, plotBottom - depthY}};
@@ -137,8 +137,9 @@ bool CChart::DrawRibbon(gdImagePtr im, const int32_t* values, int count) {
     const int st = plotWidth / (count - 1);
     const int ym = SafeYMax(yMax);
     for (int i = 0; i + 1 < count; ++i)
-        DrawBand(im, plotLeft + i * st, plotBottom - p[i] * plotHeight / ym, plotLeft + (i + 1) * st,
-                 plotBottom - p[i + 1] * plotHeight / ym, light, black);
+        DrawBand(im, plotLeft + i * st, plotBottom - ToPixel(static_cast<double>(p[i]) * plotHeight / ym),
+                 plotLeft + (i + 1) * st, plotBottom - ToPixel(static_cast<double>(p[i + 1]) * plotHeight / ym),
+                 light, black);
     return true;
 }
 
@@ -163,7 +164,7 @@ bool CChart::DrawSeriesBars(gdImagePtr im, const ChartValues& values) {
     const int ym = SafeYMax(yMax);
     std::vector<int> heights(values.size());
     for (size_t i = 0; i < values.size(); ++i)
-        heights[i] = static_cast<int>(SeriesValue(values, i, total) * plotHeight / ym);
+        heights[i] = ToPixel(SeriesValue(values, i, total) * plotHeight / ym);
     return DrawBarHeights(*this, im, heights, SeriesSlotCount(static_cast<int>(values.size())));
 }
 
@@ -174,7 +175,7 @@ bool CChart::DrawSeriesBarsPage(gdImagePtr im, const ChartValues& values, int fi
     const int ym = SafeYMax(yMax);
     std::vector<int> heights;
     for (size_t i = first; i < values.size() && i < static_cast<size_t>(first) + page; ++i)
-        heights.push_back(static_cast<int>(SeriesValue(values, i, total) * plotHeight / ym));
+        heights.push_back(ToPixel(SeriesValue(values, i, total) * plotHeight / ym));
     return DrawBarHeights(*this, im, heights, SeriesSlotCount(page));
 }
 
@@ -186,7 +187,7 @@ static bool DrawListBands(CChart& c, gdImagePtr im, const std::vector<double>& v
     const int ym = c.yMax >= 1 ? c.yMax : 1;
     std::vector<gdPoint> pts(v.size() + 2);
     for (size_t i = 0; i < v.size(); ++i)
-        pts[i] = {c.plotLeft + static_cast<int>(i) * st, c.plotBottom - static_cast<int>(v[i] * c.plotHeight / ym)};
+        pts[i] = {c.plotLeft + static_cast<int>(i) * st, c.plotBottom - ToPixel(v[i] * c.plotHeight / ym)};
     for (size_t i = 0; i + 1 < v.size(); ++i) {
         gdPoint band[4] = {pts[i], pts[i + 1], {pts[i + 1].x + c.depth, pts[i + 1].y - c.depthY},
                            {pts[i].x + c.depth, pts[i].y - c.depthY}};
@@ -259,7 +260,7 @@ bool CChart::DrawSeriesRibbons(gdImagePtr im) {
     for (size_t k = 0; k < list.size() && k < 2; ++k) {
         const ChartValues& values = list[k];
         auto point = [&](size_t r) {
-            const int p = m > 0 ? static_cast<int>(static_cast<double>(values[r]) / m * 100) : 0;
+            const int p = m > 0 ? ToPixel(static_cast<double>(values[r]) / m * 100) : 0;
             return gdPoint{static_cast<int>(plotLeft + r * s) + 3 * static_cast<int>(k),
                            plotBottom - p * plotHeight / ym - 3 * static_cast<int>(k)};
         };
@@ -296,7 +297,7 @@ bool CChart::DrawMultiSeriesRibbons(gdImagePtr im) {
         auto point = [&](size_t j) {
             double v = values[j];
             if (requestedYScaleKind == 0) v = total > 0 ? std::trunc(values[j] / total * 100) : 0;
-            return gdPoint{static_cast<int>(j * s + plotLeft), static_cast<int>(plotBottom - v * plotHeight / ym)};
+            return gdPoint{ToPixel(j * s + plotLeft), ToPixel(plotBottom - v * plotHeight / ym)};
         };
         for (size_t j = 0; j + 1 < values.size(); ++j) {
             const gdPoint a = point(j), b = point(j + 1);

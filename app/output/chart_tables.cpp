@@ -66,7 +66,7 @@ ChartValues HostSiteLegendValues(const ChartValues& values, int mode) {
     const double total = TotalOf(values);
     ChartValues out(values.size(), 0);
     if (total > 0)
-        for (size_t i = 0; i < values.size(); ++i) out[i] = static_cast<int32_t>(values[i] / total * 100);
+        for (size_t i = 0; i < values.size(); ++i) out[i] = ToPixel(values[i] / total * 100);
     return out;
 }
 
