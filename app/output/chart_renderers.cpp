@@ -289,9 +289,10 @@ bool CChart::DrawMultiSeriesRibbons(gdImagePtr im) {
     }
     const int black = ChartColour(im, 0, 0, 0);
     const int ym = SafeYMax(yMax);
-    for (const auto& [key, values] : series) {
+    for (const auto& entry : series) {
+        const ChartValues& values = entry.second;  // named, so that the point lambda can use it
         if (values.size() < 2) continue;
-        const auto found = seriesColours.find(key);
+        const auto found = seriesColours.find(entry.first);
         const int colour = SettingColour(im, found != seriesColours.end() ? found->second : 0);
         const double s = static_cast<double>(plotWidth) / (values.size() - 1);
         auto point = [&](size_t j) {
