@@ -237,7 +237,7 @@ public:
     struct TableRows;
 
 private:
-    gdImagePtr DrawFixedChart(const FixedChart& spec);
+    gdImagePtr DrawFixedChart(const FixedChart& fixed);
     MemHandle FinishToHandle(gdImagePtr im);
     bool FinishToFile(gdImagePtr im, const char* fileName);
     bool DrawStyleData(gdImagePtr im, const int32_t* values, int count, int style);
