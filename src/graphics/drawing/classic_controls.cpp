@@ -211,11 +211,6 @@ void DrawTreeExpander(void*, void*, int, const IconRecord* icon) {
 void DrawComboBox(void*, const RECT& frame, const RECT& button, const RECT& textRect, int state, int focus,
                   ConstStringPtr text) {
     bool disabled = state == kStateDisabled;
-    RECT inside = frame;
-    GrowRect(&inside, -2, -2);
-    SetBackColorRGB(GetSysColor(disabled ? COLOR_BTNFACE : COLOR_WINDOW));
-    EraseRectangle(inside);
-    SetBackColorRGB(GetSysColor(COLOR_WINDOW));
     DrawEditFrame(nullptr, frame, 0, !disabled, 1);
     DrawComboButton(nullptr, nullptr, button, state);
     RECT r = textRect;
@@ -402,7 +397,8 @@ void DrawHeaderItem(void*, const RECT& rect, int themeAllowed, int pressed, int 
 
 void DrawEditFrame(void*, const RECT& rect, int focus, int editable, int classic) {
     if (!classic && IsVisualThemeActive()) return;  // needs the "Edit" class
-    DrawBevelFrame(rect, focus ? 10 : 4, editable, 1, 1);
+    // an editable field is erased to the window colour, a read-only one shows the face
+    DrawBevelFrame(rect, focus ? 10 : 4, editable, 1, 0);
 }
 
 void DrawCheckBoxGlyph(void* owner, int part, int state, const RECT& rect, int glyphKind) {

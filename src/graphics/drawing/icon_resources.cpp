@@ -14,6 +14,7 @@
 #include "graphics/drawing/drawing_hooks.h"
 #include "graphics/drawing/drawing_shapes.h"
 #include "runtime/memhandle.h"
+#include "runtime/resource_hooks.h"
 
 namespace {
 
@@ -28,17 +29,15 @@ struct DecodedImage {
     }
 };
 
+// The resource chain when it runs, else the program's own resources (through the runtime's
+// resource hooks, which follow the chain once it starts). Data over the limit is not copied.
 bool ChainSource(int16_t id, std::vector<uint8_t>* out) {
     int32_t size = GetResourceSize(kPngImageType, id);
-    if (size <= 0 || size_t(size) > kMaxImageDataBytes) return size > 0 ? (out->clear(), true) : false;
-    MemHandle h = GetResource(kPngImageType, id);
-    if (!h) return false;
-    const auto* p = static_cast<const uint8_t*>(LockHandle(h));
-    uint32_t length = GetHandleLength(h);
-    if (p && length <= kMaxImageDataBytes) out->assign(p, p + length);
-    UnlockHandle(h);
-    ReleaseChainResource(&h);
-    return true;
+    if (size > 0 && size_t(size) > kMaxImageDataBytes) {
+        out->clear();
+        return true;
+    }
+    return HookedResource(kPngImageType, id, out);
 }
 
 ImageDataSource gSource = &ChainSource;
