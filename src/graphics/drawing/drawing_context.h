@@ -37,6 +37,11 @@ int GetHorizontalResolution();
 int GetVerticalResolution();
 // Overrides what ReadFontSettings read (tests and the settings window).
 void SetDefaultTextSize(int16_t points);
+// Dots per inch used to turn points into pixels, horizontal and vertical.
+inline void GetScreenResolution(int* horizontal, int* vertical) {
+    if (horizontal) *horizontal = GetHorizontalResolution();
+    if (vertical) *vertical = GetVerticalResolution();
+}
 
 // ---- Font state
 void SetTextFont(int32_t number);
@@ -69,4 +74,5 @@ COLORREF NearestColor(COLORREF rgb);
 void SetDimTextColor();
 void SetBlackTextColor();
 int GetDrawingDepth();
+inline int GetDrawingDepth(const RECT&) { return GetDrawingDepth(); }
 void ShowMouseCursor();
