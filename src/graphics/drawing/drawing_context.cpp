@@ -39,12 +39,12 @@ struct DrawingState {
     bool customSet = false;
     bool printing = false;
     int created = 0;
+    int isDefaultArial = 0;  // RealizeCurrentFont's answer for the font last realised
 };
 
-DrawingState& S() {
-    static DrawingState state;
-    return state;
-}
+// One instance for the program; a plain global, so that the text calls pay no guard on each use.
+DrawingState gState;
+inline DrawingState& S() { return gState; }
 
 DrawingHooks gHooks;
 
@@ -264,8 +264,9 @@ int RealizeCurrentFont() {
             }
         }
         s.fontChanged = false;
+        s.isDefaultArial = s.font.lfHeight == -11 && EqualNoCase(s.font.lfFaceName, "Arial") ? 1 : 0;
     }
-    return s.font.lfHeight == -11 && EqualNoCase(s.font.lfFaceName, "Arial") ? 1 : 0;
+    return s.isDefaultArial;
 }
 
 int GetRealizedFontCount() { return S().created; }
