@@ -2,6 +2,7 @@
 #include "graphics/drawing/drawing_context.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -354,7 +355,9 @@ int ChooseColorDialog(ColorRecord* color) {
     bool handled = false;
     if (!qnui::AskDialogHook("colour", request, &answer, &handled) || !handled) return 0;
     unsigned r = 0, g = 0, b = 0;
-    if (answer.size() != 6 || std::sscanf(answer.c_str(), "%2x%2x%2x", &r, &g, &b) != 3) return 0;
+    if (answer.size() != 6 || !std::all_of(answer.begin(), answer.end(), [](char c) { return std::isxdigit(uint8_t(c)); }) ||
+        std::sscanf(answer.c_str(), "%2x%2x%2x", &r, &g, &b) != 3)
+        return 0;
     *color = ColorRecord{uint8_t(r), uint8_t(g), uint8_t(b), 0};
     return 1;
 }
