@@ -23,7 +23,7 @@ inline COLORREF PackedToRGB(uint32_t packed) {
     return RGB((packed >> 24) & 0xFF, (packed >> 16) & 0xFF, (packed >> 8) & 0xFF);
 }
 
-// Style bits of a font spec; bold wins over thin.
+// Style bits of a font setting; bold wins over thin.
 constexpr int kStyleBold = 1, kStyleItalic = 2, kStyleUnderline = 4, kStyleThin = 8;
 
 struct FontSpec {
