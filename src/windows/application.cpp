@@ -17,6 +17,10 @@
 #include "runtime/resource_hooks.h"
 #include "runtime/services/address_utils.h"
 #include "runtime/services/settings.h"
+#include "platform/ui/menu.h"
+#include "windows/menu_builder.h"
+#include "windows/menu_command_state.h"
+#include "windows/menu_popup.h"
 #include "windows/menu_state.h"
 #include "windows/timer_task.h"
 #include "windows/window_table.h"
@@ -200,7 +204,8 @@ void CApplication::RunMessageLoopStep() {
             break;
         }
     }
-    if (!(gMdiClient && TranslateMDISysAccel(gMdiClient, &msg))) {
+    if (!(gMdiClient && TranslateMDISysAccel(gMdiClient, &msg)) &&
+        !(gAccelerators && TranslateAcceleratorW(msg.hwnd, gAccelerators, &msg))) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -289,8 +294,13 @@ int CApplication::DoCommand(int32_t command) {
     case 606:
         if (gUrlOpener && gEventValue) gUrlOpener(reinterpret_cast<const char*>(gEventValue));
         return 0;
-    case 662:
+    case 662: {
+        POINT p{};
+        GetCursorPos(&p);
+        int32_t chosen = TrackMenuBarPopup(p.x, p.y);
+        if (chosen) PostCommand(chosen, 0);
         return 0;
+    }
     default:
         return CCommandHandler::DoCommand(command);
     }
@@ -317,7 +327,7 @@ CFrameApplication::~CFrameApplication() {
 StatusCode CFrameApplication::Start(bool openSettingsDocument) {
     StatusCode status = CApplication::Start(openSettingsDocument);
     if (status) return status;
-    commandState_ = new CCommandStateTable(FrameMenuObject());
+    commandState_ = new CCommandStateMenu(FrameMenuObject());
     return commandState_ ? 0 : 4701;
 }
 
@@ -521,6 +531,9 @@ LRESULT CMdiFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: {
         gMenuBar = menuBar_;
+        // the bar is built from the menu texts and shown in the frame
+        if (menuBar_ && !menuBar_->GetMenu()) menuBar_->LoadMenuBar();
+        if (menuBar_) menuBar_->AttachToWindow(hwnd_);
         CMdiClientPane* client = gApplication ? gApplication->NewMdiClient() : new CMdiClientPane();
         if (client && client->CreateClient(this) == 0) {
             client_ = client;
