@@ -398,6 +398,8 @@ int CMenuBar::BeginMenuBuild(int mode) {
 }
 
 int CMenuBar::BeginPopupBuild() {
+    // levels whose menus are gone (a popup built and dropped without its EndSubmenu) are let go
+    while (gBuildDepth >= 0 && !IsMenu(gBuildStack[gBuildDepth])) --gBuildDepth;
     if (gBuildDepth + 1 > kMaxDepth) return 0;
     HMENU popup = CreatePopupMenu();
     if (!popup) return 0;

@@ -47,6 +47,7 @@ public:
     // Texts are the owner's.
     void GetItemText(int32_t command, StringPtr out, int capacity) const override;
     using CMenuBar::GetItemText;
+    bool HasItem(int32_t command) const override { return owner_ && owner_->HasItem(command); }
 
 private:
     int Set(int32_t id, int bit, bool on);

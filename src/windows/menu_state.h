@@ -43,7 +43,7 @@ public:
 
     // Conveniences over the two text operations above.
     bool GetItemText(int32_t command, std::string* text) const;  // false when the command is absent
-    bool HasItem(int32_t command) const;
+    virtual bool HasItem(int32_t command) const;
     bool ReplaceItem(int32_t oldCommand, int32_t newCommand, const std::string& text);
     // Builds by hand (tests, simple windows): a string item, grayed, appended to the bar's
     // submenu at position `submenu`; the bar and the submenus up to it are made as needed.
