@@ -20,6 +20,7 @@
 #include "platform/ui/menu.h"
 #include "windows/menu_builder.h"
 #include "windows/menu_command_state.h"
+#include "windows/menu_fonts.h"
 #include "windows/menu_popup.h"
 #include "windows/menu_state.h"
 #include "windows/timer_task.h"
@@ -533,7 +534,10 @@ LRESULT CMdiFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         gMenuBar = menuBar_;
         // the bar is built from the menu texts and shown in the frame
         if (menuBar_ && !menuBar_->GetMenu()) menuBar_->LoadMenuBar();
-        if (menuBar_) menuBar_->AttachToWindow(hwnd_);
+        if (menuBar_) {
+            BuildFontMenu(menuBar_);
+            menuBar_->AttachToWindow(hwnd_);
+        }
         CMdiClientPane* client = gApplication ? gApplication->NewMdiClient() : new CMdiClientPane();
         if (client && client->CreateClient(this) == 0) {
             client_ = client;

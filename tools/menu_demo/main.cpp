@@ -14,6 +14,7 @@
 
 #include "files/resources/module_res_file.h"
 #include "files/runtime_file_hooks.h"
+#include "graphics/drawing/drawing_context.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
@@ -293,6 +294,8 @@ int main(int argc, char** argv) {
     qnui::SetMessageSpy([](HWND, UINT m, WPARAM w, LPARAM) {
         if (m == WM_COMMAND) gLastSource = HIWORD(w);
     });
+    // the font menu and the colour items draw from the drawing layer's font table and palette
+    ReadFontSettings();
     int status = 0;
     {
         auto* app = new DemoApp();

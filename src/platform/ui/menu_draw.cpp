@@ -355,7 +355,8 @@ void DrawPopupItems(HWND owner, Menu* m, HDC dc, const PopupLayout& layout, int 
             continue;
         }
         if (it.type & MF_OWNERDRAW) {
-            OwnerDraw(owner, m, it, dc, r, sel, ODA_DRAWENTIRE);
+            // the selected item is drawn as a selection change, so that its owner shows it
+            OwnerDraw(owner, m, it, dc, r, sel, sel ? ODA_SELECT : ODA_DRAWENTIRE);
             SelectObject(dc, MenuFont());
             SetBkMode(dc, TRANSPARENT);
             continue;
