@@ -14,6 +14,8 @@
 #include "runtime/services/address_utils.h"
 #include "windows/message_box.h"
 #include "windows/application.h"
+#include "windows/menu_fonts.h"
+#include "windows/menu_popup.h"
 #include "windows/menu_state.h"
 #include "windows/window_utils.h"
 
@@ -135,7 +137,11 @@ int CWind::Create(uint32_t flags, const RECT* rectIn, CCommandHandler* nextHandl
     menuMode_ = menuMode;
     if (IsSdiMode() && !(flags & 0x4) && menuMode == 0 && !menuBar_) {
         menuBar_ = new CMenuBar();
-        if (menuBar_) gMenuBar = menuBar_;
+        if (menuBar_) {
+            gMenuBar = menuBar_;
+            menuBar_->LoadMenuBar();
+            BuildFontMenu(menuBar_);
+        }
     }
     CView* parent = embeddingParent ? static_cast<CView*>(static_cast<CWin*>(embeddingParent)) : creationParent;
     if (embeddingParent) {
@@ -374,11 +380,16 @@ LRESULT CWind::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         if (menuBar_ && gMenuBar == menuBar_) gMenuBar = FrameMenuObject() != menuBar_ ? FrameMenuObject() : nullptr;
         break;
+    case WM_CREATE:
+        // a window with a menu bar of its own shows it
+        if (menuBar_ && !::GetMenu(hwnd_)) menuBar_->AttachToWindow(hwnd_);
+        break;
     case WM_ACTIVATE:
     case WM_SETFOCUS:
         if (menuBar_) gMenuBar = menuBar_;
         break;
     case WM_INITMENU: {
+        if (gBuildingContextMenu) break;  // the context menu's own refresh is under way
         CMenuBar* menu = menuBar_ ? menuBar_ : gMenuBar;
         if (menuBar_) gMenuBar = menuBar_;
         if (menu) {
