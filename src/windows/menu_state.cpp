@@ -3,9 +3,11 @@
 #include "windows/menu_state.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/ui/mdi.h"
 #include "platform/ui/menu.h"
+#include "runtime/encoding/wide_text.h"
 #include "runtime/resource_hooks.h"
 #include "windows/application.h"
 #include "windows/command_handler.h"
@@ -27,39 +29,16 @@ std::u16string MenuTextToWide(ConstStringPtr text) {
 
 void WideToMenuText(const std::u16string& wide, StringPtr out, int capacity) {
     if (!out) return;
-    std::string utf8;
-    for (size_t i = 0; i < wide.size(); ++i) {
-        uint32_t c = wide[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    char utf8[256];
+    WideToUtf8(reinterpret_cast<const uint16_t*>(wide.c_str()), utf8, sizeof utf8);
+    size_t length = std::strlen(utf8);
     size_t max = static_cast<size_t>(std::clamp(capacity, 0, 255));
-    if (utf8.size() > max) {
-        size_t cut = max;
-        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
-        utf8.resize(cut);
+    if (length > max) {
+        length = max;
+        while (length > 0 && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80) --length;  // whole characters
     }
-    out[0] = static_cast<unsigned char>(utf8.size());
-    std::copy(utf8.begin(), utf8.end(), out + 1);
+    out[0] = static_cast<unsigned char>(length);
+    std::copy(utf8, utf8 + length, out + 1);
 }
 
 namespace {
@@ -93,6 +72,16 @@ int16_t Search(HMENU menu, uint16_t command, HMENU* holder, HMENU* parent, int* 
         }
     }
     return -1;
+}
+
+// Calls f (holder, position) on the command's item; false when the command is absent.
+template <typename F>
+bool AtItem(HMENU menu, int32_t command, F f) {
+    HMENU holder = nullptr;
+    int16_t pos = CMenuBar::FindMenuItem(menu, command, &holder);
+    if (pos < 0) return false;
+    f(holder, static_cast<UINT>(pos));
+    return true;
 }
 
 bool ChildMaximised() {
@@ -170,19 +159,11 @@ void CMenuBar::DestroyMenuTree(HMENU menu) {
 }
 
 bool CMenuBar::EnableItem(int32_t command) {
-    HMENU holder;
-    int16_t pos = FindMenuItem(menu_, command, &holder);
-    if (pos < 0) return false;
-    EnableMenuItem(holder, static_cast<UINT>(pos), MF_BYPOSITION | MF_ENABLED);
-    return true;
+    return AtItem(menu_, command, [](HMENU h, UINT p) { EnableMenuItem(h, p, MF_BYPOSITION | MF_ENABLED); });
 }
 
 bool CMenuBar::DisableItem(int32_t command) {
-    HMENU holder;
-    int16_t pos = FindMenuItem(menu_, command, &holder);
-    if (pos < 0) return false;
-    EnableMenuItem(holder, static_cast<UINT>(pos), MF_BYPOSITION | MF_GRAYED);
-    return true;
+    return AtItem(menu_, command, [](HMENU h, UINT p) { EnableMenuItem(h, p, MF_BYPOSITION | MF_GRAYED); });
 }
 
 bool CMenuBar::IsItemEnabled(int32_t command) const {
@@ -193,9 +174,9 @@ bool CMenuBar::IsItemEnabled(int32_t command) const {
 }
 
 bool CMenuBar::IsItemChecked(int32_t command) const {
-    HMENU holder;
-    int16_t pos = FindMenuItem(menu_, command, &holder);
-    return pos >= 0 && (GetMenuState(holder, static_cast<UINT>(pos), MF_BYPOSITION) & MF_CHECKED) != 0;
+    bool checked = false;
+    AtItem(menu_, command, [&](HMENU h, UINT p) { checked = (GetMenuState(h, p, MF_BYPOSITION) & MF_CHECKED) != 0; });
+    return checked;
 }
 
 void CMenuBar::EnableItemRange(int32_t command, int range) {
@@ -208,19 +189,11 @@ void CMenuBar::EnableItemRange(int32_t command, int range) {
 }
 
 bool CMenuBar::CheckItem(int32_t command) {
-    HMENU holder;
-    int16_t pos = FindMenuItem(menu_, command, &holder);
-    if (pos < 0) return false;
-    CheckMenuItem(holder, static_cast<UINT>(pos), MF_BYPOSITION | MF_CHECKED);
-    return true;
+    return AtItem(menu_, command, [](HMENU h, UINT p) { CheckMenuItem(h, p, MF_BYPOSITION | MF_CHECKED); });
 }
 
 bool CMenuBar::UncheckItem(int32_t command) {
-    HMENU holder;
-    int16_t pos = FindMenuItem(menu_, command, &holder);
-    if (pos < 0) return false;
-    CheckMenuItem(holder, static_cast<UINT>(pos), MF_BYPOSITION | MF_UNCHECKED);
-    return true;
+    return AtItem(menu_, command, [](HMENU h, UINT p) { CheckMenuItem(h, p, MF_BYPOSITION | MF_UNCHECKED); });
 }
 
 int CMenuBar::SetItemText(int32_t command, ConstStringPtr text) {

@@ -411,6 +411,10 @@ void OnMouse(const MSG& m) {
                 msg == WM_NCRBUTTONDOWN || msg == WM_NCMBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
                 msg == WM_RBUTTONDBLCLK || msg == WM_NCLBUTTONDBLCLK || msg == WM_NCRBUTTONDBLCLK;
     bool up = msg == WM_LBUTTONUP || msg == WM_NCLBUTTONUP || ((msg == WM_RBUTTONUP || msg == WM_NCRBUTTONUP) && t.rightButton);
+    // a release chooses only after a press (the one that opened the menu, or a later one); every
+    // release disarms, so that a release the loop makes up while waiting never chooses
+    bool armed = t.sawDown || t.buttonStart;
+    if (up) t.sawDown = t.buttonStart = false;
     size_t level = 0;
     int index = -1;
     if (HitPopup(p, &level, &index)) {
@@ -422,7 +426,7 @@ void OnMouse(const MSG& m) {
                 Menu* mm = M(t.levels[level].menu);
                 if (mm && mm->items[static_cast<size_t>(index)].sub) OpenSubmenuOf(level, false);
             }
-        } else if (up && (t.sawDown || t.buttonStart) && index >= 0) {
+        } else if (up && armed && index >= 0) {
             SelectIn(level, index, true);
             Activate(level, false);
         }
@@ -445,16 +449,14 @@ void OnMouse(const MSG& m) {
             }
             SelectBar(title, true, false, true);
         } else if (move) {
-            if (title != t.barSel && (!t.levels.empty() || t.buttonStart || t.sawDown) && !IsButton(it))
-                SelectBar(title, true, false, true);
-        } else if (up && title == t.barSel && !it.sub && !IsButton(it) && !Disabled(it)) {
+            if (title != t.barSel && (!t.levels.empty() || armed) && !IsButton(it)) SelectBar(title, true, false, true);
+        } else if (up && armed && title == t.barSel && !it.sub && !IsButton(it) && !Disabled(it)) {
             Choose(bar, it);
         }
         return;
     }
     // a press anywhere else closes every menu
     if (down) t.done = true;
-    if (up) t.buttonStart = false;
 }
 
 bool Take(const MSG& m) {
@@ -529,6 +531,17 @@ void StartBar(Tracker& t, HWND hwnd, HMENU menu) {
     t.barCells = ScreenBarCells(qnui::W(hwnd), menu);
 }
 
+// Makes the tracker current and tells the owner that a menu loop begins; false (and nothing
+// current) when the owner or the menu did not survive being told.
+bool BeginLoop(Tracker& t, HMENU menu, bool popup) {
+    gTracker = &t;
+    Notify(WM_ENTERMENULOOP, popup ? 1 : 0, 0);
+    Notify(WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    if (M(menu) && IsWindow(t.owner)) return true;
+    gTracker = nullptr;
+    return false;
+}
+
 }  // namespace
 
 void OnMenuDestroyed(HMENU menu) {
@@ -564,12 +577,7 @@ void TrackBar(HWND hwnd, HMENU menu, POINT p, int, char16_t) {
         if (IsWindow(it.child)) PostMessageW(it.child, WM_SYSCOMMAND, it.id, 0);
         return;
     }
-    Notify(WM_ENTERMENULOOP, 0, 0);
-    Notify(WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-    if (!M(menu) || !IsWindow(hwnd)) {
-        gTracker = nullptr;
-        return;
-    }
+    if (!BeginLoop(t, menu, false)) return;
     t.sawDown = true;
     SelectBar(title, true, false, true);
     Run(t, false);
@@ -595,9 +603,7 @@ void KeyMenu(HWND hwnd, WPARAM cmd, LPARAM lp) {
         int b = qnui::BorderWidth(top->style, top->exStyle);
         Tracker t;
         t.owner = h;
-        gTracker = &t;
-        Notify(WM_ENTERMENULOOP, 0, 0);
-        Notify(WM_INITMENU, reinterpret_cast<WPARAM>(sys), 0);
+        if (!BeginLoop(t, sys, false)) return;
         OpenLevel(sys, wr.left + b, wr.top + b + qnui::CaptionHeight(top->style, top->exStyle), INT32_MIN, INT32_MIN, 0, true);
         Run(t, false);
         return;
@@ -629,12 +635,7 @@ void KeyMenu(HWND hwnd, WPARAM cmd, LPARAM lp) {
             return;
         }
     }
-    Notify(WM_ENTERMENULOOP, 0, 0);
-    Notify(WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-    if (!M(menu) || !IsWindow(h)) {
-        gTracker = nullptr;
-        return;
-    }
+    if (!BeginLoop(t, menu, false)) return;
     const Item& it = bar->items[static_cast<size_t>(title)];
     if (ch && !it.sub) {  // a command title chosen by its letter
         if (!Disabled(it)) Choose(bar, it);
@@ -654,13 +655,7 @@ int TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owner) {
     t.returnCmd = (flags & TPM_RETURNCMD) != 0;
     t.rightButton = (flags & TPM_RIGHTBUTTON) != 0;
     t.buttonStart = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) || (t.rightButton && (GetAsyncKeyState(VK_RBUTTON) & 0x8000));
-    gTracker = &t;
-    Notify(WM_ENTERMENULOOP, 1, 0);
-    Notify(WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-    if (!M(menu) || !IsWindow(owner)) {
-        gTracker = nullptr;
-        return 0;
-    }
+    if (!BeginLoop(t, menu, true)) return 0;
     PopupLayout probe = LayoutPopup(owner, M(menu), GetScreenHeight());
     if (flags & TPM_RIGHTALIGN) x -= probe.width;
     else if (flags & TPM_CENTERALIGN) x -= probe.width / 2;

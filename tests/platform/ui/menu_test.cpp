@@ -149,6 +149,35 @@ TEST_F(MenuTest, PressDragAndReleaseChoosesTheItem) {
     EXPECT_EQ(Commands(h), std::vector<UINT>{4});  // high word 0: from a menu
 }
 
+TEST_F(MenuTest, ClickOpensAndOnlyAPressedReleaseChooses) {
+    HWND h = MakeFrame(MakeBar());
+    POINT file0 = TitlePoint(h, 0);
+    bool injected = false;
+    SetHandler(h, [&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) -> bool {
+        if (m != WM_TIMER || injected) return false;
+        injected = true;
+        HWND open[2];
+        if (GetOpenMenuWindows(open, 2) != 1) return false;
+        RECT pr;
+        GetWindowRect(open[0], &pr);
+        int closeY = pr.top + 3 + 17 + 9 + 8;
+        qnui::InjectMouseButton(0, false, file0.x, file0.y);  // the click on File ends on the title
+        qnui::InjectMouseMove(pr.left + 30, closeY);
+        qnui::InjectMouseButton(0, false, pr.left + 30, closeY);  // a release without a press
+        qnui::InjectMouseButton(0, true, 900, 250);               // a press elsewhere closes
+        qnui::InjectMouseButton(0, false, 900, 250);
+        return false;
+    });
+    SetTimer(h, 7, 20, nullptr);
+    qnui::InjectMouseButton(0, true, file0.x, file0.y);
+    qnui::PumpMessages(3);
+    EXPECT_TRUE(injected);
+    EXPECT_EQ(GetOpenMenuWindows(nullptr, 0), 0);
+    KillTimer(h, 7);
+    qnui::PumpMessages();
+    EXPECT_TRUE(Commands(h).empty());
+}
+
 TEST_F(MenuTest, KeyboardOpensMovesAndChooses) {
     HWND h = MakeFrame(MakeBar());
     SetFocus(h);
@@ -274,6 +303,15 @@ TEST_F(MenuTest, PopupReturnsTheCommandWithoutPostingIt) {
     DestroyMenu(popup);
 }
 
+// Timer procedure: notes the open popup's rectangle where the window's user data points, then
+// closes it.
+void NotePopupAndClose(HWND hw, UINT, uintptr_t id, DWORD) {
+    KillTimer(hw, id);
+    HWND open[2];
+    if (GetOpenMenuWindows(open, 2) == 1) GetWindowRect(open[0], reinterpret_cast<RECT*>(GetWindowLongPtrW(hw, GWLP_USERDATA)));
+    qnui::InjectKeyPress(VK_ESCAPE);
+}
+
 TEST_F(MenuTest, PopupsStayOnTheScreenAndBreakIntoColumns) {
     HWND h = MakeFrame(nullptr);
     HMENU popup = CreatePopupMenu();
@@ -282,24 +320,14 @@ TEST_F(MenuTest, PopupsStayOnTheScreenAndBreakIntoColumns) {
     AppendMenuW(small, MF_STRING, 1, u"One");
     AppendMenuW(small, MF_STRING | MF_MENUBARBREAK, 2, u"Two");
     RECT tall{}, two{};
-    SetTimer(h, 3, 20, [](HWND hw, UINT, uintptr_t id, DWORD) {
-        KillTimer(hw, id);
-        HWND open[2];
-        if (GetOpenMenuWindows(open, 2) == 1) GetWindowRect(open[0], reinterpret_cast<RECT*>(GetWindowLongPtrW(hw, GWLP_USERDATA)));
-        qnui::InjectKeyPress(VK_ESCAPE);
-    });
+    SetTimer(h, 3, 20, &NotePopupAndClose);
     SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&tall));
     TrackPopupMenu(popup, TPM_RETURNCMD, 1200, 1000, 0, h, nullptr);
     EXPECT_LE(tall.right, 1280);
     EXPECT_LE(tall.bottom, 1024);
     EXPECT_GE(tall.top, 0);
     EXPECT_GT(tall.right - tall.left, 80);  // two columns of the same width
-    SetTimer(h, 3, 20, [](HWND hw, UINT, uintptr_t id, DWORD) {
-        KillTimer(hw, id);
-        HWND open[2];
-        if (GetOpenMenuWindows(open, 2) == 1) GetWindowRect(open[0], reinterpret_cast<RECT*>(GetWindowLongPtrW(hw, GWLP_USERDATA)));
-        qnui::InjectKeyPress(VK_ESCAPE);
-    });
+    SetTimer(h, 3, 20, &NotePopupAndClose);
     SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&two));
     TrackPopupMenu(small, TPM_RETURNCMD, 100, 100, 0, h, nullptr);
     EXPECT_EQ(two.bottom - two.top, 17 + 6);  // one row: the second item starts a column
