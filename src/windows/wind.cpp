@@ -9,6 +9,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/ui/mdi.h"
+#include "platform/ui/menu.h"
 #include "runtime/debuglog.h"
 #include "runtime/resource_hooks.h"
 #include "runtime/services/address_utils.h"
@@ -149,7 +150,23 @@ int CWind::Create(uint32_t flags, const RECT* rectIn, CCommandHandler* nextHandl
         static_cast<CWin*>(embeddingParent)->GetBounds(&bounds);
         rect = RECT{0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
     }
-    return CWin::Create(&rect, placementId, flags, parent, nextHandler, menuBar_ != nullptr);
+    int status = CWin::Create(&rect, placementId, flags, parent, nextHandler, menuBar_ != nullptr);
+    if (status || !hwnd_) return status;
+    HMENU system = GetSystemMenu(hwnd_, FALSE);
+    if (system && (flags & 0x4)) {
+        // a floating tool window's Close shows no shortcut: the text up to its last tab
+        std::string close = GetMenuStringUtf8(system, SC_CLOSE, MF_BYCOMMAND);
+        size_t tab = close.rfind('\t');
+        if (tab != std::string::npos) {
+            std::u16string text = Utf8ToUtf16(close.substr(0, tab));
+            ModifyMenuW(system, SC_CLOSE, MF_BYCOMMAND | MF_STRING, SC_CLOSE, text.c_str());
+        }
+    }
+    if (system && !(flags & 0x8)) {
+        DeleteMenu(system, SC_CLOSE, MF_BYCOMMAND);
+        DrawMenuBar(hwnd_);
+    }
+    return 0;
 }
 
 void CWind::SetTitle(ConstStringPtr title) { CWin::SetTitle(title); }

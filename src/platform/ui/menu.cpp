@@ -1,7 +1,6 @@
 // Menu objects: the handle table, items by position and by command, the system menu, and the
 // installation of the menu layer's hooks into the window system.
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 
 #include "platform/ui/mdi.h"
@@ -13,7 +12,7 @@ namespace {
 struct Table {
     std::unordered_map<uintptr_t, std::unique_ptr<Menu>> menus;
     uintptr_t next = 0x30010;
-    std::map<HWND, HMENU> systemMenus;
+    std::vector<HMENU> systemMenus;  // made for windows; a window's record says which is its own
 };
 Table& T() {
     static Table t;
@@ -248,12 +247,10 @@ HMENU CreateMenu() { return Make(false); }
 HMENU CreatePopupMenu() { return Make(true); }
 
 BOOL DestroyMenu(HMENU menu) {
-    if (!M(menu)) return FALSE;
-    for (auto it = T().systemMenus.begin(); it != T().systemMenus.end(); ++it)
-        if (it->second == menu) {
-            T().systemMenus.erase(it);
-            break;
-        }
+    Menu* m = M(menu);
+    if (!m) return FALSE;
+    if (m->system)
+        if (qnui::Window* w = qnui::W(m->systemOwner); w && w->systemMenu == menu) w->systemMenu = nullptr;
     DestroyTree(menu, 0);
     return TRUE;
 }
@@ -454,25 +451,26 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     EnsureInstalled();
-    if (!qnui::W(hwnd)) return nullptr;
-    auto& sys = T().systemMenus;
-    for (auto it = sys.begin(); it != sys.end();) {  // windows gone take their menus along
-        if (!qnui::W(it->first) || !M(it->second)) {
-            if (M(it->second)) DestroyTree(it->second, 0);
-            it = sys.erase(it);
+    qnui::Window* w = qnui::W(hwnd);
+    if (!w) return nullptr;
+    // the menus of windows that are gone go too (a handle may name a new window later)
+    auto& made = T().systemMenus;
+    for (auto it = made.begin(); it != made.end();) {
+        Menu* m = M(*it);
+        qnui::Window* owner = m ? qnui::W(m->systemOwner) : nullptr;
+        if (!m || !owner || owner->systemMenu != *it) {
+            if (m) DestroyTree(*it, 0);
+            it = made.erase(it);
         } else {
             ++it;
         }
     }
-    auto found = sys.find(hwnd);
     if (revert) {
-        if (found != sys.end()) {
-            DestroyTree(found->second, 0);
-            sys.erase(found);
-        }
+        if (w->systemMenu) DestroyMenu(w->systemMenu);
+        w->systemMenu = nullptr;
         return nullptr;
     }
-    if (found != sys.end()) return found->second;
+    if (w->systemMenu && M(w->systemMenu)) return w->systemMenu;
     HMENU h = Make(true);
     Menu* m = M(h);
     m->system = true;
@@ -484,6 +482,7 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     AppendMenuW(h, MF_STRING, SC_MAXIMIZE, u"Ma&ximize");
     AppendMenuW(h, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(h, MF_STRING, SC_CLOSE, u"&Close\tAlt+F4");
-    sys[hwnd] = h;
+    w->systemMenu = h;
+    made.push_back(h);
     return h;
 }
