@@ -202,8 +202,7 @@ std::vector<Cell> LayoutBar(HWND owner, Menu* m, int width, int* height) {
         if (x + need > width && x > 0) ++line;
         int bx = width - 2;
         for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
-            int gap = m->items[static_cast<size_t>(*it)].extra == Extra::CloseButton ? 0 : 0;
-            bx -= kButton + gap;
+            bx -= kButton;
             int top = line * kBarLine + 2;
             cells.push_back(Cell{{bx, top, bx + kButton, top + 14}, *it});
             if (m->items[static_cast<size_t>(*it)].extra == Extra::CloseButton) bx -= 2;
@@ -309,14 +308,15 @@ PopupLayout LayoutPopup(HWND owner, Menu* m, int maxHeight) {
         int w = kCheckColumn + col.labelW + (col.shortcutW ? kShortcutGap + col.shortcutW : 0) + kArrowColumn;
         w = std::max(w, col.ownerW);
         int y = kPopupBorder;
+        // shortcuts line up after the widest label of their column
+        int shortcutX = kCheckColumn + col.labelW + kShortcutGap;
         for (size_t i = col.first; i < col.last; ++i) {
-            out.cells.push_back(Cell{{x, y, x + w, y + heights[i]}, static_cast<int>(i)});
+            out.cells.push_back(Cell{{x, y, x + w, y + heights[i]}, static_cast<int>(i), shortcutX});
             y += heights[i];
         }
         maxH = std::max(maxH, col.height);
         x += w;
     }
-    // every cell of a column knows where its shortcuts start: kept in the width of the labels
     if (dc) ReleaseDC(nullptr, dc);
     out.width = x + kPopupBorder;
     out.height = std::max(maxH, 0) + 2 * kPopupBorder;
@@ -340,10 +340,7 @@ void DrawPopupItems(HWND owner, Menu* m, HDC dc, const PopupLayout& layout, int 
         FillColour(dc, dark, COLOR_BTNSHADOW);
         FillColour(dc, lit, COLOR_BTNHIGHLIGHT);
     }
-    // the shortcut column of each popup column starts after its widest label
-    HDC mdc = dc;
-    for (size_t k = 0; k < layout.cells.size(); ++k) {
-        const Cell& c = layout.cells[k];
+    for (const Cell& c : layout.cells) {
         const Item& it = m->items[static_cast<size_t>(c.index)];
         RECT r = c.rect;
         bool sel = c.index == selected;
@@ -364,18 +361,8 @@ void DrawPopupItems(HWND owner, Menu* m, HDC dc, const PopupLayout& layout, int 
         if (sel) FillColour(dc, r, COLOR_HIGHLIGHT);
         std::u16string label, shortcut;
         SplitText(it.text, &label, &shortcut);
-        // shortcuts line up after the widest label of the same column
-        int labelW = 0;
-        for (const Cell& o : layout.cells) {
-            if (o.rect.left != c.rect.left) continue;
-            const Item& oi = m->items[static_cast<size_t>(o.index)];
-            if (oi.type & (MF_SEPARATOR | MF_OWNERDRAW)) continue;
-            std::u16string l, s;
-            SplitText(oi.text, &l, &s);
-            labelW = std::max(labelW, TextWidth(mdc, l));
-        }
         RECT lr{r.left + kCheckColumn, r.top, r.right - kArrowColumn, r.bottom};
-        RECT sr{r.left + kCheckColumn + labelW + kShortcutGap, r.top, r.right - kArrowColumn, r.bottom};
+        RECT sr{r.left + c.shortcut, r.top, r.right - kArrowColumn, r.bottom};
         COLORREF fg = sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_MENUTEXT);
         bool off = Disabled(it);
         if (off && !sel) {

@@ -44,6 +44,7 @@ void EnsureInstalled();
 struct Cell {
     RECT rect{};
     int index = 0;
+    int shortcut = 0;  // popups: where the shortcut column starts, from the cell's left
 };
 HFONT MenuFont();
 int TextWidth(HDC dc, const std::u16string& s);  // without "&" markers

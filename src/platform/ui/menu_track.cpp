@@ -492,7 +492,6 @@ bool Take(const MSG& m) {
 UINT Run(Tracker& t, bool popupMode) {
     gTracker = &t;
     gEndRequested = false;
-    HWND capturedBefore = GetCapture();
     SetCapture(t.owner);
     HWND owner = t.owner;
     qnui::RunModalLoopFor(owner, &Take, [&] { return t.done || gEndRequested || !IsWindow(owner); });
@@ -500,7 +499,6 @@ UINT Run(Tracker& t, bool popupMode) {
     t.barSel = -1;
     RedrawBar();
     if (GetCapture() == owner) ReleaseCapture();
-    (void)capturedBefore;
     Notify(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     Notify(WM_EXITMENULOOP, popupMode ? 1 : 0, 0);
     gTracker = nullptr;
