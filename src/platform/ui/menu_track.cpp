@@ -200,8 +200,9 @@ void OpenSubmenuOf(size_t levelIndex, bool selectFirst) {
     for (const Cell& c : l.layout.cells)
         if (c.index == l.selected) cell = &c;
     if (!cell) return;
-    int x = l.origin.x + cell->rect.right - kPopupBorder, y = l.origin.y + cell->rect.top - kPopupBorder;
-    OpenLevel(it.sub, x, y, l.origin.x + cell->rect.left + kPopupBorder, INT32_MIN, l.selected, selectFirst);
+    // the submenu overlaps its parent's frame, its first item level with the parent's item
+    int x = l.origin.x + cell->rect.right, y = l.origin.y + cell->rect.top - kPopupBorder;
+    OpenLevel(it.sub, x, y, l.origin.x + cell->rect.left, INT32_MIN, l.selected, selectFirst);
 }
 
 const Cell* BarCell(int index) {

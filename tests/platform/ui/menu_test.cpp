@@ -145,8 +145,89 @@ TEST_F(MenuTest, PressDragAndReleaseChoosesTheItem) {
     EXPECT_EQ(HIWORD(selects.back().wp), 0xFFFF);
     EXPECT_EQ(selects.back().lp, 0);
     EXPECT_FALSE(IsWindow(popup));
+    EXPECT_EQ(MessagesOf(h, {WM_ENTERMENULOOP, WM_EXITMENULOOP}), (std::vector<UINT>{WM_ENTERMENULOOP, WM_EXITMENULOOP}));
     qnui::PumpMessages();
     EXPECT_EQ(Commands(h), std::vector<UINT>{4});  // high word 0: from a menu
+}
+
+TEST_F(MenuTest, MovingOverTheBarSwitchesMenus) {
+    HWND h = MakeFrame(MakeBar());
+    POINT file0 = TitlePoint(h, 0);
+    std::vector<HMENU> opened;
+    SetHandler(h, [&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT*) -> bool {
+        if (m == WM_INITMENUPOPUP) {
+            opened.push_back(reinterpret_cast<HMENU>(wp));
+            if (opened.size() == 1) qnui::InjectMouseMove(file0.x + 36, file0.y);  // onto Edit
+            if (opened.size() == 2) qnui::InjectKeyPress(VK_ESCAPE), qnui::InjectKeyPress(VK_ESCAPE);
+        }
+        return false;
+    });
+    qnui::InjectMouseButton(0, true, file0.x, file0.y);
+    qnui::PumpMessages();
+    EXPECT_EQ(opened, (std::vector<HMENU>{file, edit}));
+    EXPECT_EQ(GetOpenMenuWindows(nullptr, 0), 0);
+}
+
+TEST_F(MenuTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
+    HWND h = MakeFrame(nullptr);
+    HMENU popup = CreatePopupMenu();
+    AppendMenuW(popup, MF_OWNERDRAW, 452, reinterpret_cast<const WCHAR*>(static_cast<uintptr_t>(0x123456)));
+    AppendMenuW(popup, MF_STRING, 5, u"Text");
+    SetHandler(h, [&](HWND, UINT m, WPARAM, LPARAM lp, LRESULT*) -> bool {
+        if (m == WM_MEASUREITEM) {
+            auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+            EXPECT_EQ(mi->CtlType, ODT_MENU);
+            EXPECT_EQ(mi->itemID, 452u);
+            EXPECT_EQ(mi->itemData, 0x123456u);
+            mi->itemWidth = 140;
+            mi->itemHeight = 30;
+            return true;
+        }
+        if (m == WM_DRAWITEM) {
+            auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+            EXPECT_EQ(di->CtlType, ODT_MENU);
+            EXPECT_EQ(di->hwndItem, reinterpret_cast<HWND>(popup));
+            EXPECT_EQ(di->rcItem.bottom - di->rcItem.top, 30);
+            EXPECT_GE(di->rcItem.right - di->rcItem.left, 140);
+            EXPECT_NE(di->hDC, nullptr);
+        }
+        return false;
+    });
+    SetTimer(h, 3, 20, [](HWND hw, UINT, uintptr_t id, DWORD) {
+        KillTimer(hw, id);
+        qnui::InjectKeyPress(VK_ESCAPE);
+    });
+    TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY, 100, 100, 0, h, nullptr);
+    EXPECT_FALSE(MessagesOf(h, {WM_MEASUREITEM}).empty());
+    EXPECT_FALSE(MessagesOf(h, {WM_DRAWITEM}).empty());
+    DestroyMenu(popup);
+}
+
+TEST_F(MenuTest, ASubmenuWithoutRoomOnTheRightOpensOnTheLeft) {
+    HWND h = MakeFrame(nullptr);
+    HMENU popup = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    AppendMenuW(sub, MF_STRING, 7, u"A rather long item for the submenu");
+    AppendMenuW(popup, MF_POPUP, reinterpret_cast<uintptr_t>(sub), u"&More");
+    static RECT rects[2];
+    SetTimer(h, 3, 20, [](HWND hw, UINT, uintptr_t id, DWORD) {
+        HWND open[2];
+        if (GetOpenMenuWindows(open, 2) < 2) {
+            qnui::InjectKeyPress(VK_DOWN);
+            qnui::InjectKeyPress(VK_RIGHT);
+            return;
+        }
+        KillTimer(hw, id);
+        GetWindowRect(open[0], &rects[0]);
+        GetWindowRect(open[1], &rects[1]);
+        qnui::InjectKeyPress(VK_ESCAPE);
+        qnui::InjectKeyPress(VK_ESCAPE);
+    });
+    TrackPopupMenu(popup, TPM_RETURNCMD, 1230, 100, 0, h, nullptr);
+    EXPECT_LE(rects[0].right, 1280);
+    EXPECT_LE(rects[1].right, rects[0].left + 3);  // left of its parent
+    EXPECT_GE(rects[1].left, 0);
+    DestroyMenu(popup);
 }
 
 TEST_F(MenuTest, ClickOpensAndOnlyAPressedReleaseChooses) {
