@@ -1,6 +1,7 @@
 // The application object, the message loop and its idle step, the MDI frame and its client pane.
 #include "windows/application.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -592,9 +593,15 @@ LRESULT CMdiFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (IsWindowAlive(old)) old->MouseExit();
         }
         return 0;
-    case WM_COMMAND:
+    case WM_COMMAND: {
+        // a window chosen from the Window menu's list: the client activates it
+        MdiWindowListEntry windows[100];
+        int count = gMdiClient ? std::min(GetMdiWindowList(gMdiClient, windows, 100), 100) : 0;
+        for (int i = 0; i < count; ++i)
+            if (windows[i].commandId == LOWORD(wParam)) return DefaultProc(message, wParam, lParam);
         DispatchCommand(LOWORD(wParam));
         return 0;
+    }
     case WM_TIMER:
     case 0x418:
         if (gApplication) gApplication->Idle();
