@@ -341,6 +341,7 @@ void DrawPopupItems(HWND owner, Menu* m, HDC dc, const PopupLayout& layout, int 
         FillColour(dc, lit, COLOR_BTNHIGHLIGHT);
     }
     for (const Cell& c : layout.cells) {
+        if (c.index < 0 || c.index >= static_cast<int>(m->items.size())) continue;  // the menu changed meanwhile
         const Item& it = m->items[static_cast<size_t>(c.index)];
         RECT r = c.rect;
         bool sel = c.index == selected;

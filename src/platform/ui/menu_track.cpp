@@ -40,6 +40,11 @@ struct Tracker {
 Tracker* gTracker = nullptr;
 bool gEndRequested = false;
 
+// The item at an index kept from earlier; null when the menu has changed since and lost it.
+Item* At(Menu* m, int index) {
+    return m && index >= 0 && index < static_cast<int>(m->items.size()) ? &m->items[static_cast<size_t>(index)] : nullptr;
+}
+
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 Level* LevelOf(HWND h) {
@@ -192,9 +197,9 @@ void OpenLevel(HMENU menu, int x, int y, int avoidLeft, int altY, int parentPos,
 void OpenSubmenuOf(size_t levelIndex, bool selectFirst) {
     Level& l = gTracker->levels[levelIndex];
     Menu* m = M(l.menu);
-    if (!m || l.selected < 0) return;
-    const Item& it = m->items[static_cast<size_t>(l.selected)];
-    if (!it.sub || !M(it.sub)) return;
+    Item* item = At(m, l.selected);
+    if (!item || !item->sub || !M(item->sub)) return;
+    const Item& it = *item;
     CloseLevelsFrom(levelIndex + 1);
     const Cell* cell = nullptr;
     for (const Cell& c : l.layout.cells)
@@ -224,8 +229,9 @@ void SelectBar(int index, bool open, bool selectFirst, bool mouse) {
     if (changed || !open) CloseLevelsFrom(0);
     t.barSel = index;
     RedrawBar();
-    if (index < 0) return;
-    const Item& it = bar->items[static_cast<size_t>(index)];
+    Item* item = At(bar, index);
+    if (!item) return;
+    const Item& it = *item;
     if (changed) SendSelect(bar, index, mouse);
     if (!open || !it.sub || !t.levels.empty()) {
         RedrawBar();
@@ -250,8 +256,9 @@ void Choose(Menu* m, const Item& it) {
 void Activate(size_t levelIndex, bool selectFirst) {
     Level& l = gTracker->levels[levelIndex];
     Menu* m = M(l.menu);
-    if (!m || l.selected < 0) return;
-    const Item& it = m->items[static_cast<size_t>(l.selected)];
+    Item* item = At(m, l.selected);
+    if (!item) return;
+    const Item& it = *item;
     if (it.sub) {
         OpenSubmenuOf(levelIndex, selectFirst);
         return;
@@ -281,10 +288,9 @@ void OnKey(UINT vk) {
         case VK_RIGHT: SelectBar(NextBarTitle(t.barSel, 1), false, false, false); return;
         case VK_DOWN: case VK_UP: case VK_RETURN: {
             Menu* bar = M(t.bar);
-            if (bar && t.barSel >= 0) {
-                const Item& it = bar->items[static_cast<size_t>(t.barSel)];
-                if (it.sub) SelectBar(t.barSel, true, true, false);
-                else if (vk == VK_RETURN && !Disabled(it)) Choose(bar, it);
+            if (Item* it = At(bar, t.barSel)) {
+                if (it->sub) SelectBar(t.barSel, true, true, false);
+                else if (vk == VK_RETURN && !Disabled(*it)) Choose(bar, *it);
             }
             return;
         }
@@ -308,7 +314,7 @@ void OnKey(UINT vk) {
         return;
     }
     case VK_RIGHT:
-        if (l.selected >= 0 && m->items[static_cast<size_t>(l.selected)].sub) {
+        if (At(m, l.selected) && At(m, l.selected)->sub) {
             OpenSubmenuOf(top, true);
         } else if (inBar) {
             SelectBar(NextBarTitle(t.barSel, 1), true, true, false);
@@ -424,8 +430,8 @@ void OnMouse(const MSG& m) {
             CloseLevelsFrom(level + 1);
             if (index >= 0) {
                 SelectIn(level, index, true);
-                Menu* mm = M(t.levels[level].menu);
-                if (mm && mm->items[static_cast<size_t>(index)].sub) OpenSubmenuOf(level, false);
+                Item* it = At(M(t.levels[level].menu), index);
+                if (it && it->sub) OpenSubmenuOf(level, false);
             }
         } else if (up && armed && index >= 0) {
             SelectIn(level, index, true);
@@ -436,7 +442,9 @@ void OnMouse(const MSG& m) {
     int title = HitBar(p);
     if (title >= 0) {
         Menu* bar = M(t.bar);
-        const Item& it = bar->items[static_cast<size_t>(title)];
+        Item* item = At(bar, title);
+        if (!item) return;
+        const Item& it = *item;
         if (down) {
             t.sawDown = true;
             if (IsButton(it)) {

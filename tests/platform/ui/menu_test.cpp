@@ -203,6 +203,28 @@ TEST_F(MenuTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
     DestroyMenu(popup);
 }
 
+TEST_F(MenuTest, AMenuThatLosesItemsWhileOpenIsStillSafe) {
+    HWND h = MakeFrame(nullptr);
+    static HMENU popup;
+    popup = CreatePopupMenu();
+    for (int i = 0; i < 5; ++i) AppendMenuW(popup, MF_STRING, static_cast<uintptr_t>(60 + i), u"Item");
+    static int tick;
+    tick = 0;
+    SetTimer(h, 3, 20, [](HWND hw, UINT, uintptr_t id, DWORD) {
+        if (++tick == 1) {
+            for (int i = 0; i < 4; ++i) qnui::InjectKeyPress(VK_DOWN);  // the fourth item
+            return;
+        }
+        KillTimer(hw, id);
+        while (GetMenuItemCount(popup) > 1) DeleteMenu(popup, 1, MF_BYPOSITION);
+        qnui::InjectKeyPress(VK_RETURN);  // the selected item is gone: nothing is chosen
+        qnui::InjectKeyPress(VK_DOWN);
+        qnui::InjectKeyPress(VK_RETURN);
+    });
+    EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 100, 100, 0, h, nullptr), 60);
+    DestroyMenu(popup);
+}
+
 TEST_F(MenuTest, ASubmenuWithoutRoomOnTheRightOpensOnTheLeft) {
     HWND h = MakeFrame(nullptr);
     HMENU popup = CreatePopupMenu();
