@@ -45,13 +45,7 @@ public:
     Canvas() {
         surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 480);
         dc_ = GdiCreateSurfaceDC(surface_, 0, 0, nullptr);
-        static bool started = false;
-        if (!started) {
-            CreateAppPalette();
-            InitFontState();
-            InitThemes();
-            started = true;
-        }
+        StartDrawingWithDefaults();
         previous_ = SetCurrentDrawingContext(dc_);
         SetTextAlign(dc_, TA_BASELINE | TA_UPDATECP);
         SetTextFont(1);

@@ -14,13 +14,7 @@ class BeginDrawTest : public WindowsTest {
 protected:
     void SetUp() override {
         WindowsTest::SetUp();
-        static bool started = false;
-        if (!started) {
-            CreateAppPalette();
-            InitFontState();
-            InitThemes();
-            started = true;
-        }
+        StartDrawingWithDefaults();
     }
 };
 

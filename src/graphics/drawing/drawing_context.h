@@ -13,6 +13,9 @@
 void ReadFontSettings();
 // Builds the font table (once) and the default logical font.
 void InitFontState();
+// Starts the palette, font state and theme state with the built-in settings, for tools and tests
+// that must not depend on the user's settings file.
+void StartDrawingWithDefaults();
 // Deletes the pen, the palette and the theme state.
 void ShutdownDrawing();
 

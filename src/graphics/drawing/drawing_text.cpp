@@ -124,6 +124,13 @@ int DrawTextAny(HDC dc, const char* text, int length, RECT* rect, UINT format) {
     return DrawTextW(dc, w.units, w.count, rect, format);
 }
 
+// While the windows layer captures text, the text goes to it instead of being drawn.
+bool Captured(const char* text, int length) {
+    if (!IsTextCaptureOn()) return false;
+    GetDrawingHooks().drawTextAtPen(text, length);
+    return true;
+}
+
 }  // namespace
 
 int Utf8ToWide(const char* text, int* length, WCHAR* buffer, int bufferBytes) {
@@ -155,10 +162,7 @@ int Utf8ToWide(const char* text, int* length, WCHAR* buffer, int bufferBytes) {
 }
 
 void DrawTextRun(const char* text, int length) {
-    if (IsTextCaptureOn()) {
-        GetDrawingHooks().drawTextAtPen(text, length);
-        return;
-    }
+    if (Captured(text, length)) return;
     HDC dc = GetCurrentDrawingContext();
     if (!dc) return;
     RealizeCurrentFont();
@@ -190,10 +194,7 @@ int DrawTextAligned(const RECT& rect, int baselineOffset, const char* text, int 
     case kAlignRight: format = DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX; break;
     default: return code + 1;
     }
-    if (IsTextCaptureOn()) {
-        GetDrawingHooks().drawTextAtPen(text, length);
-        return 0;
-    }
+    if (Captured(text, length)) return 0;
     if (!dc || !text || length <= 0) return 0;
     RECT r = rect;
     if (code != kAlignBaseline) SetTextAlign(dc, TA_LEFT | TA_TOP);
@@ -211,10 +212,7 @@ void DrawTextBox(const char* text, int length, const RECT& rect, int justificati
     case 2: just = DT_LEFT; break;
     default: return;
     }
-    if (IsTextCaptureOn()) {
-        GetDrawingHooks().drawTextAtPen(text, length);
-        return;
-    }
+    if (Captured(text, length)) return;
     HDC dc = GetCurrentDrawingContext();
     if (!dc) return;
     RealizeCurrentFont();
