@@ -91,7 +91,7 @@ void BarDraw(HWND hwnd, HMENU menu, HDC dc, const RECT* bar) {
     TrackedBarState(hwnd, &selected, &open);
     if (m && bar) DrawBar(hwnd, m, dc, *bar, selected, open);
 }
-void BarTrack(HWND hwnd, HMENU menu, POINT p) { TrackBar(hwnd, menu, p, 0, 0); }
+void BarTrack(HWND hwnd, HMENU menu, POINT p) { TrackBar(hwnd, menu, p); }
 
 }  // namespace
 

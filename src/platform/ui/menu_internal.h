@@ -64,7 +64,10 @@ void DrawPopupItems(HWND owner, Menu* m, HDC dc, const PopupLayout& layout, int 
 constexpr int kPopupBorder = 3;
 
 // Tracking
-void TrackBar(HWND hwnd, HMENU menu, POINT screenPoint, int keyStart, char16_t key);
+// A press on the bar at a screen point.
+void TrackBar(HWND hwnd, HMENU menu, POINT screenPoint);
+// SC_KEYMENU (the character typed with Alt, 0 for F10 or a lone Alt, a blank for the system menu)
+// and SC_MOUSEMENU.
 void KeyMenu(HWND hwnd, WPARAM cmd, LPARAM lp);
 int TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owner);
 void OnMenuDestroyed(HMENU menu);

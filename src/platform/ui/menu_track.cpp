@@ -544,7 +544,11 @@ bool BeginLoop(Tracker& t, HMENU menu, bool popup) {
     gTracker = &t;
     Notify(WM_ENTERMENULOOP, popup ? 1 : 0, 0);
     Notify(WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-    if (M(menu) && IsWindow(t.owner)) return true;
+    if (M(menu) && IsWindow(t.owner)) {
+        // the owner may have changed the bar's texts while it was told
+        if (t.bar) t.barCells = ScreenBarCells(qnui::W(t.barWindow), t.bar);
+        return true;
+    }
     gTracker = nullptr;
     return false;
 }
@@ -565,7 +569,7 @@ bool TrackedBarState(HWND hwnd, int* selected, bool* open) {
     return true;
 }
 
-void TrackBar(HWND hwnd, HMENU menu, POINT p, int, char16_t) {
+void TrackBar(HWND hwnd, HMENU menu, POINT p) {
     if (gTracker || !M(menu) || !IsWindow(hwnd)) return;
     Tracker t;
     StartBar(t, hwnd, menu);
@@ -598,7 +602,7 @@ void KeyMenu(HWND hwnd, WPARAM cmd, LPARAM lp) {
     HWND h = top->handle;
     if ((cmd & 0xFFF0) == SC_MOUSEMENU) {
         POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        if (M(top->menu)) TrackBar(h, top->menu, p, 0, 0);
+        if (M(top->menu)) TrackBar(h, top->menu, p);
         return;
     }
     char32_t ch = static_cast<char32_t>(lp);
@@ -643,9 +647,9 @@ void KeyMenu(HWND hwnd, WPARAM cmd, LPARAM lp) {
         }
     }
     if (!BeginLoop(t, menu, false)) return;
-    const Item& it = bar->items[static_cast<size_t>(title)];
-    if (ch && !it.sub) {  // a command title chosen by its letter
-        if (!Disabled(it)) Choose(bar, it);
+    Item* it = At(M(menu), title);
+    if (ch && it && !it->sub) {  // a command title chosen by its letter
+        if (!Disabled(*it)) Choose(M(menu), *it);
         Run(t, false);
         return;
     }
