@@ -441,28 +441,32 @@ TEST_F(MenuTest, PopupsStayOnTheScreenAndBreakIntoColumns) {
 TEST_F(MenuTest, AcceleratorsMatchKeysAndCharacters) {
     HWND h = MakeFrame(nullptr);
     SetFocus(h);
-    ACCEL entries[] = {{FVIRTKEY, VK_F1, 10}, {FVIRTKEY | FCONTROL | FSHIFT, 'N', 11}, {FCONTROL, 0x13, 12}, {0, 'q', 13}};
-    HACCEL table = CreateAcceleratorTableW(entries, 4);
+    ACCEL entries[] = {{FVIRTKEY, VK_F1, 10}, {FVIRTKEY | FCONTROL | FSHIFT, 'N', 11}, {FCONTROL, 0x13, 12}, {0, 'q', 13},
+                       {FALT, 'k', 14}};
+    HACCEL table = CreateAcceleratorTableW(entries, 5);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 4);
+    EXPECT_EQ(CopyAcceleratorTableW(table, nullptr, 0), 5);
     EXPECT_EQ(LoadAcceleratorsW(nullptr, u"MENUBAR"), nullptr);
     struct Case {
-        bool shift, control;
+        bool shift, control, alt;
         int vk;
         char32_t ch;
         std::vector<UINT> commands;
     };
     std::vector<Case> cases = {
-        {false, false, VK_F1, 0, {10}},
-        {true, false, VK_F1, 0, {}},  // Shift is not part of the entry
-        {true, true, 'N', 0, {11}},
-        {false, true, 'N', 0, {}},
-        {false, true, 'S', U's', {12}},  // Ctrl+S types 0x13
-        {false, false, 'Q', U'q', {13}},
+        {false, false, false, VK_F1, 0, {10}},
+        {true, false, false, VK_F1, 0, {}},  // Shift is not part of the entry
+        {true, true, false, 'N', 0, {11}},
+        {false, true, false, 'N', 0, {}},
+        {false, true, false, 'S', U's', {12}},  // Ctrl+S types 0x13
+        {false, false, false, 'Q', U'q', {13}},
+        {false, false, true, 'Q', U'q', {}},  // Alt must agree
+        {false, false, true, 'K', U'k', {14}},
+        {false, false, false, 'K', U'k', {}},
     };
     for (const Case& c : cases) {
         Log().clear();
-        qnui::SetInjectedModifiers(c.shift, c.control, false);
+        qnui::SetInjectedModifiers(c.shift, c.control, c.alt);
         qnui::InjectKeyPress(c.vk, c.ch);
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
