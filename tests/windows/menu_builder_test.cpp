@@ -230,4 +230,32 @@ TEST_F(MenuBuilderTest, AcceleratorFailuresKeepWhatWasRead) {
     EXPECT_EQ(CountAcceleratorEntries(), 1);
 }
 
+TEST_F(MenuBuilderTest, DamagedLinesAreReadSafely) {
+    std::string longName = "1w0041\"" + std::string(400, 'n') + "\"";
+    for (const std::string& line : {std::string("99999999999999999999"), std::string("4294967297"), std::string("1C"),
+                                    std::string("1CFFFFF"), std::string("1S99999999999"), std::string("1D"),
+                                    std::string(300, '7'), std::string("w") + std::string(300, '-'), std::string("-") + std::string(300, 'b')}) {
+        Parse(line);
+        ParseAcceleratorSpec(line);
+    }
+    for (const std::string& line : {std::string("1w00"), std::string("1m"), std::string("1m12"), std::string("1u1234\"open"),
+                                    std::string("1w0041\"a\\"), std::string("1w0041\"\\\""), longName}) {
+        ParseAcceleratorSpec(line);
+    }
+    ASSERT_GE(CountAcceleratorEntries(), 3);
+    FreeAcceleratorList();
+    ParseAcceleratorSpec(longName);
+    ASSERT_NE(FindAcceleratorEntry(1), nullptr);
+    ASSERT_NE(FindAcceleratorEntry(1)->keyName, nullptr);
+    EXPECT_EQ(std::string(FindAcceleratorEntry(1)->keyName), std::string(255, 'n'));  // names end at 255 characters
+    Str255 text;
+    StringToPStr(std::string(250, 'x'), text);
+    AppendAcceleratorText(1, text, 255);
+    EXPECT_LE(text[0], 255);
+    // a list item longer than a line is read within 255 bytes
+    FakeStrings()[{956, 1}] = "11" + std::string(1000, 'b');
+    EXPECT_EQ(ParseMenuList(MenuParser{&popup, false}, 956), 0);
+    EXPECT_EQ(GetMenuItemID(popup.GetMenu(), Count() - 1), 11u);
+}
+
 }  // namespace
