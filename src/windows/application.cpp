@@ -1,6 +1,7 @@
 // The application object, the message loop and its idle step, the MDI frame and its client pane.
 #include "windows/application.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -17,6 +18,11 @@
 #include "runtime/resource_hooks.h"
 #include "runtime/services/address_utils.h"
 #include "runtime/services/settings.h"
+#include "platform/ui/menu.h"
+#include "windows/menu_builder.h"
+#include "windows/menu_command_state.h"
+#include "windows/menu_fonts.h"
+#include "windows/menu_popup.h"
 #include "windows/menu_state.h"
 #include "windows/timer_task.h"
 #include "windows/window_table.h"
@@ -200,7 +206,8 @@ void CApplication::RunMessageLoopStep() {
             break;
         }
     }
-    if (!(gMdiClient && TranslateMDISysAccel(gMdiClient, &msg))) {
+    if (!(gMdiClient && TranslateMDISysAccel(gMdiClient, &msg)) &&
+        !(gAccelerators && TranslateAcceleratorW(msg.hwnd, gAccelerators, &msg))) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -289,8 +296,13 @@ int CApplication::DoCommand(int32_t command) {
     case 606:
         if (gUrlOpener && gEventValue) gUrlOpener(reinterpret_cast<const char*>(gEventValue));
         return 0;
-    case 662:
+    case 662: {
+        POINT p{};
+        GetCursorPos(&p);
+        int32_t chosen = TrackMenuBarPopup(p.x, p.y);
+        if (chosen) PostCommand(chosen, 0);
         return 0;
+    }
     default:
         return CCommandHandler::DoCommand(command);
     }
@@ -317,7 +329,7 @@ CFrameApplication::~CFrameApplication() {
 StatusCode CFrameApplication::Start(bool openSettingsDocument) {
     StatusCode status = CApplication::Start(openSettingsDocument);
     if (status) return status;
-    commandState_ = new CCommandStateTable(FrameMenuObject());
+    commandState_ = new CCommandStateMenu(FrameMenuObject());
     return commandState_ ? 0 : 4701;
 }
 
@@ -521,6 +533,12 @@ LRESULT CMdiFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: {
         gMenuBar = menuBar_;
+        // the bar is built from the menu texts and shown in the frame
+        if (menuBar_ && !menuBar_->GetMenu()) menuBar_->LoadMenuBar();
+        if (menuBar_) {
+            BuildFontMenu(menuBar_);
+            menuBar_->AttachToWindow(hwnd_);
+        }
         CMdiClientPane* client = gApplication ? gApplication->NewMdiClient() : new CMdiClientPane();
         if (client && client->CreateClient(this) == 0) {
             client_ = client;
@@ -575,9 +593,15 @@ LRESULT CMdiFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (IsWindowAlive(old)) old->MouseExit();
         }
         return 0;
-    case WM_COMMAND:
+    case WM_COMMAND: {
+        // a window chosen from the Window menu's list: the client activates it
+        MdiWindowListEntry windows[100];
+        int count = gMdiClient ? std::min(GetMdiWindowList(gMdiClient, windows, 100), 100) : 0;
+        for (int i = 0; i < count; ++i)
+            if (windows[i].commandId == LOWORD(wParam)) return DefaultProc(message, wParam, lParam);
         DispatchCommand(LOWORD(wParam));
         return 0;
+    }
     case WM_TIMER:
     case 0x418:
         if (gApplication) gApplication->Idle();

@@ -7,7 +7,7 @@
 
 class CResourceFile;
 class CMenuBar;
-class CCommandStateTable;
+class CCommandStateMenu;
 class CMdiFrame;
 class CMdiClientPane;
 
@@ -106,7 +106,7 @@ public:
     BarSlot* FindBar(int32_t id);
     void RemoveBar(int32_t id);
     void RefreshBars();
-    CCommandStateTable* CommandState() const { return commandState_; }
+    CCommandStateMenu* CommandState() const { return commandState_; }
     void SetSdiWindows(CWin* status, CWin* tool) {
         sdiStatusWindow_ = status;
         sdiToolWindow_ = tool;
@@ -122,7 +122,7 @@ private:
         BarNode* next;
         BarSlot* slot;
     };
-    CCommandStateTable* commandState_ = nullptr;
+    CCommandStateMenu* commandState_ = nullptr;
     CWin* sdiStatusWindow_ = nullptr;
     CWin* sdiToolWindow_ = nullptr;
     BarNode* bars_ = nullptr;

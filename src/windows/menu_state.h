@@ -1,69 +1,107 @@
-// The menu object the command machinery asks about enabled and marked commands, and the command
-// state table that tool bars are refreshed from. Items are known by command number.
+// The framework's menu object: one window-system menu (a bar or a popup) that is the single
+// authority on which commands are enabled and checked, with its operations by command number,
+// the search of items, the application menus' range and the text builder's stack operations.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "platform/ui/messages.h"
 #include "runtime/objectbase.h"
+#include "runtime/pstring.h"
+
+// Colours of the colour commands 451 to 459 as the builder wrote them (0xRRGGBB00).
+extern uint32_t gMenuColourTable[9];
+// Items per column: the screen height divided by a menu-bar line, computed on first use.
+int ItemsPerColumn();
 
 class CMenuBar : public CObjectBase {
 public:
-    CMenuBar() = default;
-    ~CMenuBar() override = default;
+    CMenuBar();
+    // Wraps an existing menu and begins an insert-mode build on it.
+    explicit CMenuBar(HMENU menu);
+    ~CMenuBar() override;
 
-    // Adds (or renames) the item of a command in submenu `submenu`; new items start disabled.
-    virtual void AddItem(int32_t command, const std::string& text, int submenu);
-    virtual void RemoveItem(int32_t command);
-    // Every item disabled and unmarked.
-    virtual void DisableAllItems();
-    virtual void EnableItem(int32_t command, bool enable = true);
-    // Kind 2: every item of the submenu that holds the command.
-    virtual void EnableItemRange(int32_t command, int kind);
-    virtual void CheckItem(int32_t command, bool mark = true);
-    // Modifier bits of the command are ignored; a command without an item counts as enabled.
+    // By command; a command is an item identifier compared in its low 16 bits.
+    virtual bool EnableItem(int32_t command);
+    virtual bool DisableItem(int32_t command);
+    // True when the menu has no item with the command, or its item is neither grayed nor disabled.
     virtual bool IsItemEnabled(int32_t command) const;
+    // In the submenu that holds the command: from its item to the end (0), from the start through
+    // it (1), all (2); other ranges do nothing.
+    virtual void EnableItemRange(int32_t command, int range);
+    virtual bool CheckItem(int32_t command);
+    virtual bool UncheckItem(int32_t command);
+    // New text followed by the shortcut hint, keeping the state; the negative search result when
+    // the command is absent.
+    virtual int SetItemText(int32_t command, ConstStringPtr text);
+    // The item's text in the framework's code page, at most 255 bytes and the capacity; empty
+    // when the command is absent.
+    virtual void GetItemText(int32_t command, StringPtr out, int capacity) const;
+    // Disables and unchecks every item of the application menus, at every depth.
+    virtual void DisableAllItems();
     virtual bool IsItemChecked(int32_t command) const;
+
+    // Conveniences over the two text operations above.
+    bool GetItemText(int32_t command, std::string* text) const;  // false when the command is absent
     virtual bool HasItem(int32_t command) const;
-    virtual bool GetItemText(int32_t command, std::string* text) const;
-    // The item of oldCommand becomes the item of newCommand with the text.
-    virtual void ReplaceItem(int32_t oldCommand, int32_t newCommand, const std::string& text);
-    virtual void SetColourSwatch(uint32_t colour) { swatch_ = colour; }
-    // The submenu that holds the command (-1 when none) and the commands of a submenu.
-    int SubmenuOf(int32_t command) const;
-    std::vector<int32_t> CommandsInSubmenu(int submenu) const;
-    uint32_t GetColourSwatch() const { return swatch_; }
-    // Colour table of the colour commands 451 to 459 (filled by the menu builder).
-    uint32_t colourTable[9] = {};
+    bool ReplaceItem(int32_t oldCommand, int32_t newCommand, const std::string& text);
+    // Builds by hand (tests, simple windows): a string item, grayed, appended to the bar's
+    // submenu at position `submenu`; the bar and the submenus up to it are made as needed.
+    void AddItem(int32_t command, const std::string& text, int submenu);
+
+    // Life and attachment.
+    int LoadMenuBar();
+    CMenuBar* AttachToWindow(HWND window);
+    int DetachFromWindow(HWND window);
+    uint32_t GetColourSwatch() const { return colourSwatch_; }
+    void SetColourSwatch(uint32_t value) { colourSwatch_ = value; }
+    HMENU GetMenu() const { return menu_; }
+    int AttachCount() const { return attachCount_; }
+
+    // Search: the 16-bit position of the first item with the command, depth-first, and the menu
+    // that holds it; negative (bit 15 set) and null when absent.
+    static int16_t FindMenuItem(HMENU menu, int32_t command, HMENU* holder);
+    // The same search, also giving the holder's parent menu and the holder's place in it.
+    static int16_t FindMenuItemWithParent(HMENU menu, int32_t command, HMENU* holder, HMENU* parent, int* parentPosition);
+    void GetAppMenuRange(int* first, int* last) const;
+    static void DestroyMenuTree(HMENU menu);
+
+    // Changing items by command.
+    int16_t InsertItemBefore(ConstStringPtr text, int32_t newCommand, int32_t reference);
+    int16_t InsertItemAfter(ConstStringPtr text, int32_t newCommand, int32_t reference);
+    bool ReplaceItem(int32_t oldCommand, int32_t newCommand, ConstStringPtr text);
+    bool ReplaceItemFromList(int32_t oldCommand, int32_t newCommand, int32_t listId, int32_t index);
+    int16_t SetItemTextFromList(int32_t command, int32_t listId, int32_t index);
+    int16_t InsertOwnerDrawnItem(uintptr_t itemData, int32_t newCommand, int32_t reference);
+    int16_t TruncateSubmenuAfter(int32_t command);
+    // The program holds no menu resources: nothing is inserted (-1).
+    int InsertMenuFromResource(int32_t resourceId);
+    int RemoveInsertedMenu();
+
+    // The text builder's operations on the shared build stack (menu_builder.cpp).
+    int BeginMenuBuild(int mode);
+    int BeginPopupBuild();
+    int BeginSubmenu(ConstStringPtr text, int32_t command);
+    int EndSubmenu();
+    int BuildAppendNewItem(ConstStringPtr text, int32_t icon, uint32_t colour, uint8_t style, int32_t command);
+    int EndMenuBuild();
+    int InsertMenuFromList(int32_t titleCommand, int mode, int32_t listId);
+    int RemoveMenuFromList(int32_t ignored);
+
+    // The colour table, shared by every menu object.
+    uint32_t (&colourTable)[9];
 
 protected:
-    struct Item {
-        std::string text;
-        int submenu = 0;
-        bool enabled = false;
-        bool marked = false;
-    };
-    std::map<int32_t, Item> items_;
-    uint32_t swatch_ = 0;
+    int16_t InsertNear(ConstStringPtr text, int32_t newCommand, int32_t reference, bool after);
+    void SetMenuHandle(HMENU menu) { menu_ = menu; }
+
+    uint32_t colourSwatch_ = 0x01010100;  // "none"
+    int insertMode_ = 0;
+    HMENU menu_ = nullptr;
+    int attachCount_ = 0;
+    int insertedPosition_ = 0;
 };
 
-// Two bits per command for commands 0 to 11999, with the requests of a menu object, so that
-// UpdateMenus can run against it. Commands outside the range count as enabled and unmarked.
-class CCommandStateTable : public CMenuBar {
-public:
-    static constexpr int32_t kCommands = 12000;
-    explicit CCommandStateTable(CMenuBar* menu) : menu_(menu) {}
-    void DisableAllItems() override;
-    void EnableItem(int32_t command, bool enable = true) override;
-    void EnableItemRange(int32_t command, int kind) override;
-    void CheckItem(int32_t command, bool mark = true) override;
-    bool IsItemEnabled(int32_t command) const override;
-    bool IsItemChecked(int32_t command) const override;
-    bool HasItem(int32_t command) const override;
-    bool GetItemText(int32_t command, std::string* text) const override;
-
-private:
-    CMenuBar* menu_;
-    uint8_t bits_[kCommands] = {};  // bit 0 enabled, bit 1 marked
-};
+// UTF-8 text of the framework and the window system's UTF-16, both ways (at most 255 bytes out).
+std::u16string MenuTextToWide(ConstStringPtr text);
+void WideToMenuText(const std::u16string& wide, StringPtr out, int capacity);

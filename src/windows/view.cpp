@@ -15,6 +15,7 @@
 #include "runtime/debuglog.h"
 #include "runtime/objects/prop_list_stream.h"
 #include "windows/application.h"
+#include "windows/menu_fonts.h"
 #include "windows/menu_state.h"
 #include "windows/timer_task.h"
 #include "windows/window_table.h"
@@ -1157,6 +1158,10 @@ int ThumbPosition(CWin* win, HWND hwnd, bool vertical, WPARAM wParam) {
 
 LRESULT CWin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND hwnd = hwnd_;
+    if (message == WM_MEASUREITEM || message == WM_DRAWITEM) {
+        LRESULT result = 0;
+        if (HandleColourMenuItemMessage(message, wParam, lParam, &result)) return result;  // the colour menu's items
+    }
     switch (message) {
     case WM_DESTROY:
         if (previousProc_ && hwnd) {

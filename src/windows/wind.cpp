@@ -9,11 +9,14 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/ui/mdi.h"
+#include "platform/ui/menu.h"
 #include "runtime/debuglog.h"
 #include "runtime/resource_hooks.h"
 #include "runtime/services/address_utils.h"
 #include "windows/message_box.h"
 #include "windows/application.h"
+#include "windows/menu_fonts.h"
+#include "windows/menu_popup.h"
 #include "windows/menu_state.h"
 #include "windows/window_utils.h"
 
@@ -135,7 +138,11 @@ int CWind::Create(uint32_t flags, const RECT* rectIn, CCommandHandler* nextHandl
     menuMode_ = menuMode;
     if (IsSdiMode() && !(flags & 0x4) && menuMode == 0 && !menuBar_) {
         menuBar_ = new CMenuBar();
-        if (menuBar_) gMenuBar = menuBar_;
+        if (menuBar_) {
+            gMenuBar = menuBar_;
+            menuBar_->LoadMenuBar();
+            BuildFontMenu(menuBar_);
+        }
     }
     CView* parent = embeddingParent ? static_cast<CView*>(static_cast<CWin*>(embeddingParent)) : creationParent;
     if (embeddingParent) {
@@ -143,7 +150,23 @@ int CWind::Create(uint32_t flags, const RECT* rectIn, CCommandHandler* nextHandl
         static_cast<CWin*>(embeddingParent)->GetBounds(&bounds);
         rect = RECT{0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
     }
-    return CWin::Create(&rect, placementId, flags, parent, nextHandler, menuBar_ != nullptr);
+    int status = CWin::Create(&rect, placementId, flags, parent, nextHandler, menuBar_ != nullptr);
+    if (status || !hwnd_) return status;
+    HMENU system = GetSystemMenu(hwnd_, FALSE);
+    if (system && (flags & 0x4)) {
+        // a floating tool window's Close shows no shortcut: the text up to its last tab
+        std::string close = GetMenuStringUtf8(system, SC_CLOSE, MF_BYCOMMAND);
+        size_t tab = close.rfind('\t');
+        if (tab != std::string::npos) {
+            std::u16string text = Utf8ToUtf16(close.substr(0, tab));
+            ModifyMenuW(system, SC_CLOSE, MF_BYCOMMAND | MF_STRING, SC_CLOSE, text.c_str());
+        }
+    }
+    if (system && !(flags & 0x8)) {
+        DeleteMenu(system, SC_CLOSE, MF_BYCOMMAND);
+        DrawMenuBar(hwnd_);
+    }
+    return 0;
 }
 
 void CWind::SetTitle(ConstStringPtr title) { CWin::SetTitle(title); }
@@ -374,11 +397,16 @@ LRESULT CWind::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         if (menuBar_ && gMenuBar == menuBar_) gMenuBar = FrameMenuObject() != menuBar_ ? FrameMenuObject() : nullptr;
         break;
+    case WM_CREATE:
+        // a window with a menu bar of its own shows it
+        if (menuBar_ && !::GetMenu(hwnd_)) menuBar_->AttachToWindow(hwnd_);
+        break;
     case WM_ACTIVATE:
     case WM_SETFOCUS:
         if (menuBar_) gMenuBar = menuBar_;
         break;
     case WM_INITMENU: {
+        if (gBuildingContextMenu) break;  // the context menu's own refresh is under way
         CMenuBar* menu = menuBar_ ? menuBar_ : gMenuBar;
         if (menuBar_) gMenuBar = menuBar_;
         if (menu) {

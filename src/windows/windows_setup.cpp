@@ -9,6 +9,7 @@
 #include "runtime/startup.h"
 #include "runtime/status_text.h"
 #include "windows/application.h"
+#include "windows/menu_popup.h"
 #include "windows/message_box.h"
 #include "windows/window_utils.h"
 
@@ -69,6 +70,8 @@ void InstallWindowLayerHooks() {
     SetSystemServiceHooks(hooks);
     InstallErrorMessageHook();
     SetStatusReportHook(&StatusReportToStatusLine);
+    // a window's context menu asks its handlers which commands to offer
+    InstallContextMenus();
     // the runtime's shutdown asks the loop to end through the window system
     StartupHooks startup = SetStartupHooks(StartupHooks{});
     startup.postQuitMessage = &PostQuitHook;

@@ -310,7 +310,10 @@ void SysCommand(Window* w, WPARAM cmd, LPARAM lp) {
         return;
     case SC_VSCROLL: TrackScrollBar(w, SB_VERT, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}); return;
     case SC_HSCROLL: TrackScrollBar(w, SB_HORZ, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}); return;
-    default: return;  // the window menu and keyboard menu come with the menu layer
+    case SC_KEYMENU: case SC_MOUSEMENU:
+        if (MenuHooks().keyMenu) MenuHooks().keyMenu(h, cmd, lp);
+        return;
+    default: return;
     }
 }
 
@@ -347,6 +350,8 @@ void RunModalLoopFor(HWND, const std::function<bool(const MSG&)>& take, const st
 }  // namespace qnui
 
 using namespace qnui;
+
+static bool gLoneAlt = false;
 
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!proc) return 0;
@@ -503,13 +508,32 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if ((w->style & WS_CHILD) && w->parent && w->parent != s.desktop)
             return SendMessageW(H(w->parent), message, wParam, lParam);
         return 0;
-    case WM_KEYUP:
+    case WM_KEYUP: case WM_SYSKEYUP:
         // the context-menu key asks for the menu at the keyboard's place
         if (wParam == VK_APPS) SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(-1, -1));
+        if (wParam == VK_MENU && gLoneAlt) {
+            gLoneAlt = false;
+            if (Window* top = TopLevelOf(w)) SendMessageW(top->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
+        return 0;
+    case WM_KEYDOWN:
+        gLoneAlt = false;
+        return 0;
+    case WM_SYSCHAR:
+        // Alt and a letter opens the bar's menu with that mnemonic; Alt+Space the system menu
+        gLoneAlt = false;
+        if (wParam != VK_ESCAPE && wParam != VK_TAB && wParam != VK_RETURN)
+            if (Window* top = TopLevelOf(w)) SendMessageW(top->handle, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
         return 0;
     case WM_SYSKEYDOWN:
+        // a lone Alt (down and up with no other key between) selects the menu bar
+        gLoneAlt = wParam == VK_MENU;
         if (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)) {
             SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(-1, -1));
+            return 0;
+        }
+        if (wParam == VK_F10) {
+            if (Window* top = TopLevelOf(w)) SendMessageW(top->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
             return 0;
         }
         if (wParam == VK_F4 && (lParam & (static_cast<LPARAM>(1) << 29))) {

@@ -485,7 +485,9 @@ BOOL TranslateMessage(const MSG* msg) {
     char32_t ch = msg->charCode;
     bool control = (s.syncKeys[VK_CONTROL] & 0x80) != 0;
     if (!ch) ch = CharFromKey(msg->wParam, (s.syncKeys[VK_SHIFT] & 0x80) != 0);
-    if (!ch && control && msg->wParam >= 'A' && msg->wParam <= 'Z') ch = static_cast<char32_t>(msg->wParam - 'A' + 1);
+    // Control with a letter types its control character (Ctrl+S is 0x13), whatever the letter's case
+    bool alt = (s.syncKeys[VK_MENU] & 0x80) != 0;
+    if (control && !alt && msg->wParam >= 'A' && msg->wParam <= 'Z') ch = static_cast<char32_t>(msg->wParam - 'A' + 1);
     if (!ch) return FALSE;
     UINT m = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     LPARAM lp = msg->lParam;

@@ -152,6 +152,9 @@ struct MenuBarHooks {
     int (*height)(HWND hwnd, HMENU menu, int barWidth);              // pixels the bar takes
     void (*draw)(HWND hwnd, HMENU menu, HDC windowDC, const RECT* bar);  // bar in window coordinates
     void (*track)(HWND hwnd, HMENU menu, POINT screenPoint);         // a press on the bar
+    // SC_KEYMENU (lParam: the character typed with Alt, 0 for F10 or a lone Alt, ' ' for the
+    // system menu) and SC_MOUSEMENU reaching the default procedure
+    void (*keyMenu)(HWND hwnd, WPARAM command, LPARAM lParam);
 };
 void SetMenuBarHooks(const MenuBarHooks* hooks);
 HMENU GetMenu(HWND hwnd);

@@ -78,6 +78,7 @@ struct Window {
     bool created = false;   // WM_CREATE answered
     bool mdiChild = false;
     HMENU menu = nullptr;
+    HMENU systemMenu = nullptr;  // the window's own system menu, made by the menu layer on request
     HICON icon = nullptr;
     HICON smallIcon = nullptr;
     HFONT font = nullptr;  // WM_SETFONT
