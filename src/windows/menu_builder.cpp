@@ -209,7 +209,7 @@ void ParseMenuItemSpec(const MenuParser& parser, const std::string& line) {
 
 void AddSubmenuFromList(const MenuParser& parser, int32_t titleCommand, int32_t listId) {
     char line[64];
-    std::snprintf(line, sizeof line, "%ldS%ld", static_cast<long>(titleCommand), static_cast<long>(listId));
+    std::snprintf(line, sizeof line, "%dS%d", static_cast<int>(titleCommand), static_cast<int>(listId));
     ParseMenuItemSpec(parser, line);
 }
 

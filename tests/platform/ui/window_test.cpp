@@ -411,7 +411,7 @@ TEST_F(WindowTest, MenuBarHooksTakeRoomDrawAndTrack) {
     gBarDraws = gBarTracks = 0;
     MenuBarHooks hooks{[](HWND, HMENU, int) { return 19; },
                        [](HWND, HMENU, HDC, const RECT*) { ++gBarDraws; },
-                       [](HWND, HMENU, POINT) { ++gBarTracks; }};
+                       [](HWND, HMENU, POINT) { ++gBarTracks; }, nullptr};
     SetMenuBarHooks(&hooks);
     HWND h = MakeTop(10, 10, 300, 200);
     RECT before;
