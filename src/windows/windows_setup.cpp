@@ -8,7 +8,9 @@
 #include "runtime/startup.h"
 #include "runtime/status_text.h"
 #include "windows/application.h"
+#include "windows/box_classes.h"
 #include "windows/message_box.h"
+#include "windows/pane.h"
 #include "windows/window_utils.h"
 
 void InstallErrorMessageHook();
@@ -50,6 +52,7 @@ CPropertyRoot* MakeWin() { return new CWin(); }
 CPropertyRoot* MakeWind() { return new CWind(); }
 CPropertyRoot* MakeEmbeddingParent() { return new CEmbeddingParent(); }
 CPropertyRoot* MakeMdiFrame() { return new CMdiFrame(); }
+CPropertyRoot* MakePane() { return new CPane(); }
 
 }  // namespace
 
@@ -72,4 +75,6 @@ void InstallWindowLayerHooks() {
     InstallFrameworkClassFactory(77, "CWind", &MakeWind);
     InstallFrameworkClassFactory(102, "CEmbeddingParent", &MakeEmbeddingParent);
     InstallFrameworkClassFactory(47, "CMdiFrame", &MakeMdiFrame);
+    InstallFrameworkClassFactory(75, "CPane", &MakePane);
+    InstallBoxClassFactories();
 }
