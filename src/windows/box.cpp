@@ -489,7 +489,9 @@ bool ParseOtherFieldsRules(const char* text, uint32_t length, BoxRule** outRows,
         if (c == '\r' || c == ' ' || c == '\n' || c == '\t') continue;
         if (c == '-') {
             if (state == 0) {
+                // The range's end is counted afresh (else "1-3" would end at 13).
                 first = trigger;
+                trigger = 0;
                 state = 1;
             } else {
                 emit();
