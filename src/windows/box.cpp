@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/drawing/drawing_hooks.h"
 #include "platform/gdi/gdi.h"
 #include "runtime/debuglog.h"
 #include "runtime/memblock.h"
@@ -365,13 +366,6 @@ bool CBox::MoveIfAfter(int x, int dx, int y, int dy) {
     return moved;
 }
 
-bool CBox::DrawBackground(const RECT&, const RECT&) {
-    // Painting belongs to the drawing layer; the decision is the box's.
-    const int32_t version = GetFormVersion();
-    if ((version < 3 && (attrs_ & kBoxOwnColours)) || (attrs2_ & kBoxBackSet)) return true;
-    return version >= 3 && (attrs2_ & kBoxGradient);
-}
-
 void CBox::Click(int, int) {
     if (!(attrs_ & kBoxSelectable)) return;
     SetSelected(gControlDown ? !IsSelected() : true);
@@ -612,6 +606,8 @@ CBox* CreateBoxByClassId(int32_t classId) {
 }
 
 bool BoxRectInClip(const CBox* box, const RECT& rect) {
+    // While texts are captured every box counts as shown; the pixels are clipped away.
+    if (IsTextCaptureOn()) return true;
     CPane* window = box ? box->GetWindow() : nullptr;
     HDC dc = window ? window->GetDrawingContext() : nullptr;
     return !dc || RectVisible(dc, &rect);

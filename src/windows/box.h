@@ -165,11 +165,20 @@ public:
     virtual bool DrawBackground(const RECT& rect, const RECT& clip);
     virtual void Click(int x, int y);
     virtual void DoKey(int character, int keyCode);
+    virtual void DrawPressed(int pressed, int hot);
+    virtual void DrawFocus();
     virtual void HandleMouseEvent(int kind, int x, int y, int character, int keyCode);
     virtual bool IsVisibleInChain() const;
     virtual bool MoveIfAfter(int x, int dx, int y, int dy);
     virtual void UpdateAbsoluteRects();
     virtual int DoCommand(int32_t) { return 0; }
+
+    // Drawing through the drawing layer, for the drawn classes.
+    void SelectFont(bool withUnderline = true);
+    void DrawBoxText(const RECT& rect, const char* text, int32_t length);
+    void DrawFrame(const RECT& rect);
+    void DrawSelectionHighlight();
+    void EraseBackground(bool keepEditable);
 
     // Reading fix-ups: colours by Attrs 0x20000, rectangles, tab position, rules.
     void ApplyReadingFixUps();

@@ -461,11 +461,6 @@ int16_t CGroup::SuggestTabPos(CBox* box, int32_t* count) {
     return stops[1]->TabPos();
 }
 
-void CGroup::Draw(int how) {
-    if (!(how & 1)) return;
-    DrawChildren();
-}
-
 void CGroup::DrawChildren() {
     const bool design = IsDesignState();
     for (size_t i = 0; i < children_.size(); ++i) {

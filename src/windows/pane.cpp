@@ -3,10 +3,16 @@
 #include "windows/pane.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include "graphics/drawing/drawing_hooks.h"
+#include "graphics/drawing/drawing_shapes.h"
+#include "graphics/drawing/drawing_text.h"
+#include "graphics/drawing/icon_resources.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/window.h"
+#include "windows/wind.h"
 
 namespace {
 
@@ -23,6 +29,33 @@ const PropertyTableEntry kPaneTable[] = {
 #pragma GCC diagnostic pop
 
 InputMethodFocusProc gInputMethodFocus = nullptr;
+
+// The text capture of PrintContents: texts go to the sink with line ends and cell separators
+// told by the pen positions.
+struct TextCapture {
+    CTextExportSink* sink;
+    bool first;
+    POINT last;
+    int lastEnd;
+};
+TextCapture* gCapture = nullptr;
+
+bool CaptureOn() { return gCapture != nullptr; }
+
+void CaptureText(const char* text, int length) {
+    TextCapture* c = gCapture;
+    if (!c || !text || length <= 0) return;
+    POINT pen{};
+    GetPenPosition(&pen);
+    if (!c->first) {
+        if (std::abs(pen.y - c->last.y) > 2) c->sink->Write("\r\n", 2);
+        else if (pen.x != c->lastEnd) c->sink->Write("\t", 1);
+    }
+    c->sink->Write(text, static_cast<size_t>(length));
+    c->first = false;
+    c->last = pen;
+    c->lastEnd = pen.x + TextWidth(text, length);
+}
 
 }  // namespace
 
@@ -131,15 +164,32 @@ void CPane::SetFrame(const RECT& rect) {
 
 void CPane::InvertPaneFrame() {
     BeginDraw();
-    if (HDC dc = GetDrawingContext()) {
-        const RECT v = viewRect_;
-        const RECT strips[4] = {{v.left, v.top, v.right, v.top + 2},
-                                {v.left, v.bottom - 2, v.right, v.bottom},
-                                {v.left, v.top + 2, v.left + 2, v.bottom - 2},
-                                {v.right - 2, v.top + 2, v.right, v.bottom - 2}};
-        for (const RECT& s : strips) InvertRect(dc, &s);
-    }
+    RECT v = viewRect_;
+    InvertFrame(&v, 0, 2);
     EndDraw();
+}
+
+int CPane::PrintContents(void* sinkPointer) {
+    auto* sink = static_cast<CTextExportSink*>(sinkPointer);
+    if (!sink) return 0;
+    TextCapture capture{sink, true, {0, 0}, 0};
+    TextCapture* outer = gCapture;
+    gCapture = &capture;
+    const DrawingHooks saved = GetDrawingHooks();
+    DrawingHooks hooks = saved;
+    hooks.isTextCaptureOn = &CaptureOn;
+    hooks.drawTextAtPen = &CaptureText;
+    SetDrawingHooks(hooks);
+    BeginDraw();
+    const RECT nothing{0, 0, 0, 0};
+    SetClipRect(&nothing);
+    Draw(RECT{0, 0, 32767, 32767});
+    SetClipRect(nullptr);
+    EndDraw();
+    SetDrawingHooks(saved);
+    gCapture = outer;
+    sink->Write("\r\n", 2);
+    return 0;
 }
 
 void CPane::ShowPaneFrame(bool on) {

@@ -22,6 +22,8 @@ public:
     // Before the template's records: Attrs gets 0x880 so that a template without Attrs keeps them.
     void PrepareForReading() { attrs_ |= kBoxDisabled | kBoxEditable; }
     void AttachToPane(CPane* pane, bool editable);
+    // Fills the strips of the clip that lie right of and below the box.
+    void EraseOutside();
     void SetPane(CPane* pane) { pane_ = pane; }
     int16_t FormVersion() const { return formVersion_; }
     int16_t DrawStyle() const { return drawStyle_; }

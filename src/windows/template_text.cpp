@@ -20,6 +20,14 @@ const CatalogueRow kHeaderRows[] = {
     {"value88", propShort, 88},      {"rulesdeferred", propShort, 122},
 };
 
+// Colour words are printed in hex with all eight digits.
+bool IsColourWord(const char* name) {
+    static const char* const kNames[] = {"ForeClr", "BackClr", "EndGradient", "BackgroundTextClr"};
+    for (const char* n : kNames)
+        if (std::strcmp(n, name) == 0) return true;
+    return false;
+}
+
 // Attribute and colour words are printed in hex.
 bool PrintsInHex(const char* name) {
     static const char* const kNames[] = {"Attrs", "Attrs2", "ForeClr", "BackClr", "EndGradient",
@@ -160,12 +168,13 @@ std::string RenderText(const uint8_t* p, size_t n, uint16_t codePage) {
 }
 
 // The value of a record of a type, or "" when its data is not that type's natural size.
-std::string RenderValue(int type, const uint8_t* p, size_t n, bool hex, uint16_t codePage) {
+std::string RenderValue(int type, const uint8_t* p, size_t n, bool hex, uint16_t codePage, bool colour = false) {
     char buf[64];
     auto number = [&](int64_t v, int bits) {
         if (hex) {
             const uint64_t mask = bits == 64 ? ~0ull : ((1ull << bits) - 1);
-            std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(static_cast<uint64_t>(v) & mask));
+            std::snprintf(buf, sizeof buf, colour && bits == 32 ? "0x%08llX" : "0x%llX",
+                          static_cast<unsigned long long>(static_cast<uint64_t>(v) & mask));
         } else {
             std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
         }
@@ -359,7 +368,7 @@ bool DumpTemplateText(const uint8_t* b, size_t end, std::string* text, size_t* d
         const CatalogueRow* header = declared ? nullptr : FindRow(0, r.id, false);
         const CatalogueRow* row = declared ? declared : header;
         const bool hex = row && PrintsInHex(row->name);
-        const std::string value = RenderValue(r.type, r.data, r.dataLength, hex, codePage);
+        const std::string value = RenderValue(r.type, r.data, r.dataLength, hex, codePage, row && IsColourWord(row->name));
         std::string line;
         if (row && IsNaturalFor(*row, r.type, r.data, r.dataLength) && value.rfind("x\"", 0) != 0)
             line = std::string(row->name) + " " + value;

@@ -76,6 +76,11 @@ int ViewTemplate(const std::vector<uint8_t>& bytes, const ViewOptions& options) 
             ShutdownWindowSystem();
             return 1;
         }
+        // Placed at the screen's corner, whatever the cascade chose.
+        RECT placed{};
+        window.GetFrame(&placed);
+        window.SetFrame(RECT{0, 0, placed.right - placed.left, placed.bottom - placed.top});
+        window.SetTitle(header.title);
         window.Show();
         auto* pane = new TemplateViewPane();
         RECT paneRect{0, 0, clientW, clientH};

@@ -40,9 +40,10 @@ bool CompileFolder(const fs::path& folder, const std::string& extension, FourCC 
         if (compiled.hasResourceId) {
             r.id = compiled.id;
         } else {
+            const std::string stem = file.stem().string();
             char* end = nullptr;
-            const long id = std::strtol(file.stem().c_str(), &end, 10);
-            if (*end || file.stem().empty() || id < -32768 || id > 32767) {
+            const long id = std::strtol(stem.c_str(), &end, 10);
+            if (*end || stem.empty() || id < -32768 || id > 32767) {
                 std::fprintf(stderr, "%s: no `template TYPE ID` line and the file name is no id\n", file.c_str());
                 return false;
             }
