@@ -71,12 +71,14 @@ void CBox::DrawBoxText(const RECT& rectIn, const char* text, int32_t length) {
         RECT up = r;
         up.top -= info.descent;
         up.bottom -= info.descent;
+        MoveToPoint(up.left, up.top + info.ascent);  // where a text capture finds it
         DrawTextBox(bullets.data(), static_cast<int>(bullets.size()), up, 0);
     } else if (attrs_ & kBoxWrap) {
         int justification = 0;
         if ((attrs_ & kBoxRightAligned) && (attrs_ & kBoxWrapCentred)) justification = 1;
         else if (attrs_ & kBoxRightAligned) justification = -1;
         if (attrs_ & kBoxDim) SetDimTextColor();
+        MoveToPoint(r.left, r.top + info.ascent);
         DrawTextBox(text, length, r, justification);
     } else {
         const int width = TextWidth(text, length);
