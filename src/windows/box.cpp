@@ -15,6 +15,7 @@
 #include "windows/group.h"
 #include "windows/pane.h"
 #include "windows/pane_box.h"
+#include "windows/window_utils.h"
 
 namespace {
 
@@ -79,6 +80,11 @@ StatusCode CBox::AddChildObject(CPropertyRoot**) { return kErrRefused; }
 StatusCode CBox::SetProperty(int32_t id, const void* data, int32_t length, int32_t sourceType) {
     StatusCode st = CPropertyRoot::SetProperty(id, data, length, sourceType);
     if (id == 119) ParseRules();
+    if (id == 2) {
+        // Stored rectangles hold 16-bit edges; a damaged record must not make the sums overflow.
+        for (LONG* edge : {&bounds_.left, &bounds_.top, &bounds_.right, &bounds_.bottom})
+            *edge = std::clamp<LONG>(*edge, -32768, 32767);
+    }
     return st;
 }
 
@@ -343,6 +349,43 @@ void CBox::MoveAndResize(int dx, int dy, int dw, int dh) {
 void CBox::SetPressed(bool on) {
     attrs2_ = on ? attrs2_ | kBoxPressed : attrs2_ & ~kBoxPressed;
     Invalidate(7);
+}
+
+void CBox::SetFocusFrame(bool on, bool redraw) {
+    CPane* window = GetWindow();
+    if (!window || IsDesignState() || ((state_ & 0x1) != 0) == on) return;
+    state_ = on ? state_ | 0x1 : state_ & ~0x1u;
+    if (!parent_) return;
+    if (redraw) RedrawNow(6);
+    else if (window->GetHWND()) window->InvalidateRect(frameRect_);
+}
+
+void CBox::AdjustCursor() { SetCursorById(kCursorArrow); }
+
+int CBox::TrackMouse() {
+    CBoxFormLink* form = GetForm();
+    if (!form) return 0;
+    if (!IsMouseDown()) return 1;
+    POINT p{};
+    form->FormMousePosition(&p);
+    state_ |= 0x8;
+    bool inside = false, wasInside = false;
+    do {
+        inside = p.x >= absRect_.left && p.x <= absRect_.right && p.y >= absRect_.top && p.y <= absRect_.bottom;
+        if (inside && !wasInside) DrawPressed(1, 0);
+        else if (!inside && wasInside) DrawPressed(0, 0);
+        wasInside = inside;
+        TrackStep();
+        if (!form->FormHasWindow() || !form->FormContainsBox(this)) {
+            state_ &= ~0x8u;
+            return 0;
+        }
+        TrackResult(inside);
+        form->FormMousePosition(&p);
+    } while (IsMouseDown());
+    DrawPressed(0, inside ? 1 : 2);
+    state_ &= ~0x8u;
+    return inside ? 1 : 0;
 }
 
 bool CBox::MoveIfAfter(int x, int dx, int y, int dy) {

@@ -104,6 +104,10 @@ public:
     virtual void ClearRenumberTabOrder() {}
     virtual void FormBoxMoved(CBox*) {}
     virtual bool FormWindowFlag() { return true; }
+    // The pointer in the form's content coordinates; whether the form still has its window and box.
+    virtual void FormMousePosition(POINT* point) { *point = POINT{0, 0}; }
+    virtual bool FormHasWindow() { return true; }
+    virtual bool FormContainsBox(CBox*) { return true; }
     virtual void OnBoxEvent(CBox*, const FormEvent&) {}
 };
 
@@ -167,6 +171,28 @@ public:
     virtual void DoKey(int character, int keyCode);
     virtual void DrawPressed(int pressed, int hot);
     virtual void DrawFocus();
+    virtual bool PreviewKey(int) { return false; }
+    virtual void ChildClicked(CBox*) {}
+    virtual int MouseDownAt(int, int) { return 0; }
+    virtual int TrackEditorMouse(CBoxFormLink*, CBox**, POINT) { return 0; }
+    virtual int32_t GetDisplayText(void* buffer, int32_t capacity) { return GetData(buffer, capacity); }
+    virtual int32_t GetPictureData(void*, int32_t) { return 0; }
+    virtual StatusCode SetPictureData(const void*, int32_t) { return 0; }
+    virtual bool GetBestSize(RECT*, int, int) { return false; }
+    virtual void GetValueProperty(int32_t* id, int32_t* type) {
+        if (id) *id = 0;
+        if (type) *type = 0;
+    }
+    virtual int WantsEditor(int, int) { return 1; }
+    virtual int CreateEditor() { return 0; }
+    virtual int EndEdit() { return -1; }
+    virtual void AdjustCursor();
+    virtual bool WantsHoverMoves() { return false; }
+    virtual void UpdateMenus() {}
+    virtual void TrackStep() {}
+    virtual void TrackResult(bool) {}
+    // Follows the pointer while the button is down; whether it was released inside the box.
+    virtual int TrackMouse();
     virtual void HandleMouseEvent(int kind, int x, int y, int character, int keyCode);
     virtual bool IsVisibleInChain() const;
     virtual bool MoveIfAfter(int x, int dx, int y, int dy);
@@ -196,6 +222,7 @@ public:
     void RedrawNow(int how);
     void MoveAndResize(int dx, int dy, int dw, int dh);
     void SetPressed(bool on);
+    void SetFocusFrame(bool on, bool redraw);
     void RunOtherFieldsRules(int32_t value);
     // The text a password box shows for a text of `length` bytes: bullets, at most 85.
     static int32_t PasswordBulletCount(int32_t length);

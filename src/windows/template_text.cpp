@@ -112,6 +112,18 @@ std::vector<uint8_t> EncodeRecord(int32_t id, int type, const uint8_t* data, siz
     return out;
 }
 
+// A code-page record changes the code page as the stream reader sees it: only when its data is a
+// number of its type and not 0.
+void FollowCodePage(int32_t id, int type, const uint8_t* p, size_t n, uint16_t* codePage) {
+    if (id != 38) return;
+    int32_t v = 0;
+    if (type == propByte && n >= 1) v = static_cast<int8_t>(p[0]);
+    else if ((type == propShort || type == 5) && n == 2) v = GetBE16(p);
+    else if ((type == propLong || type == propLong2 || type == 6) && n == 4) v = static_cast<int32_t>(GetBE32(p));
+    else if ((type == propLong || type == propLong2 || type == 6) && n == 2) v = GetBE16(p);
+    if (v != 0) *codePage = static_cast<uint16_t>(v);
+}
+
 std::string Hex(const uint8_t* p, size_t n) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string s;
@@ -378,10 +390,7 @@ bool DumpTemplateText(const uint8_t* b, size_t end, std::string* text, size_t* d
             line = "@" + std::to_string(r.id) + ":" + std::to_string(r.type) + (marker ? std::string() : " " + value);
         if (declared && marker) line = std::string(declared->name) + ":0";
         *text += inner() + line + "\n";
-        if (r.id == 38 && (r.dataLength == 2 || r.dataLength == 4)) {
-            const int32_t v = r.dataLength == 2 ? GetBE16(r.data) : static_cast<int32_t>(GetBE32(r.data));
-            if (v != 0) codePage = static_cast<uint16_t>(v);
-        }
+        FollowCodePage(r.id, r.type, r.data, r.dataLength, &codePage);
     }
     return true;
 }
@@ -710,7 +719,7 @@ bool CompileTemplateText(const std::string& text, const std::string& fileName, C
             if (!values.empty()) return fail("'{' stands alone");
             emit(251, 0, {});
             ++level;
-            if (level < 64) classAt[level] = 0;
+            if (level >= 0 && level < 64) classAt[level] = 0;
         } else if (word == "}") {
             if (!values.empty()) return fail("'}' stands alone");
             emit(252, 0, {});
@@ -756,10 +765,7 @@ bool CompileTemplateText(const std::string& text, const std::string& fileName, C
                 return fail(message);
             }
             emit(id, recordType, data);
-            if (id == 38 && data.size() >= 2) {
-                const int32_t v = data.size() == 2 ? GetBE16(data.data()) : static_cast<int32_t>(GetBE32(data.data()));
-                if (v != 0) codePage = static_cast<uint16_t>(v);
-            }
+            FollowCodePage(id, recordType, data.data(), data.size(), &codePage);
         }
         if (lineEnd == text.size()) break;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/input.h"
 #include "windows/box_classes.h"
 #include "windows/group.h"
 #include "windows/pane.h"
@@ -29,6 +30,7 @@ public:
     bool FormDefersRules() override { return defersRules; }
     void NotifyBoxChanged(CBox* box) override { changed.push_back(box); }
     void ClearRenumberTabOrder() override { ++renumberClears; }
+    void FormMousePosition(POINT* point) override { GetCursorPos(point); }
 
     CPaneBox root;
     int state = 0;

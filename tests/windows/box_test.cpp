@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "box_fixture.h"
+#include "platform/ui/testhooks.h"
 #include "runtime/memblock.h"
 #include "runtime/objects/prop_list_stream.h"
 #include "runtime/services/settings.h"
@@ -344,6 +345,28 @@ TEST_F(BoxTree, DataItemsAndToolTipsKeepCopies) {
     EXPECT_EQ(box->GetToolTipText(tip, 5), 5);
     EXPECT_EQ(std::string(tip, 5), "Hello");
     EXPECT_EQ(box->GetToolTipText(nullptr, 5), 0);
+}
+
+class PressBox : public CBox {
+public:
+    void DrawPressed(int pressed, int hot) override { calls.emplace_back(pressed, hot); }
+    std::vector<std::pair<int, int>> calls;
+};
+
+TEST_F(BoxTree, TrackingTheMouseReportsEnteringLeavingAndWhereItWasReleased) {
+    auto* box = AddBox<PressBox>(&pane.root, 1, {10, 10, 30, 30});
+    qnui::ScriptPointer({{20, 20, true, false, 3}, {50, 50, true, false, 3}, {50, 50, false, false, 1}});
+    EXPECT_EQ(box->TrackMouse(), 0);
+    EXPECT_EQ(box->calls, (std::vector<std::pair<int, int>>{{1, 0}, {0, 0}, {0, 2}}));
+    EXPECT_EQ(box->StateFlags() & 0x8, 0u);
+    box->calls.clear();
+    qnui::ScriptPointer({{50, 50, true, false, 3}, {30, 30, true, false, 3}, {30, 30, false, false, 1}});
+    EXPECT_EQ(box->TrackMouse(), 1);
+    EXPECT_EQ(box->calls, (std::vector<std::pair<int, int>>{{1, 0}, {0, 1}}));
+    qnui::ScriptPointer({{0, 0, false, false, 1}});
+    EXPECT_EQ(box->TrackMouse(), 1);  // the button is already up
+    CBox alone;
+    EXPECT_EQ(alone.TrackMouse(), 0);  // no form
 }
 
 using BoxClasses = BoxTest;
