@@ -436,20 +436,32 @@ bool SortsBefore(CBox* a, CBox* b) {
     return ra.left < rb.left;
 }
 
-int CollectTabStop(CBox* box, void* data) {
-    if (box->TabPos() != 0) static_cast<std::vector<CBox*>*>(data)->push_back(box);
-    return 0;
-}
+bool IsTabPositioned(CBox* box, void*) { return box->TabPos() != 0; }
 
 }  // namespace
+
+std::vector<CBox*> CGroup::CollectChildren(int opcode, BoxFilterProc filter, BoxCompareProc compare) {
+    struct Collect {
+        BoxFilterProc filter;
+        std::vector<CBox*> boxes;
+    } collect{filter, {}};
+    ForEachChild(-1, opcode,
+                 [](CBox* box, void* data) {
+                     auto* c = static_cast<Collect*>(data);
+                     if (!c->filter || c->filter(box, nullptr)) c->boxes.push_back(box);
+                     return 0;
+                 },
+                 &collect);
+    if (compare) std::stable_sort(collect.boxes.begin(), collect.boxes.end(), compare);
+    return collect.boxes;
+}
 
 int16_t CGroup::SuggestTabPos(CBox* box, int32_t* count) {
     if (!box) return 1;
     box->SetTabPos(32767);
     std::vector<CBox*> stops;
     for (CGroup* scope = this; scope; scope = scope->GetParent()) {
-        stops.clear();
-        scope->ForEachChild(-1, 1, &CollectTabStop, &stops);
+        stops = scope->CollectChildren(1, &IsTabPositioned, nullptr);
         if (stops.size() >= 2) break;
     }
     if (std::find(stops.begin(), stops.end(), box) == stops.end()) stops.push_back(box);

@@ -56,6 +56,10 @@ public:
     bool ReplaceChild(CBox* oldChild, CBox* newChild);
     CBox* CreateChildAt(int32_t index, bool grow);
     void DeleteAllChildren();
+    // The children ForEachChild gives for the opcode that the filter takes (all without one),
+    // sorted by `compare` (kept in traversal order without one).
+    using BoxCompareProc = bool (*)(CBox* a, CBox* b);
+    std::vector<CBox*> CollectChildren(int opcode, BoxFilterProc filter, BoxCompareProc compare);
     // The tab-order and arrow-key search over this group's subtree.
     CBox* SearchFocusBox(CBox* current, bool backwards, bool* wrapped, int key);
     // Draws each child that is shown and lies in the drawing's clip.

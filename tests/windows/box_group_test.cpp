@@ -213,6 +213,16 @@ TEST_F(BoxGroups, SuggestedTabPositionsFollowTheGeometry) {
     EXPECT_EQ(pane.root.SuggestTabPos(top, &count), 3);
 }
 
+TEST_F(BoxGroups, CollectingFiltersAndSortsTheTraversal) {
+    BuildTree(&pane.root);
+    auto byIdDescending = [](CBox* a, CBox* b) { return a->ID() > b->ID(); };
+    auto plain = [](CBox* box, void*) { return !box->IsGroup(); };
+    std::vector<int16_t> ids;
+    for (CBox* b : pane.root.CollectChildren(1, plain, byIdDescending)) ids.push_back(b->ID());
+    EXPECT_EQ(ids, (std::vector<int16_t>{121, 31, 11, 2}));
+    EXPECT_EQ(pane.root.CollectChildren(5, nullptr, nullptr).size(), 3u);
+}
+
 TEST_F(BoxGroups, ASavedTreeWritesItsChildrenInGroupsAndFormVersionThree) {
     BuildTree(&pane.root);
     pane.root.formVersion_ = 2;

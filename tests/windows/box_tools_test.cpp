@@ -1,6 +1,5 @@
 // The template tools: qn-formc's compile, dump, tree, rules and view, and templates in qn-rezc.
 // QN_UPDATE_GOLDENS=1 rewrites the view golden (only on purpose, with the reason in the commit).
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/png_compare.h"
 #include "support/test_support.h"
 
 namespace {
@@ -63,37 +63,6 @@ Result RunTool(const qntest::TempDir& tmp, const std::string& tool, const std::v
 
 std::string ProgramResources() { return std::string(QN_FIXTURES_DIR) + "/../../resources"; }
 std::string Fixture(const std::string& name) { return std::string(QN_FIXTURES_DIR) + "/templates/" + name; }
-
-long Differences(const std::string& a, const std::string& b, std::string* first) {
-    cairo_surface_t* sa = cairo_image_surface_create_from_png(a.c_str());
-    cairo_surface_t* sb = cairo_image_surface_create_from_png(b.c_str());
-    long n = -1;
-    if (cairo_surface_status(sa) != CAIRO_STATUS_SUCCESS || cairo_surface_status(sb) != CAIRO_STATUS_SUCCESS) {
-        *first = "a picture cannot be read";
-    } else if (cairo_image_surface_get_width(sa) != cairo_image_surface_get_width(sb) ||
-               cairo_image_surface_get_height(sa) != cairo_image_surface_get_height(sb)) {
-        *first = "sizes differ";
-    } else {
-        n = 0;
-        const int w = cairo_image_surface_get_width(sa), h = cairo_image_surface_get_height(sa);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                auto px = [&](cairo_surface_t* s) {
-                    return *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                              y * cairo_image_surface_get_stride(s) + x * 4) &
-                           0xFFFFFFu;
-                };
-                if (px(sa) != px(sb) && n++ == 0) {
-                    char buf[96];
-                    std::snprintf(buf, sizeof buf, "first at (%d, %d): %06x vs %06x", x, y, px(sa), px(sb));
-                    *first = buf;
-                }
-            }
-    }
-    cairo_surface_destroy(sa);
-    cairo_surface_destroy(sb);
-    return n;
-}
 
 class TemplateTools : public ::testing::Test {
 protected:
@@ -201,7 +170,7 @@ TEST_F(TemplateTools, ViewGoldenEqualsTheHeadlessPicture) {
         GTEST_SKIP() << "golden written to " << golden;
     }
     std::string first;
-    EXPECT_EQ(Differences(out, golden, &first), 0) << first;
+    EXPECT_EQ(qntest::PngDifferences(out, golden, &first), 0) << first;
 }
 
 TEST_F(TemplateTools, ViewX11GrabShowsTheGoldenPixels) {
@@ -212,7 +181,7 @@ TEST_F(TemplateTools, ViewX11GrabShowsTheGoldenPixels) {
     if (r.status == 1 && access(out.c_str(), F_OK) != 0) GTEST_SKIP() << "the display cannot be opened";
     ASSERT_EQ(r.status, 0) << r.err;
     std::string first;
-    EXPECT_EQ(Differences(out, Fixture("boxes.png"), &first), 0) << first;
+    EXPECT_EQ(qntest::PngDifferences(out, Fixture("boxes.png"), &first), 0) << first;
 }
 
 }  // namespace
