@@ -299,6 +299,7 @@ bool LooksLikeCompiledTemplate(const uint8_t* bytes, size_t length) {
 }
 
 bool DumpTemplateText(const uint8_t* b, size_t end, std::string* text, size_t* damagedAt) {
+    if (!HasCodePageList()) InitCodePageList();
     const bool untyped = end >= 2 && b[0] == 0x03 && b[1] == 0xFA;
     uint16_t codePage = kStartCodePage;
     int32_t level = 0;
@@ -654,6 +655,7 @@ bool ParseTypedName(const std::string& word, std::string* name, int* type) {
 
 bool CompileTemplateText(const std::string& text, const std::string& fileName, CompiledTemplate* out,
                          std::string* error) {
+    if (!HasCodePageList()) InitCodePageList();
     out->bytes.clear();
     out->hasResourceId = false;
     uint16_t codePage = kStartCodePage;

@@ -144,8 +144,8 @@ TEST_F(TemplateTools, TreePrintsOneLinePerBoxRootFirst) {
               "      CRectField 12\n"
               "  CGroup 20\n"
               "  CGroup 30\n"
-              "    CRectField 31\n"
-              "    CRectField 32\n");
+              "    CGroup 31\n"
+              "    CGroup 32\n");
 }
 
 TEST_F(TemplateTools, RulesListOneRowPerRuleAndCount) {
@@ -171,6 +171,15 @@ TEST_F(TemplateTools, ViewGoldenEqualsTheHeadlessPicture) {
     }
     std::string first;
     EXPECT_EQ(qntest::PngDifferences(out, golden, &first), 0) << first;
+}
+
+TEST_F(TemplateTools, ViewGoldenOfAGrownWindowMovesAndWidensTheAnchoredBoxes) {
+    const std::string out = tmp_.file("grown.png");
+    const Result r = RunTool(tmp_, formc_, {"view", Fixture("boxes.qnft"), "--png", out, "--size", "300", "200"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string first;
+    EXPECT_EQ(qntest::PngDifferences(out, Fixture("boxes_300x200.png"), &first), 0) << first;
+    EXPECT_EQ(RunTool(tmp_, formc_, {"view", Fixture("boxes.qnft"), "--png", out, "--size", "0", "9"}).status, 2);
 }
 
 TEST_F(TemplateTools, ViewX11GrabShowsTheGoldenPixels) {

@@ -26,6 +26,11 @@ public:
         CPane::Draw(rect);
     }
     void GetContentRect(RECT* rect) override { *rect = root_.AbsoluteRect(); }
+    // As a form does: the tree follows the pane's growth by its children's anchoring bits.
+    void SizeChanged(int dw, int dh) override {
+        if (dw || dh) root_.ResizeBy(dw, dh);
+        CPane::SizeChanged(dw, dh);
+    }
     CPaneBox& Root() { return root_; }
 
 private:
@@ -55,10 +60,11 @@ int ViewTemplate(const std::vector<uint8_t>& bytes, const ViewOptions& options) 
     }
     // The framed window: caption and border, outside any MDI frame.
     const uint32_t frameAttrs = 0x0020 | 0x0100 | 0x0040 | 0x0400;
-    RECT frame{0, 0, clientW, clientH};
+    // The window opens at the header's size and is then sized to the one asked for.
+    const int wantedW = options.width ? options.width : clientW, wantedH = options.height ? options.height : clientH;
+    RECT frame{0, 0, wantedW, wantedH};
     AdjustWindowRectEx(&frame, WS_OVERLAPPED | WS_CAPTION | WS_BORDER, FALSE, 0);
-    const int screenW = options.width ? options.width : frame.right - frame.left;
-    const int screenH = options.height ? options.height : frame.bottom - frame.top;
+    const int screenW = frame.right - frame.left, screenH = frame.bottom - frame.top;
     if (options.grab) {
         if (!InitWindowSystemX11(screenW, screenH)) {
             std::fprintf(stderr, "qn-formc: no X display to show the window on\n");
@@ -92,6 +98,13 @@ int ViewTemplate(const std::vector<uint8_t>& bytes, const ViewOptions& options) 
             const StatusCode st =
                 BuildBoxTreeFromBytes(&pane->Root(), bytes.data(), static_cast<uint32_t>(bytes.size()));
             if (st) std::fprintf(stderr, "qn-formc: the template stream ends in a damaged record (%d)\n", st);
+            if (wantedW != clientW || wantedH != clientH) {
+                RECT screen{};
+                window.GetClientScreenRect(&screen);
+                window.SetClientRect(RECT{screen.left, screen.top, screen.left + wantedW, screen.top + wantedH});
+                PumpMessages();
+            }
+            window.Invalidate();
             pane->Invalidate();
             PumpMessages();
             if (options.grab) {

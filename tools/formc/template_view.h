@@ -8,7 +8,7 @@ struct ViewOptions {
     std::string source;
     std::string output;
     bool grab = false;  // read the pixels back from the display instead of the composed screen
-    int width = 0;      // screen size; 0 fits the window
+    int width = 0;      // the window's inner size; 0 takes the template's
     int height = 0;
 };
 
