@@ -283,6 +283,17 @@ TEST_F(BoxTree, HidingTheFocusedBoxDropsTheFormsFocusAndRefitsTheParent) {
     EXPECT_EQ(group->Bounds().right, 40);
 }
 
+// Mended: a damaged rectangle record could carry 32-bit edges whose sums overflow.
+TEST_F(BoxTree, StoredBoundsKeepSixteenBitEdges) {
+    CBox* box = AddBox(&pane.root, 1, {0, 0, 10, 10});
+    const PropRect huge{2000000000, -2000000000, 40000, 5};
+    ASSERT_EQ(box->SetProperty(2, &huge, 16, propRect), 0);
+    EXPECT_EQ(box->Bounds().left, 32767);
+    EXPECT_EQ(box->Bounds().top, -32768);
+    EXPECT_EQ(box->Bounds().right, 32767);
+    EXPECT_EQ(box->Bounds().bottom, 5);
+}
+
 TEST_F(BoxTree, AbsoluteRectanglesAddEveryAncestorsCorner) {
     pane.root.SetBounds({5, 6, 200, 200});
     auto* group = AddBox<CGroup>(&pane.root, 1, {10, 20, 100, 100});
