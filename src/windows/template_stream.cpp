@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "graphics/drawing/font_table.h"
 #include "runtime/debuglog.h"
 #include "runtime/objects/class_catalogue.h"
 #include "windows/group.h"
@@ -11,6 +12,21 @@
 namespace {
 
 TemplateFontLookup gFontLookup = nullptr;
+
+// The running system's number and character set of a face, from the framework's font table.
+int16_t SystemFontNumber(const char* face, int32_t length, uint8_t* charset) {
+    *charset = 0;
+    CFontTable* table = GetCurrentFontTable();
+    if (!table || length <= 0) return -1;
+    unsigned char name[256];
+    const int32_t n = length > 255 ? 255 : length;
+    name[0] = static_cast<unsigned char>(n);
+    std::memcpy(name + 1, face, static_cast<size_t>(n));
+    const int32_t number = table->GetFontNumber(1, name);
+    if (number < 0 || number > 32767) return -1;
+    *charset = table->GetCharSet(1, number);
+    return static_cast<int16_t>(number);
+}
 
 int ReadTemplateCallback(int32_t id, const void* data, int32_t length, int32_t type, void* userData) {
     auto* context = static_cast<PropListReadContext*>(userData);
@@ -64,7 +80,7 @@ int CHandlePropStream::HandleRecord(int32_t id, const void* data, int32_t length
         int32_t n = length;
         while (n > 0 && face[n - 1] == 0) --n;  // converted text may carry its terminator
         uint8_t charset = 0;
-        int16_t system = gFontLookup ? gFontLookup(face, n, &charset) : -1;
+        int16_t system = gFontLookup ? gFontLookup(face, n, &charset) : SystemFontNumber(face, n, &charset);
         if (system < 0) charset = 0;
         const std::string name(face, static_cast<size_t>(n > 0 ? n : 0));
         for (TemplateFontEntry& e : fontMap_)

@@ -10,7 +10,8 @@
 
 class CBox;
 
-// The drawing layer answers a face name's font number (-1 when not installed) and character set.
+// Font numbers of faces come from the framework's font table (-1 for a face that is not installed,
+// or before the table exists); tests put their own answer in its place (null restores the table).
 using TemplateFontLookup = int16_t (*)(const char* face, int32_t length, uint8_t* charset);
 void SetTemplateFontLookup(TemplateFontLookup lookup);
 

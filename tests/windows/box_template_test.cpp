@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "box_fixture.h"
+#include "graphics/drawing/drawing_context.h"
+#include "graphics/drawing/font_table.h"
 #include "runtime/encoding/codepage_registry.h"
 #include "windows/form_template.h"
 #include "windows/template_stream.h"
@@ -306,6 +308,19 @@ TEST_F(BoxTemplates, FontNumbersAreMappedThroughTheTemplatesFontTable) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->Font(), expected[id - 1]) << id;
     }
+}
+
+TEST_F(BoxTemplates, FacesAreLookedUpInTheFrameworksFontTable) {
+    InitFontState();
+    ASSERT_NE(GetCurrentFontTable(), nullptr);
+    const int32_t arial = GetFontNumber(1, "Arial");
+    ASSERT_GE(arial, 0);
+    const auto bytes = Compile(
+        "version 2\nfont 5 \"Arial\"\nfont 6 \"No Such Face\"\nclass CPaneBox\n{\n"
+        "class CRectField\nID 1\nFont 5\nclass CRectField\nID 2\nFont 6\n}\n");
+    ASSERT_EQ(Build(bytes), 0);
+    EXPECT_EQ(pane.root.GetBoxByIdAndIndex(1, 0, true)->Font(), arial);
+    EXPECT_EQ(pane.root.GetBoxByIdAndIndex(2, 0, true)->Font(), -1);
 }
 
 TEST_F(BoxTemplates, WithoutFontRecordsFontNumbersStayAsWritten) {
