@@ -99,6 +99,13 @@ TEST_F(TemplateTools, TheResourceCompilerBuildsTemplatesAndTheDumperFindsThem) {
     ASSERT_EQ(dump.status, 0) << dump.err;
     EXPECT_EQ(dump.out, ReadFile(ProgramResources() + "/forms/153.qnft"));
     EXPECT_EQ(RunTool(tmp_, formc_, {"dump", "--rez", rez, "QNft", "31999"}).status, 1);
+    // The container built into the program holds it too, once the program has been built.
+    const std::string built = ToolPath("generated/module_resources.rez");
+    if (access(built.c_str(), R_OK) == 0) {
+        const Result fromBuild = RunTool(tmp_, formc_, {"dump", "--rez", built, "QNft", "153"});
+        EXPECT_EQ(fromBuild.status, 0) << fromBuild.err;
+        EXPECT_EQ(fromBuild.out, dump.out);
+    }
 }
 
 TEST_F(TemplateTools, TwoSourcesOfOneTemplateAndCompileErrorsStopTheBuild) {
