@@ -5,6 +5,7 @@
 #include <new>
 
 #include "files/resources/resource_chain.h"
+#include "windows/box_classes.h"
 #include "windows/group.h"
 #include "windows/pane_box.h"
 #include "windows/template_stream.h"
@@ -115,6 +116,7 @@ StatusCode LoadFormTemplate(FourCC type, int32_t id, FormTemplateHeader* header)
 
 StatusCode BuildBoxTreeFromBytes(CPaneBox* root, const void* bytes, uint32_t length) {
     if (!root || DetectTemplateKind(bytes, length) != kTemplatePropList) return -1;
+    InstallBoxClassFactories();  // the registry must make real boxes, whoever starts reading first
     CHandlePropStream stream;
     StatusCode st = stream.LoadFromBytes(bytes, length);
     if (st) return st;
