@@ -65,9 +65,10 @@ public:
     }
     const PropertyTableEntry* GetPropertyTable() const override;
     bool IsClass(int32_t classId) const override { return CatalogueIsKindOf(classId_, classId); }
-    static int32_t SlotsOffset() {
-        return static_cast<int32_t>(__builtin_offsetof(CCatalogueBox, slots_)) - static_cast<int32_t>(sizeof(CPropertyRoot));
-    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static int32_t SlotsOffset() { return QN_PROPERTY_OFFSET(CCatalogueBox, slots_); }
+#pragma GCC diagnostic pop
 
     int32_t classId_;
     alignas(8) unsigned char slots_[kSlotBytes] = {};
