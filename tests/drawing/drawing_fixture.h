@@ -11,13 +11,7 @@ class DrawingTest : public ::testing::Test {
 protected:
     explicit DrawingTest(int width = 240, int height = 120) : canvas_(width, height) {}
     void SetUp() override {
-        static bool started = false;
-        if (!started) {
-            CreateAppPalette();
-            InitFontState();
-            InitThemes();
-            started = true;
-        }
+        StartDrawingWithDefaults();
         previous_ = SetCurrentDrawingContext(canvas_.dc());
         SetTextAlign(canvas_.dc(), TA_BASELINE | TA_UPDATECP);
         SetPrinting(false);

@@ -97,7 +97,7 @@ TEST_F(ProbeTest, GoldenPageEqualsTheHeadlessPicture) {
     EXPECT_EQ(Differences(out, golden, &first), 0) << first;
 }
 
-TEST_F(ProbeTest, X11GrabShowsTheGoldenPixels) {
+TEST_F(ProbeTest, X11GrabShowsTheSamePixelsAsThePage) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
     std::string out = tmp_.file("grab.png");

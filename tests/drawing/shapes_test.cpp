@@ -89,6 +89,16 @@ TEST_F(ShapesTest, GradientWithRadiusFourNarrowsTopAndBottomRows) {
     EXPECT_EQ(left(10), 14);
 }
 
+TEST_F(ShapesTest, GradientOverAnEmptyFullRectangleUsesTheTopColour) {
+    RECT full{10, 10, 60, 10};
+    RECT fill{10, 10, 60, 14};
+    FillGradient(&full, &fill, RGB(0, 90, 0), RGB(0, 0, 190), 0, 0);
+    EXPECT_EQ(At(30, 13), RGB(0, 90, 0));
+    FillGradient(nullptr, &fill, RGB(9, 9, 9), RGB(9, 9, 9), 0, 0);
+    EXPECT_EQ(canvas().Count(RGB(9, 9, 9)), 0);
+    EXPECT_EQ(GetForeColorRGB(), GetSysColor(COLOR_WINDOWTEXT)) << "the fore colour comes back";
+}
+
 TEST_F(ShapesTest, ColourButtonUsesLighterAndDarkerEdges) {
     const COLORREF c = RGB(200, 50, 120);
     EXPECT_EQ(ColorButtonLighter(c), RGB(255, 150, 220));
@@ -169,6 +179,20 @@ TEST_F(BevelTest, TabKindsDrawTheirOutline) {
     // columns run one row longer and the row under it is erased as the page it joins
     EXPECT_EQ(Lines(1), ".........\n...HHH...\n..H...K..\n.H....SK.\n.H....SK.\n.H....SK.\n.H.......\n");
     EXPECT_EQ(Lines(0), ".........\n...HHH...\n..H...K..\n.H....SK.\n.H....SK.\n.H....SK.\n.H.....K.\n");
+}
+
+TEST_F(BevelTest, OldStyleFramesInWindowText) {
+    canvas().Clear(kWhite);
+    DrawBevelFrame(RECT{2, 2, 8, 7}, 4, 1, 0, 1);
+    EXPECT_EQ(At(2, 2), RGB(1, 1, 1));
+    EXPECT_EQ(At(7, 6), RGB(1, 1, 1));
+    EXPECT_EQ(At(4, 4), kWhite);
+    canvas().Clear(kWhite);
+    DrawBevelFrame(RECT{2, 2, 8, 7}, 7, 1, 0, 1);
+    EXPECT_EQ(canvas().Count(kWhite), 40 * 30) << "kind 7 draws no lines";
+    SetBackColorRGB(RGB(9, 9, 9));
+    DrawBevelFrame(RECT{2, 2, 8, 7}, 7, 1, 0, 0);
+    EXPECT_EQ(At(4, 4), RGB(9, 9, 9)) << "unless told not to, the old style erases";
 }
 
 TEST_F(BevelTest, KindsLeaveTheirColourCurrent) {

@@ -98,6 +98,18 @@ TEST_F(TextTest, MeasureTextBoxWithWidthZeroMeasuresAgainst32767) {
     EXPECT_LE(out.right, 100);
 }
 
+TEST_F(TextTest, ConvertedAndDirectTextsMeasureAlike) {
+    RealizeCurrentFont();
+    for (std::string s : {"Plain", "M\xC3\xBCller", "stray \x80\xC3 bytes", "\xF0\x9F\x98\x80 wide"}) {
+        WCHAR buffer[64];
+        int length = int(s.size());
+        int units = Utf8ToWide(s.data(), &length, buffer, sizeof buffer) / 2;
+        SIZE size{};
+        GetTextExtentPoint32W(canvas().dc(), buffer, units, &size);
+        EXPECT_EQ(TextWidth(s.data(), int(s.size())), size.cx) << s;
+    }
+}
+
 TEST_F(TextTest, MaskedPasswordShowsOneBulletPerByte) {
     const std::string masked(5, char(0x95));
     Aligned(RECT{10, 10, 200, 40}, 0, masked, 2);
@@ -108,7 +120,7 @@ TEST_F(TextTest, MaskedPasswordShowsOneBulletPerByte) {
     EXPECT_GT(canvas().Count(kBlack), 5);
 }
 
-TEST(Utf8ToWide, ConvertsAndReplacesBrokenSequences) {
+TEST(Utf8ToWide, ConvertsAndTakesStrayBytesAsWindows1252) {
     WCHAR buffer[16];
     int length = 6;
     EXPECT_EQ(Utf8ToWide("a\xC3\xA9\xE2\x82\xAC", &length, buffer, sizeof buffer), 6);
@@ -117,9 +129,14 @@ TEST(Utf8ToWide, ConvertsAndReplacesBrokenSequences) {
     EXPECT_EQ(buffer[2], 0x20AC);
     length = 3;
     EXPECT_EQ(Utf8ToWide("\xC3x\xFF", &length, buffer, sizeof buffer), 6);
-    EXPECT_EQ(buffer[0], 0xFFFD);
+    EXPECT_EQ(buffer[0], 0xC3);
     EXPECT_EQ(buffer[1], u'x');
-    EXPECT_EQ(buffer[2], 0xFFFD);
+    EXPECT_EQ(buffer[2], 0xFF);
+    length = 3;
+    EXPECT_EQ(Utf8ToWide("\x80\x81\xED", &length, buffer, sizeof buffer), 6);
+    EXPECT_EQ(buffer[0], 0x20AC);
+    EXPECT_EQ(buffer[1], 0xFFFD) << "no character there";
+    EXPECT_EQ(buffer[2], 0xED);
     length = 4;
     EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80", &length, buffer, sizeof buffer), 4) << "a surrogate pair";
 }

@@ -65,13 +65,6 @@ HWND OpenProbeWindow() {
     return frame;
 }
 
-// The layer with its built-in defaults (the user's font settings would change the page).
-void StartDrawing() {
-    CreateAppPalette();
-    InitFontState();
-    InitThemes();
-}
-
 int Usage(const char* self) {
     std::fprintf(stderr, "usage: %s [--png FILE | --x11-grab FILE | --fonts]\n", self);
     return 2;
@@ -98,7 +91,7 @@ int main(int argc, char** argv) {
 
     if (fonts) {
         InitWindowSystem(kScreenWidth, kScreenHeight, true);
-        StartDrawing();
+        StartDrawingWithDefaults();  // the user's font settings would change the page
         CFontTable* table = GetCurrentFontTable();
         if (!table || table->Count() == 0) {
             std::fprintf(stderr, "the font table is empty\n");
@@ -122,7 +115,7 @@ int main(int argc, char** argv) {
     } else {
         InitWindowSystem(kScreenWidth, kScreenHeight, png != nullptr);
     }
-    StartDrawing();
+    StartDrawingWithDefaults();  // the user's font settings would change the page
     HWND frame = OpenProbeWindow();
     if (!frame) {
         std::fprintf(stderr, "the probe window could not be created\n");

@@ -11,6 +11,8 @@ constexpr int kAppPaletteEntries = 238;
 COLORREF GetSysColorEx(int index);
 void CreateAppPalette();
 void RefreshAppPalette();
+// The frame window calls this when the system colours change.
+inline void SyncSystemColours() { RefreshAppPalette(); }
 void DestroyAppPalette();
 HPALETTE GetAppPalette();
 // Nearest palette entry of a colour, cached per 4-bit-per-channel cell; 0 without a cache.

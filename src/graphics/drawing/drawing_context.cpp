@@ -2,9 +2,12 @@
 #include "graphics/drawing/drawing_context.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <strings.h>
 
 #include "graphics/drawing/app_palette.h"
 #include "graphics/drawing/drawing_hooks.h"
@@ -39,12 +42,12 @@ struct DrawingState {
     bool customSet = false;
     bool printing = false;
     int created = 0;
+    int isDefaultArial = 0;  // RealizeCurrentFont's answer for the font last realised
 };
 
-DrawingState& S() {
-    static DrawingState state;
-    return state;
-}
+// One instance for the program; a plain global, so that the text calls pay no guard on each use.
+DrawingState gState;
+inline DrawingState& S() { return gState; }
 
 DrawingHooks gHooks;
 
@@ -56,15 +59,6 @@ void CopyFace(char* dest, const unsigned char* pstr) {
     int n = std::min<int>(PStrLength(pstr), LF_FACESIZE - 1);
     if (n > 0) std::memcpy(dest, pstr + 1, size_t(n));
     dest[n] = 0;
-}
-
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char ca = *a >= 'A' && *a <= 'Z' ? char(*a + 32) : *a;
-        char cb = *b >= 'A' && *b <= 'Z' ? char(*b + 32) : *b;
-        if (ca != cb) return false;
-    }
-    return *a == *b;
 }
 
 }  // namespace
@@ -124,6 +118,12 @@ void InitFontState() {
     s.font.lfCharSet = BYTE(ClassifyCodePage(GetCurrentCodePage()) & 0xFF);
     s.font.lfOutPrecision = BYTE(s.outPrecision);
     s.fontChanged = true;
+}
+
+void StartDrawingWithDefaults() {
+    CreateAppPalette();
+    InitFontState();
+    InitThemes();
 }
 
 void ShutdownDrawing() {
@@ -264,8 +264,9 @@ int RealizeCurrentFont() {
             }
         }
         s.fontChanged = false;
+        s.isDefaultArial = s.font.lfHeight == -11 && strcasecmp(s.font.lfFaceName, "Arial") == 0 ? 1 : 0;
     }
-    return s.font.lfHeight == -11 && EqualNoCase(s.font.lfFaceName, "Arial") ? 1 : 0;
+    return s.isDefaultArial;
 }
 
 int GetRealizedFontCount() { return S().created; }
@@ -353,7 +354,9 @@ int ChooseColorDialog(ColorRecord* color) {
     bool handled = false;
     if (!qnui::AskDialogHook("colour", request, &answer, &handled) || !handled) return 0;
     unsigned r = 0, g = 0, b = 0;
-    if (answer.size() != 6 || std::sscanf(answer.c_str(), "%2x%2x%2x", &r, &g, &b) != 3) return 0;
+    if (answer.size() != 6 || !std::all_of(answer.begin(), answer.end(), [](char c) { return std::isxdigit(uint8_t(c)); }) ||
+        std::sscanf(answer.c_str(), "%2x%2x%2x", &r, &g, &b) != 3)
+        return 0;
     *color = ColorRecord{uint8_t(r), uint8_t(g), uint8_t(b), 0};
     return 1;
 }

@@ -13,6 +13,9 @@
 void ReadFontSettings();
 // Builds the font table (once) and the default logical font.
 void InitFontState();
+// Starts the palette, font state and theme state with the built-in settings, for tools and tests
+// that must not depend on the user's settings file.
+void StartDrawingWithDefaults();
 // Deletes the pen, the palette and the theme state.
 void ShutdownDrawing();
 
@@ -37,6 +40,11 @@ int GetHorizontalResolution();
 int GetVerticalResolution();
 // Overrides what ReadFontSettings read (tests and the settings window).
 void SetDefaultTextSize(int16_t points);
+// Dots per inch used to turn points into pixels, horizontal and vertical.
+inline void GetScreenResolution(int* horizontal, int* vertical) {
+    if (horizontal) *horizontal = GetHorizontalResolution();
+    if (vertical) *vertical = GetVerticalResolution();
+}
 
 // ---- Font state
 void SetTextFont(int32_t number);
@@ -69,4 +77,5 @@ COLORREF NearestColor(COLORREF rgb);
 void SetDimTextColor();
 void SetBlackTextColor();
 int GetDrawingDepth();
+inline int GetDrawingDepth(const RECT&) { return GetDrawingDepth(); }
 void ShowMouseCursor();

@@ -14,8 +14,20 @@ constexpr UINT kStandingAlign = TA_BASELINE | TA_UPDATECP;
 constexpr int kMaxShrinkRounds = 16;
 constexpr uint8_t kBulletByte = 0x95;
 
+// Windows-1252 in 0x80-0x9F (the rest of its upper half is Latin-1); 0 where it has no character.
+const char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// A byte that does not start a UTF-8 character is taken in the classic Western code page, as the
+// platform's text calls take it, so that converted and unconverted texts draw alike.
+uint32_t SingleByte(uint32_t b) {
+    if (b < 0x80 || b >= 0xA0) return b;
+    return kCp1252High[b - 0x80] ? kCp1252High[b - 0x80] : 0xFFFD;
+}
+
 // UTF-16 units of UTF-8 text, or writes them when out is not null (at most `room` units).
-// Bytes that do not form a character become U+FFFD.
 int DecodeUtf8(const unsigned char* s, int length, WCHAR* out, int room) {
     int units = 0;
     auto put = [&](uint32_t c) {
@@ -39,7 +51,7 @@ int DecodeUtf8(const unsigned char* s, int length, WCHAR* out, int room) {
             continue;
         }
         if (need < 0 || i + need >= length) {
-            put(0xFFFD);
+            put(SingleByte(c));
             ++i;
             continue;
         }
@@ -54,7 +66,7 @@ int DecodeUtf8(const unsigned char* s, int length, WCHAR* out, int room) {
         }
         static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
         if (!ok || v < kMin[need] || v > 0x10FFFF || (v >= 0xD800 && v < 0xE000)) {
-            put(0xFFFD);
+            put(SingleByte(c));
             ++i;
             continue;
         }
@@ -70,14 +82,25 @@ struct WideText {
     int count = 0;
 };
 
-WideText Convert(const char* text, int length) {
+// Short texts (nearly all) are converted on the stack, longer ones into the shared scratch buffer.
+constexpr int kLocalUnits = 256;
+struct LocalWide {
+    WCHAR units[kLocalUnits];
+};
+
+WideText Convert(const char* text, int length, LocalWide* local) {
     WideText w;
     if (!text || length <= 0) return w;
+    WCHAR* buffer = nullptr;
     size_t bytes = size_t(length) * 2 + 2;
-    CScratchBlock* scratch = GetWideScratchBuffer(bytes);
-    uint8_t* data = scratch ? scratch->Reserve(bytes) : nullptr;
-    if (!data) return w;
-    auto* buffer = reinterpret_cast<WCHAR*>(data);
+    if (length < kLocalUnits) {
+        buffer = local->units;
+        bytes = sizeof local->units;
+    } else {
+        CScratchBlock* scratch = GetWideScratchBuffer(bytes);
+        if (!scratch) return w;
+        buffer = reinterpret_cast<WCHAR*>(scratch->Data());
+    }
     if (uint8_t(text[0]) == kBulletByte) {
         // A masked password: one bullet per byte, whatever the look.
         for (int i = 0; i < length; ++i) buffer[i] = 0x2022;
@@ -90,15 +113,43 @@ WideText Convert(const char* text, int length) {
     return w;
 }
 
+bool Masked(const char* text, int length) { return text && length > 0 && uint8_t(text[0]) == kBulletByte; }
+
+// Texts go to the platform's UTF-8 calls as they are (the platform decodes them exactly as
+// Utf8ToWide does, so nothing is converted twice); a masked password goes as its bullets.
+int DrawTextAny(HDC dc, const char* text, int length, RECT* rect, UINT format) {
+    if (!Masked(text, length)) return DrawTextUtf8(dc, text ? text : "", text ? length : 0, rect, format);
+    LocalWide local;
+    WideText w = Convert(text, length, &local);
+    return DrawTextW(dc, w.units, w.count, rect, format);
+}
+
+// While the windows layer captures text, the text goes to it instead of being drawn.
+bool Captured(const char* text, int length) {
+    if (!IsTextCaptureOn()) return false;
+    GetDrawingHooks().drawTextAtPen(text, length);
+    return true;
+}
+
 }  // namespace
 
 int Utf8ToWide(const char* text, int* length, WCHAR* buffer, int bufferBytes) {
     if (!text || !length || *length < 0 || !buffer || bufferBytes < 2) return 0;
     auto* s = reinterpret_cast<const unsigned char*>(text);
     int room = bufferBytes / 2;
+    // Plain ASCII (most texts) goes straight across.
+    int n = *length;
+    if (n <= room) {
+        int i = 0;
+        while (i < n && s[i] < 0x80) {
+            buffer[i] = WCHAR(s[i]);
+            ++i;
+        }
+        if (i == n) return n * 2;
+    }
     for (int round = 0; round < kMaxShrinkRounds; ++round) {
-        int needed = DecodeUtf8(s, *length, nullptr, 0);
-        if (needed <= room) return DecodeUtf8(s, *length, buffer, room) * 2;
+        int needed = DecodeUtf8(s, *length, buffer, room);
+        if (needed <= room) return needed * 2;
         // Too long: cut the input in proportion to the room and try again.
         long long cut = (long long)bufferBytes * *length / ((long long)needed * 2);
         *length = int(std::min<long long>(cut, *length - 1));
@@ -111,15 +162,18 @@ int Utf8ToWide(const char* text, int* length, WCHAR* buffer, int bufferBytes) {
 }
 
 void DrawTextRun(const char* text, int length) {
-    if (IsTextCaptureOn()) {
-        GetDrawingHooks().drawTextAtPen(text, length);
-        return;
-    }
+    if (Captured(text, length)) return;
     HDC dc = GetCurrentDrawingContext();
     if (!dc) return;
     RealizeCurrentFont();
-    WideText w = Convert(text, length);
-    if (w.count > 0) TextOutW(dc, 0, 0, w.units, w.count);
+    if (!text || length <= 0) return;
+    if (!Masked(text, length)) {
+        TextOutUtf8(dc, 0, 0, text, length);
+        return;
+    }
+    LocalWide local;
+    WideText w = Convert(text, length, &local);
+    TextOutW(dc, 0, 0, w.units, w.count);
 }
 
 void DrawPString(ConstStringPtr text) {
@@ -140,16 +194,11 @@ int DrawTextAligned(const RECT& rect, int baselineOffset, const char* text, int 
     case kAlignRight: format = DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX; break;
     default: return code + 1;
     }
-    if (IsTextCaptureOn()) {
-        GetDrawingHooks().drawTextAtPen(text, length);
-        return 0;
-    }
-    if (!dc) return 0;
-    WideText w = Convert(text, length);
-    if (w.count <= 0) return 0;
+    if (Captured(text, length)) return 0;
+    if (!dc || !text || length <= 0) return 0;
     RECT r = rect;
     if (code != kAlignBaseline) SetTextAlign(dc, TA_LEFT | TA_TOP);
-    DrawTextW(dc, w.units, w.count, &r, format);
+    DrawTextAny(dc, text, length, &r, format);
     if (code != kAlignBaseline) SetTextAlign(dc, kStandingAlign);
     return 0;
 }
@@ -163,19 +212,15 @@ void DrawTextBox(const char* text, int length, const RECT& rect, int justificati
     case 2: just = DT_LEFT; break;
     default: return;
     }
-    if (IsTextCaptureOn()) {
-        GetDrawingHooks().drawTextAtPen(text, length);
-        return;
-    }
+    if (Captured(text, length)) return;
     HDC dc = GetCurrentDrawingContext();
     if (!dc) return;
     RealizeCurrentFont();
-    WideText w = Convert(text, length);
-    if (w.count <= 0) return;
+    if (!text || length <= 0) return;
     RECT r = rect;
     r.right += 1;
     SetTextAlign(dc, TA_LEFT | TA_TOP);
-    DrawTextW(dc, w.units, w.count, &r, DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL | just);
+    DrawTextAny(dc, text, length, &r, DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL | just);
     SetTextAlign(dc, kStandingAlign);
 }
 
@@ -184,9 +229,8 @@ void MeasureTextBox(const char* text, int length, RECT* out, int width) {
     *out = RECT{0, 0, width ? width : 0x7FFF, 0x7FFF};
     HDC dc = GetCurrentDrawingContext();
     RealizeCurrentFont();
-    WideText w = Convert(text, length);
     int height = 0;
-    if (dc) height = DrawTextW(dc, w.units ? w.units : u"", w.count, out, DT_CALCRECT | DT_WORDBREAK);
+    if (dc) height = DrawTextAny(dc, text, length > 0 ? length : 0, out, DT_CALCRECT | DT_WORDBREAK);
     out->bottom = out->top + height;
 }
 
@@ -203,9 +247,14 @@ int TextWidth(const char* text, int length) {
     HDC dc = GetCurrentDrawingContext();
     if (!dc) return 0;
     RealizeCurrentFont();
-    WideText w = Convert(text, length);
-    if (w.count <= 0) return 0;
+    if (!text || length <= 0) return 0;
     SIZE size{0, 0};
+    if (!Masked(text, length)) {
+        GetTextExtentPointUtf8(dc, text, length, &size);
+        return size.cx;
+    }
+    LocalWide local;
+    WideText w = Convert(text, length, &local);
     GetTextExtentPoint32W(dc, w.units, w.count, &size);
     return size.cx;
 }
