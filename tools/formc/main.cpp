@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/resources/rez_container.h"
+#include "graphics/drawing/drawing_context.h"
 #include "runtime/encoding/codepage_registry.h"
 #include "runtime/objects/property_root.h"
 #include "windows/box_classes.h"
@@ -136,6 +137,7 @@ void PrintTree(CBox* box, int level) {
 int Tree(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!LoadTemplate(path, &bytes)) return 1;
+    StartDrawingWithDefaults();  // the font table that template fonts map through
     CPaneBox root;
     const StatusCode st = BuildBoxTreeFromBytes(&root, bytes.data(), static_cast<uint32_t>(bytes.size()));
     if (st == -1) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "graphics/drawing/drawing_context.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
@@ -73,6 +74,7 @@ int ViewTemplate(const std::vector<uint8_t>& bytes, const ViewOptions& options) 
     } else {
         InitWindowSystem(screenW, screenH, true);
     }
+    StartDrawingWithDefaults();
     int result = 0;
     {
         CWin window;
