@@ -63,6 +63,7 @@ void BM_BuildFiveHundredBoxTree(benchmark::State& state) {
     CompileTemplateText(FiveHundredBoxes(), "bench", &out, &error);
     for (auto _ : state) {
         CPaneBox root;
+        root.Init(0x80, 0, RECT{0, 0, 0, 0});  // as a form's root is before it reads
         if (BuildBoxTreeFromBytes(&root, out.bytes.data(), static_cast<uint32_t>(out.bytes.size())) != 0)
             state.SkipWithError("the template did not build");
         benchmark::DoNotOptimize(root.CountChildren());

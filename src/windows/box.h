@@ -248,6 +248,8 @@ public:
     bool IsHidden() const { return (attrs_ & kBoxHidden) != 0; }
     uint32_t StateFlags() const { return state_; }
     bool IsInitialised() const { return initialised_; }
+    // While a tree is read its rectangles wait for the reading fix-ups, which compute them once.
+    void SetInitialised(bool on) { initialised_ = on; }
     const BoxRule* Rules() const { return rules_; }
     int32_t RuleCount() const { return ruleCount_; }
 

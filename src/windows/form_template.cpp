@@ -121,6 +121,8 @@ StatusCode BuildBoxTreeFromBytes(CPaneBox* root, const void* bytes, uint32_t len
     StatusCode st = stream.LoadFromBytes(bytes, length);
     if (st) return st;
     root->PrepareForReading();
+    // Every child that widens the root would otherwise recompute the whole tree's rectangles.
+    root->SetInitialised(false);
     gReadingForm = true;
     st = stream.ReadTemplate(root);
     gReadingForm = false;

@@ -26,10 +26,10 @@ bool Contains(const RECT& r, int x, int y) { return x >= r.left && x <= r.right 
 CGroup::~CGroup() { DeleteAllChildrenSilently(); }
 
 void CGroup::DeleteAllChildrenSilently() {
-    // Children go in list order; each is out of the list before it is disposed of.
-    while (!children_.empty()) {
-        CBox* child = children_.front();
-        children_.erase(children_.begin());
+    // Children go in list order, out of the list before any is disposed of.
+    std::vector<CBox*> children;
+    children.swap(children_);
+    for (CBox* child : children) {
         child->SetParentLink(nullptr);
         child->Dispose();
     }
