@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/drawing_hooks.h"
 #include "platform/gdi/gdi.h"
 #include "runtime/debuglog.h"
@@ -44,9 +45,10 @@ uint32_t ColourValueToWord(uint32_t value) {
 uint32_t WindowTextColourWord() { return ColourValueToWord(GetSysColor(COLOR_WINDOWTEXT)); }
 uint32_t WindowColourWord() { return ColourValueToWord(GetSysColor(COLOR_WINDOW)); }
 
+// The drawing layer read `FONTSIZE` with the other font settings at start-up.
 int16_t DefaultFontSize() {
-    int size = GetSettingInt("QNSetup", "FONTSIZE", 10);
-    return static_cast<int16_t>(size > 0 && size < 1000 ? size : 10);
+    const int16_t size = GetDefaultTextSize();
+    return size > 0 && size < 1000 ? size : 10;
 }
 
 CBox::CBox() {

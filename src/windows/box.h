@@ -307,7 +307,7 @@ protected:
 bool BoxRectInClip(const CBox* box, const RECT& rect);
 // A registry object of the id when it is a box, else null (other objects are disposed of).
 CBox* CreateBoxByClassId(int32_t classId);
-// The default font size of the settings (`FONTSIZE` of `QNSetup`, 10 when absent).
+// The default font size of the settings (`FONTSIZE` of `QNSetup`, 10 when absent or unusable).
 int16_t DefaultFontSize();
 // The window-text and window colours as colour words (0xRRGGBB00).
 uint32_t WindowTextColourWord();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "box_fixture.h"
+#include "graphics/drawing/drawing_context.h"
 #include "platform/ui/testhooks.h"
 #include "runtime/memblock.h"
 #include "runtime/objects/prop_list_stream.h"
@@ -16,11 +17,14 @@ namespace {
 using BoxFonts = BoxTest;
 
 TEST_F(BoxFonts, UnsetFontAndSizeUnderAnUnsetRootGiveFontOneAtTheSettingsSize) {
+    const int16_t saved = GetDefaultTextSize();
+    SetDefaultTextSize(13);
     CBox* box = AddBox(&pane.root, 1, {0, 0, 10, 10});
     int16_t font = -9, size = -9;
     box->ResolveFont(&font, &size);
     EXPECT_EQ(font, 1);
-    EXPECT_EQ(size, DefaultFontSize());
+    EXPECT_EQ(size, 13);
+    SetDefaultTextSize(saved);
 }
 
 TEST_F(BoxFonts, MinusOneIsTheDefaultSizeEvenUnderASizedParent) {
