@@ -641,7 +641,7 @@ int CMdiClientPane::CreateClient(CMdiFrame* frame) {
 
 int CMdiClientPane::DoCommand(int32_t command) {
     if (command == 84 || command == 85 || command == 92 || command == 93) return 1;
-    return CWin::DoCommand(command);
+    return CPane::DoCommand(command);
 }
 
 LRESULT CMdiClientPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -652,6 +652,6 @@ LRESULT CMdiClientPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGING:
         return DefaultProc(message, wParam, lParam);
     default:
-        return CWin::WindowProc(message, wParam, lParam);
+        return CPane::WindowProc(message, wParam, lParam);
     }
 }

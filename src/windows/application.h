@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "windows/pane.h"
 #include "windows/wind.h"
 
 class CResourceFile;
@@ -155,9 +156,8 @@ private:
 };
 
 // The MDI client window, a subclassed "mdiclient" kept on the frame's client area.
-class CMdiClientPane : public CWin {
+class CMdiClientPane : public CPane {
 public:
-    int IsPane() override { return 1; }
     int DoCommand(int32_t command) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     int CreateClient(CMdiFrame* frame);

@@ -9,8 +9,10 @@
 #include "runtime/startup.h"
 #include "runtime/status_text.h"
 #include "windows/application.h"
+#include "windows/box_classes.h"
 #include "windows/menu_popup.h"
 #include "windows/message_box.h"
+#include "windows/pane.h"
 #include "windows/window_utils.h"
 
 void InstallErrorMessageHook();
@@ -57,6 +59,7 @@ CPropertyRoot* MakeWin() { return new CWin(); }
 CPropertyRoot* MakeWind() { return new CWind(); }
 CPropertyRoot* MakeEmbeddingParent() { return new CEmbeddingParent(); }
 CPropertyRoot* MakeMdiFrame() { return new CMdiFrame(); }
+CPropertyRoot* MakePane() { return new CPane(); }
 
 }  // namespace
 
@@ -84,4 +87,6 @@ void InstallWindowLayerHooks() {
     InstallFrameworkClassFactory(77, "CWind", &MakeWind);
     InstallFrameworkClassFactory(102, "CEmbeddingParent", &MakeEmbeddingParent);
     InstallFrameworkClassFactory(47, "CMdiFrame", &MakeMdiFrame);
+    InstallFrameworkClassFactory(75, "CPane", &MakePane);
+    InstallBoxClassFactories();
 }

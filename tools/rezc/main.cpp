@@ -16,6 +16,7 @@
 
 #include "files/resources/module_res_file.h"
 #include "files/resources/rez_container.h"
+#include "templates.h"
 
 namespace fs = std::filesystem;
 
@@ -284,6 +285,17 @@ int Build(const std::string& outRez, const std::string& outCpp, const std::strin
     const fs::path dir(dirText);
     std::vector<Source> sources;
     if (!ReadRawManifest(dir, &sources)) return 1;
+    std::vector<CompiledTemplateResource> templates;
+    if (!CompileTemplateSources(dir, &templates)) return 1;
+    for (auto& t : templates) {
+        for (const auto& other : sources)
+            if (other.type == t.type && other.id == t.id) {
+                std::fprintf(stderr, "%s: %s %d already defined at %s\n", t.origin.c_str(), FourCCText(t.type).c_str(),
+                             t.id, other.origin.c_str());
+                return 1;
+            }
+        sources.push_back(Source{t.type, t.id, false, std::string(), std::move(t.data), t.origin});
+    }
 
     StringTable table;
     std::vector<fs::path> stringFiles;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "runtime/debuglog.h"
+#include "runtime/objects/class_catalogue.h"
 #include "runtime/objects/property_root.h"
 #include "runtime/services/settings.h"
 
@@ -22,39 +23,40 @@ bool gRegistered = false;
 struct FrameworkClass {
     int32_t id;
     const char* name;
-    int32_t baseId;  // 1 = CPropertyRoot
+    int32_t baseId;  // 1 = CPropertyRoot; kForm: a form element, whose base the catalogue names
 };
+constexpr int32_t kForm = -1;
 
 // In registration order.
 constexpr FrameworkClass kFrameworkClasses[] = {
-    {255, "ZwtPaneTest", 56},        {298, "TablePane", 56},          {77, "CWind", 76},
-    {88, "CTBWind", 77},             {76, "CWin", 74},                {47, "CMdiFrame", 77},
-    {83, "CForm", 75},               {75, "CPane", 76},               {10, "CBox", 1},
-    {11, "CGroup", 10},              {12, "CBoxArray", 11},           {114, "CWrappingBoxArray", 12},
-    {13, "CPaneBox", 10},            {94, "CDuplicationList", 11},    {95, "CDuplicationGroup", 11},
-    {55, "CZwtColumn", 1},           {56, "CZwtPane", 75},            {65, "CDisplayList", 75},
-    {63, "CMainTabGroup", 11},       {66, "CSingleTabGroup", 11},     {45, "ToolBarForm", 83},
-    {79, "CSplitBar", 75},           {104, "CLayoutPane", 75},        {105, "CSplitterLayoutPane", 104},
-    {102, "CEmbeddingParent", 76},   {107, "NavBarForm", 83},         {57, "StatusBarForm", 83},
-    {74, "CView", 1},                {80, "CGlobalPrefs", 1},         {82, "CGroupExpander", 14},
-    {14, "CField", 10},              {15, "CVariableDataField", 14},  {16, "COwnerDraw", 15},
-    {17, "CStringField", 15},        {62, "CPathPicker", 17},         {18, "CFloatRightString", 17},
-    {19, "CTitledBox", 15},          {20, "CLongField", 15},          {60, "CFormsField", 14},
-    {59, "CDateField", 20},          {58, "CColourField", 91},        {21, "CNumeric", 91},
-    {22, "CGauge", 20},              {112, "CSlider", 20},            {23, "CLineField", 14},
-    {24, "CRectField", 23},          {25, "CRoundRectField", 24},     {26, "COvalField", 24},
-    {87, "CSizeSelector", 61},       {28, "CEnum", 91},               {61, "CComboBoxField", 91},
-    {84, "CListBoxField", 91},       {29, "CDate", 20},               {30, "CPeriod", 20},
-    {31, "CResField", 14},           {32, "CIconField", 31},          {33, "CSmallIconField", 32},
-    {35, "CButton", 17},             {38, "CStringWithIcon", 17},     {98, "CDynamicTBButton", 35},
-    {99, "CConcatenation", 17},      {90, "CToolbarSpacer", 14},      {44, "URLButton", 35},
-    {46, "OpenFormButton", 35},      {110, "OpenDocumentButton", 35}, {96, "CDuplicationButton", 35},
-    {103, "MultiFieldSelector", 14}, {119, "CHelpTextField", 17},     {108, "CControlButton", 35},
-    {106, "ButtonDropDown", 35},     {34, "CPictField", 36},          {36, "CBlobField", 14},
-    {100, "CollapsableGroup", 11},   {27, "CCheckBox", 20},           {68, "CRadioButton", 27},
-    {67, "CRadioGroup", 11},         {81, "CFontPicker", 61},         {69, "CMarqueeField", 17},
-    {37, "CFixedList", 14},          {93, "CAlwaysOpenCombo", 61},    {91, "CFieldWithChoices", 20},
-    {118, "CTimerField", 14},        {1, "CPropertyRoot", 0},
+    {255, "ZwtPaneTest", 56},          {298, "TablePane", 56},            {77, "CWind", 76},
+    {88, "CTBWind", 77},               {76, "CWin", 74},                  {47, "CMdiFrame", 77},
+    {83, "CForm", 75},                 {75, "CPane", 76},                 {10, "CBox", kForm},
+    {11, "CGroup", kForm},             {12, "CBoxArray", kForm},          {114, "CWrappingBoxArray", kForm},
+    {13, "CPaneBox", kForm},           {94, "CDuplicationList", kForm},   {95, "CDuplicationGroup", kForm},
+    {55, "CZwtColumn", 1},             {56, "CZwtPane", 75},              {65, "CDisplayList", 75},
+    {63, "CMainTabGroup", kForm},      {66, "CSingleTabGroup", kForm},    {45, "ToolBarForm", 83},
+    {79, "CSplitBar", 75},             {104, "CLayoutPane", 75},          {105, "CSplitterLayoutPane", 104},
+    {102, "CEmbeddingParent", 76},     {107, "NavBarForm", 83},           {57, "StatusBarForm", 83},
+    {74, "CView", 1},                  {80, "CGlobalPrefs", 1},           {82, "CGroupExpander", kForm},
+    {14, "CField", kForm},             {15, "CVariableDataField", kForm}, {16, "COwnerDraw", kForm},
+    {17, "CStringField", kForm},       {62, "CPathPicker", kForm},        {18, "CFloatRightString", kForm},
+    {19, "CTitledBox", kForm},         {20, "CLongField", kForm},         {60, "CFormsField", kForm},
+    {59, "CDateField", kForm},         {58, "CColourField", kForm},       {21, "CNumeric", kForm},
+    {22, "CGauge", kForm},             {112, "CSlider", kForm},           {23, "CLineField", kForm},
+    {24, "CRectField", kForm},         {25, "CRoundRectField", kForm},    {26, "COvalField", kForm},
+    {87, "CSizeSelector", kForm},      {28, "CEnum", kForm},              {61, "CComboBoxField", kForm},
+    {84, "CListBoxField", kForm},      {29, "CDate", kForm},              {30, "CPeriod", kForm},
+    {31, "CResField", kForm},          {32, "CIconField", kForm},         {33, "CSmallIconField", kForm},
+    {35, "CButton", kForm},            {38, "CStringWithIcon", kForm},    {98, "CDynamicTBButton", kForm},
+    {99, "CConcatenation", kForm},     {90, "CToolbarSpacer", kForm},     {44, "URLButton", kForm},
+    {46, "OpenFormButton", kForm},     {110, "OpenDocumentButton", kForm}, {96, "CDuplicationButton", kForm},
+    {103, "MultiFieldSelector", kForm}, {119, "CHelpTextField", kForm},    {108, "CControlButton", kForm},
+    {106, "ButtonDropDown", kForm},    {34, "CPictField", kForm},         {36, "CBlobField", kForm},
+    {100, "CollapsableGroup", kForm},  {27, "CCheckBox", kForm},          {68, "CRadioButton", kForm},
+    {67, "CRadioGroup", kForm},        {81, "CFontPicker", kForm},        {69, "CMarqueeField", kForm},
+    {37, "CFixedList", kForm},         {93, "CAlwaysOpenCombo", kForm},   {91, "CFieldWithChoices", kForm},
+    {118, "CTimerField", kForm},       {1, "CPropertyRoot", 0},
 };
 constexpr int kFrameworkClassCount = sizeof(kFrameworkClasses) / sizeof(kFrameworkClasses[0]);
 static_assert(kFrameworkClassCount == 83);
@@ -63,6 +65,12 @@ const FrameworkClass* FindFrameworkClass(int32_t id) {
     for (const FrameworkClass& c : kFrameworkClasses)
         if (c.id == id) return &c;
     return nullptr;
+}
+
+int32_t BaseIdOf(const FrameworkClass& c) {
+    if (c.baseId != kForm) return c.baseId;
+    const CatalogueClass* entry = FindCatalogueClass(c.id);
+    return entry ? entry->baseId : 1;
 }
 
 // One two-entry property table per framework class: the header and the end entry.
@@ -100,7 +108,7 @@ public:
             if (id == classId) return true;
             if (id == 1) break;
             const FrameworkClass* c = FindFrameworkClass(id);
-            id = c ? c->baseId : 0;
+            id = c ? BaseIdOf(*c) : 0;
         }
         return CPropertyRoot::IsClass(classId);
     }
@@ -153,7 +161,8 @@ void EnsureFrameworkClassesRegistered() { RegisterAll(); }
 int32_t FrameworkClassBaseId(int32_t classId) {
     const FrameworkClass* c = FindFrameworkClass(classId);
     if (!c) return -1;
-    return c->baseId == 0 ? 1 : c->baseId;
+    int32_t base = BaseIdOf(*c);
+    return base == 0 ? 1 : base;
 }
 
 CPropertyRoot* CreatePropertyRootObject() { return new CPropertyRoot(); }

@@ -337,6 +337,8 @@ StatusCode CPropListStream::ForEachRecord(PropertyProc callback, void* userData)
                     n = textLength;
                     std::memcpy(dst, text, n);
                 }
+                // Always terminated, so that an empty or unconverted text is never measured past its end.
+                dst[n] = 0;
                 if (type == propPString) {
                     if (n > 255) n = 255;
                     scratch[0] = static_cast<uint8_t>(n);

@@ -24,15 +24,18 @@ struct SourceValue {
     PropRect rectValue{};
 };
 
+// A source shorter than its type (a damaged record read from a stream) is refused, never read past.
 bool ReadSource(const void* data, int32_t length, int32_t sourceType, SourceValue* out) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
     switch (sourceType) {
         case propByte: {
+            if (p && length < 1) return false;
             out->numeric = true;
             out->number = p ? static_cast<int8_t>(p[0]) : 0;
             return true;
         }
         case propShort: {
+            if (p && length < 2) return false;
             int16_t v = 0;
             if (p) std::memcpy(&v, p, sizeof v);
             out->numeric = true;
@@ -41,8 +44,16 @@ bool ReadSource(const void* data, int32_t length, int32_t sourceType, SourceValu
         }
         case propLong:
         case propLong2: {
+            // A stream delivers a 32-bit record written as 16 bits with length 2.
+            if (p && length != 2 && length < 4) return false;
             int32_t v = 0;
-            if (p) std::memcpy(&v, p, sizeof v);
+            if (p && length == 2) {
+                int16_t s;
+                std::memcpy(&s, p, sizeof s);
+                v = s;
+            } else if (p) {
+                std::memcpy(&v, p, sizeof v);
+            }
             out->numeric = true;
             out->number = v;
             return true;
@@ -61,6 +72,7 @@ bool ReadSource(const void* data, int32_t length, int32_t sourceType, SourceValu
             out->byteLength = p && length > 0 ? length : 0;
             return true;
         case propRect:
+            if (p && length < static_cast<int32_t>(sizeof(PropRect))) return false;
             out->rect = true;
             if (p) std::memcpy(&out->rectValue, p, sizeof(PropRect));
             return true;
