@@ -117,11 +117,11 @@ int DumpFromContainer(const std::string& path, const std::string& typeText, cons
     RezRef* ref = map.Find(type, static_cast<int16_t>(id));
     std::vector<uint8_t> data;
     if (!ref) {
-        std::fprintf(stderr, "qn-formc: no resource '%s' %ld in %s\n", typeText.c_str(), id, path.c_str());
+        std::fprintf(stderr, "qn-formc: no resource '%s' %d in %s\n", typeText.c_str(), static_cast<int>(id), path.c_str());
         return 1;
     }
     if (ReadRezData(source, map, *ref, &data)) {
-        std::fprintf(stderr, "qn-formc: the data of '%s' %ld is damaged\n", typeText.c_str(), id);
+        std::fprintf(stderr, "qn-formc: the data of '%s' %d is damaged\n", typeText.c_str(), static_cast<int>(id));
         return 1;
     }
     return DumpBytes(data, "template " + FourCCText(type) + " " + std::to_string(id) + "\n");
