@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/png_compare.h"
 #include "support/test_support.h"
 
 namespace {
@@ -44,37 +45,6 @@ int RunProbe(const char* option, const std::string& out, bool headless) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-long Differences(const std::string& a, const std::string& b, std::string* first) {
-    cairo_surface_t* sa = cairo_image_surface_create_from_png(a.c_str());
-    cairo_surface_t* sb = cairo_image_surface_create_from_png(b.c_str());
-    long n = -1;
-    if (cairo_surface_status(sa) != CAIRO_STATUS_SUCCESS || cairo_surface_status(sb) != CAIRO_STATUS_SUCCESS) {
-        *first = "a picture cannot be read";
-    } else if (cairo_image_surface_get_width(sa) != cairo_image_surface_get_width(sb) ||
-               cairo_image_surface_get_height(sa) != cairo_image_surface_get_height(sb)) {
-        *first = "sizes differ";
-    } else {
-        n = 0;
-        int w = cairo_image_surface_get_width(sa), h = cairo_image_surface_get_height(sa);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                auto px = [&](cairo_surface_t* s) {
-                    return *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                              y * cairo_image_surface_get_stride(s) + x * 4) &
-                           0xFFFFFFu;
-                };
-                if (px(sa) != px(sb) && n++ == 0) {
-                    char buf[96];
-                    std::snprintf(buf, sizeof buf, "first at (%d, %d): %06x vs %06x", x, y, px(sa), px(sb));
-                    *first = buf;
-                }
-            }
-    }
-    cairo_surface_destroy(sa);
-    cairo_surface_destroy(sb);
-    return n;
-}
-
 class ProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,7 +64,7 @@ TEST_F(ProbeTest, GoldenPageEqualsTheHeadlessPicture) {
         GTEST_SKIP() << "golden written to " << golden;
     }
     std::string first;
-    EXPECT_EQ(Differences(out, golden, &first), 0) << first;
+    EXPECT_EQ(qntest::PngDifferences(out, golden, &first), 0) << first;
 }
 
 TEST_F(ProbeTest, X11GrabShowsTheSamePixelsAsThePage) {
@@ -105,7 +75,7 @@ TEST_F(ProbeTest, X11GrabShowsTheSamePixelsAsThePage) {
     if (status == 1 && access(out.c_str(), F_OK) != 0) GTEST_SKIP() << "the display cannot be opened";
     ASSERT_EQ(status, 0);
     std::string first;
-    EXPECT_EQ(Differences(out, qntest::FixturePath(kGolden), &first), 0) << first;
+    EXPECT_EQ(qntest::PngDifferences(out, qntest::FixturePath(kGolden), &first), 0) << first;
 }
 
 TEST_F(ProbeTest, WithoutOutputOrDisplayItFails) {

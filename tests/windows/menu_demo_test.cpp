@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/png_compare.h"
 #include "support/test_support.h"
 
 namespace {
@@ -45,37 +46,6 @@ DemoRun RunDemo(const std::string& args, bool headless = true) {
     return r;
 }
 
-uint32_t Pixel(cairo_surface_t* s, int x, int y) {
-    const uint8_t* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
-}
-
-long Differences(const std::string& a, const std::string& b, std::string* first) {
-    cairo_surface_t* x = cairo_image_surface_create_from_png(a.c_str());
-    cairo_surface_t* y = cairo_image_surface_create_from_png(b.c_str());
-    long n = -1;
-    if (cairo_surface_status(x) != CAIRO_STATUS_SUCCESS || cairo_surface_status(y) != CAIRO_STATUS_SUCCESS) {
-        *first = "cannot read " + a + " or " + b;
-    } else if (cairo_image_surface_get_width(x) != cairo_image_surface_get_width(y) ||
-               cairo_image_surface_get_height(x) != cairo_image_surface_get_height(y)) {
-        *first = "sizes differ";
-    } else {
-        n = 0;
-        cairo_surface_flush(x);
-        cairo_surface_flush(y);
-        for (int row = 0; row < cairo_image_surface_get_height(x); ++row)
-            for (int col = 0; col < cairo_image_surface_get_width(x); ++col)
-                if (Pixel(x, col, row) != Pixel(y, col, row) && n++ == 0) {
-                    char text[96];
-                    std::snprintf(text, sizeof text, "first at (%d, %d): %06x vs %06x", col, row, Pixel(x, col, row),
-                                  Pixel(y, col, row));
-                    *first = text;
-                }
-    }
-    cairo_surface_destroy(x);
-    cairo_surface_destroy(y);
-    return n;
-}
 
 class MenuDemoTest : public ::testing::Test {
 protected:
@@ -129,7 +99,7 @@ TEST_F(MenuDemoTest, GoldenFileMenuPicture) {
     DemoRun r = RunDemo("--keys 'Alt+F' --png '" + out + "'");
     ASSERT_EQ(r.status, 0) << r.out;
     std::string first;
-    EXPECT_EQ(Differences(out, qntest::FixturePath(kGolden), &first), 0) << first;
+    EXPECT_EQ(qntest::PngDifferences(out, qntest::FixturePath(kGolden), &first), 0) << first;
 }
 
 TEST_F(MenuDemoTest, X11GrabShowsTheSamePixels) {
@@ -140,7 +110,7 @@ TEST_F(MenuDemoTest, X11GrabShowsTheSamePixels) {
     DemoRun r = RunDemo("--keys 'Alt+F' --x11-grab '" + out + "'", false);
     ASSERT_EQ(r.status, 0) << r.out;
     std::string first;
-    EXPECT_EQ(Differences(out, qntest::FixturePath(kGolden), &first), 0) << first;
+    EXPECT_EQ(qntest::PngDifferences(out, qntest::FixturePath(kGolden), &first), 0) << first;
 }
 
 }  // namespace
