@@ -274,6 +274,7 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     fa.FileIndex = fileIndex;
     GetFileAnalyses().push_back(fa);
     file.Close();
+    ShowPercentRead();
     CopyProtocolHourCounts();
     file.record.ReaderStatus = 2;
     ++a.FilesDone;

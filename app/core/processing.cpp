@@ -87,7 +87,8 @@ void CVozevevaApp::IdleStep() {
             }
             break;
         case kStateReport:
-            if (ps.ReportStep == 19 || a.DiskUseDone) {
+            // A disk-use file read last does not end a statistics run's report before it is written.
+            if (ps.ReportStep == 19 || (a.DiskUseDone && !IsStatisticsKind(a.AnalysisKind))) {
                 SetState(kStateReportDone);
                 MarkReportDone();
             } else if (IsStatisticsKind(a.AnalysisKind)) {
@@ -180,8 +181,6 @@ void CVozevevaApp::ClearAnalysisTables() {
     currentEvent_ = UserEvent{-1, -1, 0, 0};
     HeaderKeys.clear();
     FileChoiceList.clear();
-    stateTrace_.clear();
-    tracing_ = false;
     ::ClearAnalysisTables(Analysis(), GetPreferences());
     GetAnalysisState().InputStarted = 0;
 }
@@ -190,6 +189,7 @@ void CVozevevaApp::ProcessFolder(const std::string& folder, int kindHint) {
     GetPreferences().SetByte(pref::FolderMode, 1);
     switch (State()) {
         case kStateIdle: {
+            StartTrace();
             ResetRun();
             const int result = CollectInputFiles(folder, kindHint);
             GetAnalysisState().RunMode = 0;
@@ -210,6 +210,7 @@ void CVozevevaApp::ProcessFolder(const std::string& folder, int kindHint) {
 
 int CVozevevaApp::ProcessChosenFiles(const std::string& path, int kindHint) {
     GetPreferences().SetByte(pref::FolderMode, 0);
+    StartTrace();
     ResetRun();
     GetAnalysisState().RunMode = 2;
     const int result = CollectInputFiles(path, kindHint);
@@ -219,6 +220,7 @@ int CVozevevaApp::ProcessChosenFiles(const std::string& path, int kindHint) {
 
 int CVozevevaApp::ProcessFileList(const std::vector<std::string>& paths) {
     AnalysisState& a = GetAnalysisState();
+    StartTrace();
     ResetRun();
     a.FilesFromList = 1;
     GetPreferences().SetByte(pref::FolderMode, 1);
@@ -228,6 +230,12 @@ int CVozevevaApp::ProcessFileList(const std::vector<std::string>& paths) {
         BeginProcessing(result);
     }
     return static_cast<int>(paths.size());
+}
+
+// A new run's state values are kept from its BeginProcessing on.
+void CVozevevaApp::StartTrace() {
+    stateTrace_.clear();
+    tracing_ = false;
 }
 
 void CVozevevaApp::BeginProcessing(int collectResult) {

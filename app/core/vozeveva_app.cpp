@@ -204,7 +204,6 @@ int CVozevevaApp::DoCommand(int32_t command) {
             return 1;
         case 9009: {
             startAttempted_ = true;
-            SetStateRaw(kStateIdle);
             const std::string folder = prefs.GetText(pref::LogFolder);
             if (!folder.empty() && IsFolderPath(folder.c_str())) {
                 ProcessFolder(folder, 0);

@@ -238,6 +238,7 @@ private:
     void DrainAppCommands();
     int Ask(int stringId, int kind);
     void ResetRun();
+    void StartTrace();
     void ShowPausedButtons();
     void ShowRunningButtons();
     void EndRunHeadless();
