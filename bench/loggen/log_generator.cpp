@@ -245,7 +245,9 @@ void CLogGenerator::AppendDateTime(std::string& out, int64_t secondsFromStart) {
 void CLogGenerator::AppendUser(std::string& out, int32_t user) {
     out += kFirstNames[user % 32];
     out.push_back('.');
-    out += kLastNames[user / 32 % 32];
+    // For a given first name the last name runs through all 32 as the user number grows, so the
+    // pairs stay unique while small user counts still get varied names.
+    out += kLastNames[(user / 32 + user % 32 * 5) % 32];
     if (user >= 1024) AppendNumber(out, static_cast<uint64_t>(user / 1024));
 }
 
