@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/analysis_records.h"
+#include "core/input_file.h"
 #include "core/keyed_table.h"
 #include "core/preferences.h"
 #include "runtime/time/dates.h"
@@ -71,9 +72,9 @@ struct AnalysisData {
     CKeyedTable CountriesSeen;
 
     // Registration maps of the run's input files: by name, and the names by index.
-    std::map<std::string, InputFileRecord> InputFiles;
+    std::map<std::string, InputFile> InputFiles;
     std::map<int16_t, std::string> InputFileNames;
-    std::map<std::string, InputFileRecord> DiskUseFiles;
+    std::map<std::string, InputFile> DiskUseFiles;
     std::map<int16_t, std::string> DiskUseFileNames;
 };
 

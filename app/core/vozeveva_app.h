@@ -1,0 +1,309 @@
+// The analyser's application object: start-up, the application commands, the processing state
+// machine driven from idle time, the input files of a run, the Format 7 reader, the progress texts
+// and the run summary. A run works with or without a window system: what it shows goes to the
+// installed run display, and it is stepped either by the framework's idle calls or by RunStep.
+//
+// In-process use (tests, benchmarks):
+//     CVozevevaApp app;                       // no window system needed
+//     CRecordingRunDisplay display;
+//     app.SetRunDisplay(&display);
+//     app.StartFolderRun("/logs");            // LogFolder and command 9009
+//     while (app.HasRunWork()) app.RunStep(); // one idle step each
+//     std::string summary = app.BuildRunSummary().Format();
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/analysis_data.h"
+#include "core/analysis_records.h"
+#include "core/input_file.h"
+#include "core/run_display.h"
+#include "windows/application.h"
+
+class CVozevevaApp;
+
+// The steps that later parts of the program provide. Each empty member finishes at once: a reader
+// ends its file unread, the writer and the report steps report themselves done, the loader stops.
+struct EngineHooks {
+    // Reader of an input kind (index 3 to 8; 1 is the Format 7 reader of the engine): called with
+    // the current input file, returns its new reader status (1 more to read, 2 finished). A reader
+    // that ends a file adds 1 to AnalysisState.FilesDone (and appends its FileAnalysis).
+    using ReaderProc = int (*)(CVozevevaApp& app, InputFile& file);
+    ReaderProc readers[9] = {};
+    // One step of the analysed-data writer (state 11); after its last step it sets the state to 12.
+    // Returns the next save step.
+    int (*writeAnalysedDataStep)(CVozevevaApp& app, int saveMode) = nullptr;
+    // One step of the report writer (state 9) for the "Report" setting (1 HTML, 2 and 3 text);
+    // returns the next report step, 19 when the report is finished.
+    int (*reportStep)(CVozevevaApp& app, int reportSetting) = nullptr;
+    // One step of the saved-analysis loader (state 13; sets 14 after its last step), and the set-up
+    // after loading (state 14; sets 7).
+    int (*readAnalysedDataStep)(CVozevevaApp& app) = nullptr;
+    void (*initAnalysisState)(CVozevevaApp& app) = nullptr;
+    // The Speedtally search's end (state 3 for kind 5): the next state.
+    int (*buildSpeedtallyReport)(CVozevevaApp& app) = nullptr;
+    // Whether a path names a saved analysis (start-up's check of the command line, no warning box).
+    bool (*isAnalysedDataFile)(const char* path) = nullptr;
+    // The scheduled task's status (0x41300 ready, 0x41301 running, 0x41302 disabled, 0x41303 has
+    // not run); without a hook: 0x41301 in a scheduled run, else 1.
+    uint32_t (*getScheduledTaskStatus)(CVozevevaApp& app) = nullptr;
+    // The single-instance test of the program's start: true when another instance took the command.
+    bool (*handedToOtherInstance)() = nullptr;
+    // Opens the report windows for an analysis kind after a run (View).
+    void (*openReports)(CVozevevaApp& app, int analysisKind) = nullptr;
+    // Keys that later parts add to the run summary, before "saved" and "report".
+    void (*addSummaryKeys)(CVozevevaApp& app, std::vector<std::pair<std::string, std::string>>& items) = nullptr;
+};
+void SetEngineHooks(const EngineHooks& hooks);
+const EngineHooks& GetEngineHooks();
+
+// The run summary: key=value lines in a fixed order.
+struct RunSummary {
+    std::vector<std::pair<std::string, std::string>> items;
+    std::string Format() const;  // "key=value\n" per item
+    std::string Value(std::string_view key) const;  // "" when absent
+};
+
+// Processing states.
+enum ProcessingStateCode : int32_t {
+    kStateIdle = 0, kStateStartReading = 1, kStateReading = 2, kStateFilesRead = 3, kStateStopped = 4,
+    kStatePaused = 5, kStateLiveWait = 6, kStateDone = 7, kStateReport = 9, kStateReportDone = 10,
+    kStateSaving = 11, kStateSaved = 12, kStateLoading = 13, kStateLoaded = 14, kStateCompareOpen = 15,
+    kStateCompareLoading = 16, kStateCompareLoaded = 17,
+};
+
+// What CollectInputFiles and IdentifyInputFile answer.
+enum CollectResult : int { kCollectNothing = 0, kCollectAccepted = 1, kCollectDateFiltered = 2, kCollectOddHeader = 3 };
+
+// Fields of a split record line: pointers into the line buffer, a missing field is empty.
+constexpr int kMaxRecordFields = 14;
+struct SplitLine {
+    std::string_view field[kMaxRecordFields];
+    int count = 0;
+    std::string_view operator[](int i) const { return i >= 0 && i < count ? field[i] : std::string_view(); }
+};
+// Splits at the delimiter into at most 14 fields: an empty field between two delimiters counts, a
+// delimiter at the very end gives a last, empty field, an empty text has no field, text after the
+// 14th field is ignored.
+void SplitFields(std::string_view line, char delimiter, SplitLine* out);
+
+// Length of a byte-order mark at the start of four bytes (UTF-8 3, UTF-16 BE 2, UTF-32 BE 4,
+// UTF-7 3; little-endian marks are not recognised).
+int GetBomLength(const uint8_t* bytes, size_t available);
+
+// Lines longer than this are skipped as one line.
+constexpr int32_t kMaxLineBytes = 65535;
+// Per idle call: counted lines, and bytes read.
+constexpr int kLinesPerStep = 1500;
+constexpr int64_t kBytesPerStep = 1 << 20;
+// Identification tries at most this many lines of a file for a kind.
+constexpr int kIdentifyLines = 16;
+
+class CVozevevaApp : public CFrameApplication {
+public:
+    CVozevevaApp();
+    ~CVozevevaApp() override;
+
+    // The one instance (null when none exists).
+    static CVozevevaApp* Instance();
+
+    // --- Start-up and commands
+    StatusCode Startup();
+    int DoCommand(int32_t command) override;
+    // The idle step: one step of the state, then the framework's idle work.
+    int Idle() override;
+    bool HasPendingWork() override;
+    void CreateMainWindow();
+    void ViewReports();
+    void ShowAboutWindow() {}
+    // Enables the start button of the folder mode (1002 Process) or of the file mode (1024).
+    void EnableProcessButtons();
+
+    // --- Run display
+    void SetRunDisplay(CRunDisplay* display) { display_ = display; }
+    CRunDisplay* GetRunDisplay() const { return display_; }
+    // A scheduled run: headless, started by its task, sounds silent, "ShowReport" ignored, and the
+    // message loop ends when the run has no more work.
+    void SetScheduledRun(bool on) { scheduled_ = on; }
+    bool IsScheduledRun() const { return scheduled_; }
+
+    // --- Driving a run in-process
+    // Sets the log folder and handles command 9009.
+    void StartFolderRun(const std::string& folder);
+    // One step of the state machine (and of the commands the run posted); returns the state after it.
+    int RunStep();
+    // True while the state has work to do or commands wait.
+    bool HasRunWork() const;
+    // True when the run has ended: done (7), or idle after a start that found nothing.
+    bool RunEnded() const;
+    // True once a scheduled run has ended and its outcome is kept.
+    bool RunHasEnded() const { return runEnded_; }
+    RunSummary BuildRunSummary();
+    // The exit status of a finished headless run: 0 done, 1 nothing processed.
+    int RunExitStatus() const;
+    // Status texts shown during the run, in order (without empty ones).
+    const std::vector<std::string>& StatusHistory() const { return statusHistory_; }
+    const std::string& LastStatus() const { return lastStatus_; }
+
+    // --- State
+    int State() const;
+    // Every change of ProcessingState.State goes through here; from BeginProcessing on, the values
+    // are kept (repeats collapsed) for the summary.
+    void SetState(int state);
+    const std::vector<int>& StateTrace() const { return stateTrace_; }
+    // Queues a command for the application; it runs at the next step.
+    void PostAppCommand(int32_t command);
+    // The answer to a question (Yes/No box); a hook replaces the alert (tests).
+    using QuestionHook = int (*)(const std::string& text, const std::string& caption, int kind);
+    void SetQuestionHook(QuestionHook hook) { questionHook_ = hook; }
+
+    // --- The processing steps
+    void ProcessFolder(const std::string& folder, int kindHint);
+    int ProcessChosenFiles(const std::string& path, int kindHint);
+    int ProcessFileList(const std::vector<std::string>& paths);
+    void BeginProcessing(int collectResult);
+    void ClearAnalysisTables();
+    int FinishProcessing();
+    int OpenSecondDataStore() { return kStateCompareLoading; }
+
+    // --- Input files
+    int CollectInputFiles(const std::string& path, int kindHint);
+    int IdentifyInputFile(InputFile& file, int kindHint);
+    // Sets the kind and delimiter from a first line; the expected field count of a header (or 1, 0).
+    int DetectFileType(InputFile& file, std::string_view line, int kindHint);
+    // Parses a statistics header line already split; updates the current input file.
+    int ParseHeaderKeys(int layoutKind, const SplitLine& fields);
+    int ParseHeaderKeysOf(InputFile& file, int layoutKind, const SplitLine& fields);
+    int RegisterInputFile(InputFile&& file);
+    void InitRunTables();
+    int OpenNextInputFile();
+    InputFile* CurrentInput() const { return current_; }
+    // The reader of a kind, called once per step.
+    int CallReader(InputFile& file);
+
+    // --- Format 7
+    int ReadFormat7Chunk(InputFile& file);
+    // One line of a Format 7 file (NUL-terminated in a writable buffer, split in place); returns
+    // true when it was counted as a record.
+    bool HandleFormat7Line(InputFile& file, char* line, size_t length, int64_t offset, int fileIndex);
+
+    // --- Counting (current FileAnalysis / AnalysisState)
+    uint16_t ProtocolFlagOfType(int16_t platformKind);
+    uint32_t CountProtocolHit(uint32_t accessKind);
+    void CountProtocolDay(uint32_t accessKind, int32_t hour);
+    void CopyProtocolHourCounts();
+
+    // --- Progress and status
+    void ShowPercentRead();
+    void ShowProcessingFile(const InputFile& file);
+    void ShowProgressText(const InputFile& file);
+    void ShowByteProgress();
+    void ShowElapsedTimeAt();
+    void ShowRunning(bool on);
+    void ShowStatusText(int listId, int item);
+    void ShowStatusString(const std::string& text);
+    bool IsOptionSet() const;
+    void BuildFileChoiceList();
+    // TotalLogins: the sum of the twelve protocol logins.
+    int32_t ShowRunTotals();
+    void MarkReportDone();
+    void MarkDone();
+    // 64-bit byte counters of the run (the stored ones saturate).
+    int64_t TotalBytes() const { return totalBytes_; }
+    int64_t BytesRead() const { return bytesRead_; }
+    void AddBytesRead(int64_t count);
+    int64_t SkippedLines() const { return skippedLines_; }
+    void CountSkippedLine() { ++skippedLines_; }
+    int RejectedFiles() const { return rejectedFiles_; }
+    // What the save and the report wrote, for the summary ("none" while empty).
+    void SetSavedPath(const std::string& path) { savedPath_ = path; }
+    void SetReportPath(const std::string& path) { reportPath_ = path; }
+
+    // The file choice list of the report windows ("All Files=0;a.txt=1;").
+    std::string FileChoiceList;
+    // Header keys of the statistics file being identified or read.
+    std::map<std::string, std::string> HeaderKeys;
+    // 1 while the details panel is shown during a run.
+    uint8_t DetailsShown = 0;
+
+private:
+    void SetStateRaw(int state);
+    void IdleStep();
+    void DrainAppCommands();
+    int Ask(int stringId, int kind);
+    void ResetRun();
+    void ShowPausedButtons();
+    void ShowRunningButtons();
+    void EndRunHeadless();
+    void NoteStatus(const std::string& text);
+    bool OpenFile(InputFile& file);
+
+    CRunDisplay* display_ = nullptr;
+    std::unique_ptr<CRunDisplay> ownDisplay_;
+    bool scheduled_ = false;
+    bool startAttempted_ = false;
+    bool noFilesFound_ = false;
+    std::string savedPath_;
+    std::string reportPath_;
+    bool tracing_ = false;
+    bool runEnded_ = false;
+    std::vector<int> stateTrace_;
+    std::deque<int32_t> appCommands_;
+    QuestionHook questionHook_ = nullptr;
+    std::vector<std::string> statusHistory_;
+    std::string lastStatus_;
+
+    InputFile* current_ = nullptr;
+    bool cursorInDiskUse_ = false;
+    int cursorIndex_ = -1;
+    int lastStatsKind_ = 0;
+    int64_t totalBytes_ = 0;
+    int64_t bytesRead_ = 0;
+    int64_t skippedLines_ = 0;
+    int rejectedFiles_ = 0;
+    uint32_t liveDeadlineStart_ = 0;
+    int liveFrameIndex_ = 0;
+
+    // Reader scratch: the line buffer and the long line being skipped.
+    std::vector<char> lineBuffer_;
+    bool skippingLongLine_ = false;
+    // Format 7's current user event.
+    UserEvent currentEvent_{-1, -1, 0, 0};
+};
+
+// The command-line argument without its double quotes (the whole path, never cut).
+std::string StripQuotes(std::string_view argument);
+// 1 while the analysis on screen came from a saved analysis; 1 after the compact mode was
+// switched on; the saved analysis to open.
+extern uint8_t AnalysisLoadedFromFile;
+extern uint8_t CompactModeActive;
+extern std::string OpenedAnalysisPath;
+
+// A size as the details panel shows it: "%.02f MB" above one MiB, else "%.02f KB".
+std::string SizeText(int64_t size);
+// Adds the run's input files (not the disk-use file) to AnalysisState.FileKindCounts.
+void CountInputFileKinds();
+
+// The application entry that the framework start-up calls.
+int RunVozevevaApp();
+// What the start-up did, for the program's entry: the text for stdout (the run summary, or the
+// settings applied), the exit status (0 done, 1 nothing processed or not saved, 4 a save or report
+// asked for failed) and the lines for stderr.
+struct RunOutcome {
+    int exitStatus = 0;
+    std::string output;
+    std::vector<std::string> errors;
+};
+const RunOutcome& GetRunOutcome();
+
+// Window getters: no window of the analyser exists yet in this build; each gives null.
+CWin* GetMainWindow();
+CWin* GetCompactModeWindow();
+CWin* GetSummaryReportWindow();
+CWin* GetSettingsWindow();
