@@ -53,6 +53,12 @@ void AppendEvent(std::vector<UserEvent>& list, const UserEvent& event) {
     list.push_back(event);
 }
 
+// The text of a line: a byte-order mark before the file's first line is not part of it.
+char* StartOfText(char* buffer, int32_t length, int64_t offset) {
+    if (offset != 0 || length <= 0) return buffer;
+    return buffer + GetBomLength(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(length));
+}
+
 }  // namespace
 
 uint16_t CVozevevaApp::ProtocolFlagOfType(int16_t platformKind) {
@@ -251,7 +257,8 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
             if (!complete) {
                 skippingLongLine_ = true;
                 ++skippedLines_;
-            } else if (HandleFormat7Line(file, buffer, static_cast<size_t>(got), offset, fileIndex)) {
+            } else if (HandleFormat7Line(file, StartOfText(buffer, got, offset), static_cast<size_t>(got), offset,
+                                         fileIndex)) {
                 if (++counted % kLinesPerStep == 0 && totalBytes_ != 0) {
                     ShowPercentRead();
                     SetState(kStateReading);
