@@ -65,6 +65,7 @@ void CVozevevaApp::IdleStep() {
             break;
         }
         case kStateFilesRead: {
+            if (GetEngineHooks().countriesLoading && GetEngineHooks().countriesLoading()) break;
             const int kind = current_ ? current_->record.Kind : 0;
             if (kind == kKindSpeedtally) {
                 SetState(GetEngineHooks().buildSpeedtallyReport ? GetEngineHooks().buildSpeedtallyReport(*this)
@@ -143,6 +144,10 @@ void CVozevevaApp::IdleStep() {
         default:
             break;
     }
+}
+
+void CVozevevaApp::CountryLoaderStep() {
+    if (GetEngineHooks().countryLoaderStep) GetEngineHooks().countryLoaderStep(*this);
 }
 
 int CVozevevaApp::CallReader(InputFile& file) {

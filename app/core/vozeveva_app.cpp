@@ -324,12 +324,14 @@ bool CVozevevaApp::HasPendingWork() { return CFrameApplication::HasPendingWork()
 int CVozevevaApp::RunStep() {
     DrainAppCommands();
     IdleStep();
+    CountryLoaderStep();
     if (scheduled_ && !runEnded_ && RunEnded()) EndRunHeadless();
     return State();
 }
 
 bool CVozevevaApp::HasRunWork() const {
     if (!appCommands_.empty()) return true;
+    if (GetEngineHooks().countriesLoading && GetEngineHooks().countriesLoading()) return true;
     if (!display_) return false;
     switch (State()) {
         case kStateStartReading: case kStateFilesRead: case kStateStopped: case kStateReport:

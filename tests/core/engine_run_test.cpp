@@ -219,3 +219,27 @@ TEST_F(EngineRun, SummaryKeysInOrder) {
     EXPECT_EQ(s.Value("logins.quillane"), "3");
     EXPECT_EQ(s.Value("saved"), "none");
 }
+
+namespace {
+int gCountrySteps = 0;
+}  // namespace
+
+TEST_F(EngineRun, FilesReadWaitForTheCountryLoader) {
+    WriteStats("a.log");
+    SetSwitch(pref::CreateReport);
+    gCountrySteps = 0;
+    EngineHooks hooks;
+    hooks.countryLoaderStep = [](CVozevevaApp&) { ++gCountrySteps; };
+    hooks.countriesLoading = [] { return gCountrySteps < 10; };
+    SetEngineHooks(hooks);
+    app_.StartFolderRun(dir_.path());
+    while (app_.State() != kStateFilesRead) app_.RunStep();
+    const int stepsAtThree = gCountrySteps;
+    ASSERT_LT(stepsAtThree, 10);
+    while (gCountrySteps < 9) {
+        app_.RunStep();
+        EXPECT_EQ(app_.State(), kStateFilesRead);
+    }
+    for (int i = 0; i < 100 && app_.HasRunWork(); ++i) app_.RunStep();
+    EXPECT_EQ(app_.StateTrace(), (Trace{1, 2, 3, 9, 10, 7}));
+}
