@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr StatusCode kEndOfFile = 4107;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
