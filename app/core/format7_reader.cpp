@@ -32,20 +32,6 @@ bool FixedDateAndHour(std::string_view dateText, std::string_view timeText, Date
     return date->month >= 1 && date->month <= 12 && date->day >= 1 && date->day <= 31 && *hour <= 23;
 }
 
-// Splits in place: each delimiter becomes a NUL, so every field is a C string too.
-void SplitRecord(char* text, size_t length, char delimiter, SplitLine* out) {
-    out->count = 0;
-    if (length == 0) return;
-    size_t start = 0;
-    for (size_t i = 0; i <= length && out->count < kMaxRecordFields; ++i) {
-        if (i == length || text[i] == delimiter) {
-            out->field[out->count++] = std::string_view(text + start, i - start);
-            if (i < length) text[i] = '\0';
-            start = i + 1;
-        }
-    }
-}
-
 // Appends an event; a full list of more than 7 grows by 5 per cent (and at least by 4) instead of
 // doubling, so that long lists waste little memory.
 void AppendEvent(std::vector<UserEvent>& list, const UserEvent& event) {
@@ -98,7 +84,7 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
         return false;
     }
     SplitLine f;
-    SplitRecord(line, std::strlen(line), file.delimiter(), &f);
+    SplitFieldsInPlace(line, std::strlen(line), file.delimiter(), &f);
     // A record needs its fixed part: action, user, date and time.
     if (f.count < 4) {
         ++skippedLines_;

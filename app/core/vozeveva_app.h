@@ -98,6 +98,9 @@ struct SplitLine {
 // delimiter at the very end gives a last, empty field, an empty text has no field, text after the
 // 14th field is ignored.
 void SplitFields(std::string_view line, char delimiter, SplitLine* out);
+// The same over a writable buffer; the delimiter after each field becomes a NUL, so that every
+// field is also a C string.
+void SplitFieldsInPlace(char* text, size_t length, char delimiter, SplitLine* out);
 
 // Length of a byte-order mark at the start of four bytes (UTF-8 3, UTF-16 BE 2, UTF-32 BE 4,
 // UTF-7 3; little-endian marks are not recognised).
