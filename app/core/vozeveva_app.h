@@ -49,8 +49,9 @@ struct EngineHooks {
     void (*initAnalysisState)(CVozevevaApp& app) = nullptr;
     // The Speedtally search's end (state 3 for kind 5): the next state.
     int (*buildSpeedtallyReport)(CVozevevaApp& app) = nullptr;
-    // Whether a path names a saved analysis (start-up's check of the command line, no warning box).
-    bool (*isAnalysedDataFile)(const char* path) = nullptr;
+    // What a file is: 0 no saved analysis at all (no 'Verh'), 1 a saved analysis this program does
+    // not open (another 'Verh', or a 'Vers' below 1100), 2 one it opens. Read-only, no box.
+    int (*checkAnalysedDataFile)(const char* path) = nullptr;
     // The scheduled task's status (0x41300 ready, 0x41301 running, 0x41302 disabled, 0x41303 has
     // not run); without a hook: 0x41301 in a scheduled run, else 1.
     uint32_t (*getScheduledTaskStatus)(CVozevevaApp& app) = nullptr;
@@ -131,6 +132,9 @@ public:
     void CreateMainWindow();
     void ViewReports();
     void ShowAboutWindow() {}
+    // Tests the saved analysis named by OpenedAnalysisPath and, when it is one, schedules its
+    // loading (state 13). A file without 'Verh' is said to be invalid; the program goes on.
+    void OpenAnalysisFile();
     // Enables the start button of the folder mode (1002 Process) or of the file mode (1024).
     void EnableProcessButtons();
 
@@ -324,9 +328,3 @@ struct RunOutcome {
     std::vector<std::string> errors;
 };
 const RunOutcome& GetRunOutcome();
-
-// Window getters: no window of the analyser exists yet in this build; each gives null.
-CWin* GetMainWindow();
-CWin* GetCompactModeWindow();
-CWin* GetSummaryReportWindow();
-CWin* GetSettingsWindow();
