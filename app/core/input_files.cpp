@@ -63,12 +63,14 @@ int32_t SaturateSize(int64_t size) { return size > UINT32_MAX ? -1 : static_cast
 void SplitFields(std::string_view line, char delimiter, SplitLine* out) {
     out->count = 0;
     if (line.empty()) return;
-    size_t start = 0;
-    for (size_t i = 0; i <= line.size() && out->count < kMaxRecordFields; ++i) {
-        if (i == line.size() || line[i] == delimiter) {
-            out->field[out->count++] = line.substr(start, i - start);
-            start = i + 1;
-        }
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (out->count < kMaxRecordFields) {
+        const void* hit = std::memchr(p, delimiter, static_cast<size_t>(end - p));
+        const char* stop = hit ? static_cast<const char*>(hit) : end;
+        out->field[out->count++] = std::string_view(p, static_cast<size_t>(stop - p));
+        if (!hit) break;
+        p = stop + 1;  // a delimiter at the very end gives a last, empty field
     }
 }
 

@@ -297,7 +297,6 @@ private:
         int fileIndex = -2;
         std::vector<int32_t*> counts;                              // by action index
         std::vector<std::array<int32_t, 24>*> hours;               // by action index
-        std::vector<std::vector<std::vector<UserEvent>*>> events;  // by action index, then user index
     } slots_;
     // The last fixed date read and its weekday: most lines repeat the date of the line before.
     std::string lastDateText_;
