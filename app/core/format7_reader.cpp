@@ -83,7 +83,7 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
         return false;
     }
     const int action = d.ActionNames.Find(f[0]);
-    if (action < 0) {
+    if (action < 0 || action >= static_cast<int>(runActionOf_.size())) {
         ++skippedLines_;
         return false;
     }
@@ -118,11 +118,11 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
             ++skippedLines_;
             return false;
         }
-        if (f[2] != lastDateText_) {
-            lastDateText_.assign(f[2]);
-            lastWeekday_ = NormalizeDate(&date);
-        }
-        const int weekday = lastWeekday_;
+        // The weekday of a date is worked out once per run.
+        const int32_t dateKey = date.year * 10000 + date.month * 100 + date.day;
+        auto known = weekdayOfDate_.find(dateKey);
+        if (known == weekdayOfDate_.end()) known = weekdayOfDate_.emplace(dateKey, NormalizeDate(&date)).first;
+        const int weekday = known->second;
         fa.RecordHour = static_cast<int16_t>(hour);
         fa.RecordWeekday = static_cast<int16_t>(weekday);
         fa.RecordMonth = date.month;
@@ -198,7 +198,9 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
             }
         }
     }
-    const int actionIndex = d.RunActionTable.AddKey(f[0]);
+    // The run's number of an event name, kept by the name's fixed number.
+    if (runActionOf_[action] < 0) runActionOf_[action] = d.RunActionTable.AddKey(f[0]);
+    const int actionIndex = runActionOf_[action];
     Format7Slots& slots = slots_;
     if (slots.fileIndex != fileIndex) {
         slots = Format7Slots{};

@@ -185,7 +185,7 @@ void CVozevevaApp::ClearAnalysisTables() {
     skippingLongLine_ = false;
     currentEvent_ = UserEvent{-1, -1, 0, 0};
     slots_ = Format7Slots{};
-    lastDateText_.clear();
+    runActionOf_ = RunActionsUnset();
     HeaderKeys.clear();
     FileChoiceList.clear();
     ::ClearAnalysisTables(Analysis(), GetPreferences());

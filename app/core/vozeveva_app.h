@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -298,9 +299,14 @@ private:
         std::vector<int32_t*> counts;                              // by action index
         std::vector<std::array<int32_t, 24>*> hours;               // by action index
     } slots_;
-    // The last fixed date read and its weekday: most lines repeat the date of the line before.
-    std::string lastDateText_;
-    int lastWeekday_ = 0;
+    // The weekdays of the fixed dates met (yyyymmdd), and the run's action index of each event name.
+    std::unordered_map<int32_t, int> weekdayOfDate_;
+    std::array<int, 64> runActionOf_ = RunActionsUnset();
+    static constexpr std::array<int, 64> RunActionsUnset() {
+        std::array<int, 64> a{};
+        for (int& v : a) v = -1;
+        return a;
+    }
 };
 
 // The command-line argument without its double quotes (the whole path, never cut).
