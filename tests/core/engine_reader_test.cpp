@@ -171,3 +171,26 @@ TEST_F(Format7Reader, FarOffsetsAreStoredAsMinusOne) {
     EXPECT_EQ(list[0].lineOffset, -1);
     EXPECT_EQ(list[1].lineOffset, 1234);
 }
+
+TEST_F(Format7Reader, FilteredRecordsAddNothing) {
+    Preferences& prefs = GetPreferences();
+    prefs.SetInt(pref::EnableFiltering, 1);
+    prefs.SetInt(pref::FilterCriteria, 0);  // user ID
+    prefs.SetText(pref::FilterPatterns, "adm");
+    prefs.SetShort(pref::FilterModes, 1);
+    prefs.SetShort(pref::FilterCount, 1);
+    BuildFilterPatterns(prefs);
+    InputFile& file = Prepare(Header7(false, false) + "Login\tadm\t20240304\t081502\tGUI\tMac\n" +
+                              "Login\tsysadm\t20240304\t081502\tGUI\tMac\n");
+    ReadAll(file);
+    EXPECT_EQ(Analysis().UserIdTable.GetCount(), 1);
+    EXPECT_EQ(Analysis().UserIdTable.KeyAt(0), "sysadm");
+    EXPECT_EQ(GetFileAnalyses().back().AccessLogins[0], 1);
+    EXPECT_EQ(app_.SkippedLines(), 1);
+}
+
+TEST_F(Format7Reader, ByteCountersGoPastFourGigabytes) {
+    app_.AddBytesRead(int64_t{5} << 30);
+    EXPECT_EQ(app_.BytesRead(), int64_t{5} << 30);
+    EXPECT_EQ(GetAnalysisState().BytesRead, UINT32_MAX);  // the stored counter saturates
+}
