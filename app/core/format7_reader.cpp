@@ -40,6 +40,14 @@ char* StartOfText(char* buffer, int32_t length, int64_t offset) {
 
 }  // namespace
 
+bool CVozevevaApp::MatchesFiltersFormat7(const SplitLine& f, const InputFile& file) const {
+    return ::MatchesFiltersFormat7(RecordFields(f.field, f.field + f.count), file.record, GetPreferences());
+}
+
+bool CVozevevaApp::MatchesFiltersFormat8(const SplitLine& f, const InputFile& file) const {
+    return ::MatchesFiltersFormat8(RecordFields(f.field, f.field + f.count), file.record, GetPreferences());
+}
+
 uint16_t CVozevevaApp::ProtocolFlagOfType(int16_t platformKind) {
     if (!CountFilePlatform(GetCurrentFileAnalysis(), platformKind)) return 0;
     return static_cast<uint16_t>(4u << (platformKind - 1));
@@ -94,7 +102,7 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
     }
     int hour = 0;
     if (file.record.DatesVariable == 1) {
-        if (!ParseDateTriple(f[2].data(), prefs)) {
+        if (!ParseDateTriple(f[2].data())) {
             ++skippedLines_;
             return false;
         }
@@ -129,10 +137,9 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
     }
     if (prefs.IsOn(pref::EnableFiltering)) {
         const uint8_t* columns = FilterSettings();
-        const bool dropped =
-            (columns[kColDate] == 1 && IsDateInFilterRanges(f[2].data(), file.record, prefs)) ||
-            (columns[kColTime] == 1 && IsTimeInFilterRanges(f[3].data(), file.record, prefs)) ||
-            MatchesFiltersFormat7(RecordFields(f.field, f.field + f.count), file.record, prefs);
+        const bool dropped = (columns[kColDate] == 1 && IsDateInFilterRanges(f[2].data(), file)) ||
+                             (columns[kColTime] == 1 && IsTimeInFilterRanges(f[3].data(), file)) ||
+                             MatchesFiltersFormat7(f, file);
         if (dropped) {
             ++skippedLines_;
             return false;

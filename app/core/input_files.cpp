@@ -361,7 +361,7 @@ int CVozevevaApp::IdentifyInputFile(InputFile& file, int kindHint) {
                 }
                 const std::string dateText(fields[f7 ? 2 : 0]);
                 if (prefs.IsOn(pref::EnableFiltering) && FilterSettings()[kColDate] == 1 &&
-                    prefs.GetInt(pref::FileDateCheckOff) == 0 && IsDateInFilterRanges(dateText.c_str(), r, prefs)) {
+                    prefs.GetInt(pref::FileDateCheckOff) == 0 && IsDateInFilterRanges(dateText.c_str(), file)) {
                     return kCollectDateFiltered;
                 }
                 ShowStatusText(29970, 11);

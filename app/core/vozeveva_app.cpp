@@ -60,7 +60,7 @@ std::string StripQuotes(std::string_view argument) {
 CVozevevaApp::CVozevevaApp() {
     if (!gApp) gApp = this;
     DetailsShown = 0;
-    FillNameTables(Analysis());
+    FillNameTables();
 }
 
 CVozevevaApp::~CVozevevaApp() {

@@ -25,6 +25,7 @@
 #include "core/analysis_data.h"
 #include "core/analysis_records.h"
 #include "core/input_file.h"
+#include "core/record_filters.h"
 #include "core/run_display.h"
 #include "windows/application.h"
 
@@ -212,6 +213,28 @@ public:
     uint32_t CountProtocolHit(uint32_t accessKind);
     void CountProtocolDay(uint32_t accessKind, int32_t hour);
     void CopyProtocolHourCounts();
+
+    // --- The readers' shared helpers, as operations of the application
+    char* CutAtColon(char* text) { return ::CutAtColon(text); }
+    bool IsDottedQuad(std::string_view text) const { return ::IsDottedQuad(text); }
+    int AddCounts(const int32_t* source, int32_t* target, int n) { return ::AddCounts(source, target, n); }
+    int ZeroHourCounts(int32_t* counts) { return ::ZeroHourCounts(counts); }
+    int NormalizeDate(DateRecord* date) { return ::NormalizeDate(date); }
+    bool ParseDateTriple(const char* text) { return ::ParseDateTriple(text, GetPreferences()); }
+    bool IsEightDigitDate(const char* text) const { return ::IsEightDigitDate(text); }
+    bool IsSixDigitDate(const char* text) const { return ::IsSixDigitDate(text); }
+    bool MatchFilterText(std::string_view value, std::string_view pattern, int mode) const {
+        return ::MatchFilterText(value, pattern, mode);
+    }
+    bool MatchesFiltersFormat7(const SplitLine& fields, const InputFile& file) const;
+    bool MatchesFiltersFormat8(const SplitLine& fields, const InputFile& file) const;
+    bool IsDateInFilterRanges(const char* dateText, const InputFile& file) const {
+        return ::IsDateInFilterRanges(dateText, file.record, GetPreferences());
+    }
+    bool IsTimeInFilterRanges(const char* timeText, const InputFile& file) const {
+        return ::IsTimeInFilterRanges(timeText, file.record, GetPreferences());
+    }
+    void FillNameTables() { ::FillNameTables(Analysis()); }
 
     // --- Progress and status
     void ShowPercentRead();

@@ -277,3 +277,64 @@ TEST_F(EngineRun, OpeningSavedAnalyses) {
     EXPECT_EQ(app_.State(), kStateDone);
     AnalysisLoadedFromFile = 0;
 }
+
+namespace {
+int gOpenedKind = -1;
+}  // namespace
+
+TEST_F(EngineRun, ViewReportsOpensByTheAnalysisKind) {
+    EngineHooks hooks;
+    hooks.openReports = [](CVozevevaApp&, int kind) { gOpenedKind = kind; };
+    SetEngineHooks(hooks);
+    gOpenedKind = -1;
+    app_.DoCommand(7007);
+    EXPECT_EQ(gOpenedKind, -1);  // nothing before a run is done
+    Write("du.txt", "vol\tuser\t1\t2\t3\t4\n");
+    ASSERT_TRUE(RunFolder());
+    app_.DoCommand(7007);
+    EXPECT_EQ(gOpenedKind, kKindDiskUse);
+    EXPECT_FALSE(display_.CallsStartingWith("working 1").empty());
+    WriteStats("a.log");
+    app_.SetQuestionHook(&Answer);
+    gAnswer = kAlertResultYes;
+    ASSERT_TRUE(RunFolder());  // asks to process again, then runs
+    EXPECT_EQ(Summary("files.format7"), "1");
+    app_.DoCommand(7007);
+    EXPECT_EQ(gOpenedKind, kKindStatsFormat7);
+}
+
+TEST_F(EngineRun, DroppedListOfFiles) {
+    WriteStats("x.log");
+    Write("du.txt", "vol\tuser\t1\t2\t3\t4\n");
+    Write("junk.bin", "\x01\x02\x03\n");
+    EXPECT_EQ(app_.ProcessFileList({dir_.file("x.log"), dir_.file("du.txt"), dir_.file("junk.bin")}), 3);
+    EXPECT_EQ(GetAnalysisState().RunMode, 1);
+    EXPECT_EQ(GetAnalysisState().FilesFromList, 1);
+    for (int i = 0; i < 1000 && app_.HasRunWork(); ++i) app_.RunStep();
+    EXPECT_EQ(app_.State(), kStateDone);
+    EXPECT_EQ(Summary("files"), "2");
+    EXPECT_EQ(Summary("files.rejected"), "1");
+    EXPECT_EQ(Summary("records"), "3");
+}
+
+TEST_F(EngineRun, ProtocolCountingEdges) {
+    FileAnalysis& fa = GetCurrentFileAnalysis();
+    std::memset(&fa, 0, sizeof fa);
+    fa.RecordHour = 9;
+    fa.RecordWeekday = 2;
+    fa.RecordMonth = 12;
+    EXPECT_EQ(app_.ProtocolFlagOfType(0), 0);
+    EXPECT_EQ(app_.ProtocolFlagOfType(13), 0);
+    EXPECT_EQ(app_.ProtocolFlagOfType(12), 0x2000);
+    EXPECT_EQ(fa.PlatformLogins[11], 1);
+    EXPECT_EQ(app_.CountProtocolHit(3), 0u);  // Gateway is counted by the reader itself
+    EXPECT_EQ(app_.CountProtocolHit(8), 0x100000u);
+    EXPECT_EQ(fa.MonthlyLogins[kFbSmtp][12], 1);
+    AnalysisState& a = GetAnalysisState();
+    app_.CountProtocolDay(13, 23);
+    app_.CountProtocolDay(13, 24);  // out of range: nothing
+    app_.CountProtocolDay(2, 5);
+    EXPECT_EQ(a.ProtocolLogins[kCntCifs], 1);
+    EXPECT_EQ(a.HourlyLogins[kHbCifs][23], 1);
+    EXPECT_EQ(a.ProtocolLogins[kCntVoice], 0);
+}
