@@ -256,7 +256,7 @@ void CVozevevaApp::BeginProcessing(int collectResult) {
         case kCollectAccepted:
         case kCollectOddHeader:
             SetState(kStateStartReading);
-            ShowRunningButtons();
+            ShowRunButtons(true);
             break;
         case kCollectDateFiltered:
             ShowStatusText(29979, 6);

@@ -128,21 +128,14 @@ int CVozevevaApp::Ask(int stringId, int kind) {
     return ShowAlert(text.c_str(), "Warning", kind);
 }
 
-void CVozevevaApp::ShowPausedButtons() {
+// The run's buttons on the main and the Compact Mode window: while running, pause (1028) and stop
+// (1029); while paused, continue (1027) and stop.
+void CVozevevaApp::ShowRunButtons(bool running) {
     for (RunWindow w : {RunWindow::Main, RunWindow::Compact}) {
         if (!display_ || !display_->HasWindow(w)) continue;
-        display_->ShowBox(w, 1027, true);
+        display_->ShowBox(w, running ? 1028 : 1027, true);
         display_->ShowBox(w, 1029, true);
-        display_->ShowBox(w, 1028, false);
-    }
-}
-
-void CVozevevaApp::ShowRunningButtons() {
-    for (RunWindow w : {RunWindow::Main, RunWindow::Compact}) {
-        if (!display_ || !display_->HasWindow(w)) continue;
-        display_->ShowBox(w, 1028, true);
-        display_->ShowBox(w, 1029, true);
-        display_->ShowBox(w, 1027, false);
+        display_->ShowBox(w, running ? 1027 : 1028, false);
     }
 }
 
@@ -161,12 +154,12 @@ int CVozevevaApp::DoCommand(int32_t command) {
         case 119:
         case 9015:
             SetState(kStateReading);
-            ShowRunningButtons();
+            ShowRunButtons(true);
             return 1;
         case 120:
         case 9014:
             SetState(kStatePaused);
-            ShowPausedButtons();
+            ShowRunButtons(false);
             return 1;
         case 121:
         case 9011:

@@ -277,8 +277,7 @@ private:
     int Ask(int stringId, int kind);
     void ResetRun();
     void StartTrace();
-    void ShowPausedButtons();
-    void ShowRunningButtons();
+    void ShowRunButtons(bool running);
     void EndRunHeadless();
     void NoteStatus(const std::string& text);
     bool OpenFile(InputFile& file);

@@ -26,6 +26,19 @@ protected:
         for (int i = 0; i < records; ++i) text += "Login\tu" + std::to_string(i % 5) + "\t20240304\t081502\tGUI\tMac\n";
         Write(name, text);
     }
+    // A run over a long file, stopped (command 121) after its first chunk, the question answered so.
+    void StopAfterFirstChunk(int answer) {
+        WriteStats("a.log", 4000);
+        app_.SetQuestionHook(&Answer);
+        gAnswer = answer;
+        app_.StartFolderRun(dir_.path());
+        while (GetAnalysisState().LinesRead == 0) app_.RunStep();
+        ASSERT_EQ(app_.State(), kStateReading);
+        ASSERT_GT(Analysis().UserIdTable.GetCount(), 0);
+        app_.DoCommand(121);
+        EXPECT_EQ(app_.State(), kStatePaused);
+        app_.RunStep();  // the question, then the state's step
+    }
 };
 
 }  // namespace
@@ -70,16 +83,7 @@ TEST_F(EngineRun, StatisticsWithADiskUseFileStillGetTheirReport) {
 }
 
 TEST_F(EngineRun, StopAnsweredYesClearsTheRun) {
-    WriteStats("a.log", 4000);
-    app_.SetQuestionHook(&Answer);
-    gAnswer = kAlertResultYes;
-    app_.StartFolderRun(dir_.path());
-    while (GetAnalysisState().LinesRead == 0) app_.RunStep();
-    ASSERT_EQ(app_.State(), kStateReading);
-    ASSERT_GT(Analysis().UserIdTable.GetCount(), 0);
-    app_.DoCommand(121);
-    EXPECT_EQ(app_.State(), kStatePaused);
-    app_.RunStep();  // the question, then the stopped state's step
+    StopAfterFirstChunk(kAlertResultYes);
     EXPECT_EQ(app_.State(), kStateIdle);
     const Trace& trace = app_.StateTrace();
     ASSERT_GE(trace.size(), 2u);
@@ -92,13 +96,7 @@ TEST_F(EngineRun, StopAnsweredYesClearsTheRun) {
 }
 
 TEST_F(EngineRun, StopAnsweredNoReadsOn) {
-    WriteStats("a.log", 4000);
-    app_.SetQuestionHook(&Answer);
-    gAnswer = kAlertResultNo;
-    app_.StartFolderRun(dir_.path());
-    while (GetAnalysisState().LinesRead == 0) app_.RunStep();
-    app_.DoCommand(121);
-    app_.RunStep();
+    StopAfterFirstChunk(kAlertResultNo);
     EXPECT_EQ(app_.State(), kStateReading);
     for (int i = 0; i < 100 && app_.HasRunWork(); ++i) app_.RunStep();
     EXPECT_EQ(app_.State(), kStateDone);
