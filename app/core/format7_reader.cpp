@@ -40,6 +40,23 @@ char* StartOfText(char* buffer, int32_t length, int64_t offset) {
 
 }  // namespace
 
+// A main-protocol login's client version: the user's version in the file, the count of the
+// version and the file's count of it. A (user, version, file) already met has its text key.
+void CVozevevaApp::CountClientVersion(std::string_view versionText, std::string_view userId, int user, int fileIndex) {
+    AnalysisData& d = Analysis();
+    const int v = std::atoi(std::string(versionText).c_str());
+    if (knownVersions_.insert(VersionKey{user, v, fileIndex}).second) {
+        char key[300];
+        std::snprintf(key, sizeof key, "%.*s_%d_%d\r", static_cast<int>(std::min<size_t>(userId.size(), 256)),
+                      userId.data(), v, fileIndex);
+        d.UserClientVersions[key] = {fileIndex, v};
+    }
+    auto counted = versionCounts_.find(v);
+    if (counted == versionCounts_.end()) counted = versionCounts_.emplace(v, &d.ClientVersionCounts[std::to_string(v)]).first;
+    ++*counted->second;
+    ++d.FileClientVersionCounts[fileIndex][v];
+}
+
 bool CVozevevaApp::MatchesFiltersFormat7(const SplitLine& f, const InputFile& file) const {
     return ::MatchesFiltersFormat7(RecordFields(f.field, f.field + f.count), file.record, GetPreferences());
 }
@@ -171,15 +188,7 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
                     event.flags += 2;
                     CountFileLogin(fa, 1, prefs.IsOn(pref::Quillane));
                     const std::string_view version = f[a + 5];
-                    if (!version.empty() && prefs.IsOn(pref::CliVer)) {
-                        const int v = std::atoi(std::string(version).c_str());
-                        char key[300];
-                        std::snprintf(key, sizeof key, "%.*s_%d_%d\r", static_cast<int>(std::min<size_t>(f[1].size(), 256)),
-                                      f[1].data(), v, fileIndex);
-                        d.UserClientVersions[key] = {fileIndex, v};
-                        ++d.ClientVersionCounts[std::to_string(v)];
-                        ++d.FileClientVersionCounts[fileIndex][v];
-                    }
+                    if (!version.empty() && prefs.IsOn(pref::CliVer)) CountClientVersion(version, f[1], user, fileIndex);
                     if (!f[a + 1].empty()) {
                         const int platform = d.PlatformNames.Find(f[a + 1]);
                         event.flags |= ProtocolFlagOfType(static_cast<int16_t>(platform));

@@ -186,6 +186,8 @@ void CVozevevaApp::ClearAnalysisTables() {
     currentEvent_ = UserEvent{-1, -1, 0, 0};
     slots_ = Format7Slots{};
     runActionOf_ = RunActionsUnset();
+    knownVersions_.clear();
+    versionCounts_.clear();
     HeaderKeys.clear();
     FileChoiceList.clear();
     ::ClearAnalysisTables(Analysis(), GetPreferences());

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -213,6 +214,7 @@ public:
     uint32_t CountProtocolHit(uint32_t accessKind);
     void CountProtocolDay(uint32_t accessKind, int32_t hour);
     void CopyProtocolHourCounts();
+    void CountClientVersion(std::string_view versionText, std::string_view userId, int user, int fileIndex);
 
     // --- The readers' shared helpers, as operations of the application
     char* CutAtColon(char* text) { return ::CutAtColon(text); }
@@ -321,6 +323,20 @@ private:
         std::vector<int32_t*> counts;                              // by action index
         std::vector<std::array<int32_t, 24>*> hours;               // by action index
     } slots_;
+    // The (user, version, file) triples already in UserClientVersions, and each version's counter.
+    struct VersionKey {
+        int32_t user, version, file;
+        bool operator==(const VersionKey&) const = default;
+    };
+    struct VersionKeyHash {
+        size_t operator()(const VersionKey& k) const {
+            return (static_cast<size_t>(static_cast<uint32_t>(k.user)) * 0x9E3779B97F4A7C15ull) ^
+                   (static_cast<size_t>(static_cast<uint32_t>(k.version)) * 0xC2B2AE3D27D4EB4Full) ^
+                   static_cast<uint32_t>(k.file);
+        }
+    };
+    std::unordered_set<VersionKey, VersionKeyHash> knownVersions_;
+    std::unordered_map<int32_t, int32_t*> versionCounts_;
     // The weekdays of the fixed dates met (yyyymmdd), and the run's action index of each event name.
     std::unordered_map<int32_t, int> weekdayOfDate_;
     std::array<int, 64> runActionOf_ = RunActionsUnset();

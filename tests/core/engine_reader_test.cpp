@@ -194,3 +194,21 @@ TEST_F(Format7Reader, ByteCountersGoPastFourGigabytes) {
     EXPECT_EQ(app_.BytesRead(), int64_t{5} << 30);
     EXPECT_EQ(GetAnalysisState().BytesRead, UINT32_MAX);  // the stored counter saturates
 }
+
+TEST_F(Format7Reader, ClientVersionsOfMainProtocolLogins) {
+    SetSwitch(pref::CliVer);
+    InputFile& file = Prepare(Header7(false, false) + "Login\tanna\t20240304\t081502\tGUI\tWindows\t\t\t\t1100\n" +
+                              "Login\tanna\t20240304\t091502\tGUI\tWindows\t\t\t\t1100\n" +
+                              "Login\tbob\t20240304\t091502\tGUI\tMac\t\t\t\t1200\n" +
+                              "Login\tcarl\t20240304\t091502\tVoice\t\t\t\t\t1300\n");
+    ReadAll(file);
+    const AnalysisData& d = Analysis();
+    ASSERT_EQ(d.UserClientVersions.size(), 2u);
+    EXPECT_EQ(d.UserClientVersions.at("anna_1100_0\r"), (std::pair<int32_t, int32_t>{0, 1100}));
+    EXPECT_EQ(d.ClientVersionCounts.at("1100"), 2);
+    EXPECT_EQ(d.ClientVersionCounts.at("1200"), 1);
+    EXPECT_EQ(d.ClientVersionCounts.count("1300"), 0u);
+    EXPECT_EQ(d.FileClientVersionCounts.at(0).at(1100), 2);
+    EXPECT_EQ(GetFileAnalyses().back().PlatformLogins[0], 2);
+    EXPECT_EQ(GetFileAnalyses().back().PlatformLogins[1], 1);
+}
