@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 #include "core/record_filters.h"
 #include "core/status_texts.h"
@@ -139,8 +140,11 @@ int CVozevevaApp::CollectInputFiles(const std::string& path, int kindHint) {
         bool anyFile = false;
         do {
             if (entry.attributes & kFileAttrFolder) continue;
-            anyFile = true;
             const std::string name = entry.name;
+            // Pipes and devices are no log files, and opening one could wait for ever.
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(JoinPath(path, name), error)) continue;
+            anyFile = true;
             const int r = identifyAndRegister(makeFile(name, JoinPath(path, name)), entry.dataLength);
             if (r == kCollectAccepted || r == kCollectOddHeader) result = kCollectAccepted;
         } while (FindNextEntry(&pair, &entry, false) == 0);
@@ -153,7 +157,11 @@ int CVozevevaApp::CollectInputFiles(const std::string& path, int kindHint) {
     }
 
     FolderEntry entry;
-    if (GetPathFindData(path.c_str(), &entry, false) != 0) return kCollectNothing;
+    std::error_code error;
+    if (GetPathFindData(path.c_str(), &entry, false) != 0 || !std::filesystem::is_regular_file(path, error)) {
+        ++rejectedFiles_;
+        return kCollectNothing;
+    }
     const size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     InputFile file = makeFile(name, path);

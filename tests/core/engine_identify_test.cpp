@@ -1,5 +1,6 @@
 // Telling a file's kind from its first lines and checking the statistics header.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include "engine_fixture.h"
 
@@ -159,4 +160,14 @@ TEST(BomLength, Marks) {
     for (const auto& c : cases) {
         EXPECT_EQ(GetBomLength(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.length);
     }
+}
+
+TEST_F(Identify, PipesAndFoldersAreNoLogFiles) {
+    ASSERT_EQ(mkfifo(dir_.file("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir_.file("sub").c_str(), 0700), 0);
+    EXPECT_EQ(app_.CollectInputFiles(dir_.path(), 0), 0);
+    EXPECT_EQ(app_.LastStatus(), "No Log Files Found in this Folder.");
+    Write("a.log", Header7(false, false));
+    EXPECT_EQ(app_.CollectInputFiles(dir_.path(), 0), 1);
+    EXPECT_EQ(app_.CollectInputFiles(dir_.file("pipe"), 0), 0);
 }
