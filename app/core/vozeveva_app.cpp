@@ -361,7 +361,10 @@ bool CVozevevaApp::HasRunWork() const {
 
 bool CVozevevaApp::RunEnded() const {
     if (!startAttempted_ || !appCommands_.empty()) return false;
-    return State() == kStateDone || State() == kStateIdle;
+    if (State() == kStateDone || State() == kStateIdle) return true;
+    // A state with nothing left to do that is not waiting for the user or the clock would keep an
+    // unattended run waiting for ever (a reader that gave an unknown status, for one).
+    return !HasRunWork() && State() != kStatePaused && State() != kStateLiveWait;
 }
 
 int CVozevevaApp::RunExitStatus() const {

@@ -336,3 +336,14 @@ TEST_F(EngineRun, ProtocolCountingEdges) {
     EXPECT_EQ(a.HourlyLogins[kHbCifs][23], 1);
     EXPECT_EQ(a.ProtocolLogins[kCntVoice], 0);
 }
+
+TEST_F(EngineRun, AReaderWithAnUnknownStatusEndsTheRun) {
+    Write("v.txt", "INBOUND\t1\t2\n");
+    EngineHooks hooks;
+    hooks.readers[kKindVoice] = [](CVozevevaApp&, InputFile&) { return 7; };
+    SetEngineHooks(hooks);
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(app_.State(), kStateReading);
+    EXPECT_TRUE(app_.RunEnded());
+    EXPECT_EQ(app_.RunExitStatus(), 1);
+}
