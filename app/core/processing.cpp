@@ -182,6 +182,9 @@ void CVozevevaApp::ClearAnalysisTables() {
     skippedLines_ = 0;
     rejectedFiles_ = 0;
     noFilesFound_ = false;
+    outputFailure_.clear();
+    savedPath_.clear();
+    reportPath_.clear();
     skippingLongLine_ = false;
     currentEvent_ = UserEvent{-1, -1, 0, 0};
     slots_ = Format7Slots{};

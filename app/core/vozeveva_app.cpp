@@ -368,6 +368,7 @@ bool CVozevevaApp::RunEnded() const {
 }
 
 int CVozevevaApp::RunExitStatus() const {
+    if (!outputFailure_.empty()) return 4;
     if (State() == kStateDone && GetAnalysisState().FilesDone > 0) return 0;
     return 1;
 }
@@ -447,7 +448,9 @@ void CVozevevaApp::EndRunHeadless() {
     runEnded_ = true;
     gOutcome.exitStatus = RunExitStatus();
     gOutcome.output = BuildRunSummary().Format();
-    if (gOutcome.exitStatus != 0) {
+    if (!outputFailure_.empty()) {
+        gOutcome.errors.push_back(outputFailure_);
+    } else if (gOutcome.exitStatus != 0) {
         gOutcome.errors.push_back(lastStatus_.empty() ? std::string("nothing was processed") : lastStatus_);
     }
     running_ = false;

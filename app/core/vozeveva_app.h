@@ -161,7 +161,8 @@ public:
     // True once a scheduled run has ended and its outcome is kept.
     bool RunHasEnded() const { return runEnded_; }
     RunSummary BuildRunSummary();
-    // The exit status of a finished headless run: 0 done, 1 nothing processed.
+    // The exit status of a finished headless run: 0 done, 1 nothing processed, 4 a save or report
+    // asked for failed.
     int RunExitStatus() const;
     // Status texts shown during the run, in order (without empty ones).
     const std::vector<std::string>& StatusHistory() const { return statusHistory_; }
@@ -263,6 +264,9 @@ public:
     // What the save and the report wrote, for the summary ("none" while empty).
     void SetSavedPath(const std::string& path) { savedPath_ = path; }
     void SetReportPath(const std::string& path) { reportPath_ = path; }
+    // A save or report the settings asked for failed: the run ends with exit status 4 and this
+    // text on stderr.
+    void NoteOutputFailed(const std::string& statusText) { outputFailure_ = statusText.empty() ? "failed" : statusText; }
 
     // The file choice list of the report windows ("All Files=0;a.txt=1;").
     std::string FileChoiceList;
@@ -291,6 +295,7 @@ private:
     bool noFilesFound_ = false;
     std::string savedPath_;
     std::string reportPath_;
+    std::string outputFailure_;
     bool tracing_ = false;
     bool runEnded_ = false;
     std::vector<int> stateTrace_;

@@ -347,3 +347,19 @@ TEST_F(EngineRun, AReaderWithAnUnknownStatusEndsTheRun) {
     EXPECT_TRUE(app_.RunEnded());
     EXPECT_EQ(app_.RunExitStatus(), 1);
 }
+
+TEST_F(EngineRun, AFailedSaveGivesExitStatusFour) {
+    WriteStats("a.log");
+    SetSwitch(pref::SaveData);
+    EngineHooks hooks;
+    hooks.writeAnalysedDataStep = [](CVozevevaApp& app, int) {
+        app.NoteOutputFailed("The analysed data could not be saved.");
+        app.SetState(kStateSaved);
+        return 0;
+    };
+    SetEngineHooks(hooks);
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(app_.State(), kStateDone);
+    EXPECT_EQ(app_.RunExitStatus(), 4);
+    EXPECT_EQ(Summary("saved"), "none");
+}
