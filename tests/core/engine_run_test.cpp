@@ -363,3 +363,16 @@ TEST_F(EngineRun, AFailedSaveGivesExitStatusFour) {
     EXPECT_EQ(app_.RunExitStatus(), 4);
     EXPECT_EQ(Summary("saved"), "none");
 }
+
+TEST_F(EngineRun, OneChosenFile) {
+    WriteStats("one.log");
+    EXPECT_EQ(app_.ProcessChosenFiles(dir_.file("one.log"), 0), 1);
+    EXPECT_EQ(GetPreferences().GetByte(pref::FolderMode), 0);
+    EXPECT_EQ(GetAnalysisState().RunMode, 2);
+    for (int i = 0; i < 100 && app_.HasRunWork(); ++i) app_.RunStep();
+    EXPECT_EQ(app_.State(), kStateDone);
+    EXPECT_EQ(Summary("records"), "3");
+    // A Speedtally search takes only a Format 8 file.
+    EXPECT_EQ(app_.ProcessChosenFiles(dir_.file("one.log"), kKindSpeedtally), 0);
+    EXPECT_EQ(Summary("files"), "0");
+}
