@@ -246,6 +246,9 @@ void BM_EngineRun(benchmark::State& state) {
     state.counters["ns/line"] = nsPerLine;
     state.counters["vs_1x"] = gBaseNsPerLine > 0 ? nsPerLine / gBaseNsPerLine : 0;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    // Per million records: the whole peak, and its growth over what the process held before the run
+    // (code, libraries, the empty tables), which does not grow with the log.
+    state.counters["peak_MB/M_rec"] = millions > 0 ? static_cast<double>(peak) / 1e6 / millions : 0;
     state.counters["MB/M_rec"] = millions > 0 ? static_cast<double>(peak - worst.residentBefore) / 1e6 / millions : 0;
     state.counters["step_max_ms"] = worst.longestStep * 1e3;
     state.counters["steps"] = static_cast<double>(worst.steps);
