@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr StatusCode kEndOfFile = 4107;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -51,6 +50,12 @@ void SplitRecord(char* text, size_t length, char delimiter, SplitLine* out) {
 void AppendEvent(std::vector<UserEvent>& list, const UserEvent& event) {
     if (list.size() == list.capacity() && list.capacity() > 7) list.reserve(list.capacity() * 105 / 100);
     list.push_back(event);
+}
+
+// The text of a line: a byte-order mark before the file's first line is not part of it.
+char* StartOfText(char* buffer, int32_t length, int64_t offset) {
+    if (offset != 0 || length <= 0) return buffer;
+    return buffer + GetBomLength(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(length));
 }
 
 }  // namespace
@@ -251,7 +256,8 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
             if (!complete) {
                 skippingLongLine_ = true;
                 ++skippedLines_;
-            } else if (HandleFormat7Line(file, buffer, static_cast<size_t>(got), offset, fileIndex)) {
+            } else if (HandleFormat7Line(file, StartOfText(buffer, got, offset), static_cast<size_t>(got), offset,
+                                         fileIndex)) {
                 if (++counted % kLinesPerStep == 0 && totalBytes_ != 0) {
                     ShowPercentRead();
                     SetState(kStateReading);
@@ -274,6 +280,7 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     fa.FileIndex = fileIndex;
     GetFileAnalyses().push_back(fa);
     file.Close();
+    ShowPercentRead();
     CopyProtocolHourCounts();
     file.record.ReaderStatus = 2;
     ++a.FilesDone;

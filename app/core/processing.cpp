@@ -65,6 +65,7 @@ void CVozevevaApp::IdleStep() {
             break;
         }
         case kStateFilesRead: {
+            if (GetEngineHooks().countriesLoading && GetEngineHooks().countriesLoading()) break;
             const int kind = current_ ? current_->record.Kind : 0;
             if (kind == kKindSpeedtally) {
                 SetState(GetEngineHooks().buildSpeedtallyReport ? GetEngineHooks().buildSpeedtallyReport(*this)
@@ -87,7 +88,8 @@ void CVozevevaApp::IdleStep() {
             }
             break;
         case kStateReport:
-            if (ps.ReportStep == 19 || a.DiskUseDone) {
+            // A disk-use file read last does not end a statistics run's report before it is written.
+            if (ps.ReportStep == 19 || (a.DiskUseDone && !IsStatisticsKind(a.AnalysisKind))) {
                 SetState(kStateReportDone);
                 MarkReportDone();
             } else if (IsStatisticsKind(a.AnalysisKind)) {
@@ -144,6 +146,10 @@ void CVozevevaApp::IdleStep() {
     }
 }
 
+void CVozevevaApp::CountryLoaderStep() {
+    if (GetEngineHooks().countryLoaderStep) GetEngineHooks().countryLoaderStep(*this);
+}
+
 int CVozevevaApp::CallReader(InputFile& file) {
     int status = 2;
     const int kind = file.record.Kind;
@@ -180,8 +186,6 @@ void CVozevevaApp::ClearAnalysisTables() {
     currentEvent_ = UserEvent{-1, -1, 0, 0};
     HeaderKeys.clear();
     FileChoiceList.clear();
-    stateTrace_.clear();
-    tracing_ = false;
     ::ClearAnalysisTables(Analysis(), GetPreferences());
     GetAnalysisState().InputStarted = 0;
 }
@@ -190,6 +194,7 @@ void CVozevevaApp::ProcessFolder(const std::string& folder, int kindHint) {
     GetPreferences().SetByte(pref::FolderMode, 1);
     switch (State()) {
         case kStateIdle: {
+            StartTrace();
             ResetRun();
             const int result = CollectInputFiles(folder, kindHint);
             GetAnalysisState().RunMode = 0;
@@ -210,6 +215,7 @@ void CVozevevaApp::ProcessFolder(const std::string& folder, int kindHint) {
 
 int CVozevevaApp::ProcessChosenFiles(const std::string& path, int kindHint) {
     GetPreferences().SetByte(pref::FolderMode, 0);
+    StartTrace();
     ResetRun();
     GetAnalysisState().RunMode = 2;
     const int result = CollectInputFiles(path, kindHint);
@@ -219,6 +225,7 @@ int CVozevevaApp::ProcessChosenFiles(const std::string& path, int kindHint) {
 
 int CVozevevaApp::ProcessFileList(const std::vector<std::string>& paths) {
     AnalysisState& a = GetAnalysisState();
+    StartTrace();
     ResetRun();
     a.FilesFromList = 1;
     GetPreferences().SetByte(pref::FolderMode, 1);
@@ -228,6 +235,12 @@ int CVozevevaApp::ProcessFileList(const std::vector<std::string>& paths) {
         BeginProcessing(result);
     }
     return static_cast<int>(paths.size());
+}
+
+// A new run's state values are kept from its BeginProcessing on.
+void CVozevevaApp::StartTrace() {
+    stateTrace_.clear();
+    tracing_ = false;
 }
 
 void CVozevevaApp::BeginProcessing(int collectResult) {

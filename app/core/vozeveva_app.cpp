@@ -204,7 +204,6 @@ int CVozevevaApp::DoCommand(int32_t command) {
             return 1;
         case 9009: {
             startAttempted_ = true;
-            SetStateRaw(kStateIdle);
             const std::string folder = prefs.GetText(pref::LogFolder);
             if (!folder.empty() && IsFolderPath(folder.c_str())) {
                 ProcessFolder(folder, 0);
@@ -325,12 +324,14 @@ bool CVozevevaApp::HasPendingWork() { return CFrameApplication::HasPendingWork()
 int CVozevevaApp::RunStep() {
     DrainAppCommands();
     IdleStep();
+    CountryLoaderStep();
     if (scheduled_ && !runEnded_ && RunEnded()) EndRunHeadless();
     return State();
 }
 
 bool CVozevevaApp::HasRunWork() const {
     if (!appCommands_.empty()) return true;
+    if (GetEngineHooks().countriesLoading && GetEngineHooks().countriesLoading()) return true;
     if (!display_) return false;
     switch (State()) {
         case kStateStartReading: case kStateFilesRead: case kStateStopped: case kStateReport:

@@ -57,6 +57,11 @@ struct EngineHooks {
     bool (*handedToOtherInstance)() = nullptr;
     // Opens the report windows for an analysis kind after a run (View).
     void (*openReports)(CVozevevaApp& app, int analysisKind) = nullptr;
+    // The IP-to-country loader: one step per idle call (after the state's step), and whether it is
+    // still loading. While it loads, a run that has read its files waits in state 3, so that its
+    // saves and reports never see countries as "Unknown".
+    void (*countryLoaderStep)(CVozevevaApp& app) = nullptr;
+    bool (*countriesLoading)() = nullptr;
     // Keys that later parts add to the run summary, before "saved" and "report".
     void (*addSummaryKeys)(CVozevevaApp& app, std::vector<std::pair<std::string, std::string>>& items) = nullptr;
 };
@@ -235,9 +240,11 @@ public:
 private:
     void SetStateRaw(int state);
     void IdleStep();
+    void CountryLoaderStep();
     void DrainAppCommands();
     int Ask(int stringId, int kind);
     void ResetRun();
+    void StartTrace();
     void ShowPausedButtons();
     void ShowRunningButtons();
     void EndRunHeadless();

@@ -1,0 +1,245 @@
+// Whole runs through the state machine: the states a run passes, its status texts, the commands
+// that pause and stop it, and what the details panel and the file choice list show.
+#include "engine_fixture.h"
+#include "runtime/services/settings.h"
+
+using enginetest::EngineTest;
+using enginetest::Header7;
+
+namespace {
+
+using Trace = std::vector<int>;
+
+const char* const kDone = "Done....Click View to see Report.";
+
+int gAnswer = kAlertResultYes;
+int gQuestions = 0;
+int Answer(const std::string&, const std::string&, int) {
+    ++gQuestions;
+    return gAnswer;
+}
+
+class EngineRun : public EngineTest {
+protected:
+    void WriteStats(const std::string& name, int records = 3) {
+        std::string text = Header7(false, false);
+        for (int i = 0; i < records; ++i) text += "Login\tu" + std::to_string(i % 5) + "\t20240304\t081502\tGUI\tMac\n";
+        Write(name, text);
+    }
+};
+
+}  // namespace
+
+TEST_F(EngineRun, OnlyADiskUseFile) {
+    Write("du.txt", "vol\tuser\t1\t2\t3\t4\n");
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(app_.StateTrace(), (Trace{1, 2, 3, 7}));
+    EXPECT_EQ(display_.lastStatus, kDone);
+    EXPECT_EQ(app_.RunExitStatus(), 0);
+    EXPECT_EQ(Summary("files.diskuse"), "1");
+}
+
+TEST_F(EngineRun, SaveAndReportPassTheirStates) {
+    WriteStats("a.log");
+    SetSwitch(pref::SaveData);
+    SetSwitch(pref::CreateReport);
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(app_.StateTrace(), (Trace{1, 2, 3, 11, 12, 9, 10, 7}));
+    EXPECT_EQ(GetAnalysisState().ReportWritten, 1);
+    EXPECT_EQ(display_.lastStatus, kDone);
+}
+
+TEST_F(EngineRun, StatisticsWithADiskUseFileStillGetTheirReport) {
+    WriteStats("a.log");
+    Write("du.txt", "vol\tuser\t1\t2\t3\t4\n");
+    SetSwitch(pref::CreateReport);
+    int reportKinds = 0;
+    static int lastKind;
+    EngineHooks hooks;
+    hooks.reportStep = [](CVozevevaApp&, int report) {
+        lastKind = report;
+        return 19;
+    };
+    SetEngineHooks(hooks);
+    ASSERT_TRUE(RunFolder());
+    reportKinds = lastKind;
+    EXPECT_EQ(app_.StateTrace(), (Trace{1, 2, 3, 9, 10, 7}));
+    EXPECT_EQ(GetAnalysisState().AnalysisKind, kKindStatsFormat7);
+    EXPECT_EQ(reportKinds, 1);
+    EXPECT_EQ(Summary("files"), "2");
+}
+
+TEST_F(EngineRun, StopAnsweredYesClearsTheRun) {
+    WriteStats("a.log", 4000);
+    app_.SetQuestionHook(&Answer);
+    gAnswer = kAlertResultYes;
+    app_.StartFolderRun(dir_.path());
+    while (GetAnalysisState().LinesRead == 0) app_.RunStep();
+    ASSERT_EQ(app_.State(), kStateReading);
+    ASSERT_GT(Analysis().UserIdTable.GetCount(), 0);
+    app_.DoCommand(121);
+    EXPECT_EQ(app_.State(), kStatePaused);
+    app_.RunStep();  // the question, then the stopped state's step
+    EXPECT_EQ(app_.State(), kStateIdle);
+    const Trace& trace = app_.StateTrace();
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_EQ(Trace(trace.end() - 2, trace.end()), (Trace{4, 0}));
+    EXPECT_EQ(GetAnalysisState().LinesRead, 0);
+    EXPECT_EQ(GetAnalysisState().ProtocolLogins[0], 0);
+    EXPECT_EQ(Analysis().UserIdTable.GetCount(), 0);
+    EXPECT_FALSE(display_.CallsStartingWith("enable main 1027 0").empty());
+    EXPECT_FALSE(app_.HasRunWork());
+}
+
+TEST_F(EngineRun, StopAnsweredNoReadsOn) {
+    WriteStats("a.log", 4000);
+    app_.SetQuestionHook(&Answer);
+    gAnswer = kAlertResultNo;
+    app_.StartFolderRun(dir_.path());
+    while (GetAnalysisState().LinesRead == 0) app_.RunStep();
+    app_.DoCommand(121);
+    app_.RunStep();
+    EXPECT_EQ(app_.State(), kStateReading);
+    for (int i = 0; i < 100 && app_.HasRunWork(); ++i) app_.RunStep();
+    EXPECT_EQ(app_.State(), kStateDone);
+    EXPECT_EQ(GetAnalysisState().ProtocolLogins[0], 4000);
+}
+
+TEST_F(EngineRun, PauseAndContinue) {
+    WriteStats("a.log", 4000);
+    app_.StartFolderRun(dir_.path());
+    while (GetAnalysisState().LinesRead == 0) app_.RunStep();
+    app_.DoCommand(120);
+    EXPECT_EQ(app_.State(), kStatePaused);
+    EXPECT_FALSE(app_.HasRunWork());
+    EXPECT_FALSE(display_.CallsStartingWith("show main 1027 1").empty());
+    app_.DoCommand(119);
+    EXPECT_EQ(app_.State(), kStateReading);
+    EXPECT_TRUE(app_.HasRunWork());
+}
+
+TEST_F(EngineRun, ProcessAgainAfterARunAsks) {
+    WriteStats("a.log");
+    app_.SetQuestionHook(&Answer);
+    gAnswer = kAlertResultYes;
+    gQuestions = 0;
+    ASSERT_TRUE(RunFolder());
+    GetPreferences().SetByte(pref::FolderMode, 1);
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(gQuestions, 1);
+    EXPECT_EQ(app_.State(), kStateDone);
+    EXPECT_EQ(GetAnalysisState().ProtocolLogins[0], 3);
+}
+
+TEST_F(EngineRun, MissingAndEmptyFolders) {
+    GetPreferences().SetText(pref::LogFolder, dir_.file("missing"));
+    app_.DoCommand(9009);
+    EXPECT_TRUE(app_.RunEnded());
+    EXPECT_EQ(app_.LastStatus(), "No Log Files Found in this Folder.");
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(app_.State(), kStateIdle);
+    EXPECT_EQ(app_.LastStatus(), "No Log Files Found in this Folder.");
+    EXPECT_EQ(app_.RunExitStatus(), 1);
+}
+
+TEST_F(EngineRun, OnlyJunk) {
+    Write("junk.bin", std::string("\x7f\x45\x4c\x46\x02\x01\x01\0\0\0", 10));
+    Write("text.txt", "hello\n");
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(app_.State(), kStateIdle);
+    EXPECT_EQ(app_.LastStatus().rfind("Wrong File Format...", 0), 0u);
+    EXPECT_EQ(Summary("files.rejected"), "2");
+    EXPECT_EQ(app_.RunExitStatus(), 1);
+}
+
+TEST_F(EngineRun, LiveWaitIsNoBusyWork) {
+    app_.SetState(kStateLiveWait);
+    EXPECT_FALSE(app_.HasRunWork());
+    app_.SetState(kStateIdle);
+}
+
+TEST_F(EngineRun, ChoiceListOfStatisticsFiles) {
+    for (const char* name : {"c.txt", "a.txt", "b.txt"}) WriteStats(name);
+    Write("du.txt", "vol\tuser\t1\t2\t3\t4\n");
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(app_.FileChoiceList, "All Files=0;a.txt=1;b.txt=2;c.txt=3;");
+    EXPECT_STREQ(GetAnalysisState().SelectedFile, "All Files");
+    EXPECT_EQ(app_.ShowRunTotals(), 9);
+}
+
+TEST_F(EngineRun, OneStatisticsFileIsTheSelectedFile) {
+    WriteStats("only.log");
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(app_.FileChoiceList, "");
+    EXPECT_STREQ(GetAnalysisState().SelectedFile, "only.log");
+    EXPECT_EQ(GetAnalysisState().SingleFileName[0], 8);
+}
+
+TEST(SizeTexts, KilobytesUpToOneMebibyte) {
+    EXPECT_EQ(SizeText(921600), "900.00 KB");
+    EXPECT_EQ(SizeText(1048577), "1.00 MB");
+    EXPECT_EQ(SizeText(1048576), "1024.00 KB");
+}
+
+TEST_F(EngineRun, DetailsPanelShowsTheFile) {
+    WriteStats("a.log");
+    app_.DoCommand(7080);
+    ASSERT_TRUE(RunFolder());
+    EXPECT_FALSE(display_.CallsStartingWith("box main 1041 Server Stats Log (7 Format)").empty());
+    EXPECT_FALSE(display_.CallsStartingWith("box main 1016 a.log (1 of 1)").empty());
+    EXPECT_FALSE(display_.CallsStartingWith("box main 1013 No").empty());
+    EXPECT_FALSE(display_.CallsStartingWith("picture main 1038 11218").empty());
+    // The end of the run empties the panel.
+    EXPECT_EQ(display_.BoxText(1016), "");
+    EXPECT_EQ(app_.DetailsShown, 0);
+}
+
+TEST_F(EngineRun, WithoutDetailsTheStatusLineNamesTheFile) {
+    WriteStats("a.log");
+    ASSERT_TRUE(RunFolder());
+    EXPECT_FALSE(display_.CallsStartingWith("status main 2 Processing...a.log   (1 of 1)").empty());
+    EXPECT_FALSE(display_.CallsStartingWith("progress main").empty());
+}
+
+TEST_F(EngineRun, SummaryKeysInOrder) {
+    WriteStats("a.log");
+    ASSERT_TRUE(RunFolder());
+    const RunSummary s = app_.BuildRunSummary();
+    std::vector<std::string> keys;
+    for (const auto& item : s.items) keys.push_back(item.first);
+    const std::vector<std::string> expected = {
+        "state", "states", "status", "files", "files.format7", "files.format8", "files.diskuse", "files.voice",
+        "files.web", "files.rejected", "lines", "lines.skipped", "bytes", "records", "logins", "logins.quillane",
+        "logins.http", "logins.voice", "logins.pop3", "logins.imap4", "logins.smtp", "logins.nntp", "logins.ftp",
+        "logins.cifs", "logins.finger", "logins.ldap", "logins.gateway", "users", "addresses", "orgunits", "actions",
+        "saved", "report"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(s.Value("states"), "1,2,3,7");
+    EXPECT_EQ(s.Value("records"), "3");
+    EXPECT_EQ(s.Value("logins.quillane"), "3");
+    EXPECT_EQ(s.Value("saved"), "none");
+}
+
+namespace {
+int gCountrySteps = 0;
+}  // namespace
+
+TEST_F(EngineRun, FilesReadWaitForTheCountryLoader) {
+    WriteStats("a.log");
+    SetSwitch(pref::CreateReport);
+    gCountrySteps = 0;
+    EngineHooks hooks;
+    hooks.countryLoaderStep = [](CVozevevaApp&) { ++gCountrySteps; };
+    hooks.countriesLoading = [] { return gCountrySteps < 10; };
+    SetEngineHooks(hooks);
+    app_.StartFolderRun(dir_.path());
+    while (app_.State() != kStateFilesRead) app_.RunStep();
+    const int stepsAtThree = gCountrySteps;
+    ASSERT_LT(stepsAtThree, 10);
+    while (gCountrySteps < 9) {
+        app_.RunStep();
+        EXPECT_EQ(app_.State(), kStateFilesRead);
+    }
+    for (int i = 0; i < 100 && app_.HasRunWork(); ++i) app_.RunStep();
+    EXPECT_EQ(app_.StateTrace(), (Trace{1, 2, 3, 9, 10, 7}));
+}
