@@ -310,3 +310,34 @@ TEST(LogGeneratorTool, WritesTheSameBytesAsTheLibraryAndRefusesBadArguments) {
         EXPECT_EQ(err.find('\n'), err.size() - 1) << bad;  // one line
     }
 }
+
+// The committed sample logs are what the generator writes with the options samples/README.md gives,
+// so a change to the generator that alters its bytes shows here first.
+TEST(LogGenerator, WritesTheCommittedSamplesAgain) {
+    struct Sample {
+        const char* file;
+        uint64_t seed;
+        int64_t lines;
+        int32_t date;
+        bool variable, columns;
+    };
+    const Sample samples[] = {
+        {"stats-20261201.log", 11, 260, 20261201, false, true},
+        {"stats-20261202-variable.log", 12, 220, 20261202, true, true},
+        {"stats-20261203-plain.log", 13, 160, 20261203, false, false},
+    };
+    for (const Sample& s : samples) {
+        LogGenOptions o;
+        o.seed = s.seed;
+        o.lines = s.lines;
+        o.users = 40;
+        o.addresses = 15;
+        o.orgUnits = 6;
+        o.startDate = s.date;
+        o.variableDates = s.variable;
+        o.ipColumn = o.ouColumn = s.columns;
+        const std::string path = std::string(QN_SAMPLES_DIR) + "/logs/" + s.file;
+        ASSERT_TRUE(qntest::FileExists(path)) << path;
+        EXPECT_EQ(qntest::ReadFileBytes(path), Generate(o)) << s.file;
+    }
+}
