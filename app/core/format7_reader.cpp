@@ -46,9 +46,11 @@ void SplitRecord(char* text, size_t length, char delimiter, SplitLine* out) {
     }
 }
 
-// Appends an event; lists longer than 7 grow by 5 per cent instead of doubling.
+// Appends an event; a full list of more than 7 grows by 5 per cent (and at least by 4) instead of
+// doubling, so that long lists waste little memory.
 void AppendEvent(std::vector<UserEvent>& list, const UserEvent& event) {
-    if (list.size() == list.capacity() && list.capacity() > 7) list.reserve(list.capacity() * 105 / 100);
+    const size_t capacity = list.capacity();
+    if (list.size() == capacity && capacity > 7) list.reserve(std::max(capacity + capacity / 20, capacity + 4));
     list.push_back(event);
 }
 
@@ -138,7 +140,11 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
             ++skippedLines_;
             return false;
         }
-        const int weekday = NormalizeDate(&date);
+        if (f[2] != lastDateText_) {
+            lastDateText_.assign(f[2]);
+            lastWeekday_ = NormalizeDate(&date);
+        }
+        const int weekday = lastWeekday_;
         fa.RecordHour = static_cast<int16_t>(hour);
         fa.RecordWeekday = static_cast<int16_t>(weekday);
         fa.RecordMonth = date.month;
@@ -215,9 +221,28 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
         }
     }
     const int actionIndex = d.RunActionTable.AddKey(f[0]);
-    ++d.ActionCountsByFile[fileIndex][actionIndex];
-    if (prefs.IsOn(pref::Actions) && hour >= 0 && hour < 24) ++d.ActionHourCounts[fileIndex][actionIndex][hour];
-    AppendEvent(d.ActionUserEvents[fileIndex][actionIndex][user], event);
+    Format7Slots& slots = slots_;
+    if (slots.fileIndex != fileIndex) {
+        slots = Format7Slots{};
+        slots.fileIndex = fileIndex;
+    }
+    const size_t ai = static_cast<size_t>(actionIndex);
+    if (ai >= slots.counts.size()) {
+        slots.counts.resize(ai + 1, nullptr);
+        slots.hours.resize(ai + 1, nullptr);
+        slots.events.resize(ai + 1);
+    }
+    if (!slots.counts[ai]) slots.counts[ai] = &d.ActionCountsByFile[fileIndex][actionIndex];
+    ++*slots.counts[ai];
+    if (prefs.IsOn(pref::Actions) && hour >= 0 && hour < 24) {
+        if (!slots.hours[ai]) slots.hours[ai] = &d.ActionHourCounts[fileIndex][actionIndex];
+        ++(*slots.hours[ai])[static_cast<size_t>(hour)];
+    }
+    auto& users = slots.events[ai];
+    if (static_cast<size_t>(user) >= users.size()) users.resize(static_cast<size_t>(user) + 1, nullptr);
+    std::vector<UserEvent>*& list = users[static_cast<size_t>(user)];
+    if (!list) list = &d.ActionUserEvents[fileIndex][actionIndex][user];
+    AppendEvent(*list, event);
     return true;
 }
 
@@ -227,6 +252,7 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     bool ended = false;
     if (file.record.ReaderStatus == 0) {
         std::memset(&fa, 0, sizeof fa);
+        slots_ = Format7Slots{};
         skippingLongLine_ = false;
         if (!OpenFile(file)) ended = true;
     }

@@ -184,6 +184,8 @@ void CVozevevaApp::ClearAnalysisTables() {
     noFilesFound_ = false;
     skippingLongLine_ = false;
     currentEvent_ = UserEvent{-1, -1, 0, 0};
+    slots_ = Format7Slots{};
+    lastDateText_.clear();
     HeaderKeys.clear();
     FileChoiceList.clear();
     ::ClearAnalysisTables(Analysis(), GetPreferences());

@@ -11,6 +11,7 @@
 //     while (app.HasRunWork()) app.RunStep(); // one idle step each
 //     std::string summary = app.BuildRunSummary().Format();
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -282,6 +283,18 @@ private:
     bool skippingLongLine_ = false;
     // Format 7's current user event.
     UserEvent currentEvent_{-1, -1, 0, 0};
+    // Pointers into the run tables for the file being read, so that a record costs no walk down
+    // the nested maps (their nodes never move). Made again when the file changes and when the
+    // tables are cleared.
+    struct Format7Slots {
+        int fileIndex = -2;
+        std::vector<int32_t*> counts;                              // by action index
+        std::vector<std::array<int32_t, 24>*> hours;               // by action index
+        std::vector<std::vector<std::vector<UserEvent>*>> events;  // by action index, then user index
+    } slots_;
+    // The last fixed date read and its weekday: most lines repeat the date of the line before.
+    std::string lastDateText_;
+    int lastWeekday_ = 0;
 };
 
 // The command-line argument without its double quotes (the whole path, never cut).
