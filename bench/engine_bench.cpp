@@ -65,11 +65,13 @@ public:
         if (!root_.empty()) std::filesystem::remove_all(root_, ec);
     }
 
-    // The folder holding the log of `lines` lines (made on first use); empty on failure.
-    std::string Folder(int64_t lines, int64_t* bytes) {
-        auto it = made_.find(lines);
+    // The folder holding the log of `lines` lines, with fixed or variable dates (made on first use);
+    // empty on failure.
+    std::string Folder(int64_t lines, bool variableDates, int64_t* bytes) {
+        const int64_t key = lines * 2 + variableDates;
+        auto it = made_.find(key);
         if (it == made_.end()) {
-            const std::string folder = root_ + "/logs-" + std::to_string(lines);
+            const std::string folder = root_ + "/logs-" + std::to_string(lines) + (variableDates ? "-variable" : "");
             std::filesystem::create_directories(folder);
             LogGenOptions o;
             o.seed = 2026;
@@ -77,9 +79,10 @@ public:
             o.users = 10000;
             o.addresses = 1000;
             o.days = 1;
+            o.variableDates = variableDates;
             int64_t size = 0;
             if (root_.empty() || WriteGeneratedLog(o, (folder + "/stats.log").c_str(), &size) != 0) return {};
-            it = made_.emplace(lines, std::make_pair(folder, size)).first;
+            it = made_.emplace(key, std::make_pair(folder, size)).first;
         }
         *bytes = it->second.second;
         return it->second.first;
@@ -207,8 +210,9 @@ double gBaseNsPerLine = 0;  // the 1x size's time per line, for the larger sizes
 
 void BM_EngineRun(benchmark::State& state) {
     const int64_t lines = state.range(0);
+    const bool variableDates = state.range(1) != 0;
     int64_t fileBytes = 0;
-    const std::string folder = Folders().Folder(lines, &fileBytes);
+    const std::string folder = Folders().Folder(lines, variableDates, &fileBytes);
     if (folder.empty()) {
         state.SkipWithError("cannot write the generated log");
         return;
@@ -237,7 +241,7 @@ void BM_EngineRun(benchmark::State& state) {
     const double mean = seconds / runs;
     const double mb = static_cast<double>(fileBytes) / 1e6;
     const double nsPerLine = mean * 1e9 / static_cast<double>(lines);
-    if (lines == kBaseLines) gBaseNsPerLine = nsPerLine;
+    if (lines == kBaseLines && !variableDates) gBaseNsPerLine = nsPerLine;
     const double millions = static_cast<double>(worst.records) / 1e6;
     state.counters["lines/s"] = static_cast<double>(lines) / mean;
     state.counters["MB/s"] = mb / mean;
@@ -253,10 +257,12 @@ void BM_EngineRun(benchmark::State& state) {
     state.counters["step_max_ms"] = worst.longestStep * 1e3;
     state.counters["steps"] = static_cast<double>(worst.steps);
 }
+// Second argument 1: the same log with variable dates (month/day/year and 12-hour times).
 BENCHMARK(BM_EngineRun)
-    ->Arg(kBaseLines)
-    ->Arg(4 * kBaseLines)
-    ->Arg(16 * kBaseLines)
+    ->Args({kBaseLines, 0})
+    ->Args({4 * kBaseLines, 0})
+    ->Args({16 * kBaseLines, 0})
+    ->Args({4 * kBaseLines, 1})
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
