@@ -71,7 +71,8 @@ public:
         const int64_t key = lines * 2 + variableDates;
         auto it = made_.find(key);
         if (it == made_.end()) {
-            const std::string folder = root_ + "/logs-" + std::to_string(lines) + (variableDates ? "-variable" : "");
+            const std::string folder =
+                root_ + "/logs-" + std::to_string(lines) + (variableDates ? "-variable" : "");
             std::filesystem::create_directories(folder);
             LogGenOptions o;
             o.seed = 2026;
@@ -105,7 +106,8 @@ double WcSeconds(const std::string& path) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>("wc"), const_cast<char*>("-l"), const_cast<char*>(path.c_str()), nullptr};
+        char* argv[] = {const_cast<char*>("wc"), const_cast<char*>("-l"), const_cast<char*>(path.c_str()),
+                        nullptr};
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = 0;
         const int failed = posix_spawnp(&pid, "wc", &actions, nullptr, argv, environ);
@@ -253,7 +255,8 @@ void BM_EngineRun(benchmark::State& state) {
     // Per million records: the whole peak, and its growth over what the process held before the run
     // (code, libraries, the empty tables), which does not grow with the log.
     state.counters["peak_MB/M_rec"] = millions > 0 ? static_cast<double>(peak) / 1e6 / millions : 0;
-    state.counters["MB/M_rec"] = millions > 0 ? static_cast<double>(peak - worst.residentBefore) / 1e6 / millions : 0;
+    state.counters["MB/M_rec"] =
+        millions > 0 ? static_cast<double>(peak - worst.residentBefore) / 1e6 / millions : 0;
     state.counters["step_max_ms"] = worst.longestStep * 1e3;
     state.counters["steps"] = static_cast<double>(worst.steps);
 }

@@ -75,7 +75,8 @@ const std::map<std::string, int> kServerFieldCounts = {
 };
 const std::set<std::string> kPlatforms = {"Windows", "Mac", "UNIX", "DOS",    "CLUI", "PDA",
                                           "Others",  "iSync", "SS", "iPhone", "AS",   "Utility"};
-const std::set<std::string> kProtocols = {"HTTP", "POP", "IMAP", "SMTP", "NNTP", "FTP", "Finger", "LDAP", "CIFS"};
+const std::set<std::string> kProtocols = {"HTTP", "POP", "IMAP",   "SMTP", "NNTP",
+                                          "FTP",  "Finger", "LDAP", "CIFS"};
 
 }  // namespace
 
@@ -287,8 +288,9 @@ TEST(LogGenerator, RefusesBadOptions) {
 TEST(LogGeneratorTool, WritesTheSameBytesAsTheLibraryAndRefusesBadArguments) {
     qntest::TempDir dir;
     const std::string out = dir.file("t.log");
-    const std::string command = std::string(QN_LOGGEN_PATH) + " --seed 5 --lines 400 --users 20 --addresses 7" +
-                                " --orgunits 3 --variable-dates --no-ip -o " + out;
+    const std::string command = std::string(QN_LOGGEN_PATH) +
+                                " --seed 5 --lines 400 --users 20 --addresses 7 --orgunits 3 --variable-dates" +
+                                " --no-ip -o " + out;
     ASSERT_EQ(std::system(command.c_str()), 0);
     LogGenOptions o;
     o.seed = 5;
