@@ -105,7 +105,7 @@ void ClearAnalysisTables(AnalysisData& d, Preferences& prefs) {
     d.FileCallTables.clear();
     d.ActionCountsByFile.clear();
     d.ActionHourCounts.clear();
-    d.ActionUserEvents.clear();
+    d.ActionUserEvents.Clear();
     d.UserClientVersions.clear();
     d.ClientVersionCounts.clear();
     d.FileClientVersionCounts.clear();

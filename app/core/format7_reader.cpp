@@ -32,28 +32,6 @@ bool FixedDateAndHour(std::string_view dateText, std::string_view timeText, Date
     return date->month >= 1 && date->month <= 12 && date->day >= 1 && date->day <= 31 && *hour <= 23;
 }
 
-// Splits in place: each delimiter becomes a NUL, so every field is a C string too.
-void SplitRecord(char* text, size_t length, char delimiter, SplitLine* out) {
-    out->count = 0;
-    if (length == 0) return;
-    size_t start = 0;
-    for (size_t i = 0; i <= length && out->count < kMaxRecordFields; ++i) {
-        if (i == length || text[i] == delimiter) {
-            out->field[out->count++] = std::string_view(text + start, i - start);
-            if (i < length) text[i] = '\0';
-            start = i + 1;
-        }
-    }
-}
-
-// Appends an event; a full list of more than 7 grows by 5 per cent (and at least by 4) instead of
-// doubling, so that long lists waste little memory.
-void AppendEvent(std::vector<UserEvent>& list, const UserEvent& event) {
-    const size_t capacity = list.capacity();
-    if (list.size() == capacity && capacity > 7) list.reserve(std::max(capacity + capacity / 20, capacity + 4));
-    list.push_back(event);
-}
-
 // The text of a line: a byte-order mark before the file's first line is not part of it.
 char* StartOfText(char* buffer, int32_t length, int64_t offset) {
     if (offset != 0 || length <= 0) return buffer;
@@ -98,7 +76,7 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
         return false;
     }
     SplitLine f;
-    SplitRecord(line, std::strlen(line), file.delimiter(), &f);
+    SplitFieldsInPlace(line, std::strlen(line), file.delimiter(), &f);
     // A record needs its fixed part: action, user, date and time.
     if (f.count < 4) {
         ++skippedLines_;
@@ -230,7 +208,6 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
     if (ai >= slots.counts.size()) {
         slots.counts.resize(ai + 1, nullptr);
         slots.hours.resize(ai + 1, nullptr);
-        slots.events.resize(ai + 1);
     }
     if (!slots.counts[ai]) slots.counts[ai] = &d.ActionCountsByFile[fileIndex][actionIndex];
     ++*slots.counts[ai];
@@ -238,11 +215,7 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
         if (!slots.hours[ai]) slots.hours[ai] = &d.ActionHourCounts[fileIndex][actionIndex];
         ++(*slots.hours[ai])[static_cast<size_t>(hour)];
     }
-    auto& users = slots.events[ai];
-    if (static_cast<size_t>(user) >= users.size()) users.resize(static_cast<size_t>(user) + 1, nullptr);
-    std::vector<UserEvent>*& list = users[static_cast<size_t>(user)];
-    if (!list) list = &d.ActionUserEvents[fileIndex][actionIndex][user];
-    AppendEvent(*list, event);
+    d.ActionUserEvents.Append(fileIndex, actionIndex, user, event);
     return true;
 }
 

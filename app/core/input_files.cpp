@@ -39,21 +39,6 @@ int DelimiterCode(std::string_view text) {
     return value >= 1 && value <= 255 ? value : 0;
 }
 
-// Fields of a line in a mutable buffer: each delimiter becomes a NUL, so every field is also a C
-// string.
-void SplitInPlace(char* text, size_t length, char delimiter, SplitLine* out) {
-    out->count = 0;
-    if (length == 0) return;
-    size_t start = 0;
-    for (size_t i = 0; i <= length && out->count < kMaxRecordFields; ++i) {
-        if (i == length || text[i] == delimiter) {
-            out->field[out->count++] = std::string_view(text + start, i - start);
-            if (i < length) text[i] = '\0';
-            start = i + 1;
-        }
-    }
-}
-
 size_t CountFieldsIn(std::string_view line, char delimiter) {
     if (line.empty()) return 0;
     size_t count = 1;
@@ -78,12 +63,23 @@ int32_t SaturateSize(int64_t size) { return size > UINT32_MAX ? -1 : static_cast
 void SplitFields(std::string_view line, char delimiter, SplitLine* out) {
     out->count = 0;
     if (line.empty()) return;
-    size_t start = 0;
-    for (size_t i = 0; i <= line.size() && out->count < kMaxRecordFields; ++i) {
-        if (i == line.size() || line[i] == delimiter) {
-            out->field[out->count++] = line.substr(start, i - start);
-            start = i + 1;
-        }
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (out->count < kMaxRecordFields) {
+        const void* hit = std::memchr(p, delimiter, static_cast<size_t>(end - p));
+        const char* stop = hit ? static_cast<const char*>(hit) : end;
+        out->field[out->count++] = std::string_view(p, static_cast<size_t>(stop - p));
+        if (!hit) break;
+        p = stop + 1;  // a delimiter at the very end gives a last, empty field
+    }
+}
+
+void SplitFieldsInPlace(char* text, size_t length, char delimiter, SplitLine* out) {
+    SplitFields(std::string_view(text, length), delimiter, out);
+    // Each delimiter that ended a field becomes a NUL, so every field is a C string too.
+    for (int i = 0; i < out->count; ++i) {
+        const size_t end = static_cast<size_t>(out->field[i].data() - text) + out->field[i].size();
+        if (end < length) text[end] = '\0';
     }
 }
 
@@ -349,7 +345,7 @@ int CVozevevaApp::IdentifyInputFile(InputFile& file, int kindHint) {
         const int expected = DetectFileType(file, view, kindHint);
         const size_t count = CountFieldsIn(view, r.Delimiter[0]);
         SplitLine fields;
-        SplitInPlace(text, textLength, r.Delimiter[0], &fields);
+        SplitFieldsInPlace(text, textLength, r.Delimiter[0], &fields);
         if (r.Kind == kKindStatsFormat7 && count != static_cast<size_t>(expected)) return kCollectNothing;
         if (r.Kind == kKindStatsFormat8 && count != 14) return kCollectNothing;
         switch (r.Kind) {

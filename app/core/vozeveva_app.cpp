@@ -82,12 +82,31 @@ StatusCode CVozevevaApp::Startup() {
     if (commandLine[0]) {
         DebugPrint("CmdLine: '%s'\n", commandLine);
         OpenedAnalysisPath = StripQuotes(commandLine);
-        if (FileExists(OpenedAnalysisPath.c_str(), false) && gHooks.isAnalysedDataFile &&
-            gHooks.isAnalysedDataFile(OpenedAnalysisPath.c_str())) {
+        if (FileExists(OpenedAnalysisPath.c_str(), false) && gHooks.checkAnalysedDataFile &&
+            gHooks.checkAnalysedDataFile(OpenedAnalysisPath.c_str()) == 2) {
             SetStateRaw(kStateLoading);
         }
     }
     return status;
+}
+
+void CVozevevaApp::OpenAnalysisFile() {
+    GetPreferences().SetInt(pref::SpeedtallySelection, 0);
+    const int kind = gHooks.checkAnalysedDataFile ? gHooks.checkAnalysedDataFile(OpenedAnalysisPath.c_str()) : 0;
+    if (kind == 0) {
+        // The analysis on screen stays: a wrong file is no reason to quit.
+        if (questionHook_) {
+            questionHook_("Invalid File Format.", "QNLogAnalytics - Warning", kAlertOk);
+        } else if (!scheduled_) {
+            ShowAlert("Invalid File Format.", "QNLogAnalytics - Warning", kAlertOk);
+        }
+        ShowStatusString("Invalid File Format.");
+        return;
+    }
+    if (kind != 2) return;
+    AnalysisLoadedFromFile = 1;
+    GetProcessingState() = ProcessingState{};
+    SetState(kStateLoading);
 }
 
 void CVozevevaApp::PostAppCommand(int32_t command) { appCommands_.push_back(command); }
@@ -195,7 +214,9 @@ int CVozevevaApp::DoCommand(int32_t command) {
             ShowRunning(false);
             return 1;
         case 7200:
-            if (current_) current_->record.ReaderStatus = ReadFormat7Chunk(*current_);
+            if (current_ && current_->record.Kind == kKindStatsFormat7) {
+                current_->record.ReaderStatus = ReadFormat7Chunk(*current_);
+            }
             return 1;
         case 8000:
             analysis.PendingDispose = 0;
@@ -492,8 +513,3 @@ int RunVozevevaApp() {
     delete app;
     return 0;
 }
-
-CWin* GetMainWindow() { return nullptr; }
-CWin* GetCompactModeWindow() { return nullptr; }
-CWin* GetSummaryReportWindow() { return nullptr; }
-CWin* GetSettingsWindow() { return nullptr; }

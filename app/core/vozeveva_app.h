@@ -49,8 +49,9 @@ struct EngineHooks {
     void (*initAnalysisState)(CVozevevaApp& app) = nullptr;
     // The Speedtally search's end (state 3 for kind 5): the next state.
     int (*buildSpeedtallyReport)(CVozevevaApp& app) = nullptr;
-    // Whether a path names a saved analysis (start-up's check of the command line, no warning box).
-    bool (*isAnalysedDataFile)(const char* path) = nullptr;
+    // What a file is: 0 no saved analysis at all (no 'Verh'), 1 a saved analysis this program does
+    // not open (another 'Verh', or a 'Vers' below 1100), 2 one it opens. Read-only, no box.
+    int (*checkAnalysedDataFile)(const char* path) = nullptr;
     // The scheduled task's status (0x41300 ready, 0x41301 running, 0x41302 disabled, 0x41303 has
     // not run); without a hook: 0x41301 in a scheduled run, else 1.
     uint32_t (*getScheduledTaskStatus)(CVozevevaApp& app) = nullptr;
@@ -98,6 +99,9 @@ struct SplitLine {
 // delimiter at the very end gives a last, empty field, an empty text has no field, text after the
 // 14th field is ignored.
 void SplitFields(std::string_view line, char delimiter, SplitLine* out);
+// The same over a writable buffer; the delimiter after each field becomes a NUL, so that every
+// field is also a C string.
+void SplitFieldsInPlace(char* text, size_t length, char delimiter, SplitLine* out);
 
 // Length of a byte-order mark at the start of four bytes (UTF-8 3, UTF-16 BE 2, UTF-32 BE 4,
 // UTF-7 3; little-endian marks are not recognised).
@@ -128,6 +132,9 @@ public:
     void CreateMainWindow();
     void ViewReports();
     void ShowAboutWindow() {}
+    // Tests the saved analysis named by OpenedAnalysisPath and, when it is one, schedules its
+    // loading (state 13). A file without 'Verh' is said to be invalid; the program goes on.
+    void OpenAnalysisFile();
     // Enables the start button of the folder mode (1002 Process) or of the file mode (1024).
     void EnableProcessButtons();
 
@@ -290,7 +297,6 @@ private:
         int fileIndex = -2;
         std::vector<int32_t*> counts;                              // by action index
         std::vector<std::array<int32_t, 24>*> hours;               // by action index
-        std::vector<std::vector<std::vector<UserEvent>*>> events;  // by action index, then user index
     } slots_;
     // The last fixed date read and its weekday: most lines repeat the date of the line before.
     std::string lastDateText_;
@@ -321,9 +327,3 @@ struct RunOutcome {
     std::vector<std::string> errors;
 };
 const RunOutcome& GetRunOutcome();
-
-// Window getters: no window of the analyser exists yet in this build; each gives null.
-CWin* GetMainWindow();
-CWin* GetCompactModeWindow();
-CWin* GetSummaryReportWindow();
-CWin* GetSettingsWindow();

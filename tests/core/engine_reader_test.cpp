@@ -73,14 +73,14 @@ TEST_F(Format7Reader, AddressesAndUnitsBelongToTheirOwnRecord) {
     ASSERT_EQ(ips.GetCount(), 3);
     EXPECT_EQ(ips.KeyAt(0), "10.1.2.3");
     EXPECT_EQ(ips.KeyAt(1), "fe80::1");
-    auto& events = Analysis().ActionUserEvents[0];
-    const UserEvent carl = events[Action("Download")][User("carl")].at(0);
+    const CUserEventLog& events = Analysis().ActionUserEvents;
+    const UserEvent carl = events.Events(0, Action("Download"), User("carl")).at(0);
     EXPECT_EQ(carl.ipIndex, -1);
     EXPECT_EQ(carl.ouIndex, -1);
-    const UserEvent dora = events[Action("Login")][User("dora")].at(0);
+    const UserEvent dora = events.Events(0, Action("Login"), User("dora")).at(0);
     EXPECT_EQ(dora.ipIndex, 2);
     EXPECT_EQ(dora.ouIndex, -1);  // an empty unit is none
-    EXPECT_EQ(events[Action("Login")][User("anna")].at(0).ouIndex, 0);
+    EXPECT_EQ(events.Events(0, Action("Login"), User("anna")).at(0).ouIndex, 0);
     EXPECT_EQ(Analysis().OrgUnitTable.GetCount(), 1);
 }
 
@@ -101,9 +101,9 @@ TEST_F(Format7Reader, InternetProtocolsLandInTheirSlotsAndBlocks) {
     EXPECT_EQ(a.HourlyLogins[10][10], 1);
     EXPECT_EQ(a.ProtocolLogins[9], 1);
     EXPECT_EQ(a.HourlyLogins[9][9], 1);
-    auto& events = Analysis().ActionUserEvents[0][Action("Login")];
-    EXPECT_EQ(events[User("u")].at(0).flags, 1 | 0x8000 | 0x4000000);
-    EXPECT_EQ(events[User("v")].at(0).flags, 1 | 0x8000 | 0x2000000);
+    const CUserEventLog& events = Analysis().ActionUserEvents;
+    EXPECT_EQ(events.Events(0, Action("Login"), User("u")).at(0).flags, 1 | 0x8000 | 0x4000000);
+    EXPECT_EQ(events.Events(0, Action("Login"), User("v")).at(0).flags, 1 | 0x8000 | 0x2000000);
 }
 
 TEST_F(Format7Reader, RecordsNeedTheirFixedFourFields) {
@@ -166,7 +166,7 @@ TEST_F(Format7Reader, FarOffsetsAreStoredAsMinusOne) {
     ASSERT_TRUE(app_.HandleFormat7Line(file, line, sizeof line - 1, int64_t{3} << 30, 0));
     char near[] = "Upload\tu\t20240304\t083000\tx";
     ASSERT_TRUE(app_.HandleFormat7Line(file, near, sizeof near - 1, 1234, 0));
-    const auto& list = Analysis().ActionUserEvents[0][Action("Upload")][User("u")];
+    const auto list = Analysis().ActionUserEvents.Events(0, Action("Upload"), User("u"));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].lineOffset, -1);
     EXPECT_EQ(list[1].lineOffset, 1234);

@@ -243,3 +243,37 @@ TEST_F(EngineRun, FilesReadWaitForTheCountryLoader) {
     for (int i = 0; i < 100 && app_.HasRunWork(); ++i) app_.RunStep();
     EXPECT_EQ(app_.StateTrace(), (Trace{1, 2, 3, 9, 10, 7}));
 }
+
+namespace {
+int gFileKind = 0;
+std::string gAsked;
+int Note(const std::string& text, const std::string&, int) {
+    gAsked = text;
+    return kAlertResultOk;
+}
+}  // namespace
+
+TEST_F(EngineRun, OpeningSavedAnalyses) {
+    EngineHooks hooks;
+    hooks.checkAnalysedDataFile = [](const char*) { return gFileKind; };
+    SetEngineHooks(hooks);
+    app_.SetQuestionHook(&Note);
+    OpenedAnalysisPath = dir_.file("x.qnl");
+    gFileKind = 1;
+    gAsked.clear();
+    app_.OpenAnalysisFile();
+    EXPECT_EQ(app_.State(), kStateIdle);
+    EXPECT_EQ(gAsked, "");
+    gFileKind = 0;
+    app_.OpenAnalysisFile();
+    EXPECT_EQ(gAsked, "Invalid File Format.");
+    EXPECT_EQ(app_.State(), kStateIdle);
+    gFileKind = 2;
+    app_.OpenAnalysisFile();
+    EXPECT_EQ(app_.State(), kStateLoading);
+    EXPECT_EQ(AnalysisLoadedFromFile, 1);
+    // Without a loader the loading finishes at once.
+    for (int i = 0; i < 10 && app_.HasRunWork(); ++i) app_.RunStep();
+    EXPECT_EQ(app_.State(), kStateDone);
+    AnalysisLoadedFromFile = 0;
+}
