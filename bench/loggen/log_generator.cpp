@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t kLastEventCode = 41;  // PublicChat; Performance records are Format 8 only
 
-// How often each event code 1 to 41 occurs, per ten thousand records or so: logins, logouts, opens
+// How often each event code 1 to 41 occurs, relative to the others: logins, logouts, opens
 // and deliveries dominate a real server's day, administration is rare, yet every kind appears.
 constexpr uint16_t kEventWeights[kLastEventCode + 1] = {
     0,   1200, 1100, 80, 900, 850, 250, 200, 1100, 20, 40,  // 0-10
@@ -126,7 +126,7 @@ void AppendHex(std::string& out, uint32_t v) {
     while (n) out.push_back(digits[--n]);
 }
 
-// Picks an index by weight from a table whose entries before `first` are unused.
+// Picks an index by weight; entries of weight 0 are never picked.
 template <size_t N>
 int32_t Pick(const uint16_t (&weights)[N], uint32_t roll) {
     uint32_t total = 0;

@@ -75,7 +75,8 @@ const std::map<std::string, int> kServerFieldCounts = {
 };
 const std::set<std::string> kPlatforms = {"Windows", "Mac", "UNIX", "DOS",    "CLUI", "PDA",
                                           "Others",  "iSync", "SS", "iPhone", "AS",   "Utility"};
-const std::set<std::string> kProtocols = {"HTTP", "POP", "IMAP", "SMTP", "NNTP", "FTP", "Finger", "LDAP", "CIFS"};
+const std::set<std::string> kProtocols = {"HTTP", "POP", "IMAP",   "SMTP", "NNTP",
+                                          "FTP",  "Finger", "LDAP", "CIFS"};
 
 }  // namespace
 
@@ -287,8 +288,9 @@ TEST(LogGenerator, RefusesBadOptions) {
 TEST(LogGeneratorTool, WritesTheSameBytesAsTheLibraryAndRefusesBadArguments) {
     qntest::TempDir dir;
     const std::string out = dir.file("t.log");
-    const std::string command = std::string(QN_LOGGEN_PATH) + " --seed 5 --lines 400 --users 20 --addresses 7" +
-                                " --orgunits 3 --variable-dates --no-ip -o " + out;
+    const std::string command = std::string(QN_LOGGEN_PATH) +
+                                " --seed 5 --lines 400 --users 20 --addresses 7 --orgunits 3 --variable-dates" +
+                                " --no-ip -o " + out;
     ASSERT_EQ(std::system(command.c_str()), 0);
     LogGenOptions o;
     o.seed = 5;
@@ -308,5 +310,36 @@ TEST(LogGeneratorTool, WritesTheSameBytesAsTheLibraryAndRefusesBadArguments) {
         const std::string err = qntest::ReadFileBytes(dir.file("err.txt"));
         EXPECT_EQ(err.rfind("qn-loggen: ", 0), 0u) << bad;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << bad;  // one line
+    }
+}
+
+// The committed sample logs are what the generator writes with the options samples/README.md gives,
+// so a change to the generator that alters its bytes shows here first.
+TEST(LogGenerator, WritesTheCommittedSamplesAgain) {
+    struct Sample {
+        const char* file;
+        uint64_t seed;
+        int64_t lines;
+        int32_t date;
+        bool variable, columns;
+    };
+    const Sample samples[] = {
+        {"stats-20261201.log", 11, 260, 20261201, false, true},
+        {"stats-20261202-variable.log", 12, 220, 20261202, true, true},
+        {"stats-20261203-plain.log", 13, 160, 20261203, false, false},
+    };
+    for (const Sample& s : samples) {
+        LogGenOptions o;
+        o.seed = s.seed;
+        o.lines = s.lines;
+        o.users = 40;
+        o.addresses = 15;
+        o.orgUnits = 6;
+        o.startDate = s.date;
+        o.variableDates = s.variable;
+        o.ipColumn = o.ouColumn = s.columns;
+        const std::string path = std::string(QN_SAMPLES_DIR) + "/logs/" + s.file;
+        ASSERT_TRUE(qntest::FileExists(path)) << path;
+        EXPECT_EQ(qntest::ReadFileBytes(path), Generate(o)) << s.file;
     }
 }
