@@ -32,6 +32,21 @@ bool FixedDateAndHour(std::string_view dateText, std::string_view timeText, Date
     return date->month >= 1 && date->month <= 12 && date->day >= 1 && date->day <= 31 && *hour <= 23;
 }
 
+// A decimal number as the C library reads one (blanks, a sign, then digits up to the first
+// other character), held within 32 bits instead of overflowing.
+int DecimalValue(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
+    }
+    if (negative) value = -value;
+    return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 // The text of a line: a byte-order mark before the file's first line is not part of it.
 char* StartOfText(char* buffer, int32_t length, int64_t offset) {
     if (offset != 0 || length <= 0) return buffer;
@@ -44,17 +59,21 @@ char* StartOfText(char* buffer, int32_t length, int64_t offset) {
 // version and the file's count of it. A (user, version, file) already met has its text key.
 void CVozevevaApp::CountClientVersion(std::string_view versionText, std::string_view userId, int user, int fileIndex) {
     AnalysisData& d = Analysis();
-    const int v = std::atoi(std::string(versionText).c_str());
+    const int v = DecimalValue(versionText);
     if (knownVersions_.insert(VersionKey{user, v, fileIndex}).second) {
         char key[300];
         std::snprintf(key, sizeof key, "%.*s_%d_%d\r", static_cast<int>(std::min<size_t>(userId.size(), 256)),
                       userId.data(), v, fileIndex);
         d.UserClientVersions[key] = {fileIndex, v};
     }
-    auto counted = versionCounts_.find(v);
-    if (counted == versionCounts_.end()) counted = versionCounts_.emplace(v, &d.ClientVersionCounts[std::to_string(v)]).first;
-    ++*counted->second;
-    ++d.FileClientVersionCounts[fileIndex][v];
+    VersionCounters& counters = versionCounts_[v];
+    if (!counters.total) counters.total = &d.ClientVersionCounts[std::to_string(v)];
+    if (!counters.inFile || counters.file != fileIndex) {
+        counters.inFile = &d.FileClientVersionCounts[fileIndex][v];
+        counters.file = fileIndex;
+    }
+    ++*counters.total;
+    ++*counters.inFile;
 }
 
 bool CVozevevaApp::MatchesFiltersFormat7(const SplitLine& f, const InputFile& file) const {

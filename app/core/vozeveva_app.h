@@ -341,7 +341,12 @@ private:
         }
     };
     std::unordered_set<VersionKey, VersionKeyHash> knownVersions_;
-    std::unordered_map<int32_t, int32_t*> versionCounts_;
+    struct VersionCounters {
+        int32_t* total = nullptr;   // ClientVersionCounts
+        int32_t* inFile = nullptr;  // FileClientVersionCounts of `file`
+        int file = -1;
+    };
+    std::unordered_map<int32_t, VersionCounters> versionCounts_;
     // The weekdays of the fixed dates met (yyyymmdd), and the run's action index of each event name.
     std::unordered_map<int32_t, int> weekdayOfDate_;
     std::array<int, 64> runActionOf_ = RunActionsUnset();

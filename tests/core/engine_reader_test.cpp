@@ -212,3 +212,12 @@ TEST_F(Format7Reader, ClientVersionsOfMainProtocolLogins) {
     EXPECT_EQ(GetFileAnalyses().back().PlatformLogins[0], 2);
     EXPECT_EQ(GetFileAnalyses().back().PlatformLogins[1], 1);
 }
+
+TEST_F(Format7Reader, HugeVersionNumbersAreHeldWithinRange) {
+    SetSwitch(pref::CliVer);
+    InputFile& file = Prepare(Header7(false, false) + "Login\tanna\t20240304\t081502\tGUI\tWindows\t\t\t\t99999999999999\n" +
+                              "Login\tbob\t20240304\t081502\tGUI\tWindows\t\t\t\t-99999999999999\n");
+    ReadAll(file);
+    EXPECT_EQ(Analysis().ClientVersionCounts.at("2147483647"), 1);
+    EXPECT_EQ(Analysis().ClientVersionCounts.at("-2147483648"), 1);
+}
