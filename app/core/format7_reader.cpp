@@ -60,12 +60,21 @@ char* StartOfText(char* buffer, int32_t length, int64_t offset) {
 void CVozevevaApp::CountClientVersion(std::string_view versionText, std::string_view userId, int user, int fileIndex) {
     AnalysisData& d = Analysis();
     const int v = DecimalValue(versionText);
-    if (knownVersions_.insert(VersionKey{user, v, fileIndex}).second) {
-        char key[300];
-        std::snprintf(key, sizeof key, "%.*s_%d_%d\r", static_cast<int>(std::min<size_t>(userId.size(), 256)),
-                      userId.data(), v, fileIndex);
-        d.UserClientVersions[key] = {fileIndex, v};
+    // Most users keep their version through a file: their last one answers without a search.
+    if (user >= 0 && static_cast<size_t>(user) >= lastVersionOfUser_.size()) {
+        lastVersionOfUser_.resize(static_cast<size_t>(user) + 1, VersionKey{-1, 0, -1});
     }
+    VersionKey* last = user >= 0 ? &lastVersionOfUser_[static_cast<size_t>(user)] : nullptr;
+    const VersionKey key{user, v, fileIndex};
+    if (last && *last == key) {
+        // already in UserClientVersions
+    } else if (knownVersions_.insert(key).second) {
+        // The key "%s_%d_%d\r" of user ID, version and file, the user ID whole.
+        std::string text(userId);
+        text += "_" + std::to_string(v) + "_" + std::to_string(fileIndex) + "\r";
+        d.UserClientVersions[text] = {fileIndex, v};
+    }
+    if (last) *last = key;
     VersionCounters& counters = versionCounts_[v];
     if (!counters.total) counters.total = &d.ClientVersionCounts[std::to_string(v)];
     if (!counters.inFile || counters.file != fileIndex) {

@@ -190,6 +190,7 @@ void CVozevevaApp::ClearAnalysisTables() {
     slots_ = Format7Slots{};
     runActionOf_ = RunActionsUnset();
     knownVersions_.clear();
+    lastVersionOfUser_.clear();
     versionCounts_.clear();
     HeaderKeys.clear();
     FileChoiceList.clear();

@@ -341,6 +341,7 @@ private:
         }
     };
     std::unordered_set<VersionKey, VersionKeyHash> knownVersions_;
+    std::vector<VersionKey> lastVersionOfUser_;  // by user index
     struct VersionCounters {
         int32_t* total = nullptr;   // ClientVersionCounts
         int32_t* inFile = nullptr;  // FileClientVersionCounts of `file`
