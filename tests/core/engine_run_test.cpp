@@ -376,3 +376,21 @@ TEST_F(EngineRun, OneChosenFile) {
     EXPECT_EQ(app_.ProcessChosenFiles(dir_.file("one.log"), kKindSpeedtally), 0);
     EXPECT_EQ(Summary("files"), "0");
 }
+
+TEST_F(EngineRun, ShowReportOpensReportsOnlyOnTheDesktop) {
+    WriteStats("a.log");
+    SetSwitch(pref::ShowReport);
+    EngineHooks hooks;
+    hooks.openReports = [](CVozevevaApp&, int kind) { gOpenedKind = kind; };
+    SetEngineHooks(hooks);
+    gOpenedKind = -1;
+    app_.SetScheduledRun(true);
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(gOpenedKind, -1);
+    EXPECT_TRUE(app_.RunHasEnded());
+    app_.SetScheduledRun(false);
+    app_.SetQuestionHook(&Answer);
+    gAnswer = kAlertResultYes;
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(gOpenedKind, kKindStatsFormat7);
+}
