@@ -47,6 +47,11 @@ int main(int argc, char** argv) {
     // the run's own outcome decides the exit status.
     FrameworkWinMain(nullptr, nullptr, commandLine.c_str(), 1);
     const RunOutcome& outcome = GetRunOutcome();
+    if (!outcome.handled && (options.scheduled || !options.changes.empty())) {
+        // The start-up stood down before the analyser ran (another instance took over, or it failed).
+        std::fprintf(stderr, "%s: the program did not get to run the settings\n", kProgram);
+        return 1;
+    }
     std::fputs(outcome.output.c_str(), stdout);
     std::fflush(stdout);
     for (const std::string& line : outcome.errors) std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());

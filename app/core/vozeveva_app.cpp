@@ -463,6 +463,7 @@ int RunVozevevaApp() {
     InstallLocaleDatePictures();
     const StartOptions& options = GetStartOptions();
     gOutcome = RunOutcome{};
+    gOutcome.handled = true;
     if (!options.changes.empty()) {
         // The Settings window's OK: the stored settings, changed, saved and put to use.
         Preferences& prefs = GetPreferences();

@@ -377,6 +377,7 @@ int RunVozevevaApp();
 // settings applied), the exit status (0 done, 1 nothing processed or not saved, 4 a save or report
 // asked for failed) and the lines for stderr.
 struct RunOutcome {
+    bool handled = false;  // the start-up reached the application main
     int exitStatus = 0;
     std::string output;
     std::vector<std::string> errors;
