@@ -1,6 +1,9 @@
-// Line reading of a large log: the text file's ReadLine over the read cache against a plain
-// buffered read of the same file. The 200 MB file is generated once in a temporary folder.
+// Line reading of a large log: the text file's ReadLine over the read cache against the C library's
+// getline, a plain buffered read and `wc -l` on the same file. The 200 MB file is generated once
+// in a temporary folder.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,5 +110,78 @@ void BM_PlainBufferedRead(benchmark::State& state) {
     state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainBufferedRead)->Unit(benchmark::kMillisecond);
+
+// ReadLine, getline and `wc -l` over the same file in one run; the counters give the seconds of
+// each and ReadLine's time as a multiple of the other two.
+double SecondsOf(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int64_t CountWithReadLine(const std::string& path) {
+    std::string buffer(65536, '\0');
+    CTextFile* f = NewTextFile();
+    f->SetPathC(path.c_str());
+    int64_t lines = 0;
+    if (f->Open(fsRead, 0) == 0) {
+        for (;;) {
+            int32_t length = 65535;
+            if (f->ReadLine(buffer.data(), &length) != 0) break;
+            ++lines;
+        }
+        f->Close();
+    }
+    f->Dispose();
+    return lines;
+}
+
+int64_t CountWithGetline(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    char* line = nullptr;
+    size_t size = 0;
+    int64_t lines = 0;
+    while (getline(&line, &size, f) >= 0) ++lines;
+    std::free(line);
+    std::fclose(f);
+    return lines;
+}
+
+int64_t CountWithWc(const std::string& path) {
+    const std::string command = "wc -l < '" + path + "'";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    long long lines = -1;
+    if (std::fscanf(p, "%lld", &lines) != 1) lines = -1;
+    pclose(p);
+    return lines;
+}
+
+void BM_LineReadRatios(benchmark::State& state) {
+    const GeneratedLog& log = Log();
+    double readLine = 0, getLine = 0, wc = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const int64_t a = CountWithReadLine(log.path());
+        readLine += SecondsOf(start);
+        start = std::chrono::steady_clock::now();
+        const int64_t b = CountWithGetline(log.path());
+        getLine += SecondsOf(start);
+        start = std::chrono::steady_clock::now();
+        const int64_t c = CountWithWc(log.path());
+        wc += SecondsOf(start);
+        // CR LF lines: every reader must count the same lines.
+        if (a != b || b != c) {
+            state.SkipWithError("the readers counted different lines");
+            break;
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ReadLine_s"] = readLine / n;
+    state.counters["getline_s"] = getLine / n;
+    state.counters["wc_s"] = wc / n;
+    state.counters["ReadLine_per_getline"] = getLine > 0 ? readLine / getLine : 0;
+    state.counters["ReadLine_per_wc"] = wc > 0 ? readLine / wc : 0;
+}
+BENCHMARK(BM_LineReadRatios)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

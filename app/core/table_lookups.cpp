@@ -272,3 +272,70 @@ int32_t CopyProtocolRecordById(int16_t id, const ProtocolRecord* t, ProtocolReco
     }
     return 0;
 }
+
+bool SelectByEitherCode(int32_t code, const Row12* t, Preferences& prefs) {
+    for (; t->a != 0; ++t) {
+        if (t->a == code || t->b == code) {
+            prefs.SetInt(pref::SpeedtallySelection, t->c);
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t CopyRow12ByCode(int32_t code, const Row12Short* t, Row12Short* out) {
+    out->a = -1;
+    out->b = -1;
+    out->c = -1;
+    for (; t->code != 0 || t->zero != 0 || t->a != 0 || t->b != 0 || t->c != 0; ++t) {
+        if (t->code == code) {
+            out->a = t->a;
+            out->b = t->b;
+            out->c = t->c;
+            return t->code;
+        }
+    }
+    return 0;
+}
+
+int32_t CopyRow16ByCode(int32_t code, const Row16Short* t, Row16Short* out) {
+    *out = Row16Short{};
+    for (; t->code != 0 || t->a != 0 || t->b != 0 || t->c != 0; ++t) {
+        if (t->code == code) {
+            out->a = t->a;
+            out->b = t->b;
+            out->c = t->c;
+            return t->a;
+        }
+    }
+    return 0;
+}
+
+int32_t CopyRow28BySecond(int32_t code, const Row28* t, Row28* out) {
+    out->code = -1;
+    out->a = -1;
+    out->b = -1;
+    for (;; ++t) {
+        bool end = t->x == 0 && t->code == 0 && t->a == 0 && t->b == 0;
+        for (int i = 0; i < 3 && end; ++i) end = t->f[i] == 0;
+        if (end) return 0;
+        if (t->code == code) {
+            out->code = t->code;
+            out->a = t->a;
+            out->b = t->b;
+            return t->code;
+        }
+    }
+}
+
+int32_t FindStatPairFlags(int32_t firstId, const StatIdPairRow* t, StatPairFlags* out) {
+    *out = StatPairFlags{};
+    if (firstId == 0) return 0;
+    for (; t->firstId != 0 || t->secondId != 0 || t->protocolId != 0 || t->counter; ++t) {
+        if (t->firstId == firstId) {
+            out->counter = t->counter;
+            return 1;
+        }
+    }
+    return 0;
+}

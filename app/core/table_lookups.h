@@ -22,6 +22,16 @@ struct Row16 { int32_t code; int32_t a; int32_t b; int32_t c; };
 struct Row20 { int32_t a; int32_t b; int32_t group; int32_t d; int32_t e; };
 struct Row24 { int32_t code; int32_t f[5]; };
 struct FlagRow { const char* name; uint8_t* flag; };
+// {int16 code, int16 0, int32 a, int16 b, int16 c}: the Speedtally window's control rows.
+struct Row12Short { int16_t code; int16_t zero; int32_t a; int16_t b; int16_t c; };
+// {code, int16 a, int32 b, int32 c}
+struct Row16Short { int32_t code; int16_t a; int16_t pad; int32_t b; int32_t c; };
+// {x, code, a, b, three more}
+struct Row28 { int32_t x; int32_t code; int32_t a; int32_t b; int32_t f[3]; };
+// The 48-byte record FindStatPairFlags fills: all zero but the row's counter, which sits in the
+// slot the stored layout keeps at bytes 12 to 15.
+struct StatPairFlags { int32_t head[3]; int32_t* counter; int32_t tail[6]; };
+static_assert(sizeof(Row12Short) == 12 && sizeof(Row16Short) == 16 && sizeof(Row28) == 28 && sizeof(StatPairFlags) == 48);
 
 int32_t FindCodeByName(const char* name, const NameCodeRow* table);
 int32_t FindCodeByNameToEnd(const char* name, const NameCodeRow* table);
@@ -57,3 +67,15 @@ int32_t CopyRow24ByCode(int32_t code, const Row24* table, Row24* out);
 int32_t CopyNamedRowByCode(int32_t code, const ComparisonProtocolRow* table, ComparisonProtocolRow* out);
 const int32_t* FindEventLayout(int32_t variantId, const EventColumnRow* table);
 int32_t CopyProtocolRecordById(int16_t id, const ProtocolRecord* table, ProtocolRecord* out);
+// Rows {a, b, value} ending at a = 0: a row whose a or b is the code makes its value the current
+// Speedtally selection; false (nothing changed) when no row has the code.
+bool SelectByEitherCode(int32_t code, const Row12* table, Preferences& prefs);
+// Copies a, b and c of the row with the code and returns the code; a, b, c = -1 and 0 when absent.
+int32_t CopyRow12ByCode(int32_t code, const Row12Short* table, Row12Short* out);
+// Copies a, b and c of the row with the code and returns a; the output zeroed and 0 when absent.
+int32_t CopyRow16ByCode(int32_t code, const Row16Short* table, Row16Short* out);
+// Keyed by the second column: copies code, a and b and returns the code; they are -1 and 0 when absent.
+int32_t CopyRow28BySecond(int32_t code, const Row28* table, Row28* out);
+// Rows of StatIdPairTable keyed by the first id: the output is zeroed, then given the row's
+// counter; 1 when found, 0 when absent (an id of 0 is absent at once).
+int32_t FindStatPairFlags(int32_t firstId, const StatIdPairRow* table, StatPairFlags* out);

@@ -482,7 +482,7 @@ int RunVozevevaApp() {
     if (!options.scheduled) {
         gOutcome.output = "Quillane Log Vazozaza: start-up and shut-down ran (settings folder " + GetSettingsFolder() +
                           ", debug level " + std::to_string(DebugLevel) +
-                          (DebugLevel != 0 ? ", debug log in " + GetStateFolder() : std::string()) +
+                          (IsDebugLogOpen() ? ", debug log in " + GetDebugLogPath() : std::string()) +
                           ").\nThe desktop windows are not built yet: --scheduled runs the stored settings without "
                           "them, --set KEY=VALUE changes a setting.\n";
         DebugPrint("RunVozevevaApp: desktop windows not built yet (DebugLevel %d).\n", DebugLevel);

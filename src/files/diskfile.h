@@ -105,6 +105,14 @@ public:
     // Read-cache bookkeeping (readcache.cpp).
     FileBlockIndex* BlockIndex() { return blockIndex_; }
     int32_t ReadsInProgress() const { return readsInProgress_; }
+    // The cached bytes of the file from `offset` to the end of the cache block that holds it,
+    // loading the block when needed; *available is 0 at or after the end of the file. The bytes
+    // stay valid only until the next transfer of any file. kFsInvalid when the cache cannot serve
+    // the offset (the caller reads the ordinary way).
+    StatusCode ViewCachedBytes(int64_t offset, const char** data, int64_t* available);
+    // Makes block n of this file present in the cache and reads it from the disk; null (with the
+    // read's error, or 0 when memory ran out) when it cannot.
+    CacheBlock* LoadCacheBlock(int64_t n, StatusCode* result);
 
 protected:
     StatusCode FullPathString(std::string* out);
@@ -114,6 +122,8 @@ protected:
     int64_t position_ = 0;
     uint32_t listingFlags_ = 0;
     FileBlockIndex* blockIndex_ = nullptr;
+    void* lastView_ = nullptr;  // the cache block of the last ViewCachedBytes, while still valid
+    uint64_t lastViewGeneration_ = 0;
     int32_t readsInProgress_ = 0;
     int32_t writesInProgress_ = 0;
     bool nestedWrite_ = false;

@@ -140,18 +140,23 @@ uint32_t ExecuteFileOperation(FileOpRequest* r) {
         return 0;
     }
     case kFileOpOpen: {
-        int fd = open(static_cast<const char*>(r->a), static_cast<int>(r->x) | O_CLOEXEC);
+        // O_NONBLOCK keeps a FIFO from holding the open until a writer comes; it changes nothing
+        // for a regular file and is cleared again.
+        int fd = open(static_cast<const char*>(r->a), static_cast<int>(r->x) | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             r->fd = -1;
             return LastError();
         }
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            // A folder is not a file that can be opened for transfers.
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            // Folders, FIFOs, devices and sockets are not files that can be opened for transfers:
+            // reading or writing them could block, never end, or write to a device.
             close(fd);
             r->fd = -1;
             return 5;
         }
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         r->fd = fd;
         return 0;
     }
@@ -246,8 +251,8 @@ void PrintWorkerStatistics(int reset) {
             if (!IsFileOperationSupported(code)) continue;
             const FileOpStatistics& s = gStats[code];
             double average = s.count > 0 ? s.total * 1000.0 / s.count : 0.0;
-            FileLogLine("  %10.10s: %8lu %8.3f %8.3f %8.3f", FileOperationName(code),
-                        static_cast<unsigned long>(s.count), s.latest * 1000.0, s.longest * 1000.0, average);
+            FileLogLine("  %10.10s: %8llu %8.3f %8.3f %8.3f", FileOperationName(code),
+                        static_cast<unsigned long long>(s.count), s.latest * 1000.0, s.longest * 1000.0, average);
         }
     }
     if (reset) ResetWorkerStatistics();

@@ -118,8 +118,7 @@ uint32_t SystemErrorFromErrno(int err) {
 StatusCode MapErrno(int err) { return MapFileSystemError(SystemErrorFromErrno(err)); }
 
 void LogFileSystemError(uint32_t error, int traceback) {
-    FileLogLine("Unexpected file system error code: %ld (%08lXh)", static_cast<long>(error),
-                static_cast<unsigned long>(error));
+    FileLogLine("Unexpected file system error code: %d (%08Xh)", static_cast<int32_t>(error), error);
     int err = ErrnoForNumber(error & 0xFFFF);
     if (err != 0) {
         char buffer[256];
@@ -129,7 +128,7 @@ void LogFileSystemError(uint32_t error, int traceback) {
             while (!message.empty() && (message.back() == '\r' || message.back() == '\n')) {
                 message.pop_back();
             }
-            FileLogLine("Windows error %ld is \"%s\"", static_cast<long>(error), message.c_str());
+            FileLogLine("Windows error %d is \"%s\"", static_cast<int32_t>(error), message.c_str());
         }
     }
     if (traceback) FileLogTraceback();

@@ -87,6 +87,7 @@ struct CacheState {
     uint64_t totalHits = 0;
     uint64_t blockLimit = kDefaultCacheBlockLimit;
     uint64_t diskReads = 0;
+    uint64_t generation = 0;  // advances whenever a block leaves its file
 };
 
 CacheState gCache;
@@ -131,6 +132,7 @@ void FreeCacheMeta(CacheBlock* b) {
         FileLogTraceback();
         return;
     }
+    gCache.generation++;
     Unlink(b);
     if (b->owner && b->owner->BlockIndex()) b->owner->BlockIndex()->Remove(b);
     b->owner = nullptr;
@@ -150,8 +152,15 @@ CacheBlock* AllocCacheBlock(CDiskFile* file) {
         if (!b) return nullptr;
     }
     gCache.blockCount++;
-    std::memset(static_cast<void*>(b), 0, sizeof(CacheBlock));
+    // Only the header: the data is overwritten by the read that fills the block, and clearing all
+    // 16 KB first cost a fifth of a fresh read's time.
     b->owner = file;
+    b->next = b->prev = nullptr;
+    b->hits = 0;
+    b->offset = 0;
+    b->validLength = 0;
+    b->readInProgress = b->discard = b->linked = false;
+    b->waiter = 0;
     return b;
 }
 
@@ -298,39 +307,19 @@ StatusCode CDiskFile::ReadAt(void* buffer, int64_t* count, int64_t offset, int32
                     TouchBlock(b);
                     continue;
                 }
-                b = AllocCacheBlock(this);
-                bool ok = b != nullptr;
-                if (ok) {
-                    b->validLength = kCacheBlockSize;
-                    b->offset = n * kCacheBlockSize;
-                    TouchBlock(b);
-                    ok = blockIndex_->Insert(b);
-                }
-                if (ok) {
-                    StatusCode r;
-                    do {
-                        b->discard = false;
-                        b->readInProgress = true;
-                        int64_t got = kCacheBlockSize;
-                        r = RawReadAt(b->data, &got, b->offset);
-                        gCache.diskReads++;
-                        b->validLength = got;
-                        b->readInProgress = false;
-                    } while ((r == 0 || r == kFsEndOfFile) && b->discard);
-                    if (r != 0 && r != kFsEndOfFile) ok = false;
-                    ZWTaskWake(b->waiter, 0x10000);
-                    b->waiter = 0;
+                StatusCode loaded = 0;
+                b = LoadCacheBlock(n, &loaded);
+                if (b) {
                     range[n - firstBlock] = b;
+                    continue;
                 }
-                if (!ok) {
-                    if (b) FreeCacheMeta(b);
-                    int64_t got = wanted;
-                    result = RawReadAt(out, &got, off);
-                    *count = got;
-                    if (result == 0 && got < wanted) result = kFsEndOfFile;
-                    direct = true;
-                    break;
-                }
+                // The cache cannot take it: the whole request is read from the disk instead.
+                int64_t got = wanted;
+                result = RawReadAt(out, &got, off);
+                *count = got;
+                if (result == 0 && got < wanted) result = kFsEndOfFile;
+                direct = true;
+                break;
             }
         }
         if (!direct) {
@@ -366,6 +355,90 @@ StatusCode CDiskFile::ReadAt(void* buffer, int64_t* count, int64_t offset, int32
     ZWTaskLimitIO(CachedIOLimit());
     TrimCache();
     return result;
+}
+
+CacheBlock* CDiskFile::LoadCacheBlock(int64_t n, StatusCode* result) {
+    *result = 0;
+    CacheBlock* b = AllocCacheBlock(this);
+    bool ok = b != nullptr;
+    if (ok) {
+        b->validLength = kCacheBlockSize;
+        b->offset = n * kCacheBlockSize;
+        TouchBlock(b);
+        ok = blockIndex_->Insert(b);
+    }
+    if (ok) {
+        StatusCode r;
+        do {
+            b->discard = false;
+            b->readInProgress = true;
+            int64_t got = kCacheBlockSize;
+            r = RawReadAt(b->data, &got, b->offset);
+            gCache.diskReads++;
+            b->validLength = got;
+            b->readInProgress = false;
+        } while ((r == 0 || r == kFsEndOfFile) && b->discard);
+        if (r != 0 && r != kFsEndOfFile) {
+            ok = false;
+            *result = r;
+        }
+        ZWTaskWake(b->waiter, 0x10000);
+        b->waiter = 0;
+    }
+    if (!ok) {
+        if (b) FreeCacheMeta(b);
+        return nullptr;
+    }
+    return b;
+}
+
+StatusCode CDiskFile::ViewCachedBytes(int64_t offset, const char** data, int64_t* available) {
+    *data = nullptr;
+    *available = 0;
+    if (!IsOpen()) return kFsNotOpen;
+    if (offset < 0 || !blockIndex_) return kFsInvalid;
+    const int64_t n = offset / kCacheBlockSize;
+    // Lines are read one after another from the same block: the block of the last view is taken
+    // again without a look-up while no block has left any file since.
+    CacheBlock* b = nullptr;
+    if (lastView_ && lastViewGeneration_ == gCache.generation) {
+        CacheBlock* last = static_cast<CacheBlock*>(lastView_);
+        if (last->owner == this && last->offset == n * kCacheBlockSize) b = last;
+    }
+    if (!b) b = blockIndex_->Find(n);
+    if (b && b->readInProgress) return kFsInvalid;  // the caller reads the ordinary way
+    if (b) {
+        TouchBlock(b);
+    } else {
+        // Reading on from the block just read through line by line: that block is let go and its
+        // memory, still in the processor's cache, takes the next block. A log read from start to
+        // end then neither cycles through the whole cache (a fifth slower) nor pushes other
+        // files' blocks out.
+        if (lastView_ && lastViewGeneration_ == gCache.generation) {
+            CacheBlock* last = static_cast<CacheBlock*>(lastView_);
+            if (last->owner == this && last->offset == (n - 1) * kCacheBlockSize && CanFreeBlock(last))
+                FreeCacheMeta(last);
+        }
+        readsInProgress_++;
+        StatusCode r = 0;
+        b = LoadCacheBlock(n, &r);
+        readsInProgress_--;
+        if (!b) return r ? r : kFsInvalid;
+        // One block came from the disk: the point at which a plain read lets other tasks run.
+        ZWTaskLimitIO(CachedIOLimit());
+        TrimCache();
+        // Trimming never takes the most recently used block, but look again to be sure.
+        b = blockIndex_->Find(n);
+        if (!b) return kFsInvalid;
+    }
+    lastView_ = b;
+    lastViewGeneration_ = gCache.generation;
+    const int64_t inBlock = offset - b->offset;
+    if (inBlock < b->validLength) {
+        *data = b->data + inBlock;
+        *available = b->validLength - inBlock;
+    }
+    return 0;
 }
 
 StatusCode CDiskFile::WriteAt(const void* buffer, int64_t count, int64_t offset, int32_t mode) {

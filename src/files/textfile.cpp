@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "diagnostics/base/printbuffer.h"
 #include "files/fslog.h"
@@ -14,16 +19,31 @@
 CTextFile* NewTextFile() { return new CTextFile(); }
 
 namespace {
-// Index of the first CR or LF in buffer[from, to), or `to`; the search runs over whole bytes at
-// a time, which is what keeps line reading close to the speed of a plain buffered read.
+// Index of the first CR or LF in buffer[from, to), or `to`. Both bytes are looked for in one pass,
+// sixteen bytes at a time where the processor allows, which is what keeps line reading close to
+// the speed of a plain buffered read.
 size_t FirstLineEndByte(const char* buffer, size_t from, size_t to) {
+    size_t i = from;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= to; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+    for (; i < to; ++i)
+        if (buffer[i] == '\r' || buffer[i] == '\n') return i;
+    return to;
+#else
     const char* begin = buffer + from;
     size_t n = to - from;
-    const void* lf = std::memchr(begin, '\n', n);
-    size_t limit = lf ? static_cast<size_t>(static_cast<const char*>(lf) - begin) : n;
-    const void* cr = std::memchr(begin, '\r', limit);
-    if (cr) limit = static_cast<size_t>(static_cast<const char*>(cr) - begin);
+    const void* lfAt = std::memchr(begin, '\n', n);
+    size_t limit = lfAt ? static_cast<size_t>(static_cast<const char*>(lfAt) - begin) : n;
+    const void* crAt = std::memchr(begin, '\r', limit);
+    if (crAt) limit = static_cast<size_t>(static_cast<const char*>(crAt) - begin);
     return from + limit;
+#endif
 }
 }  // namespace
 
@@ -95,55 +115,85 @@ StatusCode CTextFile::ReadLine(char* buffer, int32_t* length) {
         if (start >= readLimit_) return kFsEndOfFile;
         if (start + capacity > readLimit_) capacity = static_cast<int32_t>(readLimit_ - start);
     }
-    // Read in growing pieces and stop as soon as the line's end is known, instead of reading the
-    // whole capacity for every short line; the result is the same as one read of the capacity.
-    int32_t got = 0;
-    int32_t index = 0;
-    bool cr = false, lf = false, stopped = false;
-    int32_t piece = capacity < 256 ? capacity : 256;
+    // The line is taken straight from the read cache's blocks: the line end is looked for in the
+    // cached bytes, and only the line (with its end) is copied out. A file the cache cannot serve
+    // is read in pieces instead; both give what one read of the capacity would.
+    LineScan scan{buffer, capacity};
     StatusCode r = 0;
     for (;;) {
-        int64_t n = std::min<int64_t>(piece, capacity - got);
-        r = Read(buffer + got, &n);
-        if (r != 0 && r != kFsEndOfFile) {
-            buffer[0] = 0;
-            return r;
+        if (scan.got >= capacity) break;
+        const char* data = nullptr;
+        int64_t available = 0;
+        r = ViewCachedBytes(start + scan.got, &data, &available);
+        if (r == kFsInvalid && start >= 0) {
+            r = ReadLineInPieces(start, &scan);
+            break;
         }
-        got += static_cast<int32_t>(n);
-        if (!cr && !lf) index = static_cast<int32_t>(FirstLineEndByte(buffer, index, got));
-        for (; index < got; ++index) {
-            char c = buffer[index];
-            if (c == '\n') {
-                buffer[index] = 0;
-                if (lf) {
-                    stopped = true;
-                    break;
-                }
-                lf = true;
-            } else if (c == '\r') {
-                buffer[index] = 0;
-                if (cr) {
-                    stopped = true;
-                    break;
-                }
-                cr = true;
-            } else if (cr || lf) {
-                stopped = true;
-                break;
-            }
+        if (r != 0) break;
+        if (available == 0) {
+            r = kFsEndOfFile;
+            break;
         }
-        if (stopped || r == kFsEndOfFile || n == 0 || got >= capacity) break;
-        piece = piece < 16384 ? piece * 4 : 65536;
+        if (scan.Take(data, available)) break;
     }
-    buffer[got] = 0;
-    if (stopped) {
-        if (Seek(start + index, kSeekFromStart) < 0) return kFsSeekError;
-        *length = index;
+    if (r != 0 && r != kFsEndOfFile) {
+        buffer[0] = 0;
+        return r;
+    }
+    if (scan.stopped) {
+        if (Seek(start + scan.got, kSeekFromStart) < 0) return kFsSeekError;
+        *length = scan.got;
         return 0;
     }
-    *length = got;
-    if (r == kFsEndOfFile && got > 0) r = 0;
-    return r;
+    buffer[scan.got] = 0;
+    if (Seek(start + scan.got, kSeekFromStart) < 0) return kFsSeekError;
+    *length = scan.got;
+    return scan.got > 0 ? 0 : kFsEndOfFile;
+}
+
+// Takes bytes of the line from `data` until the line's end is known or the capacity is full;
+// true when the line is complete (the first byte after its end was seen) or the buffer is full.
+bool CTextFile::LineScan::Take(const char* data, int64_t count) {
+    int64_t room = capacity - got;
+    int64_t n = count < room ? count : room;
+    int64_t j = 0;
+    if (!cr && !lf) {
+        j = static_cast<int64_t>(FirstLineEndByte(data, 0, static_cast<size_t>(n)));
+        std::memcpy(buffer + got, data, static_cast<size_t>(j));
+        got += static_cast<int32_t>(j);
+    }
+    for (; j < n; ++j) {
+        const char c = data[j];
+        if (c == '\n') {
+            if (lf) return stopped = true;
+            lf = true;
+        } else if (c == '\r') {
+            if (cr) return stopped = true;
+            cr = true;
+        } else if (cr || lf) {
+            return stopped = true;
+        }
+        // The line end's bytes are kept as zeros, and counted in the length.
+        buffer[got++] = (c == '\n' || c == '\r') ? 0 : c;
+    }
+    return got >= capacity;
+}
+
+// The same through ordinary reads, in growing pieces.
+StatusCode CTextFile::ReadLineInPieces(int64_t start, LineScan* scan) {
+    std::vector<char> piece(256);
+    int64_t pieceSize = 256;
+    for (;;) {
+        int64_t n = std::min<int64_t>(pieceSize, scan->capacity - scan->got);
+        if (n <= 0) return 0;
+        if (static_cast<int64_t>(piece.size()) < n) piece.resize(static_cast<size_t>(n));
+        StatusCode r = ReadAt(piece.data(), &n, start + scan->got, 0);
+        if (r != 0 && r != kFsEndOfFile) return r;
+        if (n <= 0) return kFsEndOfFile;
+        if (scan->Take(piece.data(), n)) return 0;
+        if (r == kFsEndOfFile) return r;
+        pieceSize = pieceSize < 16384 ? pieceSize * 4 : 65536;
+    }
 }
 
 StatusCode CTextFile::WriteLine(const void* data, int64_t* length) {

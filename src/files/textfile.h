@@ -32,6 +32,16 @@ public:
     const char* GetLineTerminator() const { return terminator_; }
 
 private:
+    // One line being taken: the bytes so far and whether a CR or LF of its end was seen.
+    struct LineScan {
+        char* buffer;
+        int32_t capacity;
+        int32_t got = 0;
+        bool cr = false, lf = false, stopped = false;
+        bool Take(const char* data, int64_t count);
+    };
+    StatusCode ReadLineInPieces(int64_t start, LineScan* scan);
+
     char terminator_[3] = {'\r', '\n', 0};
     int64_t readLimit_ = -1;
 };

@@ -11,6 +11,7 @@
 #include "platform/os/base_types.h"
 
 #include "runtime/objectbase.h"
+#include "runtime/format_check.h"
 
 // Access bits of Open and OpenHandle.
 constexpr int32_t fsRead = 1;
@@ -168,7 +169,7 @@ public:
     // Text operations (CTextFile); the base answers 4125.
     virtual StatusCode ReadLine(char* buffer, int32_t* length);
     virtual StatusCode WriteLine(const void* data, int64_t* length);
-    virtual StatusCode PrintF(const char* format, ...);
+    virtual StatusCode PrintF(const char* format, ...) QN_FORMAT(2, 3);
     virtual StatusCode WriteText(const char* text, int64_t* length);
     virtual StatusCode SetReadLimit(int64_t offset);
     virtual StatusCode SetLineTerminator(const char* text);

@@ -12,6 +12,7 @@
 #include "diagnostics/base/printbuffer.h"
 #include "diagnostics/base/tasks.h"
 #include "platform/os/folders.h"
+#include "platform/os/regular_file.h"
 #include "runtime/diagnostic_hooks.h"
 #include "runtime/formatter.h"
 #include "runtime/recent_messages.h"
@@ -102,16 +103,20 @@ void OpenDebugLog(void* /*moduleInstance*/) {
         // Once per run: the previous run's log survives as the ".OLD" file.
         gLogPath.clear();
         std::string path = GetDebugLogPath();
-        if (!path.empty() && access(path.c_str(), F_OK) == 0) {
+        // Only regular files are moved or removed: a FIFO or device under either name stays.
+        if (!path.empty() && InspectFileName(path) == FileNameKind::kRegular) {
             std::string old = OldLogPath(path);
-            unlink(old.c_str());
-            rename(path.c_str(), old.c_str());
+            if (InspectFileName(old) != FileNameKind::kNotRegular) {
+                unlink(old.c_str());
+                rename(path.c_str(), old.c_str());
+            }
         }
         gFirstOpen = 0;
     }
     const std::string& path = gLogPath;
     if (path.empty()) return;
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Never a FIFO or device: opening one could block start-up or write somewhere else.
+    int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
     if (fd < 0) return;
     FILE* file = fdopen(fd, "a");
     if (!file) {

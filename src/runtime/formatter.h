@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/format_check.h"
+
 // Longest text one call produces; a destination for the unbounded forms holds this + 1 bytes.
 constexpr int kFormatMaxChars = 7999;
 
@@ -25,16 +27,16 @@ constexpr int kFormatMaxChars = 7999;
 char* FormatTextV(char* dest, int maxChars, const char* format, va_list args);
 // FormatTextV, returning the length of the result.
 int FormatTextN(char* dest, int maxChars, const char* format, va_list args);
-int FormatTextNArgs(char* dest, int maxChars, const char* format, ...);
+int FormatTextNArgs(char* dest, int maxChars, const char* format, ...) QN_FORMAT(3, 4);
 // maxChars 7,999: dest must hold 8,000 bytes.
 int FormatTextVA(char* dest, const char* format, va_list args);
-int FormatText(char* dest, const char* format, ...);
+int FormatText(char* dest, const char* format, ...) QN_FORMAT(2, 3);
 
 // Formats (7,999 at most) and writes the text to the stream through FilePrintfConsole; returns the
 // count written, or 0 when no print buffer can be had.
 int FilePrintV(FILE* stream, const char* format, va_list args);
-int FilePrint(FILE* stream, const char* format, ...);
+int FilePrint(FILE* stream, const char* format, ...) QN_FORMAT(2, 3);
 
 // Convenience for new code: the formatted text (at most 7,999 characters) as a std::string.
-std::string FormatTextString(const char* format, ...);
+std::string FormatTextString(const char* format, ...) QN_FORMAT(1, 2);
 std::string FormatTextStringV(const char* format, va_list args);

@@ -178,7 +178,7 @@ void* AllocBlock(size_t size) {
     FreedGuarded().erase(address);
     if (gDepth == 0 && gSettings.heapChecks >= 5 && ShouldReport()) {
         DepthGuard depth;
-        DebugPrintLine("ZWAMEM: Allocated %lu bytes at %p.", static_cast<uint32_t>(size), block);
+        DebugPrintLine("ZWAMEM: Allocated %u bytes at %p.", static_cast<uint32_t>(size), block);
     }
     WidenRange(address, size);
     return block;
@@ -274,7 +274,7 @@ void CheckFreeMem(void* pointer) {
     bool report = ShouldReport();
     if (p < 256) {
         if (report) {
-            DebugPrintLine("CheckFreeMem: Null-like pointer (%08I64X) ignored.", static_cast<uint64_t>(p));
+            DebugPrintLine("CheckFreeMem: Null-like pointer (%08llX) ignored.", static_cast<unsigned long long>(p));
             PrintCallerTraceback();
         }
         return;
@@ -291,7 +291,7 @@ void CheckFreeMem(void* pointer) {
     if (it == live.end() || !it->second.guarded) {
         // Not a guarded block of ours: its header cannot be read safely.
         if (report) {
-            DebugPrintLine("CheckFreeMem: Bad pointer (%08I64X) ignored.", static_cast<uint64_t>(p - kGuardHeader));
+            DebugPrintLine("CheckFreeMem: Bad pointer (%08llX) ignored.", static_cast<unsigned long long>(p - kGuardHeader));
             PrintCallerTraceback();
         }
         return;
@@ -310,7 +310,7 @@ void CheckFreeMem(void* pointer) {
     }
     if (header != kHeaderSignature) {
         if (report) {
-            DebugPrintLine("CheckFreeMem: Bad header signature (%08lX) ignored.", header);
+            DebugPrintLine("CheckFreeMem: Bad header signature (%08X) ignored.", header);
             PrintCallerTraceback();
         }
         return;
@@ -318,8 +318,8 @@ void CheckFreeMem(void* pointer) {
     size_t expected = (it->second.size + 3) & ~static_cast<size_t>(3);
     if (size != expected) {
         if (report) {
-            DebugPrintLine("CheckFreeMem: Bad pointer allocation (%08I64X) ignored.",
-                           static_cast<uint64_t>(p - kGuardHeader));
+            DebugPrintLine("CheckFreeMem: Bad pointer allocation (%08llX) ignored.",
+                           static_cast<unsigned long long>(p - kGuardHeader));
             PrintCallerTraceback();
         }
         return;
@@ -328,7 +328,7 @@ void CheckFreeMem(void* pointer) {
     memcpy(&footer, raw + kGuardHeader + size, 4);
     if (footer != kFooterSignature) {
         if (report) {
-            DebugPrintLine("CheckFreeMem: Bad footer signature (%08lX) ignored.", footer);
+            DebugPrintLine("CheckFreeMem: Bad footer signature (%08X) ignored.", footer);
             PrintCallerTraceback();
         }
         return;

@@ -54,13 +54,13 @@ bool Tracebacks() { return GetHeapDebugSettings().heapTracebacks > 0; }
 bool CheckHandle(MemHandle h) {
     const char* message = nullptr;
     if ((h & 0xF0000000u) != kHandleTag) {
-        message = "Error: Attempt to use invalid handle value (%08lX).";
+        message = "Error: Attempt to use invalid handle value (%08X).";
     } else if (IndexOf(h) >= gCapacity) {
-        message = "Error: Attempt to use invalid handle index (%08lX).";
+        message = "Error: Attempt to use invalid handle index (%08X).";
     } else if (gEntries[IndexOf(h)].flags & kHandleFree) {
-        message = "Error: Attempt to use freed handle (%08lX).";
+        message = "Error: Attempt to use freed handle (%08X).";
     } else if ((gEntries[IndexOf(h)].link & 0xFF) != ((h >> 20) & 0xFF)) {
-        message = "Error: Attempt to use an unowned handle (%08lX).";
+        message = "Error: Attempt to use an unowned handle (%08X).";
     }
     if (!message) return true;
     if (IsMainThread()) {
@@ -77,12 +77,28 @@ bool IsLiveHandle(MemHandle h) {
     return !(e.flags & kHandleFree) && (e.link & 0xFF) == ((h >> 20) & 0xFF);
 }
 
+// The table's capacity grows in steps of kGrowStep entries, but the memory behind it grows by
+// half again each time it runs out, so that a table of a million handles is not copied hundreds
+// of times over on its way there.
+uint32_t gAllocatedEntries = 0;
+
 bool GrowTable() {
     uint32_t newCapacity = gCapacity + kGrowStep;
     if (newCapacity >= kEndOfList) return false;
-    void* grown = realloc(gEntries, sizeof(HandleEntry) * newCapacity);
-    if (!grown) return false;
-    gEntries = static_cast<HandleEntry*>(grown);
+    if (newCapacity > gAllocatedEntries) {
+        uint32_t reserve = gAllocatedEntries + gAllocatedEntries / 2;
+        if (reserve < newCapacity) reserve = newCapacity;
+        if (reserve >= kEndOfList) reserve = kEndOfList - 1;
+        void* grown = realloc(gEntries, sizeof(HandleEntry) * reserve);
+        if (!grown) {
+            // Short of memory: try for just the next step.
+            reserve = newCapacity;
+            grown = realloc(gEntries, sizeof(HandleEntry) * reserve);
+            if (!grown) return false;
+        }
+        gEntries = static_cast<HandleEntry*>(grown);
+        gAllocatedEntries = reserve;
+    }
     for (uint32_t i = gCapacity; i < newCapacity; ++i) {
         HandleEntry& e = gEntries[i];
         memset(&e, 0, sizeof e);
@@ -147,7 +163,7 @@ void* LockHandle(MemHandle h, uint8_t* savedFlags) {
     bool mainThread = IsMainThread();
     if (e->flags & kHandlePurged) {
         if (mainThread) {
-            DebugPrintLine("Error: Attempt to lock purged handle (%08lX).", h);
+            DebugPrintLine("Error: Attempt to lock purged handle (%08X).", h);
             if (Tracebacks()) PrintCallerTraceback();
         }
         return nullptr;
@@ -161,20 +177,20 @@ void* LockHandle(MemHandle h, uint8_t* savedFlags) {
             GetTaskName(currentName, current);
             OwnerName(e->owner, ownerName);
             if (e->owner == current) {
-                DebugPrintLine("Error: Nested attempt by %s to lock a handle (%08lX) already locked by this task.",
+                DebugPrintLine("Error: Nested attempt by %s to lock a handle (%08X) already locked by this task.",
                                currentName, h);
             } else {
-                DebugPrintLine("Error: Attempt by %s to lock a handle (%08lX) already locked by %s.", currentName, h,
+                DebugPrintLine("Error: Attempt by %s to lock a handle (%08X) already locked by %s.", currentName, h,
                                ownerName);
             }
             PrintCallerTraceback();
             e = &gEntries[IndexOf(h)];
             if (e->owner != current) {
                 if (e->tracebackLength > 0) {
-                    DebugPrintLine("Handle (%08lX) was locked by %s at: ", h, ownerName);
+                    DebugPrintLine("Handle (%08X) was locked by %s at: ", h, ownerName);
                     PrintTraceback(e->traceback, e->tracebackLength, nullptr);
                 } else {
-                    DebugPrintLine("       The handle (%08lX) was locked by %s. Traceback follows...", h, ownerName);
+                    DebugPrintLine("       The handle (%08X) was locked by %s. Traceback follows...", h, ownerName);
                     SetTracebackTask(e->owner);
                 }
             }
@@ -206,7 +222,7 @@ void UnlockHandle(MemHandle h, uint8_t /*savedFlags*/) {
     bool mainThread = IsMainThread();
     if (!CheckHandle(h)) {
         if (mainThread) {
-            DebugPrintLine("Error: Attempt to unlock invalid handle (%08lX).", h);
+            DebugPrintLine("Error: Attempt to unlock invalid handle (%08X).", h);
             if (Tracebacks()) PrintCallerTraceback();
         }
         return;
@@ -214,7 +230,7 @@ void UnlockHandle(MemHandle h, uint8_t /*savedFlags*/) {
     HandleEntry& e = gEntries[IndexOf(h)];
     if (e.lockCount <= 0) {
         if (mainThread) {
-            DebugPrintLine("Error: Attempt to unlock handle (%08lX) with bad refcount (%d).", h, e.lockCount);
+            DebugPrintLine("Error: Attempt to unlock handle (%08X) with bad refcount (%d).", h, e.lockCount);
             if (Tracebacks()) PrintCallerTraceback();
         }
         return;
@@ -241,7 +257,7 @@ void FreeHandle(MemHandle* hp) {
     if (e.lockCount > 0 && IsMainThread()) {
         // Freeing a locked handle is allowed, but whoever still holds the pointer is about to use
         // freed memory: say so.
-        DebugPrintLine("Error: Freeing handle (%08lX) while it is locked (%d).", h, e.lockCount);
+        DebugPrintLine("Error: Freeing handle (%08X) while it is locked (%d).", h, e.lockCount);
     }
     free(e.data);
     e.data = nullptr;
@@ -272,14 +288,14 @@ StatusCode ResizeHandle(MemHandle h, uint32_t newSize) {
             OwnerName(e->owner, ownerName);
             bool otherOwner = false;
             if (e->owner == current) {
-                DebugPrintLine("Error: Nested attempt by %s to resize a locked (%d) handle (%08lX) from %lu to %lu.",
+                DebugPrintLine("Error: Nested attempt by %s to resize a locked (%d) handle (%08X) from %u to %u.",
                                currentName, e->lockCount, h, oldSize, newSize);
             } else if (e->owner != 0) {
                 otherOwner = true;
-                DebugPrintLine("Error: Attempt by %s to resize a handle (%08lX) locked (%d) by %s from %lu to %lu.",
+                DebugPrintLine("Error: Attempt by %s to resize a handle (%08X) locked (%d) by %s from %u to %u.",
                                currentName, h, e->lockCount, ownerName, oldSize, newSize);
             } else {
-                DebugPrintLine("Error: Attempt by %s to resize a handle (%08lX) locked (%d) from %lu to %lu.",
+                DebugPrintLine("Error: Attempt by %s to resize a handle (%08X) locked (%d) from %u to %u.",
                                currentName, h, e->lockCount, oldSize, newSize);
             }
             if (Tracebacks()) {
@@ -287,10 +303,10 @@ StatusCode ResizeHandle(MemHandle h, uint32_t newSize) {
                 e = &gEntries[IndexOf(h)];
                 if (otherOwner) {
                     if (e->tracebackLength > 0) {
-                        DebugPrintLine("       The handle (%08lX) was locked by %s at:", h, ownerName);
+                        DebugPrintLine("       The handle (%08X) was locked by %s at:", h, ownerName);
                         PrintTraceback(e->traceback, e->tracebackLength, nullptr);
                     } else {
-                        DebugPrintLine("       The handle (%08lX) was locked by %s. Traceback follows...", h,
+                        DebugPrintLine("       The handle (%08X) was locked by %s. Traceback follows...", h,
                                        ownerName);
                         SetTracebackTask(e->owner);
                     }
@@ -329,7 +345,7 @@ StatusCode ResizeHandle(MemHandle h, uint32_t newSize) {
     }
     if (newSize != 0 && data == nullptr) {
         if (IsMainThread()) {
-            DebugPrintLine("Error: Attempt to grow handle (%08lX) from %lu to %lu failed.", h, oldSize, newSize);
+            DebugPrintLine("Error: Attempt to grow handle (%08X) from %u to %u failed.", h, oldSize, newSize);
             MemoryFigures figures{};
             GetMemoryFigures(&figures);
             DebugPrintLine("Memory available: App=%0.0f, Virt=%0.0f, Phys=%0.0f, Addr=%0.0f",

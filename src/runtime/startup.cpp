@@ -7,6 +7,7 @@
 #include "runtime/debuglog.h"
 #include "runtime/diagnostic_hooks.h"
 #include "runtime/services/settings.h"
+#include "runtime/services/settings_notice.h"
 
 int32_t DebugLevel = 0;
 int32_t FrameworkStarted = 0;
@@ -72,7 +73,13 @@ int FrameworkMain(void* moduleInstance, void* previousInstance, const char* comm
         OpenDebugLog(moduleInstance);
     }
 
+    // A settings file that cannot be used is named now, in the log just opened (when there is one).
+    CheckSettingsFileAtStartup();
+
     if (gStartupHooks.startResources) gStartupHooks.startResources(moduleInstance);
+    // A reset of the user's preferences (a store refused, set aside or not made) is shown once,
+    // now that the status texts can be read.
+    ShowPreferencesResetNotice();
     // A terminal here has no quick-edit mode to turn off, so the standard input is left as it is.
 
     FrameworkStarted = 1;

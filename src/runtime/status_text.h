@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "runtime/pstring.h"
+#include "runtime/format_check.h"
 
 // The text of code N: item (N mod 100) of string list (N div 100) x 10; empty when none.
 void FormatStatusText(int32_t code, StringPtr destination);
@@ -17,12 +18,12 @@ void ShowStatusMessage(bool oneLine, int32_t firstCode, int32_t secondCode, Cons
 
 // Formats the detail, builds the one-line message and hands it to the status-report hook, or
 // writes it to the debug log when there is none.
-void ReportStatus(int32_t firstCode, int32_t secondCode, int32_t reserved, const char* format, ...);
+void ReportStatus(int32_t firstCode, int32_t secondCode, int32_t reserved, const char* format, ...) QN_FORMAT(4, 5);
 using StatusReportHook = void (*)(ConstStringPtr message);
 void SetStatusReportHook(StatusReportHook hook);
 
 // Formats the detail and shows the error box of the windows layer (through its hook); without a
 // hook the message is written to the debug log.
-void AlertStatus(int32_t firstCode, int32_t secondCode, int32_t reserved, const char* format, ...);
+void AlertStatus(int32_t firstCode, int32_t secondCode, int32_t reserved, const char* format, ...) QN_FORMAT(4, 5);
 using ShowErrorMessageHook = void (*)(int32_t firstCode, int32_t secondCode, ConstStringPtr text);
 void SetShowErrorMessageHook(ShowErrorMessageHook hook);

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "graphics/drawing/app_palette.h"
+#include "graphics/drawing/drawing_context.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/input.h"
 #include "platform/ui/mdi.h"
@@ -771,25 +774,62 @@ void CWin::Resized(int width, int height) {
         if (c->IsPane()) c->AdjustScrollBars();
 }
 
+namespace {
+
+// The drawing-state stack: what a nested BeginDraw replaced, put back by its EndDraw.
+struct SavedDrawingState {
+    HDC dc;
+    LOGFONTA font;
+    int32_t fontNumber;
+};
+std::vector<SavedDrawingState>& DrawingStack() {
+    static std::vector<SavedDrawingState> stack;
+    return stack;
+}
+
+}  // namespace
+
 void CWin::BeginDraw() {
     if (!dc_ && hwnd_) {
         dc_ = GetDC(hwnd_);
         if (dc_) SetWindowOrgEx(dc_, viewRect_.left, viewRect_.top, nullptr);
     }
     ++drawNesting_;
+    DrawingStack().push_back(SavedDrawingState{GetCurrentDrawingContext(), GetLogicalFont(), GetCurrentFontNumber()});
+    SetCurrentDrawingContext(dc_);
     if (dc_) {
-        SetBkMode(dc_, 1);  // transparent
-        SetBkColor(dc_, GetSysColor(5));
-        SetTextColor(dc_, GetSysColor(8));
+        if (HPALETTE palette = GetAppPalette()) {
+            SelectPalette(dc_, palette, FALSE);
+            RealizePalette(dc_);
+        }
+        SetTextAlign(dc_, TA_BASELINE | TA_UPDATECP);
     }
+    // every paint starts from the standing state: font 1 at the default size, plain style
+    SetTextFont(1);
+    SetTextSize(GetDefaultTextSize());
+    SetTextStyle(0);
+    SetBackMode(TRANSPARENT);
+    SetBackColorRGB(GetSysColor(COLOR_WINDOW));
+    SetSystemColor(kColorWindowText, 0);
+    MarkFontChanged();
 }
 
 void CWin::EndDraw() {
     if (drawNesting_ <= 0) return;
     if (--drawNesting_ == 0 && dc_) {
+        HGDIOBJ old = SelectObject(dc_, GetStockObject(SYSTEM_FONT));
+        if (old && old != GetStockObject(SYSTEM_FONT)) DeleteObject(old);
         if (dc_ != paintDc_ && hwnd_) ReleaseDC(hwnd_, dc_);
         dc_ = nullptr;
     }
+    if (!DrawingStack().empty()) {
+        SavedDrawingState saved = DrawingStack().back();
+        DrawingStack().pop_back();
+        SetCurrentDrawingContext(saved.dc);
+        SetLogicalFont(saved.font);
+        SetCurrentFontNumber(saved.fontNumber);
+    }
+    MarkFontChanged();
 }
 
 void CWin::Paint() {

@@ -1,6 +1,7 @@
 // The windows layer's hooks into the runtime and its class factories.
 #include "windows/windows_setup.h"
 
+#include "graphics/drawing/drawing_hooks.h"
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
 #include "runtime/objects/property_root.h"
@@ -45,6 +46,11 @@ void StatusReportToStatusLine(ConstStringPtr message) {
 
 void PostQuitHook(int exitCode) { PostQuitMessage(exitCode); }
 
+// The usable screen area for pop-ups: the work area of the one screen.
+bool ScreenAreaHook(const RECT&, RECT* area) {
+    return area && SystemParametersInfoW(SPI_GETWORKAREA, 0, area, 0) != 0;
+}
+
 CPropertyRoot* MakeView() { return new CView(); }
 CPropertyRoot* MakeWin() { return new CWin(); }
 CPropertyRoot* MakeWind() { return new CWind(); }
@@ -67,6 +73,9 @@ void InstallWindowLayerHooks() {
     StartupHooks startup = SetStartupHooks(StartupHooks{});
     startup.postQuitMessage = &PostQuitHook;
     SetStartupHooks(startup);
+    DrawingHooks drawing = GetDrawingHooks();
+    drawing.getScreenArea = &ScreenAreaHook;
+    SetDrawingHooks(drawing);
     InstallFrameworkClassFactory(74, "CView", &MakeView);
     InstallFrameworkClassFactory(76, "CWin", &MakeWin);
     InstallFrameworkClassFactory(77, "CWind", &MakeWind);

@@ -100,16 +100,39 @@ bool Unescape(const std::string& in, std::string* out, std::string* error) {
     return true;
 }
 
-// The string table: entry number -> text and where it was defined.
-using StringTable = std::map<uint32_t, std::pair<std::string, std::string>>;
+// The string table: entry number -> text, where it was defined and what defined it. Item i of
+// list N is entry N x 16 + i - 1 taken modulo 65536, so lists far apart can meet on one entry.
+struct TableEntry {
+    std::string text;
+    std::string origin;
+    long listId = -1;  // -1: a [string N] section
+    long index = 0;
+};
+using StringTable = std::map<uint32_t, TableEntry>;
 
-bool AddEntry(StringTable* table, uint32_t entry, const std::string& text, const std::string& origin) {
+std::string Owner(long listId, long index, uint32_t entry) {
+    if (listId < 0) return "string " + std::to_string(entry);
+    return "list " + std::to_string(listId) + " item " + std::to_string(index);
+}
+
+bool AddEntry(StringTable* table, uint32_t entry, const std::string& text, const std::string& origin, long listId,
+              long index) {
     auto it = table->find(entry);
-    if (it != table->end() && it->second.first != text) {
-        std::fprintf(stderr, "%s: string %u already defined at %s\n", origin.c_str(), entry, it->second.second.c_str());
-        return false;
+    if (it != table->end()) {
+        const TableEntry& had = it->second;
+        if (had.listId != listId || (listId >= 0 && had.index != index)) {
+            std::fprintf(stderr, "%s: %s and %s (%s) both land on string-table entry %u\n", origin.c_str(),
+                         Owner(listId, index, entry).c_str(), Owner(had.listId, had.index, entry).c_str(),
+                         had.origin.c_str(), entry);
+            return false;
+        }
+        if (had.text != text) {
+            std::fprintf(stderr, "%s: %s already defined at %s\n", origin.c_str(), Owner(listId, index, entry).c_str(),
+                         had.origin.c_str());
+            return false;
+        }
     }
-    (*table)[entry] = {text, origin};
+    (*table)[entry] = TableEntry{text, origin, listId, index};
     return true;
 }
 
@@ -140,8 +163,9 @@ bool ReadStringFile(const fs::path& path, StringTable* table) {
                 std::fprintf(stderr, "%s: bad section %s\n", origin.c_str(), trimmed.c_str());
                 return false;
             }
-            if (kind == "list" && sectionId > 4095) {
-                std::fprintf(stderr, "%s: list number above 4095\n", origin.c_str());
+            // List ids are 16-bit resource ids: 0 to 32767.
+            if (kind == "list" && sectionId > 32767) {
+                std::fprintf(stderr, "%s: list number above 32767\n", origin.c_str());
                 return false;
             }
             section = kind == "list" ? kList : kString;
@@ -156,7 +180,7 @@ bool ReadStringFile(const fs::path& path, StringTable* table) {
                 std::fprintf(stderr, "%s: %s\n", origin.c_str(), error.c_str());
                 return false;
             }
-            if (!AddEntry(table, static_cast<uint32_t>(sectionId), text, origin)) return false;
+            if (!AddEntry(table, static_cast<uint32_t>(sectionId), text, origin, -1, 0)) return false;
             stringDone = true;
             continue;
         }
@@ -175,10 +199,10 @@ bool ReadStringFile(const fs::path& path, StringTable* table) {
             return false;
         }
         const uint32_t entry = static_cast<uint32_t>(sectionId * 16 + index - 1) & 0xFFFF;
-        if (!AddEntry(table, entry, text, origin)) return false;
+        if (!AddEntry(table, entry, text, origin, sectionId, index)) return false;
     }
     if (section == kString && !stringDone) {
-        std::fprintf(stderr, "%s: [string %ld] without text\n", path.c_str(), sectionId);
+        std::fprintf(stderr, "%s: [string %d] without text\n", path.c_str(), static_cast<int>(sectionId));
         return false;
     }
     return true;
@@ -274,7 +298,7 @@ int Build(const std::string& outRez, const std::string& outCpp, const std::strin
         s.type = kModuleStringTableType;
         s.id = static_cast<int16_t>(entry);
         s.hasName = false;
-        s.data.assign(text.first.begin(), text.first.end());
+        s.data.assign(text.text.begin(), text.text.end());
         sources.push_back(std::move(s));
     }
 
@@ -386,13 +410,13 @@ int Extract(const std::string& path, const std::string& typeText, const std::str
     }
     RezRef* ref = map.Find(type, static_cast<int16_t>(id));
     if (!ref) {
-        std::fprintf(stderr, "qn-rezc: no resource '%s' %ld\n", typeText.c_str(), id);
+        std::fprintf(stderr, "qn-rezc: no resource '%s' %d\n", typeText.c_str(), static_cast<int>(id));
         return 1;
     }
     RezMemorySource source(bytes.data(), bytes.size());
     std::vector<uint8_t> data;
     if (ReadRezData(source, map, *ref, &data)) {
-        std::fprintf(stderr, "qn-rezc: the data of '%s' %ld is damaged\n", typeText.c_str(), id);
+        std::fprintf(stderr, "qn-rezc: the data of '%s' %d is damaged\n", typeText.c_str(), static_cast<int>(id));
         return 1;
     }
     if (!WriteWholeFile(out, data.data(), data.size())) {

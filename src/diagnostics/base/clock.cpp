@@ -214,7 +214,7 @@ void TrackOperationEnd(uint32_t start, const char* name) {
     int32_t taken = static_cast<int32_t>(KernelMicroseconds32(true) - start);
     if (taken <= gTrackLimit) return;
     DiagPrintLine("Tracking limit exceeded for: %s", name ? name : "");
-    DiagPrintLine("Tracking operation took    : %ld \xC2\xB5s", static_cast<long>(taken));
+    DiagPrintLine("Tracking operation took    : %d \xC2\xB5s", taken);
     DiagPrintCallerTraceback();
 }
 

@@ -110,10 +110,10 @@ void FormatProcessorText(uint32_t processors, uint32_t mhz, char* out, size_t si
     char text[64];
     const char* plural = processors == 1 ? "" : "s";
     if (mhz != 0)
-        snprintf(text, sizeof text, "%lu processor%s installed running at %lu MHz", static_cast<unsigned long>(processors),
-                 plural, static_cast<unsigned long>(mhz));
+        snprintf(text, sizeof text, "%u processor%s installed running at %u MHz", static_cast<unsigned>(processors),
+                 plural, static_cast<unsigned>(mhz));
     else
-        snprintf(text, sizeof text, "%lu processor%s installed", static_cast<unsigned long>(processors), plural);
+        snprintf(text, sizeof text, "%u processor%s installed", static_cast<unsigned>(processors), plural);
     CopyText(text, out, size);
 }
 
@@ -214,22 +214,22 @@ void FormatWindowsOSName(const WindowsVersionFacts& f, uint32_t processors, uint
             }
         }
         if (numbers)
-            snprintf(system, sizeof system, "Windows %s%s%s (Version %lu.%lu, Build %lu) %s", name, edition, suffix,
-                     static_cast<unsigned long>(f.major), static_cast<unsigned long>(f.minor),
-                     static_cast<unsigned long>(f.build), sp);
+            snprintf(system, sizeof system, "Windows %s%s%s (Version %u.%u, Build %u) %s", name, edition, suffix,
+                     static_cast<unsigned>(f.major), static_cast<unsigned>(f.minor),
+                     static_cast<unsigned>(f.build), sp);
         else
-            snprintf(system, sizeof system, "Windows %s%s%s (Build %lu) %s", name, edition, suffix,
-                     static_cast<unsigned long>(f.build), sp);
+            snprintf(system, sizeof system, "Windows %s%s%s (Build %u) %s", name, edition, suffix,
+                     static_cast<unsigned>(f.build), sp);
         FormatProcessorText(processors, mhz, cpu, sizeof cpu);
     } else if (f.platformId == 1) {
-        unsigned long which = (f.major > 4 || (f.major == 4 && f.minor != 0)) ? 98 : 95;
-        snprintf(system, sizeof system, "Windows %lu (Version %lu.%02lu, Build %lu) %s", which,
-                 static_cast<unsigned long>(f.major), static_cast<unsigned long>(f.minor),
-                 static_cast<unsigned long>(f.build & 0xFFFF), sp);
+        unsigned which = (f.major > 4 || (f.major == 4 && f.minor != 0)) ? 98 : 95;
+        snprintf(system, sizeof system, "Windows %u (Version %u.%02u, Build %u) %s", which,
+                 static_cast<unsigned>(f.major), static_cast<unsigned>(f.minor),
+                 static_cast<unsigned>(f.build & 0xFFFF), sp);
         FormatProcessorText(processors, mhz, cpu, sizeof cpu);
     } else if (f.platformId == 0) {
-        snprintf(system, sizeof system, "Windows %lu.%lu (with Win32s)", static_cast<unsigned long>(f.major),
-                 static_cast<unsigned long>(f.minor));
+        snprintf(system, sizeof system, "Windows %u.%u (with Win32s)", static_cast<unsigned>(f.major),
+                 static_cast<unsigned>(f.minor));
     } else {
         snprintf(system, sizeof system, "unrecognized operating system");
     }

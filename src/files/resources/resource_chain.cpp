@@ -2,6 +2,7 @@
 #include "files/resources/resource_chain.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
@@ -10,14 +11,17 @@
 #include <vector>
 
 #include "files/resources/rez_fmt.h"
+#include "files/pathconv.h"
 #include "files/zwfile.h"
 #include "platform/os/folders.h"
+#include "platform/os/regular_file.h"
 #include "runtime/debuglog.h"
 #include "runtime/encoding/codepage_converters.h"
 #include "runtime/encoding/codepage_registry.h"
 #include "runtime/encoding/wide_text.h"
 #include "runtime/memblock.h"
 #include "runtime/resource_hooks.h"
+#include "runtime/services/settings_notice.h"
 #include "runtime/startup.h"
 
 namespace {
@@ -50,11 +54,6 @@ bool ForLinks(bool withSecondApp, F f) {
     return false;
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Localisation and extra files are plain names looked for in the settings folder, then in the
 // program folder: never in Documents or anywhere a downloaded file could land. Only names ending
 // in ".rez" are taken.
@@ -63,26 +62,64 @@ bool IsPlainFileName(const std::string& name) {
     return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-CResourceFile* OpenFromTrustedFolders(const std::string& name) {
+// Opens the first of the trusted folders' files of that name. A name that is not a regular file
+// (a FIFO, a device, a dangling link ...) is named and left alone; `refusedInSettings` tells the
+// caller that the settings folder's one was such a file, so that nothing replaces it.
+CResourceFile* OpenFromTrustedFolders(const std::string& name, bool* refusedInSettings = nullptr) {
     if (!IsPlainFileName(name)) return nullptr;
-    for (const std::string& folder : {GetSettingsFolder(), GetProgramFolder()}) {
+    const std::string settings = GetSettingsFolder();
+    for (const std::string& folder : {settings, GetProgramFolder()}) {
         if (folder.empty()) continue;
         const std::string path = JoinPath(folder, name);
-        if (!IsRegularFile(path)) continue;
+        std::string what;
+        const FileNameKind kind = InspectFileName(path, &what);
+        if (kind == FileNameKind::kMissing) continue;
+        if (kind == FileNameKind::kNotRegular) {
+            NoteRefusedSettingsFile(path, what);
+            if (refusedInSettings && folder == settings) *refusedInSettings = true;
+            continue;
+        }
         if (CResourceFile* file = OpenResourceFile(path.c_str())) return file;
     }
     return nullptr;
 }
 
+// Moves a damaged file aside as name.damaged, or name.damaged-1, -2 ... when those are taken:
+// every earlier one is kept. Returns the name used, empty when none could be.
+std::string SetAsideDamaged(const std::string& path) {
+    for (int n = 0; n < 1000; ++n) {
+        const std::string aside = path + ".damaged" + (n == 0 ? std::string() : "-" + std::to_string(n));
+        if (MoveFileMb(path.c_str(), aside.c_str())) return aside;
+        if (errno != EEXIST) break;
+    }
+    return std::string();
+}
+
 CResourceFile* CreateEmptyInSettings(const std::string& name) {
-    if (!IsPlainFileName(name) || !EnsureSettingsFolder()) return nullptr;
+    if (!IsPlainFileName(name)) return nullptr;
     const std::string path = JoinPath(GetSettingsFolder(), name);
+    if (!EnsureSettingsFolder()) {
+        DebugPrintLine("Resource file %s cannot be made: no settings folder", path.c_str());
+        NotePreferencesReset(path);
+        return nullptr;
+    }
     // A file there that is not a resource container is kept aside, not overwritten: it may be a
-    // damaged store of the user's preferences.
-    if (IsRegularFile(path)) {
-        const std::string aside = path + ".damaged";
-        if (::rename(path.c_str(), aside.c_str()) != 0) return nullptr;
+    // damaged store of the user's preferences. Anything but a regular file is left alone.
+    std::string what;
+    switch (InspectFileName(path, &what)) {
+    case FileNameKind::kMissing: break;
+    case FileNameKind::kNotRegular: NoteRefusedSettingsFile(path, what); return nullptr;
+    case FileNameKind::kRegular: {
+        const std::string aside = SetAsideDamaged(path);
+        if (aside.empty()) {
+            DebugPrintLine("Resource file %s is damaged and cannot be kept aside", path.c_str());
+            NotePreferencesReset(path);
+            return nullptr;
+        }
         DebugPrintLine("Resource file %s is damaged; kept as %s", path.c_str(), aside.c_str());
+        NotePreferencesReset(path);
+        break;
+    }
     }
     ZWFile* file = ZWFile::New();
     if (!file) return nullptr;
@@ -95,9 +132,11 @@ CResourceFile* CreateEmptyInSettings(const std::string& name) {
         file->Dispose();
         return nullptr;
     }
-    if (rez->Create(&file, 0, 0)) {
+    if (StatusCode err = rez->Create(&file, 0, 0)) {
         if (file) file->Dispose();
         rez->Dispose();
+        DebugPrintLine("Resource file %s cannot be made (error %d)", path.c_str(), static_cast<int>(err));
+        NotePreferencesReset(path);
         return nullptr;
     }
     return rez;
@@ -219,7 +258,8 @@ StatusCode StartResources(ModuleHandle module) {
     std::string langName;
     GetListText(161, 7, &langName);
     CResourceFile* localisation = nullptr;
-    if (!langName.empty()) localisation = OpenFromTrustedFolders(langName);
+    bool refused = false;
+    if (!langName.empty()) localisation = OpenFromTrustedFolders(langName, &refused);
     if (!localisation) {
         std::string locale = GetResourceLocaleName().substr(0, 251);
         localisation = OpenFromTrustedFolders(locale + ".rez");
@@ -227,7 +267,8 @@ StatusCode StartResources(ModuleHandle module) {
         if (!localisation && dash != std::string::npos)
             localisation = OpenFromTrustedFolders(locale.substr(0, dash) + ".rez");
     }
-    if (!localisation && !langName.empty()) localisation = CreateEmptyInSettings(langName);
+    // A special file of that name stays as it is: the run goes on with the built-in preferences.
+    if (!localisation && !langName.empty() && !refused) localisation = CreateEmptyInSettings(langName);
     SetLink(kLinkLocalisation, localisation, true);
 
     std::string extra;

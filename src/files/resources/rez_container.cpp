@@ -127,6 +127,18 @@ static StatusCode ReadExact(RezByteSource& src, int64_t pos, void* buf, size_t l
     return kNoErr;
 }
 
+// Refusals beyond the format's own reading rules and consistency checks. Each stops a hostile file
+// from making the reader (or a later rewrite) do unbounded work or read outside the container; none
+// refuses a container laid out as the writer lays it out (data offset 256, data area then map, each
+// type's references contiguous from 2 + 8T, names inside the name list, data packed without gaps):
+//   - a data offset below 16 (inside the header)                                         4702
+//   - a data area that runs into the map (data offset + data length > map offset)        4702
+//   - a type whose reference-list offset is not 2 + 8T + 12k, or whose entries run past
+//     the reference entries                                                              4111
+//   - a name whose text (not only its length byte) runs past the name list               4111
+//   - a name list longer than 256 bytes per reference (not read at all)                  4111
+//   - a reference whose data (its length field and bytes) lies outside the data area     4702
+//   - two references whose data share bytes                                              4702
 StatusCode ReadRezMap(RezByteSource& source, RezMap* map) {
     const int64_t size = source.Size();
     uint8_t header[kRezHeaderSize];
@@ -402,12 +414,12 @@ StatusCode BuildRezImage(const RezMap& map, RezByteSource* source, const RezData
             int32_t stored = 0;
             StatusCode err = LocateRezData(*source, map, ref, &position, &stored);
             if (err) return err;
-            RezTrace(5, "CRezFmt: %5d: O=%6ld l=%6ld", ref.id, long(ref.dataOffset), long(stored));
+            RezTrace(5, "CRezFmt: %5d: O=%6u l=%6d", ref.id, ref.dataOffset, stored);
             if (ref.changed) {
                 bytes.clear();
                 if (!provide || !provide(ref, &bytes)) return kRezNoMemory;
                 if (bytes.size() > size_t(stored)) continue;
-                RezTrace(5, "CRezFmt: Replace %ld bytes at %ld", long(bytes.size()), long(data.size()));
+                RezTrace(5, "CRezFmt: Replace %zu bytes at %zu", bytes.size(), data.size());
                 append(i, bytes.data(), bytes.size());
             } else {
                 bytes.resize(static_cast<size_t>(stored));
@@ -435,7 +447,7 @@ StatusCode BuildRezImage(const RezMap& map, RezByteSource* source, const RezData
                 tooLarge = true;
                 continue;
             }
-            RezTrace(5, "CRezFmt: Write %ld bytes @%ld", long(bytes.size()), long(data.size()));
+            RezTrace(5, "CRezFmt: Write %zu bytes @%zu", bytes.size(), data.size());
             append(i, bytes.data(), bytes.size());
         }
         if (tooLarge) return kRezTooLarge;
@@ -505,8 +517,9 @@ StatusCode BuildRezImage(const RezMap& map, RezByteSource* source, const RezData
             }
         }
         if (!names.empty()) std::memcpy(re + all.size() * kRezRefEntrySize, names.data(), names.size());
-        RezTrace(4, "CRezFmt: Update ResMap: Map=%ld@%ld Data=%ld@%ld", long(mapLength), long(mapOffset),
-                 long(dataLength), long(dataOffset));
+        RezTrace(4, "CRezFmt: Update ResMap: Map=%lld@%lld Data=%lld@%lld", static_cast<long long>(mapLength),
+                 static_cast<long long>(mapOffset), static_cast<long long>(dataLength),
+                 static_cast<long long>(dataOffset));
         *out = std::move(image);
         if (newOffsets) *newOffsets = std::move(offsets);
     } catch (const std::bad_alloc&) {

@@ -2,16 +2,22 @@
 // rewrites of the container.
 #include "files/resources/rez_fmt.h"
 
+#include <cctype>
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "files/fserrors.h"
 #include "files/zwfile.h"
+#include "platform/os/regular_file.h"
 #include "runtime/debuglog.h"
 #include "runtime/encoding/codepage_registry.h"
 #include "runtime/services/address_utils.h"
@@ -85,6 +91,51 @@ struct TraceWriterInstaller {
         };
     }
 } gTraceWriterInstaller;
+
+// Temporaries of saves that were killed midway: ".<name>.XXXXXX" beside the file (the pattern the
+// save uses), a regular file of ours, older than a minute and not open in this process (a save
+// of our own in progress). Removed when the file is next opened for writing.
+void RemoveStaleTemporaries(const std::string& filePath) {
+    std::string path;
+    if (filePath.empty() || !ResolveWriteTarget(filePath, &path)) return;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string prefix = "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> candidates;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        bool pattern = true;
+        for (size_t i = prefix.size(); i < name.size(); ++i)
+            pattern = pattern && std::isalnum(static_cast<unsigned char>(name[i]));
+        if (pattern) candidates.push_back(folder + "/" + name);
+    }
+    ::closedir(dir);
+    if (candidates.empty()) return;
+    // The files this process holds open, by identity.
+    std::vector<std::pair<dev_t, ino_t>> open;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (const dirent* e = ::readdir(fds)) {
+            struct stat st {};
+            const std::string link = std::string("/proc/self/fd/") + e->d_name;
+            if (e->d_name[0] != '.' && ::stat(link.c_str(), &st) == 0) open.emplace_back(st.st_dev, st.st_ino);
+        }
+        ::closedir(fds);
+    }
+    const time_t limit = ::time(nullptr) - 60;
+    for (const std::string& candidate : candidates) {
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            st.st_mtime > limit)
+            continue;
+        bool inUse = false;
+        for (const auto& id : open) inUse = inUse || (id.first == st.st_dev && id.second == st.st_ino);
+        if (inUse) continue;
+        if (::unlink(candidate.c_str()) == 0) DebugPrintLine("Removed %s, left by an interrupted save", candidate.c_str());
+    }
+}
 
 }  // namespace
 
@@ -183,6 +234,8 @@ StatusCode CRezFmt::Open(ZWFile** fileVar, bool readOnly) {
     ownsFile_ = true;
     if (fileVar) *fileVar = nullptr;
     ReadCodePage();
+    if (writable_ && (file->GetKindFlags() & kFileKindDisk) && baseOffset_ == 0 && length_ < 0)
+        RemoveStaleTemporaries(file->FullPath());
     return final;
 }
 
@@ -551,11 +604,14 @@ StatusCode CRezFmt::WriteImage(const std::vector<uint8_t>& image) {
     // rename leaves the original untouched.
     std::string path = file_->FullPath();
     if (path.empty()) return kFsNotFound;
-    // Through a symbolic link the file it names is replaced, not the link.
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
+    // Through a symbolic link the file it names is replaced, not the link. Only a regular file is
+    // ever replaced: a FIFO, a device or a dangling link under the name is left as it is.
+    std::string target;
+    if (!ResolveWriteTarget(path, &target)) {
+        DebugPrintLine("CRezFmt: %s is not a regular file; not written", path.c_str());
+        return kFsAccessDenied;
     }
+    path = target;
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);

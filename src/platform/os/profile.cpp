@@ -2,7 +2,10 @@
 // keeping every other line of the file as it was.
 #include "platform/os/profile.h"
 
+#include "platform/os/regular_file.h"
+
 #include <fcntl.h>
+#include <sys/types.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,30 +24,56 @@ namespace {
 // A settings file is small; anything larger than this is not one we read.
 constexpr size_t kMaxProfileBytes = 16u << 20;
 
-bool ReadWholeFile(const char* path, std::string* out) {
+ProfileReadHook gReadHook = nullptr;
+
+// Reads a settings file that is a regular file (a FIFO or device is never opened in a way that
+// could block or consume it) of at most kMaxProfileBytes.
+ProfileFileState ReadWholeFile(const char* path, std::string* out, std::string* why) {
     out->clear();
-    if (!path || !*path) return false;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxProfileBytes) {
-        close(fd);
-        return false;
+    if (why) why->clear();
+    if (!path || !*path) return ProfileFileState::kMissing;
+    std::string what;
+    switch (InspectFileName(path, &what)) {
+    case FileNameKind::kMissing: return ProfileFileState::kMissing;
+    case FileNameKind::kNotRegular:
+        if (why) *why = what;
+        return ProfileFileState::kRefused;
+    case FileNameKind::kRegular: break;
     }
-    char chunk[8192];
+    int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) {
+        if (errno == ENOENT) return ProfileFileState::kMissing;
+        if (why) *why = errno == EINVAL ? "not a regular file" : strerror(errno);
+        return errno == EINVAL ? ProfileFileState::kRefused : ProfileFileState::kUnreadable;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > kMaxProfileBytes) {
+        close(fd);
+        if (why) *why = "larger than 16 MB";
+        return ProfileFileState::kRefused;
+    }
+    if (gReadHook) gReadHook(path);
+    char chunk[65536];
     for (;;) {
         ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (why) *why = strerror(errno);
             close(fd);
-            return false;
+            return ProfileFileState::kUnreadable;
         }
         if (n == 0) break;
-        if (out->size() + static_cast<size_t>(n) > kMaxProfileBytes) break;
+        if (out->size() + static_cast<size_t>(n) > kMaxProfileBytes) {
+            // It grew while being read.
+            close(fd);
+            out->clear();
+            if (why) *why = "larger than 16 MB";
+            return ProfileFileState::kRefused;
+        }
         out->append(chunk, static_cast<size_t>(n));
     }
     close(fd);
-    return true;
+    return ProfileFileState::kReadable;
 }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -135,12 +166,86 @@ long FindKey(const Profile& p, long header, std::string_view key) {
     return -1;
 }
 
+// The last settings file read, parsed, kept until its identity, size or modification time
+// changes or we write it ourselves: start-up asks for many keys, and re-reading a large file for
+// each of them made start-up take seconds.
+struct CachedProfile {
+    bool valid = false;
+    std::string path;
+    struct stat st{};
+    struct timespec readAt{};  // when it was read
+    ProfileFileState state = ProfileFileState::kMissing;
+    std::string why;
+    Profile profile;  // parsed in place: its lines hold views into their own texts
+};
+
+// Kept to the very end: settings are still read by destructors that run at exit.
+std::mutex& CacheLock() {
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
+CachedProfile& Cache() {
+    static CachedProfile* cache = new CachedProfile();
+    return *cache;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mode == b.st_mode &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// File times advance in clock ticks of a few milliseconds: a file modified less than this before
+// it was read could be modified again with the same time and size, so such a copy is not trusted.
+constexpr int64_t kTimestampSlackNs = 50 * 1000 * 1000;
+
+int64_t Nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+bool ModifiedWellBefore(const struct stat& st, const struct timespec& readAt) {
+    return Nanoseconds(st.st_mtim) + kTimestampSlackNs < Nanoseconds(readAt);
+}
+
+// The parsed file; call with CacheLock() held. Null when the file is missing, refused or unreadable.
+const Profile* LoadProfile(const char* path) {
+    CachedProfile& cache = Cache();
+    if (!path || !*path) return nullptr;
+    struct stat st{};
+    if (::stat(path, &st) != 0) {
+        // Missing, or a dangling link: looked at again on every use, which costs one lstat.
+        std::string why;
+        std::string ignored;
+        cache.valid = false;
+        cache.path = path;
+        cache.state = ReadWholeFile(path, &ignored, &why);
+        cache.why = why;
+        return nullptr;
+    }
+    if (!(cache.valid && cache.path == path && SameFile(cache.st, st) && ModifiedWellBefore(st, cache.readAt))) {
+        std::string bytes;
+        cache.valid = false;
+        cache.path = path;
+        cache.st = st;
+        clock_gettime(CLOCK_REALTIME, &cache.readAt);
+        cache.profile = Profile{};
+        cache.state = ReadWholeFile(path, &bytes, &cache.why);
+        if (cache.state == ProfileFileState::kReadable) Parse(bytes, &cache.profile);
+        cache.valid = true;
+    }
+    return cache.state == ProfileFileState::kReadable ? &cache.profile : nullptr;
+}
+
+void ForgetCachedProfile() {
+    std::lock_guard<std::mutex> lock(CacheLock());
+    CachedProfile& cache = Cache();
+    cache.valid = false;
+    cache.profile = Profile{};
+}
+
 bool LookUp(const char* section, const char* key, const char* path, std::string* value) {
     if (!section || !key) return false;
-    std::string bytes;
-    if (!ReadWholeFile(path, &bytes)) return false;
-    Profile p;
-    Parse(bytes, &p);
+    std::lock_guard<std::mutex> lock(CacheLock());
+    const Profile* loaded = LoadProfile(path);
+    if (!loaded) return false;
+    const Profile& p = *loaded;
     long s = FindSection(p, Trim(section));
     if (s < 0) return false;
     long k = FindKey(p, s, Trim(key));
@@ -181,8 +286,10 @@ uint32_t CopyList(const std::vector<std::string>& names, char* dest, uint32_t si
     return static_cast<uint32_t>(pos == 0 ? 0 : pos);
 }
 
-bool WriteAtomically(const char* path, const std::string& bytes) {
-    std::string target(path);
+// Writes the file through a temporary file in the same folder, synced, renamed over the old one
+// and the folder synced, so that a crash leaves either the old or the new file. A symbolic link
+// to a settings file stays a link: the file it names is replaced.
+bool WriteAtomically(const std::string& target, const std::string& bytes) {
     std::string folder = ".";
     size_t slash = target.rfind('/');
     if (slash != std::string::npos) folder = slash == 0 ? "/" : target.substr(0, slash);
@@ -193,7 +300,7 @@ bool WriteAtomically(const char* path, const std::string& bytes) {
     if (fd < 0) return false;
     struct stat st{};
     mode_t mode = 0644;
-    if (stat(path, &st) == 0) mode = st.st_mode & 07777;
+    if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
     else {
         mode_t mask = umask(0);
         umask(mask);
@@ -211,10 +318,26 @@ bool WriteAtomically(const char* path, const std::string& bytes) {
         }
         done += static_cast<size_t>(n);
     }
+    if (ok && fsync(fd) != 0) ok = false;
     if (close(fd) != 0) ok = false;
-    if (ok && rename(name.data(), path) != 0) ok = false;
-    if (!ok) unlink(name.data());
-    return ok;
+    if (ok && rename(name.data(), target.c_str()) != 0) ok = false;
+    if (!ok) {
+        unlink(name.data());
+        return false;
+    }
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return true;
+}
+
+// A key the reader could never find again: empty, a section header or comment at the start of a
+// line, or holding the separator or a line break.
+bool IsWritableKey(std::string_view k) {
+    if (k.empty() || k.front() == '[' || k.front() == ';' || k.front() == '#') return false;
+    return k.find_first_of("=\r\n") == std::string_view::npos;
 }
 
 std::string Serialise(const Profile& p) {
@@ -253,10 +376,9 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
     if (!dest || size == 0) return 0;
     if (!section || !key) {
         std::vector<std::string> names;
-        std::string bytes;
-        if (ReadWholeFile(path, &bytes)) {
-            Profile p;
-            Parse(bytes, &p);
+        std::lock_guard<std::mutex> lock(CacheLock());
+        if (const Profile* loaded = LoadProfile(path)) {
+            const Profile& p = *loaded;
             if (!section) {
                 for (const Line& l : p.lines)
                     if (l.kind == Line::kSection) names.emplace_back(l.name);
@@ -285,12 +407,15 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path) {
     if (!section || !path || !*path) return false;
+    if (key && !IsWritableKey(Trim(key))) return false;
+    // Never written over: FIFOs, devices, folders, dangling links and links to any of them.
+    std::string target;
+    if (!ResolveWriteTarget(path, &target)) return false;
     std::string bytes;
-    bool exists = ReadWholeFile(path, &bytes);
-    if (!exists) {
-        struct stat st{};
-        if (stat(path, &st) == 0) return false;  // there but unreadable or not a settings file
-        if (!key || !value) return true;         // nothing to remove from a missing file
+    ProfileFileState state = ReadWholeFile(target.c_str(), &bytes, nullptr);
+    if (state != ProfileFileState::kReadable) {
+        if (state != ProfileFileState::kMissing) return false;  // there but unreadable or refused
+        if (!key || !value) return true;                        // nothing to remove from a missing file
     }
     Profile p;
     Parse(bytes, &p);
@@ -302,7 +427,6 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         p.lines.erase(p.lines.begin() + s, p.lines.begin() + static_cast<long>(end));
     } else {
         std::string_view k = Trim(key);
-        if (k.empty() || k.find('=') != std::string_view::npos || k.find('\n') != std::string_view::npos) return false;
         std::string newText;
         if (value) {
             std::string_view v(value);
@@ -337,5 +461,20 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
             }
         }
     }
-    return WriteAtomically(path, Serialise(p));
+    bool written = WriteAtomically(target, Serialise(p));
+    ForgetCachedProfile();
+    return written;
+}
+
+ProfileFileState InspectProfileFile(const char* path, std::string* why) {
+    std::lock_guard<std::mutex> lock(CacheLock());
+    LoadProfile(path);
+    if (why) *why = Cache().why;
+    return Cache().state;
+}
+
+ProfileReadHook SetProfileReadHook(ProfileReadHook hook) {
+    ProfileReadHook previous = gReadHook;
+    gReadHook = hook;
+    return previous;
 }

@@ -64,7 +64,7 @@ int32_t PropDataToLong(const void* data, int32_t length, bool* ok) {
         if (ok) *ok = true;
         return v;
     }
-    DebugPrint("FormLong invalid datalength %ld\n", static_cast<long>(length));
+    DebugPrint("FormLong invalid datalength %lld\n", static_cast<long long>(length));
     if (ok) *ok = false;
     return 0;
 }

@@ -551,7 +551,7 @@ void BuildClientUrl(char* out, size_t outSize, const ClientUrl& url) {
     }
     if (url.number != 0) {
         char num[24];
-        snprintf(num, sizeof num, ",#%ld", static_cast<long>(url.number));
+        snprintf(num, sizeof num, ",#%lld", static_cast<long long>(url.number));
         t += num;
     }
     std::string parameter = FromP(url.parameter);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "runtime/format_check.h"
 
 // --- Switches and traces ---
 int GetFrameworkFlag1();

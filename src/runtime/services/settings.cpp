@@ -227,7 +227,6 @@ int MulDivInt(int number, int numerator, int denominator) {
 
 namespace {
 
-DateTimePictures gPictures;
 std::string gShortPicture = "M/d/yyyy", gLongPicture = "dddd, MMMM d, yyyy", gTimePicture = "h:mm:ss tt";
 
 const char* const kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
@@ -453,8 +452,9 @@ bool DebuggerAttached() {
 void DebugBreakMessage(const char* format, ...) {
     char text[256];
     va_list args;
+    text[0] = '\0';
     va_start(args, format);
-    vsnprintf(text, sizeof text, format ? format : "", args);
+    if (format) vsnprintf(text, sizeof text, format, args);
     va_end(args);
     DebuggerPrint("%s", text);
     DebugPrintLine("%s", text);

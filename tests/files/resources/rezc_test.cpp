@@ -107,10 +107,67 @@ TEST(ResourceCompiler, CompilesStringsAndRawFiles) {
     SetProgramModuleForTesting(previous);
     EXPECT_NE(qntest::ReadFileBytes(dir.file("out.cpp")).find("RegisterModuleResourceImage"), std::string::npos);
 
-    // A string defined twice with different texts is an error.
+    // A string on the entry of a list item is an error; so is one list item given two texts.
     qntest::WriteFileBytes(dir.file("src/strings/c.txt"), "[string 2576]\nOther\n");
     EXPECT_NE(RunCompiler("--build '" + dir.file("out2.rez") + "' '" + dir.file("src") + "'", &out), 0);
-    EXPECT_NE(out.find("already defined"), std::string::npos) << out;
+    EXPECT_NE(out.find("string 2576 and list 161 item 1"), std::string::npos) << out;
+    qntest::WriteFileBytes(dir.file("src/strings/c.txt"), "[list 801]\n2=other\n");
+    EXPECT_NE(RunCompiler("--build '" + dir.file("out2.rez") + "' '" + dir.file("src") + "'", &out), 0);
+    EXPECT_NE(out.find("list 801 item 2 already defined"), std::string::npos) << out;
+}
+
+TEST(ResourceCompiler, ListsAboveTheOldLimitAreStoredByTheTableRule) {
+    ASSERT_TRUE(qntest::FileExists(CompilerPath())) << CompilerPath();
+    qntest::TempDir dir;
+    ASSERT_EQ(std::system(("mkdir -p '" + dir.file("src/strings") + "'").c_str()), 0);
+    qntest::WriteFileBytes(dir.file("src/strings/a.txt"),
+                           "[list 29970]\n1=First of the high list\n2=Second\n[list 32767]\n16=Last list\n");
+    std::string out;
+    ASSERT_EQ(RunCompiler("--build '" + dir.file("out.rez") + "' '" + dir.file("src") + "'", &out), 0) << out;
+    const std::string bytes = qntest::ReadFileBytes(dir.file("out.rez"));
+    auto image = MakeModuleImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_NE(image, nullptr);
+    ModuleHandle previous = SetProgramModuleForTesting(image.get());
+    // Item i of list 29970 is entry 20767 + i: 29970 x 16 = 479,520, which is 20,768 modulo 65,536.
+    std::string text;
+    EXPECT_TRUE(GetModuleTableString(20768, &text));
+    EXPECT_EQ(text, "First of the high list");
+    EXPECT_TRUE(GetModuleTableString(20769, &text));
+    EXPECT_EQ(text, "Second");
+    EXPECT_TRUE(GetModuleTableString(65535, &text));
+    EXPECT_EQ(text, "Last list");
+    CModuleResFile module;
+    module.Attach(image.get());
+    Str255 item;
+    ASSERT_TRUE(module.GetListString(item, 29970, 1, 255, 0));
+    EXPECT_EQ(PStrToString(item), "First of the high list");
+    ASSERT_TRUE(module.GetListString(item, 29970, 2, 255, 0));
+    EXPECT_EQ(PStrToString(item), "Second");
+    EXPECT_FALSE(module.GetListString(item, 29970, 3, 255, 0));
+    SetProgramModuleForTesting(previous);
+
+    // List 32768 is no 16-bit list id.
+    qntest::WriteFileBytes(dir.file("src/strings/a.txt"), "[list 32768]\n1=x\n");
+    EXPECT_NE(RunCompiler("--build '" + dir.file("bad.rez") + "' '" + dir.file("src") + "'", &out), 0);
+    EXPECT_NE(out.find("list number above 32767"), std::string::npos) << out;
+}
+
+TEST(ResourceCompiler, ListItemsMeetingOnOneEntryAreRefusedNamingBoth) {
+    ASSERT_TRUE(qntest::FileExists(CompilerPath())) << CompilerPath();
+    qntest::TempDir dir;
+    ASSERT_EQ(std::system(("mkdir -p '" + dir.file("src/strings") + "'").c_str()), 0);
+    // List 29970 item 1 and list 1298 item 1 meet: 1298 x 16 = 20,768 = 29970 x 16 mod 65,536.
+    qntest::WriteFileBytes(dir.file("src/strings/a.txt"), "[list 29970]\n1=High\n");
+    qntest::WriteFileBytes(dir.file("src/strings/b.txt"), "[list 1298]\n1=High\n");
+    std::string out;
+    EXPECT_NE(RunCompiler("--build '" + dir.file("out.rez") + "' '" + dir.file("src") + "'", &out), 0);
+    EXPECT_NE(out.find("list 1298 item 1 and list 29970 item 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("entry 20768"), std::string::npos) << out;
+    // A single string on the same entry is refused too, with both named.
+    qntest::WriteFileBytes(dir.file("src/strings/b.txt"), "[string 20768]\nOther\n");
+    EXPECT_NE(RunCompiler("--build '" + dir.file("out.rez") + "' '" + dir.file("src") + "'", &out), 0);
+    EXPECT_NE(out.find("list 29970 item 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("string 20768"), std::string::npos) << out;
 }
 
 }  // namespace

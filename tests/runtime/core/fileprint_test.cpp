@@ -16,7 +16,10 @@ TEST(FilePrint, OtherStreamsGetTheText) {
     FILE* f = fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     // The framework's own conversions apply before the stream sees the text.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"  // conversions of the framework's own that the C library lacks
     EXPECT_EQ(FilePrint(f, "%I64d|%#s|%e", static_cast<int64_t>(-2), (const unsigned char*)"\2ok", 1.0), 19);
+#pragma GCC diagnostic pop
     EXPECT_EQ(ZWfprintf(f, "%s!", "z"), 2);
     fclose(f);
     EXPECT_EQ(qntest::ReadFileBytes(path), "-2|ok|1.000000e+000z!");

@@ -1,0 +1,44 @@
+// Icons and pictures by resource id ('PNGi' images, decoded once and kept by id), the per-pixel
+// highlight and dim effects, and small rectangle utilities: centring, fitting on the screen,
+// inverted frames and visibility.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "graphics/drawing/drawing_types.h"
+
+// Mode flags of DrawIconResource.
+constexpr int kIconHighlight = 0x80, kIconToolBar = 0x100, kIconSmall = 0x200, kIconDim = 0x400,
+              kIconDisabled = 0x800, kIconPressed = 0x1000;
+
+// Limits for image data from resources (which may come from a localisation file).
+constexpr size_t kMaxImageDataBytes = 16000000;
+constexpr int kMaxImageSide = 4096;
+
+int DrawIconResource(const RECT& rect, int id, int mode);
+int GetPictureResourceBounds(RECT* out, int id, int keepSign);
+int DrawIconCentred(int x, int y, int id, int mode, int shift);
+int DrawIconPair(int x, int y, int firstId, int secondId, int shift);
+void FitRectOnScreen(RECT* out, int x, int y, int width, int height, const RECT* bounds);
+void InvertFrame(RECT* rect, int inset, int thickness);
+int RectIsVisible(const RECT& rect);
+void InflateDefaultButtonRect(RECT* rect, int unused);
+void ApplyImageEffect(uint8_t* firstPixel, int rowStep, int rows, int perRow, int flags, int premultiplied);
+int ScaleSpan(RECT* out, int position, int length, int total, int extent, int axes, int gap);
+int PositionFromOffset(int* out, int offset, int total, int extent, int gap);
+
+// Icons by id without a picture: colour icons come with the image layer; there are no platform
+// icon resources, so the Windows icon step answers as for a missing icon.
+int DrawIconById(const RECT& rect, int id, int flags);
+int DrawWindowsIcon(const RECT& rect, int id, int flags);
+int GetIconResourceSize(RECT* out, int id, int keepSign);
+
+// The bytes of a 'PNGi' resource; the default source reads the resource chain. Tests and the
+// image layer may install another. Gives false when there is none.
+using ImageDataSource = bool (*)(int16_t id, std::vector<uint8_t>* out);
+ImageDataSource SetImageDataSource(ImageDataSource source);
+// Forgets every decoded image (after the resources changed).
+void ForgetDecodedImages();
+// Whether PNG bytes are an image this layer draws: within the data limit, a PNG header with
+// sides of 1 to 4096 pixels. width and height receive the sides.
+bool CheckPngHeader(const uint8_t* data, size_t length, int* width, int* height);

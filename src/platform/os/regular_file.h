@@ -1,0 +1,24 @@
+// Looking at a name before it is opened, replaced or set aside: only regular files (directly or
+// through symbolic links) are ever read as settings or resource stores, written over or renamed.
+#pragma once
+#include <string>
+
+enum class FileNameKind {
+    kMissing,     // nothing of that name
+    kRegular,     // a regular file, or a symbolic link (chain) that ends in one
+    kNotRegular,  // a FIFO, device, socket, folder, or a link to one, or a dangling link
+};
+
+// Looks at the name with lstat (and follows a link with stat). `what`, when given, receives a
+// short description of a name that is not a regular file ("a FIFO", "a dangling link" ...).
+FileNameKind InspectFileName(const std::string& path, std::string* what = nullptr);
+
+// Opens with the flags given plus O_NONBLOCK and O_CLOEXEC, so that a FIFO cannot hold the
+// caller, and keeps the descriptor only when it is a regular file (O_NONBLOCK is then cleared).
+// -1 otherwise, with errno set (EINVAL for a file that is not regular).
+int OpenRegularFile(const std::string& path, int flags, int mode = 0);
+
+// The path a write should replace: the path itself for a regular file, the final target for a
+// symbolic link to a regular file (so that the link stays a link), the path for a missing name.
+// False when the name is there but is not a regular file (a dangling link included).
+bool ResolveWriteTarget(const std::string& path, std::string* target);
