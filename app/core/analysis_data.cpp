@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/code_tables.h"
+#include "core/perf_samples.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ void ClearAnalysisTables(AnalysisData& d, Preferences& prefs) {
     d.DiskUseFiles.clear();
     d.DiskUseFileNames.clear();
     GetFileAnalyses().clear();
+    PerfSamples().clear();
     prefs.SetText(pref::DatedFolderName, "");
     prefs.SetInt(pref::DatedFolderMade, 0);
 }

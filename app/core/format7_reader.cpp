@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/perf_samples.h"
 #include "core/record_filters.h"
 #include "core/vozeveva_app.h"
 #include "files/textfile.h"
+#include "runtime/memhandle.h"
 
 namespace {
 
@@ -116,6 +118,20 @@ void CVozevevaApp::CountProtocolDay(uint32_t accessKind, int32_t hour) {
     AnalysisState& a = GetAnalysisState();
     ++a.ProtocolLogins[kCount[accessKind]];
     ++a.HourlyLogins[kHourBlock[accessKind]][hour];
+}
+
+MemHandle CVozevevaApp::WriteTimeSeries(int32_t fileIndex, int32_t counter) {
+    MemHandle text = AllocHandle(0);
+    if (!text || fileIndex < 0 || counter < 0 || counter >= kPerfCounterCount) return text;
+    auto samples = PerfSamples().find(fileIndex);
+    if (samples == PerfSamples().end()) return text;
+    for (const PerfSample& sample : samples->second) {
+        char line[400];
+        const int n = std::snprintf(line, sizeof line, "%.02d:%.02d\t%lf\r", sample.hour, sample.minute,
+                                    sample.counters[counter]);
+        if (n > 0) AppendHandleBytes(line, text, static_cast<uint32_t>(std::min<int>(n, sizeof line - 1)));
+    }
+    return text;
 }
 
 void CVozevevaApp::CopyProtocolHourCounts() { AddFileIntoAnalysisState(GetCurrentFileAnalysis(), GetAnalysisState()); }

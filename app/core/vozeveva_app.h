@@ -215,6 +215,9 @@ public:
     uint32_t CountProtocolHit(uint32_t accessKind);
     void CountProtocolDay(uint32_t accessKind, int32_t hour);
     void CopyProtocolHourCounts();
+    // One performance counter (0 to 13) of one file as text: "%.02d:%.02d\t%lf\r" per sample, in
+    // sample order; a new handle the caller owns (empty for a file or counter without samples).
+    MemHandle WriteTimeSeries(int32_t fileIndex, int32_t counter);
     void CountClientVersion(std::string_view versionText, std::string_view userId, int user, int fileIndex);
 
     // --- The readers' shared helpers, as operations of the application

@@ -1,6 +1,8 @@
 // Whole runs through the state machine: the states a run passes, its status texts, the commands
 // that pause and stop it, and what the details panel and the file choice list show.
 #include "engine_fixture.h"
+#include "core/perf_samples.h"
+#include "runtime/memhandle.h"
 #include "runtime/services/settings.h"
 
 using enginetest::EngineTest;
@@ -393,4 +395,26 @@ TEST_F(EngineRun, ShowReportOpensReportsOnlyOnTheDesktop) {
     gAnswer = kAlertResultYes;
     ASSERT_TRUE(RunFolder());
     EXPECT_EQ(gOpenedKind, kKindStatsFormat7);
+}
+
+TEST_F(EngineRun, TimeSeriesOfAPerformanceCounter) {
+    PerfSample sample{};
+    sample.hour = 7;
+    sample.minute = 5;
+    sample.counters[3] = 1.5;
+    PerfSamples()[2] = {sample, sample, sample};
+    PerfSamples()[2][1].hour = 13;
+    PerfSamples()[2][1].counters[3] = 2;
+    MemHandle text = app_.WriteTimeSeries(2, 3);
+    ASSERT_NE(text, 0u);
+    const std::string bytes(static_cast<const char*>(LockHandle(text)), GetHandleLength(text));
+    EXPECT_EQ(bytes, "07:05\t1.500000\r13:05\t2.000000\r07:05\t1.500000\r");
+    FreeHandle(&text);
+    for (auto [file, counter] : {std::pair{2, -1}, {2, 14}, {-1, 3}, {5, 3}}) {
+        MemHandle empty = app_.WriteTimeSeries(file, counter);
+        EXPECT_EQ(GetHandleLength(empty), 0u);
+        FreeHandle(&empty);
+    }
+    app_.ClearAnalysisTables();
+    EXPECT_TRUE(PerfSamples().empty());
 }
