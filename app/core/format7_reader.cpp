@@ -167,10 +167,11 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
             ++skippedLines_;
             return false;
         }
+        // The parser gives the date normalised, its weekday filled in.
         if (DateRecord* date = ParseDateTimeText(f[2].data(), f[3].data(), prefs)) {
-            DateRecord copy = *date;
+            const DateRecord copy = *date;
             hour = copy.hour;
-            const int weekday = NormalizeDate(&copy);
+            const int weekday = copy.dayOfWeek;
             if (hour < 0 || hour > 23 || copy.month < 1 || copy.month > 12 || weekday < 1 || weekday > 7) {
                 ++skippedLines_;
                 return false;

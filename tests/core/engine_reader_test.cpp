@@ -221,3 +221,19 @@ TEST_F(Format7Reader, HugeVersionNumbersAreHeldWithinRange) {
     EXPECT_EQ(Analysis().ClientVersionCounts.at("2147483647"), 1);
     EXPECT_EQ(Analysis().ClientVersionCounts.at("-2147483648"), 1);
 }
+
+TEST_F(Format7Reader, VariableDatesInTheUsersFormat) {
+    InputFile& file = Prepare(
+        "StatsFormat\tQNSERV7\t03/04/2024\t12:00:00 AM\tFormat=7\tDelimiter=9\tDates=Variable\tPeriod=D\tIP=N\tOU=N\t\n"
+        "Login\tanna\t03/04/2024\t08:15:02 PM\tGUI\tMac\n"
+        "Login\tbob\t12/31/1899\t08:15:02 PM\tGUI\tMac\n"
+        "Login\tcarl\t2024-03-05\t08:15:02 AM\tGUI\tMac\n");
+    ASSERT_EQ(file.record.DatesVariable, 1);
+    ReadAll(file);
+    const FileAnalysis& fa = GetFileAnalyses().back();
+    EXPECT_EQ(fa.HourlyLogins[kFbQuillane][20], 1);
+    EXPECT_EQ(fa.WeekdayLogins[kFbQuillane][2], 1);  // a Monday
+    EXPECT_EQ(fa.MonthlyLogins[kFbQuillane][3], 1);
+    EXPECT_EQ(fa.AccessLogins[0], 1);
+    EXPECT_EQ(app_.SkippedLines(), 2);
+}
