@@ -49,6 +49,17 @@ int DecimalValue(std::string_view text) {
     return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// A table's index of a key that a user's records usually repeat (the address, the unit): the
+// user's last key is compared first, and only a different one is looked up.
+int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
+    if (user < 0) return table.AddKey(key);
+    if (static_cast<size_t>(user) >= lastOfUser.size()) lastOfUser.resize(static_cast<size_t>(user) + 1, -1);
+    int32_t& last = lastOfUser[static_cast<size_t>(user)];
+    if (last >= 0 && table.KeyAt(last) == key) return last;
+    last = table.AddKey(key);
+    return last;
+}
+
 // The text of a line: a byte-order mark before the file's first line is not part of it.
 char* StartOfText(char* buffer, int32_t length, int64_t offset) {
     if (offset != 0 || length <= 0) return buffer;
@@ -219,12 +230,12 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
     if (ip && prefs.GetInt(pref::ActivityByIp) != 0 && !f[4].empty()) {
         std::string_view address = f[4];
         if (IsDottedQuad(address)) address = address.substr(0, address.find(':'));
-        event.ipIndex = d.IpAddressTable.AddKey(address);
+        event.ipIndex = KeyOfUser(d.IpAddressTable, lastIpOfUser_, user, address);
     }
     if (action == 1) {  // Login
         event.flags |= 1;
         if (ou && prefs.GetInt(pref::OuActivity) != 0 && !f[4 + ip].empty()) {
-            event.ouIndex = d.OrgUnitTable.AddKey(f[4 + ip]);
+            event.ouIndex = KeyOfUser(d.OrgUnitTable, lastOuOfUser_, user, f[4 + ip]);
         }
         const int a = 4 + ip + ou;
         if (f.count > a) {

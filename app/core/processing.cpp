@@ -191,6 +191,8 @@ void CVozevevaApp::ClearAnalysisTables() {
     runActionOf_ = RunActionsUnset();
     knownVersions_.clear();
     lastVersionOfUser_.clear();
+    lastIpOfUser_.clear();
+    lastOuOfUser_.clear();
     versionCounts_.clear();
     HeaderKeys.clear();
     FileChoiceList.clear();

@@ -345,6 +345,9 @@ private:
     };
     std::unordered_set<VersionKey, VersionKeyHash> knownVersions_;
     std::vector<VersionKey> lastVersionOfUser_;  // by user index
+    // Each user's last address and unit index.
+    std::vector<int32_t> lastIpOfUser_;
+    std::vector<int32_t> lastOuOfUser_;
     struct VersionCounters {
         int32_t* total = nullptr;   // ClientVersionCounts
         int32_t* inFile = nullptr;  // FileClientVersionCounts of `file`
