@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and runs it on the sample logs.
+# Installs what is missing, builds the program and runs it on the sample logs: the stored demo
+# settings with the log folder set to samples/logs and the analyses on, headless, printing the run
+# summary. Arguments, when given, go to the program instead.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -14,4 +16,8 @@ if [ ! -f "$demo/config/Quillane/QN LOG VOZEVEVA.INI" ]; then
   cp samples/settings/"QN LOG VOZEVEVA.INI" "$demo/config/Quillane/"
 fi
 export XDG_CONFIG_HOME="$demo/config" XDG_STATE_HOME="$demo/state" XDG_DOCUMENTS_DIR="$demo/Documents"
-"$build/qn-log-vazozaza" "$@"
+if [ "$#" -gt 0 ]; then
+  exec "$build/qn-log-vazozaza" "$@"
+fi
+exec "$build/qn-log-vazozaza" --scheduled --set "LogFolder=$top/samples/logs" \
+  --set "Activity by IP Address=1" --set "OU Activity=1" --set Actions=1 --set CliVer=1

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/code_tables.h"
+#include "core/perf_samples.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ void ClearAnalysisTables(AnalysisData& d, Preferences& prefs) {
     d.FileCallTables.clear();
     d.ActionCountsByFile.clear();
     d.ActionHourCounts.clear();
-    d.ActionUserEvents.clear();
+    d.ActionUserEvents.Clear();
     d.UserClientVersions.clear();
     d.ClientVersionCounts.clear();
     d.FileClientVersionCounts.clear();
@@ -114,6 +115,7 @@ void ClearAnalysisTables(AnalysisData& d, Preferences& prefs) {
     d.DiskUseFiles.clear();
     d.DiskUseFileNames.clear();
     GetFileAnalyses().clear();
+    PerfSamples().clear();
     prefs.SetText(pref::DatedFolderName, "");
     prefs.SetInt(pref::DatedFolderMade, 0);
 }

@@ -12,18 +12,11 @@
 #include <vector>
 
 #include "core/analysis_records.h"
+#include "core/input_file.h"
 #include "core/keyed_table.h"
 #include "core/preferences.h"
+#include "core/user_event_log.h"
 #include "runtime/time/dates.h"
-
-// The 16-byte record the statistics readers append for every counted record.
-struct UserEvent {
-    int32_t ipIndex;
-    int32_t ouIndex;
-    int32_t lineOffset;
-    int32_t flags;
-};
-static_assert(sizeof(UserEvent) == 16);
 
 // Counts of one key by hour, weekday (Sunday to Saturday) and month.
 struct HitCounts {
@@ -61,7 +54,7 @@ struct AnalysisData {
     std::map<int32_t, CKeyedTable> FileCallTables;
     std::map<int32_t, std::map<int32_t, int32_t>> ActionCountsByFile;
     std::map<int32_t, std::map<int32_t, std::array<int32_t, 24>>> ActionHourCounts;
-    std::map<int32_t, std::map<int32_t, std::map<int32_t, std::vector<UserEvent>>>> ActionUserEvents;
+    CUserEventLog ActionUserEvents;
     std::map<std::string, std::pair<int32_t, int32_t>> UserClientVersions;
     std::map<std::string, int32_t> ClientVersionCounts;
     std::map<int32_t, std::map<int32_t, int32_t>> FileClientVersionCounts;
@@ -71,9 +64,9 @@ struct AnalysisData {
     CKeyedTable CountriesSeen;
 
     // Registration maps of the run's input files: by name, and the names by index.
-    std::map<std::string, InputFileRecord> InputFiles;
+    std::map<std::string, InputFile> InputFiles;
     std::map<int16_t, std::string> InputFileNames;
-    std::map<std::string, InputFileRecord> DiskUseFiles;
+    std::map<std::string, InputFile> DiskUseFiles;
     std::map<int16_t, std::string> DiskUseFileNames;
 };
 

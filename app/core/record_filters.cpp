@@ -397,10 +397,16 @@ bool IsTimeInFilterRanges(const char* timeText, const InputFileRecord& input, co
 }
 
 bool IsDottedQuad(std::string_view text) {
+    // The pieces between runs of points, counted from the start while each begins with a digit;
+    // every record with an address asks, so nothing is copied.
     int count = 0;
-    for (std::string_view piece : SplitRuns(text, ".")) {
-        if (!IsDigit(piece[0])) break;
-        ++count;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == '.') ++i;
+        if (i >= text.size()) break;
+        if (!IsDigit(text[i])) break;
+        if (++count > 4) return false;
+        while (i < text.size() && text[i] != '.') ++i;
     }
     return count == 4;
 }

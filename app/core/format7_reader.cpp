@@ -1,0 +1,361 @@
+// The reader of the server's Format 7 statistics files: whole lines, one record each, counted into
+// the current file's analysis and the run's tables, a bounded amount of work per idle call.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+
+#include "core/perf_samples.h"
+#include "core/record_filters.h"
+#include "core/vozeveva_app.h"
+#include "files/textfile.h"
+#include "runtime/memhandle.h"
+
+namespace {
+
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A fixed date is exactly eight digits with a month 1-12 and a day 1-31; the hour is the time's
+// first two digits, 0-23. Anything else gives no date and the record is skipped.
+bool FixedDateAndHour(std::string_view dateText, std::string_view timeText, DateRecord* date, int* hour) {
+    if (dateText.size() != 8) return false;
+    for (char c : dateText) {
+        if (!IsDigit(c)) return false;
+    }
+    if (timeText.size() < 2 || !IsDigit(timeText[0]) || !IsDigit(timeText[1])) return false;
+    *date = DateRecord{};
+    date->year = static_cast<int16_t>((dateText[0] - '0') * 1000 + (dateText[1] - '0') * 100 +
+                                      (dateText[2] - '0') * 10 + (dateText[3] - '0'));
+    date->month = static_cast<int16_t>((dateText[4] - '0') * 10 + (dateText[5] - '0'));
+    date->day = static_cast<int16_t>((dateText[6] - '0') * 10 + (dateText[7] - '0'));
+    *hour = (timeText[0] - '0') * 10 + (timeText[1] - '0');
+    return date->month >= 1 && date->month <= 12 && date->day >= 1 && date->day <= 31 && *hour <= 23;
+}
+
+// A decimal number as the C library reads one (blanks, a sign, then digits up to the first
+// other character), held within 32 bits instead of overflowing.
+int DecimalValue(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
+    }
+    if (negative) value = -value;
+    return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// A table's index of a key that a user's records usually repeat (the address, the unit): the
+// user's last key is compared first, and only a different one is looked up.
+int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
+    if (user < 0) return table.AddKey(key);
+    if (static_cast<size_t>(user) >= lastOfUser.size()) lastOfUser.resize(static_cast<size_t>(user) + 1, -1);
+    int32_t& last = lastOfUser[static_cast<size_t>(user)];
+    if (last >= 0 && table.KeyAt(last) == key) return last;
+    last = table.AddKey(key);
+    return last;
+}
+
+// The text of a line: a byte-order mark before the file's first line is not part of it.
+char* StartOfText(char* buffer, int32_t length, int64_t offset) {
+    if (offset != 0 || length <= 0) return buffer;
+    return buffer + GetBomLength(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(length));
+}
+
+}  // namespace
+
+// A main-protocol login's client version: the user's version in the file, the count of the
+// version and the file's count of it. A (user, version, file) already met has its text key.
+void CVozevevaApp::CountClientVersion(std::string_view versionText, std::string_view userId, int user, int fileIndex) {
+    AnalysisData& d = Analysis();
+    const int v = DecimalValue(versionText);
+    // Most users keep their version through a file: their last one answers without a search.
+    if (user >= 0 && static_cast<size_t>(user) >= lastVersionOfUser_.size()) {
+        lastVersionOfUser_.resize(static_cast<size_t>(user) + 1, VersionKey{-1, 0, -1});
+    }
+    VersionKey* last = user >= 0 ? &lastVersionOfUser_[static_cast<size_t>(user)] : nullptr;
+    const VersionKey key{user, v, fileIndex};
+    if (last && *last == key) {
+        // already in UserClientVersions
+    } else if (knownVersions_.insert(key).second) {
+        // The key "%s_%d_%d\r" of user ID, version and file, the user ID whole.
+        std::string text(userId);
+        text += "_" + std::to_string(v) + "_" + std::to_string(fileIndex) + "\r";
+        d.UserClientVersions[text] = {fileIndex, v};
+    }
+    if (last) *last = key;
+    VersionCounters& counters = versionCounts_[v];
+    if (!counters.total) counters.total = &d.ClientVersionCounts[std::to_string(v)];
+    if (!counters.inFile || counters.file != fileIndex) {
+        counters.inFile = &d.FileClientVersionCounts[fileIndex][v];
+        counters.file = fileIndex;
+    }
+    ++*counters.total;
+    ++*counters.inFile;
+}
+
+bool CVozevevaApp::MatchesFiltersFormat7(const SplitLine& f, const InputFile& file) const {
+    return ::MatchesFiltersFormat7(RecordFields(f.field, f.field + f.count), file.record, GetPreferences());
+}
+
+bool CVozevevaApp::MatchesFiltersFormat8(const SplitLine& f, const InputFile& file) const {
+    return ::MatchesFiltersFormat8(RecordFields(f.field, f.field + f.count), file.record, GetPreferences());
+}
+
+uint16_t CVozevevaApp::ProtocolFlagOfType(int16_t platformKind) {
+    if (!CountFilePlatform(GetCurrentFileAnalysis(), platformKind)) return 0;
+    return static_cast<uint16_t>(4u << (platformKind - 1));
+}
+
+uint32_t CVozevevaApp::CountProtocolHit(uint32_t accessKind) {
+    static const uint32_t kFlags[14] = {0, 0, 0, 0, 0, 0x10000, 0x20000, 0x40000, 0x100000, 0x200000,
+                                        0x80000, 0x2000000, 0x4000000, 0x8000000};
+    if (accessKind < 5 || accessKind > 13) return 0;
+    CountFileLogin(GetCurrentFileAnalysis(), static_cast<int>(accessKind));
+    return kFlags[accessKind];
+}
+
+void CVozevevaApp::CountProtocolDay(uint32_t accessKind, int32_t hour) {
+    // Kind 5 to 13: element of ProtocolLogins (count order) and hour block.
+    static const int kCount[14] = {-1, -1, -1, -1, -1, kCntHttp, kCntPop3, kCntImap4, kCntSmtp, kCntNntp, kCntFtp,
+                                   kCntFinger, kCntLdap, kCntCifs};
+    static const int kHourBlock[14] = {-1, -1, -1, -1, -1, kHbHttp, kHbPop3, kHbImap4, kHbSmtp, kHbNntp, kHbFtp,
+                                       kHbFinger, kHbLdap, kHbCifs};
+    if (accessKind < 5 || accessKind > 13 || hour < 0 || hour >= kHours) return;
+    AnalysisState& a = GetAnalysisState();
+    ++a.ProtocolLogins[kCount[accessKind]];
+    ++a.HourlyLogins[kHourBlock[accessKind]][hour];
+}
+
+MemHandle CVozevevaApp::WriteTimeSeries(int32_t fileIndex, int32_t counter) {
+    MemHandle text = AllocHandle(0);
+    if (!text || fileIndex < 0 || counter < 0 || counter >= kPerfCounterCount) return text;
+    auto samples = PerfSamples().find(fileIndex);
+    if (samples == PerfSamples().end()) return text;
+    for (const PerfSample& sample : samples->second) {
+        char line[400];
+        const int n = std::snprintf(line, sizeof line, "%.02d:%.02d\t%lf\r", sample.hour, sample.minute,
+                                    sample.counters[counter]);
+        if (n > 0) AppendHandleBytes(line, text, static_cast<uint32_t>(std::min<int>(n, sizeof line - 1)));
+    }
+    return text;
+}
+
+void CVozevevaApp::CopyProtocolHourCounts() { AddFileIntoAnalysisState(GetCurrentFileAnalysis(), GetAnalysisState()); }
+
+bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length, int64_t offset, int fileIndex) {
+    AnalysisData& d = Analysis();
+    const Preferences& prefs = GetPreferences();
+    FileAnalysis& fa = GetCurrentFileAnalysis();
+    if (length == 0 || line[0] == '\0') {
+        ++skippedLines_;
+        return false;
+    }
+    SplitLine f;
+    SplitFieldsInPlace(line, std::strlen(line), file.delimiter(), &f);
+    // A record needs its fixed part: action, user, date and time.
+    if (f.count < 4) {
+        ++skippedLines_;
+        return false;
+    }
+    const int action = d.ActionNames.Find(f[0]);
+    if (action < 0 || action >= static_cast<int>(runActionOf_.size())) {
+        ++skippedLines_;
+        return false;
+    }
+    if (action == 0) {
+        // A header repeated inside the file: its delimiter and flags apply to the following lines.
+        ParseHeaderKeysOf(file, kKindStatsFormat7, f);
+        return false;
+    }
+    int hour = 0;
+    if (file.record.DatesVariable == 1) {
+        if (!ParseDateTriple(f[2].data())) {
+            ++skippedLines_;
+            return false;
+        }
+        // The parser gives the date normalised, its weekday filled in.
+        if (DateRecord* date = ParseDateTimeText(f[2].data(), f[3].data(), prefs)) {
+            const DateRecord copy = *date;
+            hour = copy.hour;
+            const int weekday = copy.dayOfWeek;
+            if (hour < 0 || hour > 23 || copy.month < 1 || copy.month > 12 || weekday < 1 || weekday > 7) {
+                ++skippedLines_;
+                return false;
+            }
+            fa.RecordHour = static_cast<int16_t>(hour);
+            fa.RecordWeekday = static_cast<int16_t>(weekday);
+            fa.RecordMonth = copy.month;
+        } else {
+            hour = fa.RecordHour;
+        }
+    } else {
+        DateRecord date;
+        if (!FixedDateAndHour(f[2], f[3], &date, &hour)) {
+            ++skippedLines_;
+            return false;
+        }
+        // The weekday of a date is worked out once per run.
+        const int32_t dateKey = date.year * 10000 + date.month * 100 + date.day;
+        auto known = weekdayOfDate_.find(dateKey);
+        if (known == weekdayOfDate_.end()) known = weekdayOfDate_.emplace(dateKey, NormalizeDate(&date)).first;
+        const int weekday = known->second;
+        fa.RecordHour = static_cast<int16_t>(hour);
+        fa.RecordWeekday = static_cast<int16_t>(weekday);
+        fa.RecordMonth = date.month;
+    }
+    if (prefs.IsOn(pref::EnableFiltering)) {
+        const uint8_t* columns = FilterSettings();
+        const bool dropped = (columns[kColDate] == 1 && IsDateInFilterRanges(f[2].data(), file)) ||
+                             (columns[kColTime] == 1 && IsTimeInFilterRanges(f[3].data(), file)) ||
+                             MatchesFiltersFormat7(f, file);
+        if (dropped) {
+            ++skippedLines_;
+            return false;
+        }
+    }
+
+    // Every record starts without an address or unit: one record's never carries over to the next.
+    UserEvent& event = currentEvent_;
+    event.flags = 0;
+    event.ipIndex = -1;
+    event.ouIndex = -1;
+    event.lineOffset = offset > INT32_MAX ? -1 : static_cast<int32_t>(offset);
+    const int user = d.UserIdTable.AddKey(f[1]);
+    const int ip = file.hasIp() ? 1 : 0, ou = file.hasOu() ? 1 : 0;
+    if (ip && prefs.GetInt(pref::ActivityByIp) != 0 && !f[4].empty()) {
+        std::string_view address = f[4];
+        if (IsDottedQuad(address)) address = address.substr(0, address.find(':'));
+        event.ipIndex = KeyOfUser(d.IpAddressTable, lastIpOfUser_, user, address);
+    }
+    if (action == 1) {  // Login
+        event.flags |= 1;
+        if (ou && prefs.GetInt(pref::OuActivity) != 0 && !f[4 + ip].empty()) {
+            event.ouIndex = KeyOfUser(d.OrgUnitTable, lastOuOfUser_, user, f[4 + ip]);
+        }
+        const int a = 4 + ip + ou;
+        if (f.count > a) {
+            switch (d.AccessMethodNames.Find(f[a])) {
+                case 1: {  // GUI
+                    event.flags += 2;
+                    CountFileLogin(fa, 1, prefs.IsOn(pref::Quillane));
+                    const std::string_view version = f[a + 5];
+                    if (!version.empty() && prefs.IsOn(pref::CliVer)) CountClientVersion(version, f[1], user, fileIndex);
+                    if (!f[a + 1].empty()) {
+                        const int platform = d.PlatformNames.Find(f[a + 1]);
+                        event.flags |= ProtocolFlagOfType(static_cast<int16_t>(platform));
+                    }
+                    break;
+                }
+                case 2:  // Voice
+                    CountFileLogin(fa, 2);
+                    event.flags += 0x4000;
+                    break;
+                case 3:  // Gateway
+                    CountFileLogin(fa, 3);
+                    event.flags += 0x400000;
+                    break;
+                case 4: {  // Internet
+                    event.flags += 0x8000;
+                    const int protocol = d.AccessMethodNames.Find(f[a + 1]);
+                    if (protocol >= 5) event.flags |= static_cast<int32_t>(CountProtocolHit(static_cast<uint32_t>(protocol)));
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    }
+    // The run's number of an event name, kept by the name's fixed number.
+    if (runActionOf_[action] < 0) runActionOf_[action] = d.RunActionTable.AddKey(f[0]);
+    const int actionIndex = runActionOf_[action];
+    Format7Slots& slots = slots_;
+    if (slots.fileIndex != fileIndex) {
+        slots = Format7Slots{};
+        slots.fileIndex = fileIndex;
+    }
+    const size_t ai = static_cast<size_t>(actionIndex);
+    if (ai >= slots.counts.size()) {
+        slots.counts.resize(ai + 1, nullptr);
+        slots.hours.resize(ai + 1, nullptr);
+    }
+    if (!slots.counts[ai]) slots.counts[ai] = &d.ActionCountsByFile[fileIndex][actionIndex];
+    ++*slots.counts[ai];
+    if (prefs.IsOn(pref::Actions) && hour >= 0 && hour < 24) {
+        if (!slots.hours[ai]) slots.hours[ai] = &d.ActionHourCounts[fileIndex][actionIndex];
+        ++(*slots.hours[ai])[static_cast<size_t>(hour)];
+    }
+    d.ActionUserEvents.Append(fileIndex, actionIndex, user, event);
+    return true;
+}
+
+int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
+    AnalysisState& a = GetAnalysisState();
+    FileAnalysis& fa = GetCurrentFileAnalysis();
+    bool ended = false;
+    if (file.record.ReaderStatus == 0) {
+        std::memset(&fa, 0, sizeof fa);
+        slots_ = Format7Slots{};
+        skippingLongLine_ = false;
+        if (!OpenFile(file)) ended = true;
+    }
+    ShowProcessingFile(file);
+    const int fileIndex = GetFileIndex(file.name.c_str());
+    if (lineBuffer_.size() < static_cast<size_t>(kMaxLineBytes) + 1) lineBuffer_.resize(static_cast<size_t>(kMaxLineBytes) + 1);
+    char* buffer = lineBuffer_.data();
+    const int64_t length = ended ? 0 : file.file->GetLength();
+    int counted = 0;
+    int64_t bytesThisCall = 0;
+    while (!ended) {
+        const int64_t offset = file.file->Sense();
+        if (offset < 0 || offset >= length) break;
+        int32_t got = kMaxLineBytes;
+        const StatusCode status = file.file->ReadLine(buffer, &got);
+        if (status != 0 || got <= 0) break;  // the end, or a read that cannot go on
+        AddBytesRead(got);
+        bytesThisCall += got;
+        file.record.ReaderStatus = 1;
+        // A piece that fills the buffer without its line end is part of an over-long line: the
+        // whole line is skipped as one.
+        const bool complete = got < kMaxLineBytes || buffer[got - 1] == '\0' || offset + got >= length;
+        if (skippingLongLine_) {
+            if (complete) skippingLongLine_ = false;
+        } else {
+            ++a.LinesRead;
+            if (!complete) {
+                skippingLongLine_ = true;
+                ++skippedLines_;
+            } else if (HandleFormat7Line(file, StartOfText(buffer, got, offset), static_cast<size_t>(got), offset,
+                                         fileIndex)) {
+                if (++counted % kLinesPerStep == 0 && totalBytes_ != 0) {
+                    ShowPercentRead();
+                    SetState(kStateReading);
+                    return 1;
+                }
+            }
+        }
+        if (bytesThisCall >= kBytesPerStep) {
+            ShowPercentRead();
+            SetState(kStateReading);
+            return 1;
+        }
+    }
+    // The end of the file.
+    fa.HasOuColumn = file.hasOu() ? 1 : 0;
+    fa.HasIpColumn = file.hasIp() ? 1 : 0;
+    fa.Source = 0;
+    std::snprintf(fa.Name, sizeof fa.Name, "%s", file.name.c_str());
+    std::snprintf(fa.Path, sizeof fa.Path, "%s", file.path.c_str());
+    fa.FileIndex = fileIndex;
+    GetFileAnalyses().push_back(fa);
+    file.Close();
+    ShowPercentRead();
+    CopyProtocolHourCounts();
+    file.record.ReaderStatus = 2;
+    ++a.FilesDone;
+    return 2;
+}

@@ -1,0 +1,320 @@
+// The processing state machine: one step per idle call, the operations that start a run, the reset
+// of the run tables and the end of the reading phase.
+#include <cstring>
+
+#include "core/status_texts.h"
+#include "core/vozeveva_app.h"
+#include "diagnostics/base/clock.h"
+#include "files/folderlist.h"
+
+namespace {
+
+// The live-statistics file is re-read this long after the previous chunk ended.
+constexpr uint32_t kLiveWaitMs = 180 * 1000;
+
+bool IsStatisticsKind(int kind) { return kind == kKindStatsFormat7 || kind == kKindStatsFormat8; }
+
+}  // namespace
+
+void CountInputFileKinds() {
+    AnalysisState& a = GetAnalysisState();
+    for (const auto& entry : Analysis().InputFiles) {
+        switch (entry.second.record.Kind) {
+            case kKindStatsFormat7: case kKindStatsFormat8: case kKindSpeedtally: ++a.FileKindCounts[0]; break;
+            case kKindDiskUse: ++a.FileKindCounts[1]; break;
+            case kKindVoice: ++a.FileKindCounts[2]; break;
+            case kKindWebLog: ++a.FileKindCounts[3]; break;
+            default: break;
+        }
+    }
+}
+
+void CVozevevaApp::IdleStep() {
+    // Without a run display no state step runs (a saved analysis named at start waits for it).
+    if (!display_) return;
+    AnalysisState& a = GetAnalysisState();
+    ProcessingState& ps = GetProcessingState();
+    const Preferences& prefs = GetPreferences();
+    switch (ps.State) {
+        case kStateStartReading:
+            if (a.AnalysisKind == kKindSpeedtally && prefs.GetInt(pref::SpeedtallySelection) > 0) {
+                // The Speedtally window shows its own progress.
+            } else if (a.AnalysisKind == kKindLiveCounters) {
+                liveDeadlineStart_ = TickCount();
+                display_->ShowProgress(RunWindow::Main, false);
+            } else {
+                display_->ShowProgress(RunWindow::Main, true);
+                display_->EnableBox(RunWindow::Main, 1015, true);
+            }
+            InitRunTables();
+            a.StartTick = TickCount();
+            SetState(OpenNextInputFile());
+            break;
+        case kStateReading: {
+            if (!current_) break;
+            const int status = current_->record.ReaderStatus;
+            if (status == 1) {
+                current_->record.ReaderStatus = CallReader(*current_);
+            } else if (status == 2) {
+                if (a.FileCount > a.FilesDone) {
+                    SetState(OpenNextInputFile());
+                } else {
+                    SetState(kStateFilesRead);
+                }
+            }
+            break;
+        }
+        case kStateFilesRead: {
+            if (GetEngineHooks().countriesLoading && GetEngineHooks().countriesLoading()) break;
+            const int kind = current_ ? current_->record.Kind : 0;
+            if (kind == kKindSpeedtally) {
+                SetState(GetEngineHooks().buildSpeedtallyReport ? GetEngineHooks().buildSpeedtallyReport(*this)
+                                                                : kStateDone);
+            } else {
+                // A statistics run stays one when a disk-use file (always read last) or another kind
+                // ends it: the last statistics file read decides.
+                a.AnalysisKind = lastStatsKind_ ? lastStatsKind_ : kind;
+                SetState(FinishProcessing());
+            }
+            break;
+        }
+        case kStateStopped:
+            SetState(kStateIdle);
+            break;
+        case kStateLiveWait:
+            if (TickCount() - liveDeadlineStart_ >= kLiveWaitMs) {
+                SetState(kStateReading);
+                liveDeadlineStart_ = TickCount();
+            }
+            break;
+        case kStateReport:
+            // A disk-use file read last does not end a statistics run's report before it is written.
+            if (ps.ReportStep == 19 || (a.DiskUseDone && !IsStatisticsKind(a.AnalysisKind))) {
+                SetState(kStateReportDone);
+                MarkReportDone();
+            } else if (IsStatisticsKind(a.AnalysisKind)) {
+                const int report = prefs.GetInt(pref::Report);
+                if (GetEngineHooks().reportStep && report >= 1 && report <= 3) {
+                    ps.ReportStep = GetEngineHooks().reportStep(*this, report);
+                } else {
+                    ps.ReportStep = 19;
+                }
+            } else {
+                ps.ReportStep = 19;
+            }
+            break;
+        case kStateSaving:
+            if (GetEngineHooks().writeAnalysedDataStep) {
+                ps.SaveStep = GetEngineHooks().writeAnalysedDataStep(*this, a.SaveMode);
+            } else {
+                SetState(kStateSaved);
+            }
+            break;
+        case kStateSaved:
+            if (prefs.IsOn(pref::CreateReport)) {
+                SetState(kStateReport);
+            } else {
+                SetState(kStateDone);
+                MarkDone();
+            }
+            break;
+        case kStateLoading:
+            if (GetEngineHooks().readAnalysedDataStep) {
+                ps.LoadStep = GetEngineHooks().readAnalysedDataStep(*this);
+            } else {
+                SetState(kStateLoaded);
+            }
+            break;
+        case kStateLoaded:
+            if (GetEngineHooks().initAnalysisState) {
+                GetEngineHooks().initAnalysisState(*this);
+            } else {
+                SetState(kStateDone);
+            }
+            break;
+        case kStateCompareOpen:
+            SetState(OpenSecondDataStore());
+            break;
+        case kStateCompareLoading:
+            SetState(kStateCompareLoaded);
+            break;
+        case kStateCompareLoaded:
+            SetState(kStateDone);
+            break;
+        default:
+            break;
+    }
+}
+
+void CVozevevaApp::CountryLoaderStep() {
+    if (GetEngineHooks().countryLoaderStep) GetEngineHooks().countryLoaderStep(*this);
+}
+
+int CVozevevaApp::CallReader(InputFile& file) {
+    int status = 2;
+    const int kind = file.record.Kind;
+    if (kind == kKindStatsFormat7) {
+        status = ReadFormat7Chunk(file);
+    } else if (kind >= 3 && kind <= 8 && GetEngineHooks().readers[kind]) {
+        status = GetEngineHooks().readers[kind](*this, file);
+    } else {
+        // No reader for this kind yet: the file ends unread.
+        file.Close();
+        file.record.ReaderStatus = 2;
+        ++GetAnalysisState().FilesDone;
+        if (kind == kKindDiskUse) GetAnalysisState().DiskUseDone = 1;
+    }
+    if (IsStatisticsKind(kind) && status == 2) lastStatsKind_ = kind;
+    return status;
+}
+
+void CVozevevaApp::ResetRun() {
+    ClearAnalysisState(GetAnalysisState(), GetProcessingState());
+    ClearAnalysisTables();
+}
+
+void CVozevevaApp::ClearAnalysisTables() {
+    current_ = nullptr;
+    cursorInDiskUse_ = false;
+    cursorIndex_ = -1;
+    lastStatsKind_ = 0;
+    totalBytes_ = bytesRead_ = 0;
+    skippedLines_ = 0;
+    rejectedFiles_ = 0;
+    noFilesFound_ = false;
+    outputFailure_.clear();
+    savedPath_.clear();
+    reportPath_.clear();
+    skippingLongLine_ = false;
+    currentEvent_ = UserEvent{-1, -1, 0, 0};
+    slots_ = Format7Slots{};
+    runActionOf_ = RunActionsUnset();
+    knownVersions_.clear();
+    lastVersionOfUser_.clear();
+    lastIpOfUser_.clear();
+    lastOuOfUser_.clear();
+    versionCounts_.clear();
+    HeaderKeys.clear();
+    FileChoiceList.clear();
+    ::ClearAnalysisTables(Analysis(), GetPreferences());
+    GetAnalysisState().InputStarted = 0;
+}
+
+void CVozevevaApp::ProcessFolder(const std::string& folder, int kindHint) {
+    GetPreferences().SetByte(pref::FolderMode, 1);
+    switch (State()) {
+        case kStateIdle: {
+            StartTrace();
+            ResetRun();
+            const int result = CollectInputFiles(folder, kindHint);
+            GetAnalysisState().RunMode = 0;
+            BeginProcessing(result);
+            break;
+        }
+        case kStateDone:
+            PostAppCommand(9010);
+            break;
+        case kStateReading:
+        case kStatePaused:
+            PostAppCommand(9017);
+            break;
+        default:
+            break;
+    }
+}
+
+int CVozevevaApp::ProcessChosenFiles(const std::string& path, int kindHint) {
+    GetPreferences().SetByte(pref::FolderMode, 0);
+    StartTrace();
+    ResetRun();
+    GetAnalysisState().RunMode = 2;
+    const int result = CollectInputFiles(path, kindHint);
+    BeginProcessing(result);
+    return result;
+}
+
+int CVozevevaApp::ProcessFileList(const std::vector<std::string>& paths) {
+    AnalysisState& a = GetAnalysisState();
+    StartTrace();
+    ResetRun();
+    a.FilesFromList = 1;
+    GetPreferences().SetByte(pref::FolderMode, 1);
+    a.RunMode = 1;
+    for (const std::string& path : paths) {
+        const int result = CollectInputFiles(path, 0);
+        BeginProcessing(result);
+    }
+    return static_cast<int>(paths.size());
+}
+
+// A new run's state values are kept from its BeginProcessing on.
+void CVozevevaApp::StartTrace() {
+    stateTrace_.clear();
+    tracing_ = false;
+}
+
+void CVozevevaApp::BeginProcessing(int collectResult) {
+    tracing_ = true;
+    switch (collectResult) {
+        case kCollectNothing:
+            // An empty folder has said so already.
+            if (noFilesFound_) break;
+            if (GetPreferences().GetInt(pref::SpeedtallySelection) < 1) ShowStatusText(29970, 13);
+            break;
+        case kCollectAccepted:
+        case kCollectOddHeader:
+            SetState(kStateStartReading);
+            ShowRunButtons(true);
+            break;
+        case kCollectDateFiltered:
+            ShowStatusText(29979, 6);
+            break;
+        default:
+            break;
+    }
+}
+
+int CVozevevaApp::FinishProcessing() {
+    AnalysisState& a = GetAnalysisState();
+    const Preferences& prefs = GetPreferences();
+    a.AnalysisDone = 1;
+    if (display_ && display_->HasWindow(RunWindow::Compact) && CompactModeActive) {
+        display_->SetTitle(RunWindow::Compact, "QN Log Vazozaza");
+    }
+    CountInputFileKinds();
+    if (a.AnalysisKind == kKindSpeedtally && prefs.GetInt(pref::SpeedtallySelection) > 0) {
+        if (GetEngineHooks().buildSpeedtallyReport) GetEngineHooks().buildSpeedtallyReport(*this);
+    } else if (display_) {
+        display_->ShowProgress(RunWindow::Main, false);
+    }
+    // A scheduled run opens no window.
+    if (prefs.IsOn(pref::ShowReport) && !scheduled_) PostAppCommand(7007);
+    ShowRunning(false);
+    if (display_) {
+        display_->EnableBox(RunWindow::Main, 1015, false);
+        display_->EnableBox(RunWindow::Main, 1014, false);
+    }
+    EnableProcessButtons();
+    DetailsShown = 0;
+    for (RunWindow w : {RunWindow::Main, RunWindow::Compact}) {
+        if (!display_ || !display_->HasWindow(w)) continue;
+        for (int box : {1027, 1028, 1029}) display_->EnableBox(w, box, false);
+    }
+    BuildFileChoiceList();
+    if (prefs.IsOn(pref::SaveData) && IsStatisticsKind(a.AnalysisKind)) {
+        a.SaveMode = 1;
+        SetState(kStateSaving);
+        return kStateSaving;
+    }
+    if (IsStatisticsKind(a.AnalysisKind) && prefs.IsOn(pref::CreateReport)) return kStateReport;
+    ShowStatusText(29970, 2);
+    return kStateDone;
+}
+
+void CVozevevaApp::MarkReportDone() {
+    GetAnalysisState().ReportWritten = 1;
+    ShowStatusText(29970, 2);
+    SetState(kStateDone);
+}
+
+void CVozevevaApp::MarkDone() { ShowStatusText(29970, 2); }

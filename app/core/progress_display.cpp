@@ -1,0 +1,158 @@
+// Progress and status of a run: the progress bar, the file being read, the details panel, the
+// status line, the file choice list and the run's login total.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/status_texts.h"
+#include "core/vozeveva_app.h"
+#include "diagnostics/base/clock.h"
+#include "runtime/debuglog.h"
+
+namespace {
+
+constexpr double kMiB = 1048576.0;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+}  // namespace
+
+// "900.00 KB" below or at one MiB, "1.00 MB" above it.
+std::string SizeText(int64_t size) {
+    const double mb = static_cast<double>(size) / kMiB;
+    if (mb > 1.0) return Format("%.02f MB", mb);
+    return Format("%.02f KB", static_cast<double>(size) / 1024.0);
+}
+
+void CVozevevaApp::AddBytesRead(int64_t count) {
+    bytesRead_ += count;
+    AnalysisState& a = GetAnalysisState();
+    a.BytesRead = bytesRead_ > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytesRead_);
+}
+
+void CVozevevaApp::ShowPercentRead() {
+    if (!display_ || totalBytes_ <= 0) return;
+    const int percent = static_cast<int>(static_cast<double>(bytesRead_) / static_cast<double>(totalBytes_) * 100.0);
+    display_->SetProgress(CompactModeActive ? RunWindow::Compact : RunWindow::Main, percent, 100);
+    if (DetailsShown) {
+        ShowElapsedTimeAt();
+        ShowByteProgress();
+    }
+}
+
+void CVozevevaApp::ShowProcessingFile(const InputFile& file) {
+    if (DetailsShown) {
+        ShowProgressText(file);
+        return;
+    }
+    if (!display_) return;
+    const AnalysisState& a = GetAnalysisState();
+    const std::string text = Format("Processing...%s   (%d of %d)", file.name.c_str(), a.FilesOpened, a.FileCount);
+    if (CompactModeActive) {
+        display_->SetTitle(RunWindow::Compact, text);
+    } else {
+        display_->SetStatusText(RunWindow::Main, 2, text);
+    }
+}
+
+void CVozevevaApp::ShowProgressText(const InputFile& file) {
+    if (!display_) return;
+    static const int kKindItem[9] = {0, 5, 0, 8, 4, 0, 0, 6, 7};
+    const int kind = file.record.Kind;
+    const int item = kind >= 0 && kind < 9 ? kKindItem[kind] : 0;
+    display_->SetBoxText(RunWindow::Main, 1041, item ? RunListText(1586, item) : std::string());
+    const AnalysisState& a = GetAnalysisState();
+    display_->SetBoxText(RunWindow::Main, 1016, Format("%s (%d of %d)", file.name.c_str(), a.FilesOpened, a.FileCount));
+    display_->SetBoxText(RunWindow::Main, 1010, SizeText(file.size));
+    display_->SetBoxText(RunWindow::Main, 1013, file.hasIp() ? "Yes" : "No");
+    display_->SetBoxText(RunWindow::Main, 1012, file.hasOu() ? "Yes" : "No");
+    display_->SetBoxText(RunWindow::Main, 1025, GetPreferences().IsOn(pref::EnableFiltering) ? "Yes" : "No");
+    if (liveFrameIndex_ < 0 || liveFrameIndex_ >= 4) liveFrameIndex_ = 0;
+    display_->SetBoxPicture(RunWindow::Main, 1038, 11218 + liveFrameIndex_);
+    if (++liveFrameIndex_ >= 4) liveFrameIndex_ = 0;
+}
+
+void CVozevevaApp::ShowByteProgress() {
+    if (!display_) return;
+    const double read = static_cast<double>(bytesRead_), total = static_cast<double>(totalBytes_);
+    std::string text;
+    if (total / kMiB > 1.0) {
+        text = Format("%.02f MB%s%.02f MB", read / kMiB, " of ", total / kMiB);
+    } else {
+        text = Format("%.02f KB%s%.02f KB", read / 1024.0, " of ", total / 1024.0);
+    }
+    display_->SetBoxText(RunWindow::Main, 1011, text);
+}
+
+void CVozevevaApp::ShowElapsedTimeAt() {
+    AnalysisState& a = GetAnalysisState();
+    const uint32_t now = TickCount();
+    if (!display_ || now <= a.StartTick || bytesRead_ <= 0) return;
+    const double elapsed = (now - a.StartTick) / 1000.0;
+    a.RemainingSeconds = elapsed * static_cast<double>(totalBytes_ - bytesRead_) / static_cast<double>(bytesRead_);
+    const int64_t whole = static_cast<int64_t>(a.RemainingSeconds);
+    const int minutes = static_cast<int>(whole / 60), seconds = static_cast<int>(whole % 60);
+    if (minutes < 0) DebugPrint("minutes=%d\n", minutes);
+    display_->SetBoxText(RunWindow::Main, 1022, Format("%d min %d sec", minutes, seconds));
+}
+
+void CVozevevaApp::ShowRunning(bool on) {
+    if (!display_) return;
+    display_->EnableBox(RunWindow::Main, 1034, on);
+    if (on) return;
+    for (int box : {1016, 1010, 1013, 1012, 1025, 1011, 1022}) display_->SetBoxText(RunWindow::Main, box, "");
+}
+
+void CVozevevaApp::ShowStatusText(int listId, int item) { ShowStatusString(RunListText(listId, item)); }
+
+void CVozevevaApp::ShowStatusString(const std::string& text) {
+    lastStatus_ = text;
+    if (!text.empty()) statusHistory_.push_back(text);
+    if (display_) display_->SetStatusText(RunWindow::Main, 2, text);
+}
+
+bool CVozevevaApp::IsOptionSet() const { return GetPreferences().GetInt(pref::TimeFormat) == 1; }
+
+void CVozevevaApp::BuildFileChoiceList() {
+    AnalysisState& a = GetAnalysisState();
+    const auto& files = Analysis().InputFiles;
+    auto isStatistics = [](const InputFile& f) {
+        return f.record.Kind == kKindStatsFormat7 || f.record.Kind == kKindStatsFormat8;
+    };
+    if (a.FileKindCounts[0] < 2) {
+        if (a.FileKindCounts[0] != 1) return;
+        std::string last;
+        for (const auto& [name, file] : files) {
+            if (isStatistics(file)) last = name;
+        }
+        const size_t n = std::min<size_t>(last.size(), 255);
+        a.SingleFileName[0] = static_cast<uint8_t>(n);
+        std::memcpy(a.SingleFileName + 1, last.data(), n);
+        std::snprintf(a.SelectedFile, sizeof a.SelectedFile, "%s", last.c_str());
+        return;
+    }
+    std::snprintf(a.SelectedFile, sizeof a.SelectedFile, "%s", "All Files");
+    FileChoiceList = "All Files=0;";
+    int index = 1;
+    for (const auto& [name, file] : files) {
+        if (isStatistics(file)) FileChoiceList += name + "=" + std::to_string(index++) + ";";
+    }
+}
+
+int32_t CVozevevaApp::ShowRunTotals() {
+    AnalysisState& a = GetAnalysisState();
+    uint32_t total = 0;
+    for (int32_t count : a.ProtocolLogins) total += static_cast<uint32_t>(count);
+    a.TotalLogins = static_cast<int32_t>(total);
+    return a.TotalLogins;
+}

@@ -1,0 +1,189 @@
+// Checking and applying the program's command-line options.
+#include "core/start_options.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include "core/preferences.h"
+#include "core/record_filters.h"
+#include "core/table_lookups.h"
+
+namespace {
+
+StartOptions gOptions;
+
+// A decimal number (optionally negative) or 0x followed by at most eight hex digits.
+bool ParseNumber(const std::string& text, int32_t* out) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        if (text.size() > 10) return false;
+        uint32_t value = 0;
+        for (size_t i = 2; i < text.size(); ++i) {
+            const char c = text[i];
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0) return false;
+            value = value * 16 + static_cast<uint32_t>(digit);
+        }
+        *out = static_cast<int32_t>(value);
+        return true;
+    }
+    size_t i = 0;
+    bool negative = false;
+    if (!text.empty() && text[0] == '-') {
+        negative = true;
+        i = 1;
+    }
+    if (i >= text.size() || text.size() - i > 10) return false;
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (negative) value = -value;
+    if (value < INT32_MIN || value > INT32_MAX) return false;
+    *out = static_cast<int32_t>(value);
+    return true;
+}
+
+std::string TrimmedKey(const char* key) {
+    std::string k(key);
+    while (!k.empty() && (k.back() == ' ' || k.back() == '\t')) k.pop_back();
+    return k;
+}
+
+std::string Absolute(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return path;
+    std::string out(cwd);
+    if (path == ".") return out;
+    if (out.back() != '/') out += '/';
+    return out + path;
+}
+
+struct NamedSetting {
+    const char* key;
+    size_t offset;
+    bool folder;
+    int32_t maximum;
+};
+const NamedSetting kNamed[] = {
+    {"LogFolder", pref::LogFolder, true, 0},
+    {"ReportFolder", pref::ReportFolder, true, 0},
+    {"AnalysedDataFolder", pref::AnalysedDataFolder, true, 0},
+    {"DateFormat", pref::DateFormat, false, 7},
+    {"TimeFormat", pref::TimeFormat, false, 1},
+    {"WebDateFormat", pref::WebDateFormat, false, 7},
+    {"WebTimeFormat", pref::WebTimeFormat, false, 1},
+};
+
+}  // namespace
+
+bool ParseSettingAssignment(const std::string& text, SettingChange* out, std::string* error) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        *error = "--set needs KEY=VALUE, not '" + text + "'";
+        return false;
+    }
+    SettingChange change;
+    change.key = text.substr(0, equals);
+    const std::string value = text.substr(equals + 1);
+    for (const NamedSetting& named : kNamed) {
+        if (change.key != named.key) continue;
+        change.offset = named.offset;
+        if (named.folder) {
+            change.isText = true;
+            change.text = Absolute(value);
+            if (value.empty()) change.text.clear();
+            if (change.text.size() > 255) {
+                *error = "--set " + change.key + ": the folder is longer than 255 bytes";
+                return false;
+            }
+        } else if (!ParseNumber(value, &change.value) || change.value < 0 || change.value > named.maximum) {
+            *error = "--set " + change.key + ": the value must be a number from 0 to " + std::to_string(named.maximum) +
+                     ", not '" + value + "'";
+            return false;
+        }
+        *out = change;
+        return true;
+    }
+    for (const SettingsKeyRow* row = SettingsKeyTable; row->key; ++row) {
+        if (TrimmedKey(row->key) != change.key) continue;
+        change.tableKey = row->key;
+        change.offset = row->offset;
+        if (!ParseNumber(value, &change.value)) {
+            *error = "--set " + change.key + ": the value must be a decimal or 0x hex number, not '" + value + "'";
+            return false;
+        }
+        *out = change;
+        return true;
+    }
+    *error = "--set: no setting is called '" + change.key + "'";
+    return false;
+}
+
+bool ParseStartArguments(const std::vector<std::string>& args, StartOptions* out, std::string* error) {
+    StartOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--scheduled") {
+            options.scheduled = true;
+        } else if (arg == "--set" || arg.compare(0, 6, "--set=") == 0) {
+            std::string assignment;
+            if (arg == "--set") {
+                if (i + 1 >= args.size()) {
+                    *error = "--set needs KEY=VALUE";
+                    return false;
+                }
+                assignment = args[++i];
+            } else {
+                assignment = arg.substr(6);
+            }
+            SettingChange change;
+            if (!ParseSettingAssignment(assignment, &change, error)) return false;
+            options.changes.push_back(change);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            *error = "unknown argument '" + arg + "'";
+            return false;
+        } else {
+            options.files.push_back(arg);
+        }
+    }
+    if (options.scheduled && !options.files.empty()) {
+        *error = "--scheduled runs the stored settings and takes no file ('" + options.files.front() + "')";
+        return false;
+    }
+    *out = options;
+    return true;
+}
+
+void ApplySettingChanges(const std::vector<SettingChange>& changes, Preferences& prefs) {
+    for (const SettingChange& change : changes) {
+        if (change.isText) {
+            prefs.SetText(change.offset, change.text);
+        } else if (change.tableKey) {
+            SetSettingByName(change.tableKey, change.value, SettingsKeyTable, prefs);
+        } else {
+            prefs.SetInt(change.offset, change.value);
+        }
+    }
+}
+
+std::string SettingChangeText(const SettingChange& change) {
+    return change.key + "=" + (change.isText ? change.text : std::to_string(change.value));
+}
+
+bool CommitSettingChanges(Preferences& prefs) {
+    const bool saved = SavePreferences(prefs, GetPreferencesStore(), WebFilterPatterns());
+    BuildDateFilterRanges(prefs);
+    BuildTimeFilterRanges(prefs);
+    if (prefs.IsOn(pref::EnableFiltering)) {
+        FilterPatternsMap().clear();
+        BuildFilterPatterns(prefs);
+    }
+    return saved;
+}
+
+void SetStartOptions(const StartOptions& options) { gOptions = options; }
+const StartOptions& GetStartOptions() { return gOptions; }

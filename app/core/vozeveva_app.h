@@ -1,0 +1,391 @@
+// The analyser's application object: start-up, the application commands, the processing state
+// machine driven from idle time, the input files of a run, the Format 7 reader, the progress texts
+// and the run summary. A run works with or without a window system: what it shows goes to the
+// installed run display, and it is stepped either by the framework's idle calls or by RunStep.
+//
+// In-process use (tests, benchmarks):
+//     CVozevevaApp app;                       // no window system needed
+//     CRecordingRunDisplay display;
+//     app.SetRunDisplay(&display);
+//     app.StartFolderRun("/logs");            // LogFolder and command 9009
+//     while (app.HasRunWork()) app.RunStep(); // one idle step each
+//     std::string summary = app.BuildRunSummary().Format();
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/analysis_data.h"
+#include "core/analysis_records.h"
+#include "core/input_file.h"
+#include "core/record_filters.h"
+#include "core/run_display.h"
+#include "windows/application.h"
+
+class CVozevevaApp;
+
+// The steps that later parts of the program provide. Each empty member finishes at once: a reader
+// ends its file unread, the writer and the report steps report themselves done, the loader stops.
+struct EngineHooks {
+    // Reader of an input kind (index 3 to 8; 1 is the Format 7 reader of the engine): called with
+    // the current input file, returns its new reader status (1 more to read, 2 finished). A reader
+    // that ends a file adds 1 to AnalysisState.FilesDone (and appends its FileAnalysis).
+    using ReaderProc = int (*)(CVozevevaApp& app, InputFile& file);
+    ReaderProc readers[9] = {};
+    // One step of the analysed-data writer (state 11); after its last step it sets the state to 12.
+    // Returns the next save step.
+    int (*writeAnalysedDataStep)(CVozevevaApp& app, int saveMode) = nullptr;
+    // One step of the report writer (state 9) for the "Report" setting (1 HTML, 2 and 3 text);
+    // returns the next report step, 19 when the report is finished.
+    int (*reportStep)(CVozevevaApp& app, int reportSetting) = nullptr;
+    // One step of the saved-analysis loader (state 13; sets 14 after its last step), and the set-up
+    // after loading (state 14; sets 7).
+    int (*readAnalysedDataStep)(CVozevevaApp& app) = nullptr;
+    void (*initAnalysisState)(CVozevevaApp& app) = nullptr;
+    // The Speedtally search's end (state 3 for kind 5): the next state.
+    int (*buildSpeedtallyReport)(CVozevevaApp& app) = nullptr;
+    // What a file is: 0 no saved analysis at all (no 'Verh'), 1 a saved analysis this program does
+    // not open (another 'Verh', or a 'Vers' below 1100), 2 one it opens. Read-only, no box.
+    int (*checkAnalysedDataFile)(const char* path) = nullptr;
+    // The scheduled task's status (0x41300 ready, 0x41301 running, 0x41302 disabled, 0x41303 has
+    // not run); without a hook: 0x41301 in a scheduled run, else 1.
+    uint32_t (*getScheduledTaskStatus)(CVozevevaApp& app) = nullptr;
+    // The single-instance test of the program's start: true when another instance took the command.
+    bool (*handedToOtherInstance)() = nullptr;
+    // Opens the report windows for an analysis kind after a run (View).
+    void (*openReports)(CVozevevaApp& app, int analysisKind) = nullptr;
+    // The IP-to-country loader: one step per idle call (after the state's step), and whether it is
+    // still loading. While it loads, a run that has read its files waits in state 3, so that its
+    // saves and reports never see countries as "Unknown".
+    void (*countryLoaderStep)(CVozevevaApp& app) = nullptr;
+    bool (*countriesLoading)() = nullptr;
+    // Keys that later parts add to the run summary, before "saved" and "report".
+    void (*addSummaryKeys)(CVozevevaApp& app, std::vector<std::pair<std::string, std::string>>& items) = nullptr;
+};
+void SetEngineHooks(const EngineHooks& hooks);
+const EngineHooks& GetEngineHooks();
+
+// The run summary: key=value lines in a fixed order.
+struct RunSummary {
+    std::vector<std::pair<std::string, std::string>> items;
+    std::string Format() const;  // "key=value\n" per item
+    std::string Value(std::string_view key) const;  // "" when absent
+};
+
+// Processing states.
+enum ProcessingStateCode : int32_t {
+    kStateIdle = 0, kStateStartReading = 1, kStateReading = 2, kStateFilesRead = 3, kStateStopped = 4,
+    kStatePaused = 5, kStateLiveWait = 6, kStateDone = 7, kStateReport = 9, kStateReportDone = 10,
+    kStateSaving = 11, kStateSaved = 12, kStateLoading = 13, kStateLoaded = 14, kStateCompareOpen = 15,
+    kStateCompareLoading = 16, kStateCompareLoaded = 17,
+};
+
+// What CollectInputFiles and IdentifyInputFile answer.
+enum CollectResult : int { kCollectNothing = 0, kCollectAccepted = 1, kCollectDateFiltered = 2, kCollectOddHeader = 3 };
+
+// Fields of a split record line: pointers into the line buffer, a missing field is empty.
+constexpr int kMaxRecordFields = 14;
+struct SplitLine {
+    std::string_view field[kMaxRecordFields];
+    int count = 0;
+    std::string_view operator[](int i) const { return i >= 0 && i < count ? field[i] : std::string_view(); }
+};
+// Splits at the delimiter into at most 14 fields: an empty field between two delimiters counts, a
+// delimiter at the very end gives a last, empty field, an empty text has no field, text after the
+// 14th field is ignored.
+void SplitFields(std::string_view line, char delimiter, SplitLine* out);
+// The same over a writable buffer; the delimiter after each field becomes a NUL, so that every
+// field is also a C string.
+void SplitFieldsInPlace(char* text, size_t length, char delimiter, SplitLine* out);
+
+// Length of a byte-order mark at the start of four bytes (UTF-8 3, UTF-16 BE 2, UTF-32 BE 4,
+// UTF-7 3; little-endian marks are not recognised).
+int GetBomLength(const uint8_t* bytes, size_t available);
+
+// Lines longer than this are skipped as one line.
+constexpr int32_t kMaxLineBytes = 65535;
+// Per idle call: counted lines, and bytes read.
+constexpr int kLinesPerStep = 1500;
+constexpr int64_t kBytesPerStep = 1 << 20;
+// Identification tries at most this many lines of a file for a kind.
+constexpr int kIdentifyLines = 16;
+
+class CVozevevaApp : public CFrameApplication {
+public:
+    CVozevevaApp();
+    ~CVozevevaApp() override;
+
+    // The one instance (null when none exists).
+    static CVozevevaApp* Instance();
+
+    // --- Start-up and commands
+    StatusCode Startup();
+    int DoCommand(int32_t command) override;
+    // The idle step: one step of the state, then the framework's idle work.
+    int Idle() override;
+    bool HasPendingWork() override;
+    void CreateMainWindow();
+    void ViewReports();
+    void ShowAboutWindow() {}
+    // Tests the saved analysis named by OpenedAnalysisPath and, when it is one, schedules its
+    // loading (state 13). A file without 'Verh' is said to be invalid; the program goes on.
+    void OpenAnalysisFile();
+    // Enables the start button of the folder mode (1002 Process) or of the file mode (1024).
+    void EnableProcessButtons();
+
+    // --- Run display
+    void SetRunDisplay(CRunDisplay* display) { display_ = display; }
+    CRunDisplay* GetRunDisplay() const { return display_; }
+    // A scheduled run: headless, started by its task, sounds silent, "ShowReport" ignored, and the
+    // message loop ends when the run has no more work.
+    void SetScheduledRun(bool on) { scheduled_ = on; }
+    bool IsScheduledRun() const { return scheduled_; }
+
+    // --- Driving a run in-process
+    // Sets the log folder and handles command 9009.
+    void StartFolderRun(const std::string& folder);
+    // One step of the state machine (and of the commands the run posted); returns the state after it.
+    int RunStep();
+    // True while the state has work to do or commands wait.
+    bool HasRunWork() const;
+    // True when the run has ended: done (7), or idle after a start that found nothing.
+    bool RunEnded() const;
+    // True once a scheduled run has ended and its outcome is kept.
+    bool RunHasEnded() const { return runEnded_; }
+    RunSummary BuildRunSummary();
+    // The exit status of a finished headless run: 0 done, 1 nothing processed, 4 a save or report
+    // asked for failed.
+    int RunExitStatus() const;
+    // Status texts shown during the run, in order (without empty ones).
+    const std::vector<std::string>& StatusHistory() const { return statusHistory_; }
+    const std::string& LastStatus() const { return lastStatus_; }
+
+    // --- State
+    int State() const;
+    // Every change of ProcessingState.State goes through here; from BeginProcessing on, the values
+    // are kept (repeats collapsed) for the summary.
+    void SetState(int state);
+    const std::vector<int>& StateTrace() const { return stateTrace_; }
+    // Queues a command for the application; it runs at the next step.
+    void PostAppCommand(int32_t command);
+    // The answer to a question (Yes/No box); a hook replaces the alert (tests).
+    using QuestionHook = int (*)(const std::string& text, const std::string& caption, int kind);
+    void SetQuestionHook(QuestionHook hook) { questionHook_ = hook; }
+
+    // --- The processing steps
+    void ProcessFolder(const std::string& folder, int kindHint);
+    int ProcessChosenFiles(const std::string& path, int kindHint);
+    int ProcessFileList(const std::vector<std::string>& paths);
+    void BeginProcessing(int collectResult);
+    void ClearAnalysisTables();
+    int FinishProcessing();
+    int OpenSecondDataStore() { return kStateCompareLoading; }
+
+    // --- Input files
+    int CollectInputFiles(const std::string& path, int kindHint);
+    int IdentifyInputFile(InputFile& file, int kindHint);
+    // Sets the kind and delimiter from a first line; the expected field count of a header (or 1, 0).
+    int DetectFileType(InputFile& file, std::string_view line, int kindHint);
+    // Parses a statistics header line already split; updates the current input file.
+    int ParseHeaderKeys(int layoutKind, const SplitLine& fields);
+    int ParseHeaderKeysOf(InputFile& file, int layoutKind, const SplitLine& fields);
+    int RegisterInputFile(InputFile&& file);
+    void InitRunTables();
+    int OpenNextInputFile();
+    InputFile* CurrentInput() const { return current_; }
+    // The reader of a kind, called once per step.
+    int CallReader(InputFile& file);
+
+    // --- Format 7
+    int ReadFormat7Chunk(InputFile& file);
+    // One line of a Format 7 file (NUL-terminated in a writable buffer, split in place); returns
+    // true when it was counted as a record.
+    bool HandleFormat7Line(InputFile& file, char* line, size_t length, int64_t offset, int fileIndex);
+
+    // --- Counting (current FileAnalysis / AnalysisState)
+    uint16_t ProtocolFlagOfType(int16_t platformKind);
+    uint32_t CountProtocolHit(uint32_t accessKind);
+    void CountProtocolDay(uint32_t accessKind, int32_t hour);
+    void CopyProtocolHourCounts();
+    // One performance counter (0 to 13) of one file as text: "%.02d:%.02d\t%lf\r" per sample, in
+    // sample order; a new handle the caller owns (empty for a file or counter without samples).
+    MemHandle WriteTimeSeries(int32_t fileIndex, int32_t counter);
+    void CountClientVersion(std::string_view versionText, std::string_view userId, int user, int fileIndex);
+
+    // --- The readers' shared helpers, as operations of the application
+    char* CutAtColon(char* text) { return ::CutAtColon(text); }
+    bool IsDottedQuad(std::string_view text) const { return ::IsDottedQuad(text); }
+    int AddCounts(const int32_t* source, int32_t* target, int n) { return ::AddCounts(source, target, n); }
+    int ZeroHourCounts(int32_t* counts) { return ::ZeroHourCounts(counts); }
+    int NormalizeDate(DateRecord* date) { return ::NormalizeDate(date); }
+    bool ParseDateTriple(const char* text) { return ::ParseDateTriple(text, GetPreferences()); }
+    bool IsEightDigitDate(const char* text) const { return ::IsEightDigitDate(text); }
+    bool IsSixDigitDate(const char* text) const { return ::IsSixDigitDate(text); }
+    bool MatchFilterText(std::string_view value, std::string_view pattern, int mode) const {
+        return ::MatchFilterText(value, pattern, mode);
+    }
+    bool MatchesFiltersFormat7(const SplitLine& fields, const InputFile& file) const;
+    bool MatchesFiltersFormat8(const SplitLine& fields, const InputFile& file) const;
+    bool IsDateInFilterRanges(const char* dateText, const InputFile& file) const {
+        return ::IsDateInFilterRanges(dateText, file.record, GetPreferences());
+    }
+    bool IsTimeInFilterRanges(const char* timeText, const InputFile& file) const {
+        return ::IsTimeInFilterRanges(timeText, file.record, GetPreferences());
+    }
+    void FillNameTables() { ::FillNameTables(Analysis()); }
+
+    // --- Progress and status
+    void ShowPercentRead();
+    void ShowProcessingFile(const InputFile& file);
+    void ShowProgressText(const InputFile& file);
+    void ShowByteProgress();
+    void ShowElapsedTimeAt();
+    void ShowRunning(bool on);
+    void ShowStatusText(int listId, int item);
+    void ShowStatusString(const std::string& text);
+    bool IsOptionSet() const;
+    void BuildFileChoiceList();
+    // TotalLogins: the sum of the twelve protocol logins.
+    int32_t ShowRunTotals();
+    void MarkReportDone();
+    void MarkDone();
+    // 64-bit byte counters of the run (the stored ones saturate).
+    int64_t TotalBytes() const { return totalBytes_; }
+    int64_t BytesRead() const { return bytesRead_; }
+    void AddBytesRead(int64_t count);
+    int64_t SkippedLines() const { return skippedLines_; }
+    void CountSkippedLine() { ++skippedLines_; }
+    int RejectedFiles() const { return rejectedFiles_; }
+    // What the save and the report wrote, for the summary ("none" while empty).
+    void SetSavedPath(const std::string& path) { savedPath_ = path; }
+    void SetReportPath(const std::string& path) { reportPath_ = path; }
+    // A save or report the settings asked for failed: the run ends with exit status 4 and this
+    // text on stderr.
+    void NoteOutputFailed(const std::string& statusText) { outputFailure_ = statusText.empty() ? "failed" : statusText; }
+
+    // The file choice list of the report windows ("All Files=0;a.txt=1;").
+    std::string FileChoiceList;
+    // Header keys of the statistics file being identified or read.
+    std::map<std::string, std::string> HeaderKeys;
+    // 1 while the details panel is shown during a run.
+    uint8_t DetailsShown = 0;
+
+private:
+    void SetStateRaw(int state);
+    void IdleStep();
+    void CountryLoaderStep();
+    void DrainAppCommands();
+    int Ask(int stringId, int kind);
+    void ResetRun();
+    void StartTrace();
+    void ShowRunButtons(bool running);
+    void EndRunHeadless();
+    void NoteStatus(const std::string& text);
+    bool OpenFile(InputFile& file);
+
+    CRunDisplay* display_ = nullptr;
+    std::unique_ptr<CRunDisplay> ownDisplay_;
+    bool scheduled_ = false;
+    bool startAttempted_ = false;
+    bool noFilesFound_ = false;
+    std::string savedPath_;
+    std::string reportPath_;
+    std::string outputFailure_;
+    bool tracing_ = false;
+    bool runEnded_ = false;
+    std::vector<int> stateTrace_;
+    std::deque<int32_t> appCommands_;
+    QuestionHook questionHook_ = nullptr;
+    std::vector<std::string> statusHistory_;
+    std::string lastStatus_;
+
+    InputFile* current_ = nullptr;
+    bool cursorInDiskUse_ = false;
+    int cursorIndex_ = -1;
+    int lastStatsKind_ = 0;
+    int64_t totalBytes_ = 0;
+    int64_t bytesRead_ = 0;
+    int64_t skippedLines_ = 0;
+    int rejectedFiles_ = 0;
+    uint32_t liveDeadlineStart_ = 0;
+    int liveFrameIndex_ = 0;
+
+    // Reader scratch: the line buffer and the long line being skipped.
+    std::vector<char> lineBuffer_;
+    bool skippingLongLine_ = false;
+    // Format 7's current user event.
+    UserEvent currentEvent_{-1, -1, 0, 0};
+    // Pointers into the run tables for the file being read, so that a record costs no walk down
+    // the nested maps (their nodes never move). Made again when the file changes and when the
+    // tables are cleared.
+    struct Format7Slots {
+        int fileIndex = -2;
+        std::vector<int32_t*> counts;                              // by action index
+        std::vector<std::array<int32_t, 24>*> hours;               // by action index
+    } slots_;
+    // The (user, version, file) triples already in UserClientVersions, and each version's counter.
+    struct VersionKey {
+        int32_t user, version, file;
+        bool operator==(const VersionKey&) const = default;
+    };
+    struct VersionKeyHash {
+        size_t operator()(const VersionKey& k) const {
+            return (static_cast<size_t>(static_cast<uint32_t>(k.user)) * 0x9E3779B97F4A7C15ull) ^
+                   (static_cast<size_t>(static_cast<uint32_t>(k.version)) * 0xC2B2AE3D27D4EB4Full) ^
+                   static_cast<uint32_t>(k.file);
+        }
+    };
+    std::unordered_set<VersionKey, VersionKeyHash> knownVersions_;
+    std::vector<VersionKey> lastVersionOfUser_;  // by user index
+    // Each user's last address and unit index.
+    std::vector<int32_t> lastIpOfUser_;
+    std::vector<int32_t> lastOuOfUser_;
+    struct VersionCounters {
+        int32_t* total = nullptr;   // ClientVersionCounts
+        int32_t* inFile = nullptr;  // FileClientVersionCounts of `file`
+        int file = -1;
+    };
+    std::unordered_map<int32_t, VersionCounters> versionCounts_;
+    // The weekdays of the fixed dates met (yyyymmdd), and the run's action index of each event name.
+    std::unordered_map<int32_t, int> weekdayOfDate_;
+    std::array<int, 64> runActionOf_ = RunActionsUnset();
+    static constexpr std::array<int, 64> RunActionsUnset() {
+        std::array<int, 64> a{};
+        for (int& v : a) v = -1;
+        return a;
+    }
+};
+
+// The command-line argument without its double quotes (the whole path, never cut).
+std::string StripQuotes(std::string_view argument);
+// 1 while the analysis on screen came from a saved analysis; 1 after the compact mode was
+// switched on; the saved analysis to open.
+extern uint8_t AnalysisLoadedFromFile;
+extern uint8_t CompactModeActive;
+extern std::string OpenedAnalysisPath;
+
+// A size as the details panel shows it: "%.02f MB" above one MiB, else "%.02f KB".
+std::string SizeText(int64_t size);
+// Adds the run's input files (not the disk-use file) to AnalysisState.FileKindCounts.
+void CountInputFileKinds();
+
+// The application entry that the framework start-up calls.
+int RunVozevevaApp();
+// What the start-up did, for the program's entry: the text for stdout (the run summary, or the
+// settings applied), the exit status (0 done, 1 nothing processed or not saved, 4 a save or report
+// asked for failed) and the lines for stderr.
+struct RunOutcome {
+    bool handled = false;  // the start-up reached the application main
+    int exitStatus = 0;
+    std::string output;
+    std::vector<std::string> errors;
+};
+const RunOutcome& GetRunOutcome();

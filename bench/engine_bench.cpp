@@ -1,0 +1,273 @@
+// The engine on generated Format 7 logs: a whole scheduled-style run (identification, reading in
+// idle steps, the end of the run) over a folder of one log of 250 000, 1 000 000 and 4 000 000
+// lines, every analysis on, 10 000 users and 1 000 addresses. Each run happens in a child process,
+// so that its peak memory is its own. Beside the engine's lines/s and MB/s, each row gives `wc -l`'s
+// MB/s on the same file, the longest idle step, the peak memory per million records and the time
+// per line compared with the smallest size.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "core/preferences.h"
+#include "core/run_display.h"
+#include "core/table_lookups.h"
+#include "core/vozeveva_app.h"
+#include "loggen/log_generator.h"
+#include "platform/os/folders.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int64_t kBaseLines = 250000;
+
+// The analyses a run can do on a Format 7 log, all switched on.
+const char* const kAnalyses[] = {
+    "Quillane", "Pop",  "Voice", "Imap", "Web", "Smtp", "Nntp", "Ftp", "Cifs", "Ldap", "Finger",
+    "Gateway Activity", "Activity by IP Address", "OU Activity", "Actions", "CliVer", "Users Daily Activity",
+    "Login Details", "Conference", "Folder\t", "Document",
+};
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// One folder per size with one generated log; a private settings folder for the runs.
+class BenchFolders {
+public:
+    BenchFolders() {
+        std::string pattern = GetTemporaryFolder() + "/qn_engine_bench_XXXXXX";
+        if (const char* made = mkdtemp(pattern.data())) root_ = made;
+        if (root_.empty()) return;
+        for (const char* sub : {"config", "state", "documents", "runtime"}) {
+            std::filesystem::create_directories(root_ + "/home/" + sub);
+        }
+        setenv("XDG_CONFIG_HOME", (root_ + "/home/config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (root_ + "/home/state").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", (root_ + "/home/documents").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root_ + "/home/runtime").c_str(), 1);
+        setenv("QN_HEADLESS", "1", 1);
+    }
+    ~BenchFolders() {
+        std::error_code ec;
+        if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+    }
+
+    // The folder holding the log of `lines` lines, with fixed or variable dates (made on first use);
+    // empty on failure.
+    std::string Folder(int64_t lines, bool variableDates, int64_t* bytes) {
+        const int64_t key = lines * 2 + variableDates;
+        auto it = made_.find(key);
+        if (it == made_.end()) {
+            const std::string folder =
+                root_ + "/logs-" + std::to_string(lines) + (variableDates ? "-variable" : "");
+            std::filesystem::create_directories(folder);
+            LogGenOptions o;
+            o.seed = 2026;
+            o.lines = lines;
+            o.users = 10000;
+            o.addresses = 1000;
+            o.days = 1;
+            o.variableDates = variableDates;
+            int64_t size = 0;
+            if (root_.empty() || WriteGeneratedLog(o, (folder + "/stats.log").c_str(), &size) != 0) return {};
+            it = made_.emplace(key, std::make_pair(folder, size)).first;
+        }
+        *bytes = it->second.second;
+        return it->second.first;
+    }
+
+private:
+    std::string root_;
+    std::map<int64_t, std::pair<std::string, int64_t>> made_;
+};
+
+BenchFolders& Folders() {
+    static BenchFolders folders;
+    return folders;
+}
+
+// Seconds `wc -l` takes over the file, the best of three runs (the file is in the page cache).
+double WcSeconds(const std::string& path) {
+    double best = 0;
+    for (int i = 0; i < 3; ++i) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>("wc"), const_cast<char*>("-l"), const_cast<char*>(path.c_str()),
+                        nullptr};
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        const int failed = posix_spawnp(&pid, "wc", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed) return 0;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const double s = Seconds(start);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+        if (best == 0 || s < best) best = s;
+    }
+    return best;
+}
+
+int64_t ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE);
+}
+
+// What the child reports back through its pipe.
+struct RunFigures {
+    double seconds = 0;
+    double longestStep = 0;
+    int64_t steps = 0;
+    int64_t lines = 0;
+    int64_t records = 0;
+    int64_t bytes = 0;
+    int64_t residentBefore = 0;
+    int32_t state = 0;
+};
+
+// The run itself, in the child: the engine as a scheduled run drives it, one idle step at a time.
+RunFigures RunEngine(const std::string& folder) {
+    RunFigures f;
+    f.residentBefore = ResidentBytes();
+    Preferences& prefs = GetPreferences();
+    for (const char* key : kAnalyses) SetSettingByName(key, 1, SettingsKeyTable, prefs);
+    SetSettingByName("EnableFiltering", 0, SettingsKeyTable, prefs);
+    SetSettingByName("SaveData", 0, SettingsKeyTable, prefs);
+    SetSettingByName("CreateReport", 0, SettingsKeyTable, prefs);
+    CVozevevaApp app;
+    CHeadlessRunDisplay display;
+    app.SetRunDisplay(&display);
+    const auto start = std::chrono::steady_clock::now();
+    app.StartFolderRun(folder);
+    while (app.HasRunWork()) {
+        const auto step = std::chrono::steady_clock::now();
+        app.RunStep();
+        f.longestStep = std::max(f.longestStep, Seconds(step));
+        ++f.steps;
+    }
+    f.seconds = Seconds(start);
+    const RunSummary summary = app.BuildRunSummary();
+    f.lines = std::atoll(summary.Value("lines").c_str());
+    f.records = std::atoll(summary.Value("records").c_str());
+    f.bytes = app.BytesRead();
+    f.state = app.State();
+    return f;
+}
+
+// Runs the engine in a child process; its peak resident memory comes from wait4.
+bool RunInChild(const std::string& folder, RunFigures* figures, int64_t* peakBytes) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(fds[0]);
+        const RunFigures f = RunEngine(folder);
+        const char* p = reinterpret_cast<const char*>(&f);
+        size_t left = sizeof f;
+        while (left > 0) {
+            const ssize_t n = write(fds[1], p, left);
+            if (n <= 0) _exit(1);
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    char* p = reinterpret_cast<char*>(figures);
+    size_t got = 0;
+    while (got < sizeof *figures) {
+        const ssize_t n = read(fds[0], p + got, sizeof *figures - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fds[0]);
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    *peakBytes = static_cast<int64_t>(usage.ru_maxrss) * 1024;
+    return got == sizeof *figures && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double gBaseNsPerLine = 0;  // the 1x size's time per line, for the larger sizes' ratio
+
+void BM_EngineRun(benchmark::State& state) {
+    const int64_t lines = state.range(0);
+    const bool variableDates = state.range(1) != 0;
+    int64_t fileBytes = 0;
+    const std::string folder = Folders().Folder(lines, variableDates, &fileBytes);
+    if (folder.empty()) {
+        state.SkipWithError("cannot write the generated log");
+        return;
+    }
+    const double wc = WcSeconds(folder + "/stats.log");
+    RunFigures worst;
+    int64_t peak = 0;
+    double seconds = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        RunFigures f;
+        int64_t p = 0;
+        if (!RunInChild(folder, &f, &p) || f.state != kStateDone || f.lines != lines) {
+            state.SkipWithError("the engine run failed or read another line count");
+            return;
+        }
+        state.SetIterationTime(f.seconds);
+        seconds += f.seconds;
+        ++runs;
+        peak = std::max(peak, p);
+        if (f.longestStep > worst.longestStep) worst.longestStep = f.longestStep;
+        worst.records = f.records;
+        worst.steps = f.steps;
+        worst.residentBefore = f.residentBefore;
+    }
+    const double mean = seconds / runs;
+    const double mb = static_cast<double>(fileBytes) / 1e6;
+    const double nsPerLine = mean * 1e9 / static_cast<double>(lines);
+    if (lines == kBaseLines && !variableDates) gBaseNsPerLine = nsPerLine;
+    const double millions = static_cast<double>(worst.records) / 1e6;
+    state.counters["lines/s"] = static_cast<double>(lines) / mean;
+    state.counters["MB/s"] = mb / mean;
+    state.counters["wc_MB/s"] = wc > 0 ? mb / wc : 0;
+    state.counters["%_of_wc"] = wc > 0 ? 100.0 * wc / mean : 0;
+    state.counters["ns/line"] = nsPerLine;
+    state.counters["vs_1x"] = gBaseNsPerLine > 0 ? nsPerLine / gBaseNsPerLine : 0;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    // Per million records: the whole peak, and its growth over what the process held before the run
+    // (code, libraries, the empty tables), which does not grow with the log.
+    state.counters["peak_MB/M_rec"] = millions > 0 ? static_cast<double>(peak) / 1e6 / millions : 0;
+    state.counters["MB/M_rec"] =
+        millions > 0 ? static_cast<double>(peak - worst.residentBefore) / 1e6 / millions : 0;
+    state.counters["step_max_ms"] = worst.longestStep * 1e3;
+    state.counters["steps"] = static_cast<double>(worst.steps);
+}
+// Second argument 1: the same log with variable dates (month/day/year and 12-hour times).
+BENCHMARK(BM_EngineRun)
+    ->Args({kBaseLines, 0})
+    ->Args({4 * kBaseLines, 0})
+    ->Args({16 * kBaseLines, 0})
+    ->Args({4 * kBaseLines, 1})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

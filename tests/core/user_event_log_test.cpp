@@ -1,0 +1,50 @@
+// The run's user events: found by file, action and user, each user's events in reading order.
+#include <gtest/gtest.h>
+
+#include "core/user_event_log.h"
+
+namespace {
+
+UserEvent At(int32_t offset) { return UserEvent{-1, -1, offset, 0}; }
+
+std::vector<int32_t> Offsets(const std::vector<UserEvent>& events) {
+    std::vector<int32_t> out;
+    for (const UserEvent& e : events) out.push_back(e.lineOffset);
+    return out;
+}
+
+}  // namespace
+
+TEST(UserEventLog, ListsKeepTheirReadingOrderAcrossInterleavedAppends) {
+    CUserEventLog log;
+    const struct {
+        int32_t action, user, offset;
+    } appends[] = {{3, 7, 10}, {1, 2, 20}, {3, 7, 30}, {1, 9, 40}, {1, 2, 50}, {0, 0, 60}, {3, 7, 70}};
+    for (const auto& a : appends) log.Append(5, a.action, a.user, At(a.offset));
+    log.Append(6, 1, 2, At(80));
+    EXPECT_EQ(Offsets(log.Events(5, 3, 7)), (std::vector<int32_t>{10, 30, 70}));
+    EXPECT_EQ(Offsets(log.Events(5, 1, 2)), (std::vector<int32_t>{20, 50}));
+    EXPECT_EQ(Offsets(log.Events(6, 1, 2)), (std::vector<int32_t>{80}));
+    EXPECT_TRUE(log.Events(5, 2, 2).empty());
+    EXPECT_TRUE(log.Events(4, 1, 2).empty());
+    EXPECT_EQ(log.Actions(5), (std::vector<int32_t>{0, 1, 3}));
+    EXPECT_EQ(log.Users(5, 1), (std::vector<int32_t>{2, 9}));
+    EXPECT_EQ(log.Files(), (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(log.Size(), 8u);
+    EXPECT_EQ(log.Size(5), 7u);
+    // Appending after a look-up sorts again on the next one.
+    log.Append(5, 1, 2, At(90));
+    log.Append(5, 0, 1, At(95));
+    EXPECT_EQ(Offsets(log.Events(5, 1, 2)), (std::vector<int32_t>{20, 50, 90}));
+    EXPECT_EQ(log.Count(5, 0, 1), 1u);
+    std::vector<std::pair<int32_t, int32_t>> lists;
+    size_t events = 0;
+    log.ForEachList(5, [&](int32_t action, int32_t user, const UserEvent*, size_t count) {
+        lists.emplace_back(action, user);
+        events += count;
+    });
+    EXPECT_EQ(lists, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {1, 2}, {1, 9}, {3, 7}}));
+    EXPECT_EQ(events, 9u);
+    log.Clear();
+    EXPECT_EQ(log.Size(), 0u);
+}

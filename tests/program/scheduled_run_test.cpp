@@ -1,0 +1,152 @@
+// The built program's headless runs: --scheduled and --set, their exit statuses, the summary on
+// stdout and the one line on stderr, each run in a separate process with private folders.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class ScheduledRun : public ::testing::Test {
+protected:
+    Result Run(const std::vector<std::string>& args) {
+        const std::string outPath = home_.root().file("out.txt"), errPath = home_.root().file("err.txt");
+        pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            // The suppression report of the leak checker is not the program's own output.
+            setenv("ASAN_OPTIONS", "detect_leaks=1:print_suppressions=0", 1);
+            std::vector<char*> argv{const_cast<char*>(QN_PROGRAM_PATH)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(QN_PROGRAM_PATH, argv.data());
+            _exit(127);
+        }
+        Result r;
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+        r.out = qntest::ReadFileBytes(outPath);
+        r.err = qntest::ReadFileBytes(errPath);
+        return r;
+    }
+    // The settings of a fixture file, one --set each.
+    std::vector<std::string> SettingsOf(const std::string& fixture) {
+        std::vector<std::string> args;
+        std::istringstream lines(qntest::ReadFileBytes(qntest::FixturePath(fixture)));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty()) continue;
+            args.push_back("--set");
+            args.push_back(line);
+        }
+        return args;
+    }
+    std::string Log(const std::string& text) {
+        const std::string path = home_.root().file("logs");
+        mkdir(path.c_str(), 0700);
+        qntest::WriteFileBytes(path + "/a.log", text);
+        return path;
+    }
+    qntest::PrivateHome home_;
+};
+
+const char* const kLog =
+    "StatsFormat\tQNSERVER\t20240304\t000000\tFormat=7\tDelimiter=9\tDates=Fixed\tPeriod=D\tIP=N\tOU=N\t\n"
+    "Login\tanna\t20240304\t081502\tGUI\tWindows\n"
+    "Logout\tanna\t20240304\t091502\n";
+
+}  // namespace
+
+TEST_F(ScheduledRun, HostileFolderGivesItsDocumentedSummary) {
+    std::vector<std::string> args{"--scheduled"};
+    for (const std::string& a : SettingsOf("engine/hostile.settings")) args.push_back(a);
+    args.push_back("--set");
+    args.push_back("LogFolder=" + qntest::FixturePath("engine/hostile"));
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, qntest::ReadFileBytes(qntest::FixturePath("engine/hostile.expected")));
+}
+
+TEST_F(ScheduledRun, DiskUseOnlyFolder) {
+    const Result r = Run({"--scheduled", "--set", "LogFolder=" + qntest::FixturePath("engine/diskuse-only")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("states=1,2,3,7\nstatus=Done....Click View to see Report.\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ScheduledRun, EmptyAndMissingFolders) {
+    const std::string empty = home_.root().file("empty");
+    mkdir(empty.c_str(), 0700);
+    for (const std::string& folder : {empty, home_.root().file("missing")}) {
+        const Result r = Run({"--scheduled", "--set", "LogFolder=" + folder});
+        EXPECT_EQ(r.status, 1) << folder;
+        EXPECT_EQ(r.err, "qn-log-vazozaza: No Log Files Found in this Folder.\n") << folder;
+        EXPECT_NE(r.out.find("state=0\nstates=\n"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(ScheduledRun, OnlyJunk) {
+    const Result r = Run({"--scheduled", "--set", "LogFolder=" + qntest::FixturePath("engine/only-junk")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("qn-log-vazozaza: Wrong File Format...", 0), 0u) << r.err;
+    EXPECT_NE(r.out.find("files=0\n"), std::string::npos);
+    EXPECT_NE(r.out.find("files.rejected=3\n"), std::string::npos);
+}
+
+TEST_F(ScheduledRun, BadSettingChangesNothing) {
+    const std::string logs = Log(kLog);
+    const Result bad = Run({"--set", "LogFolder=" + logs, "--set", "NoSuchKey=1"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("NoSuchKey"), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out, "");
+    // The log folder was not stored: the stored settings still name none.
+    const Result run = Run({"--scheduled"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("status=No Log Files Found in this Folder.\n"), std::string::npos) << run.out;
+}
+
+TEST_F(ScheduledRun, StoredSettingsAreReused) {
+    const std::string logs = Log(kLog);
+    const Result set = Run({"--set", "LogFolder=" + logs, "--set", "Folder=1", "--set", "DateFormat=0x3"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.out, "LogFolder=" + logs + "\nFolder=1\nDateFormat=3\n");
+    const Result run = Run({"--scheduled"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("files.format7=1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("records=2\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("logins.quillane=1\n"), std::string::npos) << run.out;
+}
+
+TEST_F(ScheduledRun, BadArgumentsAreNamed) {
+    const struct {
+        std::vector<std::string> args;
+        const char* named;
+    } cases[] = {
+        {{"--frobnicate"}, "--frobnicate"},
+        {{"--set", "DateFormat=8"}, "DateFormat"},
+        {{"--set", "TimeFormat=x"}, "TimeFormat"},
+        {{"--set", "LogFolder=/" + std::string(300, 'x')}, "255"},
+        {{"--set"}, "--set"},
+        {{"--scheduled", "file.qnl"}, "file.qnl"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.named;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    }
+}
