@@ -53,7 +53,9 @@ TEST_F(Identify, KindsFromTheFirstLines) {
     for (const IdentifyCase& c : cases) {
         InputFile file;
         EXPECT_EQ(Identify1(c.bytes, &file), c.result) << c.name;
-        if (c.result != 0 || c.kind != kKindUnknown) EXPECT_EQ(file.record.Kind, c.kind) << c.name;
+        if (c.result != 0 || c.kind != kKindUnknown) {
+            EXPECT_EQ(file.record.Kind, c.kind) << c.name;
+        }
     }
 }
 
