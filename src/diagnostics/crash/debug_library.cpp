@@ -1,0 +1,84 @@
+// libdw session of the running process, serialised by one lock, ended at exit.
+#include "diagnostics/crash/debug_library.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "diagnostics/base/diag_hooks.h"
+
+namespace {
+
+RecursiveSpinLock gLock;
+Dwfl* gSession = nullptr;
+std::atomic<bool> gUnloaded{false};
+bool gTried = false;
+char* gDebugInfoPath = nullptr;
+
+const Dwfl_Callbacks kCallbacks = {
+    dwfl_linux_proc_find_elf,
+    dwfl_standard_find_debuginfo,
+    nullptr,
+    &gDebugInfoPath,
+};
+
+}  // namespace
+
+RecursiveSpinLock& DebugLibraryLock() { return gLock; }
+
+void RefreshDebugLibraryModules() {
+    if (!gSession) return;
+    dwfl_report_begin(gSession);
+    dwfl_linux_proc_report(gSession, getpid());
+    dwfl_report_end(gSession, nullptr, nullptr);
+}
+
+Dwfl* DebugLibrarySession() {
+    if (gUnloaded.load()) return nullptr;
+    SpinLockHolder hold(gLock);
+    if (!gSession && !gTried) {
+        gTried = true;
+        gSession = dwfl_begin(&kCallbacks);
+        if (gSession) {
+            RefreshDebugLibraryModules();
+            atexit(UnloadDebugLibraryAtExit);
+        }
+    }
+    return gSession;
+}
+
+void UnloadDebugLibraryAtExit() {
+    SpinLockHolder hold(gLock);
+    gUnloaded.store(true);
+    if (gSession) dwfl_end(gSession);
+    gSession = nullptr;
+}
+
+bool IsDebugLibraryUnloaded() { return gUnloaded.load(); }
+
+const char* DebugLibraryPath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&dwfl_begin), &info) && info.dli_fname) return info.dli_fname;
+    return "";
+}
+
+const char* DebugLibraryVersion() {
+    const char* v = dwfl_version(nullptr);
+    return v ? v : "";
+}
+
+int CheckDebugLibraryVersion(bool verbose) {
+    if (!DebugLibrarySession()) {
+        if (verbose) DiagPrintLine("Could not load %s.", "libdw");
+        return 4;
+    }
+    const char* version = DebugLibraryVersion();
+    if (!*version) {
+        DiagPrintLine("Using: %s Version unknown", DebugLibraryPath());
+        return 3;
+    }
+    DiagPrintLine("Using: %s Version %s", DebugLibraryPath(), version);
+    return 0;
+}

@@ -1,0 +1,242 @@
+// Symbol engine over libdw: module list, demangled names, DWARF lines, address texts.
+#include "diagnostics/crash/symbol_engine.h"
+
+#include <cxxabi.h>
+#include <elfutils/libdwfl.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "diagnostics/base/diag_hooks.h"
+#include "diagnostics/crash/debug_library.h"
+#include "diagnostics/crash/safe_format.h"
+#include "diagnostics/crash/safe_memory.h"
+
+namespace {
+
+ZWSym* gEngine = nullptr;
+bool gEngineTried = false;
+int gNestingLimit = 10;
+char gAddressText[1024];
+char gRawText[128];
+char gPrefix[32];
+SymbolRecord gRecord;
+
+const char* BaseName(const char* path) {
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// The demangled name without its parameter list, as a bare function name reads in a traceback.
+void CleanName(const char* raw, char* out, size_t size) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
+    const char* name = status == 0 && demangled ? demangled : raw;
+    size_t n = strlen(name);
+    if (n > 0 && name[n - 1] == ')') {
+        int depth = 0;
+        for (size_t i = n; i-- > 0;) {
+            if (name[i] == ')') ++depth;
+            else if (name[i] == '(' && --depth == 0) {
+                if (i < 8 || strncmp(name + i - 8, "operator", 8) != 0) n = i;
+                break;
+            }
+        }
+    }
+    if (n >= size) n = size - 1;
+    memcpy(out, name, n);
+    out[n] = '\0';
+    free(demangled);
+}
+
+Dwfl_Module* ModuleOf(Dwfl* session, uint64_t address) {
+    Dwfl_Module* mod = dwfl_addrmodule(session, address);
+    if (!mod && IsExecutableAddress(address)) {
+        // A library loaded after the session was made.
+        RefreshDebugLibraryModules();
+        mod = dwfl_addrmodule(session, address);
+    }
+    return mod;
+}
+
+}  // namespace
+
+ZWSym::ZWSym(intptr_t userValue, intptr_t) : userValue_(userValue) {
+    Dwfl* session = DebugLibrarySession();
+    capacity_ = kMaxModules;
+    ready_ = session != nullptr;
+    if (ready_) {
+        programBase_ = LoadSymbolsForAddress(reinterpret_cast<uintptr_t>(&GetSymbolEngine));
+    }
+    gNestingLimit = DiagSettingInt("QNSetup", "SymbolNesting", gNestingLimit);
+}
+
+ZWSym::~ZWSym() { count_ = 0; }
+
+bool ZWSym::IsModuleLoaded(uint64_t base) const {
+    for (int i = 0; i < count_; ++i)
+        if (modules_[i] == base) return true;
+    return false;
+}
+
+uint64_t ZWSym::LoadSymbolsForAddress(uint64_t address) {
+    if (!ready_) return 0;
+    SpinLockHolder hold(DebugLibraryLock());
+    Dwfl* session = DebugLibrarySession();
+    if (!session) return 0;
+    Dwfl_Module* mod = ModuleOf(session, address);
+    if (!mod) return 0;
+    Dwarf_Addr start = 0;
+    dwfl_module_info(mod, nullptr, &start, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!IsModuleLoaded(start)) {
+        if (count_ >= kMaxModules) return 0;  // further modules print raw
+        modules_[count_++] = start;
+    }
+    return start;
+}
+
+int ZWSym::GetModuleInfo(uint64_t address, ModuleInfoRecord* out) {
+    if (!ready_) return 0;
+    uint64_t base = LoadSymbolsForAddress(address);
+    if (!base) return 0;
+    SpinLockHolder hold(DebugLibraryLock());
+    Dwfl* session = DebugLibrarySession();
+    Dwfl_Module* mod = session ? ModuleOf(session, address) : nullptr;
+    if (!mod) return 0;
+    Dwarf_Addr start = 0, end = 0;
+    const char* name = dwfl_module_info(mod, nullptr, &start, &end, nullptr, nullptr, nullptr, nullptr);
+    if (out) {
+        *out = ModuleInfoRecord{};
+        out->base = start;
+        out->imageSize = static_cast<uint32_t>(end - start);
+        int symbols = dwfl_module_getsymtab(mod);
+        out->symbolCount = symbols > 0 ? static_cast<uint32_t>(symbols) : 0;
+        out->symbolKind = 0;
+        const char* path = name ? name : "";
+        SafeCopy(out->moduleName, sizeof out->moduleName, BaseName(path));
+        SafeCopy(out->imageName, sizeof out->imageName, path);
+        SafeCopy(out->loadedImageName, sizeof out->loadedImageName, path);
+    }
+    return 1;
+}
+
+uint64_t ZWSym::GetModuleBase(uint64_t address) {
+    ModuleInfoRecord info;
+    return GetModuleInfo(address, &info) ? info.base : 0;
+}
+
+int ZWSym::GetSymbolAndLine(uint64_t address, SymbolRecord* out, uint64_t* offset) {
+    SymbolRecord record;
+    if (offset) *offset = 0;
+    if (out) *out = record;
+    if (!ready_) return 0;
+    SpinLockHolder hold(DebugLibraryLock());
+    Dwfl* session = DebugLibrarySession();
+    Dwfl_Module* mod = session ? ModuleOf(session, address) : nullptr;
+    if (!mod) return 0;
+    GElf_Off symbolOffset = 0;
+    GElf_Sym sym{};
+    const char* name = dwfl_module_addrinfo(mod, address, &symbolOffset, &sym, nullptr, nullptr, nullptr);
+    if (!name) return 0;
+    CleanName(name, record.name, sizeof record.name);
+    record.address = address - symbolOffset;
+    record.size = static_cast<uint32_t>(sym.st_size);
+    Dwfl_Line* line = dwfl_module_getsrc(mod, address);
+    Dwarf_Addr lineAddress = 0;
+    if (line && dwfl_lineinfo(line, &lineAddress, nullptr, nullptr, nullptr, nullptr) && lineAddress >= address &&
+        address > 0) {
+        // The address is the first byte of its line, as a return address right after a call can
+        // be: the call belongs to the line before.
+        if (Dwfl_Line* previous = dwfl_module_getsrc(mod, address - 1)) line = previous;
+    }
+    if (line) {
+        int lineNumber = 0;
+        const char* file = dwfl_lineinfo(line, &lineAddress, &lineNumber, nullptr, nullptr, nullptr);
+        if (file) {
+            SafeCopy(record.file, sizeof record.file, file);
+            record.line = lineNumber > 0 ? static_cast<uint32_t>(lineNumber) : 0;
+        }
+    }
+    if (out) *out = record;
+    if (offset) *offset = symbolOffset;
+    return 1;
+}
+
+int ZWSym::DescribeAddress(uint64_t address, SymbolRecord* out, uint64_t* offset, char* prefix) {
+    if (!ready_) return 0;
+    char* destination = prefix ? prefix : gPrefix;
+    destination[0] = '\0';
+    ModuleInfoRecord info;
+    if (GetModuleInfo(address, &info) && info.base != programBase_) {
+        size_t n = SafeCopy(destination, 31, info.moduleName);
+        for (size_t i = 0; i < n; ++i) destination[i] = static_cast<char>(toupper(static_cast<unsigned char>(destination[i])));
+        destination[n] = '!';
+        destination[n + 1] = '\0';
+    }
+    uint64_t symbolOffset = 0;
+    if (!GetSymbolAndLine(address, &gRecord, &symbolOffset)) return 0;
+    if (out) *out = gRecord;
+    if (offset) *offset = symbolOffset;
+    return 1;
+}
+
+const char* ZWSym::FormatAddress(uint64_t address, bool hexOffsets) {
+    char prefix[32];
+    SymbolRecord record;
+    uint64_t offset = 0;
+    void* pointer = reinterpret_cast<void*>(address);
+    if (!DescribeAddress(address, &record, &offset, prefix)) {
+        FormatRawAddressInto(gAddressText, sizeof gAddressText, address, hexOffsets, ready_ ? prefix : "");
+        return gAddressText;
+    }
+    size_t n;
+    if (offset == 0) n = SafeFormat(gAddressText, sizeof gAddressText, "%s%s (%p)", prefix, record.name, pointer);
+    else if (hexOffsets)
+        n = SafeFormat(gAddressText, sizeof gAddressText, "%s%s+%08lX (%p)", prefix, record.name,
+                       static_cast<unsigned long>(offset), pointer);
+    else
+        n = SafeFormat(gAddressText, sizeof gAddressText, "%s%s+%lu (%p)", prefix, record.name,
+                       static_cast<unsigned long>(offset), pointer);
+    if (record.file[0]) {
+        SymbolRecord start;
+        if (offset != 0 && GetSymbolAndLine(address - offset, &start, nullptr) && start.line && start.line <= record.line)
+            SafeFormat(gAddressText + n, sizeof gAddressText - n, " line %lu [%s, line %lu]",
+                       static_cast<unsigned long>(record.line - start.line), record.file,
+                       static_cast<unsigned long>(record.line));
+        else
+            SafeFormat(gAddressText + n, sizeof gAddressText - n, " [%s, line %lu]", record.file,
+                       static_cast<unsigned long>(record.line));
+    }
+    return gAddressText;
+}
+
+ZWSym* GetSymbolEngine() {
+    if (!gEngine && !gEngineTried) {
+        gEngineTried = true;
+        gEngine = new (std::nothrow) ZWSym(0, -1);
+    }
+    return gEngine;
+}
+
+ZWSym* PeekSymbolEngine() { return gEngine; }
+
+size_t FormatRawAddressInto(char* out, size_t size, uint64_t address, bool hexOffsets, const char* prefix) {
+    void* pointer = reinterpret_cast<void*>(address);
+    if (address == 0) return SafeFormat(out, size, "NULL (%p)", pointer);
+    if (address < 0x1000)
+        return SafeFormat(out, size, hexOffsets ? "NULL+%08lX (%p)" : "NULL+%lu (%p)", static_cast<unsigned long>(address),
+                          pointer);
+    if (IsInSharedLibrary(address)) return SafeFormat(out, size, "<System> (%p)", pointer);
+    if (prefix && prefix[0]) return SafeFormat(out, size, "%s (%p)", prefix, pointer);
+    return SafeFormat(out, size, "<Unknown> (%p)", pointer);
+}
+
+const char* FormatRawAddress(uint64_t address, bool hexOffsets, const char* prefix) {
+    FormatRawAddressInto(gRawText, sizeof gRawText, address, hexOffsets, prefix);
+    return gRawText;
+}
+
+void SetSymbolNesting(int limit) { gNestingLimit = limit; }
+int GetSymbolNesting() { return gNestingLimit; }
