@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diagnostics/probe_runner.h"
+#include "diagnostics/crash_fixture.h"
 #include "support/test_support.h"
 
 using crashtest::Contains;
@@ -21,17 +21,6 @@ int Mode(const std::string& path) {
     return static_cast<int>(st.st_mode & 0777);
 }
 
-class ProbeFixture : public ::testing::Test {
-protected:
-    std::string Home() const { return dir_.path(); }
-    std::string State(const std::string& name) const { return crashtest::StateFolder(Home()) + "/" + name; }
-    std::string Report() const { return qntest::ReadFileBytes(State("qn_crash_probe.RPT")); }
-    qntest::TempDir dir_;
-};
-
-class CrashReport : public ProbeFixture {};
-class CrashRotation : public ProbeFixture {};
-class MiniDump : public ProbeFixture {};
 
 TEST_F(CrashReport, NullReadWritesReportRotationAndLog) {
     crashtest::WriteSettings(Home(), "DEBUG=1\r\n");
@@ -98,7 +87,7 @@ struct FaultCase {
     const char* expected;
 };
 
-class CrashReportFaults : public ProbeFixture, public ::testing::WithParamInterface<FaultCase> {};
+class CrashReportFaults : public CrashFixture, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(CrashReportFaults, ReportNamesTheFault) {
     const FaultCase& c = GetParam();
@@ -167,7 +156,7 @@ struct TracebackCase {
     bool printed;
 };
 
-class CrashTracebackSetting : public ProbeFixture, public ::testing::WithParamInterface<TracebackCase> {};
+class CrashTracebackSetting : public CrashFixture, public ::testing::WithParamInterface<TracebackCase> {};
 
 TEST_P(CrashTracebackSetting, DoubleFreeCallerTraceback) {
     crashtest::WriteSettings(Home(), std::string("DEBUG=1\r\n") + GetParam().setting, "[Debug]\r\nCheckFree=1\r\n");
