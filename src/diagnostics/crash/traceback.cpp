@@ -49,7 +49,8 @@ UnwindWalker::UnwindWalker(const void* signalContext) {
         ok_ = unw_init_local2(cursor, context, UNW_INIT_SIGNAL_FRAME) == 0;
     } else {
         unw_getcontext(context);
-        ok_ = unw_init_local(cursor, context) == 0;
+        // The context is taken here: step once, so that the walk starts at our caller.
+        ok_ = unw_init_local(cursor, context) == 0 && unw_step(cursor) > 0;
     }
 }
 

@@ -71,10 +71,11 @@ void AddQuotedText(Line& line, const uint8_t* bytes, size_t n) {
 void FormatStringValue(Line& line, int basicType, uint64_t length, uint64_t count, uint64_t address, bool labels) {
     uint8_t bytes[256];
     if (basicType == kBasicUInt) {
-        uint64_t n = count;
+        // The length byte, never reaching past the array that holds the text.
+        uint64_t n = 0;
         uint8_t first = 0;
-        if (n == 0 && SafeRead(address, &first, 1)) n = first;
-        if (n > 255) n = 255;
+        if (SafeRead(address, &first, 1)) n = first;
+        if (count > 0 && n > count - 1) n = count - 1;
         if (n != 0 && SafeRead(address, bytes, n + 1)) {
             line.Add("%s= \"\\p", labels ? "[pstring] " : "");
             for (uint64_t i = 1; i <= n && i < sizeof bytes; ++i)
