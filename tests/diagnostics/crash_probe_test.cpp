@@ -71,6 +71,9 @@ TEST_F(MiniDump, ProbeDumpReadsBackWithoutMarks) {
     EXPECT_EQ(dump.substr(0, 4), "MDMP");
     EXPECT_FALSE(Contains(dump, "QN-PROBE-HEAP-MARK"));
     EXPECT_FALSE(Contains(dump, "QN-PROBE-DATA-MARK"));
+    // The stack is dumped only up to the environment and arguments at its top.
+    EXPECT_FALSE(Contains(dump, "XDG_STATE_HOME="));
+    EXPECT_FALSE(Contains(dump, "null-read"));
 
     auto read = crashtest::RunProbe({"--read-dump", State("qn_crash_probe.DMP")}, Home());
     ASSERT_EQ(read.exitCode, 0) << read.errors;

@@ -603,6 +603,7 @@ void InstallCrashHandlerForThread() { InstallAlternateStack(); }
 
 void InstallCrashHandler() {
     PrepareCrashFiles();
+    NoteStackCeiling();
     RefreshCrashSettings();
     RefreshMappings();
     // The first capture loads what the unwinder needs; never for the first time inside a handler.

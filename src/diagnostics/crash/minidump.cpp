@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+extern char** environ;
+
 #include "diagnostics/crash/crash_files.h"
 #include "diagnostics/crash/safe_format.h"
 #include "diagnostics/crash/safe_memory.h"
@@ -32,6 +34,9 @@ char gTempPath[1300];
 MiniDumpCallback gCallback = nullptr;
 void* gCallbackContext = nullptr;
 uint32_t gDumpType = 17;
+uintptr_t gStackCeiling = 0;
+
+uintptr_t StackCeiling() { return gStackCeiling; }
 RecursiveSpinLock gWriterLock;
 
 // The GNU build id from the ELF notes of a module loaded at base (read through checked reads).
@@ -105,6 +110,9 @@ uint32_t BuildStackStream(const ucontext_t* context) {
     size_t length = 0;
     if (sp && FindMapping(sp, &m)) {
         length = m.end - sp;
+        // The top of the main thread's stack holds the environment and arguments: never dumped.
+        uintptr_t ceiling = StackCeiling();
+        if (ceiling > sp && ceiling < m.end) length = ceiling - sp;
         if (length > kDumpStackLimit) length = kDumpStackLimit;
         if (!SafeRead(sp, gStack + 8, length)) length = 0;
     }
@@ -145,6 +153,11 @@ void GetMiniDumpCallback(MiniDumpCallback* callback, void** context) {
 }
 
 void SetMiniDumpType(uint32_t type) { gDumpType = type & 17u; }
+
+void NoteStackCeiling() {
+    // The environment's pointer array sits just above the arguments at the stack's top.
+    if (!gStackCeiling) gStackCeiling = reinterpret_cast<uintptr_t>(environ);
+}
 
 bool WriteMiniDump(const ExceptionPointers* pointers, const char* fileName) {
     SpinLockHolder hold(gWriterLock);

@@ -25,6 +25,8 @@ void GetMiniDumpCallback(MiniDumpCallback* callback, void** context);
 
 // The dump type recorded in dumps ([QNSetup] CrashDumpType, at most the bits of 17).
 void SetMiniDumpType(uint32_t type);
+// Remembers where the environment starts, so that stack dumps end below it; called at start-up.
+void NoteStackCeiling();
 
 // Reads the crash-information record (1298 bytes, cleared unless it is version 1 with a zero
 // second word) and the callback stream (min(stream size, size) bytes, the rest cleared).
