@@ -14,8 +14,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # container, property-list streams, the code-page conversions and the time-zone rules.
 if command -v clang++ >/dev/null 2>&1 && [ "${QN_SKIP_FUZZ:-0}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQN_FUZZ=ON -DQN_TESTS=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target qn_fuzz_rez qn_fuzz_proplist qn_fuzz_convert qn_fuzz_zones
-  for target in rez proplist convert zones; do
+  cmake --build build-fuzz -j "$jobs" --target qn_fuzz_rez qn_fuzz_proplist qn_fuzz_convert qn_fuzz_zones qn_fuzz_dump
+  for target in rez proplist convert zones dump; do
     seconds=${QN_FUZZ_SECONDS:-30}
     [ "$target" = rez ] && seconds=${QN_FUZZ_SECONDS:-60}
     mkdir -p "build-fuzz/corpus-$target"
