@@ -10,6 +10,7 @@
 #include "diagnostics/base/crash_counts.h"
 #include "diagnostics/base/tasks.h"
 #include "diagnostics/crash/crash_handler.h"
+#include "diagnostics/crash/crash_hooks.h"
 #include "diagnostics/crash/exception_info.h"
 #include "diagnostics/crash/safe_format.h"
 #include "diagnostics/crash_fixture.h"
@@ -154,6 +155,57 @@ TEST_F(CrashRotation, KeepsAtMostTheSettingAndNeverMoreThanNine) {
     SetCrashSettingsForTest(none);
     EXPECT_FALSE(RotateCrashReports());
     SetCrashSettingsForTest(CrashSettings{});
+}
+
+}  // namespace
+
+extern "C" void __stack_chk_fail();
+
+namespace {
+
+TEST_F(CrashReport, SmashedStackReportsStackBufferOverrunAndEndsByAbort) {
+    EXPECT_EXIT(
+        {
+            SetCrashSettingsForTest(CrashSettings{});
+            SetCrashOptions(0, 3, 0);
+            InstallSecurityFailureHook();
+            __stack_chk_fail();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    std::string report = qntest::ReadFileBytes(Path(std::string(ProgramBaseName()) + ".RPT"));
+    EXPECT_NE(report.find("*** Fatal exception in program "), std::string::npos) << report;
+    EXPECT_NE(report.find("       Error: Stack buffer overrun\r\n"
+                          "              Stack frame overwritten by a local variable or parameter in this function.\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(" Traceback is: "), std::string::npos) << report;
+}
+
+void NestedFilterHook(int, TraceOutputProc) {
+    ExceptionRecord record;
+    record.code = kExceptionIntDivide;
+    ExceptionPointers pointers{&record, nullptr};
+    ExceptionFilterWithGlobals(&pointers, 0);
+}
+
+// Filters an access violation whose report ends in a hook that is filtered in turn.
+int FilterWithNestedHook() {
+    SetCrashSettingsForTest(CrashSettings{});
+    SetCrashOptions(0, 3, 0);
+    SetReportExtensionHooks(NestedFilterHook, nullptr);
+    ucontext_t context;
+    getcontext(&context);
+    ExceptionRecord record;
+    record.code = kExceptionAccessViolation;
+    record.address = static_cast<uint64_t>(context.uc_mcontext.gregs[REG_RIP]);
+    ExceptionPointers pointers{&record, &context};
+    return ExceptionFilterWithGlobals(&pointers, 0);
+}
+
+TEST_F(CrashReport, AFaultFilteredDuringAReportIsIgnored) {
+    EXPECT_EXIT(_exit(FilterWithNestedHook() == 1 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    std::string report = qntest::ReadFileBytes(Path(std::string(ProgramBaseName()) + ".RPT"));
+    EXPECT_NE(report.find("Exception #2 detected - ignoring...\r\n"), std::string::npos) << report;
 }
 
 }  // namespace
