@@ -31,6 +31,15 @@ void BM_SymbolEngineStartup(benchmark::State& state) {
         GElf_Sym sym;
         benchmark::DoNotOptimize(dwfl_module_addrinfo(mod, address, &offset, &sym, nullptr, nullptr, nullptr));
         benchmark::DoNotOptimize(dwfl_module_getsrc(mod, address));
+        // The engine also indexes the program's function symbols once.
+        int count = dwfl_module_getsymtab(mod);
+        size_t functions = 0;
+        for (int i = 1; i < count; ++i) {
+            GElf_Sym s;
+            GElf_Addr a = 0;
+            if (dwfl_module_getsym_info(mod, i, &s, &a, nullptr, nullptr, nullptr) && GELF_ST_TYPE(s.st_info) == STT_FUNC) ++functions;
+        }
+        benchmark::DoNotOptimize(functions);
         dwfl_end(session);
     }
 }

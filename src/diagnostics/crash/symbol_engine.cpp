@@ -4,10 +4,13 @@
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "diagnostics/base/diag_hooks.h"
 #include "diagnostics/crash/debug_library.h"
@@ -61,6 +64,48 @@ Dwfl_Module* ModuleOf(Dwfl* session, uint64_t address) {
     return mod;
 }
 
+// Function symbols of a module sorted by address: the library's own look-up scans the whole
+// symbol table on every call, far too slow for tracebacks of a large program.
+struct IndexedSymbol {
+    uint64_t address;
+    uint64_t size;
+    int index;
+};
+std::unordered_map<Dwfl_Module*, std::vector<IndexedSymbol>>* gSymbolIndex = nullptr;
+
+const std::vector<IndexedSymbol>& SymbolIndexOf(Dwfl_Module* mod) {
+    if (!gSymbolIndex) gSymbolIndex = new std::unordered_map<Dwfl_Module*, std::vector<IndexedSymbol>>();
+    auto found = gSymbolIndex->find(mod);
+    if (found != gSymbolIndex->end()) return found->second;
+    std::vector<IndexedSymbol>& list = (*gSymbolIndex)[mod];
+    int count = dwfl_module_getsymtab(mod);
+    for (int i = 1; i < count; ++i) {
+        GElf_Sym sym;
+        GElf_Addr address = 0;
+        if (!dwfl_module_getsym_info(mod, i, &sym, &address, nullptr, nullptr, nullptr)) continue;
+        if (GELF_ST_TYPE(sym.st_info) != STT_FUNC || address == 0 || sym.st_shndx == SHN_UNDEF) continue;
+        list.push_back({address, sym.st_size, i});
+    }
+    std::sort(list.begin(), list.end(), [](const IndexedSymbol& a, const IndexedSymbol& b) {
+        return a.address != b.address ? a.address < b.address : a.size > b.size;
+    });
+    return list;
+}
+
+// The function symbol whose extent holds the address; null when the index has none.
+const char* IndexedSymbolAt(Dwfl_Module* mod, uint64_t address, GElf_Off* offset, GElf_Sym* sym) {
+    const std::vector<IndexedSymbol>& list = SymbolIndexOf(mod);
+    auto it = std::upper_bound(list.begin(), list.end(), address,
+                               [](uint64_t a, const IndexedSymbol& e) { return a < e.address; });
+    if (it == list.begin()) return nullptr;
+    --it;
+    if (address >= it->address + (it->size ? it->size : 1)) return nullptr;
+    GElf_Addr symbolAddress = 0;
+    const char* name = dwfl_module_getsym_info(mod, it->index, sym, &symbolAddress, nullptr, nullptr, nullptr);
+    if (name) *offset = address - symbolAddress;
+    return name;
+}
+
 }  // namespace
 
 ZWSym::ZWSym(intptr_t userValue, intptr_t) : userValue_(userValue) {
@@ -69,6 +114,8 @@ ZWSym::ZWSym(intptr_t userValue, intptr_t) : userValue_(userValue) {
     ready_ = session != nullptr;
     if (ready_) {
         programBase_ = LoadSymbolsForAddress(reinterpret_cast<uintptr_t>(&GetSymbolEngine));
+        SymbolRecord warm;
+        GetSymbolAndLine(reinterpret_cast<uintptr_t>(&GetSymbolEngine), &warm, nullptr);
     }
     gNestingLimit = DiagSettingInt("QNSetup", "SymbolNesting", gNestingLimit);
 }
@@ -138,7 +185,8 @@ int ZWSym::GetSymbolAndLine(uint64_t address, SymbolRecord* out, uint64_t* offse
     if (!mod) return 0;
     GElf_Off symbolOffset = 0;
     GElf_Sym sym{};
-    const char* name = dwfl_module_addrinfo(mod, address, &symbolOffset, &sym, nullptr, nullptr, nullptr);
+    const char* name = IndexedSymbolAt(mod, address, &symbolOffset, &sym);
+    if (!name) name = dwfl_module_addrinfo(mod, address, &symbolOffset, &sym, nullptr, nullptr, nullptr);
     if (!name) return 0;
     CleanName(name, record.name, sizeof record.name);
     record.address = address - symbolOffset;
@@ -162,6 +210,17 @@ int ZWSym::GetSymbolAndLine(uint64_t address, SymbolRecord* out, uint64_t* offse
     if (out) *out = record;
     if (offset) *offset = symbolOffset;
     return 1;
+}
+
+uint32_t ZWSym::LineOfAddress(uint64_t address) {
+    if (!ready_) return 0;
+    SpinLockHolder hold(DebugLibraryLock());
+    Dwfl* session = DebugLibrarySession();
+    Dwfl_Module* mod = session ? dwfl_addrmodule(session, address) : nullptr;
+    Dwfl_Line* line = mod ? dwfl_module_getsrc(mod, address) : nullptr;
+    int lineNumber = 0;
+    if (!line || !dwfl_lineinfo(line, nullptr, &lineNumber, nullptr, nullptr, nullptr)) return 0;
+    return lineNumber > 0 ? static_cast<uint32_t>(lineNumber) : 0;
 }
 
 int ZWSym::DescribeAddress(uint64_t address, SymbolRecord* out, uint64_t* offset, char* prefix) {
@@ -200,10 +259,10 @@ const char* ZWSym::FormatAddress(uint64_t address, bool hexOffsets) {
         n = SafeFormat(gAddressText, sizeof gAddressText, "%s%s+%lu (%p)", prefix, record.name,
                        static_cast<unsigned long>(offset), pointer);
     if (record.file[0]) {
-        SymbolRecord start;
-        if (offset != 0 && GetSymbolAndLine(address - offset, &start, nullptr) && start.line && start.line <= record.line)
+        uint32_t startLine = offset != 0 ? LineOfAddress(address - offset) : 0;
+        if (startLine && startLine <= record.line)
             SafeFormat(gAddressText + n, sizeof gAddressText - n, " line %lu [%s, line %lu]",
-                       static_cast<unsigned long>(record.line - start.line), record.file,
+                       static_cast<unsigned long>(record.line - startLine), record.file,
                        static_cast<unsigned long>(record.line));
         else
             SafeFormat(gAddressText + n, sizeof gAddressText - n, " [%s, line %lu]", record.file,

@@ -36,6 +36,8 @@ public:
     uint64_t GetModuleBase(uint64_t address);
     // 1 with the symbol (and line when known) of the address, 0 when none.
     int GetSymbolAndLine(uint64_t address, SymbolRecord* out, uint64_t* offset);
+    // The source line of an address, 0 when unknown.
+    uint32_t LineOfAddress(uint64_t address);
     // 1 with the symbol, its offset and the module prefix ("LIBC.SO.6!"; empty for the program).
     int DescribeAddress(uint64_t address, SymbolRecord* out, uint64_t* offset, char* prefix /*32*/);
     // The address as text, in a static buffer (1024 characters).
