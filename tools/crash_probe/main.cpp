@@ -124,7 +124,7 @@ int ProbeMain() {
         ProbeReadThroughNull();
     } else if (gCommand == "guarded") {
         intptr_t result = GuardedCall(GuardedBody, nullptr, nullptr, nullptr, 1);
-        printf("probe: guarded call gave %ld\n", static_cast<long>(result));
+        printf("probe: guarded call gave %lld\n", static_cast<long long>(result));
     } else if (gCommand == "double-free") {
         gExitCode = DoubleFree();
     } else if (gCommand == "fault-during-save") {

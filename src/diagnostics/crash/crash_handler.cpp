@@ -169,9 +169,9 @@ bool RunStep(void (*step)(ReportState&), ReportState& state, const char* message
     return false;
 }
 
-void CivilFromDays(long days, int* year, unsigned* month, unsigned* day) {
+void CivilFromDays(long long days, int* year, unsigned* month, unsigned* day) {
     days += 719468;
-    long era = (days >= 0 ? days : days - 146096) / 146097;
+    long long era = (days >= 0 ? days : days - 146096) / 146097;
     unsigned doe = static_cast<unsigned>(days - era * 146097);
     unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
@@ -190,13 +190,13 @@ void StepOpenReport(ReportState& s) {
 }
 
 void StepDateAndDump(ReportState& s) {
-    long local = static_cast<long>(time(nullptr)) + CrashUtcOffset();
-    long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
-    long seconds = local - days * 86400;
+    long long local = static_cast<long long>(time(nullptr)) + CrashUtcOffset();
+    long long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+    long long seconds = local - days * 86400;
     int year;
     unsigned month, day;
     CivilFromDays(days, &year, &month, &day);
-    CrashPrintf(1, "___\nReport generated on %02u/%02u/%04d at %02ld:%02ld:%02ld\n", month, day, year, seconds / 3600,
+    CrashPrintf(1, "___\nReport generated on %02u/%02u/%04d at %02lld:%02lld:%02lld\n", month, day, year, seconds / 3600,
                 (seconds / 60) % 60, seconds % 60);
     if (!s.trace) {
         gOptions.crashDump = gSettings.crashDump;
@@ -247,14 +247,14 @@ void StepCause(ReportState& s) {
 
 void StepRegisters(ReportState& s) {
     const greg_t* r = s.context.uc_mcontext.gregs;
-    auto u = [](greg_t v) { return static_cast<unsigned long>(v); };
+    auto u = [](greg_t v) { return static_cast<unsigned long long>(v); };
     CrashOutput("    Registers:\n");
-    CrashPrintf(1, "        RIP=%016lX RSP=%016lX RBP=%016lX\n", u(r[REG_RIP]), u(r[REG_RSP]), u(r[REG_RBP]));
-    CrashPrintf(1, "        RAX=%016lX RBX=%016lX RCX=%016lX\n", u(r[REG_RAX]), u(r[REG_RBX]), u(r[REG_RCX]));
-    CrashPrintf(1, "        RDX=%016lX RSI=%016lX RDI=%016lX\n", u(r[REG_RDX]), u(r[REG_RSI]), u(r[REG_RDI]));
-    CrashPrintf(1, "        R8=%016lX R9=%016lX R10=%016lX\n", u(r[REG_R8]), u(r[REG_R9]), u(r[REG_R10]));
-    CrashPrintf(1, "        R11=%016lX R12=%016lX R13=%016lX\n", u(r[REG_R11]), u(r[REG_R12]), u(r[REG_R13]));
-    CrashPrintf(1, "        R14=%016lX R15=%016lX  Flags=%08lX\n", u(r[REG_R14]), u(r[REG_R15]), u(r[REG_EFL]));
+    CrashPrintf(1, "        RIP=%016llX RSP=%016llX RBP=%016llX\n", u(r[REG_RIP]), u(r[REG_RSP]), u(r[REG_RBP]));
+    CrashPrintf(1, "        RAX=%016llX RBX=%016llX RCX=%016llX\n", u(r[REG_RAX]), u(r[REG_RBX]), u(r[REG_RCX]));
+    CrashPrintf(1, "        RDX=%016llX RSI=%016llX RDI=%016llX\n", u(r[REG_RDX]), u(r[REG_RSI]), u(r[REG_RDI]));
+    CrashPrintf(1, "        R8=%016llX R9=%016llX R10=%016llX\n", u(r[REG_R8]), u(r[REG_R9]), u(r[REG_R10]));
+    CrashPrintf(1, "        R11=%016llX R12=%016llX R13=%016llX\n", u(r[REG_R11]), u(r[REG_R12]), u(r[REG_R13]));
+    CrashPrintf(1, "        R14=%016llX R15=%016llX  Flags=%08llX\n", u(r[REG_R14]), u(r[REG_R15]), u(r[REG_EFL]));
     uint64_t segments = static_cast<uint64_t>(r[REG_CSGSFS]);
     CrashPrintf(1, "        CS=%04hX FS=%04hX GS=%04hX\n", static_cast<unsigned short>(segments & 0xFFFF),
                 static_cast<unsigned short>((segments >> 32) & 0xFFFF), static_cast<unsigned short>((segments >> 16) & 0xFFFF));
@@ -410,12 +410,12 @@ int ExceptionFilterWithGlobals(ExceptionPointers* pointers, int globals) {
     int nesting = ++gNesting;
     int result = 0;
     if (nesting == 2) {
-        CrashPrintf(1, "Exception #%lu detected - ignoring...\n", static_cast<unsigned long>(nesting));
+        CrashPrintf(1, "Exception #%llu detected - ignoring...\n", static_cast<unsigned long long>(nesting));
     } else if (nesting == 3) {
-        CrashPrintf(1, "Exception #%lu detected - ending process...\n", static_cast<unsigned long>(nesting));
+        CrashPrintf(1, "Exception #%llu detected - ending process...\n", static_cast<unsigned long long>(nesting));
         _exit(101);
     } else if (nesting >= 4) {
-        CrashPrintf(1, "Exception #%lu detected - killing process...\n", static_cast<unsigned long>(nesting));
+        CrashPrintf(1, "Exception #%llu detected - killing process...\n", static_cast<unsigned long long>(nesting));
         _exit(102);
     } else if (CrashBusyCount().load() == 0) {
         LockedIncrement(&CrashInExceptionCount());
@@ -490,19 +490,12 @@ int WriteCrashReport(ExceptionPointers* pointers, int trace, int globals) {
     if (pointers->context) state.context = *pointers->context;
     state.trace = trace;
     state.globals = globals;
-    RunStep(StepOpenReport, state, kStepMessage);
-    RunStep(StepDateAndDump, state, kStepMessage);
-    RunStep(StepHeader, state, kStepMessage);
-    RunStep(StepLocation, state, kStepMessage);
-    RunStep(StepCause, state, kStepMessage);
-    RunStep(StepRegisters, state, kStepMessage);
-    RunStep(StepSummary, state, kStepMessage);
-    RunStep(StepDetailed, state, kStepMessage);
-    RunStep(StepScan, state, kStepMessage);
-    RunStep(StepGlobals, state, kStepMessage);
-    RunStep(StepTaskContext, state, kStepMessage);
-    RunStep(StepExtensions, state, kStepMessage);
-    RunStep(StepResult, state, kStepMessage);
+    // The sections in report order, each under its own guard.
+    static void (*const kSteps[])(ReportState&) = {
+        StepOpenReport, StepDateAndDump, StepHeader, StepLocation, StepCause, StepRegisters, StepSummary,
+        StepDetailed, StepScan, StepGlobals, StepTaskContext, StepExtensions, StepResult,
+    };
+    for (auto step : kSteps) RunStep(step, state, kStepMessage);
     if (gReportFd >= 0) close(gReportFd);
     gReportFd = -1;
     gLogFd = -1;

@@ -38,6 +38,14 @@ char gDescription[512];
 // Codes without a name of their own carry the signal in their low byte.
 constexpr uint32_t kSignalCodeBase = 0xE0000000;
 
+void SetAccessViolation(const siginfo_t* info, const ucontext_t* context, ExceptionRecord* out) {
+    out->code = kExceptionAccessViolation;
+    out->parameterCount = 2;
+    // Bit 1 of the page-fault error code tells a write from a read.
+    out->parameters[0] = context && (context->uc_mcontext.gregs[REG_ERR] & 2) ? 1 : 0;
+    out->parameters[1] = info ? reinterpret_cast<uint64_t>(info->si_addr) : 0;
+}
+
 }  // namespace
 
 uint64_t ContextInstructionPointer(const ucontext_t* c) { return c ? static_cast<uint64_t>(c->uc_mcontext.gregs[REG_RIP]) : 0; }
@@ -52,20 +60,11 @@ void TranslateSignal(int signal, const siginfo_t* info, const ucontext_t* contex
     int code = out->signalCode;
     switch (signal) {
     case SIGSEGV:
-        out->code = kExceptionAccessViolation;
-        out->parameterCount = 2;
-        // Bit 1 of the page-fault error code tells a write from a read.
-        out->parameters[0] = context && (context->uc_mcontext.gregs[REG_ERR] & 2) ? 1 : 0;
-        out->parameters[1] = info ? reinterpret_cast<uint64_t>(info->si_addr) : 0;
+        SetAccessViolation(info, context, out);
         break;
     case SIGBUS:
         if (code == BUS_ADRALN) out->code = kExceptionMisalignment;
-        else {
-            out->code = kExceptionAccessViolation;
-            out->parameterCount = 2;
-            out->parameters[0] = context && (context->uc_mcontext.gregs[REG_ERR] & 2) ? 1 : 0;
-            out->parameters[1] = info ? reinterpret_cast<uint64_t>(info->si_addr) : 0;
-        }
+        else SetAccessViolation(info, context, out);
         break;
     case SIGFPE:
         out->code = code == FPE_INTDIV   ? 0xC0000094

@@ -13,7 +13,7 @@ const char* const kExtensions[] = {".dmp", ".rpt", nullptr};
 }  // namespace
 
 bool FormatHexRow(char* out, size_t size, uintptr_t rowAddress, uintptr_t first, uintptr_t end, uint32_t flags) {
-    size_t n = SafeFormat(out, size, "    %08lX: ", static_cast<unsigned long>(rowAddress));
+    size_t n = SafeFormat(out, size, "    %08llX: ", static_cast<unsigned long long>(rowAddress));
     uint8_t bytes[16];
     if (!SafeRead(rowAddress, bytes, sizeof bytes)) {
         SafeFormat(out + n, size - n, "* INVALID *\n");

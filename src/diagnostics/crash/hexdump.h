@@ -1,4 +1,4 @@
-// Memory as rows of 16 bytes ("    %08lX: " address, hexadecimal columns, character column), read
+// Memory as rows of 16 bytes ("    %08llX: " address, hexadecimal columns, character column), read
 // through checked reads so that unreadable memory ends the dump with "* INVALID *".
 #pragma once
 #include <cstddef>

@@ -253,20 +253,20 @@ const char* ZWSym::FormatAddress(uint64_t address, bool hexOffsets) {
     size_t n;
     if (offset == 0) n = SafeFormat(gAddressText, sizeof gAddressText, "%s%s (%p)", prefix, record.name, pointer);
     else if (hexOffsets)
-        n = SafeFormat(gAddressText, sizeof gAddressText, "%s%s+%08lX (%p)", prefix, record.name,
-                       static_cast<unsigned long>(offset), pointer);
+        n = SafeFormat(gAddressText, sizeof gAddressText, "%s%s+%08llX (%p)", prefix, record.name,
+                       static_cast<unsigned long long>(offset), pointer);
     else
-        n = SafeFormat(gAddressText, sizeof gAddressText, "%s%s+%lu (%p)", prefix, record.name,
-                       static_cast<unsigned long>(offset), pointer);
+        n = SafeFormat(gAddressText, sizeof gAddressText, "%s%s+%llu (%p)", prefix, record.name,
+                       static_cast<unsigned long long>(offset), pointer);
     if (record.file[0]) {
         uint32_t startLine = offset != 0 ? LineOfAddress(address - offset) : 0;
         if (startLine && startLine <= record.line)
-            SafeFormat(gAddressText + n, sizeof gAddressText - n, " line %lu [%s, line %lu]",
-                       static_cast<unsigned long>(record.line - startLine), record.file,
-                       static_cast<unsigned long>(record.line));
+            SafeFormat(gAddressText + n, sizeof gAddressText - n, " line %llu [%s, line %llu]",
+                       static_cast<unsigned long long>(record.line - startLine), record.file,
+                       static_cast<unsigned long long>(record.line));
         else
-            SafeFormat(gAddressText + n, sizeof gAddressText - n, " [%s, line %lu]", record.file,
-                       static_cast<unsigned long>(record.line));
+            SafeFormat(gAddressText + n, sizeof gAddressText - n, " [%s, line %llu]", record.file,
+                       static_cast<unsigned long long>(record.line));
     }
     return gAddressText;
 }
@@ -285,7 +285,7 @@ size_t FormatRawAddressInto(char* out, size_t size, uint64_t address, bool hexOf
     void* pointer = reinterpret_cast<void*>(address);
     if (address == 0) return SafeFormat(out, size, "NULL (%p)", pointer);
     if (address < 0x1000)
-        return SafeFormat(out, size, hexOffsets ? "NULL+%08lX (%p)" : "NULL+%lu (%p)", static_cast<unsigned long>(address),
+        return SafeFormat(out, size, hexOffsets ? "NULL+%08llX (%p)" : "NULL+%llu (%p)", static_cast<unsigned long long>(address),
                           pointer);
     if (IsInSharedLibrary(address)) return SafeFormat(out, size, "<System> (%p)", pointer);
     if (prefix && prefix[0]) return SafeFormat(out, size, "%s (%p)", prefix, pointer);

@@ -60,8 +60,8 @@ ZWSym* GetSymbolEngine();
 // The engine when it has been made, without making it (for the crash path).
 ZWSym* PeekSymbolEngine();
 
-// Text of an address without symbols, in a static buffer: "NULL (%p)", "NULL+%08lX (%p)" or
-// "NULL+%lu (%p)" below 0x1000, "<System> (%p)" inside a shared library, "%s (%p)" with a
+// Text of an address without symbols, in a static buffer: "NULL (%p)", "NULL+%08llX (%p)" or
+// "NULL+%llu (%p)" below 0x1000, "<System> (%p)" inside a shared library, "%s (%p)" with a
 // module prefix, else "<Unknown> (%p)".
 const char* FormatRawAddress(uint64_t address, bool hexOffsets, const char* prefix);
 // Into a caller's buffer (the crash path keeps its own).

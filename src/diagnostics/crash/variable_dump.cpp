@@ -118,8 +118,8 @@ void FormatBasicValue(Line& line, int tag, int basicType, uint64_t length, uint6
             uint64_t bit = static_cast<uint64_t>(bitPosition) + i;
             if (bytes[bit / 8] & (1u << (bit % 8))) value |= 1ull << i;
         }
-        line.Add("[bitfield%ld]= %ld (0x%08lX)", static_cast<long>(length), static_cast<long>(value),
-                 static_cast<unsigned long>(value));
+        line.Add("[bitfield%lld]= %lld (0x%08llX)", static_cast<long long>(length), static_cast<long long>(value),
+                 static_cast<unsigned long long>(value));
         return;
     }
     uint8_t raw[8] = {};
@@ -130,14 +130,14 @@ void FormatBasicValue(Line& line, int tag, int basicType, uint64_t length, uint6
         if (pointerOrArray && (basicType == kBasicChar || basicType == kBasicInt || basicType == kBasicUInt)) {
             FormatStringValue(line, basicType, length, count, address, labels);
         } else {
-            line.Add("%s= %ld (0x%.2X)", labels ? "[byte] " : none, static_cast<long>(static_cast<int8_t>(raw[0])), raw[0]);
+            line.Add("%s= %lld (0x%.2X)", labels ? "[byte] " : none, static_cast<long long>(static_cast<int8_t>(raw[0])), raw[0]);
         }
         break;
     case 2: {
         uint16_t v;
         memcpy(&v, raw, 2);
-        if (basicType == kBasicUInt) line.Add("%s= %lu (0x%.4X)", labels ? "[uint16] " : none, static_cast<unsigned long>(v), v);
-        else line.Add("%s= %ld (0x%.4X)", labels ? "[int16] " : none, static_cast<long>(static_cast<int16_t>(v)), v);
+        if (basicType == kBasicUInt) line.Add("%s= %llu (0x%.4X)", labels ? "[uint16] " : none, static_cast<unsigned long long>(v), v);
+        else line.Add("%s= %lld (0x%.4X)", labels ? "[int16] " : none, static_cast<long long>(static_cast<int16_t>(v)), v);
         break;
     }
     case 4: {
@@ -150,10 +150,10 @@ void FormatBasicValue(Line& line, int tag, int basicType, uint64_t length, uint6
         } else if (pointerOrArray) {
             line.Add("%s= 0x%p", labels ? "[pointer] " : none, reinterpret_cast<void*>(static_cast<uintptr_t>(v)));
         } else if (basicType == kBasicUInt) {
-            line.Add("%s= %lu (0x%08lX)", labels ? "[uint32] " : none, static_cast<unsigned long>(v), static_cast<unsigned long>(v));
+            line.Add("%s= %llu (0x%08llX)", labels ? "[uint32] " : none, static_cast<unsigned long long>(v), static_cast<unsigned long long>(v));
         } else {
-            line.Add("%s= %ld (0x%08lX)", labels ? "[int32] " : none, static_cast<long>(static_cast<int32_t>(v)),
-                     static_cast<unsigned long>(v));
+            line.Add("%s= %lld (0x%08llX)", labels ? "[int32] " : none, static_cast<long long>(static_cast<int32_t>(v)),
+                     static_cast<unsigned long long>(v));
         }
         break;
     }
@@ -168,7 +168,7 @@ void FormatBasicValue(Line& line, int tag, int basicType, uint64_t length, uint6
             // Pointers are 8 bytes here.
             line.Add("%s= 0x%p", labels ? "[pointer] " : none, reinterpret_cast<void*>(static_cast<uintptr_t>(v)));
         } else {
-            line.Add("%s= 0x%016lX", labels ? "[uint64] " : none, static_cast<unsigned long>(v));
+            line.Add("%s= 0x%016llX", labels ? "[uint64] " : none, static_cast<unsigned long long>(v));
         }
         break;
     }
@@ -177,7 +177,7 @@ void FormatBasicValue(Line& line, int tag, int basicType, uint64_t length, uint6
     default: {
         uint32_t first = 0;
         SafeRead(address, &first, 4);
-        line.Add("= 0x%08lX (first few bytes are %p)", static_cast<unsigned long>(address),
+        line.Add("= 0x%08llX (first few bytes are %p)", static_cast<unsigned long long>(address),
                  reinterpret_cast<void*>(static_cast<uintptr_t>(first)));
         break;
     }
@@ -188,9 +188,9 @@ void FormatValue(Line& line, int tag, int basicType, uint64_t length, uint64_t c
                  bool bitField, int bitPosition) {
     char label[64] = "";
     if (tag == kTagArray) {
-        if (count && length) SafeFormat(label, sizeof label, "[array(%lux%lu)] ", static_cast<unsigned long>(count),
-                                         static_cast<unsigned long>(length / count));
-        else SafeFormat(label, sizeof label, "[array(%lu)] ", static_cast<unsigned long>(count));
+        if (count && length) SafeFormat(label, sizeof label, "[array(%llux%llu)] ", static_cast<unsigned long long>(count),
+                                         static_cast<unsigned long long>(length / count));
+        else SafeFormat(label, sizeof label, "[array(%llu)] ", static_cast<unsigned long long>(count));
     }
     uint64_t check = tag == kTagPointer ? 8 : bitField ? (static_cast<uint64_t>(bitPosition) + length + 7) / 8 : length;
     if (check < 1) check = 1;
@@ -487,7 +487,7 @@ void DumpSymbol(const DumpSymbolInfo& symbol, uint64_t frameBase, TraceOutputPro
     Line line;
     if (symbol.flags & kSymbolParameter) line.Add("Parameter ");
     else if (symbol.flags & kSymbolLocal) line.Add("Local ");
-    else if (symbol.flags) line.Add("Flags 0x%08lX", static_cast<unsigned long>(symbol.flags));
+    else if (symbol.flags) line.Add("Flags 0x%08llX", static_cast<unsigned long long>(symbol.flags));
     line.Add("%s ", symbol.name.c_str());
     uint64_t address = symbol.address;
     if (symbol.flags & kSymbolRegisterRelative) address = frameBase + symbol.address;
