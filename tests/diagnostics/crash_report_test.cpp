@@ -209,3 +209,30 @@ TEST_F(CrashReport, AFaultFilteredDuringAReportIsIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+int* volatile gNullForGuard = nullptr;
+int gCleanups = 0;
+__attribute__((noinline, no_sanitize("address", "undefined"))) intptr_t FaultingBody(void*) { return *gNullForGuard; }
+intptr_t PlainBody(void* argument) { return reinterpret_cast<intptr_t>(argument) * 2; }
+void CountCleanup(void* argument) { gCleanups += static_cast<int>(reinterpret_cast<intptr_t>(argument)); }
+
+// A guarded call that faults, twice: each time reported, cleaned up and answered with -1.
+int GuardTwice() {
+    SetCrashSettingsForTest(CrashSettings{});
+    SetCrashOptions(0, 3, 0);
+    InstallCrashHandler();
+    intptr_t first = GuardedCall(FaultingBody, nullptr, CountCleanup, reinterpret_cast<void*>(5), 1);
+    intptr_t second = GuardedCall(FaultingBody, nullptr, CountCleanup, reinterpret_cast<void*>(5), 0);
+    intptr_t plain = GuardedCall(PlainBody, reinterpret_cast<void*>(21), CountCleanup, reinterpret_cast<void*>(100), 1);
+    return first == -1 && second == -1 && plain == 42 && gCleanups == 10 ? 0 : 1;
+}
+
+TEST_F(CrashReport, GuardedCallsReportCleanUpAndGoOn) {
+    EXPECT_EXIT(_exit(GuardTwice()), ::testing::ExitedWithCode(0), "");
+    std::string report = qntest::ReadFileBytes(Path(std::string(ProgramBaseName()) + ".RPT"));
+    EXPECT_NE(report.find(" Traceback is: (anonymous namespace)::FaultingBody+"), std::string::npos) << report;
+}
+
+}  // namespace

@@ -175,3 +175,18 @@ TEST(Traceback, ThreadCaptureNeedsACurrentTask) {
 }
 
 }  // namespace
+
+namespace {
+
+__attribute__((noinline)) void PrintTracebacksFromHere() { PrintTracebacks(false, false, -1, 0, Capture); }
+
+TEST(Traceback, PrintTracebacksStartsAtItsCaller) {
+    gOut.clear();
+    PrintTracebacksFromHere();
+    EXPECT_EQ(gOut.rfind(" Traceback is: ", 0), 0u) << gOut;
+    std::string first = gOut.substr(0, gOut.find('\n'));
+    EXPECT_NE(first.find("PrintTracebacksFromHere"), std::string::npos) << gOut;
+    EXPECT_NE(gOut.find("  called from: "), std::string::npos) << gOut;
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 // The variable dump: locals of a real frame through DWARF, and the formatting rules over
 // synthetic type descriptions.
+#include <ucontext.h>
+
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -23,7 +25,9 @@ struct Credentials {
 };
 
 __attribute__((noinline)) void DumpCallerLocals() {
-    UnwindWalker walker(nullptr);
+    ucontext_t here;
+    getcontext(&here);
+    UnwindWalker walker(&here, false);
     StackFrame frame;
     ASSERT_TRUE(walker.Step(&frame));  // this function
     ASSERT_TRUE(walker.Step(&frame));  // its caller

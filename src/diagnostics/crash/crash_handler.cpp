@@ -264,7 +264,7 @@ void StepRegisters(ReportState& s) {
 void StepSummary(ReportState& s) {
     CrashOutput("\nSummary Traceback:\n");
     ucontext_t copy = s.context;
-    UnwindWalker walker(&copy);
+    UnwindWalker walker(&copy, true);
     s.summaryFrames = WalkStack(walker, 0, s.engine, -1, false, false, CrashOutput);
 }
 
@@ -272,7 +272,7 @@ void StepDetailed(ReportState& s) {
     if (!s.engine || gOptions.detailedDepth <= 0) return;
     CrashOutput("\nDetailed Traceback:\n");
     ucontext_t copy = s.context;
-    UnwindWalker walker(&copy);
+    UnwindWalker walker(&copy, true);
     WalkStack(walker, 0, s.engine, gOptions.detailedDepth, true, false, CrashOutput);
 }
 
@@ -373,6 +373,19 @@ void CrashSignalHandler(int signal, siginfo_t* info, void* rawContext) {
     FinishSignal(signal, result);
 }
 
+// A thread's alternate stack, given back when the thread ends.
+struct AlternateStack {
+    void* memory = nullptr;
+    ~AlternateStack() {
+        if (!memory) return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        munmap(memory, kAltStackSize);
+    }
+};
+thread_local AlternateStack tAlternateStack;
+
 void InstallAlternateStack() {
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackSize) return;
@@ -381,7 +394,11 @@ void InstallAlternateStack() {
     stack_t stack{};
     stack.ss_sp = memory;
     stack.ss_size = kAltStackSize;
-    if (sigaltstack(&stack, nullptr) != 0) munmap(memory, kAltStackSize);
+    if (sigaltstack(&stack, nullptr) != 0) {
+        munmap(memory, kAltStackSize);
+        return;
+    }
+    tAlternateStack.memory = memory;
 }
 
 // The stack-guard hook: a full report through the default filter.

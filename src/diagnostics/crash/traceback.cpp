@@ -40,18 +40,14 @@ bool EndsTraceback(uint64_t address) { return address == 0 || address == kFillVa
 
 }  // namespace
 
-UnwindWalker::UnwindWalker(const void* signalContext) {
-    auto* context = reinterpret_cast<unw_context_t*>(context_);
+UnwindWalker::UnwindWalker(const void* context, bool signalFrame) {
+    auto* own = reinterpret_cast<unw_context_t*>(context_);
     auto* cursor = reinterpret_cast<unw_cursor_t*>(cursor_);
-    if (signalContext) {
-        // On this machine the unwinder's context is the signal's ucontext.
-        memcpy(context, signalContext, sizeof(ucontext_t) < sizeof(unw_context_t) ? sizeof(ucontext_t) : sizeof(unw_context_t));
-        ok_ = unw_init_local2(cursor, context, UNW_INIT_SIGNAL_FRAME) == 0;
-    } else {
-        unw_getcontext(context);
-        // The context is taken here: step once, so that the walk starts at our caller.
-        ok_ = unw_init_local(cursor, context) == 0 && unw_step(cursor) > 0;
-    }
+    if (!context) return;
+    // On this machine the unwinder's context is a ucontext.
+    static_assert(sizeof(ucontext_t) <= sizeof(unw_context_t), "contexts differ");
+    memcpy(own, context, sizeof(ucontext_t));
+    ok_ = (signalFrame ? unw_init_local2(cursor, own, UNW_INIT_SIGNAL_FRAME) : unw_init_local(cursor, own)) == 0;
 }
 
 UnwindWalker::~UnwindWalker() = default;
@@ -252,17 +248,19 @@ void PrintTracebacks(bool detailed, bool globals, int limit, int framesToSkip, T
     if (DiagSettingInt("QNSetup", "Tracebacks", 1) == 0) return;
     ZWSym* engine = GetSymbolEngine();
     uintptr_t framePointer = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    ucontext_t here;
+    getcontext(&here);
     int summary = 0;
     if (!output || !detailed) {
         if (!output) DebugPrint("\nSummary Traceback:\n");
-        UnwindWalker walker(nullptr);
+        UnwindWalker walker(&here, false);
         summary = WalkStack(walker, framesToSkip + 1, engine, limit, false, false, output);
         if (summary == 0) DebugPrint("  Could not generate summary traceback with symbols.\n\n");
     }
     bool skipToTask = false;
     if (engine && detailed) {
         if (!output) DebugPrint("\nDetailed Traceback:\n");
-        UnwindWalker walker(nullptr);
+        UnwindWalker walker(&here, false);
         if (WalkStack(walker, framesToSkip + 1, engine, limit, true, false, output) == 0) {
             DebugPrint("  Could not generate detailed traceback with symbols.\n\n");
             skipToTask = true;

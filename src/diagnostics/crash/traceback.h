@@ -34,10 +34,11 @@ public:
     virtual uint64_t FrameBase() { return 0; }
 };
 
-// Walks with libunwind from a signal's register context (or, without one, from the caller).
+// Walks with libunwind from a register context: a signal's (signalFrame true), or one the caller
+// took with getcontext, so that the walk starts in the caller's own, still live, frame.
 class UnwindWalker : public StackWalker {
 public:
-    explicit UnwindWalker(const void* signalContext);
+    UnwindWalker(const void* context, bool signalFrame);
     ~UnwindWalker() override;
     bool Step(StackFrame* frame) override;
     uint64_t FrameBase() override;
