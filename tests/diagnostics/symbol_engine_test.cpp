@@ -13,7 +13,7 @@
 
 namespace {
 
-extern "C" __attribute__((noinline)) int SymbolEngineSubject(int v) {
+extern "C" __attribute__((noinline, optimize("O0"))) int SymbolEngineSubject(int v) {
     int doubled = v * 2;
     return doubled + 1;
 }

@@ -16,7 +16,7 @@ namespace {
 std::string gOut;
 void Capture(const char* text) { gOut += text; }
 
-extern "C" __attribute__((noinline)) int TracebackCodeTarget(int v) { return v * 3 + 1; }
+extern "C" __attribute__((noinline, optimize("O0"))) int TracebackCodeTarget(int v) { return v * 3 + 1; }
 
 std::string Hex(uintptr_t v) {
     char text[40];
@@ -178,7 +178,7 @@ TEST(Traceback, ThreadCaptureNeedsACurrentTask) {
 
 namespace {
 
-__attribute__((noinline)) void PrintTracebacksFromHere() { PrintTracebacks(false, false, -1, 0, Capture); }
+__attribute__((noinline, optimize("O0"))) void PrintTracebacksFromHere() { PrintTracebacks(false, false, -1, 0, Capture); }
 
 TEST(Traceback, PrintTracebacksStartsAtItsCaller) {
     gOut.clear();

@@ -4,9 +4,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 
+#include "diagnostics/base/crash_counts.h"
 #include "diagnostics/base/diag_hooks.h"
 
 namespace {
@@ -27,6 +31,25 @@ const Dwfl_Callbacks kCallbacks = {
 }  // namespace
 
 RecursiveSpinLock& DebugLibraryLock() { return gLock; }
+
+DebugLibraryHold::DebugLibraryHold() {
+    if (!IsWritingCrashReport()) {
+        gLock.Enter();
+        held_ = true;
+        return;
+    }
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (!(held_ = gLock.TryEnter())) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= 1) return;
+        sched_yield();
+    }
+}
+
+DebugLibraryHold::~DebugLibraryHold() {
+    if (held_) gLock.Leave();
+}
 
 void RefreshDebugLibraryModules() {
     if (!gSession) return;

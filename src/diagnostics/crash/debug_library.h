@@ -8,6 +8,19 @@
 
 // The lock around every libdw call.
 RecursiveSpinLock& DebugLibraryLock();
+// Holds that lock for a scope. While a crash report is written it waits at most a second: a lock
+// kept by another thread then leaves the report with raw addresses instead of stalling it.
+class DebugLibraryHold {
+public:
+    DebugLibraryHold();
+    ~DebugLibraryHold();
+    DebugLibraryHold(const DebugLibraryHold&) = delete;
+    DebugLibraryHold& operator=(const DebugLibraryHold&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    bool held_ = false;
+};
 // The session over this process's modules, made on the first call (from /proc/self/maps); null
 // after the exit-time unload or when the session cannot be made.
 Dwfl* DebugLibrarySession();

@@ -130,7 +130,8 @@ bool ZWSym::IsModuleLoaded(uint64_t base) const {
 
 uint64_t ZWSym::LoadSymbolsForAddress(uint64_t address) {
     if (!ready_) return 0;
-    SpinLockHolder hold(DebugLibraryLock());
+    DebugLibraryHold hold;
+    if (!hold.Held()) return 0;
     Dwfl* session = DebugLibrarySession();
     if (!session) return 0;
     Dwfl_Module* mod = ModuleOf(session, address);
@@ -148,7 +149,8 @@ int ZWSym::GetModuleInfo(uint64_t address, ModuleInfoRecord* out) {
     if (!ready_) return 0;
     uint64_t base = LoadSymbolsForAddress(address);
     if (!base) return 0;
-    SpinLockHolder hold(DebugLibraryLock());
+    DebugLibraryHold hold;
+    if (!hold.Held()) return 0;
     Dwfl* session = DebugLibrarySession();
     Dwfl_Module* mod = session ? ModuleOf(session, address) : nullptr;
     if (!mod) return 0;
@@ -179,7 +181,8 @@ int ZWSym::GetSymbolAndLine(uint64_t address, SymbolRecord* out, uint64_t* offse
     if (offset) *offset = 0;
     if (out) *out = record;
     if (!ready_) return 0;
-    SpinLockHolder hold(DebugLibraryLock());
+    DebugLibraryHold hold;
+    if (!hold.Held()) return 0;
     Dwfl* session = DebugLibrarySession();
     Dwfl_Module* mod = session ? ModuleOf(session, address) : nullptr;
     if (!mod) return 0;
@@ -214,7 +217,8 @@ int ZWSym::GetSymbolAndLine(uint64_t address, SymbolRecord* out, uint64_t* offse
 
 uint32_t ZWSym::LineOfAddress(uint64_t address) {
     if (!ready_) return 0;
-    SpinLockHolder hold(DebugLibraryLock());
+    DebugLibraryHold hold;
+    if (!hold.Held()) return 0;
     Dwfl* session = DebugLibrarySession();
     Dwfl_Module* mod = session ? dwfl_addrmodule(session, address) : nullptr;
     Dwfl_Line* line = mod ? dwfl_module_getsrc(mod, address) : nullptr;

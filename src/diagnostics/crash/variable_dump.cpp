@@ -508,7 +508,8 @@ void DumpSymbol(const DumpSymbolInfo& symbol, uint64_t frameBase, TraceOutputPro
 void PrintFrameLocals(ZWSym* engine, uint64_t pc, uint64_t frameBase, TraceOutputProc output) {
     if (!engine || !engine->IsReady()) return;
     if (!output) output = DefaultTraceOutput;
-    SpinLockHolder hold(DebugLibraryLock());
+    DebugLibraryHold hold;
+    if (!hold.Held()) return;
     Dwfl* session = DebugLibrarySession();
     Dwfl_Module* mod = session ? dwfl_addrmodule(session, pc) : nullptr;
     Dwarf_Addr bias = 0;
@@ -549,7 +550,8 @@ void PrintFrameLocals(ZWSym* engine, uint64_t pc, uint64_t frameBase, TraceOutpu
 void PrintGlobals(ZWSym* engine, TraceOutputProc output) {
     if (!engine || !engine->IsReady()) return;
     if (!output) output = DefaultTraceOutput;
-    SpinLockHolder hold(DebugLibraryLock());
+    DebugLibraryHold hold;
+    if (!hold.Held()) return;
     Dwfl* session = DebugLibrarySession();
     Dwfl_Module* mod = session ? dwfl_addrmodule(session, engine->ProgramBase()) : nullptr;
     if (!mod) return;
