@@ -1,12 +1,16 @@
 // The symbol engine over the test program's own DWARF data and the C library.
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "diagnostics/base/crash_counts.h"
 #include "diagnostics/base/diag_hooks.h"
 #include "diagnostics/crash/debug_library.h"
 #include "diagnostics/crash/symbol_engine.h"
@@ -89,6 +93,42 @@ TEST(SymbolEngine, NothingReachesLibdwAfterTheExitTimeUnload) {
             _exit(none ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// While a report is written, a libdw lock kept by another thread gives raw texts after a second,
+// and at once for the rest of that report.
+int LookUpsWhileAnotherThreadHoldsTheLock() {
+    uintptr_t address = reinterpret_cast<uintptr_t>(&SymbolEngineSubject);
+    ZWSym* engine = GetSymbolEngine();
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        DebugLibraryLock().Enter();
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        DebugLibraryLock().Leave();
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    LockedIncrement(&CrashInExceptionCount());
+    auto start = std::chrono::steady_clock::now();
+    std::string first = engine->FormatAddress(address, true);
+    std::string second = engine->FormatAddress(address, true);
+    auto spent = std::chrono::steady_clock::now() - start;
+    LockedDecrement(&CrashInExceptionCount());
+    release = true;
+    holder.join();
+    std::string after = engine->FormatAddress(address, true);
+    bool raw = first.find("SymbolEngineSubject") == std::string::npos && first == second;
+    bool quick = spent < std::chrono::milliseconds(3000);
+    bool named = after.find("SymbolEngineSubject") != std::string::npos;
+    return raw && quick && named ? 0 : 1;
+}
+
+TEST(SymbolEngine, ReportsDoNotWaitLongForABusyLibrary) {
+    EXPECT_EXIT(_exit(LookUpsWhileAnotherThreadHoldsTheLock()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 RecursiveSpinLock gLock;
 Dwfl* gSession = nullptr;
 std::atomic<bool> gUnloaded{false};
+std::atomic<bool> gGaveUp{false};
 bool gTried = false;
 char* gDebugInfoPath = nullptr;
 
@@ -34,15 +35,24 @@ RecursiveSpinLock& DebugLibraryLock() { return gLock; }
 
 DebugLibraryHold::DebugLibraryHold() {
     if (!IsWritingCrashReport()) {
+        gGaveUp.store(false);
         gLock.Enter();
         held_ = true;
+        return;
+    }
+    // Once given up, the rest of the report goes without symbols at once.
+    if (gGaveUp.load()) {
+        held_ = gLock.TryEnter();
         return;
     }
     struct timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
     while (!(held_ = gLock.TryEnter())) {
         clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec >= 1) return;
+        if ((now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec) >= 1000000000LL) {
+            gGaveUp.store(true);
+            return;
+        }
         sched_yield();
     }
 }

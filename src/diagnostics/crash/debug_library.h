@@ -9,7 +9,8 @@
 // The lock around every libdw call.
 RecursiveSpinLock& DebugLibraryLock();
 // Holds that lock for a scope. While a crash report is written it waits at most a second: a lock
-// kept by another thread then leaves the report with raw addresses instead of stalling it.
+// kept by another thread then leaves the rest of the report with raw addresses instead of
+// stalling it.
 class DebugLibraryHold {
 public:
     DebugLibraryHold();
