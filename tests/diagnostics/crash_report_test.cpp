@@ -1,8 +1,10 @@
 // Pieces of the crash report that run without a fault: the handler's own formatter, exception
 // names and texts, options, and the rotation of report files.
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include "diagnostics/crash/crash_hooks.h"
 #include "diagnostics/crash/exception_info.h"
 #include "diagnostics/crash/safe_format.h"
+#include "diagnostics/crash/symbol_engine.h"
 #include "diagnostics/crash_fixture.h"
 
 namespace {
@@ -233,6 +236,38 @@ TEST_F(CrashReport, GuardedCallsReportCleanUpAndGoOn) {
     EXPECT_EXIT(_exit(GuardTwice()), ::testing::ExitedWithCode(0), "");
     std::string report = qntest::ReadFileBytes(Path(std::string(ProgramBaseName()) + ".RPT"));
     EXPECT_NE(report.find(" Traceback is: (anonymous namespace)::FaultingBody+"), std::string::npos) << report;
+}
+
+}  // namespace
+
+namespace {
+
+// A report of a fault whose instruction lies in the allocator, as a heap corruption gives.
+int ReportFaultInAllocator() {
+    SetCrashSettingsForTest(CrashSettings{});
+    SetCrashOptions(0, 3, 10);
+    ucontext_t context;
+    getcontext(&context);
+    ExceptionRecord record;
+    record.code = kExceptionAccessViolation;
+    record.address = reinterpret_cast<uintptr_t>(&malloc) + 1;
+    ExceptionPointers pointers{&record, &context};
+    WriteCrashReport(&pointers, 1, 0);
+    return GetSymbolEngine() != nullptr ? 0 : 1;  // the engine is back after the report
+}
+
+TEST_F(CrashReport, AFaultInTheAllocatorIsReportedWithoutSymbols) {
+    ASSERT_NE(GetSymbolEngine(), nullptr);
+    EXPECT_TRUE(IsInMemoryAllocator(reinterpret_cast<uintptr_t>(&malloc) + 1));
+    EXPECT_TRUE(IsInMemoryAllocator(reinterpret_cast<uintptr_t>(&free)));
+    EXPECT_FALSE(IsInMemoryAllocator(reinterpret_cast<uintptr_t>(&getpid)));
+    EXPECT_FALSE(IsInMemoryAllocator(reinterpret_cast<uintptr_t>(&ReportFaultInAllocator)));
+    EXPECT_EXIT(_exit(ReportFaultInAllocator()), ::testing::ExitedWithCode(0), "");
+    std::string report = qntest::ReadFileBytes(Path(std::string(ProgramBaseName()) + ".RPT"));
+    EXPECT_NE(report.find("    Location: <System> ("), std::string::npos) << report;
+    EXPECT_NE(report.find("*** Could not load additional symbols."), std::string::npos) << report;
+    EXPECT_NE(report.find(" Traceback is: code at "), std::string::npos) << report;
+    EXPECT_EQ(report.find("Detailed Traceback:"), std::string::npos) << report;
 }
 
 }  // namespace

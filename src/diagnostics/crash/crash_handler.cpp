@@ -181,8 +181,21 @@ void CivilFromDays(long long days, int* year, unsigned* month, unsigned* day) {
     *year = static_cast<int>(yoe + era * 400 + (*month <= 2 ? 1 : 0));
 }
 
+// Whether the fault happened inside the memory allocator (the faulting frame or one of its
+// callers): the allocator's lock may then be held, and symbols, which allocate, must wait.
+bool FaultInAllocator(ReportState& s) {
+    if (IsInMemoryAllocator(s.record.address)) return true;
+    ucontext_t copy = s.context;
+    UnwindWalker walker(&copy, true);
+    StackFrame frame;
+    for (int i = 0; i < 16 && walker.Step(&frame); ++i)
+        if (IsInMemoryAllocator(frame.pc)) return true;
+    return false;
+}
+
 void StepOpenReport(ReportState& s) {
     s.exceptionText = DescribeExceptionCode(s.record.code, s.record.signal);
+    if (FaultInAllocator(s)) SuspendSymbolEngine(true);
     s.engine = PeekSymbolEngine();
     gLogFd = (gOptions.flags & 1) ? FindDebugLogDescriptor() : -1;
     if (RotateCrashReports()) gReportFd = OpenCrashFile(gReportPath);
@@ -513,6 +526,7 @@ int WriteCrashReport(ExceptionPointers* pointers, int trace, int globals) {
         StepDetailed, StepScan, StepGlobals, StepTaskContext, StepExtensions, StepResult,
     };
     for (auto step : kSteps) RunStep(step, state, kStepMessage);
+    SuspendSymbolEngine(false);
     if (gReportFd >= 0) close(gReportFd);
     gReportFd = -1;
     gLogFd = -1;

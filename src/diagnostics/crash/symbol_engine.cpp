@@ -5,6 +5,7 @@
 #include <elfutils/libdwfl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +20,43 @@
 
 namespace {
 
+const char* BaseName(const char* path);
+
 ZWSym* gEngine = nullptr;
 bool gEngineTried = false;
+std::atomic<bool> gSuspended{false};
+
+struct CodeRange {
+    uint64_t start, end;
+};
+constexpr int kMaxAllocatorRanges = 512;
+CodeRange gAllocatorRanges[kMaxAllocatorRanges];
+int gAllocatorRangeCount = 0;
+
+bool IsAllocatorName(const char* name) {
+    static const char* const kParts[] = {"malloc", "free", "calloc", "realloc", "memalign", "valloc", "tcache",
+                                         "unlink_chunk", "_int_", "Allocator", "arena"};
+    for (const char* part : kParts)
+        if (strstr(name, part)) return true;
+    return false;
+}
+
+// The allocator's functions in the C library (or a replacement allocator), by address range.
+int NoteAllocatorModule(Dwfl_Module* mod, void**, const char* name, Dwarf_Addr, void*) {
+    const char* base = name ? BaseName(name) : "";
+    if (strncmp(base, "libc.so", 7) != 0 && strncmp(base, "libasan", 7) != 0 && strncmp(base, "libjemalloc", 11) != 0 &&
+        strncmp(base, "libtcmalloc", 11) != 0)
+        return DWARF_CB_OK;
+    int count = dwfl_module_getsymtab(mod);
+    for (int i = 1; i < count && gAllocatorRangeCount < kMaxAllocatorRanges; ++i) {
+        GElf_Sym sym;
+        GElf_Addr address = 0;
+        const char* symbol = dwfl_module_getsym_info(mod, i, &sym, &address, nullptr, nullptr, nullptr);
+        if (!symbol || GELF_ST_TYPE(sym.st_info) != STT_FUNC || address == 0 || !IsAllocatorName(symbol)) continue;
+        gAllocatorRanges[gAllocatorRangeCount++] = {address, address + (sym.st_size ? sym.st_size : 1)};
+    }
+    return DWARF_CB_OK;
+}
 int gNestingLimit = 10;
 char gAddressText[1024];
 char gRawText[128];
@@ -116,6 +152,8 @@ ZWSym::ZWSym(intptr_t userValue, intptr_t) : userValue_(userValue) {
         programBase_ = LoadSymbolsForAddress(reinterpret_cast<uintptr_t>(&GetSymbolEngine));
         SymbolRecord warm;
         GetSymbolAndLine(reinterpret_cast<uintptr_t>(&GetSymbolEngine), &warm, nullptr);
+        DebugLibraryHold hold;
+        if (hold.Held()) dwfl_getmodules(session, NoteAllocatorModule, nullptr, 0);
     }
     gNestingLimit = DiagSettingInt("QNSetup", "SymbolNesting", gNestingLimit);
 }
@@ -276,6 +314,7 @@ const char* ZWSym::FormatAddress(uint64_t address, bool hexOffsets) {
 }
 
 ZWSym* GetSymbolEngine() {
+    if (gSuspended.load()) return nullptr;
     if (!gEngine && !gEngineTried) {
         gEngineTried = true;
         gEngine = new (std::nothrow) ZWSym(0, -1);
@@ -283,7 +322,15 @@ ZWSym* GetSymbolEngine() {
     return gEngine;
 }
 
-ZWSym* PeekSymbolEngine() { return gEngine; }
+ZWSym* PeekSymbolEngine() { return gSuspended.load() ? nullptr : gEngine; }
+
+void SuspendSymbolEngine(bool suspend) { gSuspended.store(suspend); }
+
+bool IsInMemoryAllocator(uint64_t address) {
+    for (int i = 0; i < gAllocatorRangeCount; ++i)
+        if (address >= gAllocatorRanges[i].start && address < gAllocatorRanges[i].end) return true;
+    return false;
+}
 
 size_t FormatRawAddressInto(char* out, size_t size, uint64_t address, bool hexOffsets, const char* prefix) {
     void* pointer = reinterpret_cast<void*>(address);

@@ -59,6 +59,11 @@ private:
 ZWSym* GetSymbolEngine();
 // The engine when it has been made, without making it (for the crash path).
 ZWSym* PeekSymbolEngine();
+// While suspended, GetSymbolEngine and PeekSymbolEngine answer null, so that a report prints raw
+// addresses: symbols need the memory allocator, which a fault inside it may hold locked.
+void SuspendSymbolEngine(bool suspend);
+// Whether the address lies in a function of the memory allocator (noted when the engine is made).
+bool IsInMemoryAllocator(uint64_t address);
 
 // Text of an address without symbols, in a static buffer: "NULL (%p)", "NULL+%08llX (%p)" or
 // "NULL+%llu (%p)" below 0x1000, "<System> (%p)" inside a shared library, "%s (%p)" with a
