@@ -18,6 +18,13 @@ extern "C" __attribute__((noinline)) int CrashBenchTarget(int v) { return v * 7 
 char* gDebugInfoPath = nullptr;
 const Dwfl_Callbacks kCallbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr, &gDebugInfoPath};
 
+// The engine as the start-up makes it, once: session, symbol index, allocator ranges, warm look-up.
+// Registered first, so that it runs before anything else has made the engine.
+void BM_SymbolEngineMadeAtStartup(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(GetSymbolEngine());
+}
+BENCHMARK(BM_SymbolEngineMadeAtStartup)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The engine's start-up work, on a fresh session each time.
 void BM_SymbolEngineStartup(benchmark::State& state) {
     uintptr_t address = reinterpret_cast<uintptr_t>(&CrashBenchTarget);
