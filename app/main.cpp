@@ -9,6 +9,7 @@
 #include "core/start_options.h"
 #include "core/vozeveva_app.h"
 #include "diagnostics/base/clock.h"
+#include "diagnostics/crash/crash_handler.h"
 #include "files/runtime_file_hooks.h"
 #include "platform/ui/testhooks.h"
 #include "runtime/startup.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     // the windows layer.
     InstallRuntimeFileHooks();
     InstallWindowLayerHooks();
+    // A fault leaves a report and a dump in the state folder instead of a bare core.
+    InstallCrashHandlerHooks();
     qnui::SetTimeSourceMs(&FrameworkClockMs);
     // The framework answers 1 after a normal run and 0 when it stood down for another instance;
     // the run's own outcome decides the exit status.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "diagnostics/base/crash_counts.h"
 #include "diagnostics/base/diag_hooks.h"
 
 namespace {
@@ -83,7 +84,8 @@ void ZWTaskWake(ZWTaskHandle task, uint32_t reasonBits) {
 }
 
 int ZWTaskKernelRunning() { return 0; }
-bool ZWTaskRunning() { return false; }
+// A task runs only inside the kernel, and never while a crash report is being written.
+bool ZWTaskRunning() { return ZWTaskKernelRunning() != 0 && !IsWritingCrashReport(); }
 void ZWTaskWaitIO() {}
 
 ZWTaskHandle ZWTaskCreate(void (*entry)(ZWTaskHandle), void* argument, size_t stackSize, const char* name) {

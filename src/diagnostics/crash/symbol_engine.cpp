@@ -1,0 +1,352 @@
+// Symbol engine over libdw: module list, demangled names, DWARF lines, address texts.
+#include "diagnostics/crash/symbol_engine.h"
+
+#include <cxxabi.h>
+#include <elfutils/libdwfl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "diagnostics/base/diag_hooks.h"
+#include "diagnostics/crash/debug_library.h"
+#include "diagnostics/crash/safe_format.h"
+#include "diagnostics/crash/safe_memory.h"
+
+namespace {
+
+const char* BaseName(const char* path);
+
+ZWSym* gEngine = nullptr;
+bool gEngineTried = false;
+std::atomic<bool> gSuspended{false};
+
+struct CodeRange {
+    uint64_t start, end;
+};
+constexpr int kMaxAllocatorRanges = 512;
+CodeRange gAllocatorRanges[kMaxAllocatorRanges];
+int gAllocatorRangeCount = 0;
+
+bool IsAllocatorName(const char* name) {
+    static const char* const kParts[] = {"malloc", "free", "calloc", "realloc", "memalign", "valloc", "tcache",
+                                         "unlink_chunk", "_int_", "Allocator", "arena"};
+    for (const char* part : kParts)
+        if (strstr(name, part)) return true;
+    return false;
+}
+
+// The allocator's functions in the C library (or a replacement allocator), by address range.
+int NoteAllocatorModule(Dwfl_Module* mod, void**, const char* name, Dwarf_Addr, void*) {
+    const char* base = name ? BaseName(name) : "";
+    if (strncmp(base, "libc.so", 7) != 0 && strncmp(base, "libasan", 7) != 0 && strncmp(base, "libjemalloc", 11) != 0 &&
+        strncmp(base, "libtcmalloc", 11) != 0)
+        return DWARF_CB_OK;
+    int count = dwfl_module_getsymtab(mod);
+    for (int i = 1; i < count && gAllocatorRangeCount < kMaxAllocatorRanges; ++i) {
+        GElf_Sym sym;
+        GElf_Addr address = 0;
+        const char* symbol = dwfl_module_getsym_info(mod, i, &sym, &address, nullptr, nullptr, nullptr);
+        if (!symbol || GELF_ST_TYPE(sym.st_info) != STT_FUNC || address == 0 || !IsAllocatorName(symbol)) continue;
+        gAllocatorRanges[gAllocatorRangeCount++] = {address, address + (sym.st_size ? sym.st_size : 1)};
+    }
+    return DWARF_CB_OK;
+}
+int gNestingLimit = 10;
+char gAddressText[1024];
+char gRawText[128];
+char gPrefix[32];
+SymbolRecord gRecord;
+
+const char* BaseName(const char* path) {
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// The demangled name without its parameter list, as a bare function name reads in a traceback.
+void CleanName(const char* raw, char* out, size_t size) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
+    const char* name = status == 0 && demangled ? demangled : raw;
+    size_t n = strlen(name);
+    if (n > 0 && name[n - 1] == ')') {
+        int depth = 0;
+        for (size_t i = n; i-- > 0;) {
+            if (name[i] == ')') ++depth;
+            else if (name[i] == '(' && --depth == 0) {
+                if (i < 8 || strncmp(name + i - 8, "operator", 8) != 0) n = i;
+                break;
+            }
+        }
+    }
+    if (n >= size) n = size - 1;
+    memcpy(out, name, n);
+    out[n] = '\0';
+    free(demangled);
+}
+
+Dwfl_Module* ModuleOf(Dwfl* session, uint64_t address) {
+    Dwfl_Module* mod = dwfl_addrmodule(session, address);
+    if (!mod && IsExecutableAddress(address)) {
+        // A library loaded after the session was made.
+        RefreshDebugLibraryModules();
+        mod = dwfl_addrmodule(session, address);
+    }
+    return mod;
+}
+
+// Function symbols of a module sorted by address: the library's own look-up scans the whole
+// symbol table on every call, far too slow for tracebacks of a large program.
+struct IndexedSymbol {
+    uint64_t address;
+    uint64_t size;
+    int index;
+};
+std::unordered_map<Dwfl_Module*, std::vector<IndexedSymbol>>* gSymbolIndex = nullptr;
+
+const std::vector<IndexedSymbol>& SymbolIndexOf(Dwfl_Module* mod) {
+    if (!gSymbolIndex) gSymbolIndex = new std::unordered_map<Dwfl_Module*, std::vector<IndexedSymbol>>();
+    auto found = gSymbolIndex->find(mod);
+    if (found != gSymbolIndex->end()) return found->second;
+    std::vector<IndexedSymbol>& list = (*gSymbolIndex)[mod];
+    int count = dwfl_module_getsymtab(mod);
+    for (int i = 1; i < count; ++i) {
+        GElf_Sym sym;
+        GElf_Addr address = 0;
+        if (!dwfl_module_getsym_info(mod, i, &sym, &address, nullptr, nullptr, nullptr)) continue;
+        if (GELF_ST_TYPE(sym.st_info) != STT_FUNC || address == 0 || sym.st_shndx == SHN_UNDEF) continue;
+        list.push_back({address, sym.st_size, i});
+    }
+    std::sort(list.begin(), list.end(), [](const IndexedSymbol& a, const IndexedSymbol& b) {
+        return a.address != b.address ? a.address < b.address : a.size > b.size;
+    });
+    return list;
+}
+
+// The function symbol whose extent holds the address; null when the index has none.
+const char* IndexedSymbolAt(Dwfl_Module* mod, uint64_t address, GElf_Off* offset, GElf_Sym* sym) {
+    const std::vector<IndexedSymbol>& list = SymbolIndexOf(mod);
+    auto it = std::upper_bound(list.begin(), list.end(), address,
+                               [](uint64_t a, const IndexedSymbol& e) { return a < e.address; });
+    if (it == list.begin()) return nullptr;
+    --it;
+    if (address >= it->address + (it->size ? it->size : 1)) return nullptr;
+    GElf_Addr symbolAddress = 0;
+    const char* name = dwfl_module_getsym_info(mod, it->index, sym, &symbolAddress, nullptr, nullptr, nullptr);
+    if (name) *offset = address - symbolAddress;
+    return name;
+}
+
+}  // namespace
+
+ZWSym::ZWSym(intptr_t userValue, intptr_t) : userValue_(userValue) {
+    Dwfl* session = DebugLibrarySession();
+    capacity_ = kMaxModules;
+    ready_ = session != nullptr;
+    if (ready_) {
+        programBase_ = LoadSymbolsForAddress(reinterpret_cast<uintptr_t>(&GetSymbolEngine));
+        SymbolRecord warm;
+        GetSymbolAndLine(reinterpret_cast<uintptr_t>(&GetSymbolEngine), &warm, nullptr);
+        DebugLibraryHold hold;
+        if (hold.Held()) dwfl_getmodules(session, NoteAllocatorModule, nullptr, 0);
+    }
+    gNestingLimit = DiagSettingInt("QNSetup", "SymbolNesting", gNestingLimit);
+}
+
+ZWSym::~ZWSym() { count_ = 0; }
+
+bool ZWSym::IsModuleLoaded(uint64_t base) const {
+    for (int i = 0; i < count_; ++i)
+        if (modules_[i] == base) return true;
+    return false;
+}
+
+uint64_t ZWSym::LoadSymbolsForAddress(uint64_t address) {
+    if (!ready_) return 0;
+    DebugLibraryHold hold;
+    if (!hold.Held()) return 0;
+    Dwfl* session = DebugLibrarySession();
+    if (!session) return 0;
+    Dwfl_Module* mod = ModuleOf(session, address);
+    if (!mod) return 0;
+    Dwarf_Addr start = 0;
+    dwfl_module_info(mod, nullptr, &start, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!IsModuleLoaded(start)) {
+        if (count_ >= kMaxModules) return 0;  // further modules print raw
+        modules_[count_++] = start;
+    }
+    return start;
+}
+
+int ZWSym::GetModuleInfo(uint64_t address, ModuleInfoRecord* out) {
+    if (!ready_) return 0;
+    uint64_t base = LoadSymbolsForAddress(address);
+    if (!base) return 0;
+    DebugLibraryHold hold;
+    if (!hold.Held()) return 0;
+    Dwfl* session = DebugLibrarySession();
+    Dwfl_Module* mod = session ? ModuleOf(session, address) : nullptr;
+    if (!mod) return 0;
+    Dwarf_Addr start = 0, end = 0;
+    const char* name = dwfl_module_info(mod, nullptr, &start, &end, nullptr, nullptr, nullptr, nullptr);
+    if (out) {
+        *out = ModuleInfoRecord{};
+        out->base = start;
+        out->imageSize = static_cast<uint32_t>(end - start);
+        int symbols = dwfl_module_getsymtab(mod);
+        out->symbolCount = symbols > 0 ? static_cast<uint32_t>(symbols) : 0;
+        out->symbolKind = 0;
+        const char* path = name ? name : "";
+        SafeCopy(out->moduleName, sizeof out->moduleName, BaseName(path));
+        SafeCopy(out->imageName, sizeof out->imageName, path);
+        SafeCopy(out->loadedImageName, sizeof out->loadedImageName, path);
+    }
+    return 1;
+}
+
+uint64_t ZWSym::GetModuleBase(uint64_t address) {
+    ModuleInfoRecord info;
+    return GetModuleInfo(address, &info) ? info.base : 0;
+}
+
+int ZWSym::GetSymbolAndLine(uint64_t address, SymbolRecord* out, uint64_t* offset) {
+    SymbolRecord record;
+    if (offset) *offset = 0;
+    if (out) *out = record;
+    if (!ready_) return 0;
+    DebugLibraryHold hold;
+    if (!hold.Held()) return 0;
+    Dwfl* session = DebugLibrarySession();
+    Dwfl_Module* mod = session ? ModuleOf(session, address) : nullptr;
+    if (!mod) return 0;
+    GElf_Off symbolOffset = 0;
+    GElf_Sym sym{};
+    const char* name = IndexedSymbolAt(mod, address, &symbolOffset, &sym);
+    if (!name) name = dwfl_module_addrinfo(mod, address, &symbolOffset, &sym, nullptr, nullptr, nullptr);
+    if (!name) return 0;
+    CleanName(name, record.name, sizeof record.name);
+    record.address = address - symbolOffset;
+    record.size = static_cast<uint32_t>(sym.st_size);
+    Dwfl_Line* line = dwfl_module_getsrc(mod, address);
+    Dwarf_Addr lineAddress = 0;
+    if (line && dwfl_lineinfo(line, &lineAddress, nullptr, nullptr, nullptr, nullptr) && lineAddress >= address &&
+        address > 0) {
+        // The address is the first byte of its line, as a return address right after a call can
+        // be: the call belongs to the line before.
+        if (Dwfl_Line* previous = dwfl_module_getsrc(mod, address - 1)) line = previous;
+    }
+    if (line) {
+        int lineNumber = 0;
+        const char* file = dwfl_lineinfo(line, &lineAddress, &lineNumber, nullptr, nullptr, nullptr);
+        if (file) {
+            SafeCopy(record.file, sizeof record.file, file);
+            record.line = lineNumber > 0 ? static_cast<uint32_t>(lineNumber) : 0;
+        }
+    }
+    if (out) *out = record;
+    if (offset) *offset = symbolOffset;
+    return 1;
+}
+
+uint32_t ZWSym::LineOfAddress(uint64_t address) {
+    if (!ready_) return 0;
+    DebugLibraryHold hold;
+    if (!hold.Held()) return 0;
+    Dwfl* session = DebugLibrarySession();
+    Dwfl_Module* mod = session ? dwfl_addrmodule(session, address) : nullptr;
+    Dwfl_Line* line = mod ? dwfl_module_getsrc(mod, address) : nullptr;
+    int lineNumber = 0;
+    if (!line || !dwfl_lineinfo(line, nullptr, &lineNumber, nullptr, nullptr, nullptr)) return 0;
+    return lineNumber > 0 ? static_cast<uint32_t>(lineNumber) : 0;
+}
+
+int ZWSym::DescribeAddress(uint64_t address, SymbolRecord* out, uint64_t* offset, char* prefix) {
+    if (!ready_) return 0;
+    char* destination = prefix ? prefix : gPrefix;
+    destination[0] = '\0';
+    ModuleInfoRecord info;
+    if (GetModuleInfo(address, &info) && info.base != programBase_) {
+        size_t n = SafeCopy(destination, 31, info.moduleName);
+        for (size_t i = 0; i < n; ++i) destination[i] = static_cast<char>(toupper(static_cast<unsigned char>(destination[i])));
+        destination[n] = '!';
+        destination[n + 1] = '\0';
+    }
+    uint64_t symbolOffset = 0;
+    if (!GetSymbolAndLine(address, &gRecord, &symbolOffset)) return 0;
+    if (out) *out = gRecord;
+    if (offset) *offset = symbolOffset;
+    return 1;
+}
+
+const char* ZWSym::FormatAddress(uint64_t address, bool hexOffsets) {
+    char prefix[32];
+    SymbolRecord record;
+    uint64_t offset = 0;
+    void* pointer = reinterpret_cast<void*>(address);
+    if (!DescribeAddress(address, &record, &offset, prefix)) {
+        FormatRawAddressInto(gAddressText, sizeof gAddressText, address, hexOffsets, ready_ ? prefix : "");
+        return gAddressText;
+    }
+    size_t n;
+    if (offset == 0) n = SafeFormat(gAddressText, sizeof gAddressText, "%s%s (%p)", prefix, record.name, pointer);
+    else if (hexOffsets)
+        n = SafeFormat(gAddressText, sizeof gAddressText, "%s%s+%08llX (%p)", prefix, record.name,
+                       static_cast<unsigned long long>(offset), pointer);
+    else
+        n = SafeFormat(gAddressText, sizeof gAddressText, "%s%s+%llu (%p)", prefix, record.name,
+                       static_cast<unsigned long long>(offset), pointer);
+    if (record.file[0]) {
+        uint32_t startLine = offset != 0 ? LineOfAddress(address - offset) : 0;
+        if (startLine && startLine <= record.line)
+            SafeFormat(gAddressText + n, sizeof gAddressText - n, " line %llu [%s, line %llu]",
+                       static_cast<unsigned long long>(record.line - startLine), record.file,
+                       static_cast<unsigned long long>(record.line));
+        else
+            SafeFormat(gAddressText + n, sizeof gAddressText - n, " [%s, line %llu]", record.file,
+                       static_cast<unsigned long long>(record.line));
+    }
+    return gAddressText;
+}
+
+ZWSym* GetSymbolEngine() {
+    if (gSuspended.load()) return nullptr;
+    if (!gEngine && !gEngineTried) {
+        gEngineTried = true;
+        gEngine = new (std::nothrow) ZWSym(0, -1);
+    }
+    return gEngine;
+}
+
+ZWSym* PeekSymbolEngine() { return gSuspended.load() ? nullptr : gEngine; }
+
+void SuspendSymbolEngine(bool suspend) { gSuspended.store(suspend); }
+
+bool IsInMemoryAllocator(uint64_t address) {
+    for (int i = 0; i < gAllocatorRangeCount; ++i)
+        if (address >= gAllocatorRanges[i].start && address < gAllocatorRanges[i].end) return true;
+    return false;
+}
+
+size_t FormatRawAddressInto(char* out, size_t size, uint64_t address, bool hexOffsets, const char* prefix) {
+    void* pointer = reinterpret_cast<void*>(address);
+    if (address == 0) return SafeFormat(out, size, "NULL (%p)", pointer);
+    if (address < 0x1000)
+        return SafeFormat(out, size, hexOffsets ? "NULL+%08llX (%p)" : "NULL+%llu (%p)", static_cast<unsigned long long>(address),
+                          pointer);
+    if (IsInSharedLibrary(address)) return SafeFormat(out, size, "<System> (%p)", pointer);
+    if (prefix && prefix[0]) return SafeFormat(out, size, "%s (%p)", prefix, pointer);
+    return SafeFormat(out, size, "<Unknown> (%p)", pointer);
+}
+
+const char* FormatRawAddress(uint64_t address, bool hexOffsets, const char* prefix) {
+    FormatRawAddressInto(gRawText, sizeof gRawText, address, hexOffsets, prefix);
+    return gRawText;
+}
+
+void SetSymbolNesting(int limit) { gNestingLimit = limit; }
+int GetSymbolNesting() { return gNestingLimit; }
