@@ -290,6 +290,7 @@ bool ParseTaskLine(const std::string& line, CronTask* out) {
     CronTask task;
     bool seen[10] = {};
     const char* const keys[10] = {"type", "begin", "time", "end", "days", "every", "months", "monthdays", "flags", nullptr};
+    if (line.back() == ' ') return false;
     size_t at = prefix.size();
     while (at < line.size()) {
         size_t end = line.find(' ', at);
