@@ -19,18 +19,15 @@ const char* const kAnotherScheduledRun = "Another scheduled run is still running
 
 namespace {
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DayNumber(int64_t year, int month, int day) {
-    year -= month <= 2;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yoe = year - era * 400;
-    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+// Days since 1601-01-01 (a Monday), from the framework's calendar.
+int64_t DayNumber(int year, int month, int day) {
+    uint64_t fileTime = 0;
+    SystemFieldsToFileTime(year, month, day, 0, 0, 0, &fileTime);
+    return static_cast<int64_t>(fileTime / (86400ull * 10000000ull));
 }
 
 // 0 for Sunday.
-int WeekdayOf(int64_t dayNumber) { return static_cast<int>(((dayNumber % 7) + 7 + 4) % 7); }
+int WeekdayOf(int64_t dayNumber) { return static_cast<int>((dayNumber + 1) % 7); }
 
 bool Digits(const std::string& text, size_t at, size_t count, int* out) {
     int value = 0;
@@ -60,8 +57,8 @@ int IsScheduledStartDue(const std::string& spec, const DateRecord& today, std::s
     const bool shaped = spec.size() >= 14 && spec[1] == ':' && spec[6] == '-' && spec[9] == '-' && spec[12] == ':' &&
                         Digits(spec, 0, 1, &type) && Digits(spec, 2, 4, &year) && Digits(spec, 7, 2, &month) &&
                         Digits(spec, 10, 2, &day) && spec.size() <= 15 && Digits(spec, 13, spec.size() - 13, &every);
-    if (!shaped || type > 3 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(month, year) || every < 1 ||
-        every > 52) {
+    if (!shaped || type > 3 || year < 1601 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(month, year) ||
+        every < 1 || every > 52) {
         *error = "--if-due needs TYPE:YYYY-MM-DD:WEEKS, not '" + spec + "'";
         return -1;
     }

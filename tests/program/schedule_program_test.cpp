@@ -124,10 +124,12 @@ TEST_F(ScheduleCommand, EveryCommandLeavesTheOtherLinesByteForByte) {
     ASSERT_EQ(Program({"--schedule", "on"}).status, 0);
     EXPECT_NE(Crontab().find("flags=1\n6 10 * * 1,5 cd '"), std::string::npos) << Crontab();
 
+    // A new trigger for a disabled task enables it, as ticking the page's box does.
+    ASSERT_EQ(Program({"--schedule", "off"}).status, 0);
     o = Program({"--schedule", "monthly", "--at", "23:59", "--month-days", "1,15", "--months", "Jan,Jul"});
     ASSERT_EQ(o.status, 0) << o.err;
     text = Crontab();
-    EXPECT_NE(text.find("\n59 23 1,15 1,7 * cd '"), std::string::npos) << text;
+    EXPECT_NE(text.find("flags=1\n59 23 1,15 1,7 * cd '"), std::string::npos) << text;
     EXPECT_EQ(text.find("1,5 cd"), std::string::npos) << "the trigger was replaced, not added";
     EXPECT_EQ(text.substr(0, std::strlen(kOthers)), kOthers);
 
