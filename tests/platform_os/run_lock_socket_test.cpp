@@ -161,4 +161,7 @@ TEST(InstanceSocket, PathFollowsTheRuntimeFolder) {
     EXPECT_EQ(InstanceSocketPath("/state"), runtime + "/qn-log-vazozaza.sock");
     setenv("XDG_RUNTIME_DIR", home.root().file("none").c_str(), 1);
     EXPECT_EQ(InstanceSocketPath("/state"), "/state/qn-log-vazozaza.sock");
+    EXPECT_EQ(InstanceSocketPath(""), "");
+    InstanceListener listener;
+    EXPECT_EQ(listener.ClaimOrHand("", 371), InstanceListener::Claim::kFailed);
 }

@@ -73,7 +73,7 @@ std::string InstanceSocketPath(const std::string& fallbackFolder) {
     if (runtime && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
         return JoinPath(runtime, kSocketName);
     }
-    return JoinPath(fallbackFolder, kSocketName);
+    return fallbackFolder.empty() ? std::string() : JoinPath(fallbackFolder, kSocketName);
 }
 
 InstanceListener::~InstanceListener() { Close(); }

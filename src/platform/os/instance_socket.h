@@ -7,7 +7,7 @@
 #include <vector>
 
 // $XDG_RUNTIME_DIR/qn-log-vazozaza.sock when that variable names a folder, else the name in
-// `fallbackFolder`.
+// `fallbackFolder` ("" when that is empty too: no single-instance test).
 std::string InstanceSocketPath(const std::string& fallbackFolder);
 
 class InstanceListener {
