@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,13 +214,16 @@ TEST_F(ScheduleCommand, SecondInteractiveStartHandsOverAndEnds) {
     EXPECT_EQ(open.Poll(), std::vector<int>{371});
     open.Close();
 
-    // A socket nobody accepts on is stale: the start goes on as the first and removes it at its end.
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socket_.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    close(fd);
+    // A socket nobody accepts on is stale (its instance was killed): the start goes on as the first
+    // and removes it at its end.
+    const pid_t killed = fork();
+    if (killed == 0) {
+        InstanceListener gone;
+        gone.ClaimOrHand(socket_, 371);
+        _exit(0);  // no clean-up, as after a kill
+    }
+    ASSERT_EQ(waitpid(killed, nullptr, 0), killed);
+    ASSERT_TRUE(qntest::FileExists(socket_));
     const Outcome first = Program({});
     EXPECT_EQ(first.status, 0);
     EXPECT_NE(first.out.find("start-up and shut-down ran"), std::string::npos) << first.out;
