@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,10 @@ bool RunCrontab(const char* argument, const std::string& input, std::string* out
         *error = std::string("the crontab program could not be started: ") + std::strerror(spawned);
         return false;
     }
+    // A crontab program that ends before reading all of its input must not end this process.
+    struct sigaction ignore{}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
     size_t written = 0;
     int inFd = inPipe[1];
     if (input.empty()) {
@@ -120,6 +125,7 @@ bool RunCrontab(const char* argument, const std::string& input, std::string* out
     if (inFd >= 0) close(inFd);
     if (outFd >= 0) close(outFd);
     if (errFd >= 0) close(errFd);
+    sigaction(SIGPIPE, &previous, nullptr);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
