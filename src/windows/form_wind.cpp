@@ -7,6 +7,12 @@
 #include "windows/form_template.h"
 #include "windows/window_utils.h"
 
+RECT CentreRectInArea(const RECT& rect, const RECT& area) {
+    const int dx = (area.left + area.right - rect.left - rect.right) >> 1;
+    const int dy = (area.top + area.bottom - rect.top - rect.bottom) >> 1;
+    return RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+}
+
 CForm* CFormWind::NewForm() { return new CForm(); }
 
 int CFormWind::OpenForm(int32_t templateId, int32_t flags, int32_t toolbarFormId, int32_t statusFormId, int menuMode,
@@ -35,9 +41,7 @@ int CFormWind::OpenForm(int32_t templateId, int32_t flags, int32_t toolbarFormId
         RECT area{};
         const bool sdi = IsSdiMode();
         GetWindowAreaRect(&area, sdi, sdi, nullptr);
-        const int dx = (area.left + area.right - rect.left - rect.right) >> 1;
-        const int dy = (area.top + area.bottom - rect.top - rect.bottom) >> 1;
-        rect = RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+        rect = CentreRectInArea(rect, area);
     }
     const uint32_t windowFlags = flags == -1 ? static_cast<uint32_t>(header.frameFlags | 0x20)
                                              : static_cast<uint32_t>(static_cast<int16_t>(flags));

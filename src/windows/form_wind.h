@@ -7,6 +7,9 @@
 
 class CForm;
 
+// A template rectangle centred in an area (each offset halved by an arithmetic shift).
+RECT CentreRectInArea(const RECT& rect, const RECT& area);
+
 class CFormWind : public CTBWind {
 public:
     CFormWind() = default;
