@@ -19,6 +19,7 @@
 #include "graphics/drawing/drawing_context.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/input.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
@@ -78,7 +79,16 @@ public:
     std::string data;
 };
 
-class ViewerApp : public CFrameApplication {};
+// A context menu that a script line opens would hold the script in its loop: it is closed from
+// the next idle step, which the menu loop still runs.
+class ViewerApp : public CFrameApplication {
+public:
+    int Idle() override {
+        if (closeMenus) EndMenu();
+        return CFrameApplication::Idle();
+    }
+    bool closeMenus = false;
+};
 
 // Runs the loop until no message and no queued command is left (bounded, so that a window that
 // keeps posting cannot hold the viewer forever).
@@ -333,7 +343,9 @@ int main(int argc, char** argv) {
         if (!output) {
             app->Run();
         } else {
+            app->closeMenus = true;
             const int bad = RunScript(app, target, script);
+            app->closeMenus = false;
             if (bad) {
                 std::fprintf(stderr, "%s: %s:%d: the line cannot be carried out\n", kSelf, input.c_str(), bad);
                 status = 2;
