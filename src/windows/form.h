@@ -108,6 +108,8 @@ public:
     // Length-prefixed texts.
     int GetBoxPString(int16_t id, StringPtr out, int32_t index = 0);
     int SetBoxPString(int16_t id, ConstStringPtr text, int32_t index = 0);
+    // The name older callers use.
+    int GetPStringByID(int16_t id, StringPtr out, int32_t index = 0) { return GetBoxPString(id, out, index); }
     int SetBoxText(CBox* box, ConstStringPtr text);
     int EnableBoxByID(int16_t id, bool on, int32_t index = 0);
     int DisableEditingByID(int16_t id, int32_t index = 0);

@@ -1,6 +1,7 @@
 // CFormWind and CTBWind: where OpenForm puts the window, its flags, a missing template, the
 // commands 100, 101 and 278, Escape, the context values and the bar form ids.
 #include "form_fixture.h"
+#include "windows/field.h"
 #include "windows/window_utils.h"
 
 using namespace qnwtest;
@@ -144,4 +145,66 @@ TEST_F(FormTest, FrameWithAMenuBarLeavesItsTopPixelRowToTheLine) {
     GetClientRect(frame->GetHWND(), &client);
     EXPECT_EQ(local.top - frame->ViewRect().top, 1);
     EXPECT_EQ(local.bottom - local.top, client.bottom - client.top - 1);
+}
+
+namespace {
+
+class NoFormWind : public CFormWind {
+public:
+    CForm* NewForm() override { return nullptr; }
+};
+
+// Rejects every commit, or ends the edit again from inside its own commit.
+class StubbornForm : public EventForm {
+public:
+    int BoxChanged(CBox* box) override {
+        ++commits;
+        if (nested) nestedResult = EndEdit();
+        return reject ? 0 : CForm::BoxChanged(box);
+    }
+    bool reject = false;
+    bool nested = false;
+    int nestedResult = -1;
+    int commits = 0;
+};
+
+class EditingField : public CVariableDataField {
+public:
+    CInputPane* CreateEditor() override { return new CInputPane(); }
+    int EndEdit(CInputPane*) override { return 0; }
+};
+
+}  // namespace
+
+TEST_F(FormTest, AFormThatCannotBeMadeGives6001) {
+    StartApp();
+    auto* w = new NoFormWind();
+    EXPECT_EQ(w->Open(9002), 6001);
+    EXPECT_EQ(w->GetForm(), nullptr);
+    w->Dispose();
+}
+
+TEST_F(FormTest, ARejectedCommitKeepsTheEditorAndANestedEndEditReturnsAtOnce) {
+    StartApp();
+    auto* parent = new CWind();
+    RECT r{10, 10, 400, 300};
+    ASSERT_EQ(parent->Create(0x0020 | 0x0100 | 0x0040, &r, nullptr, 3001, -1, nullptr, nullptr), 0);
+    auto* form = new StubbornForm();
+    RECT content{0, 0, 380, 280};
+    ASSERT_EQ(form->CreateFromTemplate(1001, 0x7000, &content, parent, parent, kFormTemplateType, 9002, "", 0), 0);
+    auto* field = new EditingField();
+    field->Init(0x8800, 1500, RECT{10, 50, 200, 74});
+    form->AddBox(0, -1, field);
+    form->GoToBox(field);
+    ASSERT_NE(form->Editor(), nullptr);
+    form->reject = true;
+    EXPECT_EQ(form->EndEdit(), 0);
+    EXPECT_NE(form->Editor(), nullptr);
+    form->reject = false;
+    form->nested = true;
+    EXPECT_EQ(form->EndEdit(), 1);
+    EXPECT_EQ(form->nestedResult, 1);
+    EXPECT_EQ(form->Editor(), nullptr);
+    EXPECT_EQ(form->commits, 2);
+    parent->Dispose();
 }

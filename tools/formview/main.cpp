@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
     Target target{window, MakeHandlerRef(window)};
     const int opened_status = window->Open(static_cast<int32_t>(formId));
     if (opened_status != 0) {
-        std::fprintf(stderr, "%s: form %ld could not be opened (status %d)\n", kSelf, formId, opened_status);
+        std::fprintf(stderr, "%s: form %d could not be opened (status %d)\n", kSelf, static_cast<int>(formId), opened_status);
         status = 1;
     } else {
         Settle(app);
