@@ -186,3 +186,22 @@ TEST_F(FormTest, ADamagedTemplateLeavesAnEmptyUsableFormAndItsStatus) {
     form->Dispose();
     parent->Dispose();
 }
+
+TEST_F(FormTest, PrintPageEndsAboveTheFirstBoxThatWouldBeCut) {
+    EventForm* form = OpenWindow(9003);
+    ASSERT_NE(form, nullptr);
+    int last = 0;
+    // group 20 (40-120) and 1003 (80-104) start on the page and end below it: the page ends above
+    // the higher of them
+    EXPECT_EQ(form->PrintPage(RECT{0, 0, 400, 100}, 1, 1, 1, false, &last), 39);
+    EXPECT_EQ(last, 0);
+    // the next page holds everything down to 1006's bottom, the lowest of all: the last page
+    EXPECT_EQ(form->PrintPage(RECT{0, 39, 400, 339}, 2, 1, 2, false, &last), 234);
+    EXPECT_EQ(last, -1);
+    // a box taller than the page cuts it at the page's bottom
+    last = 0;
+    EXPECT_EQ(form->PrintPage(RECT{0, 38, 400, 48}, 1, 1, 1, false, &last), 48);
+    // a shorter box starting on the page cuts higher than the tall one
+    EXPECT_EQ(form->PrintPage(RECT{0, 35, 400, 60}, 1, 1, 1, false, &last), 49);
+    EXPECT_EQ(last, 0);
+}
