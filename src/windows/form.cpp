@@ -187,8 +187,22 @@ bool CForm::IsModified() { return CInputPane::IsModified() || (editor_ && editor
 // Boxes of the tree
 
 bool CForm::ContainsBox(const CBox* box) {
+    // The box may already be gone (a nested loop deleted it): compare pointers, never follow one.
     if (!box || !root_) return false;
-    return box == root_ || Within(box, root_);
+    if (box == root_) return true;
+    struct Search {
+        const CBox* wanted;
+        bool found;
+    } search{box, false};
+    root_->ForEachChild(-1, 1,
+                        [](CBox* b, void* data) -> int {
+                            auto* s = static_cast<Search*>(data);
+                            if (b != s->wanted) return 0;
+                            s->found = true;
+                            return 1;
+                        },
+                        &search);
+    return search.found;
 }
 
 bool CForm::BoxIsButton(CBox* box) const { return box && box->IsClass(35); }

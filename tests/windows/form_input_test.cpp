@@ -230,3 +230,48 @@ TEST_F(FormInputTest, FormCommandsDeselectEndEditsAndRelayValues) {
     // Copy with no clipboard answers handled and copies nothing
     EXPECT_EQ(form->DoCommand(19), 1);
 }
+
+namespace {
+
+// A field whose click closes its window or rebuilds its form, as a nested loop might.
+class DisruptingField : public CVariableDataField {
+public:
+    void Click(int, int) override {
+        if (closeWindow && window) window->Dispose();
+        else if (rebuildForm && form) form->ClearBoxes();
+    }
+    CFormWind* window = nullptr;
+    CForm* form = nullptr;
+    bool closeWindow = false;
+    bool rebuildForm = false;
+};
+
+}  // namespace
+
+TEST_F(FormInputTest, AClickThatClosesTheWindowOrRebuildsTheFormEndsThere) {
+    EventForm* form = Open9003();
+    ASSERT_NE(form, nullptr);
+    auto* field = new DisruptingField();
+    field->Init(0x8800, 1200, RECT{220, 10, 390, 34});
+    form->AddBox(0, -1, field);
+    field->form = form;
+    field->rebuildForm = true;
+    gEventTicks = 7000;
+    Press(form, Centre(form, 1200));
+    EXPECT_EQ(form->FindBox(1200), nullptr);
+    EXPECT_EQ(form->FocusBox(), nullptr);
+    Press(form, POINT{20, 20});  // the form still takes clicks
+
+    auto* again = new DisruptingField();
+    again->Init(0x8800, 1201, RECT{10, 10, 200, 34});
+    form->AddBox(0, -1, again);
+    again->window = window;
+    again->closeWindow = true;
+    HandlerRef ref = MakeHandlerRef(window);
+    const POINT p = Centre(form, 1201);
+    gMouseDownWindow = form;
+    form->MouseDown(p.x, p.y);
+    gMouseDownWindow = nullptr;
+    EXPECT_EQ(ResolveHandlerRef(ref), nullptr);
+    window = nullptr;
+}
