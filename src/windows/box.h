@@ -208,6 +208,8 @@ public:
     virtual bool MoveIfAfter(int x, int dx, int y, int dy);
     virtual void UpdateAbsoluteRects();
     virtual int DoCommand(int32_t) { return 0; }
+    // A concatenation box builds its text again from the fields it shows.
+    virtual void RebuildConcatenation() {}
 
     // Drawing through the drawing layer, for the drawn classes.
     void SelectFont(bool withUnderline = true);

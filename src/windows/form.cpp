@@ -90,7 +90,46 @@ int CForm::CreateFromTemplate(int16_t paneId, uint32_t paneFlags, const RECT* re
         }
     }
     if (root_) FitToPane();
+    CollectConcatenationLinks();
     return st;
+}
+
+void CForm::CollectConcatenationLinks() {
+    concatenationLinks_.clear();
+    for (CBox* box : AllBoxes(root_)) {
+        if (!box->IsClass(99)) continue;
+        // Decimal ids, each ended by ";"; what follows the last ";" does not count.
+        char text[1024];
+        int32_t length = static_cast<int32_t>(sizeof text);
+        if (box->GetProperty(104, text, &length, propTextHandle) != 0 || length <= 0) continue;
+        std::vector<int32_t> ids;
+        int64_t value = 0;
+        bool digits = false;
+        for (int32_t i = 0; i < length; ++i) {
+            const char c = text[i];
+            if (c >= '0' && c <= '9') {
+                if (value < 100000) value = value * 10 + (c - '0');
+                digits = true;
+            } else if (c == ';') {
+                if (digits && value <= 32767) ids.push_back(static_cast<int32_t>(value));
+                value = 0;
+                digits = false;
+            }
+        }
+        for (size_t i = ids.size(); i-- > 0;) {
+            concatenationLinks_.push_back(ids[i]);
+            concatenationLinks_.push_back(box->ID());
+        }
+    }
+}
+
+void CForm::RunConcatenationUpdates(int16_t fieldId) {
+    for (size_t i = 0; i + 1 < concatenationLinks_.size(); i += 2) {
+        if (concatenationLinks_[i] != fieldId) continue;
+        const int16_t concatenation = static_cast<int16_t>(concatenationLinks_[i + 1]);
+        for (CBox* box : AllBoxes(root_))
+            if (box->ID() == concatenation && box->IsClass(99)) box->RebuildConcatenation();
+    }
 }
 
 int CForm::BuildFromTemplate(int16_t paneId, uint32_t paneFlags, const RECT* rect, CView* parent,
@@ -502,8 +541,9 @@ int CForm::EndEdit() {
     if (box->IsEditable() || formState_ == 2) box->EndEdit(editor_);
     if (editor_ && editor_->IsModified()) SetModified();
     if (BoxChanged(box) != 1) return 0;
-    RunConcatenationUpdates(box->ID());
-    if (focusBox_ == box) {
+    // The commit may have removed the box; it is only read while it is still in the form.
+    if (ContainsBox(box)) RunConcatenationUpdates(box->ID());
+    if (focusBox_ == box && ContainsBox(box)) {
         DestroyEditor();
         box->Invalidate(7);
     }

@@ -92,7 +92,10 @@ public:
     void GoToBox(CBox* box);
     int EndEdit();
     void DestroyEditor();
-    void RunConcatenationUpdates(int16_t) {}
+    // Each concatenation box (class 99) that shows the field rebuilds its text.
+    void RunConcatenationUpdates(int16_t fieldId);
+    void CollectConcatenationLinks();
+    const std::vector<int32_t>& ConcatenationLinks() const { return concatenationLinks_; }
     CInputPane* Editor() const { return editor_; }
     CBox* FocusBox() const { return focusBox_; }
     CBox* PreviousFocusBox() const { return previousFocus_; }
@@ -162,7 +165,7 @@ protected:
     int32_t defaultCommand_ = 0;
     int32_t secondClick_ = 0;
     RECT knownPaneRect_ = {0, 0, 0, 0};
-    std::vector<int32_t> concatenationLinks_;
+    std::vector<int32_t> concatenationLinks_;  // pairs {field id, concatenation id}
     uint8_t endingEdit_ = 0;
     uint8_t rulesAllowed_ = 0;
     int16_t templateVersion_ = 0;

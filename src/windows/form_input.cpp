@@ -311,7 +311,7 @@ void CForm::AdjustCursor(int x, int y) {
     }
     char text[256] = {};
     int32_t length = 254;
-    if (help->GetProperty(30, text, &length, propCString) != 0 || length < 0) length = 0;
+    if (help->GetProperty(30, text, &length, propTextHandle) != 0 || length < 0) length = 0;
     if (length > 254) length = 254;
     text[length] = 0;
     length = static_cast<int32_t>(std::strlen(text));

@@ -205,3 +205,40 @@ TEST_F(FormTest, PrintPageEndsAboveTheFirstBoxThatWouldBeCut) {
     EXPECT_EQ(form->PrintPage(RECT{0, 35, 400, 60}, 1, 1, 1, false, &last), 49);
     EXPECT_EQ(last, 0);
 }
+
+namespace {
+
+// A concatenation box that counts how often it was told to rebuild.
+class CountingConcatenation : public CVariableDataField {
+public:
+    bool IsClass(int32_t classId) const override { return classId == 99 || CVariableDataField::IsClass(classId); }
+    void RebuildConcatenation() override { ++rebuilds; }
+    int rebuilds = 0;
+};
+
+class PlainEditor : public CVariableDataField {
+public:
+    CInputPane* CreateEditor() override { return new CInputPane(); }
+    int EndEdit(CInputPane*) override { return 0; }
+};
+
+}  // namespace
+
+TEST_F(FormTest, ConcatenationLinksNameEachShownFieldLastFirst) {
+    EventForm* form = OpenWindow(9005);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->ConcatenationLinks(), (std::vector<int32_t>{1003, 1020, 1001, 1020}));
+
+    auto* concat = new CountingConcatenation();
+    concat->Init(0, 1030, RECT{210, 40, 390, 64});
+    form->AddBox(0, -1, concat);
+    ASSERT_EQ(concat->SetProperty(104, "1500;", 5, propTextHandle), 0);
+    auto* field = new PlainEditor();
+    field->Init(0x8800, 1500, RECT{210, 240, 390, 264});
+    form->AddBox(0, -1, field);
+    form->CollectConcatenationLinks();
+    form->GoToBox(field);
+    ASSERT_NE(form->Editor(), nullptr);
+    EXPECT_EQ(form->EndEdit(), 1);
+    EXPECT_EQ(concat->rebuilds, 1);
+}
