@@ -31,8 +31,8 @@ bool IsHotTracked(CBox* box) {
 bool NotDisabledOrHidden(CBox* box, void*) { return !(box->Attrs() & (kBoxDisabled | kBoxHidden)); }
 bool NotHidden(CBox* box, void*) { return !(box->Attrs() & kBoxHidden); }
 
-void ShowStatus(CView* window, ConstStringPtr text) {
-    (void)window;
+// Without a status bar of its own the window's help texts go to the application's status part 2.
+void ShowStatus(ConstStringPtr text) {
     if (gApplication) gApplication->ShowStatusText(2, text);
 }
 
@@ -306,7 +306,7 @@ void CForm::AdjustCursor(int x, int y) {
     helpBox_ = help;
     if (!help) {
         const unsigned char empty[1] = {0};
-        ShowStatus(this, empty);
+        ShowStatus(empty);
         return;
     }
     char text[256] = {};
@@ -335,12 +335,12 @@ void CForm::AdjustCursor(int x, int y) {
     unsigned char status[256] = {};
     status[0] = static_cast<unsigned char>(length);
     std::memcpy(status + 1, text, static_cast<size_t>(length));
-    ShowStatus(this, status);
+    ShowStatus(status);
 }
 
 void CForm::MouseExit() {
     const unsigned char empty[1] = {0};
-    ShowStatus(this, empty);
+    ShowStatus(empty);
     helpBox_ = nullptr;
 }
 

@@ -65,8 +65,9 @@ protected:
         if (rez_) rez_->Dispose();
         WindowsTest::TearDown();
     }
+    virtual CFrameApplication* NewApp() { return new CFrameApplication(); }
     void StartApp() {
-        app = new CFrameApplication();
+        app = NewApp();
         ASSERT_EQ(app->Start(false), 0);
         app->DoCommand(133);
         qnui::PumpMessages();

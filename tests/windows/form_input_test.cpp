@@ -275,3 +275,40 @@ TEST_F(FormInputTest, AClickThatClosesTheWindowOrRebuildsTheFormEndsThere) {
     EXPECT_EQ(ResolveHandlerRef(ref), nullptr);
     window = nullptr;
 }
+
+namespace {
+
+class StatusApp : public CFrameApplication {
+public:
+    void ShowStatusText(int part, ConstStringPtr text) override {
+        texts.emplace_back(std::to_string(part) + ":" + std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+        CFrameApplication::ShowStatusText(part, text);
+    }
+    std::vector<std::string> texts;
+};
+
+class FormHelpTest : public FormInputTest {
+protected:
+    CFrameApplication* NewApp() override { return statusApp = new StatusApp(); }
+    StatusApp* statusApp = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FormHelpTest, MouseOverShowsABoxsHelpTextOnceAndClearsItOverNothing) {
+    EventForm* form = Open9003();
+    ASSERT_NE(form, nullptr);
+    CBox* box = form->FindBox(1003);
+    ASSERT_EQ(box->SetProperty(30, "Type the third", 14, propTextHandle), 0);
+    statusApp->texts.clear();
+    const POINT p = Centre(form, 1003);
+    form->AdjustCursor(p.x, p.y);
+    form->AdjustCursor(p.x + 1, p.y);  // the same box: no new text
+    EXPECT_EQ(statusApp->texts, (std::vector<std::string>{"2:Type the third"}));
+    form->AdjustCursor(300, 220);  // the form's empty area counts as no box
+    EXPECT_EQ(statusApp->texts.back(), "2:");
+    form->AdjustCursor(p.x, p.y);
+    form->MouseExit();
+    EXPECT_EQ(statusApp->texts.back(), "2:");
+    EXPECT_EQ(statusApp->texts.size(), 4u);
+}
