@@ -8,6 +8,7 @@
 #include "files/resources/resource_chain.h"
 #include "platform/ui/testhooks.h"
 #include "windows/box_classes.h"
+#include "windows/field.h"
 #include "windows/form.h"
 #include "windows/form_wind.h"
 #include "windows/group.h"
@@ -30,6 +31,13 @@ public:
     }
     std::vector<FormEvent> events;
     std::vector<int> boxes;
+};
+
+// A field with a plain in-place editor whose text it does not keep.
+class EditorField : public CVariableDataField {
+public:
+    CInputPane* CreateEditor() override { return new CInputPane(); }
+    int EndEdit(CInputPane*) override { return 0; }
 };
 
 class EventFormWind : public CFormWind {

@@ -216,12 +216,6 @@ public:
     int rebuilds = 0;
 };
 
-class PlainEditor : public CVariableDataField {
-public:
-    CInputPane* CreateEditor() override { return new CInputPane(); }
-    int EndEdit(CInputPane*) override { return 0; }
-};
-
 }  // namespace
 
 TEST_F(FormTest, ConcatenationLinksNameEachShownFieldLastFirst) {
@@ -233,7 +227,7 @@ TEST_F(FormTest, ConcatenationLinksNameEachShownFieldLastFirst) {
     concat->Init(0, 1030, RECT{210, 40, 390, 64});
     form->AddBox(0, -1, concat);
     ASSERT_EQ(concat->SetProperty(104, "1500;", 5, propTextHandle), 0);
-    auto* field = new PlainEditor();
+    auto* field = new EditorField();
     field->Init(0x8800, 1500, RECT{210, 240, 390, 264});
     form->AddBox(0, -1, field);
     form->CollectConcatenationLinks();

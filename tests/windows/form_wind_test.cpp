@@ -168,12 +168,6 @@ public:
     int commits = 0;
 };
 
-class EditingField : public CVariableDataField {
-public:
-    CInputPane* CreateEditor() override { return new CInputPane(); }
-    int EndEdit(CInputPane*) override { return 0; }
-};
-
 }  // namespace
 
 TEST_F(FormTest, AFormThatCannotBeMadeGives6001) {
@@ -192,7 +186,7 @@ TEST_F(FormTest, ARejectedCommitKeepsTheEditorAndANestedEndEditReturnsAtOnce) {
     auto* form = new StubbornForm();
     RECT content{0, 0, 380, 280};
     ASSERT_EQ(form->CreateFromTemplate(1001, 0x7000, &content, parent, parent, kFormTemplateType, 9002, "", 0), 0);
-    auto* field = new EditingField();
+    auto* field = new EditorField();
     field->Init(0x8800, 1500, RECT{10, 50, 200, 74});
     form->AddBox(0, -1, field);
     form->GoToBox(field);
