@@ -489,12 +489,12 @@ const PropertyTableEntry* CMdiFrame::GetPropertyTable() const {
 }
 #pragma GCC diagnostic pop
 
-bool CMdiFrame::IsClass(int32_t classId) const { return classId == 47 || classId == 88 || CWind::IsClass(classId); }
+bool CMdiFrame::IsClass(int32_t classId) const { return classId == 47 || CTBWind::IsClass(classId); }
 
 int CMdiFrame::CreateFrame(const char* title) {
     mdiChild_ = false;
     RECT empty{0, 0, 0, 0};  // the saved placement, or the work area
-    int status = Create(1401, &empty, gApplication, 32000, -1, nullptr, nullptr);
+    int status = Create(1401, &empty, gApplication, 32000, 0, 0, -1, nullptr, 0, 0);
     if (status) return status;
     Str255 ptitle;
     CToPStrMax(ptitle, title ? title : "", 255);
@@ -553,11 +553,11 @@ LRESULT CMdiFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (GetTextExtentPointUtf8(dc, "H", 1, &size) && size.cy > 0) gLineHeight = size.cy;
             ReleaseDC(hwnd_, dc);
         }
-        return CWind::WindowProc(message, wParam, lParam);
+        return CTBWind::WindowProc(message, wParam, lParam);
     }
     case WM_DESTROY:
         PostQuitMessage(0);
-        return CWind::WindowProc(message, wParam, lParam);
+        return CTBWind::WindowProc(message, wParam, lParam);
     case WM_MOVE:
         RememberPlacement(0);
         return 0;
@@ -611,18 +611,18 @@ LRESULT CMdiFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITMENU:
     case WM_QUERYNEWPALETTE:
     case WM_PALETTECHANGED:
-        return CWind::WindowProc(message, wParam, lParam);
+        return CTBWind::WindowProc(message, wParam, lParam);
     default:
         break;
     }
-    return CWind::WindowProc(message, wParam, lParam);
+    return CTBWind::WindowProc(message, wParam, lParam);
 }
 
-void CMdiFrame::UpdateMenus() { CWind::UpdateMenus(); }
+void CMdiFrame::UpdateMenus() { CTBWind::UpdateMenus(); }
 
 int CMdiFrame::DoCommand(int32_t command) {
     if (command == 4) return 1;
-    return CWind::DoCommand(command);
+    return CTBWind::DoCommand(command);
 }
 
 // ---------------------------------------------------------------------------------------------

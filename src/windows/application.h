@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "windows/pane.h"
+#include "windows/tbwind.h"
 #include "windows/wind.h"
 
 class CResourceFile;
@@ -132,8 +133,8 @@ private:
     int32_t lastToolItem_ = 0;
 };
 
-// The MDI frame window.
-class CMdiFrame : public CWind {
+// The MDI frame window, a tool-bar window whose client area holds the MDI client.
+class CMdiFrame : public CTBWind {
 public:
     CMdiFrame();
     ~CMdiFrame() override;

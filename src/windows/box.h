@@ -9,6 +9,7 @@
 
 class CBox;
 class CGroup;
+class CInputPane;
 class CPane;
 class CPaneBox;
 
@@ -109,6 +110,13 @@ public:
     virtual bool FormHasWindow() { return true; }
     virtual bool FormContainsBox(CBox*) { return true; }
     virtual void OnBoxEvent(CBox*, const FormEvent&) {}
+    // The form may keep a field's value or data itself: 0 leaves the field its own storage.
+    virtual int SetValueHook(CBox*, int32_t) { return 0; }
+    virtual int GetValueHook(CBox*, int32_t*) { return 0; }
+    virtual int SetDataHook(CBox*, const void*, int32_t) { return 0; }
+    virtual int GetDataHook(CBox*, void*, int32_t*) { return 0; }
+    // Whether the form's in-place editor is open.
+    virtual bool FormEditorOpen() { return false; }
 };
 
 // A keyed copy of bytes kept by a box.
@@ -184,8 +192,10 @@ public:
         if (type) *type = 0;
     }
     virtual int WantsEditor(int, int) { return 1; }
-    virtual int CreateEditor() { return 0; }
-    virtual int EndEdit() { return -1; }
+    // The in-place editor of the box (owned by the form from then on), or none.
+    virtual CInputPane* CreateEditor() { return nullptr; }
+    // Stores the editor's text; -1 when the box does not edit.
+    virtual int EndEdit(CInputPane*) { return -1; }
     virtual void AdjustCursor();
     virtual bool WantsHoverMoves() { return false; }
     virtual void UpdateMenus() {}
@@ -198,6 +208,8 @@ public:
     virtual bool MoveIfAfter(int x, int dx, int y, int dy);
     virtual void UpdateAbsoluteRects();
     virtual int DoCommand(int32_t) { return 0; }
+    // A concatenation box builds its text again from the fields it shows.
+    virtual void RebuildConcatenation() {}
 
     // Drawing through the drawing layer, for the drawn classes.
     void SelectFont(bool withUnderline = true);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/objects/class_catalogue.h"
+#include "windows/field.h"
 #include "windows/group.h"
 #include "windows/pane_box.h"
 
@@ -89,7 +90,10 @@ bool IsGroupKind(int32_t classId) { return CatalogueIsKindOf(classId, 11); }
 
 template <int32_t Id>
 CPropertyRoot* MakeCatalogueBox() {
+    // A class not built yet behaves as its nearest built base.
     if (IsGroupKind(Id)) return new CCatalogueBox<CGroup>(Id);
+    if (CatalogueIsKindOf(Id, 15)) return new CCatalogueBox<CVariableDataField>(Id);
+    if (CatalogueIsKindOf(Id, 14)) return new CCatalogueBox<CField>(Id);
     return new CCatalogueBox<CBox>(Id);
 }
 
@@ -117,6 +121,7 @@ void InstallBoxClassFactories() {
     InstallFrameworkClassFactory(10, "CBox", &MakeBox);
     InstallFrameworkClassFactory(11, "CGroup", &MakeGroup);
     InstallFrameworkClassFactory(13, "CPaneBox", &MakePaneBox);
+    InstallFieldClassFactories();
 }
 
 const PropertyTableEntry* CatalogueBoxTable(int32_t classId) {
@@ -125,6 +130,10 @@ const PropertyTableEntry* CatalogueBoxTable(int32_t classId) {
     if (classId == 10) return CBox().GetPropertyTable();
     if (classId == 11) return CGroup().GetPropertyTable();
     if (classId == 13) return CPaneBox().GetPropertyTable();
+    if (classId == 14) return CField().GetPropertyTable();
+    if (classId == 15) return CVariableDataField().GetPropertyTable();
     if (IsGroupKind(classId)) return CCatalogueBox<CGroup>(classId).GetPropertyTable();
+    if (CatalogueIsKindOf(classId, 15)) return CCatalogueBox<CVariableDataField>(classId).GetPropertyTable();
+    if (CatalogueIsKindOf(classId, 14)) return CCatalogueBox<CField>(classId).GetPropertyTable();
     return CCatalogueBox<CBox>(classId).GetPropertyTable();
 }

@@ -10,6 +10,8 @@
 #include "runtime/status_text.h"
 #include "windows/application.h"
 #include "windows/box_classes.h"
+#include "windows/form.h"
+#include "windows/tbwind.h"
 #include "windows/menu_popup.h"
 #include "windows/message_box.h"
 #include "windows/pane.h"
@@ -60,6 +62,8 @@ CPropertyRoot* MakeWind() { return new CWind(); }
 CPropertyRoot* MakeEmbeddingParent() { return new CEmbeddingParent(); }
 CPropertyRoot* MakeMdiFrame() { return new CMdiFrame(); }
 CPropertyRoot* MakePane() { return new CPane(); }
+CPropertyRoot* MakeTBWind() { return new CTBWind(); }
+CPropertyRoot* MakeForm() { return new CForm(); }
 
 }  // namespace
 
@@ -88,5 +92,7 @@ void InstallWindowLayerHooks() {
     InstallFrameworkClassFactory(102, "CEmbeddingParent", &MakeEmbeddingParent);
     InstallFrameworkClassFactory(47, "CMdiFrame", &MakeMdiFrame);
     InstallFrameworkClassFactory(75, "CPane", &MakePane);
+    InstallFrameworkClassFactory(88, "CTBWind", &MakeTBWind);
+    InstallFrameworkClassFactory(83, "CForm", &MakeForm);
     InstallBoxClassFactories();
 }

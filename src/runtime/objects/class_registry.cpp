@@ -30,7 +30,7 @@ constexpr int32_t kForm = -1;
 // In registration order.
 constexpr FrameworkClass kFrameworkClasses[] = {
     {255, "ZwtPaneTest", 56},          {298, "TablePane", 56},            {77, "CWind", 76},
-    {88, "CTBWind", 77},               {76, "CWin", 74},                  {47, "CMdiFrame", 77},
+    {88, "CTBWind", 77},               {76, "CWin", 74},                  {47, "CMdiFrame", 88},
     {83, "CForm", 75},                 {75, "CPane", 76},                 {10, "CBox", kForm},
     {11, "CGroup", kForm},             {12, "CBoxArray", kForm},          {114, "CWrappingBoxArray", kForm},
     {13, "CPaneBox", kForm},           {94, "CDuplicationList", kForm},   {95, "CDuplicationGroup", kForm},

@@ -1,0 +1,182 @@
+// CForm, the pane that owns a box tree built from a 'QNft' template: building and tab order,
+// focus, the in-place editor, events, lookups and setters by id, printing and text export; keys,
+// clicks, mouse-over and commands are in form_input.cpp.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "runtime/pstring.h"
+#include "windows/box.h"
+#include "windows/form_template.h"
+#include "windows/pane.h"
+
+class CGroup;
+
+class CForm : public CInputPane, public CBoxFormLink {
+public:
+    CForm();
+    ~CForm() override;
+
+    // CPropertyRoot, CView, CWin, CPane, CInputPane
+    const PropertyTableEntry* GetPropertyTable() const override;
+    bool IsClass(int32_t classId) const override;
+    void UpdateMenus() override;
+    int DoCommand(int32_t command) override;
+    void DoKey(int character, int keyCode) override;
+    void FocusLost() override;
+    void FocusGained() override;
+    void BeginDraw() override;
+    int PrintContents(void* sink) override;
+    void AdjustScrollBars() override;
+    void GetContextValues(int32_t* first, int32_t* second) override;
+    void SetFrame(const RECT& rect) override;
+    void MouseDown(int x, int y) override;
+    void Draw(const RECT& rect) override;
+    void AdjustCursor(int x, int y) override;
+    void MouseExit() override;
+    void GetFocusRect(RECT* rect) override;
+    void GetContentRect(RECT* rect) override;
+    void SetEditable(bool on) override;
+    bool IsModified() override;
+    CBoxFormLink* FormLink() override { return this; }
+
+    // CBoxFormLink
+    int FormState() override { return formState_; }
+    CPaneBox* FormRootBox() override { return root_; }
+    CBox* FormFocusBox() override { return focusBox_; }
+    void DropFormFocus() override;
+    bool FormDefersRules() override { return header_.rulesDeferred != 0 && !rulesAllowed_; }
+    void NotifyBoxChanged(CBox* box) override;
+    void ClearRenumberTabOrder() override { renumberTabs_ = 0; }
+    void FormMousePosition(POINT* point) override;
+    bool FormHasWindow() override;
+    bool FormContainsBox(CBox* box) override { return ContainsBox(box); }
+    bool FormEditorOpen() override { return editor_ != nullptr; }
+
+    // Operations a subclass may replace.
+    virtual CPaneBox* CreateRootBox();
+    virtual void AllowRules();
+    virtual int DeleteBoxByID(int16_t id, int32_t index);
+    virtual void RefreshDateFields();
+    virtual void BoxAdded(int16_t, int32_t) {}
+    virtual void BoxDeleted(int16_t, int32_t) {}
+    virtual CBox* AddBoxWithText(int16_t groupId, int32_t index, ConstStringPtr text);
+    virtual CBox* FindBoxByID(int16_t id, int32_t index, bool deep);
+    virtual CGroup* FindGroupByID(int16_t id);
+    virtual CBox* FindBoxByCmd(int32_t command);
+    virtual int BoxChanged(CBox* box);
+    virtual int PostDefaultCommand();
+    virtual void DrawOwnerDraw(CBox* box, POINT point);
+    virtual void DragStarted(CBox*) {}
+    virtual void DeselectAll();
+    virtual void SetContentBounds(const RECT& rect);
+    virtual void FinishBuild();
+    virtual void SetFocusBox(CBox* box, int kind);
+    virtual void OpenEditor();
+    virtual CBox* FindNextFocusable(CBox* from, bool backwards, bool* wrapped, int keyCode);
+    virtual void ActivateFocusedBox(int mode);
+    virtual void ClearBoxes();
+
+    // Building.
+    int CreateFromTemplate(int16_t paneId, uint32_t paneFlags, const RECT* rect, CView* parent,
+                           CCommandHandler* handler, FourCC type, int32_t templateId, const char* name, int reveal);
+    int BuildFromTemplate(int16_t paneId, uint32_t paneFlags, const RECT* rect, CView* parent,
+                          CCommandHandler* handler, MemHandle templ, int32_t templateId);
+    void FitToPane();
+
+    // Events.
+    void ReportEvent(int kind, CBox* box);
+
+    // Focus and editing.
+    int ChooseInitialFocus(bool all, CGroup* group);
+    void GoToBox(CBox* box);
+    int EndEdit();
+    void DestroyEditor();
+    // Each concatenation box (class 99) that shows the field rebuilds its text.
+    void RunConcatenationUpdates(int16_t fieldId);
+    void CollectConcatenationLinks();
+    const std::vector<int32_t>& ConcatenationLinks() const { return concatenationLinks_; }
+    CInputPane* Editor() const { return editor_; }
+    CBox* FocusBox() const { return focusBox_; }
+    CBox* PreviousFocusBox() const { return previousFocus_; }
+    bool ContainsBox(const CBox* box);
+    void GetFocusInfo(int16_t* id, int32_t* index, CBox* box);
+
+    // Values and boxes by id. Missing boxes: 0x80000000, 0 or nothing.
+    int32_t GetValueByID(int16_t id, int32_t index = 0);
+    int SetValueByID(int16_t id, int32_t value, int32_t index = 0);
+    int SetBoxValue(CBox* box, int32_t value);
+    int32_t GetBoxData(int16_t id, void* buffer, int32_t capacity, int32_t index = 0);
+    int SetBoxData(int16_t id, const void* bytes, int32_t count, int32_t index = 0);
+    // Length-prefixed texts.
+    int GetBoxPString(int16_t id, StringPtr out, int32_t index = 0);
+    int SetBoxPString(int16_t id, ConstStringPtr text, int32_t index = 0);
+    // The name older callers use.
+    int GetPStringByID(int16_t id, StringPtr out, int32_t index = 0) { return GetBoxPString(id, out, index); }
+    int SetBoxText(CBox* box, ConstStringPtr text);
+    int EnableBoxByID(int16_t id, bool on, int32_t index = 0);
+    int DisableEditingByID(int16_t id, int32_t index = 0);
+    int ShowBoxByID(int16_t id, bool show, int32_t index = 0);
+    int HideBoxByID(int16_t id, int32_t index = 0) { return ShowBoxByID(id, false, index); }
+    int GetBoxBounds(int16_t id, RECT* rect, int32_t index = 0);
+    void SetBoxVisible(CBox* box, bool visible);
+    CBox* FindBox(int16_t id, int32_t index = 0) { return FindBoxByID(id, index, true); }
+    CBox* AddBox(int16_t groupId, int32_t index, CBox* box);
+    int AddDuplicateRow(int16_t id, int32_t index);
+    int InsertDuplicateRow(int16_t id);
+    int RemoveDuplicateRow(int16_t id, int32_t index);
+    int32_t ForEachBox(int16_t id, int opcode, int (*proc)(CBox*, void*), void* data);
+    void BoxesToBits(int16_t first, int16_t last, uint32_t* value, bool write, bool msbFirst);
+
+    // Default button and command, form state.
+    void SetDefaultButton(int16_t id, bool remember);
+    int PressDefaultButton();
+    void SetDefaultCommand(int32_t command) { defaultCommand_ = command; }
+    int32_t DefaultButtonID() const { return defaultButton_; }
+    int GetFormState() const { return formState_; }
+    void SetFormState(int state);
+    int16_t GetTemplateVersion() const { return templateVersion_; }
+    int32_t TemplateID() const { return templateId_; }
+    const FormTemplateHeader& Header() const { return header_; }
+    int IsBuilt() const { return built_; }
+    void ClearLastCharacter() { lastCharacter_ = 0; }
+
+    // Printing: the end of the page that starts at page.top.
+    int PrintPage(const RECT& page, int currentPage, int firstPage, int lastPage, bool print, int* lastPageFlag);
+
+protected:
+    bool BoxIsButton(CBox* box) const;
+    void TakeKnownPaneRect();
+    void MoveFocus(int keyCode, bool backwards, bool editEnded);
+
+    CInputPane* editor_ = nullptr;
+    int32_t formState_ = 0;
+    int16_t defaultButton_ = 0;
+    int16_t templateDefaultButton_ = 0;
+    int32_t built_ = 0;
+    CPaneBox* root_ = nullptr;
+    CBox* focusBox_ = nullptr;
+    CBox* previousFocus_ = nullptr;
+    CBox* helpBox_ = nullptr;
+    CBox* hotBox_ = nullptr;
+    POINT lastClick_ = {0, 0};
+    int32_t lastCharacter_ = 0;
+    int32_t lastKeyCode_ = 0;
+    int32_t defaultCommand_ = 0;
+    int32_t secondClick_ = 0;
+    RECT knownPaneRect_ = {0, 0, 0, 0};
+    std::vector<int32_t> concatenationLinks_;  // pairs {field id, concatenation id}
+    uint8_t endingEdit_ = 0;
+    uint8_t rulesAllowed_ = 0;
+    int16_t templateVersion_ = 0;
+    int32_t templateId_ = 0;
+    int32_t templateWidth_ = 0;
+    int32_t templateHeight_ = 0;
+    FormTemplateHeader header_;
+    int32_t renumberTabs_ = 1;
+    POINT lastTracked_ = {-32768, -32768};
+    CBox* lastMouseDownBox_ = nullptr;
+};
+
+// The form's strings (list 1710): font, font size, colour, "Field ID: %d".
+constexpr int16_t kFormStringList = 1710;

@@ -1,0 +1,131 @@
+// Parsing the viewer's input scripts.
+#include "script.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/ui/input.h"
+
+namespace {
+
+bool Number(const std::string& word, long min, long max, long* out) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    const long v = std::strtol(word.c_str(), &end, 10);
+    if (*end || v < min || v > max) return false;
+    *out = v;
+    return true;
+}
+
+bool Point(std::istringstream& in, ScriptPoint* p) {
+    std::string first;
+    if (!(in >> first)) return false;
+    long v = 0;
+    if (first[0] == '#') {
+        if (!Number(first.substr(1), 0, 32767, &v)) return false;
+        p->boxId = static_cast<int>(v);
+        return true;
+    }
+    std::string second;
+    long y = 0;
+    if (!Number(first, -32768, 32767, &v) || !(in >> second) || !Number(second, -32768, 32767, &y)) return false;
+    p->x = static_cast<int>(v);
+    p->y = static_cast<int>(y);
+    return true;
+}
+
+bool Key(std::string name, ScriptLine* line) {
+    for (;;) {
+        if (name.rfind("shift+", 0) == 0) line->shift = true, name = name.substr(6);
+        else if (name.rfind("ctrl+", 0) == 0) line->control = true, name = name.substr(5);
+        else break;
+    }
+    const struct {
+        const char* name;
+        int vk;
+        char32_t ch;
+    } keys[] = {{"Tab", VK_TAB, 0},         {"Return", VK_RETURN, 0}, {"Escape", VK_ESCAPE, 0},
+                {"Space", VK_SPACE, U' '},  {"Up", VK_UP, 0},         {"Down", VK_DOWN, 0},
+                {"Left", VK_LEFT, 0},       {"Right", VK_RIGHT, 0},   {"Home", VK_HOME, 0},
+                {"End", VK_END, 0},         {"PageUp", VK_PRIOR, 0},  {"PageDown", VK_NEXT, 0},
+                {"Backspace", VK_BACK, 0},  {"Delete", VK_DELETE, 0}};
+    for (const auto& k : keys)
+        if (name == k.name) {
+            line->vk = k.vk;
+            line->ch = k.ch;
+            return true;
+        }
+    long n = 0;
+    if (name.size() >= 2 && name[0] == 'F' && Number(name.substr(1), 1, 12, &n)) {
+        line->vk = VK_F1 + static_cast<int>(n) - 1;
+        return true;
+    }
+    return false;
+}
+
+bool ParseLine(const std::string& raw, ScriptLine* line) {
+    std::istringstream in(raw);
+    std::string verb, rest;
+    in >> verb;
+    if (verb == "click" || verb == "dclick" || verb == "rclick" || verb == "move") {
+        line->kind = verb == "click"    ? ScriptLine::kClick
+                     : verb == "dclick" ? ScriptLine::kDoubleClick
+                     : verb == "rclick" ? ScriptLine::kRightClick
+                                        : ScriptLine::kMove;
+        return Point(in, &line->a) && !(in >> rest);
+    }
+    if (verb == "drag") {
+        line->kind = ScriptLine::kDrag;
+        return Point(in, &line->a) && Point(in, &line->b) && !(in >> rest);
+    }
+    if (verb == "key") {
+        line->kind = ScriptLine::kKey;
+        std::string name;
+        return (in >> name) && Key(name, line) && !(in >> rest);
+    }
+    if (verb == "type") {
+        line->kind = ScriptLine::kType;
+        const size_t at = raw.find("type") + 4;
+        line->text = at < raw.size() ? raw.substr(at + 1) : std::string();
+        for (unsigned char c : line->text)
+            if (c < 0x20 || c >= 0x7F) return false;
+        return !line->text.empty();
+    }
+    if (verb == "wait") {
+        line->kind = ScriptLine::kWait;
+        std::string ms;
+        return (in >> ms) && Number(ms, 0, 600000, &line->number) && !(in >> rest);
+    }
+    if (verb == "command") {
+        line->kind = ScriptLine::kCommand;
+        std::string n, v;
+        if (!(in >> n) || !Number(n, 1, 65535, &line->number)) return false;
+        if (in >> v) {
+            if (!Number(v, -2147483647L - 1, 2147483647L, &line->value)) return false;
+        }
+        return !(in >> rest);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, int* badLine) {
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(in, raw)) {
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        const size_t first = raw.find_first_not_of(" \t");
+        if (first == std::string::npos || raw[first] == '#') continue;
+        ScriptLine line;
+        if (!ParseLine(raw.substr(first), &line)) {
+            *badLine = number;
+            return false;
+        }
+        lines->push_back(line);
+    }
+    return true;
+}
