@@ -211,8 +211,24 @@ TEST_F(TextReportTest, MainProtocolAndHourlyReports) {
     EXPECT_EQ(v[static_cast<size_t>(voiceUsers) + 4], "Hourly Statistics");
 
     const std::vector<std::string> ip = Lines("Ipactivity.txt");
-    EXPECT_TRUE(Contains(ip, "192.0.2.10"));
-    EXPECT_TRUE(Contains(ip, "10.0.0.10"));
+    EXPECT_EQ(ip, (std::vector<std::string>{"", "IP Statistics Report", std::string(21, '='), "", "", "IP Address",
+                                            std::string(32, '-'), "", "192.0.2.10", "198.51.100.7", "10.0.0.2",
+                                            "10.0.0.10"}));
+}
+
+bool CountriesLoaded() { return true; }
+const char* FakeCountryOf(std::string_view address) { return address.rfind("192.", 0) == 0 ? "US" : "Unknown"; }
+
+TEST_F(TextReportTest, LoadedCountryDataAddsTheCountryColumn) {
+    WriteMonday();
+    SetTextReportCountryLookup(&CountriesLoaded, &FakeCountryOf);
+    const bool ran = RunFolder();
+    SetTextReportCountryLookup(nullptr, nullptr);
+    ASSERT_TRUE(ran);
+    const std::vector<std::string> ip = Lines("Ipactivity.txt");
+    EXPECT_EQ(ip, (std::vector<std::string>{"", "IP Statistics Report", std::string(21, '='), "", "",
+                                            "IP Address\tCountry", std::string(32, '-'), "192.0.2.10\tUS",
+                                            "198.51.100.7\tUnknown", "10.0.0.2\tUnknown", "10.0.0.10\tUnknown"}));
 }
 
 TEST_F(TextReportTest, DocNamesHoldTheSameTextAsTxtNames) {
