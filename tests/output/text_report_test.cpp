@@ -1,7 +1,6 @@
 // The text report written by a run in-process: the files of each "Report" setting, their lines
 // (every one ending CR LF), the sections' counts and the failures that end a run with status 4.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "core/engine_fixture.h"
 #include "output/text_report.h"
+#include "output/text_report_test_files.h"
 #include "platform/os/folders.h"
 #include "runtime/resource_hooks.h"
 #include "runtime/time/dates.h"
@@ -19,41 +19,15 @@
 
 namespace {
 
+using textreporttest::FilesIn;
+using textreporttest::SplitCrLf;
+
 uint32_t FixedNow() {
     // Monday 5 March 2007, 14:03:09 local time.
     DateRecord date{2007, 3, 5, 14, 3, 9, 2};
     uint32_t seconds = 0;
     DateRecordToSeconds(&date, &seconds);
     return seconds;
-}
-
-std::set<std::string> FilesIn(const std::string& folder) {
-    std::set<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.insert(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
-// The lines of a file split at CR LF; false when a CR or LF stands alone or the last line has no end.
-bool SplitCrLf(const std::string& bytes, std::vector<std::string>* lines) {
-    lines->clear();
-    size_t start = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            if (i + 1 >= bytes.size() || bytes[i + 1] != '\n') return false;
-            lines->push_back(bytes.substr(start, i - start));
-            start = i + 2;
-            ++i;
-        } else if (bytes[i] == '\n') {
-            return false;
-        }
-    }
-    return start == bytes.size();
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {

@@ -1,7 +1,6 @@
 // The built program's text report: a scheduled run over the Monday folder writes its report files
 // into the default report folder, and a report folder that cannot be made ends the run with 4.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "output/text_report_test_files.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -57,26 +57,9 @@ std::vector<std::string> ReportArguments() {
     return args;
 }
 
-std::set<std::string> FilesIn(const std::string& folder) {
-    std::set<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.insert(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
-// True when every LF follows a CR, every CR precedes an LF and the text ends with CR LF.
 bool AllLinesEndCrLf(const std::string& bytes) {
-    if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) return false;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return false;
-        if (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')) return false;
-    }
-    return true;
+    std::vector<std::string> lines;
+    return !bytes.empty() && textreporttest::SplitCrLf(bytes, &lines);
 }
 
 TEST(TextReportProgram, MondayFolderFillsTheDefaultReportFolder) {
@@ -88,7 +71,7 @@ TEST(TextReportProgram, MondayFolderFillsTheDefaultReportFolder) {
                                          "Imap4.txt", "Ftp.txt", "Control.txt", "Ipactivity.txt",
                                          "UserActivity.txt", "Hourlylogins.txt", "Weeklylogins.txt",
                                          "Monthlylogins.txt"};
-    EXPECT_EQ(FilesIn(folder), expected);
+    EXPECT_EQ(textreporttest::FilesIn(folder), expected);
     for (const std::string& name : expected) {
         EXPECT_TRUE(AllLinesEndCrLf(qntest::ReadFileBytes(folder + "/" + name))) << name;
     }
