@@ -8,6 +8,9 @@
 
 #include "core/start_options.h"
 #include "core/vozeveva_app.h"
+#include "data/schedule_command.h"
+#include "data/scheduled_start.h"
+#include "data/task_scheduler.h"
 #include "diagnostics/base/clock.h"
 #include "diagnostics/crash/crash_handler.h"
 #include "files/runtime_file_hooks.h"
@@ -21,6 +24,16 @@ namespace {
 uint64_t FrameworkClockMs() { return GetMicroseconds() / 1000; }
 
 constexpr const char* kProgram = "qn-log-vazozaza";
+
+uint32_t TaskStatusOf(CVozevevaApp&) { return GetScheduledTaskStatus(); }
+
+// The scheduled task's status and the single-instance test come from the data layer.
+void InstallSchedulerHooks() {
+    EngineHooks hooks = GetEngineHooks();
+    hooks.getScheduledTaskStatus = TaskStatusOf;
+    hooks.handedToOtherInstance = HandToOtherInstance;
+    SetEngineHooks(hooks);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,15 +44,36 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return 2;
     }
+    if (options.scheduled && !options.ifDue.empty()) {
+        // Cron's fields cannot say "every second week" or "not before": the start ends here.
+        const int due = IsScheduledStartDueToday(options.ifDue, &error);
+        if (due < 0) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+            return 2;
+        }
+        if (due == 0) {
+            std::puts("not due");
+            return 0;
+        }
+    }
+    if (options.scheduled) {
+        // Held until the process ends; a second scheduled run meanwhile ends with status 3.
+        const int claimed = ClaimScheduledRun(&error);
+        if (claimed != 0) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+            return claimed;
+        }
+    }
     // A scheduled run never shows anything: no X connection even with a display at hand.
-    if (options.scheduled) setenv("QN_HEADLESS", "1", 1);
+    if (options.scheduled || !options.schedule.empty()) setenv("QN_HEADLESS", "1", 1);
     SetStartOptions(options);
     SetStartupArguments(argc, argv);
     // Only a file to open reaches the start-up's command line; the options are handled here.
     std::vector<const char*> fileArgs{argv[0]};
     for (const std::string& file : options.files) fileArgs.push_back(file.c_str());
     std::string commandLine = BuildCommandLine(static_cast<int>(fileArgs.size()), fileArgs.data());
-    SetApplicationMain(RunVozevevaApp);
+    SetApplicationMain(options.schedule.empty() ? RunVozevevaApp : RunScheduleCommand);
+    InstallSchedulerHooks();
     // The runtime reaches files through the file layer, and alerts, cursors and key state through
     // the windows layer.
     InstallRuntimeFileHooks();
@@ -52,6 +86,17 @@ int main(int argc, char** argv) {
     // The framework answers 1 after a normal run and 0 when it stood down for another instance;
     // the run's own outcome decides the exit status.
     FrameworkWinMain(nullptr, nullptr, commandLine.c_str(), 1);
+    if (!options.schedule.empty()) {
+        const ScheduleOutcome& scheduled = GetScheduleOutcome();
+        if (!scheduled.handled) {
+            std::fprintf(stderr, "%s: the program did not get to change the schedule\n", kProgram);
+            return 1;
+        }
+        std::fputs(scheduled.output.c_str(), stdout);
+        std::fflush(stdout);
+        if (!scheduled.error.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, scheduled.error.c_str());
+        return scheduled.exitStatus;
+    }
     const RunOutcome& outcome = GetRunOutcome();
     if (!outcome.handled && (options.scheduled || !options.changes.empty())) {
         // The start-up stood down before the analyser ran (another instance took over, or it failed).

@@ -78,6 +78,13 @@ const NamedSetting kNamed[] = {
     {"WebTimeFormat", pref::WebTimeFormat, false, 1},
 };
 
+bool IsScheduleOption(const std::string& arg) {
+    for (const char* option : {"--at", "--begin", "--end", "--days", "--every", "--month-days", "--months"}) {
+        if (arg == option) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ParseSettingAssignment(const std::string& text, SettingChange* out, std::string* error) {
@@ -143,12 +150,41 @@ bool ParseStartArguments(const std::vector<std::string>& args, StartOptions* out
             SettingChange change;
             if (!ParseSettingAssignment(assignment, &change, error)) return false;
             options.changes.push_back(change);
+        } else if (arg == "--if-due" || arg == "--schedule" || IsScheduleOption(arg)) {
+            if (i + 1 >= args.size()) {
+                *error = arg + " needs a value";
+                return false;
+            }
+            const std::string& value = args[++i];
+            if (arg == "--if-due") {
+                options.ifDue = value;
+            } else if (arg == "--schedule") {
+                if (!options.schedule.empty()) {
+                    *error = "--schedule is given twice";
+                    return false;
+                }
+                options.schedule = value;
+            } else {
+                options.scheduleOptions.emplace_back(arg, value);
+            }
         } else if (arg.size() > 1 && arg[0] == '-') {
             *error = "unknown argument '" + arg + "'";
             return false;
         } else {
             options.files.push_back(arg);
         }
+    }
+    if (!options.ifDue.empty() && !options.scheduled) {
+        *error = "--if-due belongs to --scheduled";
+        return false;
+    }
+    if (!options.scheduleOptions.empty() && options.schedule.empty()) {
+        *error = options.scheduleOptions.front().first + " belongs to --schedule";
+        return false;
+    }
+    if (!options.schedule.empty() && (options.scheduled || !options.changes.empty() || !options.files.empty())) {
+        *error = "--schedule takes no --scheduled, --set or file";
+        return false;
     }
     if (options.scheduled && !options.files.empty()) {
         *error = "--scheduled runs the stored settings and takes no file ('" + options.files.front() + "')";

@@ -1,9 +1,11 @@
-// The program's command line: "--scheduled" (run the stored settings headless) and "--set
-// KEY=VALUE" (the Settings window's OK in small), checked whole before anything changes.
+// The program's command line: "--scheduled" (run the stored settings headless), "--set
+// KEY=VALUE" (the Settings window's OK in small) and "--schedule" (the scheduling page in small),
+// checked whole before anything changes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Preferences;
@@ -20,6 +22,12 @@ struct SettingChange {
 
 struct StartOptions {
     bool scheduled = false;
+    // --if-due T:YYYY-MM-DD:N (with --scheduled): the start ends unless the task is due today.
+    std::string ifDue;
+    // --schedule ACTION and its options (--at, --begin, --end, --days, --every, --month-days,
+    // --months), as given; their values are checked where the command runs.
+    std::string schedule;
+    std::vector<std::pair<std::string, std::string>> scheduleOptions;
     std::vector<SettingChange> changes;
     std::vector<std::string> files;  // other arguments (a saved analysis to open)
 };

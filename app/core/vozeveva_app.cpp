@@ -17,6 +17,7 @@
 #include "runtime/time/locale_dates.h"
 #include "windows/command_handler.h"
 #include "windows/menu_state.h"
+#include "windows/view.h"
 
 namespace {
 
@@ -180,7 +181,8 @@ int CVozevevaApp::DoCommand(int32_t command) {
             }
             return 1;
         case 371:
-            return 1;  // the windows of this program come forward with the main window
+            RaiseAppWindows();
+            return 1;
         case 7007:
             if (State() >= kStateDone) ViewReports();
             return 1;
@@ -480,6 +482,9 @@ int RunVozevevaApp() {
         }
     }
     if (!options.scheduled) {
+        // One interactive instance: a second start hands command 371 to the first and ends. A
+        // scheduled run never gives way; it runs headless beside an open instance.
+        if (GetEngineHooks().handedToOtherInstance && GetEngineHooks().handedToOtherInstance()) return 0;
         gOutcome.output = "Quillane Log Vazozaza: start-up and shut-down ran (settings folder " + GetSettingsFolder() +
                           ", debug level " + std::to_string(DebugLevel) +
                           (IsDebugLogOpen() ? ", debug log in " + GetDebugLogPath() : std::string()) +
@@ -488,7 +493,6 @@ int RunVozevevaApp() {
         DebugPrint("RunVozevevaApp: desktop windows not built yet (DebugLevel %d).\n", DebugLevel);
         return 0;
     }
-    if (GetEngineHooks().handedToOtherInstance && GetEngineHooks().handedToOtherInstance()) return 0;
     CVozevevaApp* app = new CVozevevaApp();
     if (!app) {
         gOutcome.exitStatus = 1;
