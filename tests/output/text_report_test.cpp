@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -367,6 +368,20 @@ TEST_F(TextReportTest, OneUnwritableReportLeavesTheOthersAndEndsWithStatusFour) 
     EXPECT_EQ(names.size(), 13u);
     EXPECT_TRUE(names.count("Monthlylogins.txt"));
     EXPECT_EQ(Summary("report"), folder_ + "/Summary.txt");
+}
+
+TEST_F(TextReportTest, FolderRemovedAfterAReportIsMadeAgain) {
+    WriteMonday();
+    AllOff();
+    ASSERT_TRUE(RunFolder());
+    ASSERT_EQ(GetPreferences().GetByte(pref::ReportFolderReady), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(home_.documentsDir() + "/Quillane", ec);
+    GetAnalysisState().ReportFolderMade = 0;
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(app_.RunExitStatus(), 0);
+    EXPECT_EQ(FilesIn(folder_), (std::set<std::string>{"Summary.txt"}));
+    EXPECT_EQ(GetAnalysisState().ReportFolderMade, 1);
 }
 
 TEST_F(TextReportTest, SettingWithoutReportFolderUsesTheGivenFolder) {
