@@ -1,11 +1,12 @@
 // The text report after a large run: 100 generated Format 7 logs drawing on 1 000 000 users, read
 // once with every analysis on, then every text report written ("Report" 2, every output switch on).
 // The rows give the report's time against the read's, the input MB/s of the report (log bytes over
-// report seconds) and the MB/s of the report files written.
+// report seconds), the MB/s of the report files written and the longest report step.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -97,13 +98,15 @@ void BM_TextReportsAfterLargeRun(benchmark::State& state) {
     const double readSeconds = Seconds(readStart);
 
     const std::string reports = CTextReportWriter::ReportFolder();
-    double reportSeconds = 0;
+    double reportSeconds = 0, longestStep = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         int step = 0;
         while (step != 19) {
             GetProcessingState().ReportStep = step;
+            const auto stepStart = std::chrono::steady_clock::now();
             step = GetTextReport().RunStep(app, RunWindow::Main);
+            longestStep = std::max(longestStep, Seconds(stepStart));
         }
         reportSeconds = Seconds(start);
         state.SetIterationTime(reportSeconds);
@@ -111,6 +114,7 @@ void BM_TextReportsAfterLargeRun(benchmark::State& state) {
     const int64_t written = FolderBytes(reports);
     state.counters["read_s"] = readSeconds;
     state.counters["report_s"] = reportSeconds;
+    state.counters["step_max_ms"] = longestStep * 1000;
     state.counters["report_of_read"] = readSeconds > 0 ? reportSeconds / readSeconds : 0;
     state.counters["input_MB/s"] = reportSeconds > 0 ? static_cast<double>(logBytes) / 1e6 / reportSeconds : 0;
     state.counters["written_MB/s"] = reportSeconds > 0 ? static_cast<double>(written) / 1e6 / reportSeconds : 0;
