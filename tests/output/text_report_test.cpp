@@ -252,6 +252,21 @@ TEST_F(TextReportTest, EverySwitchOffWritesTheSummaryAloneAndStepsTheProgress) {
     EXPECT_TRUE(Contains(app_.StatusHistory(), "Creating Text  Report..."));
 }
 
+TEST_F(TextReportTest, CompactModeShowsTheReportInItsWindow) {
+    WriteMonday();
+    AllOff();
+    display_.compactExists = true;
+    CompactModeActive = 1;
+    const bool ran = RunFolder();
+    CompactModeActive = 0;
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(display_.CallsStartingWith("status compact 2 Creating Text  Report...").empty());
+    // The reading phase shows its progress there too; the report adds its seventeen steps.
+    EXPECT_GE(display_.CallsStartingWith("progress compact ").size(), 17u);
+    EXPECT_EQ(display_.CallsStartingWith("progress compact ").back(), "progress compact 90/100");
+    EXPECT_EQ(FilesIn(folder_), (std::set<std::string>{"Summary.txt"}));
+}
+
 TEST_F(TextReportTest, FileWithoutLoginGivesZeroPercentages) {
     Write("a.log", enginetest::Header7(false, false) + "Logout\tanna\t20240304\t091502\n");
     ASSERT_TRUE(RunFolder());
