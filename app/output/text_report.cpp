@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "core/preferences.h"
 #include "core/status_texts.h"
@@ -84,7 +83,12 @@ CTextReportFile::~CTextReportFile() {
 }
 
 bool CTextReportFile::Open(const std::string& path) {
-    if (fd_ >= 0) Close();
+    // A report left open is dropped, never renamed into place half written.
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(tempPath_.c_str());
+        fd_ = -1;
+    }
     path_ = path;
     buffer_.clear();
     failed_ = false;

@@ -480,6 +480,13 @@ TEST(TextReportFile, LinesEndCrLfAndAFailedRenameKeepsTheOldFile) {
     EXPECT_FALSE(file.Close());
     EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"r.txt", "big.txt", "d.txt"}));
     EXPECT_FALSE(file.Open(dir.file("missing/r.txt")));
+    // A file opened again before it was closed drops what it had.
+    ASSERT_TRUE(file.Open(dir.file("r.txt")));
+    file.Line("half");
+    ASSERT_TRUE(file.Open(dir.file("e.txt")));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(qntest::ReadFileBytes(dir.file("r.txt")), "a\r\n\r\nb\tc\r\n");
+    EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"r.txt", "big.txt", "d.txt", "e.txt"}));
 }
 
 }  // namespace
