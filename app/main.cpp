@@ -14,6 +14,7 @@
 #include "diagnostics/base/clock.h"
 #include "diagnostics/crash/crash_handler.h"
 #include "files/runtime_file_hooks.h"
+#include "output/text_report.h"
 #include "platform/ui/testhooks.h"
 #include "runtime/startup.h"
 #include "windows/windows_setup.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
     InstallWindowLayerHooks();
     // A fault leaves a report and a dump in the state folder instead of a bare core.
     InstallCrashHandlerHooks();
+    // State 9 writes the text report when "Report" asks for one.
+    InstallTextReportHooks();
     qnui::SetTimeSourceMs(&FrameworkClockMs);
     // The framework answers 1 after a normal run and 0 when it stood down for another instance;
     // the run's own outcome decides the exit status.
