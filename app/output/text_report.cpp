@@ -12,6 +12,7 @@
 #include "core/status_texts.h"
 #include "core/vozeveva_app.h"
 #include "platform/os/folders.h"
+#include "platform/os/regular_file.h"
 #include "runtime/debuglog.h"
 #include "runtime/resource_hooks.h"
 
@@ -92,15 +93,8 @@ bool CTextReportFile::Open(const std::string& path) {
     path_ = path;
     buffer_.clear();
     failed_ = false;
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = folder + "/." + base + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    fd_ = ::mkstemp(name.data());
+    fd_ = CreateSiblingTempFile(path, &tempPath_);
     if (fd_ < 0) return false;
-    tempPath_ = name.data();
     // Reports are documents others may read, as the files they replace were.
     ::fchmod(fd_, 0644);
     return true;

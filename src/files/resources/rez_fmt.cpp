@@ -612,15 +612,9 @@ StatusCode CRezFmt::WriteImage(const std::vector<uint8_t>& image) {
         return kFsAccessDenied;
     }
     path = target;
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = folder + "/." + base + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    std::string temp;
+    int fd = CreateSiblingTempFile(path, &temp);
     if (fd < 0) return ErrnoStatus(errno);
-    temp = name.data();
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
     bool ok = WriteAll(fd, image.data(), image.size());
@@ -639,6 +633,8 @@ StatusCode CRezFmt::WriteImage(const std::vector<uint8_t>& image) {
         return ErrnoStatus(savedErrno);
     }
     // The new name must survive a crash too.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dirFd >= 0) {
         ::fsync(dirFd);

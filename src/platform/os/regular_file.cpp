@@ -71,3 +71,13 @@ bool ResolveWriteTarget(const std::string& path, std::string* target) {
     std::free(real);
     return InspectFileName(*target) == FileNameKind::kRegular;
 }
+
+int CreateSiblingTempFile(const std::string& path, std::string* tempPath) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = folder + "/." + base + ".XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0) *tempPath = name;
+    return fd;
+}

@@ -22,3 +22,8 @@ int OpenRegularFile(const std::string& path, int flags, int mode = 0);
 // symbolic link to a regular file (so that the link stays a link), the path for a missing name.
 // False when the name is there but is not a regular file (a dangling link included).
 bool ResolveWriteTarget(const std::string& path, std::string* target);
+
+// Creates the temporary file a replacing save writes first: ".<name>.XXXXXX" in the folder of
+// `path` (the pattern stale temporaries are recognised by), so that the final rename stays within
+// one file system. Gives the open descriptor and its name, or -1 with errno set.
+int CreateSiblingTempFile(const std::string& path, std::string* tempPath);
