@@ -2,6 +2,7 @@
 // of the run tables and the end of the reading phase.
 #include <cstring>
 
+#include "core/reader_tables.h"
 #include "core/status_texts.h"
 #include "core/vozeveva_app.h"
 #include "diagnostics/base/clock.h"
@@ -197,6 +198,7 @@ void CVozevevaApp::ClearAnalysisTables() {
     HeaderKeys.clear();
     FileChoiceList.clear();
     ::ClearAnalysisTables(Analysis(), GetPreferences());
+    ClearReaderTables();
     GetAnalysisState().InputStarted = 0;
 }
 
