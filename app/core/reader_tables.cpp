@@ -10,6 +10,7 @@
 #include "core/format8_reader.h"
 #include "core/perf_samples.h"
 #include "core/ip_country.h"
+#include "core/voice_reader.h"
 #include "core/vozeveva_app.h"
 #include "core/web_reader.h"
 #include "files/textfile.h"
@@ -27,6 +28,7 @@ void ClearReaderTables() {
     r.DiskUseByVolume.clear();
     r.DiskUseTotals = DiskUseRecord{};
     ClearWebTables();
+    ClearVoiceTables();
 }
 
 int32_t ParseDecimal(std::string_view text) {
@@ -132,6 +134,7 @@ void InstallReaderHooks() {
     hooks.readers[kKindDiskUse] = ReadTabbedChunk;
     hooks.readers[kKindStatsFormat8] = ReadFormat8Chunk;
     hooks.readers[kKindWebLog] = ReadWebLogChunk;
+    hooks.readers[kKindVoice] = ReadVoiceStatChunk;
     hooks.countryLoaderStep = CountryLoaderStep;
     hooks.countriesLoading = CountriesLoading;
     hooks.addSummaryKeys = AddReaderSummaryKeys;
