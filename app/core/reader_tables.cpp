@@ -10,6 +10,7 @@
 #include "core/format8_reader.h"
 #include "core/perf_samples.h"
 #include "core/ip_country.h"
+#include "core/live_counters.h"
 #include "core/voice_reader.h"
 #include "core/vozeveva_app.h"
 #include "core/web_reader.h"
@@ -29,6 +30,7 @@ void ClearReaderTables() {
     r.DiskUseTotals = DiskUseRecord{};
     ClearWebTables();
     ClearVoiceTables();
+    ClearLiveData();
 }
 
 int32_t ParseDecimal(std::string_view text) {
@@ -135,6 +137,7 @@ void InstallReaderHooks() {
     hooks.readers[kKindStatsFormat8] = ReadFormat8Chunk;
     hooks.readers[kKindWebLog] = ReadWebLogChunk;
     hooks.readers[kKindVoice] = ReadVoiceStatChunk;
+    hooks.readers[kKindLiveCounters] = ReadLiveCounters;
     hooks.countryLoaderStep = CountryLoaderStep;
     hooks.countriesLoading = CountriesLoading;
     hooks.addSummaryKeys = AddReaderSummaryKeys;
