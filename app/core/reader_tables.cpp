@@ -11,6 +11,7 @@
 #include "core/perf_samples.h"
 #include "core/ip_country.h"
 #include "core/live_counters.h"
+#include "core/speedtally_search.h"
 #include "core/voice_reader.h"
 #include "core/vozeveva_app.h"
 #include "core/web_reader.h"
@@ -138,6 +139,7 @@ void InstallReaderHooks() {
     hooks.readers[kKindWebLog] = ReadWebLogChunk;
     hooks.readers[kKindVoice] = ReadVoiceStatChunk;
     hooks.readers[kKindLiveCounters] = ReadLiveCounters;
+    hooks.readers[kKindSpeedtally] = ReadFormat8Search;
     hooks.countryLoaderStep = CountryLoaderStep;
     hooks.countriesLoading = CountriesLoading;
     hooks.addSummaryKeys = AddReaderSummaryKeys;
