@@ -81,10 +81,12 @@ DateRecord* ParseWebLogDateTime(const char* text, int dateFormat, int timeFormat
     } else if (year >= 81 && year <= 99) {
         year += 1900;
     }
-    if (year > 2050) return nullptr;
+    // A negative year is no date either (it would not even fit the record).
+    if (year > 2050 || year < 0) return nullptr;
+    auto clamp16 = [](int v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); };
     record.year = static_cast<int16_t>(year);
-    record.month = static_cast<int16_t>(month);
-    record.day = static_cast<int16_t>(day);
+    record.month = clamp16(month);
+    record.day = clamp16(day);
     uint32_t seconds = 0;
     if (DateRecordToSeconds(&record, &seconds)) SecondsToDateRecord(seconds, &record);
     const bool afternoon = std::strcmp(marker, "PM") == 0;
@@ -99,7 +101,6 @@ DateRecord* ParseWebLogDateTime(const char* text, int dateFormat, int timeFormat
     } else if (timeFormat != 1) {
         hour = minute = second = 0;
     }
-    auto clamp16 = [](int v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); };
     record.hour = clamp16(hour);
     record.minute = clamp16(minute);
     record.second = clamp16(second);

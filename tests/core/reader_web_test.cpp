@@ -57,6 +57,7 @@ TEST(WebDate, TableOfStamps) {
         {"[03/04/2024 11:05:09 +0100]", 3, 0, true, 2024, 3, 4, 11, 5, 9},
         {"[03/04/2024 11:05:09 PM]", 3, 7, true, 2024, 3, 4, 0, 0, 0},
         {"[02/30/2024 11:05:09 AM]", 3, 0, true, 2024, 3, 1, 11, 5, 9},  // the day rolls over
+        {"[-0855555555555555555555555555-08::", 7, 0, false},           // no year that fits
     };
     for (const DateCase& c : cases) {
         const DateRecord* d = ParseWebLogDateTime(c.stamp, c.dateFormat, c.timeFormat);
