@@ -63,7 +63,8 @@ bool HandleSpeedtallyLine(CVozevevaApp& app, InputFile& file, char* line, size_t
     if (c == 6) {
         if (!ip || kind != 17 || f[5].empty()) return false;
         std::string address(f[5]);
-        address = app.CutAtColon(address.data());
+        app.CutAtColon(address.data());  // an address with its port: the port goes
+        address.resize(std::strlen(address.c_str()));
         if (!sel.SpeedtallyNames.count(address)) return false;
         event.ipIndex = d.IpAddressTable.AddKey(address);
     }

@@ -12,6 +12,12 @@ namespace {
 
 WebAgentKeysProc gAgentKeys = nullptr;
 
+// By agent index: whether the agent's record was made fresh in this run.
+std::vector<uint8_t>& AgentsMadeFresh() {
+    static std::vector<uint8_t> fresh;
+    return fresh;
+}
+
 CReaderLines& Lines() {
     static CReaderLines lines;
     return lines;
@@ -77,6 +83,7 @@ void ClearWebTables() {
     w.WebReferrers.Clear();
     w.WebPages.Clear();
     w.WebStaticNames.clear();
+    AgentsMadeFresh().clear();
 }
 
 void SetWebAgentKeysHook(WebAgentKeysProc proc) { gAgentKeys = proc; }
@@ -125,7 +132,7 @@ bool HandleWebLine(char* line, size_t length, int64_t offset, int fileIndex, cha
     const size_t dot = url.rfind('.');
     if (dot != std::string_view::npos) {
         LowerInPlace(url.substr(dot));
-        if (!w.WebStaticNames.count(std::string(url.substr(dot)))) request.page = w.WebPages.AddKey(url);
+        if (!w.WebStaticNames.count(url.substr(dot))) request.page = w.WebPages.AddKey(url);
     } else {
         request.page = w.WebPages.AddKey(url);
         const size_t tilde = url.find('~');
@@ -140,8 +147,15 @@ bool HandleWebLine(char* line, size_t length, int64_t offset, int fileIndex, cha
     if (!f[5].empty()) {
         LowerInPlace(f[5]);
         request.agent = w.WebAgents.AddKey(f[5]);
-        const WebAgentRecord fresh;
-        w.WebAgentRecords.SetRecord(f[5], &fresh);
+        // Every agent met in a run starts with a fresh record (the web statistics fill it in after
+        // the run); once per run is enough, as nothing changes it while the run reads.
+        std::vector<uint8_t>& fresh = AgentsMadeFresh();
+        if (static_cast<size_t>(request.agent) >= fresh.size()) fresh.resize(static_cast<size_t>(request.agent) + 1, 0);
+        if (!fresh[static_cast<size_t>(request.agent)]) {
+            fresh[static_cast<size_t>(request.agent)] = 1;
+            const WebAgentRecord record;
+            w.WebAgentRecords.SetRecord(f[5], &record);
+        }
     }
     request.referrer = w.WebReferrers.AddKey(f[6]);
     if (request.host >= 0) {

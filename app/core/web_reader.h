@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -47,7 +48,7 @@ static_assert(sizeof(WebAgentRecord) == 16);
 
 struct WebData {
     CKeyedTable WebMethods;
-    std::set<std::string> WebStaticNames;
+    std::set<std::string, std::less<>> WebStaticNames;
     CKeyedTable WebSites;
     std::map<int32_t, HitCounts> WebSiteHits;
     CKeyedTable WebPages;

@@ -2,6 +2,7 @@
 // and the lines it skips.
 #include "core/web_date.h"
 #include "core/web_reader.h"
+#include "files/textfile.h"
 #include "reader_fixture.h"
 
 using readertest::ReaderTest;
@@ -102,6 +103,7 @@ TEST_F(WebReader, StaticFilesPagesAndHomePages) {
     ASSERT_EQ(w.WebHomePageNames.Find(std::string_view("anna")), 0);
     EXPECT_EQ(w.WebHomePageHits.at(0).at(0), 1);  // not for the URL with a point
     EXPECT_EQ(app_.SkippedLines(), 1);
+    EXPECT_FALSE(file.file && file.file->IsOpen());  // closed at its end
     EXPECT_EQ(Summary("web.requests"), "4");
     EXPECT_EQ(Summary("web.sites"), "1");
     EXPECT_EQ(Summary("web.pages"), "3");
