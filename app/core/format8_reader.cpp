@@ -3,6 +3,7 @@
 #include "core/format8_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,47 @@ bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
 
 int64_t SessionId(std::string_view text) { return ParseDecimal(text); }
 
+// Look-ups that most records repeat, kept so that a record costs no walk down the nested maps
+// (their nodes never move): the run's action index and unit flag of each action code, and for
+// the file being read, each action's counters and each user's sessions, address and unit.
+struct Format8Cache {
+    int fileIndex = -2;
+    std::array<int, 43> runAction;
+    std::array<int8_t, 43> unitAction;
+    std::vector<int32_t*> counts;                 // by run action index
+    std::vector<std::array<int32_t, 24>*> hours;  // by run action index
+    std::vector<UserCounts*> users;               // by user index
+    std::vector<int32_t> lastIp, lastOu;          // by user index, -1 none
+    Format8Cache() { Reset(); }
+    void Reset() {
+        fileIndex = -2;
+        runAction.fill(-1);
+        unitAction.fill(-1);
+        counts.clear();
+        hours.clear();
+        users.clear();
+        lastIp.clear();
+        lastOu.clear();
+    }
+};
+
+Format8Cache& Cache() {
+    static Format8Cache cache;
+    return cache;
+}
+
+// The index of a key a user's records usually repeat: the user's last one is compared first.
+int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
+    if (static_cast<size_t>(user) >= lastOfUser.size()) lastOfUser.resize(static_cast<size_t>(user) + 1, -1);
+    int32_t& last = lastOfUser[static_cast<size_t>(user)];
+    if (last >= 0 && table.KeyAt(last) == key) return last;
+    last = table.AddKey(key);
+    return last;
+}
+
 }  // namespace
+
+void ResetFormat8Cache() { Cache().Reset(); }
 
 void ParsePerformanceList(const char* text, double counters[kPerfCounterCount], double* first, double* second) {
     static const char* const kIds[16] = {"2",    "3",    "2102", "2106", "2005", "2012", "2022", "1400",
@@ -76,7 +117,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         return false;
     }
     const int action = d.ActionNames.Find(f[3]);
-    if (action < 0) {
+    if (action < 0 || action > kActionPerformance) {
         app.CountSkippedLine();
         return false;
     }
@@ -142,23 +183,45 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         return true;
     }
 
+    Format8Cache& cache = Cache();
+    if (cache.fileIndex != fileIndex) {
+        cache.counts.clear();
+        cache.hours.clear();
+        cache.users.clear();
+        cache.fileIndex = fileIndex;
+    }
     UserEvent event{-1, -1, 0, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset)};
     const int user = d.UserIdTable.AddKey(f[4]);
-    UserCounts& counts = r.UserCountsByFile[{fileIndex, user}];
-    const int actionIndex = d.RunActionTable.AddKey(f[3]);
-    int32_t& actionCount = d.ActionCountsByFile[fileIndex][actionIndex];
-    actionCount = SaturatingAdd(actionCount, 1);
-    if (prefs.IsOn(pref::Actions) && hour >= 0 && hour < 24) ++d.ActionHourCounts[fileIndex][actionIndex][static_cast<size_t>(hour)];
+    const size_t u = static_cast<size_t>(user);
+    if (u >= cache.users.size()) cache.users.resize(u + 1, nullptr);
+    if (!cache.users[u]) cache.users[u] = &r.UserCountsByFile[{fileIndex, user}];
+    UserCounts& counts = *cache.users[u];
+    if (cache.runAction[static_cast<size_t>(action)] < 0) {
+        cache.runAction[static_cast<size_t>(action)] = d.RunActionTable.AddKey(f[3]);
+        cache.unitAction[static_cast<size_t>(action)] = d.OuActionNames.count(std::string(f[3])) ? 1 : 0;
+    }
+    const int actionIndex = cache.runAction[static_cast<size_t>(action)];
+    const size_t ai = static_cast<size_t>(actionIndex);
+    if (ai >= cache.counts.size()) {
+        cache.counts.resize(ai + 1, nullptr);
+        cache.hours.resize(ai + 1, nullptr);
+    }
+    if (!cache.counts[ai]) cache.counts[ai] = &d.ActionCountsByFile[fileIndex][actionIndex];
+    *cache.counts[ai] = SaturatingAdd(*cache.counts[ai], 1);
+    if (prefs.IsOn(pref::Actions) && hour >= 0 && hour < 24) {
+        if (!cache.hours[ai]) cache.hours[ai] = &d.ActionHourCounts[fileIndex][actionIndex];
+        ++(*cache.hours[ai])[static_cast<size_t>(hour)];
+    }
 
     const int ip = file.hasIp() ? 1 : 0, ou = file.hasOu() ? 1 : 0;
     if (ip && prefs.GetInt(pref::ActivityByIp) != 0 && !f[5].empty()) {
         std::string_view address = f[5];
         if (app.IsDottedQuad(address) && IsDigit(address[0])) address = address.substr(0, address.find(':'));
-        event.ipIndex = d.IpAddressTable.AddKey(address);
+        event.ipIndex = KeyOfUser(d.IpAddressTable, cache.lastIp, user, address);
     }
-    if (ou && prefs.GetInt(pref::OuActivity) != 0 && d.OuActionNames.count(std::string(f[3]))) {
+    if (ou && prefs.GetInt(pref::OuActivity) != 0 && cache.unitAction[static_cast<size_t>(action)] == 1) {
         const std::string_view unit = f[5 + ip];
-        event.ouIndex = d.OrgUnitTable.AddKey(unit.empty() ? std::string_view(kNoOrgUnit) : unit);
+        event.ouIndex = KeyOfUser(d.OrgUnitTable, cache.lastOu, user, unit.empty() ? std::string_view(kNoOrgUnit) : unit);
     }
     const int a = 5 + ip + ou;
     const int64_t session = SessionId(f[2]);

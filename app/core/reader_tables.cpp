@@ -29,9 +29,24 @@ void ClearReaderTables() {
     r.DiskUseRecords.clear();
     r.DiskUseByVolume.clear();
     r.DiskUseTotals = DiskUseRecord{};
+    ResetFormat8Cache();
     ClearWebTables();
     ClearVoiceTables();
     ClearLiveData();
+}
+
+int32_t& SessionMap::operator[](int64_t id) {
+    if (rising_.empty() || id > rising_.back().first) {
+        if (others_.empty() || others_.find(id) == others_.end()) {
+            rising_.emplace_back(id, 0);
+            return rising_.back().second;
+        }
+        return others_[id];
+    }
+    auto at = std::lower_bound(rising_.begin(), rising_.end(), id,
+                               [](const std::pair<int64_t, int32_t>& e, int64_t v) { return e.first < v; });
+    if (at != rising_.end() && at->first == id) return at->second;
+    return others_[id];
 }
 
 int32_t ParseDecimal(std::string_view text) {

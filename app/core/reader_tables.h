@@ -13,13 +13,27 @@
 
 class CVozevevaApp;
 
+// Session ID to the access-method index of its login. The server numbers sessions upwards, so IDs
+// in rising order are kept in a sorted vector (appended, searched by halving); any other order
+// goes to an ordered map beside it, so that no order of IDs costs more than a logarithmic step.
+class SessionMap {
+public:
+    // The entry of an ID, made with 0 when absent.
+    int32_t& operator[](int64_t id);
+    size_t size() const { return rising_.size() + others_.size(); }
+
+private:
+    std::vector<std::pair<int64_t, int32_t>> rising_;
+    std::map<int64_t, int32_t> others_;
+};
+
 // One user's session accounting in one file.
 struct UserCounts {
     // 0 the user's total session time; m the sessions whose login had access method m (1 GUI,
     // 2 Voice, 3 Gateway, 5 to 12 the Internet protocols).
     int32_t durations[13] = {};
     // Session ID to the access-method index of its login (0 without a login in the file).
-    std::map<int64_t, int32_t> sessions;
+    SessionMap sessions;
 };
 
 // One line of the disk-use list.

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -58,7 +59,8 @@ struct WebData {
     CKeyedTable WebAgentRecords{CKeyedTable::KeyKind::Text, sizeof(WebAgentRecord)};  // kept across runs
     CKeyedTable WebReferrers;
     std::map<int32_t, WebVisit> WebVisits;
-    std::map<int32_t, std::vector<WebRequest>> WebRequestsBySite;
+    // A deque, so that a site's growing list is never copied whole inside one idle step.
+    std::map<int32_t, std::deque<WebRequest>> WebRequestsBySite;
     // One entry per input file of the run, for the web statistics' per-file copies.
     std::map<int32_t, std::vector<WebRequest>> WebRequestsByFile;
     std::map<int32_t, std::map<int32_t, HitCounts>> WebSiteHitsByFile;
