@@ -169,3 +169,25 @@ TEST_F(Format8Reader, ChunksOfFifteenHundredLines) {
     EXPECT_EQ(Analysis().ActionCountsByFile[0][Action("Spam")], 3000);
     EXPECT_EQ(app_.BytesRead(), static_cast<int64_t>(text.size()));
 }
+
+TEST(SessionMapOrder, RisingFallingAndRepeatedIds) {
+    SessionMap sessions;
+    sessions[5] = 1;
+    sessions[9] = 2;
+    sessions[3] = 3;   // below the rising ones
+    sessions[7] = 4;   // between them
+    sessions[11] = 5;  // rising again
+    EXPECT_EQ(sessions[5], 1);
+    EXPECT_EQ(sessions[9], 2);
+    EXPECT_EQ(sessions[3], 3);
+    EXPECT_EQ(sessions[7], 4);
+    EXPECT_EQ(sessions[11], 5);
+    EXPECT_EQ(sessions[100], 0);  // made with 0
+    EXPECT_EQ(sessions.size(), 6u);
+    // Falling IDs stay cheap: each goes to the ordered map.
+    SessionMap falling;
+    for (int64_t id = 200000; id > 0; --id) falling[id] = static_cast<int32_t>(id % 13);
+    EXPECT_EQ(falling.size(), 200000u);
+    EXPECT_EQ(falling[1300], 0);
+    EXPECT_EQ(falling[1301], 1);
+}

@@ -90,7 +90,7 @@ TEST_F(WebReader, StaticFilesPagesAndHomePages) {
     ASSERT_EQ(file.record.Kind, kKindWebLog);
     EXPECT_EQ(ReadAll(file), 1);
     const WebData& w = Web();
-    const std::vector<WebRequest>& requests = w.WebRequestsBySite.at(0);
+    const std::deque<WebRequest>& requests = w.WebRequestsBySite.at(0);
     ASSERT_EQ(requests.size(), 4u);
     // The static file keeps no page, but is listed and counted for its site.
     EXPECT_EQ(requests[1].page, -1);
