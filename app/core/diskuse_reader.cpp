@@ -84,15 +84,8 @@ int ReadTabbedChunk(CVozevevaApp& app, InputFile& file) {
             return ++lines % kDiskUseLinesPerStep != 0;
         });
     }
-    if (!ended) {
-        app.ShowPercentRead();
-        app.SetState(kStateReading);
-        return 1;
-    }
+    if (!ended) return ContinueReading(app);
     if (app.GetRunDisplay()) app.GetRunDisplay()->SetWorking(false);
-    file.Close();
-    ++a.FilesDone;
     a.DiskUseDone = 1;
-    file.record.ReaderStatus = 2;
-    return 2;
+    return FinishInputFile(file);
 }

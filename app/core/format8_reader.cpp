@@ -295,9 +295,7 @@ int ReadFormat8Chunk(CVozevevaApp& app, InputFile& file) {
     bool ended = false;
     if (file.record.ReaderStatus == 0) {
         std::memset(&fa, 0, sizeof fa);
-        Lines().Reset();
-        if (!CReaderLines::Open(file)) ended = true;
-        if (app.GetRunDisplay()) app.GetRunDisplay()->SetWorking(true);
+        ended = !Lines().Start(app, file, true);
     }
     app.ShowProcessingFile(file);
     const int fileIndex = GetFileIndex(file.name.c_str());
@@ -314,22 +312,6 @@ int ReadFormat8Chunk(CVozevevaApp& app, InputFile& file) {
             return ++lines < kFormat8LinesPerStep;
         });
     }
-    if (!ended) {
-        app.ShowPercentRead();
-        app.SetState(kStateReading);
-        return 1;
-    }
-    fa.HasOuColumn = file.hasOu() ? 1 : 0;
-    fa.HasIpColumn = file.hasIp() ? 1 : 0;
-    fa.Source = 0;
-    std::snprintf(fa.Name, sizeof fa.Name, "%s", file.name.c_str());
-    std::snprintf(fa.Path, sizeof fa.Path, "%s", file.path.c_str());
-    fa.FileIndex = fileIndex;
-    GetFileAnalyses().push_back(fa);
-    file.Close();
-    app.ShowPercentRead();
-    app.CopyProtocolHourCounts();
-    file.record.ReaderStatus = 2;
-    ++a.FilesDone;
-    return 2;
+    if (!ended) return ContinueReading(app);
+    return FinishStatisticsFile(app, file, fileIndex, true);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "core/diskuse_reader.h"
@@ -82,6 +83,13 @@ bool CReaderLines::Open(InputFile& file) {
     return file.file->Open(1, 0) == 0;
 }
 
+bool CReaderLines::Start(CVozevevaApp& app, InputFile& file, bool working) {
+    skipping_ = false;
+    const bool opened = Open(file);
+    if (working && app.GetRunDisplay()) app.GetRunDisplay()->SetWorking(true);
+    return opened;
+}
+
 bool CReaderLines::Read(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const Handler& handle) {
     lines_ = 0;
     if (!file.file || !file.file->IsOpen()) return true;
@@ -113,6 +121,38 @@ bool CReaderLines::Read(CVozevevaApp& app, InputFile& file, int64_t byteBudget, 
         }
         if (!goOn || bytes >= byteBudget) return false;
     }
+}
+
+int ContinueReading(CVozevevaApp& app) {
+    app.ShowPercentRead();
+    app.SetState(kStateReading);
+    return 1;
+}
+
+int FinishStatisticsFile(CVozevevaApp& app, InputFile& file, int fileIndex, bool named) {
+    FileAnalysis& fa = GetCurrentFileAnalysis();
+    fa.HasOuColumn = file.hasOu() ? 1 : 0;
+    fa.HasIpColumn = file.hasIp() ? 1 : 0;
+    fa.Source = 0;
+    if (named) {
+        std::snprintf(fa.Name, sizeof fa.Name, "%s", file.name.c_str());
+        std::snprintf(fa.Path, sizeof fa.Path, "%s", file.path.c_str());
+        fa.FileIndex = fileIndex;
+    }
+    GetFileAnalyses().push_back(fa);
+    file.Close();
+    if (named) app.ShowPercentRead();
+    app.CopyProtocolHourCounts();
+    file.record.ReaderStatus = 2;
+    ++GetAnalysisState().FilesDone;
+    return 2;
+}
+
+int FinishInputFile(InputFile& file) {
+    file.Close();
+    file.record.ReaderStatus = 2;
+    ++GetAnalysisState().FilesDone;
+    return 2;
 }
 
 namespace {

@@ -72,6 +72,15 @@ int32_t SaturatingAdd(int32_t a, int32_t b);
 // Copies a text into a fixed field of `size` bytes, cut to size - 1 and NUL-terminated.
 void CopyCut(char* target, size_t size, std::string_view text);
 
+// The ends of a reader's call. A call that stops before the end of its file shows the progress
+// and leaves the state machine reading: 1. A statistics file's end completes the current
+// FileAnalysis (with the file's name and path when `named`), appends it, closes the file and adds
+// the file's hour counts to the run: 2. Another kind's end closes the file: 2. Both count the file
+// as done.
+int ContinueReading(CVozevevaApp& app);
+int FinishStatisticsFile(CVozevevaApp& app, InputFile& file, int fileIndex, bool named);
+int FinishInputFile(InputFile& file);
+
 // Whole-line reading for a reader: lines up to 65 535 bytes (a longer one is skipped as one and
 // counted as skipped), at most the engine's byte cap per call. The file is opened read-only on
 // the first call. Each complete line goes to `handle` (writable, NUL-terminated, without its line
@@ -82,6 +91,9 @@ public:
     using Handler = std::function<bool(char* line, size_t length, int64_t offset)>;
     // Opens the file when it is not open; false when it cannot be opened.
     static bool Open(InputFile& file);
+    // A file's first call: reading from its start, the file opened, and the main window's working
+    // indicator switched on when `working`; false when the file cannot be opened.
+    bool Start(CVozevevaApp& app, InputFile& file, bool working);
     bool Read(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const Handler& handle);
     void Reset() { skipping_ = false; }
     // Lines taken in the last Read (over-long ones included).

@@ -85,8 +85,7 @@ int ReadFormat8Search(CVozevevaApp& app, InputFile& file) {
     bool ended = false;
     if (file.record.ReaderStatus == 0) {
         std::memset(&fa, 0, sizeof fa);
-        Lines().Reset();
-        if (!CReaderLines::Open(file)) ended = true;
+        ended = !Lines().Start(app, file, false);
     }
     CRunDisplay* display = app.GetRunDisplay();
     if (display) {
@@ -116,16 +115,10 @@ int ReadFormat8Search(CVozevevaApp& app, InputFile& file) {
         });
     }
     if (!ended) {
+        // The Speedtally window shows its own progress.
         app.SetState(kStateReading);
         return 1;
     }
-    fa.HasOuColumn = file.hasOu() ? 1 : 0;
-    fa.HasIpColumn = file.hasIp() ? 1 : 0;
-    fa.Source = 0;
-    GetFileAnalyses().push_back(fa);
-    file.Close();
-    app.CopyProtocolHourCounts();
-    file.record.ReaderStatus = 2;
-    ++a.FilesDone;
-    return 2;
+    // This search never names its FileAnalysis.
+    return FinishStatisticsFile(app, file, fileIndex, false);
 }

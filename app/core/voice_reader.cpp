@@ -173,9 +173,7 @@ int ReadVoiceStatChunk(CVozevevaApp& app, InputFile& file) {
     bool ended = false;
     if (file.record.ReaderStatus == 0) {
         std::memset(&vf, 0, sizeof vf);
-        Lines().Reset();
-        if (!CReaderLines::Open(file)) ended = true;
-        if (app.GetRunDisplay()) app.GetRunDisplay()->SetWorking(true);
+        ended = !Lines().Start(app, file, true);
     }
     app.ShowProcessingFile(file);
     const int fileIndex = GetFileIndex(file.name.c_str());
@@ -193,18 +191,11 @@ int ReadVoiceStatChunk(CVozevevaApp& app, InputFile& file) {
             return lines % kVoiceLinesPerStep != 0;
         });
     }
-    if (!ended) {
-        app.ShowPercentRead();
-        app.SetState(kStateReading);
-        return 1;
-    }
+    if (!ended) return ContinueReading(app);
     vf.file = 0;
     vf.fileIndex = fileIndex;
     CopyCut(vf.name, sizeof vf.name, file.name);
     CopyHourSeries();
     Voice().VoiceFiles.push_back(vf);
-    file.Close();
-    file.record.ReaderStatus = 2;
-    ++a.FilesDone;
-    return 2;
+    return FinishInputFile(file);
 }

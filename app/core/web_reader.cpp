@@ -186,9 +186,7 @@ int ReadWebLogChunk(CVozevevaApp& app, InputFile& file) {
     bool ended = false;
     if (file.record.ReaderStatus == 0) {
         if (a.WebTablesReady == 0) PrepareWebTables();
-        Lines().Reset();
-        if (!CReaderLines::Open(file)) ended = true;
-        if (app.GetRunDisplay()) app.GetRunDisplay()->SetWorking(true);
+        ended = !Lines().Start(app, file, true);
     }
     app.ShowProcessingFile(file);
     const int fileIndex = GetFileIndex(file.name.c_str());
@@ -202,13 +200,6 @@ int ReadWebLogChunk(CVozevevaApp& app, InputFile& file) {
             return ++lines < kWebLinesPerStep;
         });
     }
-    if (!ended) {
-        app.ShowPercentRead();
-        app.SetState(kStateReading);
-        return 1;
-    }
-    file.Close();
-    file.record.ReaderStatus = 2;
-    ++a.FilesDone;
-    return 2;
+    if (!ended) return ContinueReading(app);
+    return FinishInputFile(file);
 }

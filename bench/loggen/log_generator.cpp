@@ -182,20 +182,9 @@ uint64_t CLogGenerator::Next() {
 bool CLogGenerator::AppendNextLine(std::string& out) {
     if (produced_ >= options_.lines) return false;
     switch (options_.kind) {
-        case LogKind::kFormat7:
-            if (produced_ == 0) {
-                AppendHeader(out);
-            } else {
-                AppendRecord(out);
-            }
-            break;
-        case LogKind::kFormat8:
-            if (produced_ == 0) {
-                AppendFormat8Header(out);
-            } else {
-                AppendFormat8Record(out);
-            }
-            break;
+        // Statistics files open with their header line.
+        case LogKind::kFormat7: produced_ == 0 ? AppendHeader(out) : AppendRecord(out); break;
+        case LogKind::kFormat8: produced_ == 0 ? AppendFormat8Header(out) : AppendFormat8Record(out); break;
         case LogKind::kDiskUse: AppendDiskUseLine(out); break;
         case LogKind::kVoice: AppendVoiceLine(out); break;
         case LogKind::kWeb: AppendWebLine(out, false); break;
@@ -348,9 +337,9 @@ void CLogGenerator::AppendRecord(std::string& out) {
     AppendLineEnd(out);
 }
 
-// Login and LoginFail: access method, platform or protocol, workstation, two empty fields, client
-// version, two empty fields.
-void CLogGenerator::AppendLoginTail(std::string& out, int32_t code, int32_t user) {
+// Login and LoginFail: access method, platform or protocol, workstation, two empty fields (one in
+// Format 8), client version, two empty fields (Format 8: the failure's reason or one empty field).
+void CLogGenerator::AppendLoginTail(std::string& out, int32_t code, int32_t user, bool format8) {
     const EventKinds& kinds = Kinds();
     const int32_t method = Pick(kMethodWeights, static_cast<uint32_t>(Next() >> 32));
     out.push_back('\t');
@@ -363,9 +352,13 @@ void CLogGenerator::AppendLoginTail(std::string& out, int32_t code, int32_t user
     }
     out += "\tWS-";
     AppendNumber(out, static_cast<uint64_t>(user % 4096));
-    out += "\t\t\t";
+    out += format8 ? "\t\t" : "\t\t\t";
     if (method == 1) AppendNumber(out, 1000 + static_cast<uint64_t>(user % 7) * 20);
-    out += code == 3 ? "\tBad password\t" : "\t\t";
+    if (format8) {
+        out += code == 3 ? "\tBad password" : "\t";
+    } else {
+        out += code == 3 ? "\tBad password\t" : "\t\t";
+    }
 }
 
 // Other events: an object (document or container), the container, then numbers; a logout's one
@@ -516,21 +509,7 @@ void CLogGenerator::AppendFormat8Record(std::string& out) {
         if (code == 1 || code == 2 || code == 3 || Below(2) == 0) AppendOrgUnit(out, user);
     }
     if (code == 1 || code == 3) {
-        // Access method, platform or protocol, workstation, an empty field, client version.
-        const int32_t method = Pick(kMethodWeights, static_cast<uint32_t>(Next() >> 32));
-        out.push_back('\t');
-        out += kinds.methods[method];
-        out.push_back('\t');
-        if (method == 1) {
-            out += kinds.platforms[Pick(kPlatformWeights, static_cast<uint32_t>(Next() >> 32))];
-        } else if (method == 4) {
-            out += kinds.methods[Pick(kProtocolWeights, static_cast<uint32_t>(Next() >> 32))];
-        }
-        out += "\tWS-";
-        AppendNumber(out, static_cast<uint64_t>(user % 4096));
-        out += "\t\t";
-        if (method == 1) AppendNumber(out, 1000 + static_cast<uint64_t>(user % 7) * 20);
-        out += code == 3 ? "\tBad password" : "\t";
+        AppendLoginTail(out, code, user, true);
     } else if (code == 2) {
         out.push_back('\t');
         AppendNumber(out, Below(28800));

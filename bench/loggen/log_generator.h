@@ -57,7 +57,7 @@ private:
     void AppendUser(std::string& out, int32_t user);
     void AppendAddress(std::string& out, int32_t user);
     void AppendOrgUnit(std::string& out, int32_t user);
-    void AppendLoginTail(std::string& out, int32_t code, int32_t user);
+    void AppendLoginTail(std::string& out, int32_t code, int32_t user, bool format8 = false);
     void AppendExtras(std::string& out, int32_t code, int32_t count);
     void AppendLineEnd(std::string& out);
     int64_t RecordTime();
