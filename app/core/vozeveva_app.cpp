@@ -465,6 +465,8 @@ int RunVozevevaApp() {
     const StartOptions& options = GetStartOptions();
     gOutcome = RunOutcome{};
     gOutcome.handled = true;
+    // The readers of every log kind and the country loader, for every kind of start.
+    InstallReaderHooks();
     if (!options.changes.empty()) {
         // The Settings window's OK: the stored settings, changed, saved and put to use.
         Preferences& prefs = GetPreferences();
@@ -490,7 +492,6 @@ int RunVozevevaApp() {
         return 0;
     }
     if (GetEngineHooks().handedToOtherInstance && GetEngineHooks().handedToOtherInstance()) return 0;
-    InstallReaderHooks();
     CVozevevaApp* app = new CVozevevaApp();
     if (!app) {
         gOutcome.exitStatus = 1;
