@@ -108,13 +108,18 @@ bool HandleLiveLine(CVozevevaApp& app, InputFile& file, char* line, size_t lengt
     AnalysisData& d = Analysis();
     AnalysisState& a = GetAnalysisState();
     const Preferences& prefs = GetPreferences();
-    if (length == 0) return false;
+    // A line that is neither a record nor a header is a skipped line.
+    auto skip = [&app] {
+        app.CountSkippedLine();
+        return false;
+    };
+    if (length == 0) return skip();
     SplitLine f;
     SplitFieldsInPlace(line, length, file.delimiter() ? file.delimiter() : '\t', &f);
     // The fixed part of a record: date, time, session, action and user.
-    if (f.count < 5) return false;
+    if (f.count < 5) return skip();
     const int action = d.ActionNames.Find(f[3]);
-    if (action < 0) return false;
+    if (action < 0) return skip();
     if (action == 0) {
         app.ParseHeaderKeysOf(file, kKindStatsFormat8, f);
         return false;
@@ -128,12 +133,12 @@ bool HandleLiveLine(CVozevevaApp& app, InputFile& file, char* line, size_t lengt
     int hour = -1;
     if (file.record.DatesVariable == 1) {
         const DateRecord* date = ParseDateTimeText(f[0].data(), f[1].data(), prefs);
-        if (!date) return false;
+        if (!date) return skip();
         hour = date->hour;
     } else if (f[1].size() >= 2 && f[1][0] >= '0' && f[1][0] <= '9' && f[1][1] >= '0' && f[1][1] <= '9') {
         hour = (f[1][0] - '0') * 10 + (f[1][1] - '0');
     }
-    if (hour < 0 || hour > 23) return false;
+    if (hour < 0 || hour > 23) return skip();
     const int actionIndex = d.RunActionTable.AddKey(f[3]);
     int32_t& count = Live().LiveActionCounts[actionIndex];
     count = SaturatingAdd(count, 1);
@@ -173,14 +178,15 @@ int ReadLiveCounters(CVozevevaApp& app, InputFile& file) {
     // The file is opened again at its position on every call: what the server appended since is
     // then read from the disk, never from blocks cached before it was written.
     if (file.file && file.file->IsOpen() && file.record.ReaderStatus == 1) file.Close();
+    Lines().SetFollowing(true);
     if (CReaderLines::Open(file) && position > 0) file.file->Seek(position, 0);
     int lines = 0;
     Lines().Read(app, file, kLiveBytesPerStep, [&](char* line, size_t length, int64_t) {
         ++lines;
         ++a.LinesRead;
-        if (!line || !HandleLiveLine(app, file, line, length)) {
+        if (!line) {
             app.CountSkippedLine();
-        } else if (lines % 7 == 0) {
+        } else if (HandleLiveLine(app, file, line, length) && lines % 7 == 0) {
             Refresh(app);
         }
         return true;

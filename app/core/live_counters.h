@@ -44,7 +44,8 @@ void SetLiveTableOps(const LiveTableOps& ops);
 
 // One call of the reader: always 1 (the file is followed, never finished); the state is 6 after.
 int ReadLiveCounters(CVozevevaApp& app, InputFile& file);
-// One line; true when it was counted.
+// One line; true when it was counted (a line that is neither a record nor a header is counted as
+// skipped).
 bool HandleLiveLine(CVozevevaApp& app, InputFile& file, char* line, size_t length);
 // The summary texts of the window (boxes 1022, 1018, 1010, 1028) at the local time `now`.
 void ShowLiveSummary(CVozevevaApp& app, uint32_t now);

@@ -102,6 +102,11 @@ bool CReaderLines::Read(CVozevevaApp& app, InputFile& file, int64_t byteBudget, 
         if (offset < 0 || offset >= length) return true;
         int32_t got = kMaxLineBytes;
         if (file.file->ReadLine(buffer, &got) != 0 || got <= 0) return true;
+        if (following_ && !skipping_ && got < kMaxLineBytes && offset + got >= length &&
+            std::strlen(buffer) == static_cast<size_t>(got)) {
+            file.file->Seek(offset, 0);
+            return true;
+        }
         app.AddBytesRead(got);
         bytes += got;
         // A piece that fills the buffer without its line end belongs to an over-long line.

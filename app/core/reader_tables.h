@@ -95,6 +95,9 @@ public:
     // indicator switched on when `working`; false when the file cannot be opened.
     bool Start(CVozevevaApp& app, InputFile& file, bool working);
     bool Read(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const Handler& handle);
+    // A file still being written: a last line without its line end is left where it is (not
+    // read, not counted) for a later call, as its writer has not finished it.
+    void SetFollowing(bool on) { following_ = on; }
     void Reset() { skipping_ = false; }
     // Lines taken in the last Read (over-long ones included).
     int LinesTaken() const { return lines_; }
@@ -102,5 +105,6 @@ public:
 private:
     std::vector<char> buffer_;
     bool skipping_ = false;
+    bool following_ = false;
     int lines_ = 0;
 };

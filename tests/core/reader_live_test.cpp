@@ -75,6 +75,20 @@ TEST_F(LiveReader, ThirtyTwoKibibytesPerCallAndARefreshEverySevenLines) {
     EXPECT_EQ(display_.CallsStartingWith("box livestats 1010 ").back(), "box livestats 1010 " + std::to_string(lines / 7 * 7));
 }
 
+TEST_F(LiveReader, ALineTheServerIsStillWritingWaitsForItsEnd) {
+    Write("live.log", Header8(false, false) + "20240304\t081502\t17\tLogin\tan");
+    InputFile& file = Prepare(qntest::ReadFileBytes(dir_.file("live.log")), kKindLiveCounters, "live.log");
+    EXPECT_EQ(app_.CallReader(file), 1);
+    EXPECT_EQ(GetAnalysisState().LinesRead, 1);  // the header only
+    Append("live.log", "na\tGUI\tWindows\n");
+    EXPECT_EQ(app_.CallReader(file), 1);
+    EXPECT_EQ(GetAnalysisState().LinesRead, 2);
+    EXPECT_EQ(app_.SkippedLines(), 0);  // a header is no skipped line
+    EXPECT_EQ(GetAnalysisState().ProtocolLogins[kCntQuillane], 1);
+    EXPECT_EQ(Analysis().UserIdTable.GetCount(), 0);  // the live reader keeps no users
+    EXPECT_EQ(app_.BytesRead(), static_cast<int64_t>(qntest::ReadFileBytes(dir_.file("live.log")).size()));
+}
+
 TEST(LiveText, ElapsedTimeIsATimeOfDay) {
     EXPECT_EQ(LiveElapsedText(1000, 1000 + 25 * 3600), "1 Hour :0 Min :0 Sec");
     EXPECT_EQ(LiveElapsedText(1000, 1000 + 3723), "1 Hour :2 Min :3 Sec");
