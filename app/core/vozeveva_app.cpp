@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/reader_tables.h"
 #include "core/record_filters.h"
 #include "core/start_options.h"
 #include "core/status_texts.h"
@@ -466,6 +467,8 @@ int RunVozevevaApp() {
     const StartOptions& options = GetStartOptions();
     gOutcome = RunOutcome{};
     gOutcome.handled = true;
+    // The readers of every log kind and the country loader, for every kind of start.
+    InstallReaderHooks();
     if (!options.changes.empty()) {
         // The Settings window's OK: the stored settings, changed, saved and put to use.
         Preferences& prefs = GetPreferences();
