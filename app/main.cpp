@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ip_country.h"
 #include "core/start_options.h"
 #include "core/vozeveva_app.h"
 #include "data/schedule_command.h"
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
     InstallCrashHandlerHooks();
     // State 9 writes the text report when "Report" asks for one.
     InstallTextReportHooks();
+    // The IP report of the text reports names countries once the country table has loaded.
+    SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
     qnui::SetTimeSourceMs(&FrameworkClockMs);
     // The framework answers 1 after a normal run and 0 when it stood down for another instance;
     // the run's own outcome decides the exit status.
