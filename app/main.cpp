@@ -8,6 +8,7 @@
 
 #include "core/start_options.h"
 #include "core/vozeveva_app.h"
+#include "data/data_hooks.h"
 #include "diagnostics/base/clock.h"
 #include "diagnostics/crash/crash_handler.h"
 #include "files/runtime_file_hooks.h"
@@ -39,6 +40,12 @@ int main(int argc, char** argv) {
     for (const std::string& file : options.files) fileArgs.push_back(file.c_str());
     std::string commandLine = BuildCommandLine(static_cast<int>(fileArgs.size()), fileArgs.data());
     SetApplicationMain(RunVozevevaApp);
+    // The analysis engine reaches the saved-analysis writer and readers through its hooks.
+    {
+        EngineHooks hooks = GetEngineHooks();
+        InstallDataHooks(hooks);
+        SetEngineHooks(hooks);
+    }
     // The runtime reaches files through the file layer, and alerts, cursors and key state through
     // the windows layer.
     InstallRuntimeFileHooks();

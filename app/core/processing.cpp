@@ -197,6 +197,7 @@ void CVozevevaApp::ClearAnalysisTables() {
     HeaderKeys.clear();
     FileChoiceList.clear();
     ::ClearAnalysisTables(Analysis(), GetPreferences());
+    if (GetEngineHooks().clearRunTables) GetEngineHooks().clearRunTables();
     GetAnalysisState().InputStarted = 0;
 }
 
