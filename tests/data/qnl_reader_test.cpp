@@ -80,6 +80,29 @@ TEST_F(QnlReader, LoadedAnalysisGivesTheChoiceListsAndKeepsLocalFolders) {
     EXPECT_EQ(Analysis().ActionCountsByFile[0][0], 3);
 }
 
+TEST_F(QnlReader, SingleResourcesAndTheSpeedtallyLists) {
+    SaveMonday();
+    EXPECT_TRUE(CReportController::AnalysedDataHasType(path_, qnl::kQNip));
+    EXPECT_FALSE(CReportController::AnalysedDataHasType(path_, qnl::kQNou));
+    EXPECT_FALSE(CReportController::AnalysedDataHasType(path_, qnl::kSfmk));
+    EXPECT_FALSE(CReportController::LoadAnalysedResource(path_, qnl::kQNou, 0).has_value());
+    EXPECT_FALSE(CReportController::LoadAnalysedResource(home_.root().file("none.qnl"), qnl::kVerh, 0).has_value());
+    Reset({});
+    static std::string shown;
+    shown.clear();
+    SetSavedPathControlHook([](const std::string& path) { shown = path; });
+    EXPECT_FALSE(LoadSavedAnalysis(qnl::kFUid).has_value());  // no path set
+    GetPreferences().SetText(pref::SavedAnalysisPath, path_);
+    EXPECT_FALSE(LoadSavedAnalysis(qnl::kFUid).has_value());  // "LoadAnalyzedData" off
+    GetPreferences().SetInt(pref::LoadAnalyzedData, 1);
+    EXPECT_EQ(LoadSavedAnalysis(qnl::kFUid).value(), "anna=0;bob=1;carl=2;");
+    EXPECT_EQ(LoadSavedAnalysis(qnl::kQNip).value(), "10.0.0.10=0;10.0.0.2=1;192.0.2.10=2;198.51.100.7=3;");
+    EXPECT_EQ(LoadSavedAnalysis(qnl::kQNou).value(), "");
+    EXPECT_FALSE(LoadSavedAnalysis(qnl::kUAct).has_value());
+    EXPECT_EQ(shown, path_);
+    SetSavedPathControlHook(nullptr);
+}
+
 TEST_F(QnlReader, FileWithoutHeaderIsInvalidAndTheProgramGoesOn) {
     const std::string path = home_.root().file("plain.qnl");
     qntest::WriteFileBytes(path, Container({{"Vers", 0, "1100"}}));
