@@ -10,6 +10,7 @@ void ReportSideTables::Clear() {
     ContainerOpenCounts.clear();
     FileTextCache.clear();
     AllFilesCache.clear();
+    LoginFlags.clear();
 }
 
 void AnalysisDataSet::ClearAnalysis() {

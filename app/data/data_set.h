@@ -16,6 +16,13 @@
 #include "core/preferences.h"
 #include "data/qnl_format.h"
 
+// One user's login events of one file, as counts per distinct flag word: every protocol's count
+// comes from these without another walk of the events.
+struct UserLoginFlags {
+    int32_t user;
+    std::vector<std::pair<int32_t, int32_t>> flagCounts;
+};
+
 // What the report side keeps of an analysis beside the core's tables.
 struct ReportSideTables {
     std::vector<CountryShare> RunCountryShares;
@@ -27,6 +34,8 @@ struct ReportSideTables {
     // Text-table caches: per file, and for "All Files".
     std::vector<std::map<std::string, std::string>> FileTextCache;
     std::map<std::string, std::string> AllFilesCache;
+    // Per file, its users' login flag counts in ascending user order (made on first use).
+    std::map<int32_t, std::vector<UserLoginFlags>> LoginFlags;
     void Clear();
 };
 

@@ -50,24 +50,45 @@ int32_t KindOfFile(const AnalysisDataSet& ds, int32_t fileIndex) {
     return file == ds.inputFiles->end() ? 0 : file->second.record.Kind;
 }
 
-// Login events of one file matching the mask, counted per user (only the file's own users).
-void CountMatchingLogins(const AnalysisDataSet& ds, int32_t fileIndex, int32_t mask,
-                         std::map<int32_t, int64_t>& counts) {
-    if (mask <= 0) return;
+// The file's login flag counts, made with one walk of its events.
+const std::vector<UserLoginFlags>& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex) {
+    auto found = ds.side->LoginFlags.find(fileIndex);
+    if (found != ds.side->LoginFlags.end()) return found->second;
+    std::vector<UserLoginFlags>& list = ds.side->LoginFlags[fileIndex];
     const int login = ds.runActions->Find("Login");
-    if (login < 0) return;
-    for (int32_t user : ds.userEvents->Users(fileIndex, login)) {
-        int64_t n = 0;
-        for (const UserEvent& e : ds.userEvents->Events(fileIndex, login, user)) {
-            if ((e.flags & mask) == mask) ++n;
+    if (login < 0) return list;
+    ds.userEvents->ForEachList(fileIndex, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
+        if (action != login) return;
+        UserLoginFlags entry{user, {}};
+        for (size_t i = 0; i < count; ++i) {
+            auto it = std::find_if(entry.flagCounts.begin(), entry.flagCounts.end(),
+                                   [&](const auto& fc) { return fc.first == events[i].flags; });
+            if (it == entry.flagCounts.end()) {
+                entry.flagCounts.emplace_back(events[i].flags, 1);
+            } else {
+                ++it->second;
+            }
         }
-        if (n > 0) counts[user] += n;
+        list.push_back(std::move(entry));
+    });
+    return list;
+}
+
+// Login events of one file matching the mask, per user of the file, in ascending user order.
+template <typename Add>
+void CountMatchingLogins(const AnalysisDataSet& ds, int32_t fileIndex, int32_t mask, Add add) {
+    if (mask <= 0) return;
+    for (const UserLoginFlags& entry : LoginFlagsOf(ds, fileIndex)) {
+        int64_t n = 0;
+        for (const auto& [flags, count] : entry.flagCounts) {
+            if ((flags & mask) == mask) n += count;
+        }
+        if (n > 0) add(entry.user, n);
     }
 }
 
 // Most first, equal counts by user index; at most `limit`.
-std::vector<std::pair<int32_t, int64_t>> TopUsers(const std::map<int32_t, int64_t>& counts, int32_t limit) {
-    std::vector<std::pair<int32_t, int64_t>> list(counts.begin(), counts.end());
+std::vector<std::pair<int32_t, int64_t>> TopUsers(std::vector<std::pair<int32_t, int64_t>> list, int32_t limit) {
     const size_t take = limit <= 0 ? 0 : std::min(list.size(), static_cast<size_t>(limit));
     std::partial_sort(list.begin(), list.begin() + static_cast<ptrdiff_t>(take), list.end(),
                       [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
@@ -147,8 +168,8 @@ std::string CReportController::FileNameOf(const AnalysisDataSet& ds, int32_t ind
 TextTable CReportController::BuildFileFrequentUsersTable(AnalysisDataSet& ds, int32_t fileIndex, int32_t mask,
                                                         int32_t /*protocolIndex*/) {
     if (ds.userEvents->Size() == 0) return std::nullopt;
-    std::map<int32_t, int64_t> counts;
-    CountMatchingLogins(ds, fileIndex, mask, counts);
+    std::vector<std::pair<int32_t, int64_t>> counts;
+    CountMatchingLogins(ds, fileIndex, mask, [&](int32_t user, int64_t n) { counts.emplace_back(user, n); });
     std::string out;
     FrequentRows(ds, TopUsers(counts, std::min(ds.userIds->GetCount(), ds.prefs->GetInt(pref::FrequentUsers))),
                  KindOfFile(ds, fileIndex), out);
@@ -157,8 +178,19 @@ TextTable CReportController::BuildFileFrequentUsersTable(AnalysisDataSet& ds, in
 
 TextTable CReportController::BuildAllFilesFrequentUsersTable(AnalysisDataSet& ds, int32_t mask,
                                                             int32_t /*protocolIndex*/) {
-    std::map<int32_t, int64_t> counts;
-    for (const auto& entry : *ds.inputFileNames) CountMatchingLogins(ds, entry.first, mask, counts);
+    // Users are counted in one array over the run's users; only those with logins are ranked.
+    std::vector<int64_t> perUser;
+    for (const auto& entry : *ds.inputFileNames) {
+        CountMatchingLogins(ds, entry.first, mask, [&](int32_t user, int64_t n) {
+            if (user < 0) return;
+            if (static_cast<size_t>(user) >= perUser.size()) perUser.resize(static_cast<size_t>(user) + 1, 0);
+            perUser[static_cast<size_t>(user)] += n;
+        });
+    }
+    std::vector<std::pair<int32_t, int64_t>> counts;
+    for (size_t u = 0; u < perUser.size(); ++u) {
+        if (perUser[u] > 0) counts.emplace_back(static_cast<int32_t>(u), perUser[u]);
+    }
     std::string out;
     FrequentRows(ds, TopUsers(counts, std::min(ds.userIds->GetCount(), ds.prefs->GetInt(pref::FrequentUsers))),
                  ds.prefs->GetInt(pref::LogFormat), out);
