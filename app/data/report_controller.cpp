@@ -254,18 +254,25 @@ TextTable CReportController::BuildIpActivityTable(AnalysisDataSet& ds, const std
     auto& countryCounts = ds.side->FileCountryCounts;
     if (countryCounts.size() < ds.inputFileNames->size()) countryCounts.resize(ds.inputFileNames->size());
     std::string out;
+    std::vector<uint8_t> marks;
     auto fileRows = [&](int32_t n, const std::string& name) {
         std::map<std::string, int32_t>* counts =
             n >= 0 && static_cast<size_t>(n) < countryCounts.size() ? &countryCounts[static_cast<size_t>(n)] : nullptr;
         if (counts) counts->clear();
+        // Distinct addresses of the file's events: marks over the address table, reset after use.
         std::vector<int32_t> seen;
+        marks.resize(static_cast<size_t>(ds.ipAddresses->GetCount()), 0);
         ds.userEvents->ForEachList(n, [&](int32_t, int32_t, const UserEvent* events, size_t count) {
             for (size_t i = 0; i < count; ++i) {
-                if (events[i].ipIndex >= 0) seen.push_back(events[i].ipIndex);
+                const int32_t ip = events[i].ipIndex;
+                if (ip >= 0 && static_cast<size_t>(ip) < marks.size() && !marks[static_cast<size_t>(ip)]) {
+                    marks[static_cast<size_t>(ip)] = 1;
+                    seen.push_back(ip);
+                }
             }
         });
+        for (int32_t ip : seen) marks[static_cast<size_t>(ip)] = 0;
         std::sort(seen.begin(), seen.end());
-        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
         for (int32_t ip : seen) {
             const std::string& address = KeyText(ds.ipAddresses, ip);
             std::string code, country;
