@@ -53,19 +53,16 @@ StatusCode QnlSource::OpenFile(const std::string& path) {
         Close();
         return kRezErrOpenRejected;
     }
-    source_ = std::make_unique<FdSource>(fd_, static_cast<int64_t>(st.st_size));
-    const StatusCode err = ReadRezMap(*source_, &map_);
-    if (err) {
-        Close();
-        return err;
-    }
-    open_ = true;
-    return 0;
+    return ReadMap(std::make_unique<FdSource>(fd_, static_cast<int64_t>(st.st_size)));
 }
 
 StatusCode QnlSource::OpenMemory(const uint8_t* data, size_t size) {
     Close();
-    source_ = std::make_unique<RezMemorySource>(data, size);
+    return ReadMap(std::make_unique<RezMemorySource>(data, size));
+}
+
+StatusCode QnlSource::ReadMap(std::unique_ptr<RezByteSource> source) {
+    source_ = std::move(source);
     const StatusCode err = ReadRezMap(*source_, &map_);
     if (err) {
         Close();

@@ -25,6 +25,7 @@ public:
     void Close();
 
 private:
+    StatusCode ReadMap(std::unique_ptr<RezByteSource> source);
     std::unique_ptr<RezByteSource> source_;
     RezMap map_;
     int fd_ = -1;

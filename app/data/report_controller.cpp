@@ -133,6 +133,13 @@ std::map<std::string, std::string>* FileCache(AnalysisDataSet& ds, int32_t fileI
     return static_cast<size_t>(fileIndex) < cache.size() ? &cache[static_cast<size_t>(fileIndex)] : nullptr;
 }
 
+// A cached table, or null.
+const std::string* Cached(const std::map<std::string, std::string>* cache, const std::string& key) {
+    if (!cache) return nullptr;
+    auto it = cache->find(key);
+    return it == cache->end() ? nullptr : &it->second;
+}
+
 // The user id of a user-client key "user_version_file\r": the text before the '_' that precedes
 // the version.
 std::string UserOfClientKey(const std::string& key) {
@@ -203,8 +210,7 @@ TextTable CReportController::BuildUserLoginsTable(AnalysisDataSet& ds, const std
         return BuildFileFrequentUsersTable(ds, FileIndexOf(ds, fileName), mask, protocolIndex);
     }
     const std::string key = std::to_string(mask);
-    auto cached = ds.side->AllFilesCache.find(key);
-    if (cached != ds.side->AllFilesCache.end()) return cached->second;
+    if (const std::string* cached = Cached(&ds.side->AllFilesCache, key)) return *cached;
     TextTable table = BuildAllFilesFrequentUsersTable(ds, mask, protocolIndex);
     if (table) ds.side->AllFilesCache[key] = *table;
     return table;
@@ -219,8 +225,7 @@ TextTable CReportController::BuildStatisticsTable(AnalysisDataSet& ds, const std
         return a == f->second.end() ? 0 : a->second;
     };
     if (fileName == kAllFiles) {
-        auto cached = ds.side->AllFilesCache.find("CONTROL");
-        if (cached != ds.side->AllFilesCache.end()) return cached->second;
+        if (const std::string* cached = Cached(&ds.side->AllFilesCache, "CONTROL")) return *cached;
         std::vector<std::string> rows;
         for (const auto& [index, name] : *ds.inputFileNames) {
             for (int32_t action : ds.userEvents->Actions(index)) {
@@ -248,8 +253,7 @@ TextTable CReportController::BuildIpActivityTable(AnalysisDataSet& ds, const std
     if (ds.ipAddresses->GetCount() == 0) return std::string();
     const bool allFiles = fileName == kAllFiles;
     if (allFiles) {
-        auto cached = ds.side->AllFilesCache.find("IP");
-        if (cached != ds.side->AllFilesCache.end()) return cached->second;
+        if (const std::string* cached = Cached(&ds.side->AllFilesCache, "IP")) return *cached;
     }
     auto& countryCounts = ds.side->FileCountryCounts;
     if (countryCounts.size() < ds.inputFileNames->size()) countryCounts.resize(ds.inputFileNames->size());
@@ -309,8 +313,7 @@ TextTable CReportController::BuildUserIdChoiceList(AnalysisDataSet& ds) { return
 TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const std::string& fileName) {
     const auto& versions = Analysis().UserClientVersions;
     if (fileName == kAllFiles) {
-        auto cached = ds.side->AllFilesCache.find("UserIDClientCount");
-        if (cached != ds.side->AllFilesCache.end()) return cached->second;
+        if (const std::string* cached = Cached(&ds.side->AllFilesCache, "UserIDClientCount")) return *cached;
         std::string out;
         for (const auto& [key, value] : versions) {
             AppendFormat(out, "%s\t%s\t%d\r", FileNameOf(ds, value.first).c_str(), UserOfClientKey(key).c_str(),
@@ -321,10 +324,7 @@ TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const 
     }
     const int32_t file = FileIndexOf(ds, fileName);
     std::map<std::string, std::string>* cache = FileCache(ds, file);
-    if (cache) {
-        auto cached = cache->find("UserIDClientCount");
-        if (cached != cache->end()) return cached->second;
-    }
+    if (const std::string* cached = Cached(cache, "UserIDClientCount")) return *cached;
     // One walk of the map fills every file's table, so that a save of many files never walks it
     // once per file.
     std::vector<std::string> perFile(ds.inputFileNames->size());
@@ -342,18 +342,14 @@ TextTable CReportController::BuildClientCounts(AnalysisDataSet& ds, const std::s
     AnalysisData& d = Analysis();
     std::string out;
     if (fileName == kAllFiles) {
-        auto cached = ds.side->AllFilesCache.find("ClientCount");
-        if (cached != ds.side->AllFilesCache.end()) return cached->second;
+        if (const std::string* cached = Cached(&ds.side->AllFilesCache, "ClientCount")) return *cached;
         for (const auto& [version, count] : d.ClientVersionCounts) AppendFormat(out, "%s\t%d\r", version.c_str(), count);
         ds.side->AllFilesCache["ClientCount"] = out;
         return out;
     }
     const int32_t file = FileIndexOf(ds, fileName);
     std::map<std::string, std::string>* cache = FileCache(ds, file);
-    if (cache) {
-        auto cached = cache->find("ClientCount");
-        if (cached != cache->end()) return cached->second;
-    }
+    if (const std::string* cached = Cached(cache, "ClientCount")) return *cached;
     auto counts = d.FileClientVersionCounts.find(file);
     if (counts != d.FileClientVersionCounts.end()) {
         for (const auto& [version, count] : counts->second) AppendFormat(out, "%d\t%d\r", version, count);
