@@ -89,6 +89,8 @@ bool QnlSource::Get(FourCC type, int32_t id, std::string* out) {
 }
 
 void QnlImage::Add(FourCC type, int32_t id, std::string bytes) {
+    lastStart_ = dataLength_;
+    dataLength_ += 4 + bytes.size();
     entries_.push_back(Entry{type, static_cast<int16_t>(id), std::move(bytes)});
 }
 

@@ -38,9 +38,14 @@ class QnlImage {
 public:
     void Add(FourCC type, int32_t id, std::string bytes);
     bool Has(FourCC type, int32_t id) const;
+    // False once a resource would start beyond the container's 24-bit data offsets.
+    bool Fits() const { return lastStart_ < kRezNoDataOffset; }
     // The container's bytes; 4704 when it would pass the 24-bit data limit.
     StatusCode Build(std::vector<uint8_t>* out) const;
-    void Clear() { entries_.clear(); }
+    void Clear() {
+        entries_.clear();
+        dataLength_ = lastStart_ = 0;
+    }
 private:
     struct Entry {
         FourCC type;
@@ -48,4 +53,6 @@ private:
         std::string bytes;
     };
     std::vector<Entry> entries_;
+    uint64_t dataLength_ = 0;  // length fields and data of every entry
+    uint64_t lastStart_ = 0;   // where the last entry's length field starts
 };

@@ -436,5 +436,11 @@ int WriteAnalysedDataStep(CVozevevaApp& app, int /*saveMode*/) {
     AnalysisDataSet ds = LiveDataSet();
     // In the table steps a switched-off step passes on to the next one within the same call.
     while (!DoStep(ds, step) && step >= 6 && step < 19) ++step;
+    if (!Job().image.Fits()) {
+        // Resources must start within the container's 16 MiB of data offsets: stop at once
+        // rather than build the rest of a file that cannot be written.
+        FailSave(app, "the analysis is too large for one file (status 4704)");
+        return 29;
+    }
     return step + 1;
 }

@@ -211,3 +211,18 @@ TEST(QnlFileName, ByRunMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QnlImage, AResourceStartingBeyondTheOffsetLimitDoesNotFit) {
+    QnlImage image;
+    image.Add(MakeFourCC("Verh"), 0, "QNLA");
+    image.Add(MakeFourCC("FUid"), 0, std::string(0xFFFFFF - 8, 'x'));
+    EXPECT_TRUE(image.Fits());  // starts at 8: a resource may end beyond the limit
+    image.Add(MakeFourCC("xcfd"), 1, std::string());
+    EXPECT_FALSE(image.Fits());
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(image.Build(&bytes), 4704);
+}
+
+}  // namespace
