@@ -9,6 +9,11 @@ bash scripts/install-deps.sh
 build=${QN_BUILD:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target qn-log-vazozaza qn-rezc
+# The country table is looked for beside the program; no real one can be fetched, so the sample
+# (the documentation address ranges that the sample logs use) stands in when none is there.
+if [ ! -f "$build/ip-to-country.csv" ]; then
+  cp samples/ip-to-country.csv "$build/ip-to-country.csv"
+fi
 # A demo settings folder so that a run never touches the user's own settings.
 demo=${QN_DEMO_HOME:-$top/$build/demo-home}
 mkdir -p "$demo/config/Quillane" "$demo/state" "$demo/Documents"
@@ -20,4 +25,5 @@ if [ "$#" -gt 0 ]; then
   exec "$build/qn-log-vazozaza" "$@"
 fi
 exec "$build/qn-log-vazozaza" --scheduled --set "LogFolder=$top/samples/logs" \
-  --set "Activity by IP Address=1" --set "OU Activity=1" --set Actions=1 --set CliVer=1
+  --set "Activity by IP Address=1" --set "OU Activity=1" --set Actions=1 --set CliVer=1 \
+  --set Performance=1 --set Conference=1 --set Document=1

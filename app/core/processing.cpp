@@ -2,6 +2,7 @@
 // of the run tables and the end of the reading phase.
 #include <cstring>
 
+#include "core/reader_tables.h"
 #include "core/status_texts.h"
 #include "core/vozeveva_app.h"
 #include "diagnostics/base/clock.h"
@@ -9,8 +10,9 @@
 
 namespace {
 
-// The live-statistics file is re-read this long after the previous chunk ended.
-constexpr uint32_t kLiveWaitMs = 180 * 1000;
+// The live-statistics file is re-read 180 seconds after the previous chunk ended (in 1/60-second
+// ticks, the unit of TickCount).
+constexpr uint32_t kLiveWaitTicks = 180 * 60;
 
 bool IsStatisticsKind(int kind) { return kind == kKindStatsFormat7 || kind == kKindStatsFormat8; }
 
@@ -82,7 +84,7 @@ void CVozevevaApp::IdleStep() {
             SetState(kStateIdle);
             break;
         case kStateLiveWait:
-            if (TickCount() - liveDeadlineStart_ >= kLiveWaitMs) {
+            if (TickCount() - liveDeadlineStart_ >= kLiveWaitTicks) {
                 SetState(kStateReading);
                 liveDeadlineStart_ = TickCount();
             }
@@ -165,6 +167,8 @@ int CVozevevaApp::CallReader(InputFile& file) {
         if (kind == kKindDiskUse) GetAnalysisState().DiskUseDone = 1;
     }
     if (IsStatisticsKind(kind) && status == 2) lastStatsKind_ = kind;
+    // The live file is read again a while after its last chunk ended.
+    if (kind == kKindLiveCounters) liveDeadlineStart_ = TickCount();
     return status;
 }
 
@@ -197,6 +201,7 @@ void CVozevevaApp::ClearAnalysisTables() {
     HeaderKeys.clear();
     FileChoiceList.clear();
     ::ClearAnalysisTables(Analysis(), GetPreferences());
+    ClearReaderTables();
     if (GetEngineHooks().clearRunTables) GetEngineHooks().clearRunTables();
     GetAnalysisState().InputStarted = 0;
 }

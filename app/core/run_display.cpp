@@ -4,7 +4,15 @@
 #include "runtime/debuglog.h"
 
 namespace {
-const char* WindowName(RunWindow window) { return window == RunWindow::Main ? "main" : "compact"; }
+const char* WindowName(RunWindow window) {
+    switch (window) {
+        case RunWindow::Main: return "main";
+        case RunWindow::Compact: return "compact";
+        case RunWindow::Speedtally: return "speedtally";
+        case RunWindow::LiveStats: return "livestats";
+    }
+    return "main";
+}
 }  // namespace
 
 void CHeadlessRunDisplay::SetStatusText(RunWindow window, int part, const std::string& text) {

@@ -6,7 +6,8 @@
 #include <vector>
 
 // Which window of the program a call is meant for.
-enum class RunWindow { Main = 0, Compact = 1 };
+// Speedtally and LiveStats are the windows of those two runs: their readers show their progress there.
+enum class RunWindow { Main = 0, Compact = 1, Speedtally = 2, LiveStats = 3 };
 
 class CRunDisplay {
 public:

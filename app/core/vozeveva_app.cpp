@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/reader_tables.h"
 #include "core/record_filters.h"
 #include "core/start_options.h"
 #include "core/status_texts.h"
@@ -489,6 +490,7 @@ int RunVozevevaApp() {
         return 0;
     }
     if (GetEngineHooks().handedToOtherInstance && GetEngineHooks().handedToOtherInstance()) return 0;
+    InstallReaderHooks();
     CVozevevaApp* app = new CVozevevaApp();
     if (!app) {
         gOutcome.exitStatus = 1;

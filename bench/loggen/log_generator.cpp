@@ -181,13 +181,34 @@ uint64_t CLogGenerator::Next() {
 
 bool CLogGenerator::AppendNextLine(std::string& out) {
     if (produced_ >= options_.lines) return false;
-    if (produced_ == 0) {
-        AppendHeader(out);
-    } else {
-        AppendRecord(out);
+    switch (options_.kind) {
+        // Statistics files open with their header line.
+        case LogKind::kFormat7: produced_ == 0 ? AppendHeader(out) : AppendRecord(out); break;
+        case LogKind::kFormat8: produced_ == 0 ? AppendFormat8Header(out) : AppendFormat8Record(out); break;
+        case LogKind::kDiskUse: AppendDiskUseLine(out); break;
+        case LogKind::kVoice: AppendVoiceLine(out); break;
+        case LogKind::kWeb: AppendWebLine(out, false); break;
+        case LogKind::kWebCombined: AppendWebLine(out, true); break;
     }
     ++produced_;
     return true;
+}
+
+// The time of the current record: evenly spread over the period, with a little jitter inside
+// each record's own slot, so that times never go backwards. Kinds with a header line count their
+// records from the line after it.
+int64_t CLogGenerator::RecordTime() {
+    const bool header = options_.kind == LogKind::kFormat7 || options_.kind == LogKind::kFormat8;
+    const int64_t record = header ? produced_ - 1 : produced_;
+    const int64_t records = header ? options_.lines - 1 : options_.lines;
+    int64_t when = 0;
+    if (records > 0) {
+        const int64_t slot = spanSeconds_ / records;
+        when = record * spanSeconds_ / records;
+        if (slot > 1) when += Below(static_cast<uint32_t>(slot < 3600 ? slot : 3600));
+        if (when >= spanSeconds_) when = spanSeconds_ - 1;
+    }
+    return when;
 }
 
 void CLogGenerator::AppendLineEnd(std::string& out) {
@@ -293,22 +314,11 @@ void CLogGenerator::AppendRecord(std::string& out) {
     const uint64_t u = Next() >> 32;
     const int32_t user = static_cast<int32_t>((u * u >> 32) * static_cast<uint64_t>(options_.users) >> 32);
 
-    const int64_t record = produced_ - 1;
-    const int64_t records = options_.lines - 1;
     out += kind.name;
     out.push_back('\t');
     AppendUser(out, user);
     out.push_back('\t');
-    // Evenly spread over the period, with a little jitter inside each record's own slot, so that
-    // times never go backwards.
-    int64_t when = 0;
-    if (records > 0) {
-        const int64_t slot = spanSeconds_ / records;
-        when = record * spanSeconds_ / records;
-        if (slot > 1) when += Below(static_cast<uint32_t>(slot < 3600 ? slot : 3600));
-        if (when >= spanSeconds_) when = spanSeconds_ - 1;
-    }
-    AppendDateTime(out, when);
+    AppendDateTime(out, RecordTime());
     if (options_.ipColumn) {
         out.push_back('\t');
         AppendAddress(out, user);
@@ -327,9 +337,9 @@ void CLogGenerator::AppendRecord(std::string& out) {
     AppendLineEnd(out);
 }
 
-// Login and LoginFail: access method, platform or protocol, workstation, two empty fields, client
-// version, two empty fields.
-void CLogGenerator::AppendLoginTail(std::string& out, int32_t code, int32_t user) {
+// Login and LoginFail: access method, platform or protocol, workstation, two empty fields (one in
+// Format 8), client version, two empty fields (Format 8: the failure's reason or one empty field).
+void CLogGenerator::AppendLoginTail(std::string& out, int32_t code, int32_t user, bool format8) {
     const EventKinds& kinds = Kinds();
     const int32_t method = Pick(kMethodWeights, static_cast<uint32_t>(Next() >> 32));
     out.push_back('\t');
@@ -342,9 +352,13 @@ void CLogGenerator::AppendLoginTail(std::string& out, int32_t code, int32_t user
     }
     out += "\tWS-";
     AppendNumber(out, static_cast<uint64_t>(user % 4096));
-    out += "\t\t\t";
+    out += format8 ? "\t\t" : "\t\t\t";
     if (method == 1) AppendNumber(out, 1000 + static_cast<uint64_t>(user % 7) * 20);
-    out += code == 3 ? "\tBad password\t" : "\t\t";
+    if (format8) {
+        out += code == 3 ? "\tBad password" : "\t";
+    } else {
+        out += code == 3 ? "\tBad password\t" : "\t\t";
+    }
 }
 
 // Other events: an object (document or container), the container, then numbers; a logout's one
@@ -362,6 +376,326 @@ void CLogGenerator::AppendExtras(std::string& out, int32_t code, int32_t count) 
             out += kContainers[Below(8)];
         }
     }
+}
+
+// --- Format 8, disk use, voice and web
+
+namespace {
+
+constexpr int32_t kPerformanceCode = 42;
+const char* const kContainerKinds[3] = {"Conference", "Folder", "Document"};
+const char* const kVolumes[4] = {"VOL1", "VOL2", "SYS", "DATA"};
+const char* const kReasons[6] = {"Call Answer", "Greeting Transfer", "Voice Menu Transfer", "System Revert",
+                                 "Call Sender", "Through Dial"};
+const char* const kStyles[2] = {"Extended", "Transferred"};
+const char* const kSites[3] = {"www.example.org", "shop.example.com", "intranet.example.net"};
+const char* const kAgents[8] = {
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Firefox/120.0",
+    "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)",
+    "Mozilla/5.0 (X11; Linux x86_64) Gecko/20100101 Firefox/115.0",
+    "Mozilla/5.0 (Macintosh; PPC Mac OS X) Safari/412",
+    "Opera/9.80 (Windows NT 6.0)",
+    "Googlebot/2.1 (+http://www.google.com/bot.html)",
+    "Lynx/2.8.9rel.1",
+    "Wget/1.21.3",
+};
+const char* const kMethods[3] = {"GET", "POST", "HEAD"};
+const char* const kMonthAbbreviations[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+}  // namespace
+
+const char* LogKindName(LogKind kind) {
+    switch (kind) {
+        case LogKind::kFormat7: return "format7";
+        case LogKind::kFormat8: return "format8";
+        case LogKind::kDiskUse: return "diskuse";
+        case LogKind::kVoice: return "voice";
+        case LogKind::kWeb: return "web";
+        case LogKind::kWebCombined: return "combined";
+    }
+    return "format7";
+}
+
+bool LogKindOfName(const char* name, LogKind* kind) {
+    for (LogKind k : {LogKind::kFormat7, LogKind::kFormat8, LogKind::kDiskUse, LogKind::kVoice, LogKind::kWeb,
+                      LogKind::kWebCombined}) {
+        if (name && std::strcmp(name, LogKindName(k)) == 0) {
+            *kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Addresses of the documentation ranges (192.0.2.0/24, 198.51.100.0/24, 203.0.113.0/24), which
+// the sample country table maps to countries.
+void CLogGenerator::AppendDocumentationAddress(std::string& out, uint32_t index) {
+    static const char* const kPrefixes[3] = {"192.0.2.", "198.51.100.", "203.0.113."};
+    out += kPrefixes[index % 3];
+    AppendNumber(out, index / 3 % 254 + 1);
+}
+
+// Fields: file date, time, session 0, "StatsFormat", server, two empty fields, the six keys from
+// "Format=" to "OU=", and the unused field: 14 in all.
+void CLogGenerator::AppendFormat8Header(std::string& out) {
+    AppendDateTime(out, 0);
+    out += "\t0\tStatsFormat\t";
+    out += kServerName;
+    out += "\t\t\tFormat=8\tDelimiter=9\t";
+    out += options_.variableDates ? "Dates=Variable\t" : "Dates=Fixed\t";
+    out += options_.days > 1 ? "Period=Monthly\t" : "Period=Daily\t";
+    out += options_.ipColumn ? "IP=Y\t" : "IP=N\t";
+    out += options_.ouColumn ? "OU=Y\t" : "OU=N\t";
+    AppendLineEnd(out);
+}
+
+// A Format 8 record: date, time, session, action, user, the IP and OU columns, then by action.
+// A login opens a session of its user that the user's next logout closes; one record in 200 is a
+// performance sample.
+void CLogGenerator::AppendFormat8Record(std::string& out) {
+    const EventKinds& kinds = Kinds();
+    int32_t code = kPerformanceCode;
+    if (Below(200) != 0) {
+        const uint32_t roll = Below(kinds.total);
+        code = 1;
+        while (code < kLastEventCode && roll >= kinds.cumulative[code]) ++code;
+    }
+    const uint64_t u = Next() >> 32;
+    const int32_t user = static_cast<int32_t>((u * u >> 32) * static_cast<uint64_t>(options_.users) >> 32);
+    AppendDateTime(out, RecordTime());
+    if (code == kPerformanceCode) {
+        // The counter list always stands in field 7.
+        out += "\t0\tPerformance\tSYSTEM\t\t\t";
+        out += "2=";
+        AppendNumber(out, Below(4));
+        out += ",3=";
+        AppendNumber(out, Below(4));
+        static const char* const kIds[14] = {"2102", "2106", "2005", "2012", "2022", "1400", "2111",
+                                             "2301", "2302", "9002", "9006", "2011", "2021", "2030"};
+        for (const char* id : kIds) {
+            out.push_back(',');
+            out += id;
+            out.push_back('=');
+            AppendNumber(out, Below(5000));
+        }
+        AppendLineEnd(out);
+        return;
+    }
+    int64_t session = 0;
+    if (code == 1) {
+        session = nextSession_++;
+        sessionOfUser_[user] = session;
+    } else if (auto open = sessionOfUser_.find(user); open != sessionOfUser_.end()) {
+        session = open->second;
+        if (code == 2) sessionOfUser_.erase(open);
+    }
+    out.push_back('\t');
+    AppendNumber(out, static_cast<uint64_t>(session));
+    out.push_back('\t');
+    out += kinds.kinds[static_cast<size_t>(code)].name;
+    out.push_back('\t');
+    AppendUser(out, user);
+    if (options_.ipColumn) {
+        out.push_back('\t');
+        AppendDocumentationAddress(out, static_cast<uint32_t>(user) * 2654435761U % static_cast<uint32_t>(options_.addresses));
+        if (Below(4) == 0) {
+            out.push_back(':');
+            AppendNumber(out, 49152 + Below(16384));
+        }
+    }
+    if (options_.ouColumn) {
+        out.push_back('\t');
+        if (code == 1 || code == 2 || code == 3 || Below(2) == 0) AppendOrgUnit(out, user);
+    }
+    if (code == 1 || code == 3) {
+        AppendLoginTail(out, code, user, true);
+    } else if (code == 2) {
+        out.push_back('\t');
+        AppendNumber(out, Below(28800));
+    } else if (code == 4) {
+        out.push_back('\t');
+        out += kContainerKinds[Below(3)];
+        out.push_back('\t');
+        out += kContainers[Below(8)];
+    } else {
+        AppendExtras(out, code, kinds.kinds[static_cast<size_t>(code)].fields - 4);
+    }
+    AppendLineEnd(out);
+}
+
+// User, volume, two counters, kilobytes, files and a privileges text.
+void CLogGenerator::AppendDiskUseLine(std::string& out) {
+    const int32_t user = static_cast<int32_t>(produced_ % options_.users);
+    AppendUser(out, user);
+    out.push_back('\t');
+    out += kVolumes[(produced_ / options_.users + user) % 4];
+    out += "\t0\t0\t";
+    AppendNumber(out, Below(1u << 20));
+    out.push_back('\t');
+    AppendNumber(out, Below(20000));
+    out.push_back('\t');
+    if (Below(20) == 0) out += "Admin";
+    AppendLineEnd(out);
+}
+
+// An inbound call (12 fields) or an outbound one (17 fields), its date and time as
+// day/month/year hour:minute.second.
+void CLogGenerator::AppendVoiceLine(std::string& out) {
+    const uint64_t u = Next() >> 32;
+    const int32_t user = static_cast<int32_t>((u * u >> 32) * static_cast<uint64_t>(options_.users) >> 32);
+    const bool inbound = Below(100) < 60;
+    const int64_t when = RecordTime();
+    out += inbound ? "INBOUND\t" : "OUTBOUND\t";
+    AppendNumber(out, 1000 + static_cast<uint64_t>(user));
+    out.push_back('\t');
+    AppendUser(out, user);
+    out += "\tUser ";
+    AppendNumber(out, static_cast<uint64_t>(user));
+    out.push_back('\t');
+    AppendNumber(out, 4000 + static_cast<uint64_t>(user % 1000));
+    out += "\t\t030";
+    AppendNumber(out, 1000000 + Below(8999999));
+    out.push_back('\t');
+    const uint32_t channel = 1 + Below(16);
+    std::string dateTime;
+    int32_t y = 0, m = 0, d = 0;
+    CivilFromDays(startDayNumber_ + when / 86400, &y, &m, &d);
+    const int32_t sec = static_cast<int32_t>(when % 86400);
+    AppendTwo(dateTime, d);
+    dateTime.push_back('/');
+    AppendTwo(dateTime, m);
+    dateTime.push_back('/');
+    AppendNumber(dateTime, static_cast<uint64_t>(y));
+    dateTime.push_back(' ');
+    AppendTwo(dateTime, sec / 3600);
+    dateTime.push_back(':');
+    AppendTwo(dateTime, sec / 60 % 60);
+    dateTime.push_back('.');
+    AppendTwo(dateTime, sec % 60);
+    const uint32_t seconds = 5 + Below(900);
+    if (inbound) {
+        AppendNumber(out, channel);
+        out += "\t\t";
+        out += kReasons[Below(5)];
+    } else {
+        out += "030";
+        AppendNumber(out, 1000000 + Below(8999999));
+        out += "\t\t";
+        AppendNumber(out, channel);
+        out += "\t\t\t";
+        out += kStyles[Below(2)];
+        out.push_back('\t');
+        out += kReasons[Below(6)];
+        out.push_back('\t');
+    }
+    out.push_back('\t');
+    out += dateTime;
+    out.push_back('\t');
+    AppendNumber(out, seconds);
+    AppendLineEnd(out);
+}
+
+// One request, drawn the same way for both formats: ours ("[MM/DD/YYYY hh:mm:ss AM] host", the
+// host again, method, site, URL, agent, referrer, tab-separated) or the combined access-log format.
+void CLogGenerator::AppendWebLine(std::string& out, bool combined) {
+    const uint64_t u = Next() >> 32;
+    const int32_t client = static_cast<int32_t>((u * u >> 32) * static_cast<uint64_t>(options_.addresses) >> 32);
+    const int64_t when = RecordTime();
+    const uint32_t methodRoll = Below(100);
+    const char* method = kMethods[methodRoll < 90 ? 0 : methodRoll < 98 ? 1 : 2];
+    const char* site = kSites[Below(3)];
+    const uint32_t pageKind = Below(10), page = Below(200);
+    std::string url;
+    if (pageKind < 3) {
+        url = "/images/logo-";
+        AppendNumber(url, page % 20);
+        url += page % 2 ? ".GIF" : ".png";
+    } else if (pageKind < 4) {
+        url = "/~";
+        url += kFirstNames[page % 32];
+        url += "/index";
+    } else if (pageKind < 6) {
+        url = "/index";
+    } else {
+        url = "/products/item-";
+        AppendNumber(url, page);
+        url += ".html";
+    }
+    const char* agent = kAgents[Below(8)];
+    const bool referred = Below(3) == 0;
+    const uint32_t size = 200 + Below(50000);
+    std::string host;
+    AppendDocumentationAddress(host, static_cast<uint32_t>(client));
+    int32_t y = 0, m = 0, d = 0;
+    CivilFromDays(startDayNumber_ + when / 86400, &y, &m, &d);
+    const int32_t sec = static_cast<int32_t>(when % 86400), hour = sec / 3600;
+    if (combined) {
+        out += host;
+        out += " - - [";
+        AppendTwo(out, d);
+        out.push_back('/');
+        out += kMonthAbbreviations[m - 1];
+        out.push_back('/');
+        AppendNumber(out, static_cast<uint64_t>(y));
+        out.push_back(':');
+        AppendTwo(out, hour);
+        out.push_back(':');
+        AppendTwo(out, sec / 60 % 60);
+        out.push_back(':');
+        AppendTwo(out, sec % 60);
+        out += " +0000] \"";
+        out += method;
+        out.push_back(' ');
+        out += url;
+        out += " HTTP/1.1\" 200 ";
+        AppendNumber(out, size);
+        out += " \"";
+        if (referred) {
+            out += "http://";
+            out += site;
+            out += "/index";
+        } else {
+            out.push_back('-');
+        }
+        out += "\" \"";
+        out += agent;
+        out.push_back('"');
+    } else {
+        out.push_back('[');
+        AppendTwo(out, m);
+        out.push_back('/');
+        AppendTwo(out, d);
+        out.push_back('/');
+        AppendNumber(out, static_cast<uint64_t>(y));
+        out.push_back(' ');
+        AppendTwo(out, hour % 12 == 0 ? 12 : hour % 12);
+        out.push_back(':');
+        AppendTwo(out, sec / 60 % 60);
+        out.push_back(':');
+        AppendTwo(out, sec % 60);
+        out += hour < 12 ? " AM] " : " PM] ";
+        out += host;
+        out.push_back('\t');
+        out += host;
+        out.push_back('\t');
+        out += method;
+        out.push_back('\t');
+        out += site;
+        out.push_back('\t');
+        out += url;
+        out.push_back('\t');
+        out += agent;
+        out.push_back('\t');
+        if (referred) {
+            out += "http://";
+            out += site;
+            out += "/index";
+        } else {
+            out.push_back('-');
+        }
+    }
+    AppendLineEnd(out);
 }
 
 StatusCode WriteGeneratedLog(const LogGenOptions& options, const char* path, int64_t* bytes) {

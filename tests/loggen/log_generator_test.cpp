@@ -322,18 +322,26 @@ TEST(LogGenerator, WritesTheCommittedSamplesAgain) {
         int64_t lines;
         int32_t date;
         bool variable, columns;
+        LogKind kind = LogKind::kFormat7;
+        int32_t users = 40, addresses = 15;
     };
     const Sample samples[] = {
         {"stats-20261201.log", 11, 260, 20261201, false, true},
         {"stats-20261202-variable.log", 12, 220, 20261202, true, true},
         {"stats-20261203-plain.log", 13, 160, 20261203, false, false},
+        {"stats-20261204-format8.log", 21, 240, 20261204, false, true, LogKind::kFormat8},
+        {"stats-20261205-format8-variable.log", 22, 200, 20261205, true, true, LogKind::kFormat8},
+        {"diskuse.txt", 23, 60, 20261201, false, true, LogKind::kDiskUse},
+        {"voice-20261204.txt", 24, 120, 20261204, false, true, LogKind::kVoice, 20, 1000},
+        {"web-20261204.log", 25, 300, 20261204, false, true, LogKind::kWeb, 10000, 30},
     };
     for (const Sample& s : samples) {
         LogGenOptions o;
+        o.kind = s.kind;
         o.seed = s.seed;
         o.lines = s.lines;
-        o.users = 40;
-        o.addresses = 15;
+        o.users = s.users;
+        o.addresses = s.addresses;
         o.orgUnits = 6;
         o.startDate = s.date;
         o.variableDates = s.variable;

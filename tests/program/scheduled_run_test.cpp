@@ -83,6 +83,14 @@ TEST_F(ScheduledRun, HostileFolderGivesItsDocumentedSummary) {
     EXPECT_EQ(r.out, qntest::ReadFileBytes(qntest::FixturePath("engine/hostile.expected")));
 }
 
+TEST_F(ScheduledRun, FolderOfEveryKindGivesItsDocumentedSummary) {
+    const Result r = Run({"--scheduled", "--set", "LogFolder=" + qntest::FixturePath("readers/every-kind"), "--set",
+                          "Activity by IP Address=1", "--set", "OU Activity=1", "--set", "Performance=1", "--set",
+                          "Conference=1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, qntest::ReadFileBytes(qntest::FixturePath("readers/every-kind.expected")));
+}
+
 TEST_F(ScheduledRun, DiskUseOnlyFolder) {
     const Result r = Run({"--scheduled", "--set", "LogFolder=" + qntest::FixturePath("engine/diskuse-only")});
     EXPECT_EQ(r.status, 0) << r.err;

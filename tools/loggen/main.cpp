@@ -1,6 +1,9 @@
-// qn-loggen: writes a seeded Format 7 server statistics log to a file or to the standard output.
-//   qn-loggen [--seed N] [--lines N] [--users N] [--addresses N] [--orgunits N] [--date YYYYMMDD]
-//             [--days N] [--variable-dates] [--no-ip] [--no-ou] [--lf] [-o FILE]
+// qn-loggen: writes a seeded server log to a file or to the standard output: a statistics file in
+// Format 7 (the default) or Format 8, a disk-use list, voice call statistics, or a web access log in
+// our format ("web") or the combined access-log format ("combined", the same requests).
+//   qn-loggen [--kind format7|format8|diskuse|voice|web|combined] [--seed N] [--lines N] [--users N]
+//             [--addresses N] [--orgunits N] [--date YYYYMMDD] [--days N] [--variable-dates]
+//             [--no-ip] [--no-ou] [--lf] [-o FILE]
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +44,10 @@ int main(int argc, char** argv) {
             ++i;
             return true;
         };
-        if (!std::strcmp(a, "--variable-dates")) {
+        if (!std::strcmp(a, "--kind")) {
+            if (!LogKindOfName(value, &options.kind)) return Usage(a);
+            ++i;
+        } else if (!std::strcmp(a, "--variable-dates")) {
             options.variableDates = true;
         } else if (!std::strcmp(a, "--no-ip")) {
             options.ipColumn = false;

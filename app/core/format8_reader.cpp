@@ -1,0 +1,317 @@
+// The Format 8 statistics reader: whole lines, one record each, counted into the current file's
+// analysis and the run's tables, with session accounting, performance samples and container opens.
+#include "core/format8_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/reader_tables.h"
+#include "core/record_filters.h"
+#include "core/vozeveva_app.h"
+#include "files/textfile.h"
+
+namespace {
+
+constexpr int kActionLogin = 1, kActionLogout = 2, kActionOpen = 4, kActionPerformance = 42;
+const char kNoOrgUnit[] = "*Not a member of an OU*";
+
+CReaderLines& Lines() {
+    static CReaderLines lines;
+    return lines;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Hour and minute of a fixed time: the first two pairs of digits; false unless the hour is 0-23.
+bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
+    if (time.size() < 2 || !IsDigit(time[0]) || !IsDigit(time[1])) return false;
+    *hour = (time[0] - '0') * 10 + (time[1] - '0');
+    *minute = time.size() >= 4 && IsDigit(time[2]) && IsDigit(time[3]) ? (time[2] - '0') * 10 + (time[3] - '0') : 0;
+    return *hour <= 23;
+}
+
+int64_t SessionId(std::string_view text) { return ParseDecimal(text); }
+
+// Look-ups that most records repeat, kept so that a record costs no walk down the nested maps
+// (their nodes never move): the run's action index and unit flag of each action code, and for
+// the file being read, each action's counters and each user's sessions, address and unit.
+struct Format8Cache {
+    int fileIndex = -2;
+    std::array<int, 43> runAction;
+    std::array<int8_t, 43> unitAction;
+    std::vector<int32_t*> counts;                 // by run action index
+    std::vector<std::array<int32_t, 24>*> hours;  // by run action index
+    std::vector<UserCounts*> users;               // by user index
+    std::vector<int32_t> lastIp, lastOu;          // by user index, -1 none
+    Format8Cache() { Reset(); }
+    void Reset() {
+        fileIndex = -2;
+        runAction.fill(-1);
+        unitAction.fill(-1);
+        counts.clear();
+        hours.clear();
+        users.clear();
+        lastIp.clear();
+        lastOu.clear();
+    }
+};
+
+Format8Cache& Cache() {
+    static Format8Cache cache;
+    return cache;
+}
+
+// The index of a key a user's records usually repeat: the user's last one is compared first.
+int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
+    if (static_cast<size_t>(user) >= lastOfUser.size()) lastOfUser.resize(static_cast<size_t>(user) + 1, -1);
+    int32_t& last = lastOfUser[static_cast<size_t>(user)];
+    if (last >= 0 && table.KeyAt(last) == key) return last;
+    last = table.AddKey(key);
+    return last;
+}
+
+}  // namespace
+
+void ResetFormat8Cache() { Cache().Reset(); }
+
+void ParsePerformanceList(const char* text, double counters[kPerfCounterCount], double* first, double* second) {
+    static const char* const kIds[16] = {"2",    "3",    "2102", "2106", "2005", "2012", "2022", "1400",
+                                         "2111", "2301", "2302", "9002", "9006", "2011", "2021", "2030"};
+    double values[16] = {};
+    const char* p = text ? text : "";
+    for (int i = 0; i < 16; ++i) {
+        const size_t n = std::strlen(kIds[i]);
+        if (std::strncmp(p, kIds[i], n) != 0 || p[n] != '=') break;
+        p += n + 1;
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p) break;
+        values[i] = v;
+        p = end;
+        if (*p != ',') break;
+        ++p;
+    }
+    for (int i = 0; i < kPerfCounterCount; ++i) counters[i] = values[i + 2];
+    *first = values[0];
+    *second = values[1];
+}
+
+bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t length, int64_t offset, int fileIndex) {
+    AnalysisData& d = Analysis();
+    ReaderData& r = Readers();
+    const Preferences& prefs = GetPreferences();
+    FileAnalysis& fa = GetCurrentFileAnalysis();
+    if (length == 0 || line[0] == '\0') {
+        app.CountSkippedLine();
+        return false;
+    }
+    SplitLine f;
+    SplitFieldsInPlace(line, length, file.delimiter(), &f);
+    // A record needs its fixed part: date, time, session, action and user.
+    if (f.count < 5) {
+        app.CountSkippedLine();
+        return false;
+    }
+    const int action = d.ActionNames.Find(f[3]);
+    if (action < 0 || action > kActionPerformance) {
+        app.CountSkippedLine();
+        return false;
+    }
+    if (action == 0) {
+        app.ParseHeaderKeysOf(file, kKindStatsFormat8, f);
+        return false;
+    }
+    const bool sample = action == kActionPerformance && prefs.GetInt(pref::Performance) != 0;
+    double counters[kPerfCounterCount] = {};
+    double perf1 = 0, perf2 = 0;
+    if (sample) ParsePerformanceList(f[7].data(), counters, &perf1, &perf2);
+    if (prefs.IsOn(pref::EnableFiltering) &&
+        IsRecordFilteredOut(RecordFields(f.field, f.field + f.count), file.record, prefs)) {
+        app.CountSkippedLine();
+        return false;
+    }
+    int hour = 0, minute = 0;
+    if (file.record.DatesVariable == 1) {
+        if (DateRecord* date = ParseDateTimeText(f[0].data(), f[1].data(), prefs)) {
+            const DateRecord copy = *date;
+            if (copy.hour < 0 || copy.hour > 23 || copy.month < 1 || copy.month > 12 || copy.dayOfWeek < 1 ||
+                copy.dayOfWeek > 7) {
+                app.CountSkippedLine();
+                return false;
+            }
+            hour = copy.hour;
+            minute = copy.minute;
+            fa.RecordHour = copy.hour;
+            fa.RecordWeekday = copy.dayOfWeek;
+            fa.RecordMonth = copy.month;
+        } else if (sample) {
+            // A sample without its own time would be placed at another record's.
+            app.CountSkippedLine();
+            return false;
+        } else {
+            hour = fa.RecordHour;
+        }
+    } else {
+        if (!FixedHourMinute(f[1], &hour, &minute)) {
+            app.CountSkippedLine();
+            return false;
+        }
+        // Weekday and month come from the header's date: a fixed-date file holds one day.
+        fa.RecordHour = static_cast<int16_t>(hour);
+        fa.RecordWeekday = file.fileDate ? file.fileDate->dayOfWeek : 0;
+        fa.RecordMonth = file.fileDate ? file.fileDate->month : 0;
+    }
+    if (sample) {
+        auto whole = [](double v) {
+            return v >= static_cast<double>(INT32_MAX) ? INT32_MAX
+                   : v <= static_cast<double>(INT32_MIN) ? INT32_MIN
+                   : v == v ? static_cast<int32_t>(v) : 0;
+        };
+        fa.PerfValue1 = whole(perf1);
+        fa.PerfValue2 = whole(perf2);
+        PerfSample s{};
+        s.hour = static_cast<int16_t>(hour);
+        s.minute = static_cast<int16_t>(minute);
+        s.weekday = fa.RecordWeekday;
+        s.month = fa.RecordMonth;
+        std::copy(counters, counters + kPerfCounterCount, s.counters);
+        PerfSamples()[fileIndex].push_back(s);
+        return true;
+    }
+
+    Format8Cache& cache = Cache();
+    if (cache.fileIndex != fileIndex) {
+        cache.counts.clear();
+        cache.hours.clear();
+        cache.users.clear();
+        cache.fileIndex = fileIndex;
+    }
+    UserEvent event{-1, -1, 0, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset)};
+    const int user = d.UserIdTable.AddKey(f[4]);
+    const size_t u = static_cast<size_t>(user);
+    if (u >= cache.users.size()) cache.users.resize(u + 1, nullptr);
+    if (!cache.users[u]) cache.users[u] = &r.UserCountsByFile[{fileIndex, user}];
+    UserCounts& counts = *cache.users[u];
+    if (cache.runAction[static_cast<size_t>(action)] < 0) {
+        cache.runAction[static_cast<size_t>(action)] = d.RunActionTable.AddKey(f[3]);
+        cache.unitAction[static_cast<size_t>(action)] = d.OuActionNames.count(std::string(f[3])) ? 1 : 0;
+    }
+    const int actionIndex = cache.runAction[static_cast<size_t>(action)];
+    const size_t ai = static_cast<size_t>(actionIndex);
+    if (ai >= cache.counts.size()) {
+        cache.counts.resize(ai + 1, nullptr);
+        cache.hours.resize(ai + 1, nullptr);
+    }
+    if (!cache.counts[ai]) cache.counts[ai] = &d.ActionCountsByFile[fileIndex][actionIndex];
+    *cache.counts[ai] = SaturatingAdd(*cache.counts[ai], 1);
+    if (prefs.IsOn(pref::Actions) && hour >= 0 && hour < 24) {
+        if (!cache.hours[ai]) cache.hours[ai] = &d.ActionHourCounts[fileIndex][actionIndex];
+        ++(*cache.hours[ai])[static_cast<size_t>(hour)];
+    }
+
+    const int ip = file.hasIp() ? 1 : 0, ou = file.hasOu() ? 1 : 0;
+    if (ip && prefs.GetInt(pref::ActivityByIp) != 0 && !f[5].empty()) {
+        std::string_view address = f[5];
+        if (app.IsDottedQuad(address) && IsDigit(address[0])) address = address.substr(0, address.find(':'));
+        event.ipIndex = KeyOfUser(d.IpAddressTable, cache.lastIp, user, address);
+    }
+    if (ou && prefs.GetInt(pref::OuActivity) != 0 && cache.unitAction[static_cast<size_t>(action)] == 1) {
+        const std::string_view unit = f[5 + ip];
+        event.ouIndex = KeyOfUser(d.OrgUnitTable, cache.lastOu, user, unit.empty() ? std::string_view(kNoOrgUnit) : unit);
+    }
+    const int a = 5 + ip + ou;
+    const int64_t session = SessionId(f[2]);
+    switch (action) {
+        case kActionLogin: {
+            event.flags |= 1;
+            if (f.count <= a) break;
+            const int method = d.AccessMethodNames.Find(f[a]);
+            switch (method) {
+                case 1: {  // GUI
+                    counts.sessions[session] = 1;
+                    event.flags += 2;
+                    CountFileLogin(fa, 1, prefs.IsOn(pref::Quillane));
+                    if (!f[a + 4].empty() && prefs.IsOn(pref::CliVer)) app.CountClientVersion(f[a + 4], f[4], user, fileIndex);
+                    if (!f[a + 1].empty()) {
+                        event.flags |= app.ProtocolFlagOfType(static_cast<int16_t>(d.PlatformNames.Find(f[a + 1])));
+                    }
+                    break;
+                }
+                case 2:  // Voice
+                    counts.sessions[session] = 2;
+                    CountFileLogin(fa, 2);
+                    event.flags += 0x4000;
+                    break;
+                case 3:  // Gateway
+                    counts.sessions[session] = 3;
+                    CountFileLogin(fa, 3);
+                    event.flags += 0x400000;
+                    break;
+                case 4: {  // Internet
+                    const int protocol = d.AccessMethodNames.Find(f[a + 1]);
+                    counts.sessions[session] = protocol;
+                    event.flags += 0x8000;
+                    if (protocol >= 5) event.flags |= static_cast<int32_t>(app.CountProtocolHit(static_cast<uint32_t>(protocol)));
+                    break;
+                }
+                default:
+                    break;
+            }
+            break;
+        }
+        case kActionLogout: {
+            const int32_t seconds = ParseDecimal(f[a]);
+            const int32_t method = counts.sessions[session];  // 0 for a session without a login here
+            // Methods without a slot (CIFS, an unknown protocol) count in the total only.
+            if (method > 0 && method < 13) counts.durations[method] = SaturatingAdd(counts.durations[method], seconds);
+            counts.durations[0] = SaturatingAdd(counts.durations[0], seconds);
+            break;
+        }
+        case kActionOpen: {
+            if (prefs.GetInt(pref::Conference) == 0 && prefs.GetInt(pref::Folder) == 0 && prefs.GetInt(pref::Document) == 0) {
+                break;
+            }
+            const int kind = d.ContainerKindNames.Find(f[a]);
+            if (kind < 0 || kind > 2) break;
+            const int name = d.ContainerNameTables[kind].AddKey(f[a + 1]);
+            int32_t& opens = r.ContainerOpenCounts[fileIndex][static_cast<size_t>(kind)][name];
+            opens = SaturatingAdd(opens, 1);
+            break;
+        }
+        default:
+            break;
+    }
+    d.ActionUserEvents.Append(fileIndex, actionIndex, user, event);
+    return true;
+}
+
+int ReadFormat8Chunk(CVozevevaApp& app, InputFile& file) {
+    AnalysisState& a = GetAnalysisState();
+    FileAnalysis& fa = GetCurrentFileAnalysis();
+    bool ended = false;
+    if (file.record.ReaderStatus == 0) {
+        std::memset(&fa, 0, sizeof fa);
+        ended = !Lines().Start(app, file, true);
+    }
+    app.ShowProcessingFile(file);
+    const int fileIndex = GetFileIndex(file.name.c_str());
+    int lines = 0;
+    if (!ended) {
+        ended = Lines().Read(app, file, kBytesPerStep, [&](char* line, size_t length, int64_t offset) {
+            file.record.ReaderStatus = 1;
+            ++a.LinesRead;
+            if (!line) {
+                app.CountSkippedLine();
+            } else {
+                HandleFormat8Line(app, file, line, length, offset, fileIndex);
+            }
+            return ++lines < kFormat8LinesPerStep;
+        });
+    }
+    if (!ended) return ContinueReading(app);
+    return FinishStatisticsFile(app, file, fileIndex, true);
+}

@@ -1,0 +1,202 @@
+// The readers' run tables, their shared line reading and number helpers, and the installation of
+// the readers into the engine's hooks.
+#include "core/reader_tables.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "core/diskuse_reader.h"
+#include "core/format8_reader.h"
+#include "core/perf_samples.h"
+#include "core/ip_country.h"
+#include "core/live_counters.h"
+#include "core/speedtally_search.h"
+#include "core/voice_reader.h"
+#include "core/vozeveva_app.h"
+#include "core/web_reader.h"
+#include "files/textfile.h"
+
+ReaderData& Readers() {
+    static ReaderData data;
+    return data;
+}
+
+void ClearReaderTables() {
+    ReaderData& r = Readers();
+    r.UserCountsByFile.clear();
+    r.ContainerOpenCounts.clear();
+    r.DiskUseRecords.clear();
+    r.DiskUseByVolume.clear();
+    r.DiskUseTotals = DiskUseRecord{};
+    ResetFormat8Cache();
+    ClearWebTables();
+    ClearVoiceTables();
+    ClearLiveData();
+}
+
+int32_t& SessionMap::operator[](int64_t id) {
+    if (rising_.empty() || id > rising_.back().first) {
+        if (others_.empty() || others_.find(id) == others_.end()) {
+            rising_.emplace_back(id, 0);
+            return rising_.back().second;
+        }
+        return others_[id];
+    }
+    auto at = std::lower_bound(rising_.begin(), rising_.end(), id,
+                               [](const std::pair<int64_t, int32_t>& e, int64_t v) { return e.first < v; });
+    if (at != rising_.end() && at->first == id) return at->second;
+    return others_[id];
+}
+
+int32_t ParseDecimal(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
+    }
+    if (negative) value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+int32_t SaturatingAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
+}
+
+void CopyCut(char* target, size_t size, std::string_view text) {
+    if (size == 0) return;
+    const size_t n = std::min(text.size(), size - 1);
+    std::memcpy(target, text.data(), n);
+    std::memset(target + n, 0, size - n);
+}
+
+bool CReaderLines::Open(InputFile& file) {
+    if (!file.file) {
+        file.file.reset(NewTextFile());
+        if (!file.file || file.file->SetPathC(file.path.c_str()) != 0) return false;
+    }
+    if (file.file->IsOpen()) return true;
+    return file.file->Open(1, 0) == 0;
+}
+
+bool CReaderLines::Start(CVozevevaApp& app, InputFile& file, bool working) {
+    skipping_ = false;
+    const bool opened = Open(file);
+    if (working && app.GetRunDisplay()) app.GetRunDisplay()->SetWorking(true);
+    return opened;
+}
+
+bool CReaderLines::Read(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const Handler& handle) {
+    lines_ = 0;
+    if (!file.file || !file.file->IsOpen()) return true;
+    if (buffer_.size() < static_cast<size_t>(kMaxLineBytes) + 1) buffer_.resize(static_cast<size_t>(kMaxLineBytes) + 1);
+    char* buffer = buffer_.data();
+    const int64_t length = file.file->GetLength();
+    int64_t bytes = 0;
+    for (;;) {
+        const int64_t offset = file.file->Sense();
+        if (offset < 0 || offset >= length) return true;
+        int32_t got = kMaxLineBytes;
+        if (file.file->ReadLine(buffer, &got) != 0 || got <= 0) return true;
+        app.AddBytesRead(got);
+        bytes += got;
+        // A piece that fills the buffer without its line end belongs to an over-long line.
+        const bool complete = got < kMaxLineBytes || buffer[got - 1] == '\0' || offset + got >= length;
+        bool goOn = true;
+        if (skipping_) {
+            if (complete) skipping_ = false;
+        } else if (!complete) {
+            skipping_ = true;
+            ++lines_;
+            goOn = handle(nullptr, 0, offset);
+        } else {
+            char* text = buffer;
+            if (offset == 0) text += GetBomLength(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(got));
+            ++lines_;
+            goOn = handle(text, std::strlen(text), offset);
+        }
+        if (!goOn || bytes >= byteBudget) return false;
+    }
+}
+
+int ContinueReading(CVozevevaApp& app) {
+    app.ShowPercentRead();
+    app.SetState(kStateReading);
+    return 1;
+}
+
+int FinishStatisticsFile(CVozevevaApp& app, InputFile& file, int fileIndex, bool named) {
+    FileAnalysis& fa = GetCurrentFileAnalysis();
+    fa.HasOuColumn = file.hasOu() ? 1 : 0;
+    fa.HasIpColumn = file.hasIp() ? 1 : 0;
+    fa.Source = 0;
+    if (named) {
+        std::snprintf(fa.Name, sizeof fa.Name, "%s", file.name.c_str());
+        std::snprintf(fa.Path, sizeof fa.Path, "%s", file.path.c_str());
+        fa.FileIndex = fileIndex;
+    }
+    GetFileAnalyses().push_back(fa);
+    file.Close();
+    if (named) app.ShowPercentRead();
+    app.CopyProtocolHourCounts();
+    file.record.ReaderStatus = 2;
+    ++GetAnalysisState().FilesDone;
+    return 2;
+}
+
+int FinishInputFile(InputFile& file) {
+    file.Close();
+    file.record.ReaderStatus = 2;
+    ++GetAnalysisState().FilesDone;
+    return 2;
+}
+
+namespace {
+
+void AddReaderSummaryKeys(CVozevevaApp&, std::vector<std::pair<std::string, std::string>>& items) {
+    ReaderData& r = Readers();
+    int64_t seconds = 0;
+    for (const auto& entry : r.UserCountsByFile) seconds += entry.second.durations[0];
+    int64_t samples = 0;
+    for (const auto& entry : PerfSamples()) samples += static_cast<int64_t>(entry.second.size());
+    int64_t opens = 0;
+    for (const auto& file : r.ContainerOpenCounts) {
+        for (const auto& kind : file.second) {
+            for (const auto& name : kind) opens += name.second;
+        }
+    }
+    auto add = [&](const char* key, int64_t value) { items.emplace_back(key, std::to_string(value)); };
+    add("sessions.seconds", seconds);
+    add("perf.samples", samples);
+    add("containers.opens", opens);
+    add("diskuse.records", static_cast<int64_t>(r.DiskUseRecords.size()));
+    add("calls.inbound", GetAnalysisState().InboundCalls);
+    add("calls.outbound", GetAnalysisState().OutboundCalls);
+    const WebData& w = Web();
+    int64_t requests = 0;
+    for (const auto& site : w.WebRequestsBySite) requests += static_cast<int64_t>(site.second.size());
+    add("web.requests", requests);
+    add("web.sites", w.WebSites.GetCount());
+    add("web.pages", w.WebPages.GetCount());
+    add("countries.ranges", static_cast<int64_t>(IpCountryRanges().size()));
+}
+
+}  // namespace
+
+void InstallReaderHooks() {
+    EngineHooks hooks = GetEngineHooks();
+    hooks.readers[kKindDiskUse] = ReadTabbedChunk;
+    hooks.readers[kKindStatsFormat8] = ReadFormat8Chunk;
+    hooks.readers[kKindWebLog] = ReadWebLogChunk;
+    hooks.readers[kKindVoice] = ReadVoiceStatChunk;
+    hooks.readers[kKindLiveCounters] = ReadLiveCounters;
+    hooks.readers[kKindSpeedtally] = ReadFormat8Search;
+    hooks.countryLoaderStep = CountryLoaderStep;
+    hooks.countriesLoading = CountriesLoading;
+    hooks.addSummaryKeys = AddReaderSummaryKeys;
+    SetEngineHooks(hooks);
+}

@@ -1,0 +1,106 @@
+// The tables that the readers of the other log kinds fill: Format 8 sessions and container opens,
+// the disk-use list, and the shared line reading and number parsing of those readers.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/input_file.h"
+
+class CVozevevaApp;
+
+// Session ID to the access-method index of its login. The server numbers sessions upwards, so IDs
+// in rising order are kept in a sorted vector (appended, searched by halving); any other order
+// goes to an ordered map beside it, so that no order of IDs costs more than a logarithmic step.
+class SessionMap {
+public:
+    // The entry of an ID, made with 0 when absent.
+    int32_t& operator[](int64_t id);
+    size_t size() const { return rising_.size() + others_.size(); }
+
+private:
+    std::vector<std::pair<int64_t, int32_t>> rising_;
+    std::map<int64_t, int32_t> others_;
+};
+
+// One user's session accounting in one file.
+struct UserCounts {
+    // 0 the user's total session time; m the sessions whose login had access method m (1 GUI,
+    // 2 Voice, 3 Gateway, 5 to 12 the Internet protocols).
+    int32_t durations[13] = {};
+    // Session ID to the access-method index of its login (0 without a login in the file).
+    SessionMap sessions;
+};
+
+// One line of the disk-use list.
+struct DiskUseRecord {
+    int32_t user;       // index in UserIdTable
+    int32_t numbers[4];
+    char text[8];       // at most 7 characters and a NUL
+};
+static_assert(sizeof(DiskUseRecord) == 28);
+
+struct ReaderData {
+    // (file index, user index) to the user's sessions in that file.
+    std::map<std::pair<int32_t, int32_t>, UserCounts> UserCountsByFile;
+    // File index, container kind (0 conference, 1 folder, 2 document), name index: opens.
+    std::map<int32_t, std::array<std::map<int32_t, int32_t>, 3>> ContainerOpenCounts;
+    // The disk-use list, its records by volume, and the sums of the four numbers.
+    std::vector<DiskUseRecord> DiskUseRecords;
+    std::map<std::string, std::vector<DiskUseRecord>> DiskUseByVolume;
+    DiskUseRecord DiskUseTotals{};
+};
+
+ReaderData& Readers();
+// Empties the readers' run tables (with the other run tables at a run's start).
+void ClearReaderTables();
+
+// Installs the readers of kinds 3 to 8, the country loader and the readers' summary keys into the
+// engine's hooks (keeping the hooks others installed).
+void InstallReaderHooks();
+
+// --- Helpers shared by the readers
+// A decimal number as the C library reads one (blanks, a sign, digits up to the first other
+// character); what does not parse is 0, and the value is held within 32 bits.
+int32_t ParseDecimal(std::string_view text);
+// a + b held within 32 bits.
+int32_t SaturatingAdd(int32_t a, int32_t b);
+// Copies a text into a fixed field of `size` bytes, cut to size - 1 and NUL-terminated.
+void CopyCut(char* target, size_t size, std::string_view text);
+
+// The ends of a reader's call. A call that stops before the end of its file shows the progress
+// and leaves the state machine reading: 1. A statistics file's end completes the current
+// FileAnalysis (with the file's name and path when `named`), appends it, closes the file and adds
+// the file's hour counts to the run: 2. Another kind's end closes the file: 2. Both count the file
+// as done.
+int ContinueReading(CVozevevaApp& app);
+int FinishStatisticsFile(CVozevevaApp& app, InputFile& file, int fileIndex, bool named);
+int FinishInputFile(InputFile& file);
+
+// Whole-line reading for a reader: lines up to 65 535 bytes (a longer one is skipped as one and
+// counted as skipped), at most the engine's byte cap per call. The file is opened read-only on
+// the first call. Each complete line goes to `handle` (writable, NUL-terminated, without its line
+// end; a byte-order mark before the first line removed) with its offset; `handle` returns false to
+// end the call early (after the line). Returns true when the file has ended.
+class CReaderLines {
+public:
+    using Handler = std::function<bool(char* line, size_t length, int64_t offset)>;
+    // Opens the file when it is not open; false when it cannot be opened.
+    static bool Open(InputFile& file);
+    // A file's first call: reading from its start, the file opened, and the main window's working
+    // indicator switched on when `working`; false when the file cannot be opened.
+    bool Start(CVozevevaApp& app, InputFile& file, bool working);
+    bool Read(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const Handler& handle);
+    void Reset() { skipping_ = false; }
+    // Lines taken in the last Read (over-long ones included).
+    int LinesTaken() const { return lines_; }
+
+private:
+    std::vector<char> buffer_;
+    bool skipping_ = false;
+    int lines_ = 0;
+};

@@ -1,0 +1,113 @@
+// The web log's date and time parser.
+#include "core/web_date.h"
+
+#include <cstring>
+
+#include "core/preferences.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// A scanner with the rules of the C library's formatted input: a number skips blanks before it,
+// a literal must match, the first failure ends the scan. Numbers are held within a range that
+// cannot overflow.
+class Scan {
+public:
+    explicit Scan(const char* text) : p_(text) {}
+    bool Literal(char c) {
+        if (failed_ || *p_ != c) return fail();
+        ++p_;
+        return true;
+    }
+    bool Number(int* out) {
+        if (failed_) return false;
+        while (IsBlank(*p_)) ++p_;
+        const char* q = p_;
+        bool negative = false;
+        if (*q == '-' || *q == '+') negative = *q++ == '-';
+        if (*q < '0' || *q > '9') return fail();
+        long value = 0;
+        for (; *q >= '0' && *q <= '9'; ++q) {
+            if (value < 100000000) value = value * 10 + (*q - '0');
+        }
+        *out = static_cast<int>(negative ? -value : value);
+        p_ = q;
+        return true;
+    }
+    bool Word(char* out, size_t size) {
+        if (failed_) return false;
+        while (IsBlank(*p_)) ++p_;
+        if (!*p_) return fail();
+        size_t n = 0;
+        for (; *p_ && !IsBlank(*p_); ++p_) {
+            if (n + 1 < size) out[n++] = *p_;
+        }
+        out[n] = '\0';
+        return true;
+    }
+
+private:
+    bool fail() {
+        failed_ = true;
+        return false;
+    }
+    const char* p_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+DateRecord* ParseWebLogDateTime(const char* text, int dateFormat, int timeFormat) {
+    static DateRecord record;
+    record = DateRecord{};
+    int n[3] = {0, 0, 0}, hour = 0, minute = 0, second = 0;
+    char marker[8] = {};
+    Scan s(text ? text : "");
+    s.Literal('[') && s.Number(&n[0]) && s.Literal('/') && s.Number(&n[1]) && s.Literal('/') && s.Number(&n[2]) &&
+        s.Number(&hour) && s.Literal(':') && s.Number(&minute) && s.Literal(':') && s.Number(&second) &&
+        s.Word(marker, sizeof marker);
+    marker[2] = '\0';
+    int year = 0, month = 0, day = 0;
+    if (dateFormat >= 0 && dateFormat <= 3) {
+        month = n[0], day = n[1], year = n[2];
+    } else if (dateFormat == 4 || dateFormat == 5) {
+        day = n[0], month = n[1], year = n[2];
+    } else if (dateFormat == 6 || dateFormat == 7) {
+        year = n[0], month = n[1], day = n[2];
+    }
+    if (year >= 0 && year <= 80) {
+        year += 2000;
+    } else if (year >= 81 && year <= 99) {
+        year += 1900;
+    }
+    // A negative year is no date either (it would not even fit the record).
+    if (year > 2050 || year < 0) return nullptr;
+    auto clamp16 = [](int v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); };
+    record.year = static_cast<int16_t>(year);
+    record.month = clamp16(month);
+    record.day = clamp16(day);
+    uint32_t seconds = 0;
+    if (DateRecordToSeconds(&record, &seconds)) SecondsToDateRecord(seconds, &record);
+    const bool afternoon = std::strcmp(marker, "PM") == 0;
+    if (timeFormat == 0) {
+        if (hour >= 0 && hour <= 12) {
+            if (hour == 0 || hour == 12) {
+                hour = afternoon ? 12 : 0;
+            } else if (afternoon) {
+                hour += 12;
+            }
+        }
+    } else if (timeFormat != 1) {
+        hour = minute = second = 0;
+    }
+    record.hour = clamp16(hour);
+    record.minute = clamp16(minute);
+    record.second = clamp16(second);
+    return &record;
+}
+
+DateRecord* ParseWebLogDateTime(const char* text) {
+    const Preferences& prefs = GetPreferences();
+    return ParseWebLogDateTime(text, prefs.GetInt(pref::WebDateFormat), prefs.GetInt(pref::WebTimeFormat));
+}

@@ -1,0 +1,98 @@
+// Helpers of the benchmarks that run the analyser as a scheduled run would: the clock, `wc -l`
+// (and other tools) timed on the same file, the resident size, and a run in a forked child whose
+// figures come back through a pipe and whose peak memory is its own.
+#pragma once
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace benchrun {
+
+inline double Seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// Seconds a program takes (stdout and stderr to /dev/null), the best of `runs`; 0 when it cannot
+// be started or fails.
+inline double ToolSeconds(const std::vector<std::string>& args, int runs = 3) {
+    double best = 0;
+    for (int i = 0; i < runs; ++i) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed) return 0;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const double s = Seconds(start);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+        if (best == 0 || s < best) best = s;
+    }
+    return best;
+}
+
+inline int64_t ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE);
+}
+
+// Runs `run()` in a child process and hands its plain result back; the child's peak resident
+// memory comes from wait4.
+template <typename Figures, typename Run>
+bool RunInChild(Run run, Figures* figures, int64_t* peakBytes) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(fds[0]);
+        const Figures f = run();
+        const char* p = reinterpret_cast<const char*>(&f);
+        size_t left = sizeof f;
+        while (left > 0) {
+            const ssize_t n = write(fds[1], p, left);
+            if (n <= 0) _exit(1);
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    char* p = reinterpret_cast<char*>(figures);
+    size_t got = 0;
+    while (got < sizeof *figures) {
+        const ssize_t n = read(fds[0], p + got, sizeof *figures - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fds[0]);
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    *peakBytes = static_cast<int64_t>(usage.ru_maxrss) * 1024;
+    return got == sizeof *figures && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace benchrun

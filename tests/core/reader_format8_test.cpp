@@ -1,0 +1,193 @@
+// The Format 8 reader: sessions, performance samples, container opens, units and the lines it
+// skips.
+#include "core/format8_reader.h"
+#include "core/perf_samples.h"
+#include "reader_fixture.h"
+
+using readertest::Header8;
+using readertest::ReaderTest;
+
+namespace {
+
+class Format8Reader : public ReaderTest {
+protected:
+    const UserCounts& CountsOf(const char* user, int file = 0) {
+        return Readers().UserCountsByFile.at({file, User(user)});
+    }
+};
+
+}  // namespace
+
+TEST_F(Format8Reader, LoginAndLogoutOfASessionGiveItsMethodAndTheTotal) {
+    InputFile& file = Prepare(Header8(false, false) +
+                              "20240304\t081502\t17\tLogin\tanna\tGUI\tWindows\n"
+                              "20240304\t091502\t17\tLogout\tanna\t600\n"
+                              "20240304\t091502\t99\tLogout\tbob\t600\n"
+                              "20240304\t091502\t5\tLogin\tcarl\tInternet\tCIFS\n"
+                              "20240304\t091502\t5\tLogout\tcarl\t70\n"
+                              "20240304\t091502\t6\tLogin\tdora\tInternet\tNoSuchProtocol\n"
+                              "20240304\t091502\t6\tLogout\tdora\t80\n");
+    ASSERT_EQ(file.record.Kind, kKindStatsFormat8);
+    EXPECT_EQ(ReadAll(file), 1);
+    const UserCounts& anna = CountsOf("anna");
+    EXPECT_EQ(anna.durations[1], 600);
+    EXPECT_EQ(anna.durations[0], 600);
+    // A logout without a login in the file: the total only.
+    const UserCounts& bob = CountsOf("bob");
+    EXPECT_EQ(bob.durations[0], 600);
+    for (int m = 1; m < 13; ++m) EXPECT_EQ(bob.durations[m], 0) << m;
+    // CIFS and an unknown protocol have no slot of their own.
+    EXPECT_EQ(CountsOf("carl").durations[0], 70);
+    EXPECT_EQ(CountsOf("dora").durations[0], 80);
+    EXPECT_EQ(app_.SkippedLines(), 0);
+    EXPECT_EQ(Summary("sessions.seconds"), "1350");
+    EXPECT_EQ(GetAnalysisState().FilesDone, 1);
+    ASSERT_EQ(GetFileAnalyses().size(), 1u);
+    EXPECT_EQ(GetFileAnalyses()[0].FileIndex, 0);
+    EXPECT_EQ(GetFileAnalyses()[0].AccessLogins[kFbQuillane], 1);
+}
+
+TEST_F(Format8Reader, DurationsSaturateInsteadOfOverflowing) {
+    InputFile& file = Prepare(Header8(false, false) + "20240304\t081502\t1\tLogin\tanna\tVoice\n"
+                              "20240304\t091502\t1\tLogout\tanna\t2147483000\n"
+                              "20240304\t091502\t1\tLogout\tanna\t99999999999\n");
+    ReadAll(file);
+    EXPECT_EQ(CountsOf("anna").durations[0], INT32_MAX);
+    EXPECT_EQ(CountsOf("anna").durations[2], INT32_MAX);
+}
+
+TEST_F(Format8Reader, ContainerOpensAreCountedByKindAndName) {
+    SetSwitch(pref::Folder);
+    InputFile& file = Prepare(Header8(true, true) +
+                              "20240304\t081530\t17\tOpen\tanna\t192.0.2.10\tSales\tFolder\tInbox\n"
+                              "20240304\t081530\t17\tOpen\tanna\t192.0.2.10\tSales\tFolder\tInbox\n"
+                              "20240304\t081530\t17\tOpen\tanna\t192.0.2.10\tSales\tConference\tGeneral\n"
+                              "20240304\t081530\t17\tOpen\tanna\t192.0.2.10\tSales\tCupboard\tGeneral\n");
+    ReadAll(file);
+    const int inbox = Analysis().ContainerNameTables[1].Find(std::string_view("Inbox"));
+    ASSERT_GE(inbox, 0);
+    EXPECT_EQ(Readers().ContainerOpenCounts[0][1][inbox], 2);
+    EXPECT_EQ(Readers().ContainerOpenCounts[0][0].size(), 1u);
+    EXPECT_EQ(Summary("containers.opens"), "3");
+    EXPECT_EQ(Analysis().ActionCountsByFile[0][Action("Open")], 4);
+}
+
+TEST_F(Format8Reader, OpensCountNothingWithTheirSettingsOff) {
+    InputFile& file = Prepare(Header8(false, false) + "20240304\t081530\t17\tOpen\tanna\tFolder\tInbox\n");
+    ReadAll(file);
+    EXPECT_TRUE(Readers().ContainerOpenCounts.empty());
+}
+
+TEST_F(Format8Reader, UnitsOfUnitActionsAndAddressesOfTheirOwnRecord) {
+    SetSwitch(pref::OuActivity);
+    SetSwitch(pref::ActivityByIp);
+    InputFile& file = Prepare(Header8(true, true) +
+                              "20240304\t090000\t18\tLogin\tbob\t198.51.100.7:443\t\tInternet\tHTTP\n"
+                              "20240304\t090000\t18\tSpam\tbob\t\t\tx\n"
+                              "20240304\t090000\t18\tLogin\tcarl\t203.0.113.5\tSupport\tInternet\tIMAP\n");
+    ReadAll(file);
+    const CKeyedTable& units = Analysis().OrgUnitTable;
+    ASSERT_EQ(units.GetCount(), 2);
+    EXPECT_EQ(units.KeyAt(0), "*Not a member of an OU*");
+    EXPECT_EQ(units.KeyAt(1), "Support");
+    EXPECT_EQ(Analysis().IpAddressTable.KeyAt(0), "198.51.100.7");
+    const CUserEventLog& events = Analysis().ActionUserEvents;
+    const UserEvent login = events.Events(0, Action("Login"), User("bob")).at(0);
+    EXPECT_EQ(login.ouIndex, 0);
+    EXPECT_EQ(login.flags & 0x10000, 0x10000);
+    // Spam is no unit action and has no address: both stay -1, never the first entry.
+    const UserEvent spam = events.Events(0, Action("Spam"), User("bob")).at(0);
+    EXPECT_EQ(spam.ouIndex, -1);
+    EXPECT_EQ(spam.ipIndex, -1);
+    EXPECT_EQ(GetAnalysisState().ProtocolLogins[kCntHttp], 1);
+    EXPECT_EQ(GetAnalysisState().ProtocolLogins[kCntImap4], 1);
+}
+
+TEST_F(Format8Reader, PerformanceSamplesWithTheSettingOn) {
+    SetSwitch(pref::Performance);
+    InputFile& file = Prepare(Header8(false, false) +
+                              "20240304\t101500\t0\tPerformance\tSYSTEM\t\t\t2=7.9,3=4,2102=42\n"
+                              "20240304\t111500\t0\tPerformance\tSYSTEM\t\t\t2=1,3=0,2102=1,2106=2,2005=3,2012=4,"
+                              "2022=5,1400=6,2111=7,2301=8,2302=9,9002=10,9006=11,2011=12,2021=13,2030=14\n");
+    ReadAll(file);
+    const std::vector<PerfSample>& samples = PerfSamples().at(0);
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[0].hour, 10);
+    EXPECT_EQ(samples[0].minute, 15);
+    EXPECT_EQ(samples[0].weekday, 2);  // Monday 4 March 2024
+    EXPECT_EQ(samples[0].month, 3);
+    EXPECT_EQ(samples[0].counters[0], 42.0);
+    for (int i = 1; i < kPerfCounterCount; ++i) EXPECT_EQ(samples[0].counters[i], 0.0) << i;
+    for (int i = 0; i < kPerfCounterCount; ++i) EXPECT_EQ(samples[1].counters[i], i + 1.0) << i;
+    // A sample is no action and no user.
+    EXPECT_EQ(Action("Performance"), -1);
+    EXPECT_EQ(User("SYSTEM"), -1);
+    EXPECT_EQ(GetFileAnalyses()[0].PerfValue1, 1);
+    EXPECT_EQ(Summary("perf.samples"), "2");
+}
+
+TEST_F(Format8Reader, PerformanceIsAnActionWithTheSettingOff) {
+    InputFile& file = Prepare(Header8(false, false) + "20240304\t101500\t0\tPerformance\tSYSTEM\t\t\t2=1\n");
+    ReadAll(file);
+    EXPECT_TRUE(PerfSamples().empty());
+    EXPECT_EQ(Analysis().ActionCountsByFile[0][Action("Performance")], 1);
+}
+
+TEST_F(Format8Reader, ShortRecordsImpossibleHoursAndOverlongLinesAreSkipped) {
+    SetSwitch(pref::Actions);
+    InputFile& file = Prepare(Header8(false, false) + "20240304\t081502\t17\tLogin\n" +  // 4 fields
+                              "20240304\t241502\t17\tSpam\tanna\n" +                     // hour 24
+                              "20240304\tx\t17\tSpam\tanna\n" +                          // no time
+                              "20240304\t081502\t17\tNoSuchAction\tanna\n" +
+                              "20240304\t081502\t17\tSpam\t" + std::string(70000, 'u') + "\n" +
+                              "\n" +
+                              "20240304\t231502\t17\tSpam\tanna\n");
+    ReadAll(file);
+    EXPECT_EQ(app_.SkippedLines(), 6);
+    EXPECT_EQ(GetAnalysisState().LinesRead, 8);
+    EXPECT_EQ(Analysis().ActionCountsByFile[0][Action("Spam")], 1);
+    EXPECT_EQ(Analysis().ActionHourCounts[0][Action("Spam")][23], 1);
+}
+
+TEST_F(Format8Reader, VariableDatesGiveTheirOwnWeekdayAndMonth) {
+    InputFile& file = Prepare(Header8(false, false, "Variable") + "03/05/2024\t10:15:00 PM\t1\tLogin\tanna\tVoice\n");
+    ReadAll(file);
+    const FileAnalysis& fa = GetFileAnalyses().at(0);
+    EXPECT_EQ(fa.HourlyLogins[kFbVoice][22], 1);
+    EXPECT_EQ(fa.MonthlyLogins[kFbVoice][3], 1);
+    EXPECT_EQ(fa.WeekdayLogins[kFbVoice][3], 1);  // Tuesday
+}
+
+TEST_F(Format8Reader, ChunksOfFifteenHundredLines) {
+    std::string text = Header8(false, false);
+    for (int i = 0; i < 3000; ++i) text += "20240304\t081502\t1\tSpam\tu" + std::to_string(i % 9) + "\n";
+    InputFile& file = Prepare(text);
+    EXPECT_EQ(app_.CallReader(file), 1);
+    EXPECT_EQ(GetAnalysisState().LinesRead, 1500);
+    file.record.ReaderStatus = 1;
+    EXPECT_EQ(ReadAll(file), 2);
+    EXPECT_EQ(Analysis().ActionCountsByFile[0][Action("Spam")], 3000);
+    EXPECT_EQ(app_.BytesRead(), static_cast<int64_t>(text.size()));
+}
+
+TEST(SessionMapOrder, RisingFallingAndRepeatedIds) {
+    SessionMap sessions;
+    sessions[5] = 1;
+    sessions[9] = 2;
+    sessions[3] = 3;   // below the rising ones
+    sessions[7] = 4;   // between them
+    sessions[11] = 5;  // rising again
+    EXPECT_EQ(sessions[5], 1);
+    EXPECT_EQ(sessions[9], 2);
+    EXPECT_EQ(sessions[3], 3);
+    EXPECT_EQ(sessions[7], 4);
+    EXPECT_EQ(sessions[11], 5);
+    EXPECT_EQ(sessions[100], 0);  // made with 0
+    EXPECT_EQ(sessions.size(), 6u);
+    // Falling IDs stay cheap: each goes to the ordered map.
+    SessionMap falling;
+    for (int64_t id = 200000; id > 0; --id) falling[id] = static_cast<int32_t>(id % 13);
+    EXPECT_EQ(falling.size(), 200000u);
+    EXPECT_EQ(falling[1300], 0);
+    EXPECT_EQ(falling[1301], 1);
+}

@@ -1,0 +1,171 @@
+// The web log's date parser and the web reader: pages, static files, home pages, visits, agents
+// and the lines it skips.
+#include "core/web_date.h"
+#include "core/web_reader.h"
+#include "files/textfile.h"
+#include "reader_fixture.h"
+
+using readertest::ReaderTest;
+
+namespace {
+
+struct DateCase {
+    const char* stamp;
+    int dateFormat, timeFormat;
+    bool parsed;
+    int year, month, day, hour, minute, second;
+};
+
+class WebReader : public ReaderTest {
+protected:
+    void SetUp() override {
+        ReaderTest::SetUp();
+        WebFilterPatterns().clear();
+        SetSwitch(pref::WebIP);
+        SetSwitch(pref::WebDateFormat, 3);
+        SetSwitch(pref::WebTimeFormat, 0);
+    }
+    void TearDown() override {
+        WebFilterPatterns().clear();
+        ReaderTest::TearDown();
+    }
+    static std::string Line(const std::string& stamp, const std::string& host, const std::string& method,
+                            const std::string& url, const std::string& agent = "TestBrowser/1.0",
+                            const std::string& referrer = "-", const std::string& site = "www.example.org") {
+        return "[" + stamp + "] " + host + "\t" + host + "\t" + method + "\t" + site + "\t" + url + "\t" + agent + "\t" +
+               referrer + "\n";
+    }
+    int Page(const char* url) { return Web().WebPages.Find(std::string_view(url)); }
+};
+
+}  // namespace
+
+TEST(WebDate, TableOfStamps) {
+    const DateCase cases[] = {
+        {"[12/31/2008 11:05:09 PM]", 0, 0, true, 2008, 12, 31, 23, 5, 9},
+        {"[31/12/08 11:05:09 AM]", 4, 0, true, 2008, 12, 31, 11, 5, 9},
+        {"[2008/12/31 23:05:09]", 7, 1, true, 2008, 12, 31, 23, 5, 9},
+        {"[12/31/50 11:05:09 AM]", 1, 0, true, 2050, 12, 31, 11, 5, 9},
+        {"[12/31/51 11:05:09 AM]", 1, 0, false},
+        {"[12/31/80 11:05:09 AM]", 1, 0, false},
+        {"[12/31/81 11:05:09 AM]", 1, 0, true, 1981, 12, 31, 11, 5, 9},
+        {"[12/31/2051 11:05:09 AM]", 3, 0, false},
+        {"[03/04/2024 12:10:00 AM]", 3, 0, true, 2024, 3, 4, 0, 10, 0},
+        {"[03/04/2024 12:10:00 PM]", 3, 0, true, 2024, 3, 4, 12, 10, 0},
+        {"[03/04/2024 01:10:00 PM]", 3, 0, true, 2024, 3, 4, 13, 10, 0},
+        {"[03/04/2024 13:10:00 PM]", 3, 0, true, 2024, 3, 4, 13, 10, 0},
+        {"[03/04/2024 01:10:00 pm]", 3, 0, true, 2024, 3, 4, 1, 10, 0},
+        {"[03/04/2024 11:05:09 +0100]", 3, 0, true, 2024, 3, 4, 11, 5, 9},
+        {"[03/04/2024 11:05:09 PM]", 3, 7, true, 2024, 3, 4, 0, 0, 0},
+        {"[02/30/2024 11:05:09 AM]", 3, 0, true, 2024, 3, 1, 11, 5, 9},  // the day rolls over
+        {"[-0855555555555555555555555555-08::", 7, 0, false},           // no year that fits
+    };
+    for (const DateCase& c : cases) {
+        const DateRecord* d = ParseWebLogDateTime(c.stamp, c.dateFormat, c.timeFormat);
+        ASSERT_EQ(d != nullptr, c.parsed) << c.stamp;
+        if (!d) continue;
+        EXPECT_EQ(d->year, c.year) << c.stamp;
+        EXPECT_EQ(d->month, c.month) << c.stamp;
+        EXPECT_EQ(d->day, c.day) << c.stamp;
+        EXPECT_EQ(d->hour, c.hour) << c.stamp;
+        EXPECT_EQ(d->minute, c.minute) << c.stamp;
+        EXPECT_EQ(d->second, c.second) << c.stamp;
+    }
+    EXPECT_EQ(ParseWebLogDateTime("[12/31/2008 11:05:09 PM]", 0, 0)->dayOfWeek, 4);
+}
+
+TEST(WebDate, JunkNeverReadsPastItsText) {
+    for (const char* text : {"", "[", "[99999999999999999999/1/1 1:1:1 PM]", "[1/1/1", "no bracket", "[-5/-5/-5 -1:-1:-1 x]"}) {
+        ParseWebLogDateTime(text, 3, 0);
+    }
+    EXPECT_EQ(ParseWebLogDateTime(nullptr, 3, 0)->hour, 0);
+}
+
+TEST_F(WebReader, StaticFilesPagesAndHomePages) {
+    InputFile& file = Prepare(Line("03/04/2024 10:15:30 AM", "192.0.2.10", "GET", "/index") +
+                              Line("03/04/2024 10:15:31 AM", "192.0.2.10", "GET", "/images/logo.GIF") +
+                              Line("03/04/2024 01:02:03 PM", "198.51.100.7", "GET", "/~anna/index") +
+                              Line("03/04/2024 01:02:04 PM", "198.51.100.7", "GET", "/~anna/index.html") +
+                              Line("03/04/2024 01:05:00 PM", "198.51.100.7", "DELETE", "/x"));
+    ASSERT_EQ(file.record.Kind, kKindWebLog);
+    EXPECT_EQ(ReadAll(file), 1);
+    const WebData& w = Web();
+    const std::deque<WebRequest>& requests = w.WebRequestsBySite.at(0);
+    ASSERT_EQ(requests.size(), 4u);
+    // The static file keeps no page, but is listed and counted for its site.
+    EXPECT_EQ(requests[1].page, -1);
+    EXPECT_EQ(w.WebSiteHits.at(0).hours[10], 2);
+    EXPECT_EQ(w.WebSiteHits.at(0).hours[13], 2);
+    EXPECT_EQ(w.WebSiteHits.at(0).weekdays[1], 4);  // Monday
+    EXPECT_EQ(w.WebSiteHits.at(0).months[2], 4);
+    EXPECT_EQ(Page("/images/logo.gif"), -1);
+    EXPECT_GE(Page("/~anna/index.html"), 0);
+    ASSERT_EQ(w.WebHomePageNames.Find(std::string_view("anna")), 0);
+    EXPECT_EQ(w.WebHomePageHits.at(0).at(0), 1);  // not for the URL with a point
+    EXPECT_EQ(app_.SkippedLines(), 1);
+    EXPECT_FALSE(file.file && file.file->IsOpen());  // closed at its end
+    EXPECT_EQ(Summary("web.requests"), "4");
+    EXPECT_EQ(Summary("web.sites"), "1");
+    EXPECT_EQ(Summary("web.pages"), "3");
+    EXPECT_EQ(requests[2].host, Analysis().IpAddressTable.Find(std::string_view("198.51.100.7")));
+    EXPECT_EQ(requests[2].lineOffset, static_cast<int32_t>(
+        Line("03/04/2024 10:15:30 AM", "192.0.2.10", "GET", "/index").size() +
+        Line("03/04/2024 10:15:31 AM", "192.0.2.10", "GET", "/images/logo.GIF").size()));
+}
+
+TEST_F(WebReader, VisitsStartAgainAfterAStaticEntryAndEndWithLaterPages) {
+    InputFile& file = Prepare(Line("03/04/2024 10:00:00 AM", "192.0.2.10", "GET", "/a.png") +
+                              Line("03/04/2024 10:00:10 AM", "192.0.2.10", "GET", "/start") +
+                              Line("03/04/2024 10:00:20 AM", "192.0.2.10", "GET", "/b.png") +
+                              Line("03/04/2024 10:00:30 AM", "192.0.2.10", "GET", "/end") +
+                              Line("03/04/2024 11:00:00 AM", "198.51.100.7", "GET", "/only"));
+    ReadAll(file);
+    const WebData& w = Web();
+    const WebVisit& v = w.WebVisits.at(0);
+    EXPECT_EQ(v.entryPage, Page("/start"));
+    EXPECT_EQ(v.exitPage, Page("/end"));
+    EXPECT_EQ(v.lastTime - v.firstTime, 20u);
+    // A visit of one request ends where it starts.
+    const WebVisit& single = w.WebVisits.at(1);
+    EXPECT_EQ(single.lastTime, single.firstTime);
+    EXPECT_NE(single.firstTime, 0u);
+}
+
+TEST_F(WebReader, WithoutWebIpNoHostAndNoVisit) {
+    SetSwitch(pref::WebIP, 0);
+    InputFile& file = Prepare(Line("03/04/2024 10:00:00 AM", "192.0.2.10", "GET", "/a"));
+    ReadAll(file);
+    EXPECT_EQ(Web().WebRequestsBySite.at(0).at(0).host, -1);
+    EXPECT_TRUE(Web().WebVisits.empty());
+    EXPECT_EQ(Analysis().IpAddressTable.GetCount(), 0);
+}
+
+TEST_F(WebReader, RefusedDatesShortLinesAndFilteredLinesAreSkipped) {
+    WebFilterPatterns()[6] = {"bot"};
+    InputFile& file = Prepare(Line("03/04/2024 10:00:00 AM", "192.0.2.10", "GET", "/a") +
+                              Line("03/04/2051 10:00:00 AM", "192.0.2.11", "GET", "/b") +
+                              Line("03/04/2024 10:00:00 AM", "192.0.2.12", "GET", "/c", "googlebot/2.1") +
+                              "[03/04/2024 10:00:00 AM] 192.0.2.13\tx\tGET\tsite\t/d\tagent\n" +
+                              Line("03/04/2024 10:00:00 AM", "fe80::1", "POST", "/e"));
+    ReadAll(file);
+    EXPECT_EQ(app_.SkippedLines(), 3);
+    EXPECT_EQ(Web().WebRequestsBySite.at(0).size(), 2u);
+    // Nothing of a skipped line is counted: its address is not met.
+    EXPECT_EQ(Analysis().IpAddressTable.Find(std::string_view("192.0.2.11")), -1);
+    EXPECT_EQ(Analysis().IpAddressTable.Find(std::string_view("fe80::1")), 1);
+}
+
+TEST_F(WebReader, LongAgentsKeepTheReferrerAndAgentsAreLowerCased) {
+    const std::string agent = "Mozilla/5.0 " + std::string(600, 'X');
+    InputFile& file = Prepare(Line("03/04/2024 10:00:00 AM", "192.0.2.10", "GET", "/a", agent, "http://ref.example/"));
+    ReadAll(file);
+    const WebData& w = Web();
+    ASSERT_EQ(w.WebReferrers.GetCount(), 1);
+    EXPECT_EQ(w.WebReferrers.KeyAt(0), "http://ref.example/");
+    const int index = w.WebRequestsBySite.at(0).at(0).agent;
+    EXPECT_EQ(w.WebAgents.KeyAt(index), "mozilla/5.0 " + std::string(600, 'x'));
+    WebAgentRecord record;
+    ASSERT_NE(w.WebAgentRecords.CopyRecordAt(&record, w.WebAgentRecords.Find(w.WebAgents.KeyAt(index))), nullptr);
+    EXPECT_EQ(record.index, -1);
+    EXPECT_EQ(record.flags, 0);
+}
