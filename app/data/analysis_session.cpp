@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/reader_tables.h"
 #include "core/record_filters.h"
 #include "data/data_hooks.h"
 #include "data/qnl_reader.h"
@@ -12,6 +13,7 @@ void PrepareSession(CVozevevaApp& app, CRunDisplay& display, const std::vector<S
     std::memset(prefs.bytes, 0, kPreferencesSize);
     InitPreferences(prefs, 0);
     ApplySettingChanges(changes, prefs);
+    InstallReaderHooks();
     EngineHooks hooks = GetEngineHooks();
     InstallDataHooks(hooks);
     SetEngineHooks(hooks);

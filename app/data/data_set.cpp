@@ -7,7 +7,6 @@ void ReportSideTables::Clear() {
     RunCountryShares.clear();
     FileCountryShares.clear();
     FileCountryCounts.clear();
-    ContainerOpenCounts.clear();
     FileTextCache.clear();
     AllFilesCache.clear();
     LoginFlags.clear();
@@ -27,6 +26,8 @@ void AnalysisDataSet::ClearAnalysis() {
     actionCounts->clear();
     userEvents->Clear();
     perfSamples->clear();
+    containerOpens->clear();
+    userCounts->clear();
     side->Clear();
 }
 
@@ -51,6 +52,8 @@ AnalysisDataSet LiveDataSet() {
     s.actionCounts = &d.ActionCountsByFile;
     s.userEvents = &d.ActionUserEvents;
     s.perfSamples = &PerfSamples();
+    s.containerOpens = &Readers().ContainerOpenCounts;
+    s.userCounts = &Readers().UserCountsByFile;
     s.side = &LiveReportTables();
     return s;
 }
@@ -71,6 +74,8 @@ ComparisonDataSet::ComparisonDataSet() {
     bundle_.actionCounts = &actionCounts_;
     bundle_.userEvents = &userEvents_;
     bundle_.perfSamples = &perfSamples_;
+    bundle_.containerOpens = &containerOpens_;
+    bundle_.userCounts = &userCounts_;
     bundle_.side = &side_;
 }
 

@@ -14,6 +14,7 @@
 #include "core/analysis_records.h"
 #include "core/perf_samples.h"
 #include "core/preferences.h"
+#include "core/reader_tables.h"
 #include "data/qnl_format.h"
 
 // One user's login events of one file, as counts per distinct flag word: every protocol's count
@@ -29,8 +30,6 @@ struct ReportSideTables {
     std::vector<std::vector<CountryShare>> FileCountryShares;
     // Per file: country code (or "Unknown") to distinct addresses; filled by the IP table.
     std::vector<std::map<std::string, int32_t>> FileCountryCounts;
-    // Per file: per container kind (conference, folder, document), container index to opens.
-    std::vector<std::array<std::map<int32_t, int32_t>, 3>> ContainerOpenCounts;
     // Text-table caches: per file, and for "All Files".
     std::vector<std::map<std::string, std::string>> FileTextCache;
     std::map<std::string, std::string> AllFilesCache;
@@ -53,6 +52,10 @@ struct AnalysisDataSet {
     NestedMap* actionCounts = nullptr;
     CUserEventLog* userEvents = nullptr;
     PerfSampleMap* perfSamples = nullptr;
+    // File index, container kind (conference, folder, document), container index: opens.
+    std::map<int32_t, std::array<std::map<int32_t, int32_t>, 3>>* containerOpens = nullptr;
+    // (file index, user index): the Format 8 session times.
+    std::map<std::pair<int32_t, int32_t>, UserCounts>* userCounts = nullptr;
     ReportSideTables* side = nullptr;
     // Empties everything but the preferences.
     void ClearAnalysis();
@@ -77,6 +80,8 @@ private:
     NestedMap actionCounts_;
     CUserEventLog userEvents_;
     PerfSampleMap perfSamples_;
+    std::map<int32_t, std::array<std::map<int32_t, int32_t>, 3>> containerOpens_;
+    std::map<std::pair<int32_t, int32_t>, UserCounts> userCounts_;
     ReportSideTables side_;
     AnalysisDataSet bundle_;
 };

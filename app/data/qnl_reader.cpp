@@ -81,23 +81,24 @@ void LoadActionCounts(QnlSource& source, AnalysisDataSet& ds) {
 // Container links with a file and kind inside the loaded analysis; their containers are checked
 // once the names are in.
 void LoadContainerLinks(QnlSource& source, AnalysisDataSet& ds, int32_t files) {
-    auto& opens = ds.side->ContainerOpenCounts;
-    opens.assign(ds.inputFileNames->size(), {});
+    auto& opens = *ds.containerOpens;
+    opens.clear();
+    for (const auto& entry : *ds.inputFileNames) opens[entry.first];
     std::string bytes;
     if (!source.Get(qnl::kXcfd, 1, &bytes)) return;
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     for (size_t at = 0; at + qnl::kContainerLinkBytes <= bytes.size(); at += qnl::kContainerLinkBytes) {
         const int32_t file = static_cast<int32_t>(GetLE32(p + at)), kind = static_cast<int32_t>(GetLE32(p + at + 4));
         const int32_t container = static_cast<int32_t>(GetLE32(p + at + 8)), count = static_cast<int32_t>(GetLE32(p + at + 12));
-        if (file < 0 || file >= files || static_cast<size_t>(file) >= opens.size() || kind < 0 || kind > 2 || container < 0) {
-            continue;
-        }
-        opens[static_cast<size_t>(file)][static_cast<size_t>(kind)][container] = count;
+        if (file < 0 || file >= files || kind < 0 || kind > 2 || container < 0) continue;
+        auto found = opens.find(file);
+        if (found == opens.end()) continue;
+        found->second[static_cast<size_t>(kind)][container] = count;
     }
 }
 
 void DropUnknownContainers(AnalysisDataSet& ds) {
-    for (auto& kinds : ds.side->ContainerOpenCounts) {
+    for (auto& [file, kinds] : *ds.containerOpens) {
         for (int kind = 0; kind < 3; ++kind) {
             auto& map = kinds[static_cast<size_t>(kind)];
             const int32_t count = ds.containers[kind]->GetCount();

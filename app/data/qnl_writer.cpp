@@ -87,11 +87,11 @@ void WriteProtocolStep(AnalysisDataSet& ds, const qnl::ProtocolTable& p, bool cl
 
 std::string ContainerLinks(const AnalysisDataSet& ds, int32_t files) {
     std::string out;
-    const auto& opens = ds.side->ContainerOpenCounts;
-    for (int32_t f = 0; f < files && static_cast<size_t>(f) < opens.size(); ++f) {
+    for (const auto& [file, kinds] : *ds.containerOpens) {
+        if (file < 0 || file >= files) continue;
         for (int kind = 0; kind < 3; ++kind) {
-            for (const auto& [container, count] : opens[static_cast<size_t>(f)][static_cast<size_t>(kind)]) {
-                PutLE32(out, static_cast<uint32_t>(f));
+            for (const auto& [container, count] : kinds[static_cast<size_t>(kind)]) {
+                PutLE32(out, static_cast<uint32_t>(file));
                 PutLE32(out, static_cast<uint32_t>(kind));
                 PutLE32(out, static_cast<uint32_t>(container));
                 PutLE32(out, static_cast<uint32_t>(count));

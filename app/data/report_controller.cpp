@@ -96,16 +96,32 @@ std::vector<std::pair<int32_t, int64_t>> TopUsers(std::vector<std::pair<int32_t,
     return list;
 }
 
+// A user's session time of a protocol in one file, or summed over every file (fileIndex -1).
+int64_t SessionSeconds(const AnalysisDataSet& ds, int32_t user, int32_t protocolIndex, int32_t fileIndex) {
+    if (!ds.userCounts || protocolIndex < 0 || protocolIndex > 12) return 0;
+    int64_t total = 0;
+    if (fileIndex >= 0) {
+        auto it = ds.userCounts->find({fileIndex, user});
+        return it == ds.userCounts->end() ? 0 : it->second.durations[protocolIndex];
+    }
+    for (const auto& entry : *ds.inputFileNames) {
+        auto it = ds.userCounts->find({entry.first, user});
+        if (it != ds.userCounts->end()) total += it->second.durations[protocolIndex];
+    }
+    return total;
+}
+
 void FrequentRows(const AnalysisDataSet& ds, const std::vector<std::pair<int32_t, int64_t>>& top, int32_t kind,
-                  std::string& out) {
+                  int32_t protocolIndex, int32_t fileIndex, std::string& out) {
     for (const auto& [user, count] : top) {
         if (count <= 0) continue;
         const std::string& id = KeyText(ds.userIds, user);
         if (kind == kKindStatsFormat7) {
             AppendFormat(out, "%s\t%lld\r", id.c_str(), static_cast<long long>(count));
         } else if (kind == kKindStatsFormat8) {
-            // Session times come from the Format 8 reader's per-user durations; without them 0.
-            AppendFormat(out, "%s\t%lld\t%d hour %d min %d sec\r", id.c_str(), static_cast<long long>(count), 0, 0, 0);
+            const int64_t t = SessionSeconds(ds, user, protocolIndex, fileIndex);
+            AppendFormat(out, "%s\t%lld\t%d hour %d min %d sec\r", id.c_str(), static_cast<long long>(count),
+                         static_cast<int>(t / 3600), static_cast<int>(t % 3600 / 60), static_cast<int>(t % 60));
         }
     }
 }
@@ -173,18 +189,18 @@ std::string CReportController::FileNameOf(const AnalysisDataSet& ds, int32_t ind
 }
 
 TextTable CReportController::BuildFileFrequentUsersTable(AnalysisDataSet& ds, int32_t fileIndex, int32_t mask,
-                                                        int32_t /*protocolIndex*/) {
+                                                        int32_t protocolIndex) {
     if (ds.userEvents->Size() == 0) return std::nullopt;
     std::vector<std::pair<int32_t, int64_t>> counts;
     CountMatchingLogins(ds, fileIndex, mask, [&](int32_t user, int64_t n) { counts.emplace_back(user, n); });
     std::string out;
     FrequentRows(ds, TopUsers(counts, std::min(ds.userIds->GetCount(), ds.prefs->GetInt(pref::FrequentUsers))),
-                 KindOfFile(ds, fileIndex), out);
+                 KindOfFile(ds, fileIndex), protocolIndex, fileIndex, out);
     return out;
 }
 
 TextTable CReportController::BuildAllFilesFrequentUsersTable(AnalysisDataSet& ds, int32_t mask,
-                                                            int32_t /*protocolIndex*/) {
+                                                            int32_t protocolIndex) {
     // Users are counted in one array over the run's users; only those with logins are ranked.
     std::vector<int64_t> perUser;
     for (const auto& entry : *ds.inputFileNames) {
@@ -200,7 +216,7 @@ TextTable CReportController::BuildAllFilesFrequentUsersTable(AnalysisDataSet& ds
     }
     std::string out;
     FrequentRows(ds, TopUsers(counts, std::min(ds.userIds->GetCount(), ds.prefs->GetInt(pref::FrequentUsers))),
-                 ds.prefs->GetInt(pref::LogFormat), out);
+                 ds.prefs->GetInt(pref::LogFormat), protocolIndex, -1, out);
     return out;
 }
 

@@ -199,7 +199,7 @@ TEST_F(QnlReader, RecordsNamingNothingLoadedAreDroppedOrCleared) {
     ASSERT_EQ(log.Count(1, 0, 2), 1u);
     EXPECT_EQ(log.Events(1, 0, 2)[0].ipIndex, -1);  // address 9 of 4
     EXPECT_EQ(log.Events(1, 0, 2)[0].ouIndex, -1);  // no units loaded
-    const auto& opens = LiveReportTables().ContainerOpenCounts;
+    auto& opens = Readers().ContainerOpenCounts;
     ASSERT_EQ(opens.size(), 2u);
     EXPECT_EQ(opens[0][0], (std::map<int32_t, int32_t>{{0, 4}}));  // kind 3 and container 1 dropped
     EXPECT_TRUE(opens[1][0].empty());
