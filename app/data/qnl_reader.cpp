@@ -1,6 +1,7 @@
 // Saved-analysis checks and readers.
 #include "data/qnl_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -244,7 +245,7 @@ int LoadAnalysisStep(QnlSource& source, AnalysisDataSet& ds, int step, int32_t f
             ds.state->OtherFileCount = files;
             return 3;
         case 3:
-            LoadFiles(source, *&ds, files);
+            LoadFiles(source, ds, files);
             return 4;
         case 4:
             LoadFileAnalyses(source, ds, files);
