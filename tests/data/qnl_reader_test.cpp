@@ -205,6 +205,33 @@ TEST_F(QnlReader, RecordsNamingNothingLoadedAreDroppedOrCleared) {
     EXPECT_TRUE(opens[1][0].empty());
 }
 
+TEST_F(QnlReader, PerformanceSamplesStayUnderTheirFilesIndex) {
+    SaveMonday();
+    std::string prefs, state, names, records;
+    for (auto [type, out] : {std::pair{"QNgl", &prefs}, {"QNla", &state}, {"QNfn", &names}, {"QNdt", &records}}) {
+        ASSERT_TRUE(Resource(path_, type, 0, out)) << type;
+    }
+    Preferences p;
+    std::memcpy(p.bytes, prefs.data(), kPreferencesSize);
+    p.SetInt(pref::Performance, 1);
+    p.SetInt(pref::SavePerfomance, 1);
+    PerfSample sample{};
+    sample.hour = 9;
+    sample.counters[0] = 42.5;
+    const std::string one(reinterpret_cast<const char*>(&sample), sizeof sample);
+    const std::string path = home_.root().file("perf.qnl");
+    qntest::WriteFileBytes(path, Container({{"Verh", 0, "QNLA"}, {"Vers", 0, "1100"},
+                                            {"QNgl", 0, std::string(reinterpret_cast<char*>(p.bytes), kPreferencesSize)},
+                                            {"QNla", 0, state}, {"QNfn", 0, names}, {"QNdt", 0, records},
+                                            {"QNpr", 1, one + one + "short"}}));
+    std::string reason;
+    ASSERT_TRUE(Load(path, &reason)) << reason;
+    EXPECT_EQ(PerfSamples().count(0), 0u);  // no samples of the first file: the second keeps its index
+    ASSERT_EQ(PerfSamples()[1].size(), 2u);  // whole records only
+    EXPECT_EQ(PerfSamples()[1][1].hour, 9);
+    EXPECT_EQ(PerfSamples()[1][1].counters[0], 42.5);
+}
+
 TEST_F(QnlReader, ComparisonSidesHandOverAndEnd) {
     SaveMonday();
     std::string reason;
