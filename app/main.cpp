@@ -12,6 +12,7 @@
 #include "data/schedule_command.h"
 #include "data/scheduled_start.h"
 #include "data/task_scheduler.h"
+#include "data/data_hooks.h"
 #include "diagnostics/base/clock.h"
 #include "diagnostics/crash/crash_handler.h"
 #include "files/runtime_file_hooks.h"
@@ -75,6 +76,12 @@ int main(int argc, char** argv) {
     std::string commandLine = BuildCommandLine(static_cast<int>(fileArgs.size()), fileArgs.data());
     SetApplicationMain(options.schedule.empty() ? RunVozevevaApp : RunScheduleCommand);
     InstallSchedulerHooks();
+    // The analysis engine reaches the saved-analysis writer and readers through its hooks.
+    {
+        EngineHooks hooks = GetEngineHooks();
+        InstallDataHooks(hooks);
+        SetEngineHooks(hooks);
+    }
     // The runtime reaches files through the file layer, and alerts, cursors and key state through
     // the windows layer.
     InstallRuntimeFileHooks();

@@ -12,18 +12,19 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:halt_on_erro
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Bounded fuzzing runs of the readers of outside bytes (needs clang's libFuzzer): the resource
 # container, property-list streams, the code-page conversions, the time-zone rules, templates, the
-# identification of log files, the line handlers of every log kind, the IP-to-country data line and
-# crash dumps.
-# About five minutes of fuzzing in all; QN_FUZZ_SECONDS gives every target the same time instead.
+# identification of log files, the line handlers of every log kind, the IP-to-country data line,
+# crash dumps and saved analyses. About five minutes of fuzzing in all; QN_FUZZ_SECONDS gives every
+# target the same time instead.
 if command -v clang++ >/dev/null 2>&1 && [ "${QN_SKIP_FUZZ:-0}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQN_FUZZ=ON -DQN_TESTS=OFF >/dev/null
   targets=(rez proplist convert zones template identify format7_line format8_line diskuse_line voice_line web_line
-           country_line dump)
+           country_line dump qnl)
   cmake --build build-fuzz -j "$jobs" --target "${targets[@]/#/qn_fuzz_}"
   for target in "${targets[@]}"; do
     case "$target" in
       rez) seconds=35 ;;
       identify|format7_line) seconds=25 ;;
+      qnl) seconds=30 ;;
       template|dump) seconds=20 ;;
       format8_line|diskuse_line|voice_line|web_line|country_line) seconds=15 ;;
       *) seconds=20 ;;
@@ -33,8 +34,11 @@ if command -v clang++ >/dev/null 2>&1 && [ "${QN_SKIP_FUZZ:-0}" != "1" ]; then
     seeds=()
     [ -d "tests/fuzz/corpus-$target" ] && seeds=("tests/fuzz/corpus-$target")
     [ "$target" = rez ] && seeds=(tests/fuzz/corpus)
+    # A saved analysis must load within little memory whatever its counts say.
+    malloc_limit=512
+    [ "$target" = qnl ] && malloc_limit=64
     "build-fuzz/tests/fuzz/qn_fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
-      -malloc_limit_mb=512 -print_final_stats=0 "build-fuzz/corpus-$target" "${seeds[@]}" 2>&1 | tail -n 2
+      -malloc_limit_mb="$malloc_limit" -print_final_stats=0 "build-fuzz/corpus-$target" "${seeds[@]}" 2>&1 | tail -n 2
     echo "fuzz: $target ran without a crash"
   done
 fi

@@ -186,6 +186,8 @@ int CVozevevaApp::DetectFileType(InputFile& file, std::string_view line, int kin
         if (format != std::string_view::npos && format + 7 < line.size()) version = line[format + 7];
         if (version == '7') {
             r.Kind = kKindStatsFormat7;
+            // The all-files frequent-user rows follow the statistics format identified last.
+            prefs.SetInt(pref::LogFormat, kKindStatsFormat7);
             const char delimiter = line.size() > 11 ? line[11] : '\t';
             r.Delimiter[0] = delimiter;
             r.Delimiter[1] = 0;
@@ -212,6 +214,7 @@ int CVozevevaApp::DetectFileType(InputFile& file, std::string_view line, int kin
         if (Contains(line, "Format=8")) {
             r.Kind = kindHint == kKindSpeedtally ? kKindSpeedtally
                      : kindHint == kKindLiveCounters ? kKindLiveCounters : kKindStatsFormat8;
+            if (r.Kind == kKindStatsFormat8) prefs.SetInt(pref::LogFormat, kKindStatsFormat8);
             r.Delimiter[0] = '\t';
             r.Delimiter[1] = 0;
         } else {

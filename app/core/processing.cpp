@@ -202,6 +202,7 @@ void CVozevevaApp::ClearAnalysisTables() {
     FileChoiceList.clear();
     ::ClearAnalysisTables(Analysis(), GetPreferences());
     ClearReaderTables();
+    if (GetEngineHooks().clearRunTables) GetEngineHooks().clearRunTables();
     GetAnalysisState().InputStarted = 0;
 }
 

@@ -69,6 +69,9 @@ struct EngineHooks {
     bool (*countriesLoading)() = nullptr;
     // Keys that later parts add to the run summary, before "saved" and "report".
     void (*addSummaryKeys)(CVozevevaApp& app, std::vector<std::pair<std::string, std::string>>& items) = nullptr;
+    // Empties the tables that later parts keep per analysis (caches, country counts), whenever the
+    // run tables are emptied.
+    void (*clearRunTables)() = nullptr;
 };
 void SetEngineHooks(const EngineHooks& hooks);
 const EngineHooks& GetEngineHooks();

@@ -1,0 +1,58 @@
+// Saved-analysis bytes: a read-only view of a stored file or of bytes in memory, with every
+// resource read checked against the container, and the image the writer builds from scratch.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/resources/rez_container.h"
+
+class QnlSource {
+public:
+    QnlSource();
+    ~QnlSource();
+    QnlSource(const QnlSource&) = delete;
+    QnlSource& operator=(const QnlSource&) = delete;
+    // Opens read-only; 0, a file-system status, or the container's status for a damaged map.
+    StatusCode OpenFile(const std::string& path);
+    // Over bytes the caller keeps alive.
+    StatusCode OpenMemory(const uint8_t* data, size_t size);
+    bool IsOpen() const { return open_; }
+    bool Has(FourCC type, int32_t id);
+    // The resource's bytes; false when absent or damaged.
+    bool Get(FourCC type, int32_t id, std::string* out);
+    void Close();
+
+private:
+    StatusCode ReadMap(std::unique_ptr<RezByteSource> source);
+    std::unique_ptr<RezByteSource> source_;
+    RezMap map_;
+    int fd_ = -1;
+    bool open_ = false;
+};
+
+// A new container built in writer order: types in the order first added, resources in the order
+// added within their type.
+class QnlImage {
+public:
+    void Add(FourCC type, int32_t id, std::string bytes);
+    bool Has(FourCC type, int32_t id) const;
+    // False once a resource would start beyond the container's 24-bit data offsets.
+    bool Fits() const { return lastStart_ < kRezNoDataOffset; }
+    // The container's bytes; 4704 when it would pass the 24-bit data limit.
+    StatusCode Build(std::vector<uint8_t>* out) const;
+    void Clear() {
+        entries_.clear();
+        dataLength_ = lastStart_ = 0;
+    }
+private:
+    struct Entry {
+        FourCC type;
+        int16_t id;
+        std::string bytes;
+    };
+    std::vector<Entry> entries_;
+    uint64_t dataLength_ = 0;  // length fields and data of every entry
+    uint64_t lastStart_ = 0;   // where the last entry's length field starts
+};

@@ -1,0 +1,446 @@
+// The saved-analysis writer.
+#include "data/qnl_writer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/vozeveva_app.h"
+#include "data/qnl_source.h"
+#include "data/report_controller.h"
+#include "platform/os/folders.h"
+#include "runtime/debuglog.h"
+
+namespace {
+constexpr const char* kAllFiles = "All Files";
+
+struct SaveJob {
+    QnlImage image;
+    std::string target;
+    std::string temp;
+    int fd = -1;
+    bool open = false;
+    void Reset() {
+        image.Clear();
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        if (!temp.empty()) ::unlink(temp.c_str());
+        temp.clear();
+        target.clear();
+        open = false;
+    }
+};
+SaveJob& Job() {
+    static SaveJob job;
+    return job;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void Progress(CVozevevaApp& app, int step) {
+    CRunDisplay* display = app.GetRunDisplay();
+    if (!display) return;
+    display->SetStatusText(RunWindow::Main, 2, "Saving Statistics File Infomation.....");
+    display->ShowProgress(RunWindow::Main, true);
+    display->SetProgress(RunWindow::Main, step * 100 / 30, 100);
+}
+
+int32_t FileCountOf(const AnalysisDataSet& ds) {
+    const int32_t n = ds.state->OtherFileCount;
+    return n < 0 ? 0 : (n > qnl::kMaxFiles ? qnl::kMaxFiles : n);
+}
+
+std::string Decimal(int64_t v) { return std::to_string(v); }
+
+void AddTable(FourCC type, int32_t id, TextTable table) {
+    if (!table) return;
+    ScrambleText(*table);
+    Job().image.Add(type, id, std::move(*table));
+}
+
+// The per-file tables of one protocol step under each file index, then under -1.
+void WriteProtocolStep(AnalysisDataSet& ds, const qnl::ProtocolTable& p, bool clientTables) {
+    int32_t i = 0;
+    for (const auto& entry : *ds.inputFileNames) {
+        AddTable(p.type, i, CReportController::BuildUserLoginsTable(ds, entry.second, p.mask, p.index));
+        if (clientTables) {
+            AddTable(qnl::kQnli, i, CReportController::BuildUserIdClientCounts(ds, entry.second));
+            AddTable(qnl::kQnlc, i, CReportController::BuildClientCounts(ds, entry.second));
+        }
+        ++i;
+    }
+    if (ds.inputFileNames->size() > 1) {
+        AddTable(p.type, -1, CReportController::BuildUserLoginsTable(ds, kAllFiles, p.mask, p.index));
+        if (clientTables) {
+            AddTable(qnl::kQnli, -1, CReportController::BuildUserIdClientCounts(ds, kAllFiles));
+            AddTable(qnl::kQnlc, -1, CReportController::BuildClientCounts(ds, kAllFiles));
+        }
+    }
+}
+
+std::string ContainerLinks(const AnalysisDataSet& ds, int32_t files) {
+    std::string out;
+    for (const auto& [file, kinds] : *ds.containerOpens) {
+        if (file < 0 || file >= files) continue;
+        for (int kind = 0; kind < 3; ++kind) {
+            for (const auto& [container, count] : kinds[static_cast<size_t>(kind)]) {
+                PutLE32(out, static_cast<uint32_t>(file));
+                PutLE32(out, static_cast<uint32_t>(kind));
+                PutLE32(out, static_cast<uint32_t>(container));
+                PutLE32(out, static_cast<uint32_t>(count));
+            }
+        }
+    }
+    return out;
+}
+
+// Performs one step; false when its condition was off and nothing was done.
+bool DoStep(AnalysisDataSet& ds, int step) {
+    const Preferences& p = *ds.prefs;
+    QnlImage& image = Job().image;
+    const int32_t n = FileCountOf(ds);
+    switch (step) {
+        case 0:
+            if (ds.state->OtherFileCount > 1) {
+                std::memset(ds.state->SelectedFile, 0, sizeof ds.state->SelectedFile);
+                std::memcpy(ds.state->SelectedFile, kAllFiles, std::strlen(kAllFiles));
+            }
+            return true;
+        case 1:
+            image.Add(qnl::kVerh, 0, "QNLA");
+            image.Add(qnl::kVers, 0, Decimal(qnl::kVersion));
+            image.Add(qnl::kQNgl, 0, std::string(reinterpret_cast<const char*>(p.bytes), kPreferencesSize));
+            return true;
+        case 2: {
+            const std::vector<uint8_t> bytes = SerializeAnalysisState(*ds.state);
+            image.Add(qnl::kQNla, 0, std::string(bytes.begin(), bytes.end()));
+            return true;
+        }
+        case 3: {
+            std::string out;
+            int32_t count = 0;
+            for (const auto& entry : *ds.inputFiles) {
+                if (count++ >= n) break;
+                const std::vector<uint8_t> bytes = SerializeInputFile(entry.second.record);
+                out.append(bytes.begin(), bytes.end());
+            }
+            out.resize(static_cast<size_t>(n) * qnl::kInputFileBytes, '\0');
+            image.Add(qnl::kQNfn, 0, std::move(out));
+            return true;
+        }
+        case 4: {
+            image.Add(qnl::kFNum, 0, Decimal(n));
+            std::string out;
+            for (int32_t i = 0; i < n && static_cast<size_t>(i) < ds.fileAnalyses->size(); ++i) {
+                const std::vector<uint8_t> bytes = SerializeFileAnalysis((*ds.fileAnalyses)[static_cast<size_t>(i)]);
+                out.append(bytes.begin(), bytes.end());
+            }
+            // Fewer finished files than the count: zero records, so that the reader finds n.
+            out.resize(static_cast<size_t>(n) * qnl::kFileAnalysisBytes, '\0');
+            image.Add(qnl::kQNdt, 0, std::move(out));
+            return true;
+        }
+        case 5:
+            return true;
+        case 18:
+            if (!p.IsOn(pref::Actions) || !p.IsOn(pref::SaveStatControl)) return false;
+            image.Add(qnl::kUAct, 0, WriteNameList(*ds.runActions));
+            {
+                int32_t i = 0;
+                for (const auto& entry : *ds.inputFileNames) {
+                    AddTable(qnl::kActi, i++, CReportController::BuildStatisticsTable(ds, entry.second));
+                }
+            }
+            image.Add(qnl::kActc, 0, NestedMapToBlob(*ds.actionCounts));
+            if (ds.inputFileNames->size() > 1) AddTable(qnl::kActi, -1, CReportController::BuildStatisticsTable(ds, kAllFiles));
+            return true;
+        case 19: {
+            if (!p.IsOn(pref::ActivityByIp) || !p.IsOn(pref::SaveIPActivity) || ds.ipAddresses->GetCount() == 0) {
+                return false;
+            }
+            image.Add(qnl::kQNip, 0, WriteNameList(*ds.ipAddresses));
+            // Building every file's IP rows fills the per-file country counts the shares need.
+            for (const auto& entry : *ds.inputFileNames) CReportController::BuildIpActivityTable(ds, entry.second);
+            std::vector<std::map<std::string, int32_t>> counts = ds.side->FileCountryCounts;
+            counts.resize(ds.inputFileNames->size());
+            ComputeCountryShares(counts, ds.side->RunCountryShares, ds.side->FileCountryShares);
+            ds.state->NestedMapsBuilt = 1;
+            image.Add(qnl::kIp2d, 0,
+                      CountrySharesToBlob(ds.side->RunCountryShares, ds.side->FileCountryShares,
+                                          p.GetInt(pref::ShowNumofCountry)));
+            return true;
+        }
+        case 20:
+            if (p.IsOn(pref::OuActivity) && p.IsOn(pref::SaveOU) && ds.orgUnits->GetCount() > 0) {
+                image.Add(qnl::kQNou, 0, WriteNameList(*ds.orgUnits));
+            }
+            return true;
+        case 21:
+            if (p.IsOn(pref::UsersDailyActivity) && p.IsOn(pref::SaveUsersActivity)) {
+                image.Add(qnl::kFUid, 0, WriteNameList(*ds.userIds));
+            }
+            return true;
+        case 24:
+            if (p.IsOn(pref::Conference) && p.IsOn(pref::SaveConferences)) {
+                image.Add(qnl::kXcon, 0, WriteNameList(*ds.containers[0]));
+            }
+            return true;
+        case 25:
+            if (p.IsOn(pref::Folder) && p.IsOn(pref::SaveFolders)) image.Add(qnl::kXfol, 0, WriteNameList(*ds.containers[1]));
+            return true;
+        case 26:
+            if (p.IsOn(pref::Document) && p.IsOn(pref::SaveDocument)) image.Add(qnl::kXdoc, 0, WriteNameList(*ds.containers[2]));
+            image.Add(qnl::kXcfd, 1, ContainerLinks(ds, n));
+            return true;
+        case 28:
+            if (p.IsOn(pref::Performance) && p.IsOn(pref::SavePerfomance)) {
+                for (int32_t i = 0; i < n; ++i) {
+                    std::string out;
+                    auto samples = ds.perfSamples->find(i);
+                    if (samples != ds.perfSamples->end()) {
+                        for (const PerfSample& s : samples->second) {
+                            static_assert(sizeof(PerfSample) == qnl::kPerfSampleBytes);
+                            out.append(reinterpret_cast<const char*>(&s), sizeof s);
+                        }
+                    }
+                    image.Add(qnl::kQNpr, i, std::move(out));
+                }
+            }
+            return true;
+        default:
+            if (step >= 6 && step <= 17) {
+                const qnl::ProtocolTable& t = qnl::kProtocolTables[step - 6];
+                if (!p.IsOn(t.switchOffset) || !p.IsOn(pref::SaveProtocolsInfo)) return false;
+                WriteProtocolStep(ds, t, step == 6);
+            }
+            return true;
+    }
+}
+
+void FailSave(CVozevevaApp& app, const std::string& reason) {
+    const std::string target = Job().target;
+    LogPrintf("Saved analysis not written: %s: %s\n", target.empty() ? "(no file)" : target.c_str(), reason.c_str());
+    Job().Reset();
+    if (CRunDisplay* display = app.GetRunDisplay()) display->ShowProgress(RunWindow::Main, false);
+    app.ShowStatusString("File Not Saved.");
+    app.NoteOutputFailed("File Not Saved. " + (target.empty() ? std::string() : target + ": ") + reason);
+    app.SetSavedPath(std::string());
+    app.SetState(kStateSaved);
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Keeps an existing saved analysis of the target name under its dated name; false (with the
+// reason) when something else holds the name or the rename fails.
+bool KeepEarlierSave(const std::string& target, std::string* kept, std::string* reason) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) return true;
+    QnlSource earlier;
+    std::string signature;
+    if (!S_ISREG(st.st_mode) || earlier.OpenFile(target) != 0 || !earlier.Get(qnl::kVerh, 0, &signature) ||
+        signature != qnl::kSignature) {
+        *reason = "a file that is no saved analysis has that name";
+        return false;
+    }
+    earlier.Close();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string name = ArchiveNameFor(target);
+        // link() never replaces an existing file, unlike rename().
+        if (::link(target.c_str(), name.c_str()) == 0) {
+            ::unlink(target.c_str());
+            *kept = name;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    *reason = std::string("the earlier save could not be kept: ") + std::strerror(errno);
+    return false;
+}
+
+void Finish(CVozevevaApp& app) {
+    SaveJob& job = Job();
+    std::vector<uint8_t> bytes;
+    StatusCode err = job.image.Build(&bytes);
+    if (err) {
+        FailSave(app, "the analysis is too large for one file (status " + std::to_string(err) + ")");
+        return;
+    }
+    if (!WriteAll(job.fd, bytes.data(), bytes.size()) || ::fsync(job.fd) != 0) {
+        FailSave(app, std::string("writing failed: ") + std::strerror(errno));
+        return;
+    }
+    ::close(job.fd);
+    job.fd = -1;
+    std::string kept, reason;
+    if (!KeepEarlierSave(job.target, &kept, &reason)) {
+        FailSave(app, reason);
+        return;
+    }
+    if (::rename(job.temp.c_str(), job.target.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        if (!kept.empty()) ::rename(kept.c_str(), job.target.c_str());
+        FailSave(app, "the file could not be put in place: " + why);
+        return;
+    }
+    if (!kept.empty()) LogPrintf("Saved analysis: the earlier save is kept as %s\n", kept.c_str());
+    job.temp.clear();
+    const std::string target = job.target;
+    job.Reset();
+    if (CRunDisplay* display = app.GetRunDisplay()) display->ShowProgress(RunWindow::Main, false);
+    app.SetSavedPath(target);
+    app.SetState(kStateSaved);
+    app.ShowStatusString("File Saved.");
+}
+}  // namespace
+
+std::string DefaultAnalysedDataFolder() {
+    const std::string documents = GetDocumentsFolder();
+    if (documents.empty()) return std::string();
+    return documents + "/Quillane/ZuzIdavuzor/AnalyzedData";
+}
+
+bool IsDefaultAnalysedDataFolder(const std::string& path) { return path == DefaultAnalysedDataFolder(); }
+
+bool EnsureAnalysedDataFolder() {
+    const std::string documents = GetDocumentsFolder();
+    if (documents.empty()) return false;
+    const std::string first = documents + "/Quillane/ZuzIdavuzor";
+    if (!MakeFolderPath(first, 0755)) return false;
+    MakeFolderPath(first + "/AnalyzedData", 0755);
+    return true;
+}
+
+std::string AnalysedDataFolderOf(const Preferences& prefs) {
+    const std::string folder = prefs.GetText(pref::AnalysedDataFolder);
+    return folder.empty() ? DefaultAnalysedDataFolder() : folder;
+}
+
+std::string MakeAnalysedDataFileName(const AnalysisDataSet& ds) {
+    auto stemOf = [](const std::string& name) { return name.substr(0, name.find('.')); };
+    std::string stem;
+    switch (ds.state->RunMode) {
+        case 0: {
+            std::string folder = ds.prefs->GetText(pref::LogFolder);
+            if (ds.prefs->GetByte(pref::FolderMode) != 1) return std::string();
+            while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+            const size_t slash = folder.rfind('/');
+            stem = slash == std::string::npos ? folder : folder.substr(slash + 1);
+            if (stem.empty() || stem == "/" || stem == "." || stem == "..") return std::string();
+            return stem + ".qnl";
+        }
+        case 1:
+            if (ds.fileAnalyses->empty()) return std::string();
+            stem = stemOf(std::string(ds.fileAnalyses->front().Name, strnlen(ds.fileAnalyses->front().Name, 64)));
+            stem += "(+" + std::to_string(ds.inputFiles->size()) + ")";
+            break;
+        case 2:
+            if (ds.fileAnalyses->empty()) return std::string();
+            stem = stemOf(std::string(ds.fileAnalyses->back().Name, strnlen(ds.fileAnalyses->back().Name, 64)));
+            break;
+        default:
+            return std::string();
+    }
+    if (stem.empty() || stem.find('/') != std::string::npos) return std::string();
+    return stem + ".qnl";
+}
+
+std::string ArchiveNameFor(const std::string& path) {
+    struct stat st {};
+    time_t when = ::lstat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+    struct tm local {};
+    localtime_r(&when, &local);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::string base = path;
+    if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".qnl") == 0) base.resize(base.size() - 4);
+    base += stamp;
+    std::string name = base + ".qnl";
+    for (int i = 1; PathExists(name) && i < 100000; ++i) name = base + "-" + std::to_string(i) + ".qnl";
+    return name;
+}
+
+bool OpenAnalysedDataFile(std::string* reason) {
+    SaveJob& job = Job();
+    job.Reset();
+    AnalysisDataSet ds = LiveDataSet();
+    const std::string folder = AnalysedDataFolderOf(*ds.prefs);
+    if (folder.empty()) {
+        *reason = "no Documents folder";
+        return false;
+    }
+    if (IsDefaultAnalysedDataFolder(folder)) EnsureAnalysedDataFolder();
+    const std::string name = MakeAnalysedDataFileName(ds);
+    if (name.empty()) {
+        *reason = "the analysis has no file name";
+        return false;
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *reason = "the folder " + folder + " cannot be made";
+        return false;
+    }
+    job.target = folder + "/" + name;
+    std::string temp = folder + "/." + name + ".XXXXXX";
+    job.fd = ::mkstemp(temp.data());
+    if (job.fd < 0) {
+        *reason = std::string("no temporary file in ") + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(job.fd, 0666 & ~mask);
+    job.temp = temp;
+    job.open = true;
+    return true;
+}
+
+int WriteAnalysedDataStep(CVozevevaApp& app, int /*saveMode*/) {
+    int step = GetProcessingState().SaveStep;
+    if (step < 0) step = 0;
+    if (step > 29) return 29;
+    Progress(app, step);
+    if (step == 0) {
+        std::string reason;
+        if (!OpenAnalysedDataFile(&reason)) {
+            FailSave(app, reason);
+            return 29;
+        }
+    }
+    if (!Job().open) {
+        FailSave(app, "no save was opened");
+        return 29;
+    }
+    if (step == 29) {
+        Finish(app);
+        return 29;
+    }
+    AnalysisDataSet ds = LiveDataSet();
+    // In the table steps a switched-off step passes on to the next one within the same call.
+    while (!DoStep(ds, step) && step >= 6 && step < 19) ++step;
+    if (!Job().image.Fits()) {
+        // Resources must start within the container's 16 MiB of data offsets: stop at once
+        // rather than build the rest of a file that cannot be written.
+        FailSave(app, "the analysis is too large for one file (status 4704)");
+        return 29;
+    }
+    return step + 1;
+}

@@ -1,0 +1,420 @@
+// Table builders of the report side over a data-set bundle.
+#include "data/report_controller.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "data/qnl_source.h"
+#include "files/resources/resource_file.h"
+
+namespace {
+constexpr const char* kAllFiles = "All Files";
+CountryLookupProc gCountryLookup = nullptr;
+
+void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendFormat(std::string& out, const char* format, ...) {
+    char buffer[64];
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) {
+        va_end(copy);
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof buffer) {
+        out.append(buffer, static_cast<size_t>(n));
+    } else {
+        std::string big(static_cast<size_t>(n) + 1, '\0');
+        std::vsnprintf(big.data(), big.size(), format, copy);
+        out.append(big.data(), static_cast<size_t>(n));
+    }
+    va_end(copy);
+}
+
+const std::string& KeyText(const CKeyedTable* table, int32_t index) {
+    static const std::string empty;
+    if (!table || index < 0 || index >= table->GetCount()) return empty;
+    return table->KeyAt(index);
+}
+
+int32_t KindOfFile(const AnalysisDataSet& ds, int32_t fileIndex) {
+    auto name = ds.inputFileNames->find(static_cast<int16_t>(fileIndex));
+    if (fileIndex < INT16_MIN || fileIndex > INT16_MAX || name == ds.inputFileNames->end()) return 0;
+    auto file = ds.inputFiles->find(name->second);
+    return file == ds.inputFiles->end() ? 0 : file->second.record.Kind;
+}
+
+// The file's login flag counts, made with one walk of its events.
+const std::vector<UserLoginFlags>& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex) {
+    auto found = ds.side->LoginFlags.find(fileIndex);
+    if (found != ds.side->LoginFlags.end()) return found->second;
+    std::vector<UserLoginFlags>& list = ds.side->LoginFlags[fileIndex];
+    const int login = ds.runActions->Find("Login");
+    if (login < 0) return list;
+    ds.userEvents->ForEachList(fileIndex, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
+        if (action != login) return;
+        UserLoginFlags entry{user, {}};
+        for (size_t i = 0; i < count; ++i) {
+            auto it = std::find_if(entry.flagCounts.begin(), entry.flagCounts.end(),
+                                   [&](const auto& fc) { return fc.first == events[i].flags; });
+            if (it == entry.flagCounts.end()) {
+                entry.flagCounts.emplace_back(events[i].flags, 1);
+            } else {
+                ++it->second;
+            }
+        }
+        list.push_back(std::move(entry));
+    });
+    return list;
+}
+
+// Login events of one file matching the mask, per user of the file, in ascending user order.
+template <typename Add>
+void CountMatchingLogins(const AnalysisDataSet& ds, int32_t fileIndex, int32_t mask, Add add) {
+    if (mask <= 0) return;
+    for (const UserLoginFlags& entry : LoginFlagsOf(ds, fileIndex)) {
+        int64_t n = 0;
+        for (const auto& [flags, count] : entry.flagCounts) {
+            if ((flags & mask) == mask) n += count;
+        }
+        if (n > 0) add(entry.user, n);
+    }
+}
+
+// Most first, equal counts by user index; at most `limit`.
+std::vector<std::pair<int32_t, int64_t>> TopUsers(std::vector<std::pair<int32_t, int64_t>> list, int32_t limit) {
+    const size_t take = limit <= 0 ? 0 : std::min(list.size(), static_cast<size_t>(limit));
+    std::partial_sort(list.begin(), list.begin() + static_cast<ptrdiff_t>(take), list.end(),
+                      [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+    list.resize(take);
+    return list;
+}
+
+// A user's session time of a protocol in one file, or summed over every file (fileIndex -1).
+int64_t SessionSeconds(const AnalysisDataSet& ds, int32_t user, int32_t protocolIndex, int32_t fileIndex) {
+    if (!ds.userCounts || protocolIndex < 0 || protocolIndex > 12) return 0;
+    int64_t total = 0;
+    if (fileIndex >= 0) {
+        auto it = ds.userCounts->find({fileIndex, user});
+        return it == ds.userCounts->end() ? 0 : it->second.durations[protocolIndex];
+    }
+    for (const auto& entry : *ds.inputFileNames) {
+        auto it = ds.userCounts->find({entry.first, user});
+        if (it != ds.userCounts->end()) total += it->second.durations[protocolIndex];
+    }
+    return total;
+}
+
+void FrequentRows(const AnalysisDataSet& ds, const std::vector<std::pair<int32_t, int64_t>>& top, int32_t kind,
+                  int32_t protocolIndex, int32_t fileIndex, std::string& out) {
+    for (const auto& [user, count] : top) {
+        if (count <= 0) continue;
+        const std::string& id = KeyText(ds.userIds, user);
+        if (kind == kKindStatsFormat7) {
+            AppendFormat(out, "%s\t%lld\r", id.c_str(), static_cast<long long>(count));
+        } else if (kind == kKindStatsFormat8) {
+            const int64_t t = SessionSeconds(ds, user, protocolIndex, fileIndex);
+            AppendFormat(out, "%s\t%lld\t%d hour %d min %d sec\r", id.c_str(), static_cast<long long>(count),
+                         static_cast<int>(t / 3600), static_cast<int>(t % 3600 / 60), static_cast<int>(t % 60));
+        }
+    }
+}
+
+std::vector<std::string> SortedKeys(const CKeyedTable* table) {
+    std::vector<std::string> keys(table->Keys().begin(), table->Keys().end());
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::string ChoiceList(const CKeyedTable* table) {
+    std::string out;
+    int k = 0;
+    for (const std::string& key : SortedKeys(table)) {
+        out += key;
+        AppendFormat(out, "=%d;", k++);
+    }
+    return out;
+}
+
+std::map<std::string, std::string>* FileCache(AnalysisDataSet& ds, int32_t fileIndex) {
+    auto& cache = ds.side->FileTextCache;
+    if (fileIndex < 0) return nullptr;
+    if (cache.size() < ds.inputFileNames->size()) cache.resize(ds.inputFileNames->size());
+    return static_cast<size_t>(fileIndex) < cache.size() ? &cache[static_cast<size_t>(fileIndex)] : nullptr;
+}
+
+// A cached table, or null.
+const std::string* Cached(const std::map<std::string, std::string>* cache, const std::string& key) {
+    if (!cache) return nullptr;
+    auto it = cache->find(key);
+    return it == cache->end() ? nullptr : &it->second;
+}
+
+// The user id of a user-client key "user_version_file\r": the text before the '_' that precedes
+// the version.
+std::string UserOfClientKey(const std::string& key) {
+    const size_t last = key.rfind('_');
+    if (last == std::string::npos || last == 0) return key;
+    const size_t version = key.rfind('_', last - 1);
+    return version == std::string::npos ? key : key.substr(0, version);
+}
+}  // namespace
+
+void SetCountryLookup(CountryLookupProc proc) { gCountryLookup = proc; }
+
+MemHandle TextTableToHandle(const TextTable& table) {
+    if (!table) return 0;
+    MemHandle h = 0;
+    if (HandleFromBytes(table->data(), &h, static_cast<uint32_t>(table->size())) != 0) return 0;
+    return h;
+}
+
+int32_t CReportController::FileIndexOf(const AnalysisDataSet& ds, std::string_view name) {
+    for (const auto& [index, fileName] : *ds.inputFileNames) {
+        if (fileName == name) return index;
+    }
+    return -1;
+}
+
+std::string CReportController::FileNameOf(const AnalysisDataSet& ds, int32_t index) {
+    if (index < INT16_MIN || index > INT16_MAX) return std::string();
+    auto it = ds.inputFileNames->find(static_cast<int16_t>(index));
+    return it == ds.inputFileNames->end() ? std::string() : it->second;
+}
+
+TextTable CReportController::BuildFileFrequentUsersTable(AnalysisDataSet& ds, int32_t fileIndex, int32_t mask,
+                                                        int32_t protocolIndex) {
+    if (ds.userEvents->Size() == 0) return std::nullopt;
+    std::vector<std::pair<int32_t, int64_t>> counts;
+    CountMatchingLogins(ds, fileIndex, mask, [&](int32_t user, int64_t n) { counts.emplace_back(user, n); });
+    std::string out;
+    FrequentRows(ds, TopUsers(counts, std::min(ds.userIds->GetCount(), ds.prefs->GetInt(pref::FrequentUsers))),
+                 KindOfFile(ds, fileIndex), protocolIndex, fileIndex, out);
+    return out;
+}
+
+TextTable CReportController::BuildAllFilesFrequentUsersTable(AnalysisDataSet& ds, int32_t mask,
+                                                            int32_t protocolIndex) {
+    // Users are counted in one array over the run's users; only those with logins are ranked.
+    std::vector<int64_t> perUser;
+    for (const auto& entry : *ds.inputFileNames) {
+        CountMatchingLogins(ds, entry.first, mask, [&](int32_t user, int64_t n) {
+            if (user < 0) return;
+            if (static_cast<size_t>(user) >= perUser.size()) perUser.resize(static_cast<size_t>(user) + 1, 0);
+            perUser[static_cast<size_t>(user)] += n;
+        });
+    }
+    std::vector<std::pair<int32_t, int64_t>> counts;
+    for (size_t u = 0; u < perUser.size(); ++u) {
+        if (perUser[u] > 0) counts.emplace_back(static_cast<int32_t>(u), perUser[u]);
+    }
+    std::string out;
+    FrequentRows(ds, TopUsers(counts, std::min(ds.userIds->GetCount(), ds.prefs->GetInt(pref::FrequentUsers))),
+                 ds.prefs->GetInt(pref::LogFormat), protocolIndex, -1, out);
+    return out;
+}
+
+TextTable CReportController::BuildUserLoginsTable(AnalysisDataSet& ds, const std::string& fileName, int32_t mask,
+                                                  int32_t protocolIndex) {
+    if (fileName != kAllFiles) {
+        return BuildFileFrequentUsersTable(ds, FileIndexOf(ds, fileName), mask, protocolIndex);
+    }
+    const std::string key = std::to_string(mask);
+    if (const std::string* cached = Cached(&ds.side->AllFilesCache, key)) return *cached;
+    TextTable table = BuildAllFilesFrequentUsersTable(ds, mask, protocolIndex);
+    if (table) ds.side->AllFilesCache[key] = *table;
+    return table;
+}
+
+TextTable CReportController::BuildStatisticsTable(AnalysisDataSet& ds, const std::string& fileName) {
+    if (ds.runActions->GetCount() == 0 && ds.userEvents->Size() == 0) return std::nullopt;
+    auto countOf = [&](int32_t file, int32_t action) {
+        auto f = ds.actionCounts->find(file);
+        if (f == ds.actionCounts->end()) return 0;
+        auto a = f->second.find(action);
+        return a == f->second.end() ? 0 : a->second;
+    };
+    if (fileName == kAllFiles) {
+        if (const std::string* cached = Cached(&ds.side->AllFilesCache, "CONTROL")) return *cached;
+        std::vector<std::string> rows;
+        for (const auto& [index, name] : *ds.inputFileNames) {
+            for (int32_t action : ds.userEvents->Actions(index)) {
+                std::string row;
+                AppendFormat(row, "%s\t%s\t%d\r", name.c_str(), KeyText(ds.runActions, action).c_str(), countOf(index, action));
+                rows.push_back(std::move(row));
+            }
+        }
+        std::sort(rows.begin(), rows.end());
+        std::string out;
+        for (const std::string& row : rows) out += row;
+        ds.side->AllFilesCache["CONTROL"] = out;
+        return out;
+    }
+    const int32_t file = FileIndexOf(ds, fileName);
+    std::string out;
+    for (int32_t action : ds.userEvents->Actions(file)) {
+        if (action < 0) continue;
+        AppendFormat(out, "%s\t%d\r", KeyText(ds.runActions, action).c_str(), countOf(file, action));
+    }
+    return out;
+}
+
+TextTable CReportController::BuildIpActivityTable(AnalysisDataSet& ds, const std::string& fileName) {
+    if (ds.ipAddresses->GetCount() == 0) return std::string();
+    const bool allFiles = fileName == kAllFiles;
+    if (allFiles) {
+        if (const std::string* cached = Cached(&ds.side->AllFilesCache, "IP")) return *cached;
+    }
+    auto& countryCounts = ds.side->FileCountryCounts;
+    if (countryCounts.size() < ds.inputFileNames->size()) countryCounts.resize(ds.inputFileNames->size());
+    std::string out;
+    std::vector<uint8_t> marks;
+    auto fileRows = [&](int32_t n, const std::string& name) {
+        std::map<std::string, int32_t>* counts =
+            n >= 0 && static_cast<size_t>(n) < countryCounts.size() ? &countryCounts[static_cast<size_t>(n)] : nullptr;
+        if (counts) counts->clear();
+        // Distinct addresses of the file's events: marks over the address table, reset after use.
+        std::vector<int32_t> seen;
+        marks.resize(static_cast<size_t>(ds.ipAddresses->GetCount()), 0);
+        ds.userEvents->ForEachList(n, [&](int32_t, int32_t, const UserEvent* events, size_t count) {
+            for (size_t i = 0; i < count; ++i) {
+                const int32_t ip = events[i].ipIndex;
+                if (ip >= 0 && static_cast<size_t>(ip) < marks.size() && !marks[static_cast<size_t>(ip)]) {
+                    marks[static_cast<size_t>(ip)] = 1;
+                    seen.push_back(ip);
+                }
+            }
+        });
+        for (int32_t ip : seen) marks[static_cast<size_t>(ip)] = 0;
+        std::sort(seen.begin(), seen.end());
+        for (int32_t ip : seen) {
+            const std::string& address = KeyText(ds.ipAddresses, ip);
+            std::string code, country;
+            const bool haveCountries = gCountryLookup && gCountryLookup(address, &code, &country);
+            if (haveCountries) {
+                if (counts) ++(*counts)[code];
+                if (country.empty()) country = "Unknown";
+                if (allFiles) {
+                    AppendFormat(out, "%s\t%s\t%s\t%s\r", name.c_str(), address.c_str(), country.c_str(), "");
+                } else {
+                    AppendFormat(out, "%s\t%s\t%s\r", address.c_str(), country.c_str(), "");
+                }
+            } else if (allFiles) {
+                AppendFormat(out, "%s\t%s\t%s\r", name.c_str(), address.c_str(), "");
+            } else {
+                AppendFormat(out, "%s\t%s\r", address.c_str(), "");
+            }
+        }
+    };
+    if (allFiles) {
+        for (const auto& [index, name] : *ds.inputFileNames) fileRows(index, name);
+        ds.side->AllFilesCache["IP"] = out;
+    } else {
+        const int32_t n = FileIndexOf(ds, fileName);
+        if (n >= 0) fileRows(n, fileName);
+    }
+    return out;
+}
+
+TextTable CReportController::BuildIpChoiceList(AnalysisDataSet& ds) { return ChoiceList(ds.ipAddresses); }
+TextTable CReportController::BuildOrgUnitChoiceList(AnalysisDataSet& ds) { return ChoiceList(ds.orgUnits); }
+TextTable CReportController::BuildUserIdChoiceList(AnalysisDataSet& ds) { return ChoiceList(ds.userIds); }
+
+TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const std::string& fileName) {
+    const auto& versions = Analysis().UserClientVersions;
+    if (fileName == kAllFiles) {
+        if (const std::string* cached = Cached(&ds.side->AllFilesCache, "UserIDClientCount")) return *cached;
+        std::string out;
+        for (const auto& [key, value] : versions) {
+            AppendFormat(out, "%s\t%s\t%d\r", FileNameOf(ds, value.first).c_str(), UserOfClientKey(key).c_str(),
+                         value.second);
+        }
+        ds.side->AllFilesCache["UserIDClientCount"] = out;
+        return out;
+    }
+    const int32_t file = FileIndexOf(ds, fileName);
+    std::map<std::string, std::string>* cache = FileCache(ds, file);
+    if (const std::string* cached = Cached(cache, "UserIDClientCount")) return *cached;
+    // One walk of the map fills every file's table, so that a save of many files never walks it
+    // once per file.
+    std::vector<std::string> perFile(ds.inputFileNames->size());
+    for (const auto& [key, value] : versions) {
+        if (value.first < 0 || static_cast<size_t>(value.first) >= perFile.size()) continue;
+        AppendFormat(perFile[static_cast<size_t>(value.first)], "%s\t%d\r", UserOfClientKey(key).c_str(), value.second);
+    }
+    for (size_t i = 0; i < perFile.size(); ++i) {
+        if (auto* c = FileCache(ds, static_cast<int32_t>(i))) (*c)["UserIDClientCount"] = perFile[i];
+    }
+    return file >= 0 && static_cast<size_t>(file) < perFile.size() ? perFile[static_cast<size_t>(file)] : std::string();
+}
+
+TextTable CReportController::BuildClientCounts(AnalysisDataSet& ds, const std::string& fileName) {
+    AnalysisData& d = Analysis();
+    std::string out;
+    if (fileName == kAllFiles) {
+        if (const std::string* cached = Cached(&ds.side->AllFilesCache, "ClientCount")) return *cached;
+        for (const auto& [version, count] : d.ClientVersionCounts) AppendFormat(out, "%s\t%d\r", version.c_str(), count);
+        ds.side->AllFilesCache["ClientCount"] = out;
+        return out;
+    }
+    const int32_t file = FileIndexOf(ds, fileName);
+    std::map<std::string, std::string>* cache = FileCache(ds, file);
+    if (const std::string* cached = Cached(cache, "ClientCount")) return *cached;
+    auto counts = d.FileClientVersionCounts.find(file);
+    if (counts != d.FileClientVersionCounts.end()) {
+        for (const auto& [version, count] : counts->second) AppendFormat(out, "%d\t%d\r", version, count);
+    }
+    if (cache) (*cache)["ClientCount"] = out;
+    return out;
+}
+
+std::string CReportController::BuildFileChoiceListFromIndex(AnalysisDataSet& ds) {
+    std::string out;
+    AnalysisState& a = *ds.state;
+    if (a.OtherFileCount > 1) {
+        AppendFormat(out, "%s%s%d%s", kAllFiles, "=", 0, ";");
+        int position = 1;
+        for (const auto& entry : *ds.inputFileNames) {
+            AppendFormat(out, "%s%s%d%s", entry.second.c_str(), "=", position++, ";");
+        }
+    } else if (a.OtherFileCount == 1 && !ds.inputFiles->empty()) {
+        const std::string& name = ds.inputFiles->begin()->second.name;
+        const size_t n = std::min<size_t>(name.size(), 255);
+        std::memset(a.SingleFileName, 0, sizeof a.SingleFileName);
+        a.SingleFileName[0] = static_cast<uint8_t>(n);
+        std::memcpy(a.SingleFileName + 1, name.data(), n);
+    }
+    return out;
+}
+
+TextTable CReportController::LoadAnalysedResource(const std::string& path, FourCC type, int32_t id) {
+    QnlSource source;
+    if (source.OpenFile(path) != 0) return std::nullopt;
+    std::string bytes;
+    if (!source.Get(type, id, &bytes)) return std::nullopt;
+    return bytes;
+}
+
+bool CReportController::AnalysedDataHasType(const std::string& path, FourCC type) {
+    QnlSource source;
+    return source.OpenFile(path) == 0 && source.Has(type, 0);
+}
+
+TextTable CReportController::GetResourceFromFile(CResourceFile* file, FourCC type, int32_t id) {
+    if (!file) return std::nullopt;
+    MemHandle h = file->GetDetachedResource(type, id);
+    if (!h) return std::nullopt;
+    std::string bytes;
+    {
+        HandleLock lock(h);
+        if (lock) bytes.assign(lock.as<char>(), GetHandleLength(h));
+    }
+    FreeHandle(&h);
+    return bytes;
+}

@@ -1,0 +1,228 @@
+// The saved-analysis writer over the Monday fixture: the file's resources in writer order, the
+// stored tables, saving again beside an earlier save, and saves that must fail.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <regex>
+#include <sys/stat.h>
+
+#include "data/qnl_writer.h"
+#include "qnl_test_support.h"
+
+using namespace qnltest;
+
+namespace {
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class QnlWriter : public QnlTest {};
+
+TEST_F(QnlWriter, MondayFolderIsSavedWithItsResourcesInWriterOrder) {
+    ASSERT_TRUE(Run());
+    const std::string path = DataFolder() + "/Mon.qnl";
+    EXPECT_EQ(Saved(), path);
+    EXPECT_EQ(app_.RunExitStatus(), 0);
+    EXPECT_EQ(FolderNames(DataFolder()), std::vector<std::string>{"Mon.qnl"});
+    const std::string bytes = qntest::ReadFileBytes(path);
+    EXPECT_EQ(TypesOf(bytes), (std::vector<std::string>{"Verh", "Vers", "QNgl", "QNla", "QNfn", "FNum", "QNdt", "Qten",
+                                                         "Qnli", "Qnlc", "Vten", "Hten", "Pten", "Iten", "Ftte", "UAct", "Acti",
+                                                         "Actc", "QNip", "ip2d", "FUid", "xcfd"}));
+    std::string r;
+    ASSERT_TRUE(Resource(path, "Verh", 0, &r));
+    EXPECT_EQ(r, "QNLA");
+    ASSERT_TRUE(Resource(path, "Vers", 0, &r));
+    EXPECT_EQ(r, "1100");
+    ASSERT_TRUE(Resource(path, "QNgl", 0, &r));
+    EXPECT_EQ(r.size(), 14044u);
+    ASSERT_TRUE(Resource(path, "QNla", 0, &r));
+    ASSERT_EQ(r.size(), 3712u);
+    int32_t files = 0;
+    std::memcpy(&files, r.data() + offsetof(AnalysisState, OtherFileCount), 4);
+    EXPECT_EQ(files, 2);
+    EXPECT_STREQ(r.data() + offsetof(AnalysisState, SelectedFile), "All Files");
+    ASSERT_TRUE(Resource(path, "QNfn", 0, &r));
+    EXPECT_EQ(r.size(), 216u);
+    EXPECT_STREQ(r.data() + 4, "a.log");
+    EXPECT_STREQ(r.data() + 108 + 4, "b.log");
+    ASSERT_TRUE(Resource(path, "FNum", 0, &r));
+    EXPECT_EQ(r, "2");
+    ASSERT_TRUE(Resource(path, "QNdt", 0, &r));
+    EXPECT_EQ(r.size(), 5272u);
+    for (const auto& [type, ids] : MapOrder(bytes)) {
+        if (type == "Qten" || type == "Qnli" || type == "Qnlc" || type == "Acti") {
+            EXPECT_EQ(ids, (std::vector<int>{0, 1, -1})) << type;
+        }
+        if (type == "xcfd") EXPECT_EQ(ids, std::vector<int>{1});
+    }
+}
+
+TEST_F(QnlWriter, StoredTablesAreTheBuildersTexts) {
+    ASSERT_TRUE(Run());
+    const std::string path = Saved();
+    struct Case {
+        const char* type;
+        int32_t id;
+        const char* text;
+    } cases[] = {
+        {"Qten", 0, "anna\t2\r"},
+        {"Qten", -1, "anna\t2\rcarl\t1\r"},
+        {"Qnli", 0, "anna\t1100\ranna\t1200\r"},
+        {"Qnlc", -1, "1100\t2\r1200\t1\r"},
+        {"Acti", -1, "a.log\tDownload\t1\ra.log\tLogin\t3\ra.log\tLogout\t1\rb.log\tLogin\t2\r"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Unscrambled(path, c.type, c.id), c.text) << c.type << " " << c.id;
+    std::string r;
+    ASSERT_TRUE(Resource(path, "UAct", 0, &r));
+    CKeyedTable actions;
+    ReadNameList(r, actions);
+    EXPECT_EQ(std::vector<std::string>(actions.Keys().begin(), actions.Keys().end()),
+              (std::vector<std::string>{"Login", "Download", "Logout"}));
+    ASSERT_TRUE(Resource(path, "Actc", 0, &r));
+    std::string ints;
+    for (uint32_t v : {2, 0, 3, 0, 3, 1, 1, 2, 1, 1, 1, 0, 2}) PutLE32(ints, v);
+    EXPECT_EQ(r, ints);
+
+    // The stored texts are those the builders give for the analysis in memory.
+    AnalysisDataSet ds = LiveDataSet();
+    const char* names[] = {"a.log", "b.log", "All Files"};
+    const int32_t ids[] = {0, 1, -1};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(Unscrambled(path, "Qten", ids[k]), CReportController::BuildUserLoginsTable(ds, names[k], 2, 1).value());
+        EXPECT_EQ(Unscrambled(path, "Pten", ids[k]),
+                  CReportController::BuildUserLoginsTable(ds, names[k], 0x20000, 6).value());
+        EXPECT_EQ(Unscrambled(path, "Qnli", ids[k]), CReportController::BuildUserIdClientCounts(ds, names[k]).value());
+        EXPECT_EQ(Unscrambled(path, "Qnlc", ids[k]), CReportController::BuildClientCounts(ds, names[k]).value());
+        EXPECT_EQ(Unscrambled(path, "Acti", ids[k]), CReportController::BuildStatisticsTable(ds, names[k]).value());
+    }
+}
+
+TEST_F(QnlWriter, SavingAgainKeepsTheEarlierFileByItsDate) {
+    ASSERT_TRUE(Run());
+    const std::string path = Saved();
+    const std::string first = qntest::ReadFileBytes(path);
+    std::vector<std::string> settings = AcceptanceSettings();
+    settings.push_back("Pop=0");
+    settings.push_back("SaveStatControl=0");
+    ASSERT_TRUE(Run(settings));
+    EXPECT_EQ(Saved(), path);
+    const std::vector<std::string> names = FolderNames(DataFolder());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], "Mon.qnl");
+    EXPECT_TRUE(std::regex_match(names[0], std::regex("Mon-[0-9]{8}-[0-9]{6}\\.qnl"))) << names[0];
+    EXPECT_EQ(qntest::ReadFileBytes(DataFolder() + "/" + names[0]), first);
+    const std::vector<std::string> types = TypesOf(qntest::ReadFileBytes(path));
+    for (const char* gone : {"Pten", "UAct", "Acti", "Actc"}) {
+        EXPECT_EQ(std::find(types.begin(), types.end(), gone), types.end()) << gone;
+    }
+    // A third save takes the next free name when the dated one is taken.
+    EXPECT_NE(ArchiveNameFor(path), DataFolder() + "/" + names[0]);
+}
+
+TEST_F(QnlWriter, ATextFileOfThatNameStaysAndTheSaveFails) {
+    ASSERT_TRUE(EnsureAnalysedDataFolder());
+    const std::string path = DataFolder() + "/Mon.qnl";
+    qntest::WriteFileBytes(path, "not a saved analysis\n");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(qntest::ReadFileBytes(path), "not a saved analysis\n");
+    EXPECT_EQ(FolderNames(DataFolder()), std::vector<std::string>{"Mon.qnl"});
+    EXPECT_EQ(Saved(), "none");
+    EXPECT_EQ(app_.RunExitStatus(), 4);
+}
+
+TEST_F(QnlWriter, DocumentsAsAFileFailsTheSaveOnce) {
+    rmdir(home_.documentsDir().c_str());
+    qntest::WriteFileBytes(home_.documentsDir(), "a file");
+    ASSERT_EQ(qntest::ReadFileBytes(home_.documentsDir()), "a file");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(app_.State(), kStateDone);
+    EXPECT_EQ(Saved(), "none");
+    EXPECT_EQ(app_.RunExitStatus(), 4);
+    const auto& history = app_.StatusHistory();
+    EXPECT_EQ(std::count(history.begin(), history.end(), "File Not Saved."), 1);
+    const auto& trace = app_.StateTrace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), kStateSaving), 1);
+}
+
+TEST_F(QnlWriter, ProgressFollowsTheSteps) {
+    std::vector<std::string> settings = AcceptanceSettings();
+    for (const char* s : {"Smtp=1", "Nntp=1", "Cifs=1", "Finger=1", "Ldap=1", "Gateway Activity=1"}) settings.push_back(s);
+    ASSERT_TRUE(Run(settings));
+    // With every protocol on, step 15 has a call of its own.
+    EXPECT_FALSE(display_.CallsStartingWith("progress main 50/100").empty());
+    EXPECT_FALSE(display_.CallsStartingWith("progress main 96/100").empty());
+    // With the default protocols, the switched-off steps 11 and 12 pass within the call of step 11.
+    ASSERT_TRUE(Run());
+    EXPECT_FALSE(display_.CallsStartingWith("progress main 36/100").empty());
+    EXPECT_TRUE(display_.CallsStartingWith("progress main 40/100").empty());
+}
+
+TEST_F(QnlWriter, OneFileWritesNoAllFilesTables) {
+    qntest::TempDir logs;
+    qntest::WriteFileBytes(logs.file("a.log"), qntest::ReadFileBytes(MonFolder() + "/a.log"));
+    ASSERT_TRUE(Run(AcceptanceSettings(), logs.path()));
+    const std::string bytes = qntest::ReadFileBytes(Saved());
+    for (const auto& [type, ids] : MapOrder(bytes)) {
+        EXPECT_EQ(std::find(ids.begin(), ids.end(), -1), ids.end()) << type;
+    }
+    std::string r;
+    ASSERT_TRUE(Resource(Saved(), "QNla", 0, &r));
+    EXPECT_STRNE(r.data() + offsetof(AnalysisState, SelectedFile), "All Files");
+}
+
+TEST(QnlFileName, ByRunMode) {
+    AnalysisDataSet ds = LiveDataSet();
+    Preferences saved = *ds.prefs;
+    const AnalysisState savedState = *ds.state;
+    ds.prefs->SetText(pref::LogFolder, "/logs/Mon");
+    ds.prefs->SetByte(pref::FolderMode, 1);
+    ds.state->RunMode = 0;
+    EXPECT_EQ(MakeAnalysedDataFileName(ds), "Mon.qnl");
+    ds.prefs->SetText(pref::LogFolder, "/logs/Mon/");
+    EXPECT_EQ(MakeAnalysedDataFileName(ds), "Mon.qnl");
+    ds.prefs->SetByte(pref::FolderMode, 0);
+    EXPECT_EQ(MakeAnalysedDataFileName(ds), "");
+    ds.state->RunMode = 1;
+    ds.fileAnalyses->clear();
+    FileAnalysis record{};
+    std::strcpy(record.Name, "stats.txt");
+    ds.fileAnalyses->push_back(record);
+    for (const char* n : {"stats.txt", "b.txt", "c.txt", "d.txt"}) (*ds.inputFiles)[n] = InputFile();
+    EXPECT_EQ(MakeAnalysedDataFileName(ds), "stats(+4).qnl");
+    ds.state->RunMode = 2;
+    std::strcpy(record.Name, "last.one.log");
+    ds.fileAnalyses->push_back(record);
+    EXPECT_EQ(MakeAnalysedDataFileName(ds), "last.qnl");
+    ds.state->RunMode = 3;
+    EXPECT_EQ(MakeAnalysedDataFileName(ds), "");
+    ds.fileAnalyses->clear();
+    ds.inputFiles->clear();
+    *ds.prefs = saved;
+    *ds.state = savedState;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QnlImage, AResourceStartingBeyondTheOffsetLimitDoesNotFit) {
+    QnlImage image;
+    image.Add(MakeFourCC("Verh"), 0, "QNLA");
+    image.Add(MakeFourCC("FUid"), 0, std::string(0xFFFFFF - 8, 'x'));
+    EXPECT_TRUE(image.Fits());  // starts at 8: a resource may end beyond the limit
+    image.Add(MakeFourCC("xcfd"), 1, std::string());
+    EXPECT_FALSE(image.Fits());
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(image.Build(&bytes), 4704);
+}
+
+}  // namespace
