@@ -62,7 +62,9 @@ TEST_F(QnlWriter, MondayFolderIsSavedWithItsResourcesInWriterOrder) {
         if (type == "Qten" || type == "Qnli" || type == "Qnlc" || type == "Acti") {
             EXPECT_EQ(ids, (std::vector<int>{0, 1, -1})) << type;
         }
-        if (type == "xcfd") EXPECT_EQ(ids, std::vector<int>{1});
+        if (type == "xcfd") {
+            EXPECT_EQ(ids, std::vector<int>{1});
+        }
     }
 }
 
