@@ -190,7 +190,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         cache.users.clear();
         cache.fileIndex = fileIndex;
     }
-    UserEvent event{-1, -1, 0, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset)};
+    UserEvent event{-1, -1, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset), 0};
     const int user = d.UserIdTable.AddKey(f[4]);
     const size_t u = static_cast<size_t>(user);
     if (u >= cache.users.size()) cache.users.resize(u + 1, nullptr);

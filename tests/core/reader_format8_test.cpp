@@ -191,3 +191,18 @@ TEST(SessionMapOrder, RisingFallingAndRepeatedIds) {
     EXPECT_EQ(falling[1300], 0);
     EXPECT_EQ(falling[1301], 1);
 }
+
+TEST_F(Format8Reader, EventsKeepTheirLineOffsetApartFromTheirFlags) {
+    const std::string header = Header8(false, false);
+    const std::string first = "20240304\t081500\t17\tLogin\tanna\tGUI\t\t\t\t1100\n";
+    InputFile& file = Prepare(header + first + "20240304\t091000\t18\tLogin\tbob\tInternet\tPOP3\n");
+    ReadAll(file);
+    const CUserEventLog& events = Analysis().ActionUserEvents;
+    const UserEvent gui = events.Events(0, Action("Login"), User("anna")).at(0);
+    EXPECT_EQ(gui.lineOffset, static_cast<int32_t>(header.size()));
+    // A login, by the program's own protocol: bits 0 and 1, nothing carried into bit 2.
+    EXPECT_EQ(gui.flags & 0x7, 0x3);
+    const UserEvent pop = events.Events(0, Action("Login"), User("bob")).at(0);
+    EXPECT_EQ(pop.lineOffset, static_cast<int32_t>(header.size() + first.size()));
+    EXPECT_EQ(pop.flags & 0x8001, 0x8001);
+}
