@@ -51,15 +51,15 @@ std::unique_ptr<InstanceListener>& TheListener() {
 
 }  // namespace
 
-int IsScheduledStartDue(const std::string& spec, const DateRecord& today, std::string* error) {
+int IsScheduledStartDue(const std::string& due, const DateRecord& today, std::string* error) {
     // T:YYYY-MM-DD:N
     int type = 0, year = 0, month = 0, day = 0, every = 0;
-    const bool shaped = spec.size() >= 14 && spec[1] == ':' && spec[6] == '-' && spec[9] == '-' && spec[12] == ':' &&
-                        Digits(spec, 0, 1, &type) && Digits(spec, 2, 4, &year) && Digits(spec, 7, 2, &month) &&
-                        Digits(spec, 10, 2, &day) && spec.size() <= 15 && Digits(spec, 13, spec.size() - 13, &every);
+    const bool shaped = due.size() >= 14 && due[1] == ':' && due[6] == '-' && due[9] == '-' && due[12] == ':' &&
+                        Digits(due, 0, 1, &type) && Digits(due, 2, 4, &year) && Digits(due, 7, 2, &month) &&
+                        Digits(due, 10, 2, &day) && due.size() <= 15 && Digits(due, 13, due.size() - 13, &every);
     if (!shaped || type > 3 || year < 1601 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(month, year) ||
         every < 1 || every > 52) {
-        *error = "--if-due needs TYPE:YYYY-MM-DD:WEEKS, not '" + spec + "'";
+        *error = "--if-due needs TYPE:YYYY-MM-DD:WEEKS, not '" + due + "'";
         return -1;
     }
     const int64_t begin = DayNumber(year, month, day);
@@ -78,7 +78,7 @@ int IsScheduledStartDue(const std::string& spec, const DateRecord& today, std::s
     }
 }
 
-int IsScheduledStartDueToday(const std::string& spec, std::string* error) {
+int IsScheduledStartDueToday(const std::string& due, std::string* error) {
     const time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
@@ -86,7 +86,7 @@ int IsScheduledStartDueToday(const std::string& spec, std::string* error) {
     today.year = static_cast<int16_t>(local.tm_year + 1900);
     today.month = static_cast<int16_t>(local.tm_mon + 1);
     today.day = static_cast<int16_t>(local.tm_mday);
-    return IsScheduledStartDue(spec, today, error);
+    return IsScheduledStartDue(due, today, error);
 }
 
 int ClaimScheduledRun(std::string* error) {

@@ -10,9 +10,9 @@ struct DateRecord;
 // The --if-due value "T:YYYY-MM-DD:N" (type, begin date, weeks interval) against the day `today`:
 // 1 due, 0 not due (before the begin date, a once task of another year, an off week of every N
 // weeks), -1 malformed (with the reason).
-int IsScheduledStartDue(const std::string& spec, const DateRecord& today, std::string* error);
+int IsScheduledStartDue(const std::string& due, const DateRecord& today, std::string* error);
 // The same against the local date now.
-int IsScheduledStartDueToday(const std::string& spec, std::string* error);
+int IsScheduledStartDueToday(const std::string& due, std::string* error);
 
 // Takes the scheduled-run lock for the rest of the process and records the run's start in
 // <state folder>/scheduled-last-run: 0, 3 when another scheduled run holds the lock, 1 when the

@@ -285,7 +285,7 @@ TEST(SchedulePage, FilledFromTheCommandsValues) {
 
 TEST(ScheduledStartDue, CronsFieldsAreCompletedHere) {
     const struct {
-        const char* spec;
+        const char* text;
         int year, month, day;
         int due;
     } cases[] = {
@@ -305,7 +305,7 @@ TEST(ScheduledStartDue, CronsFieldsAreCompletedHere) {
     for (const auto& c : cases) {
         DateRecord today{static_cast<int16_t>(c.year), static_cast<int16_t>(c.month), static_cast<int16_t>(c.day), 0, 0, 0, 0};
         std::string error;
-        EXPECT_EQ(IsScheduledStartDue(c.spec, today, &error), c.due) << c.spec << " " << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(IsScheduledStartDue(c.text, today, &error), c.due) << c.text << " " << c.year << "-" << c.month << "-" << c.day;
     }
     DateRecord today{2024, 3, 4, 0, 0, 0, 0};
     for (const char* bad : {"", "1", "4:2024-03-04:1", "1:2024-02-30:1", "1:2024-03-04:0", "2:2024-03-04:53",
