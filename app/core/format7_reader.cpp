@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/perf_samples.h"
 #include "core/record_filters.h"
 #include "core/vozeveva_app.h"
@@ -58,6 +62,46 @@ int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, st
     if (last >= 0 && table.KeyAt(last) == key) return last;
     last = table.AddKey(key);
     return last;
+}
+
+// Splits a line's text (up to its first NUL, at most `length` bytes) into fields exactly as
+// SplitFieldsInPlace does over the NUL-terminated text, but finds the delimiters and the text's end
+// in one pass, sixteen bytes at a time where the processor allows: every record pays for this, and a
+// search per field (after one for the end) cost more than the rest of the splitting.
+void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out) {
+    out->count = 0;
+    size_t start = 0, i = 0;
+    // A delimiter ends a field and becomes a NUL; true when the last field a line may have is taken.
+    auto delimiterAt = [&](size_t at) {
+        out->field[out->count++] = std::string_view(text + start, at - start);
+        text[at] = '\0';
+        start = at + 1;
+        return out->count == kMaxRecordFields;
+    };
+    auto endAt = [&](size_t at) {
+        if (at == 0) return;  // an empty text has no field
+        out->field[out->count++] = std::string_view(text + start, at - start);
+    };
+#ifdef __SSE2__
+    const __m128i delimiters = _mm_set1_epi8(delimiter);
+    const __m128i zeros = _mm_setzero_si128();
+    for (; i + 16 <= length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, delimiters), _mm_cmpeq_epi8(v, zeros))));
+        while (mask != 0) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            mask &= mask - 1;
+            if (text[at] == '\0') return endAt(at);
+            if (delimiterAt(at)) return;
+        }
+    }
+#endif
+    for (; i < length; ++i) {
+        if (text[i] == '\0') return endAt(i);
+        if (text[i] == delimiter && delimiterAt(i)) return;
+    }
+    endAt(length);
 }
 
 // The text of a line: a byte-order mark before the file's first line is not part of it.
@@ -156,7 +200,7 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
         return false;
     }
     SplitLine f;
-    SplitFieldsInPlace(line, std::strlen(line), file.delimiter(), &f);
+    SplitRecordFields(line, length, file.delimiter(), &f);
     // A record needs its fixed part: action, user, date and time.
     if (f.count < 4) {
         ++skippedLines_;
@@ -305,7 +349,10 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     }
     ShowProcessingFile(file);
     const int fileIndex = GetFileIndex(file.name.c_str());
-    if (lineBuffer_.size() < static_cast<size_t>(kMaxLineBytes) + 1) lineBuffer_.resize(static_cast<size_t>(kMaxLineBytes) + 1);
+    // Room for the longest line, its NUL, and a block of zeros that the field search may read past a
+    // line that starts after a byte-order mark.
+    const size_t bufferBytes = static_cast<size_t>(kMaxLineBytes) + 1 + 16;
+    if (lineBuffer_.size() < bufferBytes) lineBuffer_.resize(bufferBytes);
     char* buffer = lineBuffer_.data();
     const int64_t length = ended ? 0 : file.file->GetLength();
     int counted = 0;
