@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "fields/button.h"
 #include "graphics/controls/edit_pane.h"
 #include "graphics/drawing/bevel_frames.h"
 #include "graphics/drawing/drawing_context.h"
@@ -309,8 +310,8 @@ bool CLongField::GetBestSize(RECT* rect, int extraWidth, int extraHeight) {
         return true;
     }
     char lo[16], hi[16];
-    std::snprintf(lo, sizeof lo, "%ld", static_cast<long>(min_));
-    std::snprintf(hi, sizeof hi, "%ld", static_cast<long>(max_));
+    std::snprintf(lo, sizeof lo, "%d", static_cast<int>(min_));
+    std::snprintf(hi, sizeof hi, "%d", static_cast<int>(max_));
     RECT a{}, b{};
     MeasureTextBox(lo, static_cast<int>(std::strlen(lo)), &a, 0);
     MeasureTextBox(hi, static_cast<int>(std::strlen(hi)), &b, 0);
@@ -325,6 +326,7 @@ void CLongField::GetValueProperty(int32_t* id, int32_t* type) {
 }
 
 void InstallTextFieldFactories() {
+    InstallButtonFactories();
     InstallFrameworkClassFactory(17, "CStringField", &MakeStringField);
     InstallFrameworkClassFactory(18, "CFloatRightString", &MakeFloatRight);
     InstallFrameworkClassFactory(19, "CTitledBox", &MakeTitledBox);

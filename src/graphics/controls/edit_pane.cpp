@@ -314,7 +314,7 @@ void CNumberEditPane::SetValue(int32_t value) {
     value_ = value;
     char text[16];
     if (multiplier_ == 0) std::snprintf(text, sizeof text, "!");
-    else std::snprintf(text, sizeof text, "%ld", static_cast<long>(static_cast<int64_t>(value) / multiplier_));
+    else std::snprintf(text, sizeof text, "%lld", static_cast<long long>(static_cast<int64_t>(value) / multiplier_));
     BeginDraw();
     CEditPane::SetText(text, static_cast<int32_t>(std::strlen(text)));
     EndDraw();
