@@ -88,28 +88,15 @@ StatusCode CButton::Init(uint32_t attrs, int16_t id, const RECT& bounds) {
 
 StatusCode CButton::GetValue(int32_t* value) {
     if (!value) return 0;
-    if (CBoxFormLink* form = GetForm()) {
-        int32_t v = 0;
-        if (form->GetValueHook(this, &v)) {
-            *value = v;
-            return 1;
-        }
-    }
-    *value = resourceId_;
+    *value = FormValue(this, resourceId_);
     return 1;
 }
 
 StatusCode CButton::SetValue(int32_t value) {
-    if (CBoxFormLink* form = GetForm()) {
-        int answer = form->SetValueHook(this, value);
-        if (answer == 1) return 1;
-        if (answer != 0) {
-            Invalidate(1);
-            return 1;
-        }
-    }
-    if (value != resourceId_) {
-        resourceId_ = static_cast<int16_t>(value);
+    const int taken = FormTakesValue(this, value);
+    if (taken == 1) return 1;
+    if (taken == 2 || value != resourceId_) {
+        if (taken == 0) resourceId_ = static_cast<int16_t>(value);
         Invalidate(1);
     }
     return 1;

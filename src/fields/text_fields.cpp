@@ -271,31 +271,32 @@ CLongField::~CLongField() {
 const PropertyTableEntry* CLongField::GetPropertyTable() const { return kLongFieldTable; }
 bool CLongField::IsClass(int32_t classId) const { return classId == 20 || CField::IsClass(classId); }
 
+int32_t FormValue(CBox* box, int32_t stored) {
+    if (CBoxFormLink* form = box ? box->GetForm() : nullptr) {
+        int32_t v = 0;
+        if (form->GetValueHook(box, &v)) return v;
+    }
+    return stored;
+}
+
+int FormTakesValue(CBox* box, int32_t value) {
+    CBoxFormLink* form = box ? box->GetForm() : nullptr;
+    if (!form) return 0;
+    const int answer = form->SetValueHook(box, value);
+    return answer == 0 ? 0 : answer == 1 ? 1 : 2;
+}
+
 StatusCode CLongField::GetValue(int32_t* value) {
     if (!value) return 0;
-    if (CBoxFormLink* form = GetForm()) {
-        int32_t v = 0;
-        if (form->GetValueHook(this, &v)) {
-            *value = v;
-            return 1;
-        }
-    }
-    *value = value_;
+    *value = FormValue(this, value_);
     return 1;
 }
 
 StatusCode CLongField::SetValue(int32_t value) {
-    if (CBoxFormLink* form = GetForm()) {
-        int answer = form->SetValueHook(this, value);
-        if (answer == 1) return 1;
-        if (answer != 0) {
-            textCurrent_ = false;
-            Invalidate(1);
-            return 1;
-        }
-    }
-    if (value != value_) {
-        value_ = value;
+    const int taken = FormTakesValue(this, value);
+    if (taken == 1) return 1;
+    if (taken == 2 || value != value_) {
+        if (taken == 0) value_ = value;
         textCurrent_ = false;
         Invalidate(1);
     }

@@ -65,5 +65,11 @@ public:
     bool textCurrent_ = false;
 };
 
+// A value field's side of the form's value hooks. FormValue: the hook's value when the form gives
+// one, else `stored`. FormTakesValue: 0 when the field stores the value itself, 1 when the form
+// kept it, 2 when the form kept it and the field must be drawn again.
+int32_t FormValue(CBox* box, int32_t stored);
+int FormTakesValue(CBox* box, int32_t value);
+
 // The factories of the classes above (over the windows layer's stand-ins).
 void InstallTextFieldFactories();

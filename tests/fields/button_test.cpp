@@ -33,8 +33,17 @@ public:
         values.push_back(gEventValue);
         return 1;
     }
+    int SetValueHook(CBox*, int32_t) override { return setAnswer; }
+    int GetValueHook(CBox*, int32_t* value) override {
+        if (!giveValue) return 0;
+        *value = given;
+        return 1;
+    }
     std::vector<int32_t> fired;
     std::vector<intptr_t> values;
+    int setAnswer = 0;
+    bool giveValue = false;
+    int32_t given = 0;
 };
 
 class FormPane : public CPane {
@@ -44,6 +53,12 @@ public:
 };
 
 class FormButton : public CButton {
+public:
+    CPane* GetWindow() const override { return pane; }
+    CPane* pane = nullptr;
+};
+
+class FormLongField : public CLongField {
 public:
     CPane* GetWindow() const override { return pane; }
     CPane* pane = nullptr;
@@ -194,6 +209,45 @@ TEST_F(Buttons, ThreePixelsDrawNothingFourPixelsDraw) {
         b.DrawPressed(0, 0);
         EXPECT_EQ(b.DrawCount(), c.draws) << c.width;
     }
+}
+
+TEST_F(Buttons, FormValueHooksDecideOverTheStoredValue) {
+    FakeForm form;
+    FormPane pane;
+    pane.link = &form;
+    FormLongField f;
+    f.pane = &pane;
+    f.value_ = 4;
+    struct Case {
+        int answer;
+        int32_t stored;
+        bool textCurrent;
+    } cases[] = {{1, 4, true}, {2, 4, false}, {0, 9, false}};
+    for (const Case& c : cases) {
+        f.value_ = 4;
+        f.textCurrent_ = true;
+        form.setAnswer = c.answer;
+        f.SetValue(9);
+        EXPECT_EQ(f.value_, c.stored) << "answer " << c.answer;
+        EXPECT_EQ(f.textCurrent_, c.textCurrent) << "answer " << c.answer;
+    }
+    int32_t v = 0;
+    form.giveValue = true;
+    form.given = 77;
+    f.GetValue(&v);
+    EXPECT_EQ(v, 77);
+    FormButton b;
+    b.pane = &pane;
+    b.resourceId_ = 3;
+    b.GetValue(&v);
+    EXPECT_EQ(v, 77);
+    form.giveValue = false;
+    form.setAnswer = 2;
+    b.SetValue(12);
+    EXPECT_EQ(b.resourceId_, 3);
+    form.setAnswer = 0;
+    b.SetValue(12);
+    EXPECT_EQ(b.resourceId_, 12);
 }
 
 }  // namespace
