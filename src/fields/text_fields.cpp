@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fields/button.h"
+#include "fields/toolbar_spacer.h"
 #include "graphics/controls/edit_pane.h"
 #include "graphics/drawing/bevel_frames.h"
 #include "graphics/drawing/drawing_context.h"
@@ -328,6 +329,7 @@ void CLongField::GetValueProperty(int32_t* id, int32_t* type) {
 
 void InstallTextFieldFactories() {
     InstallButtonFactories();
+    InstallToolbarSpacerFactory();
     InstallFrameworkClassFactory(17, "CStringField", &MakeStringField);
     InstallFrameworkClassFactory(18, "CFloatRightString", &MakeFloatRight);
     InstallFrameworkClassFactory(19, "CTitledBox", &MakeTitledBox);
