@@ -2,6 +2,8 @@
 #include "fields/button.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -33,6 +35,12 @@ const PropertyTableEntry kButtonTable[] = {
     QN_BUTTON_ROWS(CButton),
     {"", 0, 0, 0, 0},
 };
+const PropertyTableEntry kUrlTable[] = {
+    {"URLButton", propCString, 0, 0, 44},
+    QN_BUTTON_ROWS(CUrlButton),
+    {"hURL", propTextHandle, QN_PROPERTY_OFFSET(CUrlButton, hUrl_), 0, 43},
+    {"", 0, 0, 0, 0},
+};
 const PropertyTableEntry kOpenFormTable[] = {
     {"OpenFormButton", propCString, 0, 0, 46},
     QN_BUTTON_ROWS(COpenFormButton),
@@ -50,6 +58,13 @@ const PropertyTableEntry kDuplicationTable[] = {
 constexpr int32_t kCmdOpenTemplateForm = 278;
 constexpr uint32_t kKeyFireTicks = 10;
 
+constexpr size_t kMostPostedUrls = 64;
+std::deque<std::unique_ptr<std::string>>& PostedUrls() {
+    static std::deque<std::unique_ptr<std::string>> urls;
+    return urls;
+}
+
+CPropertyRoot* MakeUrl() { return new CUrlButton(); }
 CPropertyRoot* MakeButton() { return new CButton(); }
 CPropertyRoot* MakeOpenForm() { return new COpenFormButton(); }
 CPropertyRoot* MakeDuplication() { return new CDuplicationButton(); }
@@ -240,6 +255,69 @@ void CButton::DoKey(int character, int keyCode) {
     CStringField::DoKey(character, keyCode);
 }
 
+// ---------------------------------------------------------------------------------------------
+// URL buttons
+
+CUrlButton::CUrlButton() {
+    cmd_ = 605;
+    tbbOptions_ = 0x10;
+}
+
+CUrlButton::~CUrlButton() {
+    if (hUrl_) FreeHandle(&hUrl_);
+}
+
+const PropertyTableEntry* CUrlButton::GetPropertyTable() const { return kUrlTable; }
+bool CUrlButton::IsClass(int32_t classId) const { return classId == 44 || CButton::IsClass(classId); }
+
+StatusCode CUrlButton::QueueData(int32_t key, const void* bytes, int32_t length) {
+    if (key == 122) {
+        if (length < 0 || (length > 0 && !bytes)) return -1;
+        if (hUrl_) FreeHandle(&hUrl_);
+        return HandleFromBytes(bytes, &hUrl_, static_cast<uint32_t>(length));
+    }
+    return CButton::QueueData(key, bytes, length);
+}
+
+int32_t CUrlButton::GetDisplayText(void* buffer, int32_t capacity) {
+    if (!buffer || capacity <= 0 || !hUrl_) return 0;
+    uint32_t n = std::min(GetHandleLength(hUrl_), static_cast<uint32_t>(capacity));
+    HandleLock lock(hUrl_);
+    if (!lock || n == 0) return 0;
+    std::memcpy(buffer, lock.data(), n);
+    return static_cast<int32_t>(n);
+}
+
+void CUrlButton::Activate() {
+    const uint32_t n = hUrl_ ? GetHandleLength(hUrl_) : 0;
+    if (n == 0 || n > 255) return;
+    std::string url;
+    {
+        HandleLock lock(hUrl_);
+        if (!lock) return;
+        url.assign(lock.as<const char>(), n);
+    }
+    // A copy per press: a second press cannot overwrite the text of a command still waiting.
+    auto& urls = PostedUrls();
+    urls.push_back(std::make_unique<std::string>(std::move(url)));
+    const intptr_t value = reinterpret_cast<intptr_t>(urls.back()->c_str());
+    while (urls.size() > kMostPostedUrls) urls.pop_front();
+    PostCommand(cmd_, value);
+}
+
+bool TakePostedUrl(intptr_t value, std::string* url) {
+    auto& urls = PostedUrls();
+    for (auto it = urls.begin(); it != urls.end(); ++it) {
+        if (reinterpret_cast<intptr_t>((*it)->c_str()) != value) continue;
+        if (url) *url = **it;
+        urls.erase(it);
+        return true;
+    }
+    return false;
+}
+
+size_t PostedUrlCount() { return PostedUrls().size(); }
+
 const PropertyTableEntry* COpenFormButton::GetPropertyTable() const { return kOpenFormTable; }
 bool COpenFormButton::IsClass(int32_t classId) const { return classId == 46 || CButton::IsClass(classId); }
 const PropertyTableEntry* CDuplicationButton::GetPropertyTable() const { return kDuplicationTable; }
@@ -247,6 +325,7 @@ bool CDuplicationButton::IsClass(int32_t classId) const { return classId == 96 |
 
 void InstallButtonFactories() {
     InstallFrameworkClassFactory(35, "CButton", &MakeButton);
+    InstallFrameworkClassFactory(44, "URLButton", &MakeUrl);
     InstallFrameworkClassFactory(46, "OpenFormButton", &MakeOpenForm);
     InstallFrameworkClassFactory(96, "CDuplicationButton", &MakeDuplication);
 }

@@ -1,8 +1,9 @@
 // CButton, the framework's push button (a form button or a tool-bar button): properties kept in
-// step with the default-button bit, firing by click, keys and auto-repeat, and its form and
+// step with the default-button bit, firing by click, keys and auto-repeat, and its URL, form and
 // duplication subclasses.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "fields/text_fields.h"
 
@@ -61,6 +62,24 @@ protected:
     bool iconLookedUp_ = false;
     int drawCount_ = 0;
 };
+
+class CUrlButton : public CButton {
+public:
+    CUrlButton();
+    ~CUrlButton() override;
+    const PropertyTableEntry* GetPropertyTable() const override;
+    bool IsClass(int32_t classId) const override;
+    StatusCode QueueData(int32_t key, const void* bytes, int32_t length) override;
+    int32_t GetDisplayText(void* buffer, int32_t capacity) override;
+    void Activate() override;
+
+    MemHandle hUrl_ = 0;
+};
+
+// Each press of a URL button posts its own copy of the URL (1 to 255 bytes); the command's handler
+// takes it back by the posted value. Copies never taken are dropped oldest first beyond 64.
+bool TakePostedUrl(intptr_t value, std::string* url);
+size_t PostedUrlCount();
 
 class COpenFormButton : public CButton {
 public:

@@ -2,6 +2,7 @@
 // auto-repeat rhythm, keyboard firing and the narrowest button that still draws.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "diagnostics/base/clock.h"
@@ -209,6 +210,41 @@ TEST_F(Buttons, ThreePixelsDrawNothingFourPixelsDraw) {
         b.DrawPressed(0, 0);
         EXPECT_EQ(b.DrawCount(), c.draws) << c.width;
     }
+}
+
+TEST_F(Buttons, EveryUrlPressPostsItsOwnCopy) {
+    CUrlButton b;
+    EXPECT_EQ(b.Cmd(), 605);
+    recorder_.commands.clear();
+    recorder_.values.clear();
+    b.Activate();  // no URL: nothing
+    ASSERT_EQ(b.QueueData(122, "http://a", 8), 0);
+    b.Activate();
+    ASSERT_EQ(b.QueueData(122, "QNP://b", 7), 0);
+    b.Activate();
+    DrainEventQueue();
+    ASSERT_EQ(recorder_.commands, (std::vector<int32_t>{605, 605}));
+    EXPECT_NE(recorder_.values[0], recorder_.values[1]);
+    std::string first, second;
+    ASSERT_TRUE(TakePostedUrl(recorder_.values[0], &first));
+    ASSERT_TRUE(TakePostedUrl(recorder_.values[1], &second));
+    EXPECT_EQ(first, "http://a");
+    EXPECT_EQ(second, "QNP://b");
+    EXPECT_FALSE(TakePostedUrl(recorder_.values[0], &first));  // taken once
+    // 256 bytes is too long
+    std::string longUrl(256, 'x');
+    ASSERT_EQ(b.QueueData(122, longUrl.data(), 256), 0);
+    recorder_.commands.clear();
+    b.Activate();
+    DrainEventQueue();
+    EXPECT_TRUE(recorder_.commands.empty());
+    // copies never taken stay bounded
+    ASSERT_EQ(b.QueueData(122, "http://c", 8), 0);
+    for (int i = 0; i < 100; ++i) b.Activate();
+    EXPECT_LE(PostedUrlCount(), 64u);
+    char shown[16] = {0};
+    EXPECT_EQ(b.GetDisplayText(shown, 16), 8);
+    ResetEventQueue();
 }
 
 TEST_F(Buttons, FormValueHooksDecideOverTheStoredValue) {
