@@ -15,6 +15,7 @@
 #include "data/data_hooks.h"
 #include "diagnostics/base/clock.h"
 #include "diagnostics/crash/crash_handler.h"
+#include "fields/text_fields.h"
 #include "files/runtime_file_hooks.h"
 #include "output/text_report.h"
 #include "platform/ui/testhooks.h"
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
     // the windows layer.
     InstallRuntimeFileHooks();
     InstallWindowLayerHooks();
+    // Forms build real text fields and buttons instead of their stand-ins.
+    InstallTextFieldFactories();
     // A fault leaves a report and a dump in the state folder instead of a bare core.
     InstallCrashHandlerHooks();
     // State 9 writes the text report when "Report" asks for one.

@@ -511,7 +511,8 @@ void CForm::OpenEditor() {
     editor_->SetEditable(box->IsEditable() || formState_ == 2);
     editor_->SetPassDoubleClick((box->Attrs() & 0x1000) != 0);
     editor_->Activate();
-    if (CView* window = editor_->GetWindow(); window && window == gCurrentHandler) editor_->Focus();
+    // The editor takes the keyboard when its window is current or the form itself holds the focus.
+    if (CView* window = editor_->GetWindow(); window && (window == gCurrentHandler || HasFocus())) editor_->Focus();
     else if (CView* parent = editor_->GetParent()) parent->SetActiveChild(editor_);
     editor_->Invalidate();
 }

@@ -2,6 +2,7 @@
 #include "windows/windows_setup.h"
 
 #include "graphics/drawing/drawing_hooks.h"
+#include "platform/ui/edit.h"
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
 #include "runtime/objects/property_root.h"
@@ -10,6 +11,7 @@
 #include "runtime/status_text.h"
 #include "windows/application.h"
 #include "windows/box_classes.h"
+#include "windows/field.h"
 #include "windows/form.h"
 #include "windows/tbwind.h"
 #include "windows/menu_popup.h"
@@ -20,6 +22,14 @@
 void InstallErrorMessageHook();
 
 namespace {
+
+// A field's Copy puts its framework text on the window system's text clipboard.
+bool ClipboardCopyHook(const void* bytes, int32_t count) {
+    if (!bytes || count < 0) return false;
+    qnui::SetClipboardText(qnui::FrameworkToControlText(static_cast<const char*>(bytes), static_cast<size_t>(count)));
+    return true;
+}
+bool ClipboardCanPasteHook() { return qnui::ClipboardHasText(); }
 
 uintptr_t SetCursorHook(int systemCursor, int16_t resourceId) {
     uintptr_t id = IDC_ARROW;
@@ -95,4 +105,8 @@ void InstallWindowLayerHooks() {
     InstallFrameworkClassFactory(88, "CTBWind", &MakeTBWind);
     InstallFrameworkClassFactory(83, "CForm", &MakeForm);
     InstallBoxClassFactories();
+    FieldClipboardHooks clip;
+    clip.copy = &ClipboardCopyHook;
+    clip.canPaste = &ClipboardCanPasteHook;
+    SetFieldClipboardHooks(clip);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fields/text_fields.h"
 #include "files/resources/resource_chain.h"
 #include "files/runtime_file_hooks.h"
 #include "graphics/drawing/drawing_context.h"
@@ -275,6 +276,7 @@ int main(int argc, char** argv) {
 
     InstallRuntimeFileHooks();
     InstallWindowLayerHooks();
+    InstallTextFieldFactories();
     if (!GetProgramModule()) {
         std::fprintf(stderr, "%s: the program's resources are missing\n", kSelf);
         return 1;

@@ -4,6 +4,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/edit.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/wm_internal.h"
 
@@ -168,6 +169,7 @@ int EscapeFor(UINT type) {
 
 void RegisterSystemClasses() {
     RegisterMdiClass();
+    RegisterEditClass();
     WNDCLASSW wc{};
     wc.lpfnWndProc = BoxProc;
     wc.lpszClassName = kBoxClass;

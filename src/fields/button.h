@@ -1,0 +1,105 @@
+// CButton, the framework's push button (a form button or a tool-bar button): properties kept in
+// step with the default-button bit, firing by click, keys and auto-repeat, and its URL, form and
+// duplication subclasses.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "fields/text_fields.h"
+
+class CButton : public CStringField {
+public:
+    CButton();
+
+    const PropertyTableEntry* GetPropertyTable() const override;
+    bool IsClass(int32_t classId) const override;
+    StatusCode SetProperty(int32_t id, const void* data, int32_t length, int32_t sourceType) override;
+    StatusCode AttachToOwner(CPropertyRoot* owner, int32_t moreFollows) override;
+    StatusCode Init(uint32_t attrs, int16_t id, const RECT& bounds) override;
+    StatusCode GetValue(int32_t* value) override;
+    StatusCode SetValue(int32_t value) override;
+    int32_t GetToolTipText(char* buffer, int32_t capacity) override;
+    StatusCode QueueData(int32_t key, const void* bytes, int32_t length) override;
+    void GetValueProperty(int32_t* id, int32_t* type) override;
+    void Draw(int how) override;
+    void DrawPressed(int pressed, int state) override;
+    void Click(int x, int y) override;
+    void DoKey(int character, int keyCode) override;
+    void TrackResult(bool inside) override;
+    CInputPane* CreateEditor() override { return nullptr; }
+
+    // Fires the button: posts its command (subclasses post their own value).
+    virtual void Activate();
+    // One pass of auto-repeat while held: `now` in ticks.
+    void RepeatStep(bool inside, uint32_t now);
+    // Keyboard firing: drawn pressed, a pause of 10 ticks with messages still running, then fired.
+    void FireFromKeyboard();
+
+    bool IsToolBarButton() const { return (state_ & 0x4) != 0; }
+    bool ShowsText() const { return !IsToolBarButton() || (tbbOptions_ & 0x3) != 0; }
+    void SetShowsText(bool on) { tbbOptions_ = on ? (tbbOptions_ | 0x2) : (tbbOptions_ & ~0x3); }
+    int32_t RepeatInterval() const { return repeatInterval_; }
+    // Whether the content rectangle leaves room to draw anything (4 pixels wide or more).
+    bool HasRoomToDraw() const { return contentRect_.right - contentRect_.left >= 4; }
+    int DrawCount() const { return drawCount_; }
+
+    int16_t resourceId_ = 0;
+    int32_t helpId_ = 0;
+    int16_t autoRepeat_ = 0;
+    int16_t defaultBtn_ = 0;
+    int16_t btnTextPosition_ = 1;
+    int32_t userLong_ = 0;
+    int32_t tbbOptions_ = 0;
+
+protected:
+    // The value posted with the command.
+    virtual intptr_t PostedValue() { return userLong_ ? userLong_ : id_; }
+    void SyncDefaultFromAttrs() { defaultBtn_ = (attrs_ & kBoxFramed) ? 1 : 0; }
+
+    int32_t repeatInterval_ = 30;
+    uint32_t nextRepeat_ = 0;
+    bool centred_ = true;
+    bool iconLookedUp_ = false;
+    int drawCount_ = 0;
+};
+
+class CUrlButton : public CButton {
+public:
+    CUrlButton();
+    ~CUrlButton() override;
+    const PropertyTableEntry* GetPropertyTable() const override;
+    bool IsClass(int32_t classId) const override;
+    StatusCode QueueData(int32_t key, const void* bytes, int32_t length) override;
+    int32_t GetDisplayText(void* buffer, int32_t capacity) override;
+    void Activate() override;
+
+    MemHandle hUrl_ = 0;
+};
+
+// Each press of a URL button posts its own copy of the URL (1 to 255 bytes); the command's handler
+// takes it back by the posted value. Copies never taken are dropped oldest first beyond 64.
+bool TakePostedUrl(intptr_t value, std::string* url);
+size_t PostedUrlCount();
+
+class COpenFormButton : public CButton {
+public:
+    COpenFormButton() { cmd_ = 277; }
+    const PropertyTableEntry* GetPropertyTable() const override;
+    bool IsClass(int32_t classId) const override;
+    int32_t formId_ = 0;
+
+protected:
+    intptr_t PostedValue() override { return formId_; }
+};
+
+class CDuplicationButton : public CButton {
+public:
+    const PropertyTableEntry* GetPropertyTable() const override;
+    bool IsClass(int32_t classId) const override;
+    int32_t groupId_ = 0;
+
+protected:
+    intptr_t PostedValue() override { return groupId_; }
+};
+
+void InstallButtonFactories();
