@@ -14,6 +14,7 @@
 #include "diagnostics/base/clock.h"
 #include "diagnostics/crash/crash_handler.h"
 #include "files/runtime_file_hooks.h"
+#include "graphics/controls/text_writer.h"
 #include "platform/ui/testhooks.h"
 #include "runtime/startup.h"
 #include "windows/windows_setup.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
     // the windows layer.
     InstallRuntimeFileHooks();
     InstallWindowLayerHooks();
+    // Windows saved as text are written through the controls layer's file writer.
+    InstallTextWriterHooks();
     // A fault leaves a report and a dump in the state folder instead of a bare core.
     InstallCrashHandlerHooks();
     qnui::SetTimeSourceMs(&FrameworkClockMs);
