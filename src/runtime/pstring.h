@@ -1,6 +1,7 @@
 // Length-prefixed strings (a length byte and at most 255 bytes of UTF-8 text, no terminator) and
 // the byte-range helpers used throughout the framework.
 #pragma once
+#include <vector>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,6 +59,9 @@ int PStrCompareNoCase(ConstStringPtr a, ConstStringPtr b);
 // Locale-style comparison of UTF-8 texts: ignores case, combining marks and width.
 int PStrCompareLocale(ConstStringPtr a, ConstStringPtr b);
 int CompareTextLocale(const char* text1, int length1, const char* text2, int length2);
+// Appends the code units CompareTextLocale compares (at most maxUnits of them), so that callers
+// sorting many texts can compute each text's key once; returns how many were appended.
+int AppendCollationKey(const char* text, int length, int maxUnits, std::vector<uint32_t>* out);
 
 // The n-th (0-based) word of the text, words separated by single blanks; held in one static
 // buffer of 128 bytes that the next call overwrites (a longer word is cut to 127 bytes).
