@@ -13,6 +13,7 @@
 #include "data/task_scheduler.h"
 #include "diagnostics/base/clock.h"
 #include "diagnostics/crash/crash_handler.h"
+#include "fields/table_setup.h"
 #include "files/runtime_file_hooks.h"
 #include "graphics/controls/text_writer.h"
 #include "platform/ui/testhooks.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     InstallWindowLayerHooks();
     // Windows saved as text are written through the controls layer's file writer.
     InstallTextWriterHooks();
+    InstallTableClassFactories();
     // A fault leaves a report and a dump in the state folder instead of a bare core.
     InstallCrashHandlerHooks();
     qnui::SetTimeSourceMs(&FrameworkClockMs);
