@@ -1,6 +1,8 @@
 // Text matching of table panes.
 #include "fields/table_text_match.h"
 
+#include "runtime/pstring.h"
+
 namespace {
 
 // Upper case of the letters reports hold: ASCII, Latin-1, Greek and Cyrillic; 0 when none.
@@ -32,18 +34,7 @@ int Utf8ToUnits(const char* text, int32_t length, uint16_t* units) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     int n = 0, i = 0;
     while (i < length && n < kMatchUnits) {
-        uint32_t c = s[i];
-        int extra = 0;
-        if (c >= 0xF0 && c < 0xF8) { c &= 0x07; extra = 3; }
-        else if (c >= 0xE0 && c < 0xF0) { c &= 0x0F; extra = 2; }
-        else if (c >= 0xC0 && c < 0xE0) { c &= 0x1F; extra = 1; }
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= length || (s[i + k] & 0xC0) != 0x80) { valid = false; break; }
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        if (!valid) { c = s[i]; extra = 0; }
-        i += 1 + extra;
+        uint32_t c = DecodeUtf8Lenient(s, length, &i);
         if (c >= 0x10000) {
             if (n + 2 > kMatchUnits) break;
             c -= 0x10000;

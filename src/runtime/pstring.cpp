@@ -250,8 +250,7 @@ uint32_t FoldLetter(uint32_t c) {
     return c;
 }
 
-// Decodes UTF-8 into code points for the locale-style comparison: combining marks are skipped,
-// full-width forms folded to their plain letters, case folded; invalid bytes count as themselves.
+
 // Decodes UTF-8 into code points for the locale-style comparison: combining marks are skipped,
 // full-width forms folded to their plain letters, case folded; invalid bytes count as themselves.
 int AppendCollationUnits(const char* text, int length, int maxUnits, std::vector<uint32_t>* out) {
@@ -259,18 +258,7 @@ int AppendCollationUnits(const char* text, int length, int maxUnits, std::vector
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     int i = 0, added = 0;
     while (i < length && added < maxUnits) {
-        uint32_t c = s[i];
-        int extra = 0;
-        if (c >= 0xF0 && c < 0xF8) { c &= 0x07; extra = 3; }
-        else if (c >= 0xE0 && c < 0xF0) { c &= 0x0F; extra = 2; }
-        else if (c >= 0xC0 && c < 0xE0) { c &= 0x1F; extra = 1; }
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= length || (s[i + k] & 0xC0) != 0x80) { valid = false; break; }
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        if (!valid) { c = s[i]; extra = 0; }
-        i += 1 + extra;
+        uint32_t c = DecodeUtf8Lenient(s, length, &i);
         if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x20D0 && c <= 0x20FF)) continue;
         if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;  // full-width ASCII
         out->push_back(FoldLetter(c));
