@@ -15,8 +15,10 @@
 #include "data/data_hooks.h"
 #include "diagnostics/base/clock.h"
 #include "diagnostics/crash/crash_handler.h"
+#include "fields/table_setup.h"
 #include "fields/text_fields.h"
 #include "files/runtime_file_hooks.h"
+#include "graphics/controls/text_writer.h"
 #include "output/text_report.h"
 #include "platform/ui/testhooks.h"
 #include "runtime/startup.h"
@@ -87,8 +89,11 @@ int main(int argc, char** argv) {
     // the windows layer.
     InstallRuntimeFileHooks();
     InstallWindowLayerHooks();
-    // Forms build real text fields and buttons instead of their stand-ins.
+    // Forms build real text fields, buttons and table columns instead of their stand-ins.
     InstallTextFieldFactories();
+    InstallTableClassFactories();
+    // Windows saved as text are written through the controls layer's file writer.
+    InstallTextWriterHooks();
     // A fault leaves a report and a dump in the state folder instead of a bare core.
     InstallCrashHandlerHooks();
     // State 9 writes the text report when "Report" asks for one.

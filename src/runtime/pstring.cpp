@@ -250,30 +250,26 @@ uint32_t FoldLetter(uint32_t c) {
     return c;
 }
 
+
 // Decodes UTF-8 into code points for the locale-style comparison: combining marks are skipped,
 // full-width forms folded to their plain letters, case folded; invalid bytes count as themselves.
-std::vector<uint32_t> CollationKey(const char* text, int length) {
-    std::vector<uint32_t> out;
-    if (!text || length <= 0) return out;
+int AppendCollationUnits(const char* text, int length, int maxUnits, std::vector<uint32_t>* out) {
+    if (!text || length <= 0 || maxUnits <= 0) return 0;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    int i = 0;
-    while (i < length) {
-        uint32_t c = s[i];
-        int extra = 0;
-        if (c >= 0xF0 && c < 0xF8) { c &= 0x07; extra = 3; }
-        else if (c >= 0xE0 && c < 0xF0) { c &= 0x0F; extra = 2; }
-        else if (c >= 0xC0 && c < 0xE0) { c &= 0x1F; extra = 1; }
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= length || (s[i + k] & 0xC0) != 0x80) { valid = false; break; }
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        if (!valid) { c = s[i]; extra = 0; }
-        i += 1 + extra;
+    int i = 0, added = 0;
+    while (i < length && added < maxUnits) {
+        uint32_t c = DecodeUtf8Lenient(s, length, &i);
         if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x20D0 && c <= 0x20FF)) continue;
         if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;  // full-width ASCII
-        out.push_back(FoldLetter(c));
+        out->push_back(FoldLetter(c));
+        ++added;
     }
+    return added;
+}
+
+std::vector<uint32_t> CollationKey(const char* text, int length) {
+    std::vector<uint32_t> out;
+    AppendCollationUnits(text, length, 0x7FFFFFFF, &out);
     return out;
 }
 
@@ -289,6 +285,10 @@ int CompareTextLocale(const char* text1, int length1, const char* text2, int len
     }
     if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;
+}
+
+int AppendCollationKey(const char* text, int length, int maxUnits, std::vector<uint32_t>* out) {
+    return out ? AppendCollationUnits(text, length, maxUnits, out) : 0;
 }
 
 int PStrCompareLocale(ConstStringPtr a, ConstStringPtr b) {

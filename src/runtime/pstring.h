@@ -1,6 +1,7 @@
 // Length-prefixed strings (a length byte and at most 255 bytes of UTF-8 text, no terminator) and
 // the byte-range helpers used throughout the framework.
 #pragma once
+#include <vector>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,6 +59,28 @@ int PStrCompareNoCase(ConstStringPtr a, ConstStringPtr b);
 // Locale-style comparison of UTF-8 texts: ignores case, combining marks and width.
 int PStrCompareLocale(ConstStringPtr a, ConstStringPtr b);
 int CompareTextLocale(const char* text1, int length1, const char* text2, int length2);
+// Decodes the UTF-8 character at *position (below length) and advances past it; a byte that does
+// not start a whole sequence stands for itself.
+inline uint32_t DecodeUtf8Lenient(const unsigned char* s, int length, int* position) {
+    const int i = *position;
+    uint32_t c = s[i];
+    int extra = 0;
+    if (c >= 0xF0 && c < 0xF8) { c &= 0x07; extra = 3; }
+    else if (c >= 0xE0 && c < 0xF0) { c &= 0x0F; extra = 2; }
+    else if (c >= 0xC0 && c < 0xE0) { c &= 0x1F; extra = 1; }
+    for (int k = 1; k <= extra; ++k) {
+        if (i + k >= length || (s[i + k] & 0xC0) != 0x80) {
+            *position = i + 1;
+            return s[i];
+        }
+        c = (c << 6) | (s[i + k] & 0x3F);
+    }
+    *position = i + 1 + extra;
+    return c;
+}
+// Appends the code units CompareTextLocale compares (at most maxUnits of them), so that callers
+// sorting many texts can compute each text's key once; returns how many were appended.
+int AppendCollationKey(const char* text, int length, int maxUnits, std::vector<uint32_t>* out);
 
 // The n-th (0-based) word of the text, words separated by single blanks; held in one static
 // buffer of 128 bytes that the next call overwrites (a longer word is cut to 127 bytes).

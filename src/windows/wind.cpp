@@ -196,22 +196,17 @@ std::string ProposedTextFileName(const std::string& titleIn) {
 namespace {
 
 TextExportPathProc gTextExportPath = nullptr;
-
-class FileSink : public CTextExportSink {
-public:
-    explicit FileSink(FILE* file) : file_(file) {}
-    void Write(const char* text, size_t length) override {
-        if (file_ && length && fwrite(text, 1, length, file_) != length) failed = true;
-    }
-    bool failed = false;
-
-private:
-    FILE* file_;
-};
+TextWriterOpenProc gWriterOpen = nullptr;
+TextWriterCloseProc gWriterClose = nullptr;
 
 }  // namespace
 
 void SetTextExportPathHook(TextExportPathProc hook) { gTextExportPath = hook; }
+
+void SetTextWriterHooks(TextWriterOpenProc open, TextWriterCloseProc close) {
+    gWriterOpen = open;
+    gWriterClose = close;
+}
 
 void CWind::SaveAsText() {
     Str255 title;
@@ -219,18 +214,18 @@ void CWind::SaveAsText() {
     std::string proposed = ProposedTextFileName(std::string(reinterpret_cast<const char*>(title + 1), title[0]));
     std::string path;
     StatusCode status = gTextExportPath ? gTextExportPath(proposed, &path) : 4109;
+    if (status == 0 && (!gWriterOpen || !gWriterClose)) status = 4110;
     if (status == 0) {
-        FILE* file = fopen(path.c_str(), "wb");
-        if (!file) {
-            status = 4112;
-        } else {
-            FileSink sink(file);
+        CTextExportSink* sink = gWriterOpen(path, &status);
+        if (status == 0 && sink) {
             for (CView* c = FirstChild(); c; c = c->NextSibling()) {
                 if (!c->IsTextExport()) continue;
-                c->PrintContents(&sink);
-                sink.Write("\r\n", 2);
+                c->PrintContents(sink);
+                sink->Write("\r\n", 2);
             }
-            if (fclose(file) != 0 || sink.failed) status = 4102;
+            status = gWriterClose(sink);
+        } else if (status == 0) {
+            status = 4108;
         }
     }
     if (status != 0 && status != 4109) ShowErrorMessage(status, 0, "");

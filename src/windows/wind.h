@@ -98,3 +98,8 @@ public:
 // cancelled. Without a dialog nothing is saved.
 using TextExportPathProc = StatusCode (*)(const std::string& proposedName, std::string* path);
 void SetTextExportPathHook(TextExportPathProc hook);
+// The file writer of SaveAsText, installed by the controls layer: open gives a sink for the path
+// (status 0) and close finishes it, answering the export's status. Without them nothing is saved.
+using TextWriterOpenProc = CTextExportSink* (*)(const std::string& path, StatusCode* status);
+using TextWriterCloseProc = StatusCode (*)(CTextExportSink* sink);
+void SetTextWriterHooks(TextWriterOpenProc open, TextWriterCloseProc close);

@@ -376,6 +376,31 @@ StatusCode ExportPath(const std::string& proposed, std::string* path) {
     *path = gExportPath;
     return 0;
 }
+// A plain file writer standing in for the controls layer's.
+struct PlainFileSink : CTextExportSink {
+    void Write(const char* text, size_t length) override {
+        if (std::fwrite(text, 1, length, file) != length) failed = true;
+    }
+    FILE* file = nullptr;
+    bool failed = false;
+};
+CTextExportSink* OpenPlain(const std::string& path, StatusCode* status) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        *status = 4112;
+        return nullptr;
+    }
+    auto* sink = new PlainFileSink;
+    sink->file = f;
+    *status = 0;
+    return sink;
+}
+StatusCode ClosePlain(CTextExportSink* sink) {
+    auto* plain = static_cast<PlainFileSink*>(sink);
+    const bool ok = std::fclose(plain->file) == 0 && !plain->failed;
+    delete plain;
+    return ok ? 0 : 4102;
+}
 struct TextView : CView {
     explicit TextView(const char* t) : text(t) {}
     int PrintContents(void* output) override {
@@ -389,6 +414,7 @@ struct TextView : CView {
 TEST_F(WindowTest, SaveAsTextWritesTheExportedViewsUnderTheProposedName) {
     qntest::TempDir dir;
     SetTextExportPathHook(&ExportPath);
+    SetTextWriterHooks(&OpenPlain, &ClosePlain);
     auto* wind = new CWind();
     RECT r{100, 100, 300, 200};
     ASSERT_EQ(wind->Create(0x0500, &r, nullptr, 2004, -1, nullptr, nullptr), 0);
@@ -415,6 +441,7 @@ TEST_F(WindowTest, SaveAsTextWritesTheExportedViewsUnderTheProposedName) {
     wind->DoCommand(6);
     EXPECT_EQ(qnui::RecordedMessageBoxes().size(), 1u);
     SetTextExportPathHook(nullptr);
+    SetTextWriterHooks(nullptr, nullptr);
     wind->Dispose();
 }
 

@@ -350,7 +350,7 @@ void CRowMap::CountDescendantFlags(int32_t index, int32_t column, uint32_t mask,
             if (source_) {
                 CTypedValue v;
                 v.SetKind(kValueSigned);
-                if (source_->GetCell(Header(i)->rowId, column, &v)) {
+                if (source_->GetCell(Header(i)->rowId, column, &v) == 0) {
                     uint32_t x = static_cast<uint32_t>(v.IntValue());
                     x = (x >> 24) | ((x >> 8) & 0xFF00u) | ((x << 8) & 0xFF0000u) | (x << 24);
                     if ((x & mask) == mask) ++f;

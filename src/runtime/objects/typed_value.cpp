@@ -146,8 +146,8 @@ bool CTypedValue::GetBytes(void* buffer, int32_t* inOutLength) const {
 
 int32_t CDataSource::CompareRows(int32_t rowA, int32_t rowB, int32_t column, int32_t) {
     CTypedValue a, b;
-    const bool haveA = GetCell(rowA, column, &a);
-    const bool haveB = GetCell(rowB, column, &b);
+    const bool haveA = GetCell(rowA, column, &a) == 0;
+    const bool haveB = GetCell(rowB, column, &b) == 0;
     if (!haveA || !haveB) return haveA == haveB ? 0 : (haveA ? -1 : 1);
     const bool textA = a.Kind() == kValueText, textB = b.Kind() == kValueText;
     if (textA) {
@@ -170,7 +170,7 @@ int32_t CDataSource::CompareRows(int32_t rowA, int32_t rowB, int32_t column, int
 
 int64_t CDataSource::GetCellKey(int32_t row, int32_t column) {
     CTypedValue v;
-    if (!GetCell(row, column, &v)) return 0;
+    if (GetCell(row, column, &v) != 0) return 0;
     switch (v.Kind()) {
         case kValueSigned:
         case kValueUnsigned:

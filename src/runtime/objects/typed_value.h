@@ -55,12 +55,16 @@ private:
 };
 
 // The table data source: rows and columns of cells. The table layer's sources derive from it.
+// Cell statuses: 0 done, -1 column missing or kind not served, -2 kind not settable, -3 row
+// outside the source, 6001 out of memory.
 class CDataSource : public CObjectBase {
 public:
     virtual int32_t GetRowCount() { return 0; }
-    // Fills `value` (whose kind says what is wanted, 0 for the cell's own); false when not available.
-    virtual bool GetCell(int32_t, int32_t, CTypedValue*) { return false; }
-    virtual void GetColumnName(int32_t, unsigned char*) {}
+    virtual int32_t GetColumnCount() { return 0; }
+    // The column's name into a length-prefixed string cut to `maximum` bytes; the base leaves it.
+    virtual void GetColumnName(int32_t, unsigned char*, int32_t) {}
+    // Fills `value` (whose kind says what is wanted, 0 for the cell's own).
+    virtual int32_t GetCell(int32_t, int32_t, CTypedValue*) { return -1; }
     virtual int32_t SetCell(int32_t, int32_t, const CTypedValue*) { return -1; }
     virtual int32_t CompareRows(int32_t rowA, int32_t rowB, int32_t column, int32_t mode);
     virtual int64_t GetCellKey(int32_t row, int32_t column);

@@ -55,12 +55,12 @@ public:
     std::vector<int> numbers;
     std::vector<bool> missing;
     int32_t GetRowCount() override { return static_cast<int32_t>(numbers.size()); }
-    bool GetCell(int32_t row, int32_t column, CTypedValue* value) override {
-        if (row < 0 || row >= GetRowCount()) return false;
-        if (!missing.empty() && missing[size_t(row)]) return false;
+    int32_t GetCell(int32_t row, int32_t column, CTypedValue* value) override {
+        if (row < 0 || row >= GetRowCount()) return -3;
+        if (!missing.empty() && missing[size_t(row)]) return -1;
         if (column == 0) value->SetTextPointer(texts[size_t(row)].data(), int32_t(texts[size_t(row)].size()));
         else value->SetInt(numbers[size_t(row)]);
-        return true;
+        return 0;
     }
 };
 

@@ -1,0 +1,354 @@
+// The memory data source: indexing tab- or comma-separated text in place and serving its cells.
+#include "fields/mem_data_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "files/fserrors.h"
+#include "runtime/pstring.h"
+
+namespace {
+
+constexpr StatusCode kNoMemory = 6001;
+constexpr uint32_t kTextLimit = 0x80000000u;  // row starts are 32-bit
+
+enum QuoteState { kOutside, kInside, kQuoteSeen, kClosed };
+
+}  // namespace
+
+bool FindDelimitedField(const uint8_t* bytes, int32_t n, int32_t count, int32_t* start, int32_t* length,
+                        uint8_t separator) {
+    if (!bytes || n < 0 || count < 0) return false;
+    QuoteState state = kOutside;
+    int32_t field = 0;
+    int32_t first = -1;
+    int32_t counted = 0;
+    int32_t i = 0;
+    for (; i < count; ++i) {
+        const uint8_t b = bytes[i];
+        if (b == '\r' || b == '\n') break;
+        bool counts = false, ends = false;
+        switch (state) {
+            case kOutside:
+                if (b == '"') state = kInside;
+                else if (b == separator) ends = true;
+                else counts = true;
+                break;
+            case kInside:
+                if (b == '"') state = kQuoteSeen;
+                counts = true;
+                break;
+            case kQuoteSeen:
+                if (b == separator) {
+                    state = kClosed;
+                    ends = true;
+                } else {
+                    if (b != '"') state = kInside;
+                    counts = true;
+                }
+                break;
+            case kClosed:
+                break;
+        }
+        if (ends) {
+            if (field == n) break;
+            ++field;
+            state = kOutside;
+            continue;
+        }
+        if (counts && field == n) {
+            if (first < 0) first = i;
+            ++counted;
+        }
+    }
+    if (field != n) return false;
+    if ((state == kQuoteSeen || state == kClosed) && counted > 0) --counted;
+    if (first < 0) {
+        if (state == kInside) return false;
+        first = i;
+        counted = 0;
+    }
+    *start = first;
+    *length = counted;
+    return true;
+}
+
+CMemDataSource::CMemDataSource() = default;
+
+CMemDataSource::~CMemDataSource() { Clear(); }
+
+void CMemDataSource::Clear() {
+    if (text_) FreeHandle(&text_);
+    if (recordHandle_) FreeHandle(&recordHandle_);
+    bytes_ = nullptr;
+    records_ = nullptr;
+    recordCapacity_ = 0;
+    textLength_ = 0;
+    rowCount_ = 0;
+    tabCount_ = commaCount_ = 0;
+}
+
+StatusCode CMemDataSource::LoadText(MemHandle* text, uint8_t separator) {
+    Clear();
+    columnCount_ = separator == 0 || separator == '\t' || separator == ',' ? 0 : columnCount_;
+    if (!text || !*text) return kNoMemory;
+    const uint32_t length = GetHandleLength(*text);
+    if (length >= kTextLimit) return kNoMemory;
+    uint8_t* bytes = static_cast<uint8_t*>(LockHandle(*text));
+    if (!bytes) return kNoMemory;
+
+    headerFlag_ = length > 0 && bytes[0] == '$' ? 1 : 0;
+    std::vector<RowRecord> records;
+    int32_t h = 30, v = 40;
+    records.push_back({headerFlag_, h, v});
+    int32_t rows = 0, tabs = 0, commas = 0, lineTabs = 0, lineCommas = 0, maxTabs = 0, maxCommas = 0;
+    uint32_t lineStart = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        const uint8_t b = bytes[i];
+        if (b > '\r' && b != ',') continue;
+        if (b == '\t') {
+            ++tabs;
+            ++lineTabs;
+        } else if (b == ',') {
+            ++commas;
+            ++lineCommas;
+        } else if (b == '\r' || b == '\n') {
+            if (b == '\r' && i + 1 < length && bytes[i + 1] == '\n') ++i;
+            ++rows;
+            h += 15;
+            if (h > 400) {
+                h = 10;
+                v += 30;
+            }
+            maxTabs = std::max(maxTabs, lineTabs);
+            maxCommas = std::max(maxCommas, lineCommas);
+            lineTabs = lineCommas = 0;
+            lineStart = i + 1;
+            records.push_back({static_cast<int32_t>(lineStart), h, v});
+        }
+    }
+    maxTabs = std::max(maxTabs, lineTabs);
+    maxCommas = std::max(maxCommas, lineCommas);
+    if (lineStart < length) {
+        records.push_back({static_cast<int32_t>(length), h, v});
+        ++rows;
+    }
+
+    OwnedHandle recordHandle(AllocHandle(static_cast<uint32_t>(records.size() * sizeof(RowRecord))));
+    RowRecord* locked = recordHandle.get() ? static_cast<RowRecord*>(LockHandle(recordHandle.get())) : nullptr;
+    if (!locked) {
+        UnlockHandle(*text);
+        return kNoMemory;
+    }
+    std::memcpy(locked, records.data(), records.size() * sizeof(RowRecord));
+
+    if (separator == 0) separator = commas > tabs ? ',' : '\t';
+    separator_ = separator;
+    if (separator == '\t') columnCount_ = maxTabs + 1;
+    else if (separator == ',') columnCount_ = maxCommas + 1;
+    text_ = *text;
+    *text = 0;
+    bytes_ = bytes;
+    textLength_ = length;
+    recordHandle_ = recordHandle.release();
+    records_ = locked;
+    recordCapacity_ = static_cast<int32_t>(records.size());
+    rowCount_ = rows;
+    tabCount_ = tabs;
+    commaCount_ = commas;
+    return 0;
+}
+
+StatusCode CMemDataSource::LoadFromFile(ZWFile* file, uint8_t separator) {
+    // Loading replaces the rows: a refused or failed load leaves the source empty.
+    Clear();
+    if (!file) return kNoMemory;
+    const int64_t length = file->GetLength();
+    if (length < 0) return static_cast<StatusCode>(file->GetLengthResult());
+    if (static_cast<uint64_t>(length) >= kTextLimit) return kNoMemory;
+    OwnedHandle text(AllocHandle(static_cast<uint32_t>(length)));
+    if (!text.get() && length > 0) return kNoMemory;
+    if (!text.get()) text = OwnedHandle(AllocHandle(0));
+    StatusCode status = file->Open(fsRead, 0);
+    if (status != 0) return status;
+    {
+        HandleLock lock(text.get());
+        int64_t count = length;
+        if (!lock && length > 0) status = kNoMemory;
+        else if (length > 0) status = file->Read(lock.data(), &count);
+        if (status == 0 && count != length) status = kFsBadArgument;
+    }
+    const StatusCode closed = file->Close();
+    if (status == 0) status = closed;
+    if (status != 0) return status;
+    MemHandle h = text.release();
+    status = LoadText(&h, separator);
+    if (h) FreeHandle(&h);
+    return status;
+}
+
+StatusCode CMemDataSource::GetRowSpan(int32_t row, RowRecord* record, int32_t* length) {
+    if (row >= GetRowCount() || static_cast<int64_t>(row) + headerFlag_ < 0) return -3;
+    if (row + headerFlag_ >= rowCount_) return -3;  // a fresh source has no header row yet
+    if (!records_) return kNoMemory;
+    const int32_t index = row + headerFlag_;
+    if (record) *record = *Record(index);
+    if (length) *length = Record(index + 1)->start - Record(index)->start;
+    return 0;
+}
+
+bool CMemDataSource::CellBytes(int32_t row, int32_t column, const char** text, int32_t* length) {
+    RowRecord record;
+    int32_t span = 0;
+    if (GetRowSpan(row, &record, &span) != 0 || !bytes_ || span < 0) return false;
+    int32_t start = 0, count = 0;
+    if (!FindDelimitedField(bytes_ + record.start, column, span, &start, &count, separator_)) return false;
+    *text = reinterpret_cast<const char*>(bytes_ + record.start + start);
+    *length = count;
+    return true;
+}
+
+int32_t CMemDataSource::GetCell(int32_t row, int32_t column, CTypedValue* value) {
+    RowRecord record;
+    int32_t span = 0;
+    const StatusCode s = GetRowSpan(row, &record, &span);
+    if (s != 0) return s;
+    if (!value) return -1;
+    const int32_t kind = value->Kind();
+    if (kind < 0) return -1;
+    if (kind == kValueEmpty || kind == kValueText) {
+        if (!bytes_) return kNoMemory;
+        int32_t start = 0, count = 0;
+        if (!FindDelimitedField(bytes_ + record.start, column, span, &start, &count, separator_)) return -1;
+        value->SetTextPointer(reinterpret_cast<const char*>(bytes_ + record.start + start), count);
+        return 0;
+    }
+    if (kind == kValueSigned) {
+        value->SetInt(record.v);
+        return 0;
+    }
+    return -1;
+}
+
+int32_t CMemDataSource::CompareRows(int32_t rowA, int32_t rowB, int32_t column, int32_t) {
+    const char *ta = nullptr, *tb = nullptr;
+    int32_t la = 0, lb = 0;
+    const bool haveA = CellBytes(rowA, column, &ta, &la);
+    const bool haveB = CellBytes(rowB, column, &tb, &lb);
+    if (!haveA || !haveB) return haveA == haveB ? 0 : (haveA ? -1 : 1);
+    if (la == 0 || lb == 0) return la == lb ? 0 : (la == 0 ? 1 : -1);
+    const int c = CompareTextLocale(ta, la, tb, lb);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void CMemDataSource::GetColumnName(int32_t column, unsigned char* name, int32_t maximum) {
+    if (!name || maximum <= 0) return;
+    if (maximum > 255) maximum = 255;
+    if (headerFlag_) {
+        const char* text = nullptr;
+        int32_t length = 0;
+        if (!CellBytes(-1, column, &text, &length)) length = 0;
+        if (length > maximum) length = maximum;
+        name[0] = static_cast<unsigned char>(length);
+        if (length) std::memcpy(name + 1, text, static_cast<size_t>(length));
+        return;
+    }
+    if (column < 0) {
+        name[0] = 0;
+        return;
+    }
+    // One character, code 65 + column, written as UTF-8.
+    const uint32_t code = 65u + static_cast<uint32_t>(column);
+    unsigned char buffer[4];
+    int n = 0;
+    if (code < 0x80) {
+        buffer[n++] = static_cast<unsigned char>(code);
+    } else if (code < 0x800) {
+        buffer[n++] = static_cast<unsigned char>(0xC0 | (code >> 6));
+        buffer[n++] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        buffer[n++] = static_cast<unsigned char>(0xE0 | (code >> 12));
+        buffer[n++] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+        buffer[n++] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    } else {
+        name[0] = 0;
+        return;
+    }
+    if (n > maximum) n = 0;
+    name[0] = static_cast<unsigned char>(n);
+    std::memcpy(name + 1, buffer, static_cast<size_t>(n));
+}
+
+StatusCode CMemDataSource::ReplaceBytes(uint32_t offset, uint32_t oldLength, const char* bytes, uint32_t newLength) {
+    const uint64_t total = static_cast<uint64_t>(textLength_) - oldLength + newLength;
+    if (total >= kTextLimit) return kNoMemory;
+    const uint32_t tail = textLength_ - offset - oldLength;
+    if (newLength > oldLength) {
+        // Grow first; a failed grow leaves the text as it was.
+        UnlockHandle(text_);
+        bytes_ = nullptr;
+        const StatusCode s = ResizeHandle(text_, static_cast<uint32_t>(total));
+        bytes_ = static_cast<uint8_t*>(LockHandle(text_));
+        if (s != 0 || !bytes_) return kNoMemory;
+    }
+    std::memmove(bytes_ + offset + newLength, bytes_ + offset + oldLength, tail);
+    if (newLength) std::memcpy(bytes_ + offset, bytes, newLength);
+    if (newLength < oldLength) {
+        UnlockHandle(text_);
+        ResizeHandle(text_, static_cast<uint32_t>(total));  // a failed shrink only wastes the tail
+        bytes_ = static_cast<uint8_t*>(LockHandle(text_));
+        if (!bytes_) return kNoMemory;
+    }
+    textLength_ = static_cast<uint32_t>(total);
+    return 0;
+}
+
+void CMemDataSource::ShiftRowOffsets(int32_t firstRecord, int32_t difference) {
+    for (int32_t i = firstRecord; i <= rowCount_; ++i) records_[i].start += difference;
+}
+
+int32_t CMemDataSource::SetCell(int32_t row, int32_t column, const CTypedValue* value) {
+    if (!value) return -2;
+    if (value->Kind() == kValueText) {
+        RowRecord record;
+        int32_t span = 0;
+        const StatusCode s = GetRowSpan(row, &record, &span);
+        if (s != 0) return s;
+        if (!bytes_) return kNoMemory;
+        int32_t start = 0, count = 0;
+        if (!FindDelimitedField(bytes_ + record.start, column, span, &start, &count, separator_)) return -1;
+        int32_t newLength = 0;
+        const char* text = value->GetTextPointer(&newLength);
+        if (newLength < 0 || (!text && newLength > 0)) return -1;
+        const StatusCode r = ReplaceBytes(static_cast<uint32_t>(record.start + start), static_cast<uint32_t>(count),
+                                          text, static_cast<uint32_t>(newLength));
+        if (r != 0) return r;
+        ShiftRowOffsets(row + headerFlag_ + 1, newLength - count);
+        return 0;
+    }
+    if (value->Kind() == kValueSigned) {
+        if (row < 0 || row >= GetRowCount()) return -3;
+        if (!records_) return kNoMemory;
+        Record(row + headerFlag_)->v = value->IntValue();
+        return 0;
+    }
+    return -2;
+}
+
+StatusCode CMemDataSource::GetRowPoint(int32_t row, int32_t* h, int32_t* v) {
+    RowRecord record;
+    const StatusCode s = GetRowSpan(row, &record, nullptr);
+    if (s != 0) return s;
+    if (h) *h = record.h;
+    if (v) *v = record.v;
+    return 0;
+}
+
+StatusCode CMemDataSource::SetRowPoint(int32_t row, int32_t h, int32_t v) {
+    if (row < 0 || row >= GetRowCount()) return -3;
+    if (!records_) return kNoMemory;
+    Record(row + headerFlag_)->h = h;
+    Record(row + headerFlag_)->v = v;
+    return 0;
+}

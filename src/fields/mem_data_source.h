@@ -1,0 +1,76 @@
+// CMemDataSource: a table data source over tab- or comma-separated text held in one memory handle
+// and indexed in place (one row record per line), with a point per row for free layouts.
+#pragma once
+#include <cstdint>
+
+#include "files/zwfile.h"
+#include "runtime/memhandle.h"
+#include "runtime/objects/typed_value.h"
+
+// One row of the text: where its bytes start, and its point (the vertical word is also the row's
+// integer value).
+struct RowRecord {
+    int32_t start;
+    int32_t h;
+    int32_t v;
+};
+
+// Field `n` of one row's bytes (stops at CR, LF or after `count` bytes), quotes removed but not
+// unescaped; false when the row has no such field.
+bool FindDelimitedField(const uint8_t* bytes, int32_t n, int32_t count, int32_t* start, int32_t* length,
+                        uint8_t separator);
+
+class CMemDataSource : public CDataSource {
+public:
+    CMemDataSource();
+    ~CMemDataSource() override;
+
+    // A fresh source counts its header row before it has one: never below 0.
+    int32_t GetRowCount() override { return rowCount_ > headerFlag_ ? rowCount_ - headerFlag_ : 0; }
+    int32_t GetColumnCount() override { return columnCount_; }
+    void SetColumnCount(int32_t count) { columnCount_ = count; }
+    void GetColumnName(int32_t column, unsigned char* name, int32_t maximum) override;
+    int32_t GetCell(int32_t row, int32_t column, CTypedValue* value) override;
+    int32_t SetCell(int32_t row, int32_t column, const CTypedValue* value) override;
+    int32_t CompareRows(int32_t rowA, int32_t rowB, int32_t column, int32_t mode) override;
+
+    // Takes the text (the caller's variable is cleared on success). Separator 0: tab, or comma
+    // when the text holds more commas than tabs. Texts of 2 GB or more are refused with 6001.
+    StatusCode LoadText(MemHandle* text, uint8_t separator);
+    StatusCode LoadFromFile(ZWFile* file, uint8_t separator);
+
+    StatusCode GetRowSpan(int32_t row, RowRecord* record, int32_t* length);
+    StatusCode GetRowPoint(int32_t row, int32_t* h, int32_t* v);
+    StatusCode SetRowPoint(int32_t row, int32_t h, int32_t v);
+
+    // The bytes of a cell without copying (valid until the text changes); false when missing.
+    bool CellBytes(int32_t row, int32_t column, const char** text, int32_t* length);
+    uint8_t Separator() const { return separator_; }
+    bool HasHeader() const { return headerFlag_ != 0; }
+    int32_t TabCount() const { return tabCount_; }
+    int32_t CommaCount() const { return commaCount_; }
+    uint32_t TextLength() const { return textLength_; }
+    // Bytes kept beside the text (the row records).
+    uint64_t IndexBytes() const { return static_cast<uint64_t>(recordCapacity_) * sizeof(RowRecord); }
+
+private:
+    void Clear();
+    bool RecordsOk() const { return records_ != nullptr; }
+    RowRecord* Record(int32_t index) const { return records_ + index; }
+    StatusCode ReplaceBytes(uint32_t offset, uint32_t oldLength, const char* bytes, uint32_t newLength);
+    void ShiftRowOffsets(int32_t firstRecord, int32_t difference);
+
+    int32_t rowCount_ = 0;
+    int32_t columnCount_ = 0;
+    MemHandle recordHandle_ = 0;
+    MemHandle text_ = 0;
+    int32_t tabCount_ = 0;
+    int32_t commaCount_ = 0;
+    uint8_t separator_ = '\t';
+    int32_t headerFlag_ = 1;
+    // Both handles stay locked while held; they are unlocked only to be resized.
+    RowRecord* records_ = nullptr;
+    int32_t recordCapacity_ = 0;
+    uint8_t* bytes_ = nullptr;
+    uint32_t textLength_ = 0;
+};

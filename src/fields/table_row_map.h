@@ -1,0 +1,38 @@
+// CTableRowMap: the row index of table panes over a memory data source. Sorting and grouping
+// compute each row's collation rank and group key once per Resort, so that the many comparisons
+// of a sort are integer comparisons, in exactly the order the cell comparisons would give.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "fields/mem_data_source.h"
+#include "runtime/objects/row_map.h"
+
+class CTableRowMap : public CRowMap {
+public:
+    bool Resort(uint32_t sortColumn, int32_t groupColumn, bool showMembers, int32_t secondaryColumn) override;
+    int32_t CompareRows(int32_t rowA, int32_t rowB) override;
+    int32_t CompareGroupKeys(int32_t rowA, int32_t rowB) override;
+    int32_t CompareGroups(int32_t firstA, int32_t firstB) override;
+    int64_t GroupKey(int32_t row) override;
+
+    // The ranks of one column: rows whose cells compare equal share a rank (missing cells last,
+    // then empty ones). Empty when the column cannot be ranked.
+    static std::vector<int32_t> RankColumn(CMemDataSource* source, int32_t column);
+
+private:
+    struct Ranked {
+        int32_t column = -1;
+        std::vector<int32_t> rank;
+    };
+    CMemDataSource* MemSource() const;
+    const std::vector<int32_t>* RanksFor(const Ranked& ranked, int32_t column) const;
+    void Prepare(Ranked* ranked, int32_t column, int32_t rows);
+
+    Ranked sort_, secondary_, group_;
+    std::vector<int64_t> groupKeys_;
+    int32_t groupKeysColumn_ = -1;
+    int32_t secondaryColumn_ = 0x7FFFFFFF;
+    int32_t rows_ = 0;
+    bool ready_ = false;
+};

@@ -1,0 +1,211 @@
+// The memory data source: line breaks, header rows, separator choice, quoting, editing and points.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fields/mem_data_source.h"
+#include "support/test_support.h"
+
+namespace {
+
+MemHandle TextHandle(const std::string& text) {
+    MemHandle h = 0;
+    EXPECT_EQ(HandleFromBytes(text.data(), &h, static_cast<uint32_t>(text.size())), 0);
+    return h;
+}
+
+void Load(CMemDataSource* source, const std::string& text, uint8_t separator = 0) {
+    MemHandle h = TextHandle(text);
+    ASSERT_EQ(source->LoadText(&h, separator), 0);
+    EXPECT_EQ(h, 0u);
+}
+
+// The cell's text, or "<missing>" / "<status N>".
+std::string Cell(CMemDataSource* source, int32_t row, int32_t column) {
+    CTypedValue v;
+    const int32_t s = source->GetCell(row, column, &v);
+    if (s == -1) return "<missing>";
+    if (s != 0) return "<status " + std::to_string(s) + ">";
+    int32_t length = 0;
+    const char* text = v.GetTextPointer(&length);
+    return std::string(text, static_cast<size_t>(length));
+}
+
+std::string Name(CMemDataSource* source, int32_t column, int32_t maximum = 255) {
+    unsigned char name[256] = {0};
+    source->GetColumnName(column, name, maximum);
+    return std::string(reinterpret_cast<char*>(name + 1), name[0]);
+}
+
+}  // namespace
+
+TEST(MemDataSource, LinesHeadersSeparatorsAndQuoting) {
+    struct Case {
+        const char* what;
+        std::string text;
+        uint8_t separator;
+        int32_t rows, columns;
+        int32_t row, column;
+        const char* cell;
+    };
+    const std::vector<Case> cases = {
+        {"two rows ended by CR", "a\tb\rc\td\r", 0, 2, 2, 1, 1, "d"},
+        {"without the final CR", "a\tb\rc\td", 0, 2, 2, 1, 1, "d"},
+        {"CR LF is one break", "a\tb\r\nc\td\r\n", 0, 2, 2, 1, 0, "c"},
+        {"lone LF", "a\tb\nc\td\n", 0, 2, 2, 1, 1, "d"},
+        {"empty line: column 0 empty", "a\tb\r\rc\td\r", 0, 3, 2, 1, 0, ""},
+        {"empty line: column 1 missing", "a\tb\r\rc\td\r", 0, 3, 2, 1, 1, "<missing>"},
+        {"header row read as row -1", "$x\ty\r1\t2\r", 0, 1, 2, -1, 1, "y"},
+        {"without a header row -1 is outside", "x\ty\r1\t2\r", 0, 2, 2, -1, 0, "<status -3>"},
+        {"past the last row", "x\ty\r", 0, 1, 2, 1, 0, "<status -3>"},
+        {"two commas and one tab choose comma", "a,b\tc,d\r", 0, 1, 3, 0, 1, "b\tc"},
+        {"a tie keeps tab", "a,b\tc\r", 0, 1, 2, 0, 0, "a,b"},
+        {"separator ; keeps the column count", "a;b;c\r", ';', 1, 0, 0, 1, "b"},
+        {"a quoted field keeps its separator", "a,\"b,c\",d\r", ',', 1, 4, 0, 1, "b,c"},
+        {"the field after a quoted one", "a,\"b,c\",d\r", ',', 1, 4, 0, 2, "d"},
+        {"doubled quotes stay", "a,\"b\"\"c\",d\r", ',', 1, 3, 0, 1, "b\"\"c"},
+        {"a,, field 2 is empty", "a,,\r", ',', 1, 3, 0, 2, ""},
+        {"a,b field 3 is missing", "a,b\r", ',', 1, 2, 0, 3, "<missing>"},
+        {"an unclosed quote runs to the line end", "a,\"b,c\rd\r", ',', 2, 3, 0, 1, "b,c"},
+        {"NUL and invalid UTF-8 are bytes", std::string("a\0\xff\tb\r", 6), 0, 1, 2, 0, 0, std::string("a\0\xff", 3).c_str()},
+    };
+    for (const Case& c : cases) {
+        CMemDataSource source;
+        Load(&source, c.text, c.separator);
+        EXPECT_EQ(source.GetRowCount(), c.rows) << c.what;
+        EXPECT_EQ(source.GetColumnCount(), c.columns) << c.what;
+        if (std::string(c.what) == "NUL and invalid UTF-8 are bytes") {
+            EXPECT_EQ(Cell(&source, c.row, c.column), std::string("a\0\xff", 3)) << c.what;
+        } else {
+            EXPECT_EQ(Cell(&source, c.row, c.column), c.cell) << c.what;
+        }
+    }
+}
+
+TEST(MemDataSource, ColumnNamesFromTheHeaderOrLetters) {
+    CMemDataSource header;
+    Load(&header, "$Sender\tSize\rx\t1\r");
+    EXPECT_EQ(Name(&header, 0), "Sender");
+    EXPECT_EQ(Name(&header, 0, 3), "Sen");
+    EXPECT_EQ(Name(&header, 5), "");
+    CMemDataSource letters;
+    Load(&letters, "x\t1\r");
+    EXPECT_EQ(Name(&letters, 0), "A");
+    EXPECT_EQ(Name(&letters, 25), "Z");
+    EXPECT_EQ(Name(&letters, 26), "[");
+}
+
+TEST(MemDataSource, LengtheningSetCellLeavesLaterRowsReadable) {
+    CMemDataSource source;
+    Load(&source, "$a\tb\r1\t2\r3\t4\r5\t6\r");
+    CTypedValue v;
+    v.SetTextPointer("longer text", 11);
+    ASSERT_EQ(source.SetCell(0, 1, &v), 0);
+    EXPECT_EQ(Cell(&source, 0, 1), "longer text");
+    EXPECT_EQ(Cell(&source, 1, 0), "3");
+    EXPECT_EQ(Cell(&source, 2, 1), "6");
+    v.SetTextPointer("", 0);
+    ASSERT_EQ(source.SetCell(1, 0, &v), 0);
+    EXPECT_EQ(Cell(&source, 1, 0), "");
+    EXPECT_EQ(Cell(&source, 1, 1), "4");
+    EXPECT_EQ(Cell(&source, 2, 0), "5");
+    EXPECT_EQ(Cell(&source, -1, 1), "b");
+    EXPECT_EQ(source.SetCell(0, 7, &v), -1);
+    EXPECT_EQ(source.SetCell(9, 0, &v), -3);
+    CTypedValue d;
+    d.SetKind(kValueDouble);
+    EXPECT_EQ(source.SetCell(0, 0, &d), -2);
+}
+
+TEST(MemDataSource, RowPointsAgreeWithKindTwoWithAndWithoutHeader) {
+    for (const char* text : {"$h\r1\r2\r", "1\r2\r"}) {
+        CMemDataSource source;
+        Load(&source, text);
+        ASSERT_EQ(source.GetRowCount(), 2) << text;
+        int32_t h = 0, v = 0;
+        ASSERT_EQ(source.GetRowPoint(1, &h, &v), 0);
+        // points run (30, 40), (45, 40), ...; a header row takes the first
+        EXPECT_EQ(h, std::string(text)[0] == '$' ? 60 : 45) << text;
+        EXPECT_EQ(v, 40);
+        ASSERT_EQ(source.SetRowPoint(1, 123, 456), 0);
+        ASSERT_EQ(source.GetRowPoint(1, &h, &v), 0);
+        EXPECT_EQ(h, 123);
+        EXPECT_EQ(v, 456);
+        CTypedValue value;
+        value.SetKind(kValueSigned);
+        ASSERT_EQ(source.GetCell(1, 0, &value), 0);
+        EXPECT_EQ(value.IntValue(), 456);
+        EXPECT_EQ(source.SetRowPoint(2, 0, 0), -3);
+        EXPECT_EQ(source.SetRowPoint(-1, 0, 0), -3);
+        CTypedValue other;
+        other.SetKind(kValueDouble);
+        EXPECT_EQ(source.GetCell(0, 0, &other), -1);
+    }
+}
+
+TEST(MemDataSource, EmptyAndFreshSourcesHaveNoRows) {
+    CMemDataSource fresh;
+    EXPECT_EQ(fresh.GetRowCount(), 0);
+    EXPECT_EQ(Cell(&fresh, -1, 0), "<status -3>");
+    CMemDataSource empty;
+    Load(&empty, "");
+    EXPECT_EQ(empty.GetRowCount(), 0);
+    CMemDataSource dollar;
+    Load(&dollar, "$");
+    EXPECT_EQ(dollar.GetRowCount(), 0);
+    EXPECT_EQ(Name(&dollar, 0), "");
+}
+
+TEST(MemDataSource, AMillionTabsOnOneLineIsOneRow) {
+    CMemDataSource source;
+    std::string text(1000000, '\t');
+    text += "end\r";
+    Load(&source, text);
+    EXPECT_EQ(source.GetRowCount(), 1);
+    EXPECT_EQ(source.GetColumnCount(), 1000001);
+    EXPECT_EQ(Cell(&source, 0, 1000000), "end");
+    EXPECT_EQ(source.IndexBytes(), 2 * sizeof(RowRecord));
+}
+
+TEST(MemDataSource, LoadFromFileReadsTheWholeFile) {
+    qntest::TempDir dir;
+    const std::string path = dir.file("t.txt");
+    qntest::WriteFileBytes(path, "$n\tv\rone\t1\rtwo\t2\r");
+    ZWFile* file = ZWFile::New();
+    ASSERT_EQ(file->SetPathC(path.c_str()), 0);
+    CMemDataSource source;
+    EXPECT_EQ(source.LoadFromFile(file, 0), 0);
+    EXPECT_EQ(source.GetRowCount(), 2);
+    EXPECT_EQ(Cell(&source, 1, 0), "two");
+    file->Dispose();
+}
+
+TEST(MemDataSource, CompareRowsPutsEmptyAndMissingCellsLast) {
+    CMemDataSource source;
+    Load(&source, "b\tx\ra\t\rc\r");
+    EXPECT_EQ(source.CompareRows(0, 1, 0, 0), 1);
+    EXPECT_EQ(source.CompareRows(1, 0, 0, 0), -1);
+    EXPECT_EQ(source.CompareRows(1, 0, 1, 0), 1);   // empty after text
+    EXPECT_EQ(source.CompareRows(2, 0, 1, 0), 1);   // missing after text
+    EXPECT_EQ(source.CompareRows(2, 2, 1, 0), 0);
+}
+
+TEST(MemDataSource, TextsOfTwoGigabytesAreRefusedBeforeAnyAllocation) {
+    qntest::TempDir dir;
+    const std::string path = dir.file("huge.txt");
+    qntest::WriteFileBytes(path, "a\tb\r");
+    std::filesystem::resize_file(path, 0x80000000ull);  // sparse: nothing is written
+    ZWFile* file = ZWFile::New();
+    ASSERT_EQ(file->SetPathC(path.c_str()), 0);
+    CMemDataSource source;
+    Load(&source, "x\ty\r");
+    EXPECT_EQ(source.LoadFromFile(file, 0), 6001);
+    EXPECT_EQ(source.GetRowCount(), 0);  // the old rows are gone, none came in
+    EXPECT_FALSE(file->IsOpen());
+    file->Dispose();
+    MemHandle none = 0;
+    EXPECT_EQ(source.LoadText(&none, 0), 6001);
+    EXPECT_EQ(source.GetRowCount(), 0);
+}
