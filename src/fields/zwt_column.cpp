@@ -9,6 +9,9 @@
 
 namespace {
 
+// Property offsets of a class with virtual functions: fine with the compilers we build with.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const PropertyTableEntry kColumnTable[] = {
     {"CZwtColumn", propCString, 0, 0, kZwtColumnClassId},
     {"ColWidth", propLong, QN_PROPERTY_OFFSET(CZwtColumn, width_), 1, 5},
@@ -18,6 +21,7 @@ const PropertyTableEntry kColumnTable[] = {
     {"ColumnFormat", propShort, QN_PROPERTY_OFFSET(CZwtColumn, format_), 0, 66},
     {"", 0, 0, 0, 0},
 };
+#pragma GCC diagnostic pop
 
 }  // namespace
 
