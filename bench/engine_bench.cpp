@@ -6,10 +6,6 @@
 // per line compared with the smallest size.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "bench_run.h"
 #include "core/preferences.h"
 #include "core/run_display.h"
 #include "core/table_lookups.h"
@@ -27,9 +24,10 @@
 #include "loggen/log_generator.h"
 #include "platform/os/folders.h"
 
-extern char** environ;
-
 namespace {
+
+using benchrun::ResidentBytes;
+using benchrun::Seconds;
 
 constexpr int64_t kBaseLines = 250000;
 
@@ -39,10 +37,6 @@ const char* const kAnalyses[] = {
     "Gateway Activity", "Activity by IP Address", "OU Activity", "Actions", "CliVer", "Users Daily Activity",
     "Login Details", "Conference", "Folder\t", "Document",
 };
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
 
 // One folder per size with one generated log; a private settings folder for the runs.
 class BenchFolders {
@@ -100,36 +94,7 @@ BenchFolders& Folders() {
 }
 
 // Seconds `wc -l` takes over the file, the best of three runs (the file is in the page cache).
-double WcSeconds(const std::string& path) {
-    double best = 0;
-    for (int i = 0; i < 3; ++i) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>("wc"), const_cast<char*>("-l"), const_cast<char*>(path.c_str()),
-                        nullptr};
-        const auto start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        const int failed = posix_spawnp(&pid, "wc", &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed) return 0;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        const double s = Seconds(start);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
-        if (best == 0 || s < best) best = s;
-    }
-    return best;
-}
-
-int64_t ResidentBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE);
-}
+double WcSeconds(const std::string& path) { return benchrun::ToolSeconds({"wc", "-l", path}); }
 
 // What the child reports back through its pipe.
 struct RunFigures {
@@ -174,38 +139,7 @@ RunFigures RunEngine(const std::string& folder) {
 
 // Runs the engine in a child process; its peak resident memory comes from wait4.
 bool RunInChild(const std::string& folder, RunFigures* figures, int64_t* peakBytes) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        close(fds[0]);
-        const RunFigures f = RunEngine(folder);
-        const char* p = reinterpret_cast<const char*>(&f);
-        size_t left = sizeof f;
-        while (left > 0) {
-            const ssize_t n = write(fds[1], p, left);
-            if (n <= 0) _exit(1);
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    char* p = reinterpret_cast<char*>(figures);
-    size_t got = 0;
-    while (got < sizeof *figures) {
-        const ssize_t n = read(fds[0], p + got, sizeof *figures - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    close(fds[0]);
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) return false;
-    *peakBytes = static_cast<int64_t>(usage.ru_maxrss) * 1024;
-    return got == sizeof *figures && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return benchrun::RunInChild([&folder] { return RunEngine(folder); }, figures, peakBytes);
 }
 
 double gBaseNsPerLine = 0;  // the 1x size's time per line, for the larger sizes' ratio

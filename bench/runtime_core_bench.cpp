@@ -20,8 +20,8 @@ void UseDefaultHeapChecks() {
 void BM_FormatMixedLine(benchmark::State& state) {
     char out[8000];
     for (auto _ : state) {
-        int n = FormatText(out, "%s: %5d files, %I64u bytes, %.2f%% done, handle %08lX", "reader", 42,
-                           static_cast<uint64_t>(123456789012ull), 57.25, 0x50100001u);
+        int n = FormatText(out, "%s: %5d files, %llu bytes, %.2f%% done, handle %08X", "reader", 42,
+                           123456789012ull, 57.25, 0x50100001u);
         benchmark::DoNotOptimize(n);
     }
     state.SetItemsProcessed(state.iterations());
