@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "fields/selection_count.h"
+#include "platform/ui/input.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
 #include "runtime/debuglog.h"
+#include "windows/command_handler.h"
 #include "windows/view.h"
 #include "windows/window_utils.h"
 
@@ -327,7 +329,7 @@ void CDisplayList::BringRowToFront(int32_t row) {
 
 void CDisplayList::ClickCell(int h, int v, int32_t hit, int32_t row, int32_t column, int32_t sourceRow,
                              int32_t sourceColumn) {
-    const bool shift = clickShift_, control = clickControl_;
+    const bool shift = gShiftDown, control = gControlDown;
     if (hit == kHitNothing || row < 0 || row >= RowCount()) {
         anchorCell_[0] = anchorCell_[1] = -1;
         if (!shift) SelectRows(0, RowCount() - 1, kSelectOff, nullptr);
@@ -371,6 +373,41 @@ void CDisplayList::ClickCell(int h, int v, int32_t hit, int32_t row, int32_t col
     }
     if (shift || control || gRightClick) return;
     SelectRows(currentRow_, currentRow_, kSelectOnly, nullptr);
+}
+
+int32_t CDisplayList::HitTest(int, int, int32_t* row, int32_t* column, RECT* rect, int32_t* sourceRow,
+                              int32_t* sourceColumn) {
+    if (row) *row = -1;
+    if (column) *column = -1;
+    if (rect) *rect = RECT{};
+    if (sourceRow) *sourceRow = -1;
+    if (sourceColumn) *sourceColumn = -1;
+    return kHitNothing;
+}
+
+void CDisplayList::MouseDown(int h, int v) {
+    int32_t row = -1, column = -1, sourceRow = -1, sourceColumn = -1;
+    RECT rect{};
+    const int32_t hit = HitTest(h, v, &row, &column, &rect, &sourceRow, &sourceColumn);
+    ClickCell(h, v, hit, row, column, sourceRow, sourceColumn);
+}
+
+void CDisplayList::DoKey(int character, int keyCode) {
+    switch (keyCode) {
+    case VK_TAB:
+        DoCommand(110);
+        return;
+    case VK_END: case VK_HOME: case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
+        // Moving and nudging go by row positions, which the base list does not keep.
+        return;
+    default:
+        break;
+    }
+    if (keyCode == 0 && character == ' ') {
+        ToggleOutline(currentRow_, 2);
+        return;
+    }
+    CPane::DoKey(character, keyCode);
 }
 
 std::string CDisplayList::SelectionCountLine() { return SelectionCountText(rows_.GetSelectedCount(), RowCount()); }

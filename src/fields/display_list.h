@@ -33,6 +33,8 @@ public:
     bool IsClass(int32_t classId) const override;
     int DoCommand(int32_t command) override;
     int Idle() override;
+    void DoKey(int character, int keyCode) override;
+    void MouseDown(int h, int v) override;
 
     CRowMap* RowIndex() { return &rows_; }
     CDataSource* DataSource() const { return rows_.GetLinkedObject(); }
@@ -47,8 +49,12 @@ public:
     virtual void SyncWithSource();
     virtual int32_t ColumnToDSColumn(int32_t column) { return column; }
     virtual int32_t DSColumnToColumn(int32_t sourceColumn) { return sourceColumn; }
+    // Where a point falls: kHitPart on a part of a row, else kHitNothing. The base list has no
+    // row bounds of its own, so every point misses.
+    virtual int32_t HitTest(int h, int v, int32_t* row, int32_t* column, RECT* rect, int32_t* sourceRow,
+                            int32_t* sourceColumn);
     virtual void StartDrag(int, int) {}
-    // The press's modifiers come from ClickShift/ClickControl, set by the caller of ClickCell.
+    // Shift and Control are those recorded for the press (gShiftDown, gControlDown).
     virtual void ClickCell(int h, int v, int32_t hit, int32_t row, int32_t column, int32_t sourceRow,
                            int32_t sourceColumn);
     virtual int32_t DblClick(int, int, int32_t, int32_t, int32_t, int32_t) { return 1; }
@@ -89,8 +95,6 @@ public:
     int32_t currentRow_ = -1;
     int32_t selectionChanges_ = 0;
     bool userSelection_ = false;
-    bool clickShift_ = false;
-    bool clickControl_ = false;
     uint32_t lastClickTicks_ = 0;
 
 protected:

@@ -10,6 +10,7 @@
 #include "platform/ui/messages.h"
 #include "runtime/objects/property_root.h"
 #include "runtime/resource_hooks.h"
+#include "windows/command_handler.h"
 #include "windows/view.h"
 
 namespace {
@@ -44,7 +45,9 @@ protected:
         list.SetDataSource(&source);
         gMouseUpTicks = 0;
         gRightClick = false;
+        gShiftDown = gControlDown = false;
     }
+    void TearDown() override { gShiftDown = gControlDown = false; }
     std::vector<int32_t> Ids() {
         std::vector<int32_t> ids;
         for (int32_t i = 0; i < list.RowCount(); i++) ids.push_back(list.RowIndex()->GetRowId(i));
@@ -57,8 +60,8 @@ protected:
         return rows;
     }
     void Click(int32_t row, bool shift = false, bool control = false, int32_t column = 0) {
-        list.clickShift_ = shift;
-        list.clickControl_ = control;
+        gShiftDown = shift;
+        gControlDown = control;
         list.ClickCell(1, 1, kHitPart, row, column, list.RowIndex()->GetRowId(row), column);
         gMouseUpTicks = static_cast<int32_t>(GetTickCount());
     }
@@ -115,11 +118,11 @@ TEST_F(DisplayListTest, ClickShiftControlAndPlainClick) {
 TEST_F(DisplayListTest, PressOutsideRowsDeselectsUnlessShift) {
     list.SetRowCount(4);
     list.DoCommand(23);
-    list.clickShift_ = true;
+    gShiftDown = true;
     list.ClickCell(0, 0, kHitNothing, -1, -1, -1, -1);
     EXPECT_EQ(list.RowIndex()->GetSelectedCount(), 4);
-    list.clickShift_ = false;
-    list.ClickCell(0, 0, kHitNothing, -1, -1, -1, -1);
+    gShiftDown = false;
+    list.MouseDown(5, 5);  // the base list has no row bounds: a miss
     EXPECT_EQ(list.RowIndex()->GetSelectedCount(), 0);
     EXPECT_EQ(list.anchorCell_[0], -1);
 }
@@ -202,6 +205,12 @@ TEST_F(DisplayListTest, ToggleOutlineCollapsesAndExpands) {
     EXPECT_EQ(list.RowIndex()->RowGroupState(0, 0, false), 2);
     list.ToggleOutline(1, 0);  // a member: nothing to toggle
     EXPECT_EQ(list.RowCount(), 3);
+    list.currentRow_ = 0;
+    list.DoKey(' ', 0);  // Space toggles the current row's group
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{3}));
+    list.currentRow_ = 5;  // outside the index: nothing
+    list.DoKey(' ', 0);
+    EXPECT_EQ(list.RowCount(), 1);
 }
 
 TEST_F(DisplayListTest, InsertAndRemoveMoveAnchorAndCurrent) {
