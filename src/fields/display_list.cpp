@@ -33,10 +33,7 @@ const PropertyTableEntry kDisplayListTable[] = {
     {"GridH", propShort, QN_PROPERTY_OFFSET(CDisplayList, gridH_), 0, 21},
     {"GridV", propShort, QN_PROPERTY_OFFSET(CDisplayList, gridV_), 0, 22},
     {"SecondarySortOnDSCol", propLong, QN_PROPERTY_OFFSET(CDisplayList, secondarySortOnDSCol_), 0, 29},
-    {"CPane", propCString, 0, 0, 75},
-    {"Resizable", propShort, QN_PROPERTY_OFFSET(CPane, resizable_), 0, 77},
-    QN_CWIN_PROPERTY_ROWS,
-    {"WindowFrameAttrs", propShort, QN_PROPERTY_OFFSET(CWin, frameAttrs_), 0, 77},
+    QN_PANE_PROPERTY_ROWS,
     {"", 0, 0, 0, 0},
 };
 #pragma GCC diagnostic pop

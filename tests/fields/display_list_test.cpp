@@ -78,7 +78,15 @@ TEST_F(DisplayListTest, NewListDefaults) {
     EXPECT_EQ(fresh.currentRow_, -1);
     EXPECT_TRUE(fresh.IsClass(kDisplayListClassId));
     EXPECT_TRUE(fresh.IsClass(75));
-    EXPECT_STREQ(fresh.GetPropertyTable()[0].name, "CDisplayList");
+    // Its own rows in order, then the pane's, starting with the pane's class row.
+    std::vector<std::string> names;
+    for (const PropertyTableEntry* e = fresh.GetPropertyTable(); e->name[0]; e++) names.push_back(e->name);
+    ASSERT_GE(names.size(), 17u);
+    EXPECT_EQ(names[0], "CDisplayList");
+    EXPECT_EQ(names[3], "SortOnDSCol");
+    EXPECT_EQ(names[14], "SecondarySortOnDSCol");
+    EXPECT_EQ(names[15], "CPane");
+    EXPECT_EQ(names[16], "Resizable");
 }
 
 TEST_F(DisplayListTest, FactoryMakesDisplayList) {
