@@ -407,6 +407,14 @@ void CDisplayList::DoKey(int character, int keyCode) {
     CPane::DoKey(character, keyCode);
 }
 
+void CDisplayList::GetGridSettings(int32_t* originV, int32_t* originH, int32_t* spacingV, int32_t* spacingH) {
+    const bool own = (tableAttrs_ & 0x80) != 0;
+    if (originV) *originV = own ? std::max<int32_t>(gridTop_, 0) : 100;
+    if (originH) *originH = own ? std::max<int32_t>(gridLeft_, 0) : 100;
+    if (spacingV) *spacingV = own ? std::max<int32_t>(gridV_, 1) : 100;
+    if (spacingH) *spacingH = own ? std::max<int32_t>(gridH_, 1) : 100;
+}
+
 std::string CDisplayList::SelectionCountLine() { return SelectionCountText(rows_.GetSelectedCount(), RowCount()); }
 
 int CDisplayList::Idle() {

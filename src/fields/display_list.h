@@ -60,6 +60,10 @@ public:
     virtual int32_t DblClick(int, int, int32_t, int32_t, int32_t, int32_t) { return 1; }
     virtual int32_t ClickCurrentCell(int32_t, int32_t, int32_t, int32_t) { return 0; }
     virtual bool IsRowPinned(int32_t) { return false; }
+    // The arrangement grid: from the properties when "TableAttrs" 0x80 is set (origin not below 0,
+    // spacing not below 1), else origin and spacing 100.
+    virtual void GetGridSettings(int32_t* originV, int32_t* originH, int32_t* spacingV, int32_t* spacingH);
+    virtual int16_t GetAutoArrangeMode() { return autoCleanup_; }
 
     void SelectRows(int32_t from, int32_t to, int32_t mode, const RECT* rect);
     void InvalidateRow(int32_t row, bool toEnd);

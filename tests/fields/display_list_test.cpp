@@ -250,3 +250,21 @@ TEST_F(DisplayListTest, SelectionCountLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DisplayListGrid, FromPropertiesOnlyWithTheAttribute) {
+    CDisplayList list;
+    list.gridTop_ = -5;
+    list.gridLeft_ = 12;
+    list.gridH_ = 0;
+    list.gridV_ = 40;
+    int32_t top = 0, left = 0, v = 0, h = 0;
+    list.GetGridSettings(&top, &left, &v, &h);
+    EXPECT_EQ((std::vector<int32_t>{top, left, v, h}), (std::vector<int32_t>{100, 100, 100, 100}));
+    list.tableAttrs_ = 0x80;
+    list.GetGridSettings(&top, &left, &v, &h);
+    EXPECT_EQ((std::vector<int32_t>{top, left, v, h}), (std::vector<int32_t>{0, 12, 40, 1}));
+}
+
+}  // namespace
