@@ -18,12 +18,8 @@ namespace {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-// Property 77 is found first as Resizable; the frame attributes row is repeated after the window rows.
 const PropertyTableEntry kPaneTable[] = {
-    {"CPane", propCString, 0, 0, 75},
-    {"Resizable", propShort, QN_PROPERTY_OFFSET(CPane, resizable_), 0, 77},
-    QN_CWIN_PROPERTY_ROWS,
-    {"WindowFrameAttrs", propShort, QN_PROPERTY_OFFSET(CWin, frameAttrs_), 0, 77},
+    QN_PANE_PROPERTY_ROWS,
     {"", 0, 0, 0, 0},
 };
 #pragma GCC diagnostic pop

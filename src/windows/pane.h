@@ -99,3 +99,11 @@ protected:
 // The input-method support tells which pane has the keyboard (none installed: nothing happens).
 using InputMethodFocusProc = void (*)(CInputPane* pane, int gained);
 void SetInputMethodFocusHook(InputMethodFocusProc hook);
+
+// The properties of CPane and its window, for the tables of pane classes after their own rows.
+// Property 77 is found first as Resizable; the frame attributes row is repeated after the window rows.
+#define QN_PANE_PROPERTY_ROWS                                                              \
+    {"CPane", propCString, 0, 0, 75},                                                      \
+    {"Resizable", propShort, QN_PROPERTY_OFFSET(CPane, resizable_), 0, 77},                \
+    QN_CWIN_PROPERTY_ROWS,                                                                 \
+    {"WindowFrameAttrs", propShort, QN_PROPERTY_OFFSET(CWin, frameAttrs_), 0, 77}

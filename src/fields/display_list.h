@@ -1,0 +1,114 @@
+// CDisplayList: a pane listing the rows of a data source in a row index, with selection by mouse,
+// keyboard and command, group expansion and collapse, and synchronisation with the source.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "runtime/objects/row_map.h"
+#include "windows/pane.h"
+
+constexpr int32_t kDisplayListClassId = 65;
+
+// Selection modes of SelectRows.
+enum : int32_t {
+    kSelectOn = 0,
+    kSelectOff = 1,
+    kSelectToggle = 2,
+    kSelectOnly = 3,
+    kSelectInRect = 4,
+    kSelectToggleInRect = 5,
+    kSelectSimilar = 6,
+};
+
+// Hit results of HitTest.
+constexpr int32_t kHitPart = 0;
+constexpr int32_t kHitNothing = 4;
+
+class CDisplayList : public CPane {
+public:
+    CDisplayList();
+    ~CDisplayList() override;
+
+    const PropertyTableEntry* GetPropertyTable() const override;
+    bool IsClass(int32_t classId) const override;
+    int DoCommand(int32_t command) override;
+    int Idle() override;
+    void DoKey(int character, int keyCode) override;
+    void MouseDown(int h, int v) override;
+
+    CRowMap* RowIndex() { return &rows_; }
+    CDataSource* DataSource() const { return rows_.GetLinkedObject(); }
+    void SetDataSource(CDataSource* source) { rows_.SetLinkedObject(source); }
+    int32_t RowCount() const { return rows_.GetRowCount(); }
+
+    virtual int32_t InsertRow(int32_t position, int32_t sourceRow, int32_t update);
+    virtual int32_t AddSourceRow(int32_t sourceRow, int32_t update);
+    virtual void RedrawRowNow(int32_t row, bool toEnd, int32_t updateMethod);
+    virtual void SelectRow(int32_t row, bool select, bool makeAnchor, bool scroll);
+    virtual int32_t Resort();
+    virtual void SyncWithSource();
+    virtual int32_t ColumnToDSColumn(int32_t column) { return column; }
+    virtual int32_t DSColumnToColumn(int32_t sourceColumn) { return sourceColumn; }
+    // Where a point falls: kHitPart on a part of a row, else kHitNothing. The base list has no
+    // row bounds of its own, so every point misses.
+    virtual int32_t HitTest(int h, int v, int32_t* row, int32_t* column, RECT* rect, int32_t* sourceRow,
+                            int32_t* sourceColumn);
+    virtual void StartDrag(int, int) {}
+    // Shift and Control are those recorded for the press (gShiftDown, gControlDown).
+    virtual void ClickCell(int h, int v, int32_t hit, int32_t row, int32_t column, int32_t sourceRow,
+                           int32_t sourceColumn);
+    virtual int32_t DblClick(int, int, int32_t, int32_t, int32_t, int32_t) { return 1; }
+    virtual int32_t ClickCurrentCell(int32_t, int32_t, int32_t, int32_t) { return 0; }
+    virtual bool IsRowPinned(int32_t) { return false; }
+    // The arrangement grid: from the properties when "TableAttrs" 0x80 is set (origin not below 0,
+    // spacing not below 1), else origin and spacing 100.
+    virtual void GetGridSettings(int32_t* originV, int32_t* originH, int32_t* spacingV, int32_t* spacingH);
+    virtual int16_t GetAutoArrangeMode() { return autoCleanup_; }
+
+    void SelectRows(int32_t from, int32_t to, int32_t mode, const RECT* rect);
+    void InvalidateRow(int32_t row, bool toEnd);
+    void SetRowCount(int32_t n);
+    int32_t RemoveRow(int32_t row, int32_t update);
+    void ToggleOutline(int32_t row, int32_t updateMethod);
+    void ExpandGroup(int32_t row);
+    void CollapseGroup(int32_t row);
+    using MemberProc = int32_t (*)(CDisplayList* list, int32_t sourceRow, void* value);
+    int32_t ForEachGroupMember(int32_t sourceRow, MemberProc callback, void* value, bool forwards);
+    void BringRowToFront(int32_t row);
+
+    // The status-line text of the selection count ("1 Item selected." etc.).
+    std::string SelectionCountLine();
+
+    int16_t displayMode_ = 0;
+    int16_t displayListAttrs_ = 0;
+    int32_t sortOnDSCol_ = 0x7FFFFFFF;
+    int32_t groupSortKeyDSCol_ = -1;
+    MemHandle fontName_ = 0;
+    int16_t fontSize_ = 0;
+    int32_t fontColour_ = 0;
+    int32_t tableAttrs_ = 0;
+    int16_t autoCleanup_ = 0;
+    int16_t gridTop_ = 0;
+    int16_t gridLeft_ = 0;
+    int16_t gridH_ = 0;
+    int16_t gridV_ = 0;
+    int32_t secondarySortOnDSCol_ = 0;
+
+    int32_t anchorCell_[2] = {-2, -2};
+    int32_t anchorRow_ = 0;
+    int32_t currentRow_ = -1;
+    int32_t selectionChanges_ = 0;
+    bool userSelection_ = false;
+    uint32_t lastClickTicks_ = 0;
+
+protected:
+    // Whether rows a and b (data-source rows) fall in the same group; always with no grouping column.
+    bool SameGroup(int32_t a, int32_t b);
+    // The order "SortOnDSCol" (and "SecondarySortOnDSCol") gives two data-source rows.
+    int32_t SortCompare(int32_t a, int32_t b);
+    bool Grouped() const { return groupSortKeyDSCol_ >= 0; }
+
+    CRowMap rows_;
+};
+
+CPropertyRoot* MakeDisplayList();
