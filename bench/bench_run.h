@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,5 +96,35 @@ bool RunInChild(Run run, Figures* figures, int64_t* peakBytes) {
     *peakBytes = static_cast<int64_t>(usage.ru_maxrss) * 1024;
     return got == sizeof *figures && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// A private home for the runs: a temporary folder with the program's settings, state, documents
+// and runtime folders, pointed at by the XDG variables, headless; removed at the end.
+class PrivateHome {
+public:
+    PrivateHome(const std::string& temporaryFolder, const char* name) {
+        std::string pattern = temporaryFolder + "/" + name + "_XXXXXX";
+        if (const char* made = mkdtemp(pattern.data())) root_ = made;
+        if (root_.empty()) return;
+        for (const char* sub : {"config", "state", "documents", "runtime"}) {
+            std::filesystem::create_directories(root_ + "/home/" + sub);
+        }
+        setenv("XDG_CONFIG_HOME", (root_ + "/home/config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (root_ + "/home/state").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", (root_ + "/home/documents").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root_ + "/home/runtime").c_str(), 1);
+        setenv("QN_HEADLESS", "1", 1);
+    }
+    ~PrivateHome() {
+        std::error_code ec;
+        if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+    }
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+    // Empty when the folder could not be made.
+    const std::string& Root() const { return root_; }
+
+private:
+    std::string root_;
+};
 
 }  // namespace benchrun

@@ -41,23 +41,7 @@ const char* const kAnalyses[] = {
 // One folder per size with one generated log; a private settings folder for the runs.
 class BenchFolders {
 public:
-    BenchFolders() {
-        std::string pattern = GetTemporaryFolder() + "/qn_engine_bench_XXXXXX";
-        if (const char* made = mkdtemp(pattern.data())) root_ = made;
-        if (root_.empty()) return;
-        for (const char* sub : {"config", "state", "documents", "runtime"}) {
-            std::filesystem::create_directories(root_ + "/home/" + sub);
-        }
-        setenv("XDG_CONFIG_HOME", (root_ + "/home/config").c_str(), 1);
-        setenv("XDG_STATE_HOME", (root_ + "/home/state").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (root_ + "/home/documents").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root_ + "/home/runtime").c_str(), 1);
-        setenv("QN_HEADLESS", "1", 1);
-    }
-    ~BenchFolders() {
-        std::error_code ec;
-        if (!root_.empty()) std::filesystem::remove_all(root_, ec);
-    }
+    BenchFolders() : home_(GetTemporaryFolder(), "qn_engine_bench"), root_(home_.Root()) {}
 
     // The folder holding the log of `lines` lines, with fixed or variable dates (made on first use);
     // empty on failure.
@@ -84,6 +68,7 @@ public:
     }
 
 private:
+    benchrun::PrivateHome home_;
     std::string root_;
     std::map<int64_t, std::pair<std::string, int64_t>> made_;
 };

@@ -36,23 +36,10 @@ const char* const kAnalyses[] = {
 // The generated logs, one folder per kind and size, and a private settings folder for the runs.
 class ReaderBenchFolders {
 public:
-    ReaderBenchFolders() {
-        std::string pattern = GetTemporaryFolder() + "/qn_reader_bench_XXXXXX";
-        if (const char* made = mkdtemp(pattern.data())) root_ = made;
+    ReaderBenchFolders() : home_(GetTemporaryFolder(), "qn_reader_bench"), root_(home_.Root()) {
         if (root_.empty()) return;
-        for (const char* sub : {"config", "state", "documents", "runtime", "webalizer"}) {
-            std::filesystem::create_directories(root_ + "/home/" + sub);
-        }
-        setenv("XDG_CONFIG_HOME", (root_ + "/home/config").c_str(), 1);
-        setenv("XDG_STATE_HOME", (root_ + "/home/state").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (root_ + "/home/documents").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root_ + "/home/runtime").c_str(), 1);
-        setenv("QN_HEADLESS", "1", 1);
+        std::filesystem::create_directories(root_ + "/home/webalizer");
         std::ofstream(root_ + "/home/webalizer.conf") << "# empty: every default\n";
-    }
-    ~ReaderBenchFolders() {
-        std::error_code ec;
-        if (!root_.empty()) std::filesystem::remove_all(root_, ec);
     }
     const std::string& Root() const { return root_; }
 
@@ -83,6 +70,7 @@ public:
     }
 
 private:
+    benchrun::PrivateHome home_;
     std::string root_;
     std::map<int64_t, std::pair<std::string, int64_t>> made_;
 };
