@@ -15,36 +15,12 @@
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = qntest::ProgramResult;
 
 class ScheduledRun : public ::testing::Test {
 protected:
     Result Run(const std::vector<std::string>& args) {
-        const std::string outPath = home_.root().file("out.txt"), errPath = home_.root().file("err.txt");
-        pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(err, 2);
-            // The suppression report of the leak checker is not the program's own output.
-            setenv("ASAN_OPTIONS", "detect_leaks=1:print_suppressions=0", 1);
-            std::vector<char*> argv{const_cast<char*>(QN_PROGRAM_PATH)};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(QN_PROGRAM_PATH, argv.data());
-            _exit(127);
-        }
-        Result r;
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-        r.out = qntest::ReadFileBytes(outPath);
-        r.err = qntest::ReadFileBytes(errPath);
-        return r;
+        return qntest::RunProgram(QN_PROGRAM_PATH, args, home_.root().path());
     }
     // The settings of a fixture file, one --set each.
     std::vector<std::string> SettingsOf(const std::string& fixture) {

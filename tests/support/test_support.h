@@ -1,6 +1,7 @@
 // Helpers shared by the test executables: scratch folders and a private settings environment.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace qntest {
 
@@ -38,5 +39,16 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 std::string FixturePath(const std::string& relative);
+
+// A program run to its end: its exit status (-1 when it did not exit normally), stdout and stderr.
+struct ProgramResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+// Runs `program` with `args`, its output kept in files under `folder`; the leak checker's
+// suppression report is kept out of stderr.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& folder);
 
 }  // namespace qntest
