@@ -16,6 +16,7 @@
 #include "diagnostics/base/clock.h"
 #include "diagnostics/crash/crash_handler.h"
 #include "fields/table_setup.h"
+#include "fields/choice_setup.h"
 #include "fields/text_fields.h"
 #include "files/runtime_file_hooks.h"
 #include "graphics/controls/text_writer.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     // Forms build real text fields, buttons and table columns instead of their stand-ins.
     InstallTextFieldFactories();
     InstallTableClassFactories();
+    InstallChoiceClassFactories();
     // Windows saved as text are written through the controls layer's file writer.
     InstallTextWriterHooks();
     // A fault leaves a report and a dump in the state folder instead of a bare core.

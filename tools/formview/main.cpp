@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fields/choice_setup.h"
 #include "fields/text_fields.h"
 #include "files/resources/resource_chain.h"
 #include "files/runtime_file_hooks.h"
@@ -277,6 +278,7 @@ int main(int argc, char** argv) {
     InstallRuntimeFileHooks();
     InstallWindowLayerHooks();
     InstallTextFieldFactories();
+    InstallChoiceClassFactories();
     if (!GetProgramModule()) {
         std::fprintf(stderr, "%s: the program's resources are missing\n", kSelf);
         return 1;

@@ -1,0 +1,14 @@
+// Installs the choice classes' factories over the registry's stand-ins.
+#include "fields/choice_setup.h"
+
+#include "fields/choice_field.h"
+#include "fields/fixed_list.h"
+#include "fields/forms_field.h"
+#include "fields/rect_field.h"
+
+void InstallChoiceClassFactories() {
+    InstallChoiceFieldFactories();
+    InstallFormsFieldFactory();
+    InstallFixedListFactories();
+    InstallRectFieldFactory();
+}
