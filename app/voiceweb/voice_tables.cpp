@@ -2,6 +2,7 @@
 #include "voiceweb/voice_tables.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -11,28 +12,16 @@
 #include "core/voice_reader.h"
 #include "files/resources/resource_file.h"
 #include "output/chart.h"
+#include "voiceweb/text_rows.h"
 #include "voiceweb/web_tables.h"
 
 namespace {
 
+using voiceweb::AppendRow;
+using voiceweb::Clamp32;
+
 constexpr FourCC kVoiceViewType = MakeFourCC('Q', 'N', 'v', 'l');
 constexpr const char* kAllFiles = "All Files";
-
-template <typename... Args>
-void Append(std::string& out, const char* format, Args... args) {
-    char small[1024];
-    const int n = std::snprintf(small, sizeof small, format, args...);
-    if (n < 0) return;
-    if (static_cast<size_t>(n) < sizeof small) {
-        out.append(small, static_cast<size_t>(n));
-        return;
-    }
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), format, args...);
-    out.append(big.data(), static_cast<size_t>(n));
-}
-
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The selected elements of a per-file map: all in file order for -1, else the one file's.
 template <typename Map>
@@ -76,11 +65,11 @@ const std::string& ReasonText(int32_t typeBits) {
 
 std::string ChoiceListText() {
     std::string text;
-    Append(text, "%s%s%d%s", kAllFiles, "=", 0, ";");
+    AppendRow(text, "%s%s%d%s", kAllFiles, "=", 0, ";");
     const std::vector<VoiceFileAnalysis>& files = Voice().VoiceFiles;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string name(files[i].name, strnlen(files[i].name, sizeof files[i].name));
-        Append(text, "%s%s%d%s", name.c_str(), "=", static_cast<int>(i + 1), ";");
+        AppendRow(text, "%s%s%d%s", name.c_str(), "=", static_cast<int>(i + 1), ";");
     }
     return text;
 }
@@ -114,8 +103,8 @@ TextTable BuildVoicePortTable(int32_t file, int32_t port, int32_t direction) {
         total += sum;
     });
     std::string out;
-    Append(out, "All Ports\t%d\r", Clamp32(total));
-    for (const auto& [number, count] : calls) Append(out, "%d\t%d\r", number, Clamp32(count));
+    AppendRow(out, "All Ports\t%d\r", Clamp32(total));
+    for (const auto& [number, count] : calls) AppendRow(out, "%d\t%d\r", number, Clamp32(count));
     return out;
 }
 
@@ -142,13 +131,21 @@ TextTable BuildVoiceCallTable(int32_t direction, int32_t file) {
                 const std::string& first = d.VoiceNumbers.KeyAt(call.party1);
                 const std::string& second = d.VoiceNumbers.KeyAt(call.party2);
                 const std::string& reason = ReasonText(call.typeBits);
-                if (direction == 0) {
-                    Append(out, "%s\t%s\t%s\t%s\t%s\t%d\t\r", id.c_str(), "", reason.c_str(), first.c_str(),
-                           second.c_str(), call.duration);
-                } else {
-                    Append(out, "%s\t%s\t%s\t%s\t%d\t\r", id.c_str(), reason.c_str(), first.c_str(), second.c_str(),
-                           call.duration);
-                }
+                // "%s\t%s\t%s\t%s\t%s\t%d\t\r" inbound (second column empty), "%s\t%s\t%s\t%s\t%d\t\r"
+                // outbound, written piece by piece: a million calls make a million rows.
+                // As "%s" prints them: up to a first NUL byte.
+                out.append(id.c_str());
+                out += direction == 0 ? "\t\t" : "\t";
+                out.append(reason.c_str());
+                out += '\t';
+                out.append(first.c_str());
+                out += '\t';
+                out.append(second.c_str());
+                out += '\t';
+                char number[16];
+                const auto end = std::to_chars(number, number + sizeof number, call.duration).ptr;
+                out.append(number, static_cast<size_t>(end - number));
+                out += "\t\r";
             }
         }
     }
@@ -167,7 +164,7 @@ TextTable BuildVoiceUserDnTable(int32_t file) {
         if (!users.CopyRecordAt(&record, i)) continue;
         record.name[sizeof record.name - 1] = '\0';
         record.dn[sizeof record.dn - 1] = '\0';
-        Append(out, "%s\t%s\t%s\r", users.KeyAt(i).c_str(), record.name, record.dn);
+        AppendRow(out, "%s\t%s\t%s\r", users.KeyAt(i).c_str(), record.name, record.dn);
     }
     return out;
 }
@@ -180,7 +177,7 @@ TextTable BuildVoicePortHourlyTable(int32_t file, int32_t port, int32_t directio
     for (int h = 0; h < 24; ++h) {
         const int32_t c = counts[static_cast<size_t>(h)];
         const double share = total > 0 && c != 0 ? static_cast<double>(c) * 100.0 / static_cast<double>(total) : 0.0;
-        Append(out, "%.2d:%.2d\t%d\t%.02f%c\r", h, h + 1, c, share, 37);
+        AppendRow(out, "%.2d:%.2d\t%d\t%.02f%c\r", h, h + 1, c, share, 37);
     }
     return out;
 }

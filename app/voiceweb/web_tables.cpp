@@ -12,6 +12,7 @@
 #include "core/web_reader.h"
 #include "voiceweb/agent_classifier.h"
 #include "voiceweb/agent_tables.h"
+#include "voiceweb/text_rows.h"
 
 const char* const WebWeekdayLabels[7] = {"Sun", "Mon", "Tues", "Wed", "Thur", "Fri", "Sat"};
 const char* const WebMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
@@ -22,6 +23,9 @@ const char* const WebHourLabels[24] = {"0",  "1",  "2",  "3",  "4",  "5",  "6", 
                                        "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23"};
 
 namespace {
+
+using voiceweb::AppendRow;
+using voiceweb::Clamp32;
 
 using SiteHits = std::deque<WebRequest>;
 
@@ -44,25 +48,8 @@ double Share(int64_t count, int64_t total) {
     return total > 0 ? static_cast<double>(count) * 100.0 / static_cast<double>(total) : 0.0;
 }
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); }
-
-// printf into a growing text.
-template <typename... Args>
-void Append(std::string& out, const char* format, Args... args) {
-    char small[512];
-    const int n = std::snprintf(small, sizeof small, format, args...);
-    if (n < 0) return;
-    if (static_cast<size_t>(n) < sizeof small) {
-        out.append(small, static_cast<size_t>(n));
-        return;
-    }
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), format, args...);
-    out.append(big.data(), static_cast<size_t>(n));
-}
-
 void AppendShareRow(std::string& out, const std::string& label, int32_t count, int64_t total) {
-    Append(out, "%s\t%d\t%.02f%%\r", label.c_str(), count, Share(count, total));
+    AppendRow(out, "%s\t%d\t%.02f%%\r", label.c_str(), count, Share(count, total));
 }
 
 // Counts by index with the indexes in the order first touched.
@@ -171,7 +158,7 @@ TextTable BuildWebHostItemTable(int32_t host, int32_t kind, int32_t sortFlag) {
         for (const auto& [item, count] : counter.TakeSorted()) rows.push_back({pool.KeyAt(item), Clamp32(count)});
         if (sortFlag == 1) SortCountsDescending(rows);
         const std::string& name = SiteName(site);
-        for (const WebCountRow& row : rows) Append(out, "%s\t%s\t%d\r", name.c_str(), row.text.c_str(), row.count);
+        for (const WebCountRow& row : rows) AppendRow(out, "%s\t%s\t%d\r", name.c_str(), row.text.c_str(), row.count);
     }
     return out;
 }
@@ -190,7 +177,7 @@ TextTable BuildWebEntryExitTable(int32_t host, int32_t kind) {
     }
     const CKeyedTable& pages = Web().WebPages;
     for (const auto& [key, count] : visits) {
-        Append(out, "%s\t%s\t%d\r", SiteName(key.first).c_str(), pages.KeyAt(key.second).c_str(), Clamp32(count));
+        AppendRow(out, "%s\t%s\t%d\r", SiteName(key.first).c_str(), pages.KeyAt(key.second).c_str(), Clamp32(count));
     }
     return out;
 }
@@ -229,7 +216,7 @@ TextTable BuildWebTimeTable(int32_t host, int32_t kind) {
     for (int i = 0; i < count; ++i) total += slots[i];
     for (int i = 0; i < count; ++i) {
         if (kind == 0) {
-            Append(out, "%.2d:%.2d\t%d\t%.02f%c\r", i, i + 1, slots[i], Share(slots[i], total), 37);
+            AppendRow(out, "%.2d:%.2d\t%d\t%.02f%c\r", i, i + 1, slots[i], Share(slots[i], total), 37);
         } else {
             AppendShareRow(out, kind == 1 ? WebWeekdayLabels[i] : WebMonthNames[i], slots[i], total);
         }
@@ -259,7 +246,7 @@ TextTable BuildWebHomeDirTable(int32_t host) {
     const CKeyedTable& names = Web().WebHomePageNames;
     std::string out;
     for (const PairRow& row : rows) {
-        Append(out, "%s\t%s\t%d\r", SiteName(row.site).c_str(), names.KeyAt(row.dir).c_str(), row.count);
+        AppendRow(out, "%s\t%s\t%d\r", SiteName(row.site).c_str(), names.KeyAt(row.dir).c_str(), row.count);
     }
     return out;
 }
