@@ -216,22 +216,6 @@ MemHandle ShowVoiceInOutChart(int32_t width, int32_t height, const std::vector<s
     return png;
 }
 
-VoiceFileChoice FillVoiceStatsFileChooser() {
-    VoiceFileChoice choice;
-    const std::vector<VoiceFileAnalysis>& files = Voice().VoiceFiles;
-    if (files.empty()) return choice;
-    choice.changes = true;
-    if (files.size() > 1) {
-        choice.showList = true;
-        choice.listText = ChoiceListText();
-        choice.currentFile = kAllFiles;
-    } else {
-        choice.fileName = FileName(files[0]);
-        choice.currentFile = choice.fileName;
-    }
-    return choice;
-}
-
 VoiceFileChoice FillVoiceFileChooser(const std::string& currentFile) {
     VoiceFileChoice choice;
     choice.currentFile = currentFile;
@@ -248,6 +232,13 @@ VoiceFileChoice FillVoiceFileChooser(const std::string& currentFile) {
     } else {
         choice.fileName = FileName(files[0]);
     }
+    return choice;
+}
+
+VoiceFileChoice FillVoiceStatsFileChooser() {
+    VoiceFileChoice choice = FillVoiceFileChooser(std::string());
+    if (choice.changes) choice.currentFile = choice.showList ? std::string(kAllFiles) : choice.fileName;
+    choice.selected = 0;
     return choice;
 }
 

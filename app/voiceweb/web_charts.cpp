@@ -97,14 +97,24 @@ void WebTimeChartData(const WebHostStats& stats, int32_t kind, std::vector<std::
     }
 }
 
+namespace {
+
+// The slots of a time chart of a kind and its image; false for another kind or a refused size.
+bool StartTimeChart(CChart& chart, const WebHostStats& stats, int32_t width, int32_t height, int32_t kind,
+                    ChartLabels* labels, ChartValues* values) {
+    if (kind < 0 || kind > 2) return false;
+    WebTimeChartData(stats, kind, labels, values);
+    return chart.CreateImage(width, height, false);
+}
+
+}  // namespace
+
 MemHandle ShowWebTimeChart(const WebHostStats& stats, int32_t width, int32_t height, int32_t kind,
                            const WebChartOptions& options) {
-    if (kind < 0 || kind > 2) return 0;
+    CChart chart;
     ChartLabels labels;
     ChartValues values;
-    WebTimeChartData(stats, kind, &labels, &values);
-    CChart chart;
-    if (!chart.CreateImage(width, height, false)) return 0;
+    if (!StartTimeChart(chart, stats, width, height, kind, &labels, &values)) return 0;
     chart.title = kTimeTexts[kind].title;
     chart.xCaption = kTimeTexts[kind].caption;
     chart.yCaption = "Hits";
@@ -115,12 +125,10 @@ MemHandle ShowWebTimeChart(const WebHostStats& stats, int32_t width, int32_t hei
 }
 
 MemHandle ShowWebTimeMiniChart(const WebHostStats& stats, int32_t width, int32_t height, int32_t kind) {
-    if (kind < 0 || kind > 2) return 0;
+    CChart chart;
     ChartLabels labels;
     ChartValues values;
-    WebTimeChartData(stats, kind, &labels, &values);
-    CChart chart;
-    if (!chart.CreateImage(width, height, false)) return 0;
+    if (!StartTimeChart(chart, stats, width, height, kind, &labels, &values)) return 0;
     WebChartOptions options;
     options.yScaleKind = 1;
     options.xAxisKind = 4;
