@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 
+#include "core/vozeveva_app.h"
 #include "voiceweb/agent_classifier.h"
 #include "voiceweb/agent_tables.h"
 #include "voiceweb_fixture.h"
@@ -173,4 +174,36 @@ TEST_F(AgentClassifier, LongAgentClassifiesWithoutReadingPastIt) {
     const Classified c = Classify(std::string_view(text.get(), size));
     EXPECT_EQ(c.flags, 4);
     EXPECT_EQ(c.item, 314);
+}
+
+namespace {
+int gEarlierOpens = 0;
+int gEarlierKind = 0;
+void EarlierOpener(CVozevevaApp&, int kind) {
+    ++gEarlierOpens;
+    gEarlierKind = kind;
+}
+}  // namespace
+
+TEST_F(AgentClassifier, ViewingAWebRunClassifiesItsAgentsBeforeTheWindowsOpen) {
+    const EngineHooks saved = GetEngineHooks();
+    EngineHooks hooks = saved;
+    hooks.openReports = &EarlierOpener;
+    SetEngineHooks(hooks);
+    InstallVoiceWebHooks();
+    InstallVoiceWebHooks();  // a second install keeps one wrapper around the earlier opener
+    ASSERT_TRUE(Get("s", "/a", "Googlebot/2.1"));
+    CVozevevaApp app;
+    gEarlierOpens = 0;
+    GetEngineHooks().openReports(app, kKindVoice);
+    WebAgentRecord record;
+    ASSERT_TRUE(Web().WebAgentRecords.CopyRecordAt(&record, 0));
+    EXPECT_EQ(record.flags, 0);  // a voice run leaves the web agents alone
+    GetEngineHooks().openReports(app, kKindWebLog);
+    ASSERT_TRUE(Web().WebAgentRecords.CopyRecordAt(&record, 0));
+    EXPECT_EQ(record.flags, 4);
+    EXPECT_EQ(record.item, 145);
+    EXPECT_EQ(gEarlierOpens, 2);
+    EXPECT_EQ(gEarlierKind, kKindWebLog);
+    SetEngineHooks(saved);
 }
