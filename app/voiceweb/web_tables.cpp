@@ -44,12 +44,17 @@ std::vector<std::pair<int32_t, const SiteHits*>> SelectedSites(int32_t host) {
 
 const std::string& SiteName(int32_t site) { return Web().WebSites.KeyAt(site); }
 
-double Share(int64_t count, int64_t total) {
+// A share in percent, 0 without a total. The time tables multiply by 100 before they divide, the
+// other tables after, and the two orders can differ in the last place.
+double ShareTimes100First(int64_t count, int64_t total) {
     return total > 0 ? static_cast<double>(count) * 100.0 / static_cast<double>(total) : 0.0;
 }
+double ShareDividedFirst(int64_t count, int64_t total) {
+    return total > 0 ? static_cast<double>(count) / static_cast<double>(total) * 100.0 : 0.0;
+}
 
-void AppendShareRow(std::string& out, const std::string& label, int32_t count, int64_t total) {
-    AppendRow(out, "%s\t%d\t%.02f%%\r", label.c_str(), count, Share(count, total));
+void AppendShareRow(std::string& out, const std::string& label, int32_t count, double share) {
+    AppendRow(out, "%s\t%d\t%.02f%%\r", label.c_str(), count, share);
 }
 
 // Counts by index with the indexes in the order first touched.
@@ -143,7 +148,7 @@ TextTable BuildWebHostHitsTable(int32_t host) {
     int64_t total = 0;
     for (const WebCountRow& row : rows) total += row.count;
     std::string out;
-    for (const WebCountRow& row : rows) AppendShareRow(out, row.text, row.count, total);
+    for (const WebCountRow& row : rows) AppendShareRow(out, row.text, row.count, ShareDividedFirst(row.count, total));
     return out;
 }
 
@@ -216,9 +221,10 @@ TextTable BuildWebTimeTable(int32_t host, int32_t kind) {
     for (int i = 0; i < count; ++i) total += slots[i];
     for (int i = 0; i < count; ++i) {
         if (kind == 0) {
-            AppendRow(out, "%.2d:%.2d\t%d\t%.02f%c\r", i, i + 1, slots[i], Share(slots[i], total), 37);
+            AppendRow(out, "%.2d:%.2d\t%d\t%.02f%c\r", i, i + 1, slots[i], ShareTimes100First(slots[i], total), 37);
         } else {
-            AppendShareRow(out, kind == 1 ? WebWeekdayLabels[i] : WebMonthNames[i], slots[i], total);
+            AppendShareRow(out, kind == 1 ? WebWeekdayLabels[i] : WebMonthNames[i], slots[i],
+                           ShareTimes100First(slots[i], total));
         }
     }
     return out;
@@ -267,7 +273,7 @@ TextTable BuildWebAgentTable(int32_t host, int32_t kind, int32_t sortFlag) {
     for (const WebCountRow& row : rows) total += row.count;
     if (sortFlag == 1) SortCountsDescending(rows);
     std::string out;
-    for (const WebCountRow& row : rows) AppendShareRow(out, row.text, row.count, total);
+    for (const WebCountRow& row : rows) AppendShareRow(out, row.text, row.count, ShareDividedFirst(row.count, total));
     return out;
 }
 
