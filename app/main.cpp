@@ -23,6 +23,7 @@
 #include "output/text_report.h"
 #include "platform/ui/testhooks.h"
 #include "runtime/startup.h"
+#include "voiceweb/voiceweb_hooks.h"
 #include "windows/windows_setup.h"
 
 namespace {
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
     InstallCrashHandlerHooks();
     // State 9 writes the text report when "Report" asks for one.
     InstallTextReportHooks();
+    // The web reader loads the agent tables' keys, and viewing a web run classifies its agents.
+    InstallVoiceWebHooks();
     // The IP report of the text reports names countries once the country table has loaded.
     SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
     qnui::SetTimeSourceMs(&FrameworkClockMs);

@@ -14,6 +14,8 @@
 #include "data/qnl_reader.h"
 #include "data/report_controller.h"
 #include "files/resources/rez_container.h"
+#include "voiceweb/voiceweb_hooks.h"
+#include "voiceweb/voiceweb_operations.h"
 
 namespace {
 constexpr const char* kProgram = "qn-report-table";
@@ -64,6 +66,9 @@ std::map<std::string, Operation> Operations(const std::string& loadedPath) {
         FourCC type = 0;
         if (loadedPath.empty() || !ParseFourCC(t[0], &type)) return std::nullopt;
         return C::LoadAnalysedResource(loadedPath, type, n[1]); }};
+    for (auto& [name, op] : VoiceWebOperations()) {
+        ops[name] = {op.args, [run = op.run](auto&, auto& t, auto& n) { return run(t, n); }};
+    }
     return ops;
 }
 }  // namespace
@@ -123,6 +128,8 @@ int main(int argc, char** argv) {
         std::string error;
         if (ParseSettingAssignment(key, &change, &error)) changes.push_back(change);
     }
+    // The web reader loads the agent keys through the web statistics' hook.
+    InstallVoiceWebHooks();
     CVozevevaApp app;
     CHeadlessRunDisplay display;
     PrepareSession(app, display, changes);
@@ -131,6 +138,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: the folder run did not finish: %s\n", kProgram, app.LastStatus().c_str());
             return 2;
         }
+        // Viewing a web log run's reports classifies its agents first.
+        if (GetAnalysisState().WebTablesReady) PrepareWebReports();
     } else {
         std::string reason;
         if (!LoadSavedSession(app, loadFile, &reason)) {

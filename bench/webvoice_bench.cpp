@@ -1,0 +1,300 @@
+// The web and voice statistics on a generated store: every web builder over all host sites, the
+// country builders, the voice builders, and the classification of 100,000 distinct agents.
+// The store: 1,000,000 hits on 100 sites from 100,000 addresses with 20,000 agents.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/analysis_data.h"
+#include "core/ip_country.h"
+#include "core/preferences.h"
+#include "core/voice_reader.h"
+#include "core/web_reader.h"
+#include "runtime/memhandle.h"
+#include "voiceweb/agent_classifier.h"
+#include "voiceweb/agent_tables.h"
+#include "voiceweb/voice_tables.h"
+#include "voiceweb/web_charts.h"
+#include "voiceweb/web_countries.h"
+#include "voiceweb/web_tables.h"
+
+namespace {
+
+constexpr int kHits = 1000000;
+constexpr int kSites = 100;
+constexpr int kAgents = 20000;
+constexpr int kAddresses = 100000;
+constexpr int kPages = 5000;
+constexpr int kReferrers = 2000;
+
+uint32_t Mix(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+// Agent texts of the kinds a log holds: browsers on systems, phones, robots and unknown tools.
+std::string AgentText(uint32_t i) {
+    static const char* const kBrowsers[] = {"msie 6.0", "firefox/2.0", "opera/9.80", "safari/412", "konqueror/3.5",
+                                            "netscape/7.1", "seamonkey/1.1", "camino/1.0"};
+    static const char* const kSystems[] = {"windows nt 5.1", "windows nt 6.0", "ppc mac os x mach-o", "linux i686",
+                                           "sunos sun4u", "win98", "freebsd i386", "x11"};
+    static const char* const kOthers[] = {"nokia6230/2.0 (03.15)", "blackberry8100/4.2.0", "googlebot/2.1",
+                                          "msnbot/1.0", "yandex/1.01.001", "qqq-agent/1.0", "zz-checker/3.2"};
+    const uint32_t h = Mix(i);
+    char text[200];
+    if (h % 10 < 7) {
+        std::snprintf(text, sizeof text, "mozilla/5.0 (compatible; %s; %s; build %u)", kBrowsers[h % 8],
+                      kSystems[(h >> 8) % 8], i);
+    } else {
+        std::snprintf(text, sizeof text, "%s (variant %u)", kOthers[(h >> 4) % 7], i);
+    }
+    return text;
+}
+
+void AddCountryRanges() {
+    static const char* const kCodes[] = {"FR", "US", "JP", "DE", "GB", "IT", "ES", "NL", "SE", "CH",
+                                         "CA", "AU", "BR", "IN", "CN", "KR", "MX", "PL", "NO", "FI"};
+    std::vector<IpCountryRange>& ranges = IpCountryRanges();
+    ranges.clear();
+    // 10.0.0.0/8 in 400 ranges, one in five of them missing (unknown addresses).
+    for (uint32_t k = 0; k < 400; ++k) {
+        if (k % 5 == 4) continue;
+        IpCountryRange r{};
+        r.From = (10u << 24) + k * 41943u;
+        r.To = r.From + 41942u;
+        std::memcpy(r.Code, kCodes[Mix(k) % 20], 2);
+        ranges.push_back(r);
+    }
+}
+
+// The generated web store (built once).
+void BuildWebStore() {
+    static bool built = false;
+    if (built) return;
+    built = true;
+    AnalysisData& d = Analysis();
+    FillNameTables(d);
+    Preferences& p = GetPreferences();
+    p.SetInt(pref::ShowNumofCountry, 10);
+    p.SetInt(pref::WebNumDataShow, 10);
+    SetWebAgentKeysHook(&LoadWebAgentKeys);
+    PrepareWebTables();
+    WebData& w = Web();
+    char text[64];
+    for (int s = 0; s < kSites; ++s) {
+        std::snprintf(text, sizeof text, "site%02d.example.org", s);
+        w.WebSites.AddKey(std::string_view(text));
+    }
+    for (int a = 0; a < kAddresses; ++a) {
+        const uint32_t v = (10u << 24) + Mix(static_cast<uint32_t>(a)) % (1u << 24);
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", v >> 24, (v >> 16) & 255, (v >> 8) & 255, v & 255);
+        d.IpAddressTable.AddKey(std::string_view(text));
+    }
+    for (int i = 0; i < kPages; ++i) {
+        std::snprintf(text, sizeof text, i % 10 == 0 ? "/~user%d/index" : "/section/page-%d", i);
+        w.WebPages.AddKey(std::string_view(text));
+    }
+    for (int i = 0; i < kReferrers; ++i) {
+        std::snprintf(text, sizeof text, "http://ref%d.example.net/", i);
+        w.WebReferrers.AddKey(std::string_view(text));
+    }
+    for (int i = 0; i < 500; ++i) {
+        std::snprintf(text, sizeof text, "user%d", i);
+        w.WebHomePageNames.AddKey(std::string_view(text));
+    }
+    for (int i = 0; i < kAgents; ++i) {
+        const std::string agent = AgentText(static_cast<uint32_t>(i));
+        w.WebAgents.AddKey(agent);
+        const WebAgentRecord fresh;
+        w.WebAgentRecords.SetRecord(agent, &fresh);
+    }
+    for (int i = 0; i < kHits; ++i) {
+        const uint32_t h = Mix(static_cast<uint32_t>(i) + 7u);
+        WebRequest r{};
+        r.fileIndex = 0;
+        r.lineOffset = i * 120;
+        r.site = static_cast<int32_t>(h % kSites);
+        r.host = static_cast<int32_t>(Mix(h) % kAddresses);
+        r.method = static_cast<int32_t>((h >> 7) % 3);
+        r.page = (h >> 9) % 4 == 0 ? -1 : static_cast<int32_t>((h >> 11) % kPages);
+        r.agent = static_cast<int32_t>((h >> 3) % kAgents);
+        r.referrer = static_cast<int32_t>((h >> 13) % kReferrers);
+        w.WebRequestsBySite[r.site].push_back(r);
+        HitCounts& c = w.WebSiteHits[r.site];
+        c.hours[(h >> 5) % 24]++;
+        c.weekdays[(h >> 6) % 7]++;
+        c.months[(h >> 8) % 12]++;
+        if (r.page >= 0 && r.page % 10 == 0) w.WebHomePageHits[r.site][r.page / 10 % 500]++;
+        WebVisit& v = w.WebVisits[r.host];
+        if (v.entrySite == -1 || v.entryPage == -1) {
+            v.entrySite = v.exitSite = r.site;
+            v.entryPage = v.exitPage = r.page;
+            v.agent = r.agent;
+        } else {
+            v.exitSite = r.site;
+            if (r.page != -1) v.exitPage = r.page;
+        }
+    }
+    AddCountryRanges();
+    ClassifyUserAgents();
+}
+
+void Run(benchmark::State& state, const std::function<size_t()>& build) {
+    BuildWebStore();
+    size_t bytes = 0;
+    for (auto _ : state) bytes = build();
+    state.counters["hits"] = kHits;
+    state.counters["out_bytes"] = static_cast<double>(bytes);
+}
+
+size_t Size(const TextTable& table) { return table ? table->size() : 0; }
+size_t Png(MemHandle h) {
+    const size_t n = GetHandleLength(h);
+    if (h) FreeHandle(&h);
+    return n;
+}
+
+void BM_WebHostHitsTable(benchmark::State& s) { Run(s, [] { return Size(BuildWebHostHitsTable(-1)); }); }
+void BM_WebHostItemTable(benchmark::State& s) {
+    const int32_t kind = static_cast<int32_t>(s.range(0));
+    Run(s, [kind] { return Size(BuildWebHostItemTable(-1, kind, 1)); });
+}
+void BM_WebEntryExitTable(benchmark::State& s) {
+    const int32_t kind = static_cast<int32_t>(s.range(0));
+    Run(s, [kind] { return Size(BuildWebEntryExitTable(-1, kind)); });
+}
+void BM_WebTimeTable(benchmark::State& s) {
+    const int32_t kind = static_cast<int32_t>(s.range(0));
+    Run(s, [kind] { return Size(BuildWebTimeTable(-1, kind)); });
+}
+void BM_WebHomeDirTable(benchmark::State& s) { Run(s, [] { return Size(BuildWebHomeDirTable(-1)); }); }
+void BM_WebAgentTable(benchmark::State& s) {
+    const int32_t kind = static_cast<int32_t>(s.range(0));
+    Run(s, [kind] { return Size(BuildWebAgentTable(-1, kind, 1)); });
+}
+void BM_WebHostSiteChart(benchmark::State& s) {
+    Run(s, [] { return Png(ShowHostSiteChart(-1, 620, 290, WebChartOptions())); });
+}
+void BM_WebAgentChart(benchmark::State& s) {
+    const int32_t kind = static_cast<int32_t>(s.range(0));
+    Run(s, [kind] { return Png(ShowWebAgentChart(-1, kind, 620, 290, WebChartOptions())); });
+}
+void BM_WebCountriesByHost(benchmark::State& s) {
+    Run(s, [] {
+        CountWebCountriesByHost(-1, 1);
+        return WebCountries().WebCountryHitsByHost.size();
+    });
+}
+void BM_WebCountryShares(benchmark::State& s) {
+    BuildWebStore();
+    CountWebCountriesByHost(-1, 1);
+    Run(s, [] {
+        BuildWebCountryShares(-1);
+        return WebCountries().WebCountrySharesAll.size();
+    });
+}
+void BM_WebTopCountries(benchmark::State& s) {
+    Run(s, [] {
+        CountWebCountriesByHost(-1, 1);
+        BuildWebCountryShares(-1);
+        return FillTopCountryList(-1).size() + Png(ShowTopCountryChart(-1));
+    });
+}
+
+BENCHMARK(BM_WebHostHitsTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebHostItemTable)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebEntryExitTable)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebTimeTable)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebHomeDirTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebAgentTable)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebHostSiteChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebAgentChart)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebCountriesByHost)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebCountryShares)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebTopCountries)->Unit(benchmark::kMillisecond);
+
+// 100,000 distinct agents, classified from scratch each time.
+void BM_ClassifyUserAgents(benchmark::State& state) {
+    BuildWebStore();
+    WebData& w = Web();
+    const CKeyedTable saved = w.WebAgentRecords;
+    w.WebAgentRecords.Clear();
+    constexpr int kDistinct = 100000;
+    for (int i = 0; i < kDistinct; ++i) {
+        const WebAgentRecord fresh;
+        w.WebAgentRecords.SetRecord(AgentText(static_cast<uint32_t>(i) + 1000000u), &fresh);
+    }
+    for (auto _ : state) ClassifyUserAgents();
+    state.counters["agents/s"] = benchmark::Counter(kDistinct, benchmark::Counter::kIsIterationInvariantRate);
+    w.WebAgentRecords = saved;
+}
+BENCHMARK(BM_ClassifyUserAgents)->Unit(benchmark::kMillisecond);
+
+// The voice store: 100 files, 60 ports each, 20,000 users, 1,000,000 calls.
+void BuildVoiceStore() {
+    static bool built = false;
+    if (built) return;
+    built = true;
+    AnalysisData& d = Analysis();
+    FillNameTables(d);
+    char text[64];
+    for (int u = 0; u < 20000; ++u) {
+        std::snprintf(text, sizeof text, "user.%05d", u);
+        d.VoiceUserTable.AddKey(std::string_view(text));
+        CallRecord record;
+        std::snprintf(record.name, sizeof record.name, "User %d", u);
+        std::snprintf(record.dn, sizeof record.dn, "%d", 4000 + u);
+        d.CallTable.SetRecord(std::string_view(text), &record);
+        auto table = d.FileCallTables.try_emplace(u % 100, CKeyedTable::KeyKind::Text, sizeof(CallRecord)).first;
+        table->second.SetRecord(std::string_view(text), &record);
+    }
+    for (int n = 0; n < 50000; ++n) {
+        std::snprintf(text, sizeof text, "03%08d", n);
+        d.VoiceNumbers.AddKey(std::string_view(text));
+    }
+    VoiceData& v = Voice();
+    for (int c = 0; c < 1000000; ++c) {
+        const uint32_t h = Mix(static_cast<uint32_t>(c));
+        const int32_t file = static_cast<int32_t>(h % 100);
+        const int32_t direction = static_cast<int32_t>((h >> 7) & 1);
+        const int32_t user = static_cast<int32_t>((h >> 8) % 20000);
+        CallSeries& series = v.CallSeriesByUser[file][direction][user];
+        series.count++;
+        series.calls.push_back({c * 90, static_cast<int32_t>(h % 600), static_cast<int32_t>(h % 50000),
+                                static_cast<int32_t>((h >> 3) % 50000), (1 << (2 + (h >> 20) % 6)) | (direction ? 1 : 0)});
+        auto [slot, added] = v.VoiceChannelsByFile[file].try_emplace(static_cast<int32_t>((h >> 12) % 60));
+        if (added) std::memset(&slot->second, 0, sizeof slot->second);
+        slot->second.mask |= direction == 0 ? 1 : 2;
+        (direction == 0 ? slot->second.inbound : slot->second.outbound)[(h >> 16) % 24]++;
+    }
+}
+
+void RunVoice(benchmark::State& state, const std::function<size_t()>& build) {
+    BuildVoiceStore();
+    size_t bytes = 0;
+    for (auto _ : state) bytes = build();
+    state.counters["out_bytes"] = static_cast<double>(bytes);
+}
+void BM_VoicePortTable(benchmark::State& s) { RunVoice(s, [] { return Size(BuildVoicePortTable(-1, -1, 1)); }); }
+void BM_VoicePortHourlyTable(benchmark::State& s) {
+    RunVoice(s, [] { return Size(BuildVoicePortHourlyTable(-1, -1, 2)); });
+}
+void BM_VoiceCallTable(benchmark::State& s) {
+    const int32_t direction = static_cast<int32_t>(s.range(0));
+    RunVoice(s, [direction] { return Size(BuildVoiceCallTable(direction, -1)); });
+}
+void BM_VoiceUserDnTable(benchmark::State& s) { RunVoice(s, [] { return Size(BuildVoiceUserDnTable(-1)); }); }
+BENCHMARK(BM_VoicePortTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoicePortHourlyTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoiceCallTable)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoiceUserDnTable)->Unit(benchmark::kMillisecond);
+
+}  // namespace
