@@ -231,7 +231,9 @@ bool CReportController::BuildContainerOpenLines(AnalysisDataSet& ds, const std::
     std::string line;
     for (int32_t offset : offsets) {
         if (!log->ReadLineAt(offset, &line) || line.empty()) continue;
-        const std::vector<std::string_view> columns = SplitColumns(line, delimiter, a + b + 7);
+        // The name column ends at the next delimiter: the server ends its lines with one, and
+        // whatever follows the name is no part of it.
+        const std::vector<std::string_view> columns = SplitColumns(line, delimiter, a + b + 8);
         // A line without the container's columns never matches, nor one of an hour outside the day.
         if (columns.size() <= a + b + 6 || columns[a + b + 5] != kindText || columns[a + b + 6] != containerName) continue;
         const int hour = HourOf(columns[1]);

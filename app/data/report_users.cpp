@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "core/table_lookups.h"
+#include "core/code_tables.h"
 #include "data/report_controller.h"
 #include "data/report_text.h"
 
@@ -91,6 +91,15 @@ TextTable CachedContainerTable(AnalysisDataSet& ds, const std::string& fileName,
     TextTable table = CReportController::BuildContainerFileTable(ds, kind);
     if (table) ds.side->AllFilesCache[key] = *table;
     return table;
+}
+
+// The event table's code of an action name (its first row has code 0, so the walk goes to the
+// row without a name); 0 when absent.
+int32_t EventCodeOf(const std::string& name) {
+    for (const NameCodeRow* row = EventNameTable; row->name; ++row) {
+        if (name == row->name) return row->code;
+    }
+    return 0;
 }
 
 int32_t TruncatedCounter(double v) {
@@ -239,8 +248,7 @@ ControlActionButtons CReportController::BuildControlActionButtons(const Analysis
     // Only 42 positions have buttons; names past them are not shown.
     const size_t shown = std::min(b.names.size(), static_cast<size_t>(kActionButtonCount));
     for (size_t i = 0; i < shown; ++i) {
-        const int32_t code = FindCodeByName(b.names[i].c_str(), EventNameTable);
-        b.codes[i] = code == kNotFound ? 0 : code;
+        b.codes[i] = EventCodeOf(b.names[i]);
     }
     auto caption = [&](size_t first, size_t last) {
         std::string text;
