@@ -69,18 +69,37 @@ void FrequentRows(const AnalysisDataSet& ds, const std::vector<std::pair<int32_t
     }
 }
 
-std::vector<std::string> SortedKeys(const CKeyedTable* table) {
-    std::vector<std::string> keys(table->Keys().begin(), table->Keys().end());
-    std::sort(keys.begin(), keys.end());
+// The keys in ascending byte order, by reference; each key's first eight bytes are its sort key,
+// made once, so that most comparisons never reach the texts.
+std::vector<const std::string*> SortedKeys(const CKeyedTable* table) {
+    struct Entry {
+        uint64_t prefix;
+        const std::string* key;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(table->Keys().size());
+    for (const std::string& key : table->Keys()) {
+        uint64_t prefix = 0;
+        for (size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0u);
+        entries.push_back({prefix, &key});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : *a.key < *b.key;
+    });
+    std::vector<const std::string*> keys;
+    keys.reserve(entries.size());
+    for (const Entry& e : entries) keys.push_back(e.key);
     return keys;
 }
 
 std::string ChoiceList(const CKeyedTable* table) {
     std::string out;
     int k = 0;
-    for (const std::string& key : SortedKeys(table)) {
-        out += key;
-        AppendFormat(out, "=%d;", k++);
+    for (const std::string* key : SortedKeys(table)) {
+        out += *key;
+        out += '=';
+        out += std::to_string(k++);
+        out += ';';
     }
     return out;
 }

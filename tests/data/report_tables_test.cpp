@@ -516,6 +516,16 @@ TEST(ReportFolders, CountAndCopyMatchingFiles) {
     EXPECT_EQ(st.st_mode & 0222, 0u);
     EXPECT_TRUE(C::CopyFolderFiles(source, target, "*.txt"));  // read-only copies are replaced
     EXPECT_FALSE(C::CopyFolderFiles(source, target, "*.doc"));
+
+    Analysis a;
+    a.ds().prefs->SetText(pref::AnalysedDataFolder, target);
+    std::FILE* stream = C::OpenDataFolderStream(a.ds(), "notes.txt");
+    ASSERT_NE(stream, nullptr);
+    std::fputs("first\n", stream);
+    EXPECT_EQ(C::OpenDataFolderStream(a.ds(), nullptr), nullptr);  // the one stream is closed first
+    EXPECT_EQ(qntest::ReadFileBytes(target + "/notes.txt"), "first\n");
+    ASSERT_EQ(mkfifo((target + "/f.txt").c_str(), 0600), 0);
+    EXPECT_EQ(C::OpenDataFolderStream(a.ds(), "f.txt"), nullptr);
 }
 
 }  // namespace
