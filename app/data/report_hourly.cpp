@@ -6,7 +6,6 @@
 
 #include "core/live_counters.h"
 #include "core/run_display.h"
-#include "core/table_lookups.h"
 #include "core/vozeveva_app.h"
 #include "data/report_controller.h"
 #include "data/report_text.h"

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/vozeveva_app.h"
 #include "data/qnl_writer.h"
 #include "data/report_controller.h"
 #include "data/report_text.h"
