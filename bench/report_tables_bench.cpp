@@ -27,10 +27,14 @@ const char* const kSwitches[] = {
     "CreateReport=0", "FrequentUsers=25",
 };
 
+// Rows of a table, or items of a choice list.
 size_t RowsOf(const std::string& text) {
-    size_t n = 0;
-    for (char c : text) n += c == '\r';
-    return n;
+    size_t rows = 0, items = 0;
+    for (char c : text) {
+        rows += c == '\r';
+        items += c == ';';
+    }
+    return rows > 0 ? rows : items;
 }
 
 struct Figures {
@@ -97,8 +101,15 @@ void ReportTables(benchmark::State& state, int files, int64_t linesPerFile, int3
         const double read = Seconds(start);
         AnalysisDataSet ds = LiveDataSet();
         const std::string all = "All Files";
+        // The event log sorts itself for its first look-up: that belongs to the analysis, and is
+        // timed on its own.
+        start = std::chrono::steady_clock::now();
+        for (int32_t file : ds.userEvents->Files()) ds.userEvents->Actions(file);
+        state.counters["event_sort_s"] = Seconds(start);
         std::vector<std::pair<std::string, Figures>> tables;
         tables.emplace_back("activity", Time([&] { return C::BuildUserActivityTable(ds, all); }));
+        ds.side->AllFilesCache.erase("USERID");
+        tables.emplace_back("activity_warm", Time([&] { return C::BuildUserActivityTable(ds, all); }));
         tables.emplace_back("ip", Time([&] { return C::BuildIpActivityTable(ds, all); }));
         tables.emplace_back("statistics", Time([&] { return C::BuildStatisticsTable(ds, all); }));
         Figures frequent;
