@@ -322,7 +322,7 @@ TEST(ReportButtons, CaptionsOfTheActionGroups) {
         Analysis a;
         const int32_t f = a.AddFile("a.log", kKindStatsFormat7);
         for (int i = 0; i < n; ++i) {
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "%c%02d", 'A' + i % 26, i);
             a.Event(f, name, "anna", i);
         }
