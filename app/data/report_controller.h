@@ -42,7 +42,8 @@ struct HitsSummary {
     std::string quietest;
 };
 
-// What the opens of one container in one file gave: the lines, their hours and users.
+// What the opens of one container in one file gave: the lines and the opens per user (their hours
+// go to AnalysisState.DetailHours).
 struct ContainerOpenDetail {
     std::string lines;
     std::map<int32_t, int32_t> userCounts;  // user index (-1 unknown) to opens
