@@ -88,19 +88,21 @@ const std::vector<UserLoginFlags>& LoginFlagsOf(const AnalysisDataSet& ds, int32
     std::vector<UserLoginFlags>& list = ds.side->LoginFlags[fileIndex];
     const int login = ds.runActions->Find("Login");
     if (login < 0) return list;
-    for (int32_t user : ds.userEvents->Users(fileIndex, login)) {
+    // One walk of the file's lists; only the login lists are looked into.
+    ds.userEvents->ForEachList(fileIndex, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
+        if (action != login) return;
         UserLoginFlags entry{user, {}};
-        for (const UserEvent& e : ds.userEvents->Events(fileIndex, login, user)) {
+        for (size_t i = 0; i < count; ++i) {
             auto it = std::find_if(entry.flagCounts.begin(), entry.flagCounts.end(),
-                                   [&](const auto& fc) { return fc.first == e.flags; });
+                                   [&](const auto& fc) { return fc.first == events[i].flags; });
             if (it == entry.flagCounts.end()) {
-                entry.flagCounts.emplace_back(e.flags, 1);
+                entry.flagCounts.emplace_back(events[i].flags, 1);
             } else {
                 ++it->second;
             }
         }
         list.push_back(std::move(entry));
-    }
+    });
     return list;
 }
 
