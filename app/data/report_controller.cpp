@@ -2,77 +2,20 @@
 #include "data/report_controller.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "data/qnl_source.h"
+#include "data/report_text.h"
 #include "files/resources/resource_file.h"
 
 namespace {
-constexpr const char* kAllFiles = "All Files";
+using report::AppendFormat;
+using report::KeyText;
+using report::KindOfFile;
+using report::LoginFlagsOf;
+using report::kAllFiles;
 CountryLookupProc gCountryLookup = nullptr;
-
-void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AppendFormat(std::string& out, const char* format, ...) {
-    char buffer[64];
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0) {
-        va_end(copy);
-        return;
-    }
-    if (static_cast<size_t>(n) < sizeof buffer) {
-        out.append(buffer, static_cast<size_t>(n));
-    } else {
-        std::string big(static_cast<size_t>(n) + 1, '\0');
-        std::vsnprintf(big.data(), big.size(), format, copy);
-        out.append(big.data(), static_cast<size_t>(n));
-    }
-    va_end(copy);
-}
-
-const std::string& KeyText(const CKeyedTable* table, int32_t index) {
-    static const std::string empty;
-    if (!table || index < 0 || index >= table->GetCount()) return empty;
-    return table->KeyAt(index);
-}
-
-int32_t KindOfFile(const AnalysisDataSet& ds, int32_t fileIndex) {
-    auto name = ds.inputFileNames->find(static_cast<int16_t>(fileIndex));
-    if (fileIndex < INT16_MIN || fileIndex > INT16_MAX || name == ds.inputFileNames->end()) return 0;
-    auto file = ds.inputFiles->find(name->second);
-    return file == ds.inputFiles->end() ? 0 : file->second.record.Kind;
-}
-
-// The file's login flag counts, made with one walk of its events.
-const std::vector<UserLoginFlags>& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex) {
-    auto found = ds.side->LoginFlags.find(fileIndex);
-    if (found != ds.side->LoginFlags.end()) return found->second;
-    std::vector<UserLoginFlags>& list = ds.side->LoginFlags[fileIndex];
-    const int login = ds.runActions->Find("Login");
-    if (login < 0) return list;
-    ds.userEvents->ForEachList(fileIndex, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
-        if (action != login) return;
-        UserLoginFlags entry{user, {}};
-        for (size_t i = 0; i < count; ++i) {
-            auto it = std::find_if(entry.flagCounts.begin(), entry.flagCounts.end(),
-                                   [&](const auto& fc) { return fc.first == events[i].flags; });
-            if (it == entry.flagCounts.end()) {
-                entry.flagCounts.emplace_back(events[i].flags, 1);
-            } else {
-                ++it->second;
-            }
-        }
-        list.push_back(std::move(entry));
-    });
-    return list;
-}
 
 // Login events of one file matching the mask, per user of the file, in ascending user order.
 template <typename Add>
@@ -126,18 +69,37 @@ void FrequentRows(const AnalysisDataSet& ds, const std::vector<std::pair<int32_t
     }
 }
 
-std::vector<std::string> SortedKeys(const CKeyedTable* table) {
-    std::vector<std::string> keys(table->Keys().begin(), table->Keys().end());
-    std::sort(keys.begin(), keys.end());
+// The keys in ascending byte order, by reference; each key's first eight bytes are its sort key,
+// made once, so that most comparisons never reach the texts.
+std::vector<const std::string*> SortedKeys(const CKeyedTable* table) {
+    struct Entry {
+        uint64_t prefix;
+        const std::string* key;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(table->Keys().size());
+    for (const std::string& key : table->Keys()) {
+        uint64_t prefix = 0;
+        for (size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0u);
+        entries.push_back({prefix, &key});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : *a.key < *b.key;
+    });
+    std::vector<const std::string*> keys;
+    keys.reserve(entries.size());
+    for (const Entry& e : entries) keys.push_back(e.key);
     return keys;
 }
 
 std::string ChoiceList(const CKeyedTable* table) {
     std::string out;
     int k = 0;
-    for (const std::string& key : SortedKeys(table)) {
-        out += key;
-        AppendFormat(out, "=%d;", k++);
+    for (const std::string* key : SortedKeys(table)) {
+        out += *key;
+        out += '=';
+        out += std::to_string(k++);
+        out += ';';
     }
     return out;
 }

@@ -1,7 +1,9 @@
 // qn-report-table: prints one report table of a folder run in-process or of a saved analysis.
+// Operations that take counts take the protocol index whose run-wide hourly block they read.
 //   qn-report-table (--run FOLDER | --load FILE.qnl) [--set KEY=VALUE]... [--select NAME]
 //                   [--unscramble] [--raw] OPERATION [ARG]...
 // Exit 0 printed (maybe empty), 1 usage, 2 source refused, 3 no table.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,91 @@ struct Operation {
     std::function<TextTable(AnalysisDataSet&, const std::vector<std::string>&, const std::vector<int32_t>&)> run;
 };
 
+TextTable Lines(const std::vector<std::string>& rows) {
+    std::string out;
+    for (const std::string& row : rows) out += row + "\r";
+    return out;
+}
+
+template <size_t N>
+TextTable Numbers(const std::array<int32_t, N>& values) {
+    std::vector<std::string> rows;
+    for (int32_t v : values) rows.push_back(std::to_string(v));
+    return Lines(rows);
+}
+
+// The report windows' tables; builders taking counts take the protocol index whose run-wide
+// hourly block they get.
+void AddReportTableOperations(std::map<std::string, Operation>& ops) {
+    using C = CReportController;
+    const std::vector<const char*> none, text{"text"}, number{"number"}, textNumber{"text", "number"},
+        numberNumber{"number", "number"};
+    ops["BuildHourlyTable"] = {number, [](auto& ds, auto&, auto& n) { return C::BuildHourlyTable(C::RunHourlyBlock(ds, n[0])); }};
+    ops["BuildSelectedHourlyTable"] = {number, [](auto& ds, auto&, auto& n) {
+        return C::BuildSelectedHourlyTable(ds, C::RunHourlyBlock(ds, n[0]), n[0]); }};
+    ops["BuildFileHourlyTable"] = {textNumber, [](auto& ds, auto& t, auto& n) { return C::BuildFileHourlyTable(ds, t[0], n[1]); }};
+    ops["BuildLiveHourlyTable"] = {number, [](auto& ds, auto&, auto& n) { return C::BuildLiveHourlyTable(ds, n[0], false); }};
+    ops["BuildFileChoiceList"] = {textNumber, [](auto& ds, auto& t, auto& n) {
+        int32_t selection = 0;
+        return C::BuildFileChoiceList(ds, t[0], n[1], &selection); }};
+    ops["ShowProtocolHitsSummary"] = {textNumber, [](auto& ds, auto& t, auto& n) -> TextTable {
+        HitsSummary s;
+        if (!C::ProtocolHitsSummary(ds, t[0], n[1], &s)) return std::string();
+        return Lines({"1013\t" + s.fileName, "1007\t" + std::to_string(s.total), "1008\t" + s.busiest, "1014\t" + s.quietest}); }};
+    ops["ShowHourHits"] = {numberNumber, [](auto& ds, auto&, auto& n) -> TextTable {
+        const std::string hits = C::HourHitsText(ds, n[0], n[1]);
+        return hits.empty() ? std::string() : hits + "\r"; }};
+    ops["BuildProtocolLoginTable"] = {{"text", "text", "number"}, [](auto& ds, auto& t, auto& n) {
+        return C::BuildProtocolLoginTable(ds, t[0], t[1], n[2]); }};
+    ops["BuildAllFilesUserLoginTable"] = {number, [](auto& ds, auto&, auto& n) { return C::BuildAllFilesUserLoginTable(ds, n[0]); }};
+    ops["BuildFileUserLoginTable"] = {numberNumber, [](auto& ds, auto&, auto& n) { return C::BuildFileUserLoginTable(ds, n[0], n[1]); }};
+    ops["BuildUserActivityTable"] = {text, [](auto& ds, auto& t, auto&) { return C::BuildUserActivityTable(ds, t[0]); }};
+    ops["BuildUserLoginSessions"] = {{"number", "text", "text"}, [](auto& ds, auto& t, auto& n) {
+        return C::BuildUserLoginSessions(ds, n[0], t[1], t[2]); }};
+    ops["BuildAllFilesUserLoginSessions"] = {{"number", "text"}, [](auto& ds, auto& t, auto& n) {
+        return C::BuildAllFilesUserLoginSessions(ds, n[0], t[1]); }};
+    ops["BuildFileLoginSessions"] = {{"number", "text"}, [](auto& ds, auto& t, auto& n) {
+        return C::BuildFileLoginSessions(ds, n[0], t[1]); }};
+    ops["BuildUserIdList"] = {none, [](auto& ds, auto&, auto&) { return C::BuildUserIdList(ds); }};
+    ops["BuildUserIdLines"] = {none, [](auto& ds, auto&, auto&) { return C::BuildUserIdLines(ds); }};
+    ops["BuildContainerFileTable"] = {number, [](auto& ds, auto&, auto& n) { return C::BuildContainerFileTable(ds, n[0]); }};
+    ops["BuildContainerTableOfFile"] = {numberNumber, [](auto& ds, auto&, auto& n) { return C::BuildContainerTableOfFile(ds, n[0], n[1]); }};
+    ops["GetAllFilesCachedTable"] = {text, [](auto& ds, auto& t, auto&) { return C::GetAllFilesCachedTable(ds, t[0]); }};
+    ops["BuildConferenceTable"] = {text, [](auto& ds, auto& t, auto&) { return C::BuildConferenceTable(ds, t[0]); }};
+    ops["BuildFolderTable"] = {text, [](auto& ds, auto& t, auto&) { return C::BuildFolderTable(ds, t[0]); }};
+    ops["BuildDocumentTable"] = {text, [](auto& ds, auto& t, auto&) { return C::BuildDocumentTable(ds, t[0]); }};
+    ops["BuildContainerOpenLines"] = {{"text", "text", "text"}, [](auto& ds, auto& t, auto&) -> TextTable {
+        ContainerOpenDetail detail;
+        if (!C::BuildContainerOpenLines(ds, t[0], t[1], t[2], &detail)) return std::nullopt;
+        return detail.lines; }};
+    ops["ShowControlActionButtons"] = {text, [](auto& ds, auto& t, auto&) {
+        const ControlActionButtons b = C::BuildControlActionButtons(ds, t[0]);
+        std::vector<std::string> rows;
+        for (const std::string& caption : b.tabCaptions) rows.push_back("tab\t" + caption);
+        for (size_t i = 0; i < b.names.size(); ++i) {
+            rows.push_back(b.names[i] + "\t" + std::to_string(i < b.codes.size() ? b.codes[i] : 0));
+        }
+        return Lines(rows); }};
+    ops["BuildPerformanceSeriesTable"] = {numberNumber, [](auto& ds, auto&, auto& n) {
+        return C::BuildPerformanceSeriesTable(ds, n[0], n[1]); }};
+    ops["HourlyLoginTotal"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::HourlyLoginTotal(ds)); }};
+    ops["WeekdayLoginTotals"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::WeekdayLoginTotals(ds)); }};
+    ops["MonthLoginTotals"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::MonthLoginTotals(ds)); }};
+    ops["BuildSpeedtallyOuList"] = {text, [](auto& ds, auto& t, auto&) { return C::BuildSpeedtallyOuList(ds, t[0]); }};
+    ops["BuildSpeedtallyIpList"] = {text, [](auto& ds, auto& t, auto&) { return C::BuildSpeedtallyIpList(ds, t[0]); }};
+    ops["BuildOrgUnitLogLines"] = {numberNumber, [](auto& ds, auto&, auto& n) { return C::BuildOrgUnitLogLines(ds, n[0], n[1]); }};
+    ops["BuildSpeedtallyDetailTable"] = {{"text", "text"}, [](auto& ds, auto& t, auto&) {
+        return C::BuildSpeedtallyDetailTable(ds, t[0], t[1]); }};
+    ops["ComputeSummaryCategories"] = {none, [](auto& ds, auto&, auto&) {
+        C::ComputeSummaryCategories(ds);
+        std::vector<std::string> rows;
+        for (const auto& row : C::Categories().cells) {
+            rows.push_back(std::to_string(row[0]) + "\t" + std::to_string(row[1]) + "\t" + std::to_string(row[2]) + "\t" +
+                           std::to_string(row[3]));
+        }
+        return Lines(rows); }};
+}
+
 std::map<std::string, Operation> Operations(const std::string& loadedPath) {
     using C = CReportController;
     std::map<std::string, Operation> ops;
@@ -62,6 +149,7 @@ std::map<std::string, Operation> Operations(const std::string& loadedPath) {
     ops["BuildClientCounts"] = {{"text"}, [](auto& ds, auto& t, auto&) { return C::BuildClientCounts(ds, t[0]); }};
     ops["BuildFileChoiceListFromIndex"] = {{}, [](auto& ds, auto&, auto&) -> TextTable {
         return C::BuildFileChoiceListFromIndex(ds); }};
+    AddReportTableOperations(ops);
     ops["LoadAnalysedResource"] = {{"type", "number"}, [loadedPath](auto&, auto& t, auto& n) -> TextTable {
         FourCC type = 0;
         if (loadedPath.empty() || !ParseFourCC(t[0], &type)) return std::nullopt;

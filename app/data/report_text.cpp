@@ -1,0 +1,165 @@
+// Shared pieces of the report table builders.
+#include "data/report_text.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/vozeveva_app.h"
+
+namespace report {
+
+void AppendFormat(std::string& out, const char* format, ...) {
+    char buffer[128];
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) {
+        va_end(copy);
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof buffer) {
+        out.append(buffer, static_cast<size_t>(n));
+    } else {
+        const size_t old = out.size();
+        out.resize(old + static_cast<size_t>(n) + 1);
+        std::vsnprintf(out.data() + old, static_cast<size_t>(n) + 1, format, copy);
+        out.resize(old + static_cast<size_t>(n));
+    }
+    va_end(copy);
+}
+
+const std::string& KeyText(const CKeyedTable* table, int32_t index) {
+    static const std::string empty;
+    if (!table || index < 0 || index >= table->GetCount()) return empty;
+    return table->KeyAt(index);
+}
+
+const InputFile* InputOfFile(const AnalysisDataSet& ds, int32_t fileIndex) {
+    if (fileIndex < INT16_MIN || fileIndex > INT16_MAX) return nullptr;
+    auto name = ds.inputFileNames->find(static_cast<int16_t>(fileIndex));
+    if (name == ds.inputFileNames->end()) return nullptr;
+    auto file = ds.inputFiles->find(name->second);
+    return file == ds.inputFiles->end() ? nullptr : &file->second;
+}
+
+int32_t KindOfFile(const AnalysisDataSet& ds, int32_t fileIndex) {
+    const InputFile* file = InputOfFile(ds, fileIndex);
+    return file ? file->record.Kind : 0;
+}
+
+const FileAnalysis* FileRecordNamed(const AnalysisDataSet& ds, std::string_view name) {
+    for (const FileAnalysis& f : *ds.fileAnalyses) {
+        if (std::string_view(f.Name, strnlen(f.Name, sizeof f.Name)) == name) return &f;
+    }
+    return nullptr;
+}
+
+std::string SelectedFileOf(const AnalysisDataSet& ds) {
+    const char* s = ds.state->SelectedFile;
+    return std::string(s, strnlen(s, sizeof ds.state->SelectedFile));
+}
+
+bool LoadedFromFile(const AnalysisDataSet& ds) {
+    // A comparison side is always a saved analysis.
+    return AnalysisLoadedFromFile == 1 || ds.state != &GetAnalysisState();
+}
+
+ProtocolSlots SlotsOf(int32_t protocolIndex) {
+    // Run-wide hour blocks and login counts keep their own orders; the file record's slots and
+    // blocks follow the access-method kind.
+    static const std::array<std::array<int, 2>, 14> kRun = {{
+        {-1, -1}, {kHbQuillane, kCntQuillane}, {kHbVoice, kCntVoice}, {kHbGateway, kCntGateway}, {-1, -1},
+        {kHbHttp, kCntHttp}, {kHbPop3, kCntPop3}, {kHbImap4, kCntImap4}, {kHbSmtp, kCntSmtp},
+        {kHbNntp, kCntNntp}, {kHbFtp, kCntFtp}, {kHbFinger, kCntFinger}, {kHbLdap, kCntLdap}, {kHbCifs, kCntCifs},
+    }};
+    if (protocolIndex < 1 || protocolIndex > 13 || protocolIndex == 4) return {-1, -1, -1, -1};
+    const auto& run = kRun[static_cast<size_t>(protocolIndex)];
+    return {run[0], run[1], FileCountSlotOfKind(protocolIndex), FileBlockOfKind(protocolIndex)};
+}
+
+const std::vector<UserLoginFlags>& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex) {
+    auto found = ds.side->LoginFlags.find(fileIndex);
+    if (found != ds.side->LoginFlags.end()) return found->second;
+    std::vector<UserLoginFlags>& list = ds.side->LoginFlags[fileIndex];
+    const int login = ds.runActions->Find("Login");
+    if (login < 0) return list;
+    // One walk of the file's lists; only the login lists are looked into.
+    ds.userEvents->ForEachList(fileIndex, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
+        if (action != login) return;
+        UserLoginFlags entry{user, {}};
+        for (size_t i = 0; i < count; ++i) {
+            auto it = std::find_if(entry.flagCounts.begin(), entry.flagCounts.end(),
+                                   [&](const auto& fc) { return fc.first == events[i].flags; });
+            if (it == entry.flagCounts.end()) {
+                entry.flagCounts.emplace_back(events[i].flags, 1);
+            } else {
+                ++it->second;
+            }
+        }
+        list.push_back(std::move(entry));
+    });
+    return list;
+}
+
+void RowSet::EndRow() {
+    const size_t length = text_.size() - start_;
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        key = (key << 8) | (i < length ? static_cast<uint8_t>(text_[start_ + i]) : 0u);
+    }
+    rows_.push_back({key, start_, static_cast<uint32_t>(length)});
+}
+
+void RowSet::Sort() {
+    const char* base = text_.data();
+    std::stable_sort(rows_.begin(), rows_.end(), [base](const Span& a, const Span& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return std::string_view(base + a.start, a.length) < std::string_view(base + b.start, b.length);
+    });
+}
+
+void RowSet::AppendTo(std::string& out, std::string_view prefix) const {
+    for (const Span& s : rows_) {
+        out.append(prefix);
+        out.append(text_, s.start, s.length);
+    }
+}
+
+std::string JoinSortedGroups(std::vector<std::pair<std::string, RowSet>>& groups) {
+    std::vector<size_t> order(groups.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return groups[a].first < groups[b].first; });
+    // The prefixes order whole groups unless one is the start of another (a name holding a tab).
+    bool nested = false;
+    for (size_t i = 1; i < order.size(); ++i) {
+        const std::string& a = groups[order[i - 1]].first;
+        if (groups[order[i]].first.compare(0, a.size(), a) == 0) nested = true;
+    }
+    std::string out;
+    if (nested) {
+        RowSet all;
+        for (auto& [prefix, rows] : groups) {
+            for (size_t i = 0; i < rows.size(); ++i) {
+                all.BeginRow();
+                all.text() += prefix;
+                all.text() += rows.Row(i);
+                all.EndRow();
+            }
+        }
+        all.Sort();
+        all.AppendTo(out);
+        return out;
+    }
+    for (size_t i : order) {
+        groups[i].second.Sort();
+        groups[i].second.AppendTo(out, groups[i].first);
+    }
+    return out;
+}
+
+}  // namespace report
