@@ -35,4 +35,8 @@ void InstallDataHooks(EngineHooks& hooks) {
     hooks.checkAnalysedDataFile = &CheckAnalysedDataFile;
     hooks.clearRunTables = &ClearReportTables;
     SetCountryLookup(&CountryOfAddress);
+    InstallLiveStatsFills();
+    // The protocol map comes from a constant table: filled once here, it is ready for every run
+    // and every loaded analysis alike.
+    CReportController::FillProtocolMap();
 }
