@@ -46,16 +46,17 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-// Writes the bytes as `folder`/`name`; false with the error text when it failed.
-bool WriteFileWhole(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes,
-                    std::string* error) {
+}  // namespace
+
+bool WriteReportFile(const std::string& folder, const std::string& name, const void* data, size_t size,
+                     std::string* error) {
     const std::string path = JoinPath(folder, name);
     std::string temp;
     const int fd = CreateSiblingTempFile(path, &temp);
     bool ok = fd >= 0;
     if (ok) {
         ::fchmod(fd, 0644);
-        ok = WriteAll(fd, bytes.data(), bytes.size());
+        ok = WriteAll(fd, static_cast<const uint8_t*>(data), size);
         if (::close(fd) != 0) ok = false;
         if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
         if (!ok) ::unlink(temp.c_str());
@@ -63,6 +64,8 @@ bool WriteFileWhole(const std::string& folder, const std::string& name, const st
     if (!ok) *error = "The report file " + path + " could not be written.";
     return ok;
 }
+
+namespace {
 
 bool Resource(const char (&type)[5], int16_t id, std::vector<uint8_t>* bytes) {
     bytes->clear();
@@ -88,7 +91,7 @@ bool ExportReportAssets(const std::string& outputFolder, std::string* error) {
             return;
         }
         std::string failed;
-        if (!WriteFileWhole(images, name, bytes, &failed)) {
+        if (!WriteReportFile(images, name, bytes.data(), bytes.size(), &failed)) {
             if (ok) *error = failed;
             ok = false;
         }
@@ -120,7 +123,7 @@ bool ExportCountryFlags(const std::string& outputFolder, std::string* error) {
             continue;
         }
         std::string failed;
-        if (!WriteFileWhole(world, code + ".png", bytes, &failed)) {
+        if (!WriteReportFile(world, code + ".png", bytes.data(), bytes.size(), &failed)) {
             if (ok) *error = failed;
             ok = false;
         }

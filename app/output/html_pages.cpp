@@ -107,16 +107,29 @@ constexpr PeriodSection kPeriodSections[11] = {
 
 // --- Period tables of one service
 
+void CHtmlReportWriter::WriteHourlyChart(int code, const int32_t* counts) {
+    // Drawn into memory and written under the report's own name for the chart.
+    CChart chart;
+    chart.CreateImage(620, 290, false);
+    MemHandle png = chart.DrawServiceHourlyChart(code, counts, true);
+    chart.FreeImage();
+    if (const void* bytes = png ? LockHandle(png) : nullptr) {
+        std::string error;
+        WriteReportFile(ImagesFolder(), ServiceChartFile(code, 0), bytes, GetHandleLength(png), &error);
+        UnlockHandle(png);
+    }
+    FreeHandle(&png);
+}
+
+void CHtmlReportWriter::DrawHourlyChart(int code, const int32_t* counts) {
+    DrawChartOnce(ServiceChartFile(code, 0), [&] { WriteHourlyChart(code, counts); });
+}
+
 std::string& CHtmlReportWriter::AppendHourlyTable(std::string& page, int code, std::string_view section) {
     page += FillTemplate(htmltpl::kHourlyHead, {{"<strClass/>", section}});
     int32_t counts[24];
     HourlyCounts(code, counts);
-    DrawChartOnce(ServiceChartFile(code, 0), [&] {
-        CChart chart;
-        chart.CreateImage(620, 290, false);
-        chart.DrawServiceHourlyChart(code, counts, false);
-        chart.FreeImage();
-    });
+    DrawHourlyChart(code, counts);
     for (int h = 0; h < 24; ++h) {
         page += FillTemplate(htmltpl::kHourlyRow, {{"<strTime/>", HourLabel(h)}, {"<strCount/>", Decimal(counts[h])}});
     }
@@ -360,8 +373,7 @@ int CHtmlReportWriter::WritePeriodPage(int kind) {
             if (kind == 0) {
                 int32_t counts[24];
                 HourlyCounts(s.code, counts);
-                record.CreateImage(620, 290, false);
-                record.DrawServiceHourlyChart(s.code, counts, false);
+                WriteHourlyChart(s.code, counts);
             } else if (kind == 1) {
                 int32_t counts[7];
                 WeekdayCounts(s.code, counts);

@@ -49,6 +49,9 @@ const HtmlProtocol* HtmlProtocolOfCode(int code) {
 std::string ServiceChartFile(int code, int kind) {
     const ChartTitleRow* tables[3] = {ChartTitleTable, WeeklyChartTitleTable, MonthlyChartTitleTable};
     if (kind < 0 || kind > 2) return {};
+    // The report names the all-services hourly chart "hourly.png"; the code table's file name for
+    // it is another, so the report writes that chart itself.
+    if (code == 20 && kind == 0) return "hourly.png";
     const char* name = FindChartNameByCode(code, tables[kind], 1);
     return name ? name : "";
 }

@@ -154,6 +154,8 @@ private:
     // Draws a chart unless this report drew it already; a chart file that is not there afterwards
     // is a failure.
     void DrawChartOnce(const std::string& fileName, const std::function<void()>& draw);
+    void DrawHourlyChart(int code, const int32_t* counts);
+    void WriteHourlyChart(int code, const int32_t* counts);
     bool ChartPresent(const std::string& fileName) const;
     // Logins per protocol (the order of kHtmlProtocols) and user, made in one walk of the events.
     const std::vector<std::vector<int32_t>>& LoginCounts();
@@ -180,6 +182,10 @@ bool ExportReportAssets(const std::string& outputFolder, std::string* error);
 // Writes the flag of every country the IP table showed into "Images/world/": the country's own
 // picture, or the "Unknown" picture for a code without one. False when a file could not be written.
 bool ExportCountryFlags(const std::string& outputFolder, std::string* error);
+// Writes bytes whole as `folder`/`name` (a temporary file renamed into place); false with the
+// error text when it failed.
+bool WriteReportFile(const std::string& folder, const std::string& name, const void* data, size_t size,
+                     std::string* error);
 // Loads the 244 country rows into CountryFlagTable (again: the same entries).
 void LoadCountryFlagTable();
 
