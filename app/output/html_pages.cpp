@@ -3,6 +3,7 @@
 // services tables; each table that has a chart draws it into the report's image folder.
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "core/analysis_data.h"
 #include "core/code_tables.h"
@@ -197,6 +198,9 @@ std::string& CHtmlReportWriter::AppendTagCountTable(std::string& page, std::stri
 
 std::string& CHtmlReportWriter::AppendClientVersionTable(std::string& page, std::string_view section) {
     page += FillTemplate(htmltpl::kClientVersionHead, {{"<strClass/>", section}});
+    static const RowFiller row(htmltpl::kClientVersionRow);
+    std::map<int32_t, std::string> fileTexts;
+    std::string userText;
     for (const auto& [key, entry] : Analysis().UserClientVersions) {
         // The key is "<user>_<version>_<file>" and a CR: the user is everything before the two
         // last "_", so that a user id holding "_" shows whole.
@@ -206,12 +210,14 @@ std::string& CHtmlReportWriter::AppendClientVersionTable(std::string& page, std:
             const size_t underscore = user.rfind('_');
             user = underscore == std::string_view::npos ? std::string_view() : user.substr(0, underscore);
         }
-        const char* fileName = GetFileNameByIndex(entry.first);
-        const std::string file = HtmlValue(fileName ? fileName : "");
-        const std::string userText = HtmlValue(user);
-        page += FillTemplate(htmltpl::kClientVersionRow, {{"<strFileName/>", file.empty() ? "&nbsp;" : file},
-                                                          {"<strUserID/>", userText.empty() ? "&nbsp;" : userText},
-                                                          {"<strQnVer/>", Decimal(entry.second)}});
+        auto file = fileTexts.find(entry.first);
+        if (file == fileTexts.end()) {
+            const char* fileName = GetFileNameByIndex(entry.first);
+            file = fileTexts.emplace(entry.first, HtmlValue(fileName ? fileName : "")).first;
+        }
+        userText.clear();
+        AppendHtmlValue(userText, user);
+        row.Append(page, {file->second, userText, Decimal(entry.second)});
     }
     return page += htmltpl::kClientVersionEnd;
 }

@@ -124,6 +124,7 @@ void CHtmlReportWriter::Reset() {
     failure_.clear();
     chartsDrawn_.clear();
     loginCounts_.clear();
+    unitUsers_.clear();
     loginCountsBuilt_ = false;
     whois_.clear();
     // The navigation of this report's pages follows the settings of this report.
@@ -202,12 +203,16 @@ const std::vector<std::vector<int32_t>>& CHtmlReportWriter::LoginCounts() {
     AnalysisData& d = Analysis();
     const size_t users = static_cast<size_t>(std::max(0, d.UserIdTable.GetCount()));
     loginCounts_.assign(12, std::vector<int32_t>(users, 0));
+    unitUsers_.clear();
+    const bool units = WritesOrgUnitPage();
     const int login = d.RunActionTable.Find("Login");
     if (login >= 0) {
         for (int32_t file : d.ActionUserEvents.Files()) {
+            std::vector<std::pair<int32_t, int32_t>>* pairs = units ? &unitUsers_[file] : nullptr;
             d.ActionUserEvents.ForEachList(file, [&](int32_t action, int32_t user, const UserEvent* events, size_t n) {
                 if (action != login || user < 0 || static_cast<size_t>(user) >= users) return;
                 for (size_t e = 0; e < n; ++e) {
+                    if (pairs) pairs->emplace_back(events[e].ouIndex, user);
                     const int32_t flags = events[e].flags;
                     for (size_t p = 0; p < 12; ++p) {
                         const int32_t flag = kHtmlProtocols[p].flag;
@@ -217,8 +222,19 @@ const std::vector<std::vector<int32_t>>& CHtmlReportWriter::LoginCounts() {
             });
         }
     }
+    for (auto& [file, pairs] : unitUsers_) {
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    }
     loginCountsBuilt_ = true;
     return loginCounts_;
+}
+
+const std::vector<std::pair<int32_t, int32_t>>& CHtmlReportWriter::UnitUsersOf(int32_t file) {
+    static const std::vector<std::pair<int32_t, int32_t>> kNone;
+    LoginCounts();
+    const auto found = unitUsers_.find(file);
+    return found == unitUsers_.end() ? kNone : found->second;
 }
 
 // --- The steps
@@ -293,6 +309,7 @@ int CHtmlReportWriter::RunStep(CVozevevaApp& app, RunWindow window) {
             if (display && display->HasWindow(RunWindow::Main)) display->ShowProgress(RunWindow::Main, false);
             // The counts of a large run are not kept past its report.
             loginCounts_ = {};
+            unitUsers_ = {};
             loginCountsBuilt_ = false;
             return 19;
         default: return 19;

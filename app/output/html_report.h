@@ -12,9 +12,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/run_display.h"
@@ -159,6 +161,9 @@ private:
     bool ChartPresent(const std::string& fileName) const;
     // Logins per protocol (the order of kHtmlProtocols) and user, made in one walk of the events.
     const std::vector<std::vector<int32_t>>& LoginCounts();
+    // Per file, the (unit, user) pairs of its logins, each once, by unit and then user; made by
+    // the same walk as the counts.
+    const std::vector<std::pair<int32_t, int32_t>>& UnitUsersOf(int32_t file);
 
     CVozevevaApp* app_ = nullptr;
     std::string outputFolder_;
@@ -167,6 +172,7 @@ private:
     std::set<std::string> chartsDrawn_;
     std::vector<std::vector<int32_t>> loginCounts_;
     bool loginCountsBuilt_ = false;
+    std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> unitUsers_;
     std::string programImages_;
     std::string programImagesUrl_;
     std::string whois_;

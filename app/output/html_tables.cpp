@@ -2,8 +2,8 @@
 // with the user activity page: the report's lists of names from the logs, every one escaped.
 #include <algorithm>
 #include <cctype>
-#include <map>
-#include <set>
+#include <utility>
+#include <vector>
 
 #include "core/analysis_data.h"
 #include "core/ip_country.h"
@@ -140,7 +140,6 @@ std::string& CHtmlReportWriter::AppendIpAddressTable(std::string& page, std::str
 
 std::string& CHtmlReportWriter::AppendOrgUnitTable(std::string& page, std::string_view) {
     AnalysisData& d = Analysis();
-    const int login = d.RunActionTable.Find("Login");
     int n = 0;
     std::vector<std::pair<int32_t, std::string>> files;
     for (const auto& [index, name] : d.InputFileNames) {
@@ -150,27 +149,24 @@ std::string& CHtmlReportWriter::AppendOrgUnitTable(std::string& page, std::strin
     }
     for (const auto& [file, name] : files) {
         AppendSubTitle(page, name, name);
-        std::map<int32_t, std::set<int32_t>> units;
-        if (login >= 0) {
-            d.ActionUserEvents.ForEachList(file, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
-                if (action != login) return;
-                for (size_t e = 0; e < count; ++e) units[events[e].ouIndex].insert(user);
-            });
-        }
+        // (unit, user) pairs of the file's logins, each once, by unit and then by user.
+        const std::vector<std::pair<int32_t, int32_t>>& pairs = UnitUsersOf(file);
         const std::string fileText = CellValue(name);
-        for (const auto& [unit, users] : units) {
+        for (size_t i = 0; i < pairs.size();) {
+            const int32_t unit = pairs[i].first;
             const std::string unitName =
                 unit >= 0 && unit < d.OrgUnitTable.GetCount() ? d.OrgUnitTable.KeyAt(unit) : std::string();
             const std::string id = std::to_string(++n);
             AppendSubTitleWithImageClass(page, unitName, unitName, id);
             page += FillTemplate(htmltpl::kOuHead, {{"<strClass/>", id}});
             const std::string unitText = CellValue(unitName);
-            for (int32_t user : users) {
-                const std::string userName =
-                    user >= 0 && user < d.UserIdTable.GetCount() ? d.UserIdTable.KeyAt(user) : std::string();
-                page += FillTemplate(htmltpl::kOuRow, {{"<strFileName/>", fileText},
-                                                       {"<strOU/>", unitText},
-                                                       {"<strUserID/>", CellValue(userName)}});
+            static const RowFiller row(htmltpl::kOuRow);
+            std::string userText;
+            for (; i < pairs.size() && pairs[i].first == unit; ++i) {
+                const int32_t user = pairs[i].second;
+                userText.clear();
+                if (user >= 0 && user < d.UserIdTable.GetCount()) AppendHtmlValue(userText, d.UserIdTable.KeyAt(user));
+                row.Append(page, {fileText, unitText, userText});
             }
             page += htmltpl::kOuEnd;
         }
@@ -184,23 +180,31 @@ std::string& CHtmlReportWriter::AppendOrgUnitTable(std::string& page, std::strin
 namespace {
 
 // Appends the users with a count above 0, three to a row; a row the list ends in is filled with
-// non-breaking spaces.
+// non-breaking spaces. Rows are built in place: a run may have a million users.
 void AppendUsersThreeToARow(std::string& page, const std::vector<int32_t>& counts) {
+    static const std::vector<std::string> pieces = SplitTemplate(htmltpl::kUserIdRow, "<strUserID/>");
     const CKeyedTable& ids = Analysis().UserIdTable;
-    std::string row;
     int inRow = 0;
     for (size_t user = 0; user < counts.size(); ++user) {
         if (counts[user] <= 0) continue;
-        if (inRow == 0) row = htmltpl::kUserIdRow;
-        ReplaceTagText(row, "<strUserID/>", CellValue(ids.KeyAt(static_cast<int>(user))));
+        page += pieces[static_cast<size_t>(inRow)];
+        const std::string& id = ids.KeyAt(static_cast<int>(user));
+        if (id.empty()) {
+            page += "&nbsp;";
+        } else {
+            AppendHtmlValue(page, id);
+        }
         if (++inRow == 3) {
-            page += row;
+            page += pieces[3];
             inRow = 0;
         }
     }
     if (inRow > 0) {
-        for (; inRow < 3; ++inRow) ReplaceTagText(row, "<strUserID/>", "&nbsp;");
-        page += row;
+        for (; inRow < 3; ++inRow) {
+            page += pieces[static_cast<size_t>(inRow)];
+            page += "&nbsp;";
+        }
+        page += pieces[3];
     }
 }
 
@@ -261,10 +265,8 @@ std::string& CHtmlReportWriter::AppendTop10Table(std::string& page, int32_t flag
                           return a.user < b.user;
                       });
     page += FillTemplate(htmltpl::kTop10Head, {{"<strClass/>", section}});
-    for (size_t i = 0; i < take; ++i) {
-        page += FillTemplate(htmltpl::kTop10Row, {{"<strUserID/>", CellValue(ids.KeyAt(chosen[i].user))},
-                                                  {"<strCount/>", Decimal(chosen[i].count)}});
-    }
+    static const RowFiller row(htmltpl::kTop10Row);
+    for (size_t i = 0; i < take; ++i) row.Append(page, {HtmlValue(ids.KeyAt(chosen[i].user)), Decimal(chosen[i].count)});
     return page += htmltpl::kTop10End;
 }
 

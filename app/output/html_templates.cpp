@@ -22,6 +22,7 @@ const char* const kPageHead =
     ".style5 {font-size: xx-small;}\r"
     ".style9 {font-size: x-small;}\r"
     ".style10 {font-size: 12pt;}\r"
+    ".rows TD {white-space: nowrap; text-align: center;}\r"
     ".expand {background-image: url(<strImgPath/>/expand.png); background-repeat: no-repeat;}\r"
     ".collapse {background-image: url(<strImgPath/>/collapse.png); background-repeat: no-repeat;}\r"
     "</STYLE>\r"
@@ -222,7 +223,7 @@ const char* const kTopAnchor =
 #define QN_TABLE_OPEN(span)                                                                               \
     "<TR><TD><SPAN id=\"" span "\">\r"                                                                    \
     "<TABLE width=\"89%\" align=\"center\" border=\"0\"><TR><TD>\r"                                       \
-    "<TABLE width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#2272B7\">\r"
+    "<TABLE class=\"rows\" width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#2272B7\">\r"
 #define QN_TABLE_CLOSE "</TABLE>\r</TD></TR></TABLE>\r</SPAN></TD></TR>\r"
 #define QN_HEAD_CELL(width, text) \
     "<TD nowrap width=\"" width "\" bgcolor=\"Silver\" align=\"center\"><DIV class=\"hed2 style9\">" text "</DIV></TD>"
@@ -232,39 +233,39 @@ const char* const kAccessHead =
     "<TR>" QN_HEAD_CELL("45%", "AccessMethod") QN_HEAD_CELL("45%", "Number of Logins")
     QN_HEAD_CELL("45%", "Percentage of all Logins") "</TR>\r";
 const char* const kAccessRow =
-    "<TR><TD nowrap align=\"center\" class=\"style4\"><A href=\"<aTag/>\"><B><strTag/></B></A></TD>"
-    "<TD nowrap align=\"center\" class=\"style5\"><countTag/></TD><TD nowrap align=\"center\" class=\"style5\"><perTag/></TD></TR>\r";
+    "<TR><TD class=\"style4\"><A href=\"<aTag/>\"><B><strTag/></B></A></TD>"
+    "<TD class=\"style5\"><countTag/></TD><TD class=\"style5\"><perTag/></TD></TR>\r";
 // A protocol whose page this report does not write shows its label without a link.
 const char* const kAccessRowUnlinked =
-    "<TR><TD nowrap align=\"center\" class=\"style4\"><B><strTag/></B></TD>"
-    "<TD nowrap align=\"center\" class=\"style5\"><countTag/></TD><TD nowrap align=\"center\" class=\"style5\"><perTag/></TD></TR>\r";
+    "<TR><TD class=\"style4\"><B><strTag/></B></TD>"
+    "<TD class=\"style5\"><countTag/></TD><TD class=\"style5\"><perTag/></TD></TR>\r";
 const char* const kAccessTotal =
-    "<TR><TD nowrap height=\"26\" align=\"center\" class=\"style4\"><B>Total</B></TD>"
-    "<TD nowrap height=\"26\" align=\"center\" class=\"style5\"><total/></TD>"
-    "<TD nowrap height=\"26\" align=\"center\" class=\"style5\">100.0 %</TD></TR>\r" QN_TABLE_CLOSE;
+    "<TR><TD height=\"26\" class=\"style4\"><B>Total</B></TD>"
+    "<TD height=\"26\" class=\"style5\"><total/></TD>"
+    "<TD height=\"26\" class=\"style5\">100.0 %</TD></TR>\r" QN_TABLE_CLOSE;
 
 // The whois link of an address; with the search off, the address stands as text.
 const char* const kIpHead =
     "<!-- IP Address Table Start-->\r" QN_TABLE_OPEN("<strClass/>")
     "<TR>" QN_HEAD_CELL("42%", "IP Address ") QN_HEAD_CELL("42%", "Country") QN_HEAD_CELL("15%", "Flag") "</TR>\r";
 const char* const kIpRow =
-    "<TR><TD nowrap align=\"center\" class=\"style4\"><A href=\"<strIP/>\" target=\"_blank\"><strIP/></A></TD>"
-    "<TD nowrap align=\"center\" class=\"style5\"><strCountry/></TD>"
-    "<TD nowrap align=\"center\" class=\"style5\"><IMG src=\"<strImgPath/>/<strImgName/>\" width=\"25\" height=\"15\" align=\"bottom\" alt=\"\"></TD></TR>\r";
+    "<TR><TD class=\"style4\"><A href=\"<strIP/>\" target=\"_blank\"><strIP/></A></TD>"
+    "<TD class=\"style5\"><strCountry/></TD>"
+    "<TD class=\"style5\"><IMG src=\"<strImgPath/>/<strImgName/>\" width=\"25\" height=\"15\" align=\"bottom\" alt=\"\"></TD></TR>\r";
 const char* const kIpRowPlain =
-    "<TR><TD nowrap align=\"center\" class=\"style4\"><strIP/></TD>"
-    "<TD nowrap align=\"center\" class=\"style5\"><strCountry/></TD>"
-    "<TD nowrap align=\"center\" class=\"style5\"><IMG src=\"<strImgPath/>/<strImgName/>\" width=\"25\" height=\"15\" align=\"bottom\" alt=\"\"></TD></TR>\r";
+    "<TR><TD class=\"style4\"><strIP/></TD>"
+    "<TD class=\"style5\"><strCountry/></TD>"
+    "<TD class=\"style5\"><IMG src=\"<strImgPath/>/<strImgName/>\" width=\"25\" height=\"15\" align=\"bottom\" alt=\"\"></TD></TR>\r";
 const char* const kIpListHead =
     "<!-- IP Address Table Start-->\r" QN_TABLE_OPEN("<strClass/>") "<TR>" QN_HEAD_CELL("100%", "IP Address ") "</TR>\r";
 const char* const kIpListRow =
-    "<TR><TD nowrap width=\"100%\" align=\"center\" class=\"style4\"><A href=\"<strIP/>\" target=\"_blank\"><strIP/></A></TD></TR>\r";
-const char* const kIpListRowPlain = "<TR><TD nowrap width=\"100%\" align=\"center\" class=\"style4\"><strIP/></TD></TR>\r";
+    "<TR><TD width=\"100%\" class=\"style4\"><A href=\"<strIP/>\" target=\"_blank\"><strIP/></A></TD></TR>\r";
+const char* const kIpListRowPlain = "<TR><TD width=\"100%\" class=\"style4\"><strIP/></TD></TR>\r";
 const char* const kIpEnd = QN_TABLE_CLOSE "<!-- IP Address Table End -->\r";
 
 #define QN_BOLD_HEAD(width, text) \
     "<TD nowrap width=\"" width "\" bgcolor=\"Silver\" align=\"center\"><DIV class=\"hed2 style9\"><B>" text "</B></DIV></TD>"
-#define QN_BOLD_CELL(tag) "<TD nowrap align=\"center\" class=\"style5\"><B>" tag "</B></TD>"
+#define QN_BOLD_CELL(tag) "<TD class=\"style5\"><B>" tag "</B></TD>"
 
 const char* const kOuHead =
     "<!-- QNVersion Table Start-->\r" QN_TABLE_OPEN("<strClass/>")
@@ -277,7 +278,7 @@ const char* const kHourlyHead =
     "<!--Hourly Table Start -->\r" QN_TABLE_OPEN("<strClass/>")
     "<TR><TD nowrap width=\"45%\" bgcolor=\"Silver\" align=\"center\">Hour of day </TD>" QN_HEAD_CELL("45%", "Number of Logins") "</TR>\r";
 const char* const kHourlyRow =
-    "<TR><TD nowrap align=\"center\" class=\"style4\"><strTime/></TD><TD nowrap align=\"center\" class=\"style5\"><strCount/></TD></TR>\r";
+    "<TR><TD class=\"style4\"><strTime/></TD><TD class=\"style5\"><strCount/></TD></TR>\r";
 const char* const kHourlyEnd = QN_TABLE_CLOSE "<!--Hourly Table End -->\r";
 
 const char* const kControlHead =
@@ -286,7 +287,7 @@ const char* const kControlHead =
 const char* const kControlEnd = QN_TABLE_CLOSE "<!--Control Table End -->\r";
 
 #define QN_DAY_ROW(day) \
-    "<TR><TD nowrap align=\"center\" class=\"style4\"><B>" day "</B></TD><TD nowrap align=\"center\" class=\"style5\"><strCount/></TD></TR>\r"
+    "<TR><TD class=\"style4\"><B>" day "</B></TD><TD class=\"style5\"><strCount/></TD></TR>\r"
 const char* const kWeeklyTable =
     "<!--Weekly Table Start -->\r" QN_TABLE_OPEN("<strClass/>")
     "<TR><TD nowrap width=\"45%\" bgcolor=\"Silver\" align=\"center\"><DIV class=\"hed2\">Day of Week</DIV></TD>"
@@ -300,42 +301,42 @@ const char* const kMonthlyHead =
     "<TR><TD nowrap width=\"45%\" bgcolor=\"Silver\" align=\"center\"><DIV class=\"hed2\">Activity By Month</DIV></TD>"
     "<TD nowrap width=\"45%\" bgcolor=\"Silver\" align=\"center\"><DIV class=\"hed2\">Number of Total Logins</DIV></TD></TR>\r";
 const char* const kMonthlyRow =
-    "<TR><TD nowrap align=\"center\" class=\"style4\"><B><strTag/></B></TD><TD nowrap align=\"center\" class=\"style5\"><strCount/></TD></TR>\r";
+    "<TR><TD class=\"style4\"><B><strTag/></B></TD><TD class=\"style5\"><strCount/></TD></TR>\r";
 const char* const kMonthlyEnd = QN_TABLE_CLOSE "<!--montly Table End -->\r";
 
 const char* const kTop10Head =
     "<!--Top10 Table Start -->\r" QN_TABLE_OPEN("<strClass/>")
     "<TR><TD nowrap width=\"45%\" bgcolor=\"Silver\" align=\"center\">UserID</TD>" QN_HEAD_CELL("45%", "Number of Logins") "</TR>\r";
 const char* const kTop10Row =
-    "<TR><TD nowrap align=\"center\" class=\"style4\"><strUserID/></TD><TD nowrap align=\"center\" class=\"style5\"><strCount/></TD></TR>\r";
+    "<TR><TD class=\"style4\"><strUserID/></TD><TD class=\"style5\"><strCount/></TD></TR>\r";
 const char* const kTop10End = QN_TABLE_CLOSE "<!--Top10 Table End -->\r";
 
 const char* const kUserIdHead = "<!-- UserID Table Start-->\r" QN_TABLE_OPEN("<strClass/>");
 const char* const kUserIdRow =
-    "<TR><TD nowrap width=\"33%\" align=\"center\" class=\"style5\"><strUserID/></TD>"
-    "<TD nowrap width=\"33%\" align=\"center\" class=\"style5\"><strUserID/></TD>"
-    "<TD nowrap width=\"33%\" align=\"center\" class=\"style5\"><strUserID/></TD></TR>\r";
+    "<TR><TD width=\"33%\" class=\"style5\"><strUserID/></TD>"
+    "<TD width=\"33%\" class=\"style5\"><strUserID/></TD>"
+    "<TD width=\"33%\" class=\"style5\"><strUserID/></TD></TR>\r";
 const char* const kUserIdEnd = QN_TABLE_CLOSE "<!-- UserID Table End -->\r";
 const char* const kUserIdPlainHead =
     "<!-- UserID Table Start-->\r"
     "<TR><TD><TABLE width=\"89%\" align=\"center\" border=\"0\"><TR><TD>\r"
-    "<TABLE width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#2272B7\">\r";
+    "<TABLE class=\"rows\" width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#2272B7\">\r";
 const char* const kUserIdPlainEnd = "</TABLE>\r</TD></TR></TABLE>\r</TD></TR>\r<!-- UserID Table End -->\r";
 
 const char* const kLoginUserListHead =
-    "<TABLE width=\"100%\" border=\"1\" bordercolor=\"#006699\" cellpadding=\"1\" cellspacing=\"0\">\r"
+    "<TABLE class=\"rows\" width=\"100%\" border=\"1\" bordercolor=\"#006699\" cellpadding=\"1\" cellspacing=\"0\">\r"
     "<TR><TD nowrap width=\"35%\" bgcolor=\"Silver\" align=\"center\"><DIV class=\"hed2\">Login UserID</DIV></TD></TR>\r";
 const char* const kLoginUserListRow = "<TR><TD nowrap align=\"center\"><strUserID/></TD></TR>\r";
 
 const char* const kTagCountHead =
     "<TR><TD><SPAN id=\"<strClass/>\">\r"
     "<TABLE width=\"89%\" align=\"center\" border=\"0\"><TR><TD>\r"
-    "<TABLE width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#006699\">\r"
+    "<TABLE class=\"rows\" width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#006699\">\r"
     "<TR>" QN_HEAD_CELL("30%", "Platforms") QN_HEAD_CELL("30%", "Number of Logins")
     QN_HEAD_CELL("30%", "Percentage of all Quillane Logins") "</TR>\r";
 const char* const kTagCountRow =
-    "<TR><TD nowrap align=\"center\" class=\"style4\"><B><FONT color=\"#330033\"><strTag/></FONT></B></TD>"
-    "<TD nowrap align=\"center\" class=\"style5\"><countTag/></TD><TD nowrap align=\"center\" class=\"style5\"><perTag/></TD></TR>\r";
+    "<TR><TD class=\"style4\"><B><FONT color=\"#330033\"><strTag/></FONT></B></TD>"
+    "<TD class=\"style5\"><countTag/></TD><TD class=\"style5\"><perTag/></TD></TR>\r";
 const char* const kTagCountEnd = QN_TABLE_CLOSE;
 
 #define QN_PLAIN_HEAD(width, text) "<TD nowrap width=\"" width "\" align=\"center\"><DIV class=\"hed2 style9\">" text "</DIV></TD>"
@@ -350,7 +351,7 @@ const char* const kClientVersionEnd = QN_TABLE_CLOSE "<!-- QNVersion Table End -
 const char* const kFileInfoHead =
     "<!-- FileInfo Table Start-->\r"
     "<TR><TD><TABLE width=\"89%\" align=\"center\" border=\"0\"><TR><TD>\r"
-    "<TABLE width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#2272B7\">\r"
+    "<TABLE class=\"rows\" width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#2272B7\">\r"
     "<TR>" QN_BOLD_HEAD("25%", "FileName") QN_BOLD_HEAD("25%", "Size") QN_BOLD_HEAD("25%", "OU") QN_BOLD_HEAD("25%", "IP")
     "</TR>\r";
 const char* const kFileInfoRow =
@@ -360,11 +361,11 @@ const char* const kFileInfoEnd = "</TABLE>\r</TD></TR></TABLE>\r</TD></TR>\r<!--
 // The services tables: a header row of spans of class "style11", one column per protocol.
 #define QN_SERVICE_HEAD(width, text) \
     "<TD nowrap width=\"" width "\" align=\"center\"><SPAN class=\"style11\">" text "</SPAN></TD>"
-#define QN_SERVICE_CELL(tag) "<TD nowrap align=\"center\" class=\"style5\">" tag "</TD>"
+#define QN_SERVICE_CELL(tag) "<TD class=\"style5\">" tag "</TD>"
 #define QN_SERVICES_OPEN                                                                                  \
     "<TR><TD><SPAN id=\"<strClass/>\">\r"                                                                 \
     "<TABLE width=\"89%\" align=\"center\" border=\"0\"><TR><TD>\r"                                       \
-    "<TABLE width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#2272B7\">\r"
+    "<TABLE class=\"rows\" width=\"100%\" border=\"1\" cellpadding=\"2\" cellspacing=\"0\" bordercolor=\"#2272B7\">\r"
 #define QN_PART1_HEAD(first)                                                                              \
     QN_SERVICES_OPEN "<TR bgcolor=\"Silver\">" QN_SERVICE_HEAD("16%", first) QN_SERVICE_HEAD("14%", "Quillane") \
     QN_SERVICE_HEAD("14%", "Voice") QN_SERVICE_HEAD("14%", "HTTP") QN_SERVICE_HEAD("14%", "POP3")             \
@@ -379,22 +380,22 @@ const char* const kFileInfoEnd = "</TABLE>\r</TD></TR></TABLE>\r</TD></TR>\r<!--
 
 const char* const kHourlyServices1Head = QN_PART1_HEAD("Hour of day");
 const char* const kHourlyServices1Row =
-    "<TR><TD nowrap align=\"center\" class=\"style4\"><B><strTime/></B></TD>" QN_SERVICE_CELL("<strQn/>")
+    "<TR><TD class=\"style4\"><B><strTime/></B></TD>" QN_SERVICE_CELL("<strQn/>")
     QN_SERVICE_CELL("<strV/>") QN_SERVICE_CELL("<strH/>") QN_SERVICE_CELL("<strP/>") QN_SERVICE_CELL("<strI/>")
     QN_SERVICE_CELL("<strS/>") "</TR>\r";
 const char* const kHourlyServices2Head = QN_PART2_HEAD("Hour of day");
-const char* const kHourlyServices2Row = "<TR><TD nowrap align=\"center\" class=\"style4\"><strTime/></TD>" QN_PART2_CELLS;
+const char* const kHourlyServices2Row = "<TR><TD class=\"style4\"><strTime/></TD>" QN_PART2_CELLS;
 const char* const kWeeklyServices1Head = QN_PART1_HEAD("Day of Week");
 const char* const kWeeklyServices1Row =
-    "<TR><TD nowrap align=\"center\" class=\"style4\"><B><strWeek/></B></TD>" QN_SERVICE_CELL("<strQN/>")
+    "<TR><TD class=\"style4\"><B><strWeek/></B></TD>" QN_SERVICE_CELL("<strQN/>")
     QN_SERVICE_CELL("<strV/>") QN_SERVICE_CELL("<strH/>") QN_SERVICE_CELL("<strP/>") QN_SERVICE_CELL("<strI/>")
     QN_SERVICE_CELL("<strS/>") "</TR>\r";
 const char* const kWeeklyServices2Head = QN_PART2_HEAD("Day of Week");
 const char* const kWeeklyServices2Row =
-    "<TR><TD nowrap align=\"center\" class=\"style4\"><STRONG><strWeek/></STRONG></TD>" QN_PART2_CELLS;
+    "<TR><TD class=\"style4\"><STRONG><strWeek/></STRONG></TD>" QN_PART2_CELLS;
 const char* const kMonthlyServices1Head = QN_PART1_HEAD("Month");
 const char* const kMonthlyServices1Row =
-    "<TR><TD nowrap align=\"center\" class=\"style4\"><B><strMonth/></B></TD>" QN_SERVICE_CELL("<strQN/>")
+    "<TR><TD class=\"style4\"><B><strMonth/></B></TD>" QN_SERVICE_CELL("<strQN/>")
     QN_SERVICE_CELL("<strV/>") QN_SERVICE_CELL("<strH/>") QN_SERVICE_CELL("<strP/>") QN_SERVICE_CELL("<strI/>")
     QN_SERVICE_CELL("<strS/>") "</TR>\r";
 const char* const kMonthlyServices2Head = QN_PART2_HEAD("Month");
@@ -498,10 +499,22 @@ std::string ValidUtf8(std::string_view raw) {
     return out;
 }
 
-std::string HtmlValue(std::string_view raw) {
+void AppendHtmlValue(std::string& out, std::string_view raw) {
+    // Most values are plain ASCII without a character to escape: they go in as they are.
+    bool plain = true;
+    for (char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || b < 0x20 || b == 0x7F || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        out.append(raw);
+        return;
+    }
     const std::string text = ValidUtf8(raw);
-    std::string out;
-    out.reserve(text.size() + 16);
+    out.reserve(out.size() + text.size() + 16);
     for (char c : text) {
         switch (c) {
             case '&': out += "&amp;"; break;
@@ -519,7 +532,50 @@ std::string HtmlValue(std::string_view raw) {
                 }
         }
     }
+}
+
+std::string HtmlValue(std::string_view raw) {
+    std::string out;
+    AppendHtmlValue(out, raw);
     return out;
+}
+
+std::vector<std::string> SplitTemplate(std::string_view tpl, std::string_view tag) {
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (size_t at = tpl.find(tag); !tag.empty() && at != std::string_view::npos; at = tpl.find(tag, from)) {
+        pieces.emplace_back(tpl.substr(from, at - from));
+        from = at + tag.size();
+    }
+    pieces.emplace_back(tpl.substr(from));
+    return pieces;
+}
+
+RowFiller::RowFiller(std::string_view tpl) {
+    size_t from = 0;
+    for (size_t at = tpl.find('<'); at != std::string_view::npos; at = tpl.find('<', at + 1)) {
+        size_t end = at + 1;
+        while (end < tpl.size() && ((tpl[end] >= 'a' && tpl[end] <= 'z') || (tpl[end] >= 'A' && tpl[end] <= 'Z'))) ++end;
+        if (end == at + 1 || tpl.substr(end, 2) != "/>") continue;
+        pieces_.emplace_back(tpl.substr(from, at - from));
+        from = end + 2;
+        at = end + 1;
+    }
+    pieces_.emplace_back(tpl.substr(from));
+}
+
+void RowFiller::Append(std::string& out, std::initializer_list<std::string_view> values) const {
+    auto value = values.begin();
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        out += pieces_[i];
+        if (i + 1 == pieces_.size()) break;
+        if (value != values.end() && !value->empty()) {
+            out += *value;
+        } else {
+            out += "&nbsp;";
+        }
+        if (value != values.end()) ++value;
+    }
 }
 
 std::string UrlPart(std::string_view raw) {

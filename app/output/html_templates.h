@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace htmltpl {
 
@@ -105,6 +106,24 @@ std::string FillTemplate(std::string_view tpl, std::initializer_list<std::pair<s
 // An outside text as page text: bytes that are not UTF-8 read as Windows-1252, then & < > " and '
 // written as character references.
 std::string HtmlValue(std::string_view raw);
+// The same, appended to `out` (the rows of large tables are built in place).
+void AppendHtmlValue(std::string& out, std::string_view raw);
+// A template cut at every occurrence of one tag: the pieces between them, in order (one more
+// piece than occurrences), so that a row is filled by appending pieces and values in turn.
+std::vector<std::string> SplitTemplate(std::string_view tpl, std::string_view tag);
+// A row template cut once at its tags ("<" letters "/>"): a row is its pieces with the values
+// between them, in the order the tags stand in the text, as ReplaceTagText would fill it from
+// values holding no tag. Values go in as given (escaped by the caller); an empty one becomes a
+// non-breaking space. Large tables are built with it in place.
+class RowFiller {
+public:
+    explicit RowFiller(std::string_view tpl);
+    void Append(std::string& out, std::initializer_list<std::string_view> values) const;
+    size_t Slots() const { return pieces_.size() - 1; }
+
+private:
+    std::vector<std::string> pieces_;
+};
 // Valid UTF-8 of an outside text (bytes that are not UTF-8 read as Windows-1252).
 std::string ValidUtf8(std::string_view raw);
 // Percent-encoding of a link part: every byte but letters, digits, "-", ".", "_" and "~".

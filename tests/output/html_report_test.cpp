@@ -200,14 +200,14 @@ TEST_F(HtmlReportTest, SummaryPercentagesTotalAndDate) {
     ASSERT_EQ(writer.CreateReportFolders(), 1);
     writer.WriteSummaryPage();
     std::string index = Page("index.html");
-    EXPECT_NE(index.find("><B>Quillane</B></A></TD><TD nowrap align=\"center\" class=\"style5\">1</TD>"
-                         "<TD nowrap align=\"center\" class=\"style5\">33.33 %</TD>"),
+    EXPECT_NE(index.find("><B>Quillane</B></A></TD><TD class=\"style5\">1</TD>"
+                         "<TD class=\"style5\">33.33 %</TD>"),
               std::string::npos);
-    EXPECT_NE(index.find("><B>POP3</B></A></TD><TD nowrap align=\"center\" class=\"style5\">2</TD>"
-                         "<TD nowrap align=\"center\" class=\"style5\">66.67 %</TD>"),
+    EXPECT_NE(index.find("><B>POP3</B></A></TD><TD class=\"style5\">2</TD>"
+                         "<TD class=\"style5\">66.67 %</TD>"),
               std::string::npos);
     EXPECT_EQ(CountOf(index, ">0.00 %<"), 10u);
-    EXPECT_NE(index.find(">3</TD><TD nowrap height=\"26\" align=\"center\" class=\"style5\">100.0 %</TD>"),
+    EXPECT_NE(index.find(">3</TD><TD height=\"26\" class=\"style5\">100.0 %</TD>"),
               std::string::npos);
     EXPECT_NE(index.find("<SPAN class=\"style4\"> Report generated on Sunday,December 13, 2026-16:5:7</SPAN>"),
               std::string::npos);
@@ -230,7 +230,7 @@ TEST_F(HtmlReportTest, TableRowsOfHoursPlatformsAndFiles) {
     a.HourlyLogins[kHbQuillane][7] = 4;
     std::string page;
     writer.AppendHourlyTable(page, 1, "h");
-    EXPECT_NE(page.find(">07:00 - 07:59</TD><TD nowrap align=\"center\" class=\"style5\">4</TD>"), std::string::npos);
+    EXPECT_NE(page.find(">07:00 - 07:59</TD><TD class=\"style5\">4</TD>"), std::string::npos);
     EXPECT_EQ(CountOf(page, ":00 - "), 24u);
     EXPECT_TRUE(IsFile(report_ + "/Images/qnhly.png"));
     // Platforms: dos 1 and clui 3.
@@ -239,11 +239,11 @@ TEST_F(HtmlReportTest, TableRowsOfHoursPlatformsAndFiles) {
     }
     page.clear();
     writer.AppendTagCountTable(page, "o");
-    EXPECT_NE(page.find("dos</FONT></B></TD><TD nowrap align=\"center\" class=\"style5\">1</TD>"
-                        "<TD nowrap align=\"center\" class=\"style5\">25.00 %</TD>"),
+    EXPECT_NE(page.find("dos</FONT></B></TD><TD class=\"style5\">1</TD>"
+                        "<TD class=\"style5\">25.00 %</TD>"),
               std::string::npos);
-    EXPECT_NE(page.find("clui</FONT></B></TD><TD nowrap align=\"center\" class=\"style5\">3</TD>"
-                        "<TD nowrap align=\"center\" class=\"style5\">75.00 %</TD>"),
+    EXPECT_NE(page.find("clui</FONT></B></TD><TD class=\"style5\">3</TD>"
+                        "<TD class=\"style5\">75.00 %</TD>"),
               std::string::npos);
     EXPECT_EQ(CountOf(page, " %</TD>"), 12u);
     // A file of 1,572,864 bytes, another of none.
@@ -254,9 +254,9 @@ TEST_F(HtmlReportTest, TableRowsOfHoursPlatformsAndFiles) {
     Analysis().InputFiles.emplace("empty.log", std::move(empty));
     page.clear();
     writer.AppendFileInfoTable(page);
-    EXPECT_NE(page.find("<B>big.log</B></TD><TD nowrap align=\"center\" class=\"style5\"><B>1.5 MB</B></TD>"
-                        "<TD nowrap align=\"center\" class=\"style5\"><B>Disabled</B></TD>"
-                        "<TD nowrap align=\"center\" class=\"style5\"><B>Enabled</B></TD>"),
+    EXPECT_NE(page.find("<B>big.log</B></TD><TD class=\"style5\"><B>1.5 MB</B></TD>"
+                        "<TD class=\"style5\"><B>Disabled</B></TD>"
+                        "<TD class=\"style5\"><B>Enabled</B></TD>"),
               std::string::npos);
     EXPECT_NE(page.find("<B>0.0 MB</B>"), std::string::npos);
 }
@@ -282,7 +282,7 @@ TEST_F(HtmlReportTest, ControlPageSectionsAndChartsOfEachAction) {
         EXPECT_NE(page.find("src=\"Images/" + std::string(action) + "%20Hourly%20Chart.png\""), std::string::npos);
         EXPECT_TRUE(IsFile(report_ + "/Images/" + action + " Hourly Chart.png")) << action;
     }
-    EXPECT_NE(page.find(">23:00 - 23:59</TD><TD nowrap align=\"center\" class=\"style5\">1</TD>"), std::string::npos);
+    EXPECT_NE(page.find(">23:00 - 23:59</TD><TD class=\"style5\">1</TD>"), std::string::npos);
     ExpectSoundPages(report_);
 }
 
@@ -301,16 +301,16 @@ TEST_F(HtmlReportTest, UserIdRowsAndFrequentUsers) {
     ASSERT_NE(start, std::string::npos);
     ASSERT_NE(end, std::string::npos);
     const std::string table = quillane.substr(start, end - start);
-    EXPECT_EQ(CountOf(table, "<TR><TD nowrap width=\"33%\""), 3u);
+    EXPECT_EQ(CountOf(table, "<TR><TD width=\"33%\""), 3u);
     EXPECT_EQ(CountOf(table, "&nbsp;"), 2u);
     EXPECT_NE(table.find(">gui6<"), std::string::npos);
     const std::string activity = Page("useractivity.html");
     const size_t pop = activity.find("POP3 Frequent Users");
     ASSERT_NE(pop, std::string::npos);
     const std::string top = activity.substr(pop, activity.find("<!--Top10 Table End -->", pop) - pop);
-    EXPECT_EQ(CountOf(top, "<TR><TD nowrap align=\"center\" class=\"style4\">"), 10u);
+    EXPECT_EQ(CountOf(top, "<TR><TD class=\"style4\">"), 10u);
     // The first listed user has the most logins (3); ties go to the user met first.
-    EXPECT_NE(top.find(">pop2</TD><TD nowrap align=\"center\" class=\"style5\">3<"), std::string::npos);
+    EXPECT_NE(top.find(">pop2</TD><TD class=\"style5\">3<"), std::string::npos);
     EXPECT_LT(top.find(">pop2<"), top.find(">pop5<"));
 
     SetSwitch(pref::FrequentUsers, 0);
@@ -352,7 +352,7 @@ TEST_F(HtmlReportTest, IpTableWithoutAndWithCountryData) {
     ASSERT_TRUE(RunFolder());
     page = Page("ipactivity.html");
     EXPECT_NE(page.find(">Country<"), std::string::npos);
-    EXPECT_NE(page.find(">Unknown</TD><TD nowrap align=\"center\" class=\"style5\"><IMG src=\"Images/world/Unknown.png\""),
+    EXPECT_NE(page.find(">Unknown</TD><TD class=\"style5\"><IMG src=\"Images/world/Unknown.png\""),
               std::string::npos);
     const std::string flag = Page("Images/world/Unknown.png");
     ASSERT_GT(flag.size(), 8u);

@@ -33,8 +33,8 @@ TEST(HtmlTemplates, ReplaceTagFillsOccurrencesInOrder) {
         EXPECT_GT(at, last) << "value " << i << " out of order";
         last = at;
     }
-    EXPECT_NE(weekly.find("<B>Sunday</B></TD><TD nowrap align=\"center\" class=\"style5\">11<"), std::string::npos);
-    EXPECT_NE(weekly.find("<B>Saturday</B></TD><TD nowrap align=\"center\" class=\"style5\">77<"), std::string::npos);
+    EXPECT_NE(weekly.find("<B>Sunday</B></TD><TD class=\"style5\">11<"), std::string::npos);
+    EXPECT_NE(weekly.find("<B>Saturday</B></TD><TD class=\"style5\">77<"), std::string::npos);
 }
 
 TEST(HtmlTemplates, ReplaceTagEdgeCases) {
