@@ -359,6 +359,11 @@ TEST_F(HtmlReportTest, IpTableWithoutAndWithCountryData) {
     EXPECT_EQ(flag.substr(1, 3), "PNG");
     EXPECT_EQ(Analysis().CountriesSeen.GetCount(), 1);
     ExpectSoundPages(report_);
+
+    // A new run starts without the countries of the last one.
+    CountryLoader().Phase = 0;
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(Analysis().CountriesSeen.GetCount(), 0);
 }
 
 TEST_F(HtmlReportTest, FlagsOfCodesWithoutAPictureShowUnknown) {
@@ -461,4 +466,34 @@ TEST_F(HtmlReportTest, ReportFolderBelowAFileEndsTheRunWithStatus4) {
     EXPECT_EQ(Summary("report"), "none");
     EXPECT_NE(GetHtmlReport().FirstFailure().find(folder), std::string::npos) << GetHtmlReport().FirstFailure();
     EXPECT_EQ(qntest::ReadFileBytes(home_.root().file("plain")), "x");
+}
+
+TEST_F(HtmlReportTest, ListsNoPageUsesAndTheFreeImages) {
+    Write("a.log", Header("20261207") +
+                       "Login\tanna\t20261207\t081500\t10.0.0.1\tSales\tInternet\tPOP\r\n"
+                       "Login\tbob\t20261207\t091500\t10.0.0.2\tSales\tGUI\tWindows\r\n"
+                       "Login\tcarl\t20261207\t101500\t10.0.0.3\tSales\tInternet\tPOP\r\n");
+    SetSwitch(pref::CreateReport, 0);
+    ASSERT_TRUE(RunFolder());
+    CHtmlReportWriter writer;
+    std::string page;
+    writer.AppendUserIdTablePlain(page, 0x20000);
+    EXPECT_EQ(page.find("<SPAN id="), std::string::npos);
+    EXPECT_NE(page.find(">anna</TD><TD width=\"33%\" class=\"style5\">carl</TD><TD width=\"33%\" class=\"style5\">&nbsp;</TD>"),
+              std::string::npos);
+    page.clear();
+    writer.AppendLoginUserList(page, 0, 0x20000);
+    EXPECT_EQ(CountOf(page, "<TR><TD nowrap align=\"center\">"), 2u);
+    EXPECT_NE(page.find(">Login UserID<"), std::string::npos);
+    EXPECT_EQ(page.substr(page.size() - 8), "</table>");
+    page.clear();
+    writer.AppendImage(page, "a b.png");
+    writer.AppendImageRow(page, "c.png");
+    EXPECT_NE(page.find("<IMG src=\"Images/a%20b.png\" width=\"620\" height=\"290\""), std::string::npos);
+    EXPECT_NE(page.find("<IMG src=\"Images/c.png\" width=\"600\" height=\"290\""), std::string::npos);
+    // Users Daily Activity off: no user list at all.
+    SetSwitch(pref::UsersDailyActivity, 0);
+    page.clear();
+    writer.AppendUserIdTable(page, 0x20000, "ui");
+    EXPECT_TRUE(page.empty());
 }
