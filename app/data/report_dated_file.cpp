@@ -1,4 +1,5 @@
-// The report folder of a run and the writing of one report page into it: the ReportFolder setting
+// The report folder of a run and the writing of one report file (a page, or a picture under
+// "Images/") into it: the ReportFolder setting
 // (or its default under Documents), or with "DOWReport" 1 this run's dated folder, made once per
 // run under a name no earlier report holds. Pages are written whole to a temporary file and
 // renamed over the old page.
@@ -31,12 +32,20 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsPlainName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name) {
-        if (c == '/' || static_cast<unsigned char>(c) < 0x20) return false;
+// A name inside the report folder: segments joined by "/", none empty, "." or "..", no control
+// characters.
+bool IsNameInside(const std::string& name) {
+    size_t start = 0;
+    while (true) {
+        const size_t end = name.find('/', start);
+        const std::string segment = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (segment.empty() || segment == "." || segment == "..") return false;
+        for (char c : segment) {
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+        }
+        if (end == std::string::npos) return true;
+        start = end + 1;
     }
-    return true;
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -117,15 +126,15 @@ int WriteDatedReportFile(const std::string& fileName, std::string_view page, std
     }
     if (folderOut) *folderOut = folder;
     if (fileName.empty()) return 1;
-    if (!IsPlainName(fileName)) {
-        *error = "The report page name \"" + fileName + "\" is not a file name.";
+    if (!IsNameInside(fileName)) {
+        *error = "The report file name \"" + fileName + "\" is not a name inside the report folder.";
         return 0;
     }
     const std::string path = JoinPath(folder, fileName);
     std::string temp;
     const int fd = CreateSiblingTempFile(path, &temp);
     if (fd < 0) {
-        *error = "The report page " + path + " could not be written: " + std::strerror(errno) + ".";
+        *error = "The report file " + path + " could not be written: " + std::strerror(errno) + ".";
         return 0;
     }
     // Pages are documents others may read, as the files they replace were.
@@ -136,7 +145,7 @@ int WriteDatedReportFile(const std::string& fileName, std::string_view page, std
     if (!ok) {
         const int saved = errno;
         ::unlink(temp.c_str());
-        *error = "The report page " + path + " could not be written: " + std::strerror(saved) + ".";
+        *error = "The report file " + path + " could not be written: " + std::strerror(saved) + ".";
         return 0;
     }
     return 1;

@@ -1,20 +1,13 @@
 // The report's own pictures and style sheet, copied from the program's resources into a report's
 // "Images/" folder, and the flags of the countries its IP table showed into "Images/world/".
-// Every file is written whole under a temporary name and renamed into place.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+// Every file is written whole under a temporary name and renamed into place, by the page writer.
 #include <vector>
 
 #include "core/analysis_data.h"
 #include "core/code_tables.h"
+#include "data/report_controller.h"
 #include "output/html_report.h"
 #include "platform/os/base_types.h"
-#include "platform/os/folders.h"
-#include "platform/os/regular_file.h"
 #include "runtime/debuglog.h"
 #include "runtime/resource_hooks.h"
 
@@ -35,34 +28,10 @@ constexpr int16_t kStyleSheet = 1000;
 // The flag shown for "Unknown" and for a country without a picture of its own.
 constexpr int16_t kUnknownFlag = 29393;
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
-bool WriteReportFile(const std::string& folder, const std::string& name, const void* data, size_t size,
-                     std::string* error) {
-    const std::string path = JoinPath(folder, name);
-    std::string temp;
-    const int fd = CreateSiblingTempFile(path, &temp);
-    bool ok = fd >= 0;
-    if (ok) {
-        ::fchmod(fd, 0644);
-        ok = WriteAll(fd, static_cast<const uint8_t*>(data), size);
-        if (::close(fd) != 0) ok = false;
-        if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-        if (!ok) ::unlink(temp.c_str());
-    }
-    if (!ok) *error = "The report file " + path + " could not be written.";
-    return ok;
+bool WriteReportFile(const std::string& name, const void* data, size_t size, std::string* error) {
+    return WriteDatedReportFile(name, std::string_view(static_cast<const char*>(data), size), nullptr, error) == 1;
 }
 
 namespace {
@@ -74,12 +43,7 @@ bool Resource(const char (&type)[5], int16_t id, std::vector<uint8_t>* bytes) {
 
 }  // namespace
 
-bool ExportReportAssets(const std::string& outputFolder, std::string* error) {
-    if (outputFolder.empty()) {
-        *error = "The report has no folder for its pictures.";
-        return false;
-    }
-    const std::string images = JoinPath(outputFolder, "Images");
+bool ExportReportAssets(std::string* error) {
     std::vector<uint8_t> bytes;
     bool ok = true;
     auto copy = [&](const char (&type)[5], int16_t id, const char* name) {
@@ -91,7 +55,7 @@ bool ExportReportAssets(const std::string& outputFolder, std::string* error) {
             return;
         }
         std::string failed;
-        if (!WriteReportFile(images, name, bytes.data(), bytes.size(), &failed)) {
+        if (!WriteReportFile(std::string("Images/") + name, bytes.data(), bytes.size(), &failed)) {
             if (ok) *error = failed;
             ok = false;
         }
@@ -104,9 +68,8 @@ bool ExportReportAssets(const std::string& outputFolder, std::string* error) {
     return ok;
 }
 
-bool ExportCountryFlags(const std::string& outputFolder, std::string* error) {
+bool ExportCountryFlags(std::string* error) {
     AnalysisData& d = Analysis();
-    const std::string world = JoinPath(JoinPath(outputFolder, "Images"), "world");
     std::vector<uint8_t> bytes;
     bool ok = true;
     for (const std::string& code : d.CountriesSeen.Keys()) {
@@ -123,7 +86,7 @@ bool ExportCountryFlags(const std::string& outputFolder, std::string* error) {
             continue;
         }
         std::string failed;
-        if (!WriteReportFile(world, code + ".png", bytes.data(), bytes.size(), &failed)) {
+        if (!WriteReportFile("Images/world/" + code + ".png", bytes.data(), bytes.size(), &failed)) {
             if (ok) *error = failed;
             ok = false;
         }

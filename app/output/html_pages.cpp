@@ -116,7 +116,7 @@ void CHtmlReportWriter::WriteHourlyChart(int code, const int32_t* counts) {
     chart.FreeImage();
     if (const void* bytes = png ? LockHandle(png) : nullptr) {
         std::string error;
-        WriteReportFile(ImagesFolder(), ServiceChartFile(code, 0), bytes, GetHandleLength(png), &error);
+        WriteReportFile("Images/" + ServiceChartFile(code, 0), bytes, GetHandleLength(png), &error);
         UnlockHandle(png);
     }
     FreeHandle(&png);

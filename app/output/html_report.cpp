@@ -266,7 +266,7 @@ int CHtmlReportWriter::RunStep(CVozevevaApp& app, RunWindow window) {
             SetImagePath();
             if (!folderFailed_) {
                 std::string error;
-                if (!ExportReportAssets(outputFolder_, &error)) Fail(error);
+                if (!ExportReportAssets(&error)) Fail(error);
             }
             WriteSummaryPage();
             return 1;
@@ -354,7 +354,7 @@ int CHtmlReportWriter::WriteIpStatisticsPage() {
     AppendPageFooter(page);
     if (!folderFailed_ && !outputFolder_.empty()) {
         std::string error;
-        if (!ExportCountryFlags(outputFolder_, &error)) Fail(error);
+        if (!ExportCountryFlags(&error)) Fail(error);
     }
     WritePage(20, std::move(page));
     return 1;

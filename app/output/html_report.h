@@ -182,16 +182,15 @@ private:
 class CHtmlReport : public CHtmlReportWriter {};
 CHtmlReport& GetHtmlReport();
 
-// Writes the report assets (25 pictures, the two backgrounds and "style.css") into the output
-// folder's "Images/"; false when the folder is empty or a file could not be written.
-bool ExportReportAssets(const std::string& outputFolder, std::string* error);
+// Writes the report assets (25 pictures, the two backgrounds and "style.css") into the run's
+// report folder's "Images/"; false when a file could not be written or a picture is missing.
+bool ExportReportAssets(std::string* error);
 // Writes the flag of every country the IP table showed into "Images/world/": the country's own
 // picture, or the "Unknown" picture for a code without one. False when a file could not be written.
-bool ExportCountryFlags(const std::string& outputFolder, std::string* error);
-// Writes bytes whole as `folder`/`name` (a temporary file renamed into place); false with the
-// error text when it failed.
-bool WriteReportFile(const std::string& folder, const std::string& name, const void* data, size_t size,
-                     std::string* error);
+bool ExportCountryFlags(std::string* error);
+// Writes bytes whole as `name` (such as "Images/x.png") inside the run's report folder; false with
+// the error text when it failed.
+bool WriteReportFile(const std::string& name, const void* data, size_t size, std::string* error);
 // Loads the 244 country rows into CountryFlagTable (again: the same entries).
 void LoadCountryFlagTable();
 

@@ -372,7 +372,7 @@ TEST_F(HtmlReportTest, FlagsOfCodesWithoutAPictureShowUnknown) {
     Analysis().CountriesSeen.AddKey("AP");
     Analysis().CountriesSeen.AddKey("AD");
     std::string error;
-    ASSERT_TRUE(ExportCountryFlags(report_, &error)) << error;
+    ASSERT_TRUE(ExportCountryFlags(&error)) << error;
     const std::string ap = Page("Images/world/AP.png"), ad = Page("Images/world/AD.png");
     EXPECT_GT(ap.size(), 8u);
     EXPECT_GT(ad.size(), 8u);

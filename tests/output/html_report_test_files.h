@@ -1,29 +1,18 @@
 // What the HTML report tests look at in a report folder: its files, the pages' local links and
 // whether each names a file that is there, and the external links a page must not hold.
 #pragma once
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "output/text_report_test_files.h"
 #include "support/test_support.h"
 
 namespace htmlreporttest {
 
-// The names in a folder, without "." and "..".
-inline std::set<std::string> FilesIn(const std::string& folder) {
-    std::set<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.insert(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
+using textreporttest::FilesIn;
 
 inline bool IsFile(const std::string& path) {
     struct stat st {};
