@@ -138,7 +138,8 @@ public:
     std::string ImagesFolder() const;
     // The first failure of this report ("" when none).
     const std::string& FirstFailure() const { return failure_; }
-    // The page file name of an entry of list 29992 ("" for an entry the report does not write).
+    // The page file name of entry 1 to 29 of list 29992 ("" outside): the built-in name, which the
+    // navigation and the access-method rows link, whatever a localisation file lists.
     static std::string PageName(int entry);
     // Writes a finished page under its name into the output folder; false when it failed (noted).
     bool WritePage(int entry, std::string&& page);
