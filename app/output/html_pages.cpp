@@ -199,6 +199,7 @@ std::string& CHtmlReportWriter::AppendTagCountTable(std::string& page, std::stri
 std::string& CHtmlReportWriter::AppendClientVersionTable(std::string& page, std::string_view section) {
     page += FillTemplate(htmltpl::kClientVersionHead, {{"<strClass/>", section}});
     static const RowFiller row(htmltpl::kClientVersionRow);
+    page.reserve(page.size() + Analysis().UserClientVersions.size() * (std::string_view(htmltpl::kClientVersionRow).size() + 32));
     std::map<int32_t, std::string> fileTexts;
     std::string userText;
     for (const auto& [key, entry] : Analysis().UserClientVersions) {

@@ -152,6 +152,7 @@ std::string& CHtmlReportWriter::AppendOrgUnitTable(std::string& page, std::strin
         // (unit, user) pairs of the file's logins, each once, by unit and then by user.
         const std::vector<std::pair<int32_t, int32_t>>& pairs = UnitUsersOf(file);
         const std::string fileText = CellValue(name);
+        page.reserve(page.size() + pairs.size() * (std::string_view(htmltpl::kOuRow).size() + fileText.size() + 32));
         for (size_t i = 0; i < pairs.size();) {
             const int32_t unit = pairs[i].first;
             const std::string unitName =
@@ -184,6 +185,11 @@ namespace {
 void AppendUsersThreeToARow(std::string& page, const std::vector<int32_t>& counts) {
     static const std::vector<std::string> pieces = SplitTemplate(htmltpl::kUserIdRow, "<strUserID/>");
     const CKeyedTable& ids = Analysis().UserIdTable;
+    // Room for the rows at once: a page of a million users grows without copying itself over.
+    size_t listed = 0;
+    for (int32_t count : counts) listed += count > 0 ? 1 : 0;
+    page.reserve(page.size() + listed / 3 * (pieces[0].size() + pieces[1].size() + pieces[2].size() + pieces[3].size()) +
+                 listed * 16 + 1024);
     int inRow = 0;
     for (size_t user = 0; user < counts.size(); ++user) {
         if (counts[user] <= 0) continue;
