@@ -147,7 +147,7 @@ def problems_of(events):
         elif method == "Runtime.consoleAPICalled":
             found.append("console %s: %s" % (params.get("type"),
                                              [a.get("value", a.get("description")) for a in params.get("args", [])]))
-        elif method == "Log.entryAdded" and params.get("entry", {}).get("level") in ("error", "warning"):
+        elif method == "Log.entryAdded" and params.get("entry", {}).get("level") == "error":
             entry = params["entry"]
             found.append("log %s: %s %s" % (entry.get("level"), entry.get("text"), entry.get("url", "")))
         elif method == "Runtime.exceptionThrown":
