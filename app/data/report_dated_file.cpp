@@ -24,8 +24,11 @@ namespace {
 // At most this many dated names are tried (the base, then base1 to base999).
 constexpr int kDatedNames = 1000;
 
-// The dated folder of the current run, whole: the stored setting keeps 255 bytes only.
+// The dated folder of the current run, whole (the stored setting keeps 255 bytes only), and what
+// the setting held when it was made: a run that empties the setting or a loaded analysis that
+// replaces it makes the next page start a new folder.
 std::string gDatedFolder;
+std::string gDatedFolderSetting;
 
 bool IsFolder(const std::string& path) {
     struct stat st {};
@@ -90,6 +93,7 @@ bool MakeDatedFolder(Preferences& prefs, const std::string& base, std::string* f
             prefs.SetInt(pref::DatedFolderMade, 1);
             if (path.size() > 255) DebugPrint("Dated report folder name cut to 255 bytes in the settings: %s\n", path.c_str());
             prefs.SetText(pref::DatedFolderName, path);
+            gDatedFolderSetting = prefs.GetText(pref::DatedFolderName);
             return true;
         }
         if (errno != EEXIST) {
@@ -112,7 +116,7 @@ int WriteDatedReportFile(const std::string& fileName, std::string_view page, std
     std::string folder;
     const bool dated = prefs.GetInt(pref::DOWReport) == 1;
     if (dated && prefs.GetInt(pref::DatedFolderMade) == 1 && !gDatedFolder.empty() &&
-        prefs.GetText(pref::DatedFolderName) == gDatedFolder.substr(0, 255) && IsFolder(gDatedFolder)) {
+        prefs.GetText(pref::DatedFolderName) == gDatedFolderSetting && IsFolder(gDatedFolder)) {
         folder = gDatedFolder;
     } else {
         std::string base;

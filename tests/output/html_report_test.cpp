@@ -497,3 +497,24 @@ TEST_F(HtmlReportTest, ListsNoPageUsesAndTheFreeImages) {
     writer.AppendUserIdTable(page, 0x20000, "ui");
     EXPECT_TRUE(page.empty());
 }
+
+TEST_F(HtmlReportTest, LongReportFolderKeepsOneWholeDatedFolder) {
+    CopyFixture();
+    SetSwitch(pref::DOWReport, 1);
+    // A report folder the setting holds whole, whose dated folder's path is longer than 255 bytes.
+    std::string folder = report_;
+    while (folder.size() < 190) folder += "/" + std::string(60, 'f');
+    folder += "/" + std::string(250 - folder.size() - 1, 'g');
+    GetPreferences().SetText(pref::ReportFolder, folder);
+    ASSERT_EQ(GetPreferences().GetText(pref::ReportFolder), folder);
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(app_.RunExitStatus(), 0);
+    const std::set<std::string> dated = FilesIn(folder);
+    ASSERT_EQ(dated.size(), 1u);
+    const std::string whole = folder + "/" + *dated.begin();
+    EXPECT_EQ(Summary("report"), whole + "/index.html");
+    EXPECT_GT(whole.size(), 255u);
+    EXPECT_GT(FilesIn(whole).size(), 10u);
+    EXPECT_EQ(GetPreferences().GetText(pref::DatedFolderName), whole.substr(0, 255));
+    ExpectSoundPages(whole);
+}
