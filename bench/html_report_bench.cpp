@@ -3,6 +3,14 @@
 // 0) and once followed by the HTML report, each in its own child process. The rows give both
 // times, the whole run against the read alone (the target is at most 1.3), the MB of pages and
 // pictures written and the time of each report step.
+//
+// Measured on the shared 8-core machine (load 6 to 10), 14 December 2026, 100 files of 30 000
+// lines, 886 557 users: read alone 2.8 to 3.6 s, read and report 4.1 to 4.6 s, the whole run 1.14
+// to 1.47 times the read (runs vary by some 15 %); the report 1.1 to 1.4 s for 105 MB of pages and
+// pictures, peak 337 MB. Step 1 (the main protocol page: every client user's id and client
+// version, some 40 MB) takes 0.6 to 0.7 s, of which 0.27 s is the first sort of the run's event
+// log by action and user; step 15 (the units' page, some 55 MB) 0.3 to 0.4 s; writing the pages
+// runs at some 300 MB/s here.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
