@@ -4,10 +4,12 @@
 transparent pixel) and the two backgrounds of the navigation column and the margin. Plain designs of
 our own, written with the standard library only (the JPEG is one uniform 8 x 8 baseline block).
 
-    python3 tools/report_assets/make_report_assets.py     # writes resources/images/report/
+    python3 tools/report_assets/make_report_assets.py           # writes resources/images/report/
+    python3 tools/report_assets/make_report_assets.py --check   # exit 1 when a file differs
 """
 import os
 import struct
+import sys
 import zlib
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -111,7 +113,6 @@ ICONS = [
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
     files = {
         "collapse.png": icon(12, DARK, "minus"),
         "expand.png": icon(12, DARK, "plus"),
@@ -125,11 +126,24 @@ def main():
     for name, colour, mark in ICONS:
         size = 12 if name == "iconqn.png" else 16
         files[name] = icon(size, colour, mark)
+    if "--check" in sys.argv[1:]:
+        differ = []
+        for name, data in sorted(files.items()):
+            path = os.path.join(OUT, name)
+            if not os.path.isfile(path) or open(path, "rb").read() != data:
+                differ.append(name)
+        if differ:
+            print("differ from what this script draws: " + ", ".join(differ))
+            return 1
+        print("%d report pictures as this script draws them" % len(files))
+        return 0
+    os.makedirs(OUT, exist_ok=True)
     for name, data in sorted(files.items()):
         with open(os.path.join(OUT, name), "wb") as f:
             f.write(data)
         print(name, len(data))
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
