@@ -518,3 +518,17 @@ TEST_F(HtmlReportTest, LongReportFolderKeepsOneWholeDatedFolder) {
     EXPECT_EQ(GetPreferences().GetText(pref::DatedFolderName), whole.substr(0, 255));
     ExpectSoundPages(whole);
 }
+
+TEST_F(HtmlReportTest, NoUnitCollectedMeansNoUnitPageAndNoLinkToIt) {
+    Write("a.log", Header("20261207", true, false) + "Login\tanna\t20261207\t081500\t10.0.0.1\tGUI\tWindows\r\n");
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(app_.RunExitStatus(), 0);
+    EXPECT_FALSE(IsFile(report_ + "/orgunit.html"));
+    for (const std::string& name : FilesIn(report_)) {
+        if (name.size() > 5 && name.substr(name.size() - 5) == ".html") {
+            EXPECT_EQ(Page(name).find("orgunit.html"), std::string::npos) << name;
+        }
+    }
+    EXPECT_NE(Page("index.html").find("\"ipactivity.html\""), std::string::npos);
+    ExpectSoundPages(report_);
+}
