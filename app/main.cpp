@@ -20,6 +20,7 @@
 #include "fields/text_fields.h"
 #include "files/runtime_file_hooks.h"
 #include "graphics/controls/text_writer.h"
+#include "output/html_report.h"
 #include "output/text_report.h"
 #include "platform/ui/testhooks.h"
 #include "runtime/startup.h"
@@ -99,10 +100,11 @@ int main(int argc, char** argv) {
     InstallTextWriterHooks();
     // A fault leaves a report and a dump in the state folder instead of a bare core.
     InstallCrashHandlerHooks();
-    // State 9 writes the text report when "Report" asks for one.
+    // State 9 writes the text report when "Report" asks for one, and the HTML report for "Report" 1.
     InstallTextReportHooks();
     // The web reader loads the agent tables' keys, and viewing a web run classifies its agents.
     InstallVoiceWebHooks();
+    InstallHtmlReportHooks();
     // The IP report of the text reports names countries once the country table has loaded.
     SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
     qnui::SetTimeSourceMs(&FrameworkClockMs);

@@ -255,5 +255,13 @@ private:
     int fd_;
 };
 
+// Writes one report file (a page, or a picture by a name such as "Images/x.png" whose folder is
+// there) into this run's report folder: the ReportFolder setting (empty: the default under
+// Documents, made with its levels), or with "DOWReport" 1 this run's dated folder, made at the
+// first call of a run. The bytes go to a temporary file that is renamed over the old one; an empty
+// name only makes the folder. 1 when done, 0 with `error` set; `folder` gets the folder used.
+int WriteDatedReportFile(const std::string& fileName, std::string_view page, std::string* folder = nullptr,
+                         std::string* error = nullptr);
+
 // A text table as a new handle (0 for no table).
 MemHandle TextTableToHandle(const TextTable& table);

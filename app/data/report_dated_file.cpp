@@ -1,0 +1,156 @@
+// The report folder of a run and the writing of one report file (a page, or a picture under
+// "Images/") into it: the ReportFolder setting
+// (or its default under Documents), or with "DOWReport" 1 this run's dated folder, made once per
+// run under a name no earlier report holds. Pages are written whole to a temporary file and
+// renamed over the old page.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/preferences.h"
+#include "data/report_controller.h"
+#include "platform/os/folders.h"
+#include "platform/os/regular_file.h"
+#include "runtime/debuglog.h"
+#include "runtime/services/settings.h"
+#include "runtime/time/dates.h"
+
+namespace {
+
+// At most this many dated names are tried (the base, then base1 to base999).
+constexpr int kDatedNames = 1000;
+
+// The dated folder of the current run, whole (the stored setting keeps 255 bytes only), and what
+// the setting held when it was made: a run that empties the setting or a loaded analysis that
+// replaces it makes the next page start a new folder.
+std::string gDatedFolder;
+std::string gDatedFolderSetting;
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A name inside the report folder: segments joined by "/", none empty, "." or "..", no control
+// characters.
+bool IsNameInside(const std::string& name) {
+    size_t start = 0;
+    while (true) {
+        const size_t end = name.find('/', start);
+        const std::string segment = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (segment.empty() || segment == "." || segment == "..") return false;
+        for (char c : segment) {
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+        }
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The report folder of the settings, or <Documents>/Quillane/ZuzIdavuzor/Report; made with its
+// levels. False with the error text when it cannot be made.
+bool EnsureBaseFolder(Preferences& prefs, std::string* base, std::string* error) {
+    *base = prefs.GetText(pref::ReportFolder);
+    if (base->empty()) {
+        const std::string documents = GetDocumentsFolder();
+        if (!documents.empty()) *base = JoinPath(JoinPath(JoinPath(documents, "Quillane"), "ZuzIdavuzor"), "Report");
+    }
+    if (base->empty() || !MakeFolderPath(*base, 0755)) {
+        prefs.SetByte(pref::ReportFolderReady, 0);
+        *error = "The report folder " + (base->empty() ? std::string("(none)") : *base) + " could not be made.";
+        return false;
+    }
+    prefs.SetByte(pref::ReportFolderReady, 1);
+    return true;
+}
+
+// Makes this run's dated folder under `base`: "YYYYMMDDQNReport", else the first free of
+// base1 ... base999. Any error other than an existing name stops at once.
+bool MakeDatedFolder(Preferences& prefs, const std::string& base, std::string* folder, std::string* error) {
+    DateRecord today{};
+    SecondsToDateRecord(GetNowSeconds(nullptr), &today);
+    char name[64];
+    std::snprintf(name, sizeof name, "%d%.2d%.2d%s", today.year, today.month, today.day, "QNReport");
+    for (int i = 0; i < kDatedNames; ++i) {
+        const std::string path = JoinPath(base, i == 0 ? std::string(name) : name + std::to_string(i));
+        if (::mkdir(path.c_str(), 0755) == 0) {
+            *folder = path;
+            prefs.SetInt(pref::DatedFolderMade, 1);
+            if (path.size() > 255) DebugPrint("Dated report folder name cut to 255 bytes in the settings: %s\n", path.c_str());
+            prefs.SetText(pref::DatedFolderName, path);
+            gDatedFolderSetting = prefs.GetText(pref::DatedFolderName);
+            return true;
+        }
+        if (errno != EEXIST) {
+            *error = "The report folder " + path + " could not be made: " + std::strerror(errno) + ".";
+            return false;
+        }
+    }
+    *error = "No dated report folder could be made in " + base + ": " + name + " to " + name + "999 exist.";
+    DebugPrint("%s\n", error->c_str());
+    return false;
+}
+
+}  // namespace
+
+int WriteDatedReportFile(const std::string& fileName, std::string_view page, std::string* folderOut, std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    error->clear();
+    Preferences& prefs = GetPreferences();
+    std::string folder;
+    const bool dated = prefs.GetInt(pref::DOWReport) == 1;
+    if (dated && prefs.GetInt(pref::DatedFolderMade) == 1 && !gDatedFolder.empty() &&
+        prefs.GetText(pref::DatedFolderName) == gDatedFolderSetting && IsFolder(gDatedFolder)) {
+        folder = gDatedFolder;
+    } else {
+        std::string base;
+        if (!EnsureBaseFolder(prefs, &base, error)) return 0;
+        if (dated) {
+            if (!MakeDatedFolder(prefs, base, &folder, error)) return 0;
+            gDatedFolder = folder;
+        } else {
+            folder = base;
+        }
+    }
+    if (folderOut) *folderOut = folder;
+    if (fileName.empty()) return 1;
+    if (!IsNameInside(fileName)) {
+        *error = "The report file name \"" + fileName + "\" is not a name inside the report folder.";
+        return 0;
+    }
+    const std::string path = JoinPath(folder, fileName);
+    std::string temp;
+    const int fd = CreateSiblingTempFile(path, &temp);
+    if (fd < 0) {
+        *error = "The report file " + path + " could not be written: " + std::strerror(errno) + ".";
+        return 0;
+    }
+    // Pages are documents others may read, as the files they replace were.
+    ::fchmod(fd, 0644);
+    bool ok = WriteAll(fd, page.data(), page.size());
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        const int saved = errno;
+        ::unlink(temp.c_str());
+        *error = "The report file " + path + " could not be written: " + std::strerror(saved) + ".";
+        return 0;
+    }
+    return 1;
+}

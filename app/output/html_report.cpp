@@ -1,0 +1,389 @@
+// The HTML report's driver: the step table with its gates, the page names, the pages of the IP
+// addresses and the organisational units, the writing of a finished page, the failures a report
+// keeps, and the hooks that put the writer into state 9.
+#include "output/html_report.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/analysis_data.h"
+#include "core/code_tables.h"
+#include "core/ip_country.h"
+#include "core/preferences.h"
+#include "core/status_texts.h"
+#include "core/table_lookups.h"
+#include "core/vozeveva_app.h"
+#include "data/data_set.h"
+#include "data/report_controller.h"
+#include "output/chart.h"
+#include "platform/os/folders.h"
+#include "runtime/debuglog.h"
+#include "runtime/resource_hooks.h"
+#include "runtime/services/settings.h"
+
+const HtmlProtocol kHtmlProtocols[12] = {
+    {"Quillane", 8, "quillane.html", "Quillane Report", 0x2, 1, kHbQuillane, kFbQuillane, 0, kCntQuillane, pref::Quillane},
+    {"HTTP", 10, "http.html", "HTTP Report", 0x10000, 3, kHbHttp, kFbHttp, 2, kCntHttp, pref::Web},
+    {"Voice", 9, "voice.html", "Voice Report", 0x4000, 2, kHbVoice, kFbVoice, 1, kCntVoice, pref::Voice},
+    {"POP3", 11, "pop3.html", "POP3 Report", 0x20000, 4, kHbPop3, kFbPop3, 3, kCntPop3, pref::Pop},
+    {"IMAP4", 12, "imap4.html", "IMAP4 Report", 0x40000, 5, kHbImap4, kFbImap4, 4, kCntImap4, pref::Imap},
+    {"SMTP", 13, "smtp.html", "SMTP Report", 0x100000, 6, kHbSmtp, kFbSmtp, 5, kCntSmtp, pref::Smtp},
+    {"NNTP", 14, "nntp.html", "NNTP Report", 0x200000, 7, kHbNntp, kFbNntp, 6, kCntNntp, pref::Nntp},
+    {"FTP", 15, "ftp.html", "FTP Report", 0x80000, 8, kHbFtp, kFbFtp, 7, kCntFtp, pref::Ftp},
+    {"CIFS", 29, "cifs.html", "CIFS Report", 0x8000000, 19, kHbCifs, kFbCifs, 8, kCntCifs, pref::Cifs},
+    {"Finger", 22, "finger.html", "Finger Report", 0x2000000, 17, kHbFinger, kFbFinger, 11, kCntFinger, pref::Finger},
+    {"LDAP", 23, "ldap.html", "LDAP Report", 0x4000000, 18, kHbLdap, kFbLdap, 10, kCntLdap, pref::Ldap},
+    {"Gateway", 24, "gateway.html", "Gateway Report", 0x400000, 9, kHbGateway, kFbGateway, 9, kCntGateway,
+     pref::GatewayActivity},
+};
+
+const HtmlProtocol* HtmlProtocolOfCode(int code) {
+    for (const HtmlProtocol& p : kHtmlProtocols) {
+        if (p.code == code) return &p;
+    }
+    return nullptr;
+}
+
+std::string ServiceChartFile(int code, int kind) {
+    const ChartTitleRow* tables[3] = {ChartTitleTable, WeeklyChartTitleTable, MonthlyChartTitleTable};
+    if (kind < 0 || kind > 2) return {};
+    // The report names the all-services hourly chart "hourly.png"; the code table's file name for
+    // it is another, so the report writes that chart itself.
+    if (code == 20 && kind == 0) return "hourly.png";
+    const char* name = FindChartNameByCode(code, tables[kind], 1);
+    return name ? name : "";
+}
+
+bool CompareCountsDescending(const CountRecord& a, const CountRecord& b) { return b.count < a.count; }
+
+namespace {
+
+// The page names of list 29992, as the report writes them (empty: an entry the report never writes).
+constexpr const char* kPageNames[30] = {
+    "",            "index.html",        "topframe.html",     "leftframe.html",    "main.html",
+    "Log File Name:", "Log Processed:", "summary.html",      "quillane.html",     "voice.html",
+    "http.html",   "pop3.html",         "imap4.html",        "smtp.html",         "nntp.html",
+    "ftp.html",    "hourlylogins.html", "userlogins.html",   "control.html",      "useractivity.html",
+    "ipactivity.html", "Summary.txt\r\n", "finger.html",     "ldap.html",         "gateway.html",
+    "weeklychart.html", "orgunit.html", "weeklylogins.html", "yearlylogins.html", "cifs.html",
+};
+
+uint32_t (*gNow)() = nullptr;
+// The writer whose output folder the charts go to while it draws.
+const CHtmlReportWriter* gChartWriter = nullptr;
+
+std::string ReportChartFolder() { return gChartWriter ? gChartWriter->ImagesFolder() : std::string(); }
+
+int (*gPreviousReportStep)(CVozevevaApp&, int) = nullptr;
+void (*gPreviousClearRunTables)() = nullptr;
+
+int HtmlReportStep(CVozevevaApp& app, int reportSetting) {
+    if (reportSetting != 1) return gPreviousReportStep ? gPreviousReportStep(app, reportSetting) : 19;
+    CRunDisplay* display = app.GetRunDisplay();
+    const RunWindow window =
+        CompactModeActive && display && display->HasWindow(RunWindow::Compact) ? RunWindow::Compact : RunWindow::Main;
+    return GetHtmlReport().RunStep(app, window);
+}
+
+// The countries a report met belong to its run: a later run starts without them, as it starts
+// without the run's cached page header.
+void ClearHtmlRunTables() {
+    if (gPreviousClearRunTables) gPreviousClearRunTables();
+    Analysis().CountriesSeen.Clear();
+    LiveReportTables().AllFilesCache.erase("HtmlHeader");
+}
+
+}  // namespace
+
+void SetHtmlReportClock(uint32_t (*now)()) { gNow = now; }
+uint32_t HtmlReportNow() { return gNow ? gNow() : GetNowSeconds(nullptr); }
+
+std::string WhoisSearchPrefix() {
+    char text[1024] = {};
+    GetSettingString("QNSetup", "WhoisSearch", "", text, sizeof text);
+    const std::string prefix = text;
+    if (prefix.rfind("https://", 0) == 0 || prefix.rfind("http://", 0) == 0) return prefix;
+    return {};
+}
+
+void LoadCountryFlagTable() {
+    CKeyedTable& table = Analysis().CountryFlagTable;
+    for (int i = 0; i < 244 && CountryFlagRows[i].code[0]; ++i) {
+        const CountryRecord& row = CountryFlagRows[i];
+        table.SetRecord(std::string_view(row.code, strnlen(row.code, sizeof row.code)), &row);
+    }
+}
+
+// --- The run
+
+void CHtmlReportWriter::Reset() {
+    outputFolder_.clear();
+    folderFailed_ = false;
+    failure_.clear();
+    chartsDrawn_.clear();
+    loginCounts_.clear();
+    unitUsers_.clear();
+    loginCountsBuilt_ = false;
+    whois_.clear();
+    // The navigation of this report's pages follows the settings of this report.
+    LiveReportTables().AllFilesCache.erase("HtmlHeader");
+}
+
+std::string CHtmlReportWriter::ImagesFolder() const {
+    return outputFolder_.empty() ? std::string() : JoinPath(outputFolder_, "Images");
+}
+
+void CHtmlReportWriter::Fail(const std::string& text) {
+    DebugPrint("HTML report: %s\n", text.c_str());
+    if (!failure_.empty()) return;
+    failure_ = text;
+    if (app_) {
+        app_->ShowStatusString(text);
+        app_->NoteOutputFailed(text);
+    }
+}
+
+std::string CHtmlReportWriter::PageName(int entry) {
+    if (entry < 1 || entry > 29) return {};
+    const std::string builtIn = kPageNames[entry];
+    // The navigation and the access-method rows link the built-in names, so a page keeps its name
+    // whatever a localisation file says.
+    std::string listed;
+    if (HookedListString(29992, entry, &listed) && !listed.empty() && listed != builtIn) {
+        DebugPrint("HTML report: page name \"%s\" of list 29992 item %d not used\n", listed.c_str(), entry);
+    }
+    return builtIn;
+}
+
+bool CHtmlReportWriter::WritePage(int entry, std::string&& page) {
+    const std::string name = PageName(entry);
+    if (name.empty() || folderFailed_) return false;
+    std::string folder, error;
+    if (!WriteDatedReportFile(name, page, &folder, &error)) {
+        Fail(error);
+        return false;
+    }
+    if (entry == 1 && app_) app_->SetReportPath(JoinPath(folder, name));
+    return true;
+}
+
+bool CHtmlReportWriter::WritesProtocolPage(const HtmlProtocol& p) const {
+    const Preferences& prefs = GetPreferences();
+    return prefs.IsOn(p.protocolSwitch) && prefs.IsOn(pref::PColOutPut);
+}
+
+bool CHtmlReportWriter::WritesOrgUnitPage() const {
+    const Preferences& prefs = GetPreferences();
+    return prefs.IsOn(pref::OuActivity) && prefs.IsOn(pref::OUActivityOutPut) && Analysis().OrgUnitTable.GetCount() > 0;
+}
+
+bool CHtmlReportWriter::ChartPresent(const std::string& fileName) const {
+    struct stat st {};
+    const std::string path = JoinPath(ImagesFolder(), fileName);
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, const std::function<void()>& draw) {
+    if (outputFolder_.empty() || fileName.empty() || chartsDrawn_.count(fileName)) return;
+    chartsDrawn_.insert(fileName);
+    gChartWriter = this;
+    SetChartImagesFolderHook(&ReportChartFolder);
+    draw();
+    SetChartImagesFolderHook(nullptr);
+    gChartWriter = nullptr;
+    if (!ChartPresent(fileName)) Fail("The chart " + JoinPath(ImagesFolder(), fileName) + " could not be written.");
+}
+
+const std::vector<std::vector<int32_t>>& CHtmlReportWriter::LoginCounts() {
+    if (loginCountsBuilt_) return loginCounts_;
+    // One walk over the login events counts every protocol of every user; the user-id and
+    // top-ten tables of all pages read these counts.
+    AnalysisData& d = Analysis();
+    const size_t users = static_cast<size_t>(std::max(0, d.UserIdTable.GetCount()));
+    loginCounts_.assign(12, std::vector<int32_t>(users, 0));
+    unitUsers_.clear();
+    const bool units = WritesOrgUnitPage();
+    const int login = d.RunActionTable.Find("Login");
+    if (login >= 0) {
+        for (int32_t file : d.ActionUserEvents.Files()) {
+            std::vector<std::pair<int32_t, int32_t>>* pairs = units ? &unitUsers_[file] : nullptr;
+            d.ActionUserEvents.ForEachList(file, [&](int32_t action, int32_t user, const UserEvent* events, size_t n) {
+                if (action != login || user < 0 || static_cast<size_t>(user) >= users) return;
+                for (size_t e = 0; e < n; ++e) {
+                    if (pairs) pairs->emplace_back(events[e].ouIndex, user);
+                    const int32_t flags = events[e].flags;
+                    for (size_t p = 0; p < 12; ++p) {
+                        const int32_t flag = kHtmlProtocols[p].flag;
+                        if ((flags & flag) == flag) ++loginCounts_[p][static_cast<size_t>(user)];
+                    }
+                }
+            });
+        }
+    }
+    for (auto& [file, pairs] : unitUsers_) {
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    }
+    loginCountsBuilt_ = true;
+    return loginCounts_;
+}
+
+const std::vector<std::pair<int32_t, int32_t>>& CHtmlReportWriter::UnitUsersOf(int32_t file) {
+    static const std::vector<std::pair<int32_t, int32_t>> kNone;
+    LoginCounts();
+    const auto found = unitUsers_.find(file);
+    return found == unitUsers_.end() ? kNone : found->second;
+}
+
+// --- The steps
+
+int CHtmlReportWriter::RunStep(CVozevevaApp& app, RunWindow window) {
+    app_ = &app;
+    const int step = GetProcessingState().ReportStep;
+    if (step == 0) Reset();
+    CRunDisplay* display = app.GetRunDisplay();
+    const std::string status = RunListText(29970, 7);
+    if (window == RunWindow::Main) {
+        if (app.LastStatus() != status) app.ShowStatusString(status);
+    } else if (display) {
+        display->SetStatusText(window, 2, status);
+    }
+    if (display) {
+        display->ShowProgress(window, true);
+        display->SetProgress(window, std::clamp(step, 0, 20) * 100 / 20, 100);
+    }
+    const Preferences& prefs = GetPreferences();
+    auto on = [&prefs](size_t a, size_t b) { return prefs.IsOn(a) && prefs.IsOn(b); };
+    auto protocol = [&](int index, int next, int (CHtmlReportWriter::*write)()) {
+        if (WritesProtocolPage(kHtmlProtocols[index])) (this->*write)();
+        return next;
+    };
+    switch (step) {
+        case 0:
+            CreateReportFolders();
+            SetImagePath();
+            if (!folderFailed_) {
+                std::string error;
+                if (!ExportReportAssets(&error)) Fail(error);
+            }
+            WriteSummaryPage();
+            return 1;
+        case 1: return protocol(0, 2, &CHtmlReportWriter::WriteMainProtocolPage);
+        case 2: return protocol(2, 3, &CHtmlReportWriter::WriteVoicePage);
+        case 3: return protocol(1, 4, &CHtmlReportWriter::WriteHttpPage);
+        case 4: return protocol(3, 5, &CHtmlReportWriter::WritePop3Page);
+        case 5: return protocol(4, 6, &CHtmlReportWriter::WriteImap4Page);
+        case 6: return protocol(5, 7, &CHtmlReportWriter::WriteSmtpPage);
+        case 7: return protocol(6, 8, &CHtmlReportWriter::WriteNntpPage);
+        case 8: return protocol(7, 9, &CHtmlReportWriter::WriteFtpPage);
+        case 9: return protocol(8, 10, &CHtmlReportWriter::WriteCifsPage);
+        case 10: return protocol(9, 11, &CHtmlReportWriter::WriteFingerPage);
+        case 11: return protocol(10, 12, &CHtmlReportWriter::WriteLdapPage);
+        case 12: return protocol(11, 13, &CHtmlReportWriter::WriteGatewayPage);
+        case 13:
+            if (on(pref::Actions, pref::StatControlOutPut)) WriteStatControlPage();
+            return 14;
+        case 14:
+            // The flag table stands from start-up; loading it again updates the same entries.
+            if (on(pref::ActivityByIp, pref::IPActivityOutPut) && Analysis().IpAddressTable.GetCount() > 0) {
+                LoadCountryFlagTable();
+            }
+            WriteIpStatisticsPage();
+            return 15;
+        case 15:
+            if (WritesOrgUnitPage()) WriteOrgUnitPage();
+            return 16;
+        case 16:
+            if (on(pref::UsersDailyActivity, pref::UserActivityOutPut)) WriteUserActivityPage();
+            return 17;
+        case 17:
+            if (on(pref::LoginDetails, pref::HourlyActivityOutPut)) {
+                WriteHourlyPage();
+                WriteMonthlyPage();
+                WriteWeeklyPage();
+            }
+            return 18;
+        case 18:
+            if (display && display->HasWindow(RunWindow::Main)) display->ShowProgress(RunWindow::Main, false);
+            // The counts of a large run are not kept past its report.
+            loginCounts_ = {};
+            unitUsers_ = {};
+            loginCountsBuilt_ = false;
+            return 19;
+        default: return 19;
+    }
+}
+
+int CHtmlReportWriter::CreateReportFolders() {
+    std::string error;
+    outputFolder_.clear();
+    folderFailed_ = false;
+    if (!WriteDatedReportFile(std::string(), std::string_view(), &outputFolder_, &error)) {
+        outputFolder_.clear();
+        folderFailed_ = true;
+        Fail(error);
+        return 0;
+    }
+    for (const std::string& sub : {JoinPath(outputFolder_, "Images"), JoinPath(JoinPath(outputFolder_, "Images"), "world")}) {
+        if (!MakeFolderPath(sub, 0755)) {
+            folderFailed_ = true;
+            Fail("The report folder " + sub + " could not be made.");
+            outputFolder_.clear();
+            return 0;
+        }
+    }
+    whois_ = WhoisSearchPrefix();
+    return 1;
+}
+
+void CHtmlReportWriter::SetImagePath() {
+    // Nothing in a report reads the program's own image folder; it is kept for what asks for it.
+    programImages_ = JoinPath(GetProgramFolder(), "Images");
+    programImagesUrl_ = "file://" + programImages_;
+}
+
+// --- The IP address and organisational-unit pages
+
+int CHtmlReportWriter::WriteIpStatisticsPage() {
+    std::string page = GetPageHeader();
+    AppendTopAnchor(page);
+    AppendMainTitle(page, "IP Statistics Report");
+    AppendIpAddressTable(page, "ip");
+    AppendPageFooter(page);
+    if (!folderFailed_ && !outputFolder_.empty()) {
+        std::string error;
+        if (!ExportCountryFlags(&error)) Fail(error);
+    }
+    WritePage(20, std::move(page));
+    return 1;
+}
+
+int CHtmlReportWriter::WriteOrgUnitPage() {
+    std::string page = GetPageHeader();
+    AppendMainTitle(page, "Organizational Unit Report");
+    AppendOrgUnitTable(page, "ou");
+    AppendPageFooter(page);
+    WritePage(26, std::move(page));
+    return 1;
+}
+
+CHtmlReport& GetHtmlReport() {
+    static CHtmlReport report;
+    return report;
+}
+
+void InstallHtmlReportHooks() {
+    LoadCountryFlagTable();
+    EngineHooks hooks = GetEngineHooks();
+    if (hooks.reportStep != &HtmlReportStep) {
+        gPreviousReportStep = hooks.reportStep;
+        hooks.reportStep = &HtmlReportStep;
+    }
+    if (hooks.clearRunTables != &ClearHtmlRunTables) {
+        gPreviousClearRunTables = hooks.clearRunTables;
+        hooks.clearRunTables = &ClearHtmlRunTables;
+    }
+    SetEngineHooks(hooks);
+}
