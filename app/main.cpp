@@ -102,9 +102,9 @@ int main(int argc, char** argv) {
     InstallCrashHandlerHooks();
     // State 9 writes the text report when "Report" asks for one, and the HTML report for "Report" 1.
     InstallTextReportHooks();
+    InstallHtmlReportHooks();
     // The web reader loads the agent tables' keys, and viewing a web run classifies its agents.
     InstallVoiceWebHooks();
-    InstallHtmlReportHooks();
     // The IP report of the text reports names countries once the country table has loaded.
     SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
     qnui::SetTimeSourceMs(&FrameworkClockMs);
