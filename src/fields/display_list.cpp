@@ -19,20 +19,7 @@ namespace {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const PropertyTableEntry kDisplayListTable[] = {
     {"CDisplayList", propCString, 0, 0, kDisplayListClassId},
-    {"DisplayMode", propShort, QN_PROPERTY_OFFSET(CDisplayList, displayMode_), 0, 74},
-    {"DisplayListAttrs", propShort, QN_PROPERTY_OFFSET(CDisplayList, displayListAttrs_), 0, 84},
-    {"SortOnDSCol", propLong, QN_PROPERTY_OFFSET(CDisplayList, sortOnDSCol_), 0, 65},
-    {"GroupSortKeyDSCol", propLong, QN_PROPERTY_OFFSET(CDisplayList, groupSortKeyDSCol_), 0, 75},
-    {"FontName", propHandle, QN_PROPERTY_OFFSET(CDisplayList, fontName_), 0, 15},
-    {"FontSize", propShort, QN_PROPERTY_OFFSET(CDisplayList, fontSize_), 0, 16},
-    {"FontColour", propLong, QN_PROPERTY_OFFSET(CDisplayList, fontColour_), 0, 53},
-    {"TableAttrs", propLong, QN_PROPERTY_OFFSET(CDisplayList, tableAttrs_), 0, 3},
-    {"AutoCleanup", propShort, QN_PROPERTY_OFFSET(CDisplayList, autoCleanup_), 0, 58},
-    {"GridTop", propShort, QN_PROPERTY_OFFSET(CDisplayList, gridTop_), 0, 7},
-    {"GridLeft", propShort, QN_PROPERTY_OFFSET(CDisplayList, gridLeft_), 0, 8},
-    {"GridH", propShort, QN_PROPERTY_OFFSET(CDisplayList, gridH_), 0, 21},
-    {"GridV", propShort, QN_PROPERTY_OFFSET(CDisplayList, gridV_), 0, 22},
-    {"SecondarySortOnDSCol", propLong, QN_PROPERTY_OFFSET(CDisplayList, secondarySortOnDSCol_), 0, 29},
+    QN_DISPLAY_LIST_PROPERTY_ROWS(CDisplayList),
     QN_PANE_PROPERTY_ROWS,
     {"", 0, 0, 0, 0},
 };
@@ -77,9 +64,18 @@ int32_t CDisplayList::SortCompare(int32_t a, int32_t b) {
     return (sort & kSortDescending) ? -r : r;
 }
 
-void CDisplayList::InvalidateRow(int32_t row, bool) {
-    // Rows have no rectangle of their own here; the table pane narrows this to the row.
-    if (row >= 0 && row < RowCount()) Invalidate();
+bool CListRowMap::IncludeRow(int32_t row) { return owner_->IncludeRow(row); }
+
+void CDisplayList::InvalidateRow(int32_t row, bool toEnd) {
+    if (row < 0 || row >= RowCount()) return;
+    RECT r{};
+    if (!GetRowRect(row, -2, &r, false) || RectIsEmpty(r)) return;
+    if (toEnd) {
+        RECT view{};
+        GetViewRect(&view);
+        r.bottom = std::max(r.bottom, view.bottom);
+    }
+    InvalidateRect(r);
 }
 
 void CDisplayList::RedrawRowNow(int32_t row, bool toEnd, int32_t updateMethod) {
@@ -94,7 +90,7 @@ void CDisplayList::RedrawRowNow(int32_t row, bool toEnd, int32_t updateMethod) {
         if (GetHWND()) UpdateWindow(GetHWND());
         break;
     default:
-        DebugPrint("CZwtPane::RedrawRowNow invalid UpdateMethod %d", updateMethod);
+        DebugPrint("CZwtPane::RedrawRowNow invalid UpdateMethod %d\n", updateMethod);
         break;
     }
 }
@@ -119,11 +115,15 @@ void CDisplayList::SelectRows(int32_t from, int32_t to, int32_t mode, const RECT
         case kSelectOff: now = false; break;
         case kSelectToggle: now = !was; break;
         case kSelectOnly: now = i >= low && i <= high; break;
-        case kSelectInRect:  // rows have no rectangle in the base list: none meets it
-            now = false;
-            (void)rect;
+        case kSelectInRect:
+        case kSelectToggleInRect: {
+            RECT r{};
+            const bool meets = rect && GetRowRect(i, -2, &r, false) && r.left < rect->right &&
+                               rect->left < r.right && r.top < rect->bottom && rect->top < r.bottom;
+            if (mode == kSelectInRect) now = meets;
+            else if (meets) now = !was;
             break;
-        case kSelectToggleInRect: break;
+        }
         case kSelectSimilar:
             now = source && anchorSource >= 0 &&
                   source->CompareRows(rows_.GetRowId(i), anchorSource, anchorColumn, 1) == 0;
@@ -295,22 +295,64 @@ int32_t CDisplayList::Resort() {
 void CDisplayList::SyncWithSource() {
     CDataSource* source = DataSource();
     const int32_t sourceRows = source ? source->GetRowCount() : 0;
-    for (int32_t i = RowCount() - 1; i >= 0; i--)
-        if (rows_.GetRowId(i) >= sourceRows) RemoveRow(i, 0);
     // One pass over the index instead of a search per source row: position of each source row.
     std::vector<int32_t> where(static_cast<size_t>(sourceRows), -1);
     for (int32_t i = 0; i < RowCount(); i++) {
         const int32_t id = rows_.GetRowId(i);
         if (id >= 0 && id < sourceRows) where[static_cast<size_t>(id)] = i;
     }
-    std::vector<int32_t> rejected;
+    std::vector<int32_t> added;
+    std::vector<bool> drop(static_cast<size_t>(sourceRows), false);
+    bool anyDropped = false;
     for (int32_t r = 0; r < sourceRows; r++) {
         const bool accept = rows_.IncludeRow(r);
-        if (accept && where[static_cast<size_t>(r)] < 0) InsertRow(RowCount(), r, 0);
-        else if (!accept && where[static_cast<size_t>(r)] >= 0) rejected.push_back(r);
+        if (accept && where[static_cast<size_t>(r)] < 0) added.push_back(r);
+        else if (!accept && where[static_cast<size_t>(r)] >= 0) drop[static_cast<size_t>(r)] = anyDropped = true;
     }
-    for (int32_t r : rejected) RemoveRow(rows_.FindRowById(r), 0);
+    // Rows past the source's end and rejected rows leave in one pass, and new rows are appended
+    // at once: one by one, each would move or regrow the whole index.
+    const int32_t count = RowCount();
+    int32_t kept = 0, anchor = anchorRow_, current = currentRow_;
+    for (int32_t i = 0; i < count; i++) {
+        RowHeader header{};
+        rows_.AccessRow(i, &header, false, nullptr);
+        const bool gone = header.rowId >= sourceRows || (anyDropped && header.rowId >= 0 &&
+                                                         drop[static_cast<size_t>(header.rowId)]);
+        if (gone) {
+            if (i < anchorRow_ || (i == anchorRow_ && i == count - 1)) anchor--;
+            if (i < currentRow_ || (i == currentRow_ && i == count - 1)) current--;
+            continue;
+        }
+        if (kept != i) rows_.AccessRow(kept, &header, true, nullptr);
+        kept++;
+    }
+    if (kept != count) {
+        // The index keeps its selected and marked counts: the dropped tail is cleared first.
+        for (int32_t i = kept; i < count; i++) {
+            rows_.RowSelected(i, 0, true);
+            rows_.RowMark(i, 0, true);
+        }
+        rows_.SetRowCount(kept);
+        anchorRow_ = std::max(anchor, 0);
+        currentRow_ = currentRow_ < 0 ? -1 : std::max(current, 0);
+        selectionChanges_++;
+    }
+    if (!added.empty() && rows_.SetRowCount(kept + static_cast<int32_t>(added.size()))) {
+        for (size_t k = 0; k < added.size(); k++) {
+            RowHeader header{};
+            const int32_t at = kept + static_cast<int32_t>(k);
+            rows_.AccessRow(at, &header, false, nullptr);
+            header.rowId = added[k];
+            rows_.AccessRow(at, &header, true, nullptr);
+        }
+        if (kept == 0) {
+            anchorRow_ = 0;
+            currentRow_ = -1;
+        }
+        selectionChanges_++;
+    }
     Resort();
+    AdjustScrollBars();
     Invalidate();
 }
 
@@ -330,6 +372,10 @@ void CDisplayList::ClickCell(int h, int v, int32_t hit, int32_t row, int32_t col
     if (hit == kHitNothing || row < 0 || row >= RowCount()) {
         anchorCell_[0] = anchorCell_[1] = -1;
         if (!shift) SelectRows(0, RowCount() - 1, kSelectOff, nullptr);
+        if (TrackRubberBand(h, v)) {
+            const RECT band = SelectionRect();
+            SelectRows(0, RowCount() - 1, shift ? kSelectToggleInRect : kSelectInRect, &band);
+        }
         return;
     }
     const uint32_t now = GetTickCount();
@@ -372,16 +418,6 @@ void CDisplayList::ClickCell(int h, int v, int32_t hit, int32_t row, int32_t col
     SelectRows(currentRow_, currentRow_, kSelectOnly, nullptr);
 }
 
-int32_t CDisplayList::HitTest(int, int, int32_t* row, int32_t* column, RECT* rect, int32_t* sourceRow,
-                              int32_t* sourceColumn) {
-    if (row) *row = -1;
-    if (column) *column = -1;
-    if (rect) *rect = RECT{};
-    if (sourceRow) *sourceRow = -1;
-    if (sourceColumn) *sourceColumn = -1;
-    return kHitNothing;
-}
-
 void CDisplayList::MouseDown(int h, int v) {
     int32_t row = -1, column = -1, sourceRow = -1, sourceColumn = -1;
     RECT rect{};
@@ -395,7 +431,11 @@ void CDisplayList::DoKey(int character, int keyCode) {
         DoCommand(110);
         return;
     case VK_END: case VK_HOME: case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
-        // Moving and nudging go by row positions, which the base list does not keep.
+        if (gControlDown) {
+            if (keyCode != VK_END && keyCode != VK_HOME) NudgeSelection(keyCode);
+        } else {
+            MoveCurrentInLayout(keyCode);
+        }
         return;
     default:
         break;
@@ -419,8 +459,8 @@ std::string CDisplayList::SelectionCountLine() { return SelectionCountText(rows_
 
 int CDisplayList::Idle() {
     if (selectionChanges_ == 0) return CPane::Idle();
+    ShowSelectionCount();
     selectionChanges_ = 0;
-    userSelection_ = false;
     return 1;
 }
 
@@ -431,6 +471,10 @@ int CDisplayList::DoCommand(int32_t command) {
         return 1;
     case 23:
         if (RowCount() > 0) SelectRows(0, RowCount() - 1, kSelectOn, nullptr);
+        return 1;
+    case 135:
+        if (gShiftDown && gControlDown) Arrange(displayMode_ == 1 ? 1 : 2);
+        else Arrange(3);
         return 1;
     case 608:
         SelectRows(0, RowCount() - 1, kSelectSimilar, nullptr);

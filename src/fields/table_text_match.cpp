@@ -55,17 +55,21 @@ bool UnitMatches(uint16_t pattern, uint16_t cell) {
     return lower && lower == cell;
 }
 
-bool CellContainsFilter(const char* cell, int32_t cellLength, const char* filter, int32_t filterLength) {
-    uint16_t c[kMatchUnits], f[kMatchUnits];
-    const int nc = Utf8ToUnits(cell, cellLength, c);
-    const int nf = Utf8ToUnits(filter, filterLength, f);
-    if (nf == 0) return true;
+bool UnitsContain(const uint16_t* c, int nc, const uint16_t* f, int nf) {
+    if (nf <= 0) return true;
     for (int at = 0; at + nf <= nc; ++at) {
         int k = 0;
         while (k < nf && UnitMatches(f[k], c[at + k])) ++k;
         if (k == nf) return true;
     }
     return false;
+}
+
+bool CellContainsFilter(const char* cell, int32_t cellLength, const char* filter, int32_t filterLength) {
+    uint16_t c[kMatchUnits], f[kMatchUnits];
+    const int nc = Utf8ToUnits(cell, cellLength, c);
+    const int nf = Utf8ToUnits(filter, filterLength, f);
+    return UnitsContain(c, nc, f, nf);
 }
 
 int TypeAheadMatch(const char* cell, int32_t cellLength, const uint16_t* buffer, int bufferLength) {

@@ -14,6 +14,9 @@ int Utf8ToUnits(const char* text, int32_t length, uint16_t* units);
 // case (or, when it has no upper case, in lower case).
 bool UnitMatches(uint16_t pattern, uint16_t cell);
 
+// Whether code units contain the pattern's code units (matched as UnitMatches does).
+bool UnitsContain(const uint16_t* cell, int cellCount, const uint16_t* pattern, int patternCount);
+
 // Whether the cell's text contains the filter text (UTF-8 both).
 bool CellContainsFilter(const char* cell, int32_t cellLength, const char* filter, int32_t filterLength);
 
