@@ -25,11 +25,6 @@ const PropertyTableEntry kDisplayListTable[] = {
 };
 #pragma GCC diagnostic pop
 
-int32_t AddMember(CDisplayList* list, int32_t sourceRow, void*) {
-    list->AddSourceRow(sourceRow, 0);
-    return 0;
-}
-
 }  // namespace
 
 CDisplayList::CDisplayList() = default;
@@ -70,6 +65,10 @@ void CDisplayList::InvalidateRow(int32_t row, bool toEnd) {
     if (row < 0 || row >= RowCount()) return;
     RECT r{};
     if (!GetRowRect(row, -2, &r, false) || RectIsEmpty(r)) return;
+    RECT view{};
+    GetViewRect(&view);
+    // Rows scrolled out of sight have nothing to redraw unless the rest of the pane goes too.
+    if (!toEnd && (r.bottom <= view.top || r.top >= view.bottom || r.right <= view.left || r.left >= view.right)) return;
     if (toEnd) {
         RECT view{};
         GetViewRect(&view);
@@ -211,18 +210,112 @@ int32_t CDisplayList::ForEachGroupMember(int32_t sourceRow, MemberProc callback,
     return 1;
 }
 
+bool CDisplayList::InsertBlock(int32_t position, const std::vector<RowHeader>& block) {
+    const int32_t count = RowCount();
+    const int32_t m = static_cast<int32_t>(block.size());
+    if (m == 0) return true;
+    if (position < 0 || position > count || !rows_.SetRowCount(count + m)) return false;
+    RowHeader h{};
+    for (int32_t i = count - 1; i >= position; i--) {
+        rows_.AccessRow(i, &h, false, nullptr);
+        rows_.AccessRow(i + m, &h, true, nullptr);
+    }
+    for (int32_t k = 0; k < m; k++) {
+        h = block[static_cast<size_t>(k)];
+        rows_.AccessRow(position + k, &h, true, nullptr);
+    }
+    return true;
+}
+
 void CDisplayList::ExpandGroup(int32_t row) {
     if (row < 0 || row >= RowCount()) return;
-    ForEachGroupMember(rows_.GetRowId(row), &AddMember, nullptr, false);
+    // The members go in as one block in their sort order (the order adding them one by one gives),
+    // so that a large group does not move the whole index once per member.
+    std::vector<int32_t> members;
+    const int32_t headerId = rows_.GetRowId(row);
+    ForEachGroupMember(
+        headerId,
+        [](CDisplayList*, int32_t sourceRow, void* value) {
+            static_cast<std::vector<int32_t>*>(value)->push_back(sourceRow);
+            return 0;
+        },
+        &members, true);
+    const uint8_t level = rows_.RowLevel(row, 0, false);
+    for (int32_t i = row + 1; i < RowCount() && rows_.RowLevel(i, 0, false) > level; i++) {
+        const int32_t id = rows_.GetRowId(i);
+        members.erase(std::remove(members.begin(), members.end(), id), members.end());
+    }
+    if (members.empty()) {
+        RedrawRowNow(row, true, 1);
+        return;
+    }
+    RowHeader header{};
+    rows_.AccessRow(row, &header, false, nullptr);
+    std::vector<int32_t> order = members;
+    order.push_back(headerId);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return SortCompare(a, b) < 0; });
+    const int32_t last = row + 1;
+    std::vector<RowHeader> block;
+    block.reserve(order.size());
+    int32_t headerAt = 0;
+    for (size_t k = 0; k < order.size(); k++) {
+        RowHeader h{};
+        if (order[k] == headerId) {
+            h = header;
+            headerAt = static_cast<int32_t>(k);
+        } else {
+            h.rowId = order[k];
+            h.point[0] = h.point[1] = kPointUnset;
+        }
+        h.level = static_cast<int8_t>(k == 0 ? level : level + 1);
+        if (k == 0) h.groupState = header.groupState;
+        else h.groupState = 0;
+        block.push_back(h);
+    }
+    // The old header's entry becomes the block's first; the rest goes in after it.
+    rows_.AccessRow(row, &block[0], true, nullptr);
+    block.erase(block.begin());
+    const int32_t added = static_cast<int32_t>(block.size());
+    if (!InsertBlock(last, block)) return;
+    auto follow = [&](int32_t* r) {
+        if (*r > row) *r += added;
+        else if (*r == row) *r = row + headerAt;
+    };
+    follow(&anchorRow_);
+    follow(&currentRow_);
     RedrawRowNow(row, true, 1);
+    AdjustScrollBars();
     selectionChanges_++;
 }
 
 void CDisplayList::CollapseGroup(int32_t row) {
     if (row < 0 || row >= RowCount()) return;
     const uint8_t level = rows_.RowLevel(row, 0, false);
-    while (row + 1 < RowCount() && rows_.RowLevel(row + 1, 0, false) > level) RemoveRow(row + 1, 0);
+    const int32_t count = RowCount();
+    int32_t end = row + 1;
+    while (end < count && rows_.RowLevel(end, 0, false) > level) end++;
+    const int32_t removed = end - (row + 1);
+    if (removed > 0) {
+        RowHeader h{};
+        for (int32_t i = end; i < count; i++) {
+            rows_.AccessRow(i, &h, false, nullptr);
+            rows_.AccessRow(i - removed, &h, true, nullptr);
+        }
+        for (int32_t i = count - removed; i < count; i++) {
+            rows_.RowSelected(i, 0, true);
+            rows_.RowMark(i, 0, true);
+        }
+        rows_.SetRowCount(count - removed);
+        const int32_t newLast = std::max(count - removed - 1, 0);
+        auto follow = [&](int32_t* r) {
+            if (*r >= end) *r -= removed;
+            else if (*r > row) *r = std::min(row + 1, newLast);
+        };
+        follow(&anchorRow_);
+        follow(&currentRow_);
+    }
     RedrawRowNow(row, true, 1);
+    AdjustScrollBars();
     selectionChanges_++;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fields/table_row_map.h"
 #include "graphics/drawing/drawing_types.h"
@@ -173,6 +174,8 @@ protected:
     void MoveCurrentInLayout(int keyCode);
     void NudgeSelection(int keyCode);
     void ArrangeLines(bool rows);
+    // Puts the entries in at `position` in one move of the index.
+    bool InsertBlock(int32_t position, const std::vector<RowHeader>& block);
     void ArrangeGrid();
     int32_t Snap(int32_t value, int32_t origin, int32_t spacing) const;
 

@@ -124,6 +124,25 @@ TEST_F(TablePaneTest, ControlClickGroupsBeforeTheColumnAndOnTheGroupTitleUngroup
     EXPECT_EQ(pane.RowCount(), 5);
 }
 
+TEST_F(TablePaneTest, TheGroupTitleCollapsesEveryGroupAndAHeaderExpandsInSortOrder) {
+    Load("e\tx\nb\ty\nd\tx\na\tx\nc\ty\n", 2);
+    pane.SetSortColumn(0, true, 0);
+    ClickTitle(1, true);  // group by column 1: x (e, d, a) and y (c, b), descending
+    EXPECT_EQ(Firsts(), (std::vector<std::string>{"e", "d", "a", "c", "b"}));
+    ClickTitle(1);  // the group column's title: collapse all
+    EXPECT_EQ(Firsts(), (std::vector<std::string>{"e", "c"}));
+    EXPECT_EQ(pane.RowIndex()->RowGroupState(1, 0, false), 1);
+    pane.anchorRow_ = pane.currentRow_ = 1;
+    pane.ToggleOutline(0, 1);
+    EXPECT_EQ(Firsts(), (std::vector<std::string>{"e", "d", "a", "c"}));
+    EXPECT_EQ(pane.RowIndex()->RowLevel(1, 0, false), 1);
+    EXPECT_EQ(pane.RowIndex()->RowGroupState(0, 0, false), 2);
+    EXPECT_EQ(pane.anchorRow_, 3);  // still on "c"
+    pane.ToggleOutline(0, 1);
+    EXPECT_EQ(Firsts(), (std::vector<std::string>{"e", "c"}));
+    EXPECT_EQ(pane.anchorRow_, 1);
+}
+
 TEST_F(TablePaneTest, FilterOnALargeGroupedTableStaysGroupedAndFiltered) {
     std::string text;
     for (int i = 0; i < 5000; i++)
