@@ -376,7 +376,7 @@ int32_t CDisplayList::AddSourceRow(int32_t sourceRow, int32_t update) {
 int32_t CDisplayList::Resort() {
     const int32_t remembered = currentRow_ >= 0 && currentRow_ < RowCount() ? rows_.GetRowId(currentRow_) : -1;
     if (!Grouped()) {
-        if (!rows_.SortRows(static_cast<uint32_t>(sortOnDSCol_), secondarySortOnDSCol_)) return 6001;
+        if (!rows_.SortRanked(static_cast<uint32_t>(sortOnDSCol_), secondarySortOnDSCol_)) return 6001;
     } else {
         rows_.Resort(static_cast<uint32_t>(sortOnDSCol_), groupSortKeyDSCol_, (displayListAttrs_ & 4) == 0, -1);
     }

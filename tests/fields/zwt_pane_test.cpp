@@ -13,6 +13,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/ui/input.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/testhooks.h"
+#include "platform/ui/window.h"
 #include "runtime/objects/property_root.h"
 #include "runtime/recent_messages.h"
 #include "windows/command_handler.h"
@@ -278,6 +280,57 @@ TEST_F(TablePaneTest, DraggingTheThirdColumnOntoTheFirstPutsItFirst) {
     EXPECT_EQ(order(), (std::vector<int32_t>{2, 0, 1, 3, 4}));
     EXPECT_TRUE(pane.MoveColumnTo(0, 5));  // after the last
     EXPECT_EQ(order(), (std::vector<int32_t>{0, 1, 3, 4, 2}));
+}
+
+TEST_F(TablePaneTest, TitlesDraggedWithTheButtonDownMoveAndResizeColumns) {
+    Load("a\tb\tc\td\n", 4);
+    auto screen = [&](int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(pane.GetHWND(), &p);
+        return p;
+    };
+    const int y = 5;
+    // Pressed on the third title, dragged sideways onto the first, released there.
+    POINT a = screen(170, y), b = screen(20, y), c = screen(10, y);
+    qnui::ScriptPointer({{a.x, a.y, true, false, 2}, {b.x, b.y, true, false, 3}, {c.x, c.y, false, false, 1}});
+    pane.ClickCell(170, y, kHitPart, -1, 2, -1, 2);
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < pane.GetColumnCount(); i++) order.push_back(pane.GetColumn(i)->dataSourceColumn_);
+    EXPECT_EQ(order, (std::vector<int32_t>{2, 0, 1, 3}));
+    EXPECT_EQ(pane.sortOnDSCol_, 0x7FFFFFFF);  // a moved title does not sort
+    // An edge press drags the first column's right edge from 80 to 120.
+    a = screen(80, y);
+    b = screen(120, y);
+    qnui::ScriptPointer({{a.x, a.y, true, false, 2}, {b.x, b.y, true, false, 3}, {b.x, b.y, false, false, 1}});
+    pane.ClickCell(80, y, kHitEdge, -1, 0, -1, 2);
+    EXPECT_EQ(pane.GetColumn(0)->width_, 120);
+    // A right-button press on a title only records it as the anchor cell.
+    gRightClick = true;
+    pane.ClickCell(100, y, kHitPart, -1, 1, -1, 0);
+    gRightClick = false;
+    EXPECT_EQ(pane.anchorCell_[0], -1);
+    EXPECT_EQ(pane.anchorCell_[1], 1);
+    EXPECT_EQ(pane.sortOnDSCol_, 0x7FFFFFFF);
+}
+
+TEST_F(TablePaneTest, VariableHeightsGrowARowForLongTextAndResizingRemeasures) {
+    Load("one two three four five six seven eight nine ten\tx\nshort\ty\n", 2,
+         kTableColumnTitles | kTableVariableHeights);
+    const int32_t tall = pane.GetRowHeight(0);
+    const int32_t single = pane.GetRowHeight(1);  // one line of text and 3 pixels
+    EXPECT_GE(single, pane.xRowHeight_);
+    EXPECT_GT(tall, single);
+    RECT band{};
+    ASSERT_TRUE(pane.GetRowRect(1, -2, &band, true));
+    EXPECT_EQ(band.top, pane.xTitleHeight_ + tall);
+    EXPECT_EQ(pane.RowAtY(pane.xTitleHeight_ + tall + 1, nullptr), 1);
+    POINT a{80, 5}, b{380, 5};
+    ClientToScreen(pane.GetHWND(), &a);
+    ClientToScreen(pane.GetHWND(), &b);
+    qnui::ScriptPointer({{a.x, a.y, true, false, 2}, {b.x, b.y, true, false, 2}, {b.x, b.y, false, false, 1}});
+    pane.ClickCell(80, 5, kHitEdge, -1, 0, -1, 0);
+    EXPECT_EQ(pane.GetColumn(0)->width_, 380);
+    EXPECT_EQ(pane.GetRowHeight(0), single);
 }
 
 TEST_F(TablePaneTest, ColumnsInsertDeleteAndOutOfRangeLogs) {
