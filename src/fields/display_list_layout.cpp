@@ -199,7 +199,7 @@ void CDisplayList::RecalcFont() {
 }
 
 void CDisplayList::ApplyTextStyle(int mode, const TextStyle& style) {
-    if (mode & kStyleFace) {
+    if (mode & kStyleFont) {
         unsigned char name[64] = {0};
         CFontTable* table = GetCurrentFontTable();
         if (table && table->GetFontInfo(1, style.font, name, nullptr, nullptr) && name[0]) {

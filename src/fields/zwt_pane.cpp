@@ -61,6 +61,13 @@ StatusCode CZwtPane::WriteProperties(CPropListStream* stream) {
     return stream->EndGroup();
 }
 
+StatusCode CZwtPane::LoadFromStream(CPropListStream* stream) {
+    if (!stream) return -1;
+    const StatusCode status = stream->ReadObject(this);
+    AdjustScrollBars();
+    return status;
+}
+
 StatusCode CZwtPane::AddChildObject(CPropertyRoot** child) {
     if (!child || !*child || !(*child)->IsClass(kZwtColumnClassId)) return 4804;
     columns_.push_back(static_cast<CZwtColumn*>(*child));

@@ -92,6 +92,8 @@ public:
     void SetGroupSortColumn(int32_t column);
     void PutGroupSortColumn(int32_t column) { groupSortKeyDSCol_ = column; }
     void PutIndentColumn(int32_t column) { indentColumn_ = column; }
+    // Reads the pane's properties and columns from a property-list stream.
+    StatusCode LoadFromStream(CPropListStream* stream);
     int32_t GetTableAttrs() const { return tableAttrs_; }
     void SetTableAttrs(int32_t attrs) { tableAttrs_ = attrs; }
 

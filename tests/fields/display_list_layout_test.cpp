@@ -9,6 +9,7 @@
 
 #include "fields/display_list.h"
 #include "fields/mem_data_source.h"
+#include "graphics/drawing/drawing_context.h"
 #include "platform/ui/input.h"
 #include "runtime/resource_hooks.h"
 #include "windows/command_handler.h"
@@ -140,6 +141,23 @@ TEST_F(FreeLayoutTest, ArrowsMoveTheCurrentRowAndControlNudgesTheSelection) {
     EXPECT_EQ(Point(0), std::make_pair(101, 101));
     EXPECT_EQ(Point(2), std::make_pair(101, 201));
     EXPECT_EQ(Point(1), std::make_pair(200, 105));
+}
+
+TEST_F(FreeLayoutTest, TextStylesSetTheFontSizeAndColour) {
+    TextStyle style;
+    style.size = 14;
+    style.colour = 0x11223300;
+    list.ApplyTextStyle(kStyleSize | kStyleColour, style);
+    EXPECT_EQ(list.fontSize_, 14);
+    EXPECT_EQ(static_cast<uint32_t>(list.fontColour_), 0x11223300u);
+    style.size = -20;  // a change that would leave no size gives 1
+    list.ApplyTextStyle(kStyleSizeChange, style);
+    EXPECT_EQ(list.fontSize_, 1);
+    list.fontSize_ = 0;  // the default size first
+    style.size = 1;
+    list.ApplyTextStyle(kStyleSizeChange, style);
+    EXPECT_EQ(list.fontSize_, GetDefaultTextSize() + 1);
+    EXPECT_EQ(list.FontNumber(), 1);  // no font name: font 1
 }
 
 bool CountStrings(int16_t list, int index, std::string* out) {

@@ -15,6 +15,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
+#include "runtime/objects/prop_list_stream.h"
 #include "runtime/objects/property_root.h"
 #include "runtime/recent_messages.h"
 #include "windows/command_handler.h"
@@ -408,6 +409,29 @@ TEST_F(TablePaneTest, CommandsToggleAttributesAndFontSetsRowAndTitleHeights) {
     pane.DoCommand(601);
     pane.DoCommand(602);
     EXPECT_EQ(pane.GetTableAttrs(), 15);
+}
+
+TEST_F(TablePaneTest, PropertiesAndColumnsGoThroughAStream) {
+    InstallTableClassFactories();
+    Load("a\tb\tc\n", 3);
+    pane.GetColumn(1)->width_ = 123;
+    const unsigned char title[] = "\x04" "Size";
+    pane.GetColumn(1)->SetTitle(title);
+    pane.SetSortColumn(2, true, 1);
+    CPropListStream stream;
+    ASSERT_EQ(pane.WriteProperties(&stream), 0);
+    CZwtPane copy;
+    ASSERT_EQ(copy.LoadFromStream(&stream), 0);
+    ASSERT_EQ(copy.GetColumnCount(), 3);
+    EXPECT_EQ(copy.GetColumn(1)->width_, 123);
+    unsigned char read[256] = {0};
+    copy.GetColumn(1)->GetTitle(read);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read + 1), read[0]), "Size");
+    EXPECT_EQ(copy.GetColumn(2)->dataSourceColumn_, 2);
+    EXPECT_EQ(static_cast<uint32_t>(copy.sortOnDSCol_), 0x80000002u);
+    EXPECT_EQ(copy.secondarySortOnDSCol_, 1);
+    EXPECT_EQ(copy.GetTableAttrs(), 11);
+    EXPECT_EQ(copy.xRowHeight_, pane.xRowHeight_);
 }
 
 TEST_F(TablePaneTest, FactoryMakesATablePaneWithItsProperties) {
