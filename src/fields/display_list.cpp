@@ -62,7 +62,8 @@ int32_t CDisplayList::SortCompare(int32_t a, int32_t b) {
 bool CListRowMap::IncludeRow(int32_t row) { return owner_->IncludeRow(row); }
 
 void CDisplayList::InvalidateRow(int32_t row, bool toEnd) {
-    if (row < 0 || row >= RowCount()) return;
+    // Past the last row only "to the end" has something to clear (a removed last row).
+    if (row < 0 || (row >= RowCount() && !toEnd)) return;
     RECT r{};
     if (!GetRowRect(row, -2, &r, false) || RectIsEmpty(r)) return;
     RECT view{};
@@ -378,7 +379,9 @@ int32_t CDisplayList::Resort() {
     if (!Grouped()) {
         if (!rows_.SortRanked(static_cast<uint32_t>(sortOnDSCol_), secondarySortOnDSCol_)) return 6001;
     } else {
+        const int32_t before = RowCount();
         rows_.Resort(static_cast<uint32_t>(sortOnDSCol_), groupSortKeyDSCol_, (displayListAttrs_ & 4) == 0, -1);
+        if (RowCount() != before) AdjustScrollBars();
     }
     if (remembered >= 0) SelectRow(rows_.FindRowById(remembered), false, true, true);
     selectionChanges_++;

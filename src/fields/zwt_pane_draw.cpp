@@ -434,7 +434,7 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
     }
     if (row == -1) {  // a column title
         if (!col) return;
-        const bool pressed = pressed_ && anchorCell_[0] == -1 && anchorCell_[1] == column;
+        const bool pressed = pressed_ && pressedCell_[0] == -1 && pressedCell_[1] == column;
         const uint32_t sort = static_cast<uint32_t>(sortOnDSCol_);
         IconRecord mark;
         const bool sorted = SortMarkRect(column, rect, &mark.rect);
@@ -468,7 +468,8 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
         const uint8_t state = rows_.RowGroupState(row, 0, false);
         if (state == 0) return;
         const int id = state == 1 ? 15030 : (state == 2 ? 15032 : 15034);
-        DrawIconCentred((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, id + (pressed_ ? 1 : 0), 0, 0);
+        const bool pressed = pressed_ && pressedCell_[0] == row && pressedCell_[1] == column;
+        DrawIconCentred((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, id + (pressed ? 1 : 0), 0, 0);
         return;
     }
     if (!DataSource() || !col) return;
@@ -563,8 +564,8 @@ bool CZwtPane::SortMarkRect(int32_t column, const RECT& title, RECT* mark) {
 }
 
 bool CZwtPane::TrackPressed(int32_t row, int32_t column, const RECT& cell, bool title) {
-    anchorCell_[0] = row;
-    anchorCell_[1] = column;
+    pressedCell_[0] = row;
+    pressedCell_[1] = column;
     pressed_ = 1;
     InvalidateRect(cell);
     Update();
@@ -575,6 +576,7 @@ bool CZwtPane::TrackPressed(int32_t row, int32_t column, const RECT& cell, bool 
         const bool now = p.x >= cell.left && p.x < cell.right && p.y >= cell.top && p.y < cell.bottom;
         if (title && !now && p.y >= 0 && p.y < xTitleHeight_) {
             pressed_ = 0;
+            pressedCell_[0] = pressedCell_[1] = -2;
             InvalidateRect(cell);
             DragColumn(column, p);
             return false;
@@ -587,6 +589,7 @@ bool CZwtPane::TrackPressed(int32_t row, int32_t column, const RECT& cell, bool 
         }
     }
     pressed_ = 0;
+    pressedCell_[0] = pressedCell_[1] = -2;
     InvalidateRect(cell);
     return inside;
 }

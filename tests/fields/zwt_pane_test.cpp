@@ -121,6 +121,11 @@ TEST_F(TablePaneTest, ControlClickGroupsBeforeTheColumnAndOnTheGroupTitleUngroup
     EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 2, 1, 3, 4}));
     EXPECT_EQ(pane.RowIndex()->RowLevel(1, 0, false), 1);
     EXPECT_EQ(pane.RowIndex()->RowGroupState(0, 0, false), 2);
+    // A press on a header's group cell collapses the group, another expands it.
+    pane.ClickCell(5, pane.xTitleHeight_ + 2, kHitPart, 0, 1, 0, kGroupDataSourceColumn);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 1, 3, 4}));
+    pane.ClickCell(5, pane.xTitleHeight_ + 2, kHitPart, 0, 1, 0, kGroupDataSourceColumn);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 2, 1, 3, 4}));
     ClickTitle(1, true);  // the group column's own title now
     EXPECT_EQ(pane.GetColumnCount(), 2);
     EXPECT_EQ(pane.groupSortKeyDSCol_, -1);
