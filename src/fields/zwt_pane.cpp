@@ -122,7 +122,7 @@ int32_t CZwtPane::InsertColumn(CZwtColumn** column, int32_t index) {
 
 CZwtColumn* CZwtPane::DeleteColumn(int32_t index) {
     if (index < 0 || index >= GetColumnCount()) {
-        DebugPrint("CZwtPane::DeleteColumn %ld Out of range\n", static_cast<long>(index));
+        DebugPrint("CZwtPane::DeleteColumn %d Out of range\n", static_cast<int>(index));
         return nullptr;
     }
     CZwtColumn* c = columns_[static_cast<size_t>(index)];

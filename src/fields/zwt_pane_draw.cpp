@@ -426,7 +426,7 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
         DrawHeaderItem(this, rect, 0, 0, 0, 0, 0, nullptr);
         if (row >= 0) {
             char number[24];
-            const int n = std::snprintf(number, sizeof number, "%ld", static_cast<long>(row));
+            const int n = std::snprintf(number, sizeof number, "%d", static_cast<int>(row));
             SetForeColorRGB(RGB(0, 0, 0));
             DrawTextAligned(RECT{rect.left, rect.top, rect.right - 3, rect.bottom}, metrics_.ascent, number, n, kAlignRight);
         }

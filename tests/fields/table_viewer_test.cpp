@@ -110,6 +110,17 @@ TEST_F(TableViewer, GroupAndFilterWorkAsTheUserWould) {
     EXPECT_EQ(filtered, (std::vector<std::string>{"echo04", "echo14", "echo24"}));
 }
 
+TEST_F(TableViewer, CommaSeparatedFilesShowTheirQuotedCells) {
+    qntest::WriteFileBytes(tmp_.file("none.input"), "");
+    ASSERT_EQ(Run({"--table", TableFixture("comma.csv"), "--sep", "comma", "--sort", "0:desc", "--input",
+                   tmp_.file("none.input"), "--text", tmp_.file("c.txt")}),
+              0)
+        << err_;
+    // The column count counts every comma of the longest line, the quoted one too: a third,
+    // missing column follows.
+    EXPECT_EQ(qntest::ReadFileBytes(tmp_.file("c.txt")), "smith, j\ta\t\t\r\njones\tb\t\t\r\n");
+}
+
 TEST_F(TableViewer, BadOptionsAndFilesSayWhatWentWrong) {
     EXPECT_EQ(Run({"--table"}), 2);
     EXPECT_EQ(Run({"--table", TableFixture("thirty.txt"), "--sep", "semicolon"}), 2);
