@@ -319,6 +319,44 @@ TEST_F(TablePaneTest, TitlesDraggedWithTheButtonDownMoveAndResizeColumns) {
     EXPECT_EQ(pane.sortOnDSCol_, 0x7FFFFFFF);
 }
 
+TEST_F(TablePaneTest, ARubberBandFromOutsideTheCellsSelectsTheRowsItSpans) {
+    Load("a\t1\nb\t2\nc\t3\nd\t4\ne\t5\nf\t6\n", 2);
+    auto rowY = [&](int row) { return pane.xTitleHeight_ + row * pane.xRowHeight_ + 3; };
+    POINT a{300, rowY(1)}, b{85, rowY(4)};
+    ClientToScreen(pane.GetHWND(), &a);
+    ClientToScreen(pane.GetHWND(), &b);
+    qnui::ScriptPointer({{a.x, a.y, true, false, 2}, {b.x, b.y, true, false, 3}, {b.x, b.y, false, false, 1}});
+    int32_t row = -1, column = -1, sourceRow = -1, sourceColumn = -1;
+    RECT cell{};
+    const int32_t hit = pane.HitTest(300, rowY(1), &row, &column, &cell, &sourceRow, &sourceColumn);
+    ASSERT_EQ(hit, kHitNothing);  // right of the last column's text
+    pane.ClickCell(300, rowY(1), hit, row, column, sourceRow, sourceColumn);
+    std::vector<int32_t> selected;
+    for (int32_t i = 0; i < pane.RowCount(); i++)
+        if (pane.RowIndex()->RowSelected(i, 0, false)) selected.push_back(i);
+    EXPECT_EQ(selected, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(pane.currentRow_, 1);
+    EXPECT_EQ(pane.anchorRow_, 4);
+    // A press within 20 pixels of the right edge counts as outside: it only deselects.
+    pane.ClickCell(390, rowY(2), kHitPart, 2, 1, 2, 1);
+    EXPECT_EQ(pane.RowIndex()->GetSelectedCount(), 0);
+    EXPECT_EQ(pane.anchorCell_[0], -1);
+}
+
+TEST_F(TablePaneTest, FindNextSearchesOnFromTheRowAfterTheCurrentOne) {
+    Load("bat\ncat\nbag\nbee\n", 1);
+    gEventValue = 'b';
+    pane.DoCommand(297);  // a search started afresh with "b"
+    gEventValue = 0;
+    EXPECT_EQ(pane.currentRow_, 0);
+    pane.DoCommand(146);
+    EXPECT_EQ(pane.currentRow_, 2);
+    pane.DoCommand(146);
+    EXPECT_EQ(pane.currentRow_, 3);
+    pane.DoCommand(146);  // no wrap-around: nothing changes
+    EXPECT_EQ(pane.currentRow_, 3);
+}
+
 TEST_F(TablePaneTest, VariableHeightsGrowARowForLongTextAndResizingRemeasures) {
     Load("one two three four five six seven eight nine ten\tx\nshort\ty\n", 2,
          kTableColumnTitles | kTableVariableHeights);
