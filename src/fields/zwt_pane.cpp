@@ -302,23 +302,16 @@ void CZwtPane::SelectRow(int32_t row, bool select, bool makeAnchor, bool scroll)
         ScrollTo(firstColumn_, row);
         return;
     }
-    // Down until the row's whole band lies inside the pane.
+    // Already whole inside the pane: nothing to do (the sum stops at the pane's bottom).
     const int32_t height = PaneHeight();
-    int32_t top = firstRow_;
-    RECT band{};
-    while (top < row) {
-        int32_t y = xTitleHeight_;
-        for (int32_t i = top; i <= row && y <= height; i++) y += GetRowHeight(i);
-        if (y <= height) break;
-        if (!Variable() && xRowHeight_ > 0) {
-            const int32_t fit = std::max<int32_t>(1, (height - xTitleHeight_) / xRowHeight_);
-            top = std::max(top + 1, row - fit + 1);
-            break;
-        }
-        top++;
-    }
-    (void)band;
-    if (top != firstRow_) ScrollTo(firstColumn_, top);
+    int64_t y = xTitleHeight_;
+    for (int32_t i = firstRow_; i <= row && y <= height; i++) y += GetRowHeight(i);
+    if (y <= height) return;
+    // Otherwise the row becomes the last whole row: rows above it are added while they fit.
+    int32_t top = row;
+    y = int64_t(xTitleHeight_) + GetRowHeight(row);
+    while (top > 0 && y + GetRowHeight(top - 1) <= height) y += GetRowHeight(--top);
+    ScrollTo(firstColumn_, top);
 }
 
 void CZwtPane::RecalcFont() {
