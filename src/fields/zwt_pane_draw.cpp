@@ -702,7 +702,10 @@ void CZwtPane::AdjustCursor(int h, int v) {
         MeasureCellText(row, column, &width, nullptr);
         if (width > cell.right - cell.left) tip = CellText(sourceRow, sourceColumn);
     }
-    if (!tip.empty()) ShowHoverHelp(this, &cell, tip.data(), static_cast<int>(tip.size()), h, v, true, nullptr);
+    if (tip.empty()) return;
+    POINT at{h, v};
+    LocalToScreen(&at);
+    ShowHoverHelp(this, &cell, tip.data(), static_cast<int>(tip.size()), at.x, at.y, true, nullptr);
 }
 
 void CZwtPane::MouseExit() {

@@ -19,6 +19,7 @@
 #include "runtime/objects/property_root.h"
 #include "runtime/recent_messages.h"
 #include "windows/command_handler.h"
+#include "windows/timer_task.h"
 #include "windows/view.h"
 
 namespace {
@@ -341,6 +342,23 @@ TEST_F(TablePaneTest, ARubberBandFromOutsideTheCellsSelectsTheRowsItSpans) {
     pane.ClickCell(390, rowY(2), kHitPart, 2, 1, 2, 1);
     EXPECT_EQ(pane.RowIndex()->GetSelectedCount(), 0);
     EXPECT_EQ(pane.anchorCell_[0], -1);
+}
+
+TEST_F(TablePaneTest, TipsShowTitlesAndCutOffCells) {
+    Load("$Name\tNote\na text far too long for its column\tshort\n", 2);
+    auto* hover = new CHoverHelpWind();
+    ASSERT_EQ(hover->CreateHover(), 0);
+    gHoverHelp = hover;
+    const int y = pane.xTitleHeight_ + 3;
+    pane.AdjustCursor(10, y);
+    EXPECT_EQ(gHoverHelp->Text(), "a text far too long for its column");
+    pane.AdjustCursor(100, 4);  // the second title: the source's column name
+    EXPECT_EQ(gHoverHelp->Text(), "Note");
+    const std::string before = gHoverHelp->Text();
+    pane.AdjustCursor(84, y);  // "short" fits its cell: no new tip
+    EXPECT_EQ(gHoverHelp->Text(), before);
+    hover->Dispose();
+    EXPECT_EQ(gHoverHelp, nullptr);
 }
 
 TEST_F(TablePaneTest, FindNextSearchesOnFromTheRowAfterTheCurrentOne) {
