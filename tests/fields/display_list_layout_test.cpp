@@ -10,7 +10,10 @@
 #include "fields/display_list.h"
 #include "fields/mem_data_source.h"
 #include "graphics/drawing/drawing_context.h"
+#include "platform/gdi/gdi.h"
 #include "platform/ui/input.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window.h"
 #include "runtime/resource_hooks.h"
 #include "windows/command_handler.h"
 #include "windows/tbwind.h"
@@ -158,6 +161,40 @@ TEST_F(FreeLayoutTest, TextStylesSetTheFontSizeAndColour) {
     list.ApplyTextStyle(kStyleSizeChange, style);
     EXPECT_EQ(list.fontSize_, GetDefaultTextSize() + 1);
     EXPECT_EQ(list.FontNumber(), 1);  // no font name: font 1
+}
+
+TEST_F(FreeLayoutTest, DrawingPutsRowZeroOnTopAndFillsSelectedRows) {
+    ShutdownWindowSystem();
+    InitWindowSystem(800, 600, true);
+    StartDrawingWithDefaults();
+    {
+        CWin parent;
+        const RECT frame{0, 0, 600, 500};
+        ASSERT_EQ(parent.Create(&frame, 1, 0, nullptr, nullptr, false), 0);
+        PointList pane(&source);
+        const RECT bounds{0, 0, 500, 400};
+        ASSERT_EQ(pane.Create(1, &bounds, &parent, &parent), 0);
+        static const int32_t kParts[] = {0, -1};
+        pane.SetContext(const_cast<int32_t*>(kParts));
+        Place({{10, 10}, {30, 15}});
+        pane.SetRowCount(2);
+        pane.SelectRows(1, 1, kSelectOn, nullptr);
+        const RECT all{0, 0, 500, 400};
+        pane.BeginDraw();
+        pane.Draw(all);
+        pane.EndDraw();
+        HDC dc = GetDC(pane.GetHWND());
+        const COLORREF fill = GetSysColor(COLOR_3DLIGHT);
+        EXPECT_EQ(GetPixel(dc, 65, 32), fill);  // row 1 alone
+        EXPECT_NE(GetPixel(dc, 12, 27), fill);  // row 0 alone
+        ReleaseDC(pane.GetHWND(), dc);
+        RECT content{};
+        pane.GetContentRect(&content);
+        EXPECT_EQ(content.right, 70);
+        EXPECT_EQ(content.bottom, 35);
+        pane.Attach(1, nullptr, nullptr);
+    }
+    ShutdownWindowSystem();
 }
 
 bool CountStrings(int16_t list, int index, std::string* out) {
