@@ -187,11 +187,13 @@ void CZwtPane::SetGroupSortColumn(int32_t column) {
 void CZwtPane::SetFilterText(const unsigned char* text) {
     std::memset(filter_, 0, sizeof filter_);
     filterUnitCount_ = 0;
+    asciiFilter_ = AsciiFilter();
     if (!text) return;
     const int length = text[0];
     filter_[0] = static_cast<unsigned char>(length);
     std::memcpy(filter_ + 1, text + 1, static_cast<size_t>(length));
     filterUnitCount_ = Utf8ToUnits(reinterpret_cast<const char*>(filter_ + 1), length, filterUnits_);
+    PrepareAsciiFilter(filterUnits_, filterUnitCount_, &asciiFilter_);
 }
 
 int32_t CZwtPane::GetSourceCell(int32_t sourceRow, int32_t sourceColumn, int32_t, CTypedValue* value) {
@@ -225,6 +227,10 @@ bool CZwtPane::RowMatchesFilter(int32_t sourceRow) {
         if (GetSourceCell(sourceRow, c->dataSourceColumn_, -1, &value) != 0) continue;
         int32_t length = 0;
         const char* text = value.GetTextPointer(&length);
+        if (asciiFilter_.usable) {
+            if (AsciiContains(text, length, asciiFilter_)) return true;
+            continue;
+        }
         const int n = Utf8ToUnits(text, std::min<int32_t>(length, kMatchUnits), units);
         if (UnitsContain(units, n, filterUnits_, filterUnitCount_)) return true;
     }

@@ -166,6 +166,7 @@ protected:
     unsigned char filter_[256] = {0};
     uint16_t filterUnits_[kMatchUnits] = {};
     int filterUnitCount_ = 0;
+    AsciiFilter asciiFilter_;
     // The cell drawn pressed while a press on it is tracked (row -1: a title).
     int32_t pressedCell_[2] = {-2, -2};
 };
