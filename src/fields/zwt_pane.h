@@ -131,6 +131,11 @@ public:
     // The cell's text as the pane reads it; empty when missing.
     std::string CellText(int32_t sourceRow, int32_t sourceColumn);
 
+    // The cells in view: first visible column and row to those under the bottom-right corner.
+    void GetVisibleCellRange(RECT* range);
+    // The table's size in pixels: the last row's bottom, the columns' summed widths.
+    void GetContentSizeInPixels(SIZE* size);
+
     int32_t FirstVisibleRow() const { return firstRow_; }
     int32_t FirstVisibleColumn() const { return firstColumn_; }
     int32_t LastFirstColumn() const { return lastFirstColumn_; }

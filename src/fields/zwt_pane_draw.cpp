@@ -772,6 +772,31 @@ void CZwtPane::GetContentRect(RECT* rect) {
     if (rect) *rect = RECT{0, 0, GetColumnCount(), RowCount()};
 }
 
+void CZwtPane::GetVisibleCellRange(RECT* range) {
+    if (!range) return;
+    int32_t row = -1, column = -1;
+    HitTest(PaneWidth() - 1, PaneHeight() - 1, &row, &column, nullptr, nullptr, nullptr);
+    *range = RECT{firstColumn_, firstRow_, std::min(column, GetColumnCount() - 1), std::min(row, RowCount() - 1)};
+}
+
+void CZwtPane::GetContentSizeInPixels(SIZE* size) {
+    if (!size) return;
+    int64_t width = rowTitleWidth_;
+    for (CZwtColumn* c : columns_) width += c->width_;
+    RECT band{};
+    int64_t height = xTitleHeight_;
+    if (RowCount() > 0 && GetRowBand(RowCount() - 1, &band, false)) {
+        // Bands count from the first visible row: add back the rows scrolled past.
+        int64_t above = 0;
+        if (!Variable()) above = int64_t(firstRow_) * xRowHeight_;
+        else
+            for (int32_t r = 0; r < firstRow_; r++) above += GetRowHeight(r);
+        height = int64_t(band.bottom) + above;
+    }
+    size->cx = static_cast<LONG>(std::min<int64_t>(width, INT32_MAX));
+    size->cy = static_cast<LONG>(std::min<int64_t>(height, INT32_MAX));
+}
+
 void CZwtPane::SyncScrollBars() {
     if (displayMode_ != 0) {
         CDisplayList::SyncScrollBars();

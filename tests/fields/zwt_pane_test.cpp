@@ -445,6 +445,29 @@ TEST_F(TablePaneTest, ScrollingIsByRowsAndColumnsWithinTheirLimits) {
     pane.ScrollTo(-5, -5);
     EXPECT_EQ(pane.FirstVisibleRow(), 0);
     EXPECT_EQ(pane.FirstVisibleColumn(), 0);
+    // Scroll commands and scroll-bar messages move by rows, pages of rows and columns.
+    pane.DoCommand(85);
+    EXPECT_EQ(pane.FirstVisibleRow(), 1);
+    int line = 0, page = 0;
+    pane.GetScrollLimits(1, &line, &page);
+    EXPECT_EQ(line, 1);
+    pane.DoCommand(87);
+    EXPECT_EQ(pane.FirstVisibleRow(), 1 + page);
+    SendMessageW(pane.GetHWND(), WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(pane.FirstVisibleRow(), page);
+    SendMessageW(pane.GetHWND(), WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(pane.FirstVisibleColumn(), 1);
+    pane.DoCommand(88);
+    EXPECT_EQ(pane.FirstVisibleRow(), 0);
+    RECT range{};
+    pane.GetVisibleCellRange(&range);
+    EXPECT_EQ(range.left, 1);
+    EXPECT_EQ(range.top, 0);
+    EXPECT_EQ(range.bottom, page);
+    SIZE size{};
+    pane.GetContentSizeInPixels(&size);
+    EXPECT_EQ(size.cx, 7 * 80);
+    EXPECT_EQ(size.cy, pane.xTitleHeight_ + 100 * pane.xRowHeight_);
 }
 
 TEST_F(TablePaneTest, ExportWritesEveryCellWithATabAndEveryRowWithALineEnd) {
