@@ -222,6 +222,38 @@ TEST_F(TablePaneTest, KeysMoveTheCurrentRowAndShiftExtends) {
     EXPECT_EQ(pane.currentRow_, 3);
 }
 
+TEST_F(TablePaneTest, LeftAndRightOpenAndCloseGroupsOrScrollAColumn) {
+    Load("a\tx\nb\tx\nc\ty\n", 2);
+    pane.SetGroupSortColumn(1);  // x: a (header), b; y: c
+    ASSERT_EQ(Ids(), (std::vector<int32_t>{0, 1, 2}));
+    pane.SelectRow(1, true, true, false);
+    pane.DoKey(0, VK_LEFT);  // a member: up to its header
+    EXPECT_EQ(pane.currentRow_, 0);
+    pane.DoKey(0, VK_LEFT);  // an expanded header: collapses
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 2}));
+    pane.DoKey(0, VK_RIGHT);  // a collapsed header: expands
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 1, 2}));
+    pane.DoKey(0, VK_RIGHT);  // an expanded header: down to its first member
+    EXPECT_EQ(pane.currentRow_, 1);
+    // Without groups, Right and Left scroll one column while there is one to scroll.
+    pane.SetGroupSortColumn(-1);
+    pane.SetColumnCount(8);
+    pane.AdjustScrollBars();
+    ASSERT_GT(pane.LastFirstColumn(), 0);
+    pane.DoKey(0, VK_RIGHT);
+    EXPECT_EQ(pane.FirstVisibleColumn(), 1);
+    pane.DoKey(0, VK_LEFT);
+    EXPECT_EQ(pane.FirstVisibleColumn(), 0);
+    // Command 620 does nothing in free layout.
+    pane.displayMode_ = 1;
+    const unsigned char filter[] = "\x01" "c";
+    gEventValue = reinterpret_cast<intptr_t>(filter);
+    pane.DoCommand(620);
+    gEventValue = 0;
+    EXPECT_FALSE(pane.HasFilter());
+    pane.displayMode_ = 0;
+}
+
 TEST_F(TablePaneTest, TheLastColumnStretchesAndTitleEdgesAreHitTwoPixelsOut) {
     Load("ab\tcd\nef\tgh\n", 2);
     RECT last{};
