@@ -369,14 +369,40 @@ void CZwtPane::ClickTitle(int32_t column, int32_t sourceColumn) {
     Invalidate();
 }
 
+int32_t CZwtPane::RowsHeight(int32_t from, int32_t to) {
+    if (from == to) return 0;
+    const int32_t low = std::min(from, to), high = std::max(from, to);
+    int64_t height = 0;
+    if (!Variable()) height = int64_t(high - low) * xRowHeight_;
+    else
+        for (int32_t r = low; r < high; r++) height += GetRowHeight(r);
+    height = std::min<int64_t>(height, 1 << 24);
+    return static_cast<int32_t>(from < to ? height : -height);
+}
+
+void CZwtPane::DrawRubberBand(CWin* window, HDC dc, POINT anchor, POINT current, void* data) {
+    const auto* band = static_cast<const BandAnchor*>(data);
+    anchor.y -= band->pane->RowsHeight(band->firstRow, band->pane->FirstVisibleRow());
+    const int left = std::min(anchor.x, current.x), right = std::max(anchor.x, current.x);
+    const int top = std::min(anchor.y, current.y), bottom = std::max(anchor.y, current.y);
+    (void)window;
+    MoveToEx(dc, left, top, nullptr);
+    LineTo(dc, right, top);
+    LineTo(dc, right, bottom);
+    LineTo(dc, left, bottom);
+    LineTo(dc, left, top);
+}
+
 void CZwtPane::ClickOutside(int h, int v) {
     const bool shift = gShiftDown;
     anchorCell_[0] = anchorCell_[1] = -1;
     if (!shift) SelectRows(0, RowCount() - 1, kSelectOff, nullptr);
-    // The press row stays the same row when the table scrolls during the drag.
+    // The press row stays the same row when the table scrolls during the drag, and the band's
+    // corner at the press point moves with it.
     const int32_t pressRow = std::min(RowAtY(v, nullptr), RowCount() - 1);
     POINT end{h, v};
-    if (!TrackDrag(POINT{h, v}, &end, nullptr, nullptr)) return;
+    BandAnchor anchor{this, firstRow_};
+    if (!TrackDrag(POINT{h, v}, &end, &DrawRubberBand, &anchor)) return;
     int32_t row = -1, column = -1, sourceRow = -1, sourceColumn = -1;
     RECT cell{};
     if (HitTest(end.x, end.y, &row, &column, &cell, &sourceRow, &sourceColumn) == kHitNothing || row < 0 ||

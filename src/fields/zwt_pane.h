@@ -156,6 +156,13 @@ protected:
     bool TrackPressed(int32_t row, int32_t column, const RECT& cell, bool title);
     void ClickTitle(int32_t column, int32_t sourceColumn);
     void ClickOutside(int h, int v);
+    // The pixels of the rows from `from` to `to` (negative when `to` lies above).
+    int32_t RowsHeight(int32_t from, int32_t to);
+    struct BandAnchor {
+        CZwtPane* pane;
+        int32_t firstRow;  // the first visible row at the press
+    };
+    static void DrawRubberBand(CWin* window, HDC dc, POINT anchor, POINT current, void* data);
     void ApplyFilter(const unsigned char* text);
     void ClearRowHeights();
     int32_t GroupColumnIndex() const;

@@ -393,6 +393,27 @@ TEST_F(TablePaneTest, TipsShowTitlesAndCutOffCells) {
     EXPECT_EQ(gHoverHelp, nullptr);
 }
 
+TEST_F(TablePaneTest, ARubberBandDraggedBelowThePaneScrollsAndKeepsItsPressRow) {
+    std::string text;
+    for (int i = 0; i < 100; i++) text += "r" + std::to_string(i) + "\tv\n";
+    Load(text, 2);
+    auto rowY = [&](int row) { return pane.xTitleHeight_ + row * pane.xRowHeight_ + 3; };
+    POINT a{300, rowY(1)}, below{300, 320}, back{85, rowY(2)};
+    for (POINT* p : {&a, &below, &back}) ClientToScreen(pane.GetHWND(), p);
+    qnui::ScriptPointer({{a.x, a.y, true, false, 2}, {below.x, below.y, true, false, 5},
+                         {back.x, back.y, true, false, 2}, {back.x, back.y, false, false, 1}});
+    pane.ClickCell(300, rowY(1), kHitNothing, 1, 1, 1, 1);
+    const int32_t first = pane.FirstVisibleRow();
+    ASSERT_GT(first, 0);  // the drag below the pane scrolled it
+    std::vector<int32_t> selected;
+    for (int32_t i = 0; i < pane.RowCount(); i++)
+        if (pane.RowIndex()->RowSelected(i, 0, false)) selected.push_back(i);
+    ASSERT_FALSE(selected.empty());
+    EXPECT_EQ(selected.front(), 1);
+    EXPECT_EQ(selected.back(), first + 2);
+    EXPECT_EQ(static_cast<int32_t>(selected.size()), first + 2);
+}
+
 TEST_F(TablePaneTest, FindNextSearchesOnFromTheRowAfterTheCurrentOne) {
     Load("bat\ncat\nbag\nbee\n", 1);
     gEventValue = 'b';
