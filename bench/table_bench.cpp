@@ -89,3 +89,81 @@ void BM_TableRowIdOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_TableRowIdOrder)->Unit(benchmark::kMillisecond)->Iterations(2);
 }  // namespace
+
+// The table pane over the same million rows: the filter (command 620) and one screen drawn.
+#include "fields/zwt_pane.h"
+#include "graphics/drawing/drawing_context.h"
+#include "platform/ui/screen.h"
+#include "windows/command_handler.h"
+
+namespace {
+
+void BM_TableFilter(benchmark::State& state) {
+    CMemDataSource source;
+    LoadInto(&source);
+    CZwtPane pane;
+    pane.SetDataSource(&source);
+    pane.SetColumnCount(6);
+    pane.SyncWithSource();
+    // Matches one domain in a thousand: every cell of nearly every row is searched.
+    static const unsigned char kFilter[] = "\x09" "DOMAIN123";
+    for (auto _ : state) {
+        state.PauseTiming();
+        pane.DoCommand(621);
+        state.ResumeTiming();
+        gEventValue = reinterpret_cast<intptr_t>(kFilter);
+        pane.DoCommand(620);
+        gEventValue = 0;
+    }
+    state.counters["rows_shown"] = pane.RowCount();
+}
+BENCHMARK(BM_TableFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One screen of 40 rows and the six columns of a pane scrolled to `first`, in a headless window.
+void DrawScreens(benchmark::State& state, int32_t rows, int32_t first) {
+    ShutdownWindowSystem();
+    InitWindowSystem(1280, 1024, true);
+    StartDrawingWithDefaults();
+    CMemDataSource source;
+    if (rows == kRows) {
+        LoadInto(&source);
+    } else {
+        const std::string& all = TableText();
+        size_t end = 0;
+        for (int32_t n = 0; n <= rows; n++) end = all.find('\r', end) + 1;
+        MemHandle h = 0;
+        HandleFromBytes(all.data(), &h, static_cast<uint32_t>(end));
+        if (source.LoadText(&h, 0) != 0) std::abort();
+    }
+    auto* parent = new CWin();
+    const RECT frame{0, 0, 1000, 1000};
+    if (parent->Create(&frame, 1, 0, nullptr, nullptr, false) != 0) std::abort();
+    auto* pane = new CZwtPane();
+    if (pane->CreateWithDataSource(RECT{0, 0, 600, 800}, parent, nullptr, &source, 11) != 0) std::abort();
+    pane->SetColumnCount(6);
+    pane->SyncWithSource();
+    // 40 rows below the titles.
+    pane->SetFrame(RECT{0, 0, 600, pane->xTitleHeight_ + 40 * pane->xRowHeight_ + 20});
+    pane->ScrollTo(0, first);
+    RECT view{};
+    pane->GetViewRect(&view);
+    for (auto _ : state) {
+        pane->BeginDraw();
+        pane->Draw(view);
+        pane->EndDraw();
+    }
+    state.counters["first_row"] = pane->FirstVisibleRow();
+    state.counters["bytes_per_row"] =
+        static_cast<double>(source.IndexBytes() + uint64_t(pane->RowIndex()->CapacityRows()) * sizeof(RowHeader)) / rows;
+    parent->Dispose();
+    ShutdownWindowSystem();
+}
+
+void BM_TableDrawScreenAtRow0(benchmark::State& state) { DrawScreens(state, kRows, 0); }
+void BM_TableDrawScreenAtRow500000(benchmark::State& state) { DrawScreens(state, kRows, 500000); }
+void BM_TableDrawScreenOfThousandRows(benchmark::State& state) { DrawScreens(state, 1000, 0); }
+BENCHMARK(BM_TableDrawScreenAtRow0)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TableDrawScreenAtRow500000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TableDrawScreenOfThousandRows)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

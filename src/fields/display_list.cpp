@@ -19,29 +19,11 @@ namespace {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const PropertyTableEntry kDisplayListTable[] = {
     {"CDisplayList", propCString, 0, 0, kDisplayListClassId},
-    {"DisplayMode", propShort, QN_PROPERTY_OFFSET(CDisplayList, displayMode_), 0, 74},
-    {"DisplayListAttrs", propShort, QN_PROPERTY_OFFSET(CDisplayList, displayListAttrs_), 0, 84},
-    {"SortOnDSCol", propLong, QN_PROPERTY_OFFSET(CDisplayList, sortOnDSCol_), 0, 65},
-    {"GroupSortKeyDSCol", propLong, QN_PROPERTY_OFFSET(CDisplayList, groupSortKeyDSCol_), 0, 75},
-    {"FontName", propHandle, QN_PROPERTY_OFFSET(CDisplayList, fontName_), 0, 15},
-    {"FontSize", propShort, QN_PROPERTY_OFFSET(CDisplayList, fontSize_), 0, 16},
-    {"FontColour", propLong, QN_PROPERTY_OFFSET(CDisplayList, fontColour_), 0, 53},
-    {"TableAttrs", propLong, QN_PROPERTY_OFFSET(CDisplayList, tableAttrs_), 0, 3},
-    {"AutoCleanup", propShort, QN_PROPERTY_OFFSET(CDisplayList, autoCleanup_), 0, 58},
-    {"GridTop", propShort, QN_PROPERTY_OFFSET(CDisplayList, gridTop_), 0, 7},
-    {"GridLeft", propShort, QN_PROPERTY_OFFSET(CDisplayList, gridLeft_), 0, 8},
-    {"GridH", propShort, QN_PROPERTY_OFFSET(CDisplayList, gridH_), 0, 21},
-    {"GridV", propShort, QN_PROPERTY_OFFSET(CDisplayList, gridV_), 0, 22},
-    {"SecondarySortOnDSCol", propLong, QN_PROPERTY_OFFSET(CDisplayList, secondarySortOnDSCol_), 0, 29},
+    QN_DISPLAY_LIST_PROPERTY_ROWS(CDisplayList),
     QN_PANE_PROPERTY_ROWS,
     {"", 0, 0, 0, 0},
 };
 #pragma GCC diagnostic pop
-
-int32_t AddMember(CDisplayList* list, int32_t sourceRow, void*) {
-    list->AddSourceRow(sourceRow, 0);
-    return 0;
-}
 
 }  // namespace
 
@@ -77,9 +59,23 @@ int32_t CDisplayList::SortCompare(int32_t a, int32_t b) {
     return (sort & kSortDescending) ? -r : r;
 }
 
-void CDisplayList::InvalidateRow(int32_t row, bool) {
-    // Rows have no rectangle of their own here; the table pane narrows this to the row.
-    if (row >= 0 && row < RowCount()) Invalidate();
+bool CListRowMap::IncludeRow(int32_t row) { return owner_->IncludeRow(row); }
+
+void CDisplayList::InvalidateRow(int32_t row, bool toEnd) {
+    // Past the last row only "to the end" has something to clear (a removed last row).
+    if (row < 0 || (row >= RowCount() && !toEnd)) return;
+    RECT r{};
+    if (!GetRowRect(row, -2, &r, false) || RectIsEmpty(r)) return;
+    RECT view{};
+    GetViewRect(&view);
+    // Rows scrolled out of sight have nothing to redraw unless the rest of the pane goes too.
+    if (!toEnd && (r.bottom <= view.top || r.top >= view.bottom || r.right <= view.left || r.left >= view.right)) return;
+    if (toEnd) {
+        RECT view{};
+        GetViewRect(&view);
+        r.bottom = std::max(r.bottom, view.bottom);
+    }
+    InvalidateRect(r);
 }
 
 void CDisplayList::RedrawRowNow(int32_t row, bool toEnd, int32_t updateMethod) {
@@ -94,7 +90,7 @@ void CDisplayList::RedrawRowNow(int32_t row, bool toEnd, int32_t updateMethod) {
         if (GetHWND()) UpdateWindow(GetHWND());
         break;
     default:
-        DebugPrint("CZwtPane::RedrawRowNow invalid UpdateMethod %d", updateMethod);
+        DebugPrint("CZwtPane::RedrawRowNow invalid UpdateMethod %d\n", updateMethod);
         break;
     }
 }
@@ -119,11 +115,15 @@ void CDisplayList::SelectRows(int32_t from, int32_t to, int32_t mode, const RECT
         case kSelectOff: now = false; break;
         case kSelectToggle: now = !was; break;
         case kSelectOnly: now = i >= low && i <= high; break;
-        case kSelectInRect:  // rows have no rectangle in the base list: none meets it
-            now = false;
-            (void)rect;
+        case kSelectInRect:
+        case kSelectToggleInRect: {
+            RECT r{};
+            const bool meets = rect && GetRowRect(i, -2, &r, false) && r.left < rect->right &&
+                               rect->left < r.right && r.top < rect->bottom && rect->top < r.bottom;
+            if (mode == kSelectInRect) now = meets;
+            else if (meets) now = !was;
             break;
-        case kSelectToggleInRect: break;
+        }
         case kSelectSimilar:
             now = source && anchorSource >= 0 &&
                   source->CompareRows(rows_.GetRowId(i), anchorSource, anchorColumn, 1) == 0;
@@ -211,18 +211,112 @@ int32_t CDisplayList::ForEachGroupMember(int32_t sourceRow, MemberProc callback,
     return 1;
 }
 
+bool CDisplayList::InsertBlock(int32_t position, const std::vector<RowHeader>& block) {
+    const int32_t count = RowCount();
+    const int32_t m = static_cast<int32_t>(block.size());
+    if (m == 0) return true;
+    if (position < 0 || position > count || !rows_.SetRowCount(count + m)) return false;
+    RowHeader h{};
+    for (int32_t i = count - 1; i >= position; i--) {
+        rows_.AccessRow(i, &h, false, nullptr);
+        rows_.AccessRow(i + m, &h, true, nullptr);
+    }
+    for (int32_t k = 0; k < m; k++) {
+        h = block[static_cast<size_t>(k)];
+        rows_.AccessRow(position + k, &h, true, nullptr);
+    }
+    return true;
+}
+
 void CDisplayList::ExpandGroup(int32_t row) {
     if (row < 0 || row >= RowCount()) return;
-    ForEachGroupMember(rows_.GetRowId(row), &AddMember, nullptr, false);
+    // The members go in as one block in their sort order (the order adding them one by one gives),
+    // so that a large group does not move the whole index once per member.
+    std::vector<int32_t> members;
+    const int32_t headerId = rows_.GetRowId(row);
+    ForEachGroupMember(
+        headerId,
+        [](CDisplayList*, int32_t sourceRow, void* value) {
+            static_cast<std::vector<int32_t>*>(value)->push_back(sourceRow);
+            return 0;
+        },
+        &members, true);
+    const uint8_t level = rows_.RowLevel(row, 0, false);
+    for (int32_t i = row + 1; i < RowCount() && rows_.RowLevel(i, 0, false) > level; i++) {
+        const int32_t id = rows_.GetRowId(i);
+        members.erase(std::remove(members.begin(), members.end(), id), members.end());
+    }
+    if (members.empty()) {
+        RedrawRowNow(row, true, 1);
+        return;
+    }
+    RowHeader header{};
+    rows_.AccessRow(row, &header, false, nullptr);
+    std::vector<int32_t> order = members;
+    order.push_back(headerId);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return SortCompare(a, b) < 0; });
+    const int32_t last = row + 1;
+    std::vector<RowHeader> block;
+    block.reserve(order.size());
+    int32_t headerAt = 0;
+    for (size_t k = 0; k < order.size(); k++) {
+        RowHeader h{};
+        if (order[k] == headerId) {
+            h = header;
+            headerAt = static_cast<int32_t>(k);
+        } else {
+            h.rowId = order[k];
+            h.point[0] = h.point[1] = kPointUnset;
+        }
+        h.level = static_cast<int8_t>(k == 0 ? level : level + 1);
+        if (k == 0) h.groupState = header.groupState;
+        else h.groupState = 0;
+        block.push_back(h);
+    }
+    // The old header's entry becomes the block's first; the rest goes in after it.
+    rows_.AccessRow(row, &block[0], true, nullptr);
+    block.erase(block.begin());
+    const int32_t added = static_cast<int32_t>(block.size());
+    if (!InsertBlock(last, block)) return;
+    auto follow = [&](int32_t* r) {
+        if (*r > row) *r += added;
+        else if (*r == row) *r = row + headerAt;
+    };
+    follow(&anchorRow_);
+    follow(&currentRow_);
     RedrawRowNow(row, true, 1);
+    AdjustScrollBars();
     selectionChanges_++;
 }
 
 void CDisplayList::CollapseGroup(int32_t row) {
     if (row < 0 || row >= RowCount()) return;
     const uint8_t level = rows_.RowLevel(row, 0, false);
-    while (row + 1 < RowCount() && rows_.RowLevel(row + 1, 0, false) > level) RemoveRow(row + 1, 0);
+    const int32_t count = RowCount();
+    int32_t end = row + 1;
+    while (end < count && rows_.RowLevel(end, 0, false) > level) end++;
+    const int32_t removed = end - (row + 1);
+    if (removed > 0) {
+        RowHeader h{};
+        for (int32_t i = end; i < count; i++) {
+            rows_.AccessRow(i, &h, false, nullptr);
+            rows_.AccessRow(i - removed, &h, true, nullptr);
+        }
+        for (int32_t i = count - removed; i < count; i++) {
+            rows_.RowSelected(i, 0, true);
+            rows_.RowMark(i, 0, true);
+        }
+        rows_.SetRowCount(count - removed);
+        const int32_t newLast = std::max(count - removed - 1, 0);
+        auto follow = [&](int32_t* r) {
+            if (*r >= end) *r -= removed;
+            else if (*r > row) *r = std::min(row + 1, newLast);
+        };
+        follow(&anchorRow_);
+        follow(&currentRow_);
+    }
     RedrawRowNow(row, true, 1);
+    AdjustScrollBars();
     selectionChanges_++;
 }
 
@@ -283,9 +377,11 @@ int32_t CDisplayList::AddSourceRow(int32_t sourceRow, int32_t update) {
 int32_t CDisplayList::Resort() {
     const int32_t remembered = currentRow_ >= 0 && currentRow_ < RowCount() ? rows_.GetRowId(currentRow_) : -1;
     if (!Grouped()) {
-        if (!rows_.SortRows(static_cast<uint32_t>(sortOnDSCol_), secondarySortOnDSCol_)) return 6001;
+        if (!rows_.SortRanked(static_cast<uint32_t>(sortOnDSCol_), secondarySortOnDSCol_)) return 6001;
     } else {
+        const int32_t before = RowCount();
         rows_.Resort(static_cast<uint32_t>(sortOnDSCol_), groupSortKeyDSCol_, (displayListAttrs_ & 4) == 0, -1);
+        if (RowCount() != before) AdjustScrollBars();
     }
     if (remembered >= 0) SelectRow(rows_.FindRowById(remembered), false, true, true);
     selectionChanges_++;
@@ -295,22 +391,64 @@ int32_t CDisplayList::Resort() {
 void CDisplayList::SyncWithSource() {
     CDataSource* source = DataSource();
     const int32_t sourceRows = source ? source->GetRowCount() : 0;
-    for (int32_t i = RowCount() - 1; i >= 0; i--)
-        if (rows_.GetRowId(i) >= sourceRows) RemoveRow(i, 0);
     // One pass over the index instead of a search per source row: position of each source row.
     std::vector<int32_t> where(static_cast<size_t>(sourceRows), -1);
     for (int32_t i = 0; i < RowCount(); i++) {
         const int32_t id = rows_.GetRowId(i);
         if (id >= 0 && id < sourceRows) where[static_cast<size_t>(id)] = i;
     }
-    std::vector<int32_t> rejected;
+    std::vector<int32_t> added;
+    std::vector<bool> drop(static_cast<size_t>(sourceRows), false);
+    bool anyDropped = false;
     for (int32_t r = 0; r < sourceRows; r++) {
         const bool accept = rows_.IncludeRow(r);
-        if (accept && where[static_cast<size_t>(r)] < 0) InsertRow(RowCount(), r, 0);
-        else if (!accept && where[static_cast<size_t>(r)] >= 0) rejected.push_back(r);
+        if (accept && where[static_cast<size_t>(r)] < 0) added.push_back(r);
+        else if (!accept && where[static_cast<size_t>(r)] >= 0) drop[static_cast<size_t>(r)] = anyDropped = true;
     }
-    for (int32_t r : rejected) RemoveRow(rows_.FindRowById(r), 0);
+    // Rows past the source's end and rejected rows leave in one pass, and new rows are appended
+    // at once: one by one, each would move or regrow the whole index.
+    const int32_t count = RowCount();
+    int32_t kept = 0, anchor = anchorRow_, current = currentRow_;
+    for (int32_t i = 0; i < count; i++) {
+        RowHeader header{};
+        rows_.AccessRow(i, &header, false, nullptr);
+        const bool gone = header.rowId >= sourceRows || (anyDropped && header.rowId >= 0 &&
+                                                         drop[static_cast<size_t>(header.rowId)]);
+        if (gone) {
+            if (i < anchorRow_ || (i == anchorRow_ && i == count - 1)) anchor--;
+            if (i < currentRow_ || (i == currentRow_ && i == count - 1)) current--;
+            continue;
+        }
+        if (kept != i) rows_.AccessRow(kept, &header, true, nullptr);
+        kept++;
+    }
+    if (kept != count) {
+        // The index keeps its selected and marked counts: the dropped tail is cleared first.
+        for (int32_t i = kept; i < count; i++) {
+            rows_.RowSelected(i, 0, true);
+            rows_.RowMark(i, 0, true);
+        }
+        rows_.SetRowCount(kept);
+        anchorRow_ = std::max(anchor, 0);
+        currentRow_ = currentRow_ < 0 ? -1 : std::max(current, 0);
+        selectionChanges_++;
+    }
+    if (!added.empty() && rows_.SetRowCount(kept + static_cast<int32_t>(added.size()))) {
+        for (size_t k = 0; k < added.size(); k++) {
+            RowHeader header{};
+            const int32_t at = kept + static_cast<int32_t>(k);
+            rows_.AccessRow(at, &header, false, nullptr);
+            header.rowId = added[k];
+            rows_.AccessRow(at, &header, true, nullptr);
+        }
+        if (kept == 0) {
+            anchorRow_ = 0;
+            currentRow_ = -1;
+        }
+        selectionChanges_++;
+    }
     Resort();
+    AdjustScrollBars();
     Invalidate();
 }
 
@@ -330,6 +468,10 @@ void CDisplayList::ClickCell(int h, int v, int32_t hit, int32_t row, int32_t col
     if (hit == kHitNothing || row < 0 || row >= RowCount()) {
         anchorCell_[0] = anchorCell_[1] = -1;
         if (!shift) SelectRows(0, RowCount() - 1, kSelectOff, nullptr);
+        if (TrackRubberBand(h, v)) {
+            const RECT band = SelectionRect();
+            SelectRows(0, RowCount() - 1, shift ? kSelectToggleInRect : kSelectInRect, &band);
+        }
         return;
     }
     const uint32_t now = GetTickCount();
@@ -372,16 +514,6 @@ void CDisplayList::ClickCell(int h, int v, int32_t hit, int32_t row, int32_t col
     SelectRows(currentRow_, currentRow_, kSelectOnly, nullptr);
 }
 
-int32_t CDisplayList::HitTest(int, int, int32_t* row, int32_t* column, RECT* rect, int32_t* sourceRow,
-                              int32_t* sourceColumn) {
-    if (row) *row = -1;
-    if (column) *column = -1;
-    if (rect) *rect = RECT{};
-    if (sourceRow) *sourceRow = -1;
-    if (sourceColumn) *sourceColumn = -1;
-    return kHitNothing;
-}
-
 void CDisplayList::MouseDown(int h, int v) {
     int32_t row = -1, column = -1, sourceRow = -1, sourceColumn = -1;
     RECT rect{};
@@ -395,7 +527,11 @@ void CDisplayList::DoKey(int character, int keyCode) {
         DoCommand(110);
         return;
     case VK_END: case VK_HOME: case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
-        // Moving and nudging go by row positions, which the base list does not keep.
+        if (gControlDown) {
+            if (keyCode != VK_END && keyCode != VK_HOME) NudgeSelection(keyCode);
+        } else {
+            MoveCurrentInLayout(keyCode);
+        }
         return;
     default:
         break;
@@ -419,8 +555,8 @@ std::string CDisplayList::SelectionCountLine() { return SelectionCountText(rows_
 
 int CDisplayList::Idle() {
     if (selectionChanges_ == 0) return CPane::Idle();
+    ShowSelectionCount();
     selectionChanges_ = 0;
-    userSelection_ = false;
     return 1;
 }
 
@@ -431,6 +567,10 @@ int CDisplayList::DoCommand(int32_t command) {
         return 1;
     case 23:
         if (RowCount() > 0) SelectRows(0, RowCount() - 1, kSelectOn, nullptr);
+        return 1;
+    case 135:
+        if (gShiftDown && gControlDown) Arrange(displayMode_ == 1 ? 1 : 2);
+        else Arrange(3);
         return 1;
     case 608:
         SelectRows(0, RowCount() - 1, kSelectSimilar, nullptr);

@@ -130,6 +130,16 @@ const std::vector<int32_t>* CTableRowMap::RanksFor(const Ranked& ranked, int32_t
 }
 
 bool CTableRowMap::Resort(uint32_t sortColumn, int32_t groupColumn, bool showMembers, int32_t secondaryColumn) {
+    PrepareKeys(sortColumn, groupColumn, secondaryColumn);
+    return CRowMap::Resort(sortColumn, groupColumn, showMembers, secondaryColumn);
+}
+
+bool CTableRowMap::SortRanked(uint32_t sortColumn, int32_t secondaryColumn) {
+    PrepareKeys(sortColumn, -1, secondaryColumn);
+    return SortRows(sortColumn, secondaryColumn);
+}
+
+void CTableRowMap::PrepareKeys(uint32_t sortColumn, int32_t groupColumn, int32_t secondaryColumn) {
     CMemDataSource* source = MemSource();
     ready_ = false;
     if (source) {
@@ -159,8 +169,6 @@ bool CTableRowMap::Resort(uint32_t sortColumn, int32_t groupColumn, bool showMem
         }
         ready_ = true;
     }
-    const bool ok = CRowMap::Resort(sortColumn, groupColumn, showMembers, secondaryColumn);
-    return ok;
 }
 
 int32_t CTableRowMap::CompareRows(int32_t a, int32_t b) {

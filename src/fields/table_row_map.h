@@ -11,6 +11,8 @@
 class CTableRowMap : public CRowMap {
 public:
     bool Resort(uint32_t sortColumn, int32_t groupColumn, bool showMembers, int32_t secondaryColumn) override;
+    // Sorts the rows in the index (no rebuild from the source) on ranks computed once.
+    bool SortRanked(uint32_t sortColumn, int32_t secondaryColumn);
     int32_t CompareRows(int32_t rowA, int32_t rowB) override;
     int32_t CompareGroupKeys(int32_t rowA, int32_t rowB) override;
     int32_t CompareGroups(int32_t firstA, int32_t firstB) override;
@@ -28,6 +30,7 @@ private:
     CMemDataSource* MemSource() const;
     const std::vector<int32_t>* RanksFor(const Ranked& ranked, int32_t column) const;
     void Prepare(Ranked* ranked, int32_t column, int32_t rows);
+    void PrepareKeys(uint32_t sortColumn, int32_t groupColumn, int32_t secondaryColumn);
 
     Ranked sort_, secondary_, group_;
     std::vector<int64_t> groupKeys_;

@@ -55,17 +55,53 @@ bool UnitMatches(uint16_t pattern, uint16_t cell) {
     return lower && lower == cell;
 }
 
-bool CellContainsFilter(const char* cell, int32_t cellLength, const char* filter, int32_t filterLength) {
-    uint16_t c[kMatchUnits], f[kMatchUnits];
-    const int nc = Utf8ToUnits(cell, cellLength, c);
-    const int nf = Utf8ToUnits(filter, filterLength, f);
-    if (nf == 0) return true;
+bool UnitsContain(const uint16_t* c, int nc, const uint16_t* f, int nf) {
+    if (nf <= 0) return true;
     for (int at = 0; at + nf <= nc; ++at) {
         int k = 0;
         while (k < nf && UnitMatches(f[k], c[at + k])) ++k;
         if (k == nf) return true;
     }
     return false;
+}
+
+void PrepareAsciiFilter(const uint16_t* units, int count, AsciiFilter* filter) {
+    filter->usable = false;
+    filter->length = 0;
+    if (count <= 0 || count > kMatchUnits) return;
+    for (int k = 0; k < count; ++k) {
+        const uint16_t u = units[k];
+        if (u >= 0x80) return;
+        uint16_t alt = UpperOf(u);
+        if (!alt) alt = LowerOf(u);
+        filter->exact[k] = static_cast<uint8_t>(u);
+        filter->other[k] = static_cast<uint8_t>(alt ? alt : u);
+    }
+    filter->length = count;
+    filter->usable = true;
+}
+
+bool AsciiContains(const char* cell, int32_t cellLength, const AsciiFilter& filter) {
+    const int nf = filter.length;
+    if (nf <= 0) return true;
+    if (!cell) return false;
+    const int32_t n = cellLength > kMatchUnits ? kMatchUnits : cellLength;
+    const auto* c = reinterpret_cast<const uint8_t*>(cell);
+    const uint8_t f0 = filter.exact[0], a0 = filter.other[0];
+    for (int32_t at = 0; at + nf <= n; ++at) {
+        if (c[at] != f0 && c[at] != a0) continue;
+        int k = 1;
+        while (k < nf && (c[at + k] == filter.exact[k] || c[at + k] == filter.other[k])) ++k;
+        if (k == nf) return true;
+    }
+    return false;
+}
+
+bool CellContainsFilter(const char* cell, int32_t cellLength, const char* filter, int32_t filterLength) {
+    uint16_t c[kMatchUnits], f[kMatchUnits];
+    const int nc = Utf8ToUnits(cell, cellLength, c);
+    const int nf = Utf8ToUnits(filter, filterLength, f);
+    return UnitsContain(c, nc, f, nf);
 }
 
 int TypeAheadMatch(const char* cell, int32_t cellLength, const uint16_t* buffer, int bufferLength) {

@@ -14,6 +14,21 @@ int Utf8ToUnits(const char* text, int32_t length, uint16_t* units);
 // case (or, when it has no upper case, in lower case).
 bool UnitMatches(uint16_t pattern, uint16_t cell);
 
+// Whether code units contain the pattern's code units (matched as UnitMatches does).
+bool UnitsContain(const uint16_t* cell, int cellCount, const uint16_t* pattern, int patternCount);
+
+// A filter text of ASCII characters only, matched on the cell's bytes: ASCII units stand for
+// themselves in UTF-8 and no other unit matches an ASCII one, so the answer is the same as on
+// code units, without converting each cell.
+struct AsciiFilter {
+    bool usable = false;
+    int length = 0;
+    uint8_t exact[kMatchUnits] = {};
+    uint8_t other[kMatchUnits] = {};  // the case the filter's unit also matches
+};
+void PrepareAsciiFilter(const uint16_t* units, int count, AsciiFilter* filter);
+bool AsciiContains(const char* cell, int32_t cellLength, const AsciiFilter& filter);
+
 // Whether the cell's text contains the filter text (UTF-8 both).
 bool CellContainsFilter(const char* cell, int32_t cellLength, const char* filter, int32_t filterLength);
 

@@ -55,3 +55,34 @@ TEST(TableTextMatch, TypeAheadPrefixExactPauseAndLimit) {
     for (int i = 0; i < 45; ++i) buffer.Add('a', 201 + i, 30, false);
     EXPECT_EQ(buffer.Length(), 39);
 }
+
+TEST(TableTextMatch, AsciiFiltersOnBytesAnswerAsOnCodeUnits) {
+    const std::string beyond = std::string(254, 'x') + "ab";  // the match starts past 255 bytes' reach
+    const std::string within = std::string(253, 'x') + "ab";
+    struct Case {
+        std::string cell, filter;
+        bool contains;
+    } cases[] = {
+        {"xABy", "ab", true},     {"xaby", "AB", true},     {"caf\xc3\xa9 ab", "ab", true},
+        {"\xff" "ab", "AB", true}, {"\xff" "AB", "ab", true}, {"", "a", false},
+        {"a[b", "[", true},       {"ab", "abc", false},       {beyond, "ab", false},     {within, "ab", true},
+        {"Zebra", "z", true},     {"zebra", "Z", true},     {"12-34", "2-3", true},
+    };
+    for (const Case& c : cases) {
+        uint16_t units[kMatchUnits];
+        const int n = Utf8ToUnits(c.filter.data(), static_cast<int32_t>(c.filter.size()), units);
+        AsciiFilter filter;
+        PrepareAsciiFilter(units, n, &filter);
+        ASSERT_TRUE(filter.usable) << c.filter;
+        const int32_t length = static_cast<int32_t>(c.cell.size());
+        EXPECT_EQ(AsciiContains(c.cell.data(), length, filter), c.contains) << c.cell << " / " << c.filter;
+        EXPECT_EQ(CellContainsFilter(c.cell.data(), length, c.filter.data(), static_cast<int32_t>(c.filter.size())),
+                  c.contains)
+            << c.cell << " / " << c.filter;
+    }
+    uint16_t units[kMatchUnits];
+    const int n = Utf8ToUnits("\xc3\xa9", 2, units);
+    AsciiFilter accented;
+    PrepareAsciiFilter(units, n, &accented);
+    EXPECT_FALSE(accented.usable);
+}

@@ -4,6 +4,8 @@
 //
 //   qn-formview [--rez FILE]... [--size W H] (--form ID | --list) [--input SCRIPT]
 //               [--png OUT | --grab OUT] [--text OUT]
+//   qn-formview --table FILE [--sep tab|comma] [--sort COL[:desc]] [--group COL] [--filter TEXT]
+//               [--attrs N] ...: the file's table in a window of its own
 #include <cairo.h>
 
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
 #include "script.h"
+#include "table_window.h"
 #include "windows/application.h"
 #include "windows/form.h"
 #include "windows/form_template.h"
@@ -40,8 +43,10 @@ const char* kSelf = "qn-formview";
 int Usage() {
     std::fprintf(stderr,
                  "usage: %s [--rez FILE]... [--size W H] (--form ID | --list) [--input SCRIPT] "
-                 "[--png OUT | --grab OUT] [--text OUT]\n",
-                 kSelf);
+                 "[--png OUT | --grab OUT] [--text OUT]\n"
+                 "       %s --table FILE [--sep tab|comma] [--sort COL[:desc]] [--group COL] [--filter TEXT] "
+                 "[--attrs N] [--input SCRIPT] [--png OUT | --grab OUT] [--text OUT]\n",
+                 kSelf, kSelf);
     return 2;
 }
 
@@ -111,8 +116,12 @@ void Settle(ViewerApp* app) {
 }
 
 struct Target {
-    CFormWind* window;
+    CWind* window;
     HandlerRef ref;
+    CForm* GetForm() const {
+        auto* form = dynamic_cast<CFormWind*>(window);
+        return form ? form->GetForm() : nullptr;
+    }
     bool Alive() const { return ResolveHandlerRef(ref) != nullptr && window->GetHWND(); }
 };
 
@@ -120,7 +129,7 @@ struct Target {
 bool ScreenPoint(const Target& target, const ScriptPoint& p, POINT* out) {
     if (!target.Alive()) return false;
     if (p.boxId >= 0) {
-        CForm* form = target.window->GetForm();
+        CForm* form = target.GetForm();
         RECT r{};
         if (!form || !form->GetBoxBounds(static_cast<int16_t>(p.boxId), &r)) return false;
         POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -222,7 +231,12 @@ int main(int argc, char** argv) {
     long width = 1024, height = 768, formId = -1;
     bool list = false;
     std::string input, png, grab, text;
+    TableOptions table;
     for (int i = 1; i < argc; ++i) {
+        if (const int taken = ParseTableOption(argc, argv, &i, &table)) {
+            if (taken < 0) return Usage();
+            continue;
+        }
         const std::string a = argv[i];
         auto value = [&](std::string* out) {
             if (i + 1 >= argc) return false;
@@ -253,7 +267,8 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (list == (formId != -1)) return Usage();  // one of --form and --list
+    const bool tableMode = !table.file.empty();
+    if (int(list) + int(formId != -1) + int(tableMode) != 1) return Usage();  // one of --form, --list and --table
     if (!png.empty() && !grab.empty()) return Usage();
     if (rezFiles.size() > sizeof kRezLinks / sizeof kRezLinks[0]) {
         std::fprintf(stderr, "%s: at most %zu resource files\n", kSelf, sizeof kRezLinks / sizeof kRezLinks[0]);
@@ -334,15 +349,19 @@ int main(int argc, char** argv) {
     LoadWindowPlacementsFromBytes(nullptr, 0);
     app->DoCommand(133);  // no start-up splash
     Settle(app);
-    auto* window = new CFormWind();
+    CFormWind* formWindow = tableMode ? nullptr : new CFormWind();
+    CTableViewWind* tableWindow = tableMode ? new CTableViewWind() : nullptr;
+    CWind* window = formWindow ? static_cast<CWind*>(formWindow) : tableWindow;
     Target target{window, MakeHandlerRef(window)};
-    const int opened_status = window->Open(static_cast<int32_t>(formId));
+    std::string why;
+    const int opened_status = tableWindow ? tableWindow->Open(table, &why) : formWindow->Open(static_cast<int32_t>(formId));
     if (opened_status != 0) {
-        std::fprintf(stderr, "%s: form %d could not be opened (status %d)\n", kSelf, static_cast<int>(formId), opened_status);
-        status = 1;
+        if (tableWindow) std::fprintf(stderr, "%s: %s\n", kSelf, why.c_str());
+        else std::fprintf(stderr, "%s: form %d could not be opened (status %d)\n", kSelf, static_cast<int>(formId), opened_status);
+        status = opened_status == 2 ? 2 : 1;
     } else {
         Settle(app);
-        if (target.Alive() && window->GetForm()) window->GetForm()->Focus();
+        if (target.Alive() && target.GetForm()) target.GetForm()->Focus();
         Settle(app);
         if (!output) {
             app->Run();
@@ -370,7 +389,8 @@ int main(int argc, char** argv) {
         }
         if (status == 0 && !text.empty()) {
             FileSink sink;
-            if (target.Alive() && window->GetForm()) window->GetForm()->PrintContents(&sink);
+            if (target.Alive() && target.GetForm()) target.GetForm()->PrintContents(&sink);
+            else if (target.Alive() && tableWindow) tableWindow->Pane()->PrintContents(&sink);
             if (!WriteFile(text, sink.data)) {
                 std::fprintf(stderr, "%s: cannot write %s\n", kSelf, text.c_str());
                 status = 1;

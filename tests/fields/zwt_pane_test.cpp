@@ -1,0 +1,594 @@
+// Table panes: sorting by title clicks, grouping, the filter, type-ahead, keys, geometry and hit
+// testing, cell texts, column moves, scrolling, export and the factory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fields/mem_data_source.h"
+#include "fields/table_setup.h"
+#include "fields/zwt_pane.h"
+#include "graphics/controls/text_writer.h"
+#include "graphics/drawing/drawing_context.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ui/input.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/testhooks.h"
+#include "platform/ui/window.h"
+#include "runtime/objects/prop_list_stream.h"
+#include "runtime/objects/property_root.h"
+#include "runtime/recent_messages.h"
+#include "windows/command_handler.h"
+#include "windows/timer_task.h"
+#include "windows/view.h"
+
+namespace {
+
+class StringWriter : public CTextWriter {
+public:
+    StatusCode Write(const void* bytes, int32_t count) override {
+        text.append(static_cast<const char*>(bytes), static_cast<size_t>(count));
+        return 0;
+    }
+    std::string text;
+};
+
+class TablePaneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ShutdownWindowSystem();
+        InitWindowSystem(800, 600, true);
+        StartDrawingWithDefaults();
+        dc_ = CreateCompatibleDC(nullptr);
+        previous_ = SetCurrentDrawingContext(dc_);
+        gShiftDown = gControlDown = false;
+        gRightClick = false;
+        gMouseUpTicks = 0;
+        TableTypeAhead().Clear();
+    }
+    void TearDown() override {
+        gShiftDown = gControlDown = false;
+        SetCurrentDrawingContext(previous_);
+        DeleteDC(dc_);
+        ShutdownWindowSystem();
+    }
+    // Loads the rows and shows `columns` data-source columns in a 400 x 300 pane.
+    void Load(const std::string& text, int32_t columns, int32_t attrs = 11) {
+        MemHandle h = 0;
+        ASSERT_EQ(HandleFromBytes(text.data(), &h, static_cast<uint32_t>(text.size())), 0);
+        ASSERT_EQ(source.LoadText(&h, '\t'), 0);
+        const RECT frame{0, 0, 600, 500};
+        ASSERT_EQ(parent.Create(&frame, 1, 0, nullptr, nullptr, false), 0);
+        ASSERT_EQ(pane.CreateWithDataSource(RECT{0, 0, 400, 300}, &parent, nullptr, &source, attrs), 0);
+        pane.SetColumnCount(columns);
+        pane.SyncWithSource();
+    }
+    // Column 0 of every row in display order.
+    std::vector<std::string> Firsts(int32_t column = 0) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < pane.RowCount(); i++) out.push_back(pane.CellText(pane.RowIndex()->GetRowId(i), column));
+        return out;
+    }
+    std::vector<int32_t> Ids() {
+        std::vector<int32_t> out;
+        for (int32_t i = 0; i < pane.RowCount(); i++) out.push_back(pane.RowIndex()->GetRowId(i));
+        return out;
+    }
+    void ClickTitle(int32_t column, bool control = false) {
+        gControlDown = control;
+        const int32_t ds = column < 0 ? -1 : pane.GetColumn(column)->dataSourceColumn_;
+        pane.ClickCell(10, 2, kHitPart, -1, column, -1, ds);
+        gControlDown = false;
+    }
+    HDC dc_ = nullptr;
+    HDC previous_ = nullptr;
+    CMemDataSource source;
+    CWin parent;
+    CZwtPane pane;
+};
+
+TEST_F(TablePaneTest, TitleClicksSortAscendingThenDescendingAndTheCornerRestoresSourceOrder) {
+    Load("$a\tb\ncarol\t1\nalice\t2\nbob\t3\n", 2);
+    ClickTitle(0);
+    EXPECT_EQ(Firsts(), (std::vector<std::string>{"alice", "bob", "carol"}));
+    ClickTitle(0);
+    EXPECT_EQ(Firsts(), (std::vector<std::string>{"carol", "bob", "alice"}));
+    ClickTitle(-1);  // the row-title corner
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 1, 2}));
+    // A descending-first column starts descending.
+    pane.GetColumn(1)->descendingFirst_ = 1;
+    ClickTitle(1);
+    EXPECT_EQ(Firsts(1), (std::vector<std::string>{"3", "2", "1"}));
+}
+
+TEST_F(TablePaneTest, EqualCellsKeepSourceOrderAscendingAndReverseItDescending) {
+    Load("x\tb\ny\ta\nz\tb\nw\ta\n", 2);
+    pane.SetSortColumn(1, false, 0);  // secondary 0: never used
+    pane.Resort();
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 3, 0, 2}));
+    pane.SetSortColumn(1, true, 0);
+    pane.Resort();
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{2, 0, 3, 1}));
+}
+
+TEST_F(TablePaneTest, ControlClickGroupsBeforeTheColumnAndOnTheGroupTitleUngroups) {
+    Load("a\tx\nb\ty\nc\tx\nd\ty\ne\tz\n", 2);
+    ClickTitle(1, true);
+    ASSERT_EQ(pane.GetColumnCount(), 3);
+    EXPECT_EQ(pane.GetColumn(1)->dataSourceColumn_, kGroupDataSourceColumn);
+    EXPECT_EQ(pane.GetColumn(2)->dataSourceColumn_, 1);
+    EXPECT_EQ(pane.groupSortKeyDSCol_, 1);
+    // Groups x (a, c), y (b, d) and z (e), members after their headers.
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 2, 1, 3, 4}));
+    EXPECT_EQ(pane.RowIndex()->RowLevel(1, 0, false), 1);
+    EXPECT_EQ(pane.RowIndex()->RowGroupState(0, 0, false), 2);
+    // A press on a header's group cell collapses the group, another expands it.
+    pane.ClickCell(5, pane.xTitleHeight_ + 2, kHitPart, 0, 1, 0, kGroupDataSourceColumn);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 1, 3, 4}));
+    pane.ClickCell(5, pane.xTitleHeight_ + 2, kHitPart, 0, 1, 0, kGroupDataSourceColumn);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 2, 1, 3, 4}));
+    ClickTitle(1, true);  // the group column's own title now
+    EXPECT_EQ(pane.GetColumnCount(), 2);
+    EXPECT_EQ(pane.groupSortKeyDSCol_, -1);
+    EXPECT_EQ(pane.RowCount(), 5);
+}
+
+TEST_F(TablePaneTest, TheGroupTitleCollapsesEveryGroupAndAHeaderExpandsInSortOrder) {
+    Load("e\tx\nb\ty\nd\tx\na\tx\nc\ty\n", 2);
+    pane.SetSortColumn(0, true, 0);
+    ClickTitle(1, true);  // group by column 1: x (e, d, a) and y (c, b), descending
+    EXPECT_EQ(Firsts(), (std::vector<std::string>{"e", "d", "a", "c", "b"}));
+    ClickTitle(1);  // the group column's title: collapse all
+    EXPECT_EQ(Firsts(), (std::vector<std::string>{"e", "c"}));
+    EXPECT_EQ(pane.RowIndex()->RowGroupState(1, 0, false), 1);
+    pane.anchorRow_ = pane.currentRow_ = 1;
+    pane.ToggleOutline(0, 1);
+    EXPECT_EQ(Firsts(), (std::vector<std::string>{"e", "d", "a", "c"}));
+    EXPECT_EQ(pane.RowIndex()->RowLevel(1, 0, false), 1);
+    EXPECT_EQ(pane.RowIndex()->RowGroupState(0, 0, false), 2);
+    EXPECT_EQ(pane.anchorRow_, 3);  // still on "c"
+    pane.ToggleOutline(0, 1);
+    EXPECT_EQ(Firsts(), (std::vector<std::string>{"e", "c"}));
+    EXPECT_EQ(pane.anchorRow_, 1);
+}
+
+TEST_F(TablePaneTest, FilterOnALargeGroupedTableStaysGroupedAndFiltered) {
+    std::string text;
+    for (int i = 0; i < 5000; i++)
+        text += (i % 10 == 0 ? "keep" : "drop") + std::to_string(i) + "\tg" + std::to_string(i % 3) + "\n";
+    Load(text, 2);
+    pane.SetGroupSortColumn(1);
+    const unsigned char filter[] = "\x04keep";
+    gEventValue = reinterpret_cast<intptr_t>(filter);
+    pane.DoCommand(620);
+    gEventValue = 0;
+    EXPECT_EQ(pane.groupSortKeyDSCol_, 1);
+    EXPECT_EQ(pane.RowCount(), 500);
+    int headers = 0;
+    for (int32_t i = 0; i < pane.RowCount(); i++) {
+        EXPECT_EQ(pane.CellText(pane.RowIndex()->GetRowId(i), 0).substr(0, 4), "keep");
+        if (pane.RowIndex()->RowLevel(i, 0, false) == 0) headers++;
+    }
+    EXPECT_EQ(headers, 3);
+    pane.DoCommand(621);
+    EXPECT_EQ(pane.RowCount(), 5000);
+}
+
+TEST_F(TablePaneTest, FilterMatchesShownColumnsIgnoringTheFiltersCase) {
+    Load("xABy\tq\nnone\tab\nplain\tz\n", 1);  // column 1 is not shown
+    const unsigned char filter[] = "\x02" "ab";
+    pane.SetFilterText(filter);
+    EXPECT_TRUE(pane.RowMatchesFilter(0));
+    EXPECT_FALSE(pane.RowMatchesFilter(1));
+    EXPECT_FALSE(pane.RowMatchesFilter(2));
+    EXPECT_TRUE(pane.IncludeRow(-1));
+    pane.SyncWithSource();
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0}));
+}
+
+TEST_F(TablePaneTest, TypeAheadFindsPrefixThenExactMatchAndStartsAfreshAfterAPause) {
+    Load("apple\nbell\nbeta\nbe\nbox\n", 1);
+    const uint32_t pause = 200;
+    EXPECT_EQ(pane.TypeAheadFind('b', 1000, 1), 1);
+    // "be": the exact row 3 wins over the earlier "bell".
+    EXPECT_EQ(pane.TypeAheadFind('e', 1001, 1), 3);
+    EXPECT_EQ(pane.currentRow_, 3);
+    EXPECT_EQ(pane.RowIndex()->GetSelectedCount(), 1);
+    EXPECT_TRUE(pane.RowIndex()->RowSelected(3, 0, false));
+    // After a pause "a" starts a new search.
+    EXPECT_EQ(pane.TypeAheadFind('a', 1001 + pause + 100, 1), 0);
+    // Typed through the key handler: characters above 32.
+    TableTypeAhead().Clear();
+    gEventTicks = 5000;
+    pane.HandleKey('b', 0);
+    pane.HandleKey('o', 0);
+    EXPECT_EQ(pane.currentRow_, 4);
+}
+
+TEST_F(TablePaneTest, KeysMoveTheCurrentRowAndShiftExtends) {
+    Load("a\nb\nc\nd\ne\n", 1);
+    pane.DoKey(0, VK_HOME);
+    pane.DoKey(0, VK_DOWN);
+    EXPECT_EQ(pane.currentRow_, 1);
+    gShiftDown = true;
+    pane.DoKey(0, VK_DOWN);
+    pane.DoKey(0, VK_DOWN);
+    gShiftDown = false;
+    EXPECT_EQ(pane.RowIndex()->GetSelectedCount(), 3);
+    pane.DoKey(0, VK_END);
+    EXPECT_EQ(pane.currentRow_, 4);
+    EXPECT_EQ(pane.RowIndex()->GetSelectedCount(), 1);
+    pane.DoKey(0, VK_UP);
+    EXPECT_EQ(pane.currentRow_, 3);
+}
+
+TEST_F(TablePaneTest, LeftAndRightOpenAndCloseGroupsOrScrollAColumn) {
+    Load("a\tx\nb\tx\nc\ty\n", 2);
+    pane.SetGroupSortColumn(1);  // x: a (header), b; y: c
+    ASSERT_EQ(Ids(), (std::vector<int32_t>{0, 1, 2}));
+    pane.SelectRow(1, true, true, false);
+    pane.DoKey(0, VK_LEFT);  // a member: up to its header
+    EXPECT_EQ(pane.currentRow_, 0);
+    pane.DoKey(0, VK_LEFT);  // an expanded header: collapses
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 2}));
+    pane.DoKey(0, VK_RIGHT);  // a collapsed header: expands
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 1, 2}));
+    pane.DoKey(0, VK_RIGHT);  // an expanded header: down to its first member
+    EXPECT_EQ(pane.currentRow_, 1);
+    // Without groups, Right and Left scroll one column while there is one to scroll.
+    pane.SetGroupSortColumn(-1);
+    pane.SetColumnCount(8);
+    pane.AdjustScrollBars();
+    ASSERT_GT(pane.LastFirstColumn(), 0);
+    pane.DoKey(0, VK_RIGHT);
+    EXPECT_EQ(pane.FirstVisibleColumn(), 1);
+    pane.DoKey(0, VK_LEFT);
+    EXPECT_EQ(pane.FirstVisibleColumn(), 0);
+    // Command 620 does nothing in free layout.
+    pane.displayMode_ = 1;
+    const unsigned char filter[] = "\x01" "c";
+    gEventValue = reinterpret_cast<intptr_t>(filter);
+    pane.DoCommand(620);
+    gEventValue = 0;
+    EXPECT_FALSE(pane.HasFilter());
+    pane.displayMode_ = 0;
+}
+
+TEST_F(TablePaneTest, TheLastColumnStretchesAndTitleEdgesAreHitTwoPixelsOut) {
+    Load("ab\tcd\nef\tgh\n", 2);
+    RECT last{};
+    ASSERT_TRUE(pane.GetRowRect(0, 1, &last, false));
+    EXPECT_EQ(last.left, 80);
+    EXPECT_EQ(last.right, 400);
+    int32_t row = -9, column = -9, sourceRow = -9, sourceColumn = -9;
+    RECT cell{};
+    const int dataY = pane.xTitleHeight_ + 2;
+    EXPECT_EQ(pane.HitTest(85, dataY, &row, &column, &cell, &sourceRow, &sourceColumn), kHitPart);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(sourceRow, 0);
+    // Right of the last column's text: no cell.
+    EXPECT_EQ(pane.HitTest(300, dataY, &row, &column, &cell, &sourceRow, &sourceColumn), kHitNothing);
+    // Two pixels right of the first title's edge: an edge hit on the first column.
+    EXPECT_EQ(pane.HitTest(82, 2, &row, &column, &cell, &sourceRow, &sourceColumn), kHitEdge);
+    EXPECT_EQ(row, -1);
+    EXPECT_EQ(column, 0);
+    // The 3 pixels above the title row's bottom belong to the first data row.
+    pane.HitTest(10, pane.xTitleHeight_ - 2, &row, &column, &cell, &sourceRow, &sourceColumn);
+    EXPECT_EQ(row, 0);
+    // Past the last row.
+    EXPECT_EQ(pane.HitTest(10, 290, &row, &column, &cell, &sourceRow, &sourceColumn), kHitNothing);
+    EXPECT_EQ(sourceRow, -1);
+}
+
+TEST_F(TablePaneTest, SortMarkNeedsATitleWiderThanTwelvePixels) {
+    Load("a\tb\n", 2);
+    pane.SetSortColumn(0, false, 0);
+    RECT mark{};
+    EXPECT_FALSE(pane.SortMarkRect(0, RECT{0, 0, 12, 20}, &mark));
+    ASSERT_TRUE(pane.SortMarkRect(0, RECT{0, 0, 13, 20}, &mark));
+    EXPECT_EQ(mark.left, 1);
+    EXPECT_EQ(mark.right, 13);
+    EXPECT_FALSE(pane.SortMarkRect(1, RECT{0, 0, 80, 20}, &mark));
+}
+
+TEST_F(TablePaneTest, CellTextsOfDatesAndLineEnds) {
+    EXPECT_EQ(CellDisplayText(kColumnDate, nullptr, 0, true, 3599, false), "-");
+    const std::string date = CellDisplayText(kColumnDate, nullptr, 0, true, 3600, false);
+    EXPECT_NE(date, "-");
+    EXPECT_NE(date.find('/'), std::string::npos);
+    EXPECT_NE(date.find(':'), std::string::npos);
+    EXPECT_EQ(CellDisplayText(kColumnText, "a\rb\nc", 5, false, 0, false), "a/b/c");
+    EXPECT_EQ(CellDisplayText(kColumnText, "a\rb", 3, false, 0, true), "a\rb");
+    const std::string longText(1500, 'x');
+    EXPECT_EQ(CellDisplayText(kColumnText, longText.data(), 1500, false, 0, false).size(), 1000u);
+    // A date column whose source has no unsigned value shows the text.
+    EXPECT_EQ(CellDisplayText(kColumnDate, "soon", 4, false, 0, false), "soon");
+}
+
+TEST_F(TablePaneTest, DraggingTheThirdColumnOntoTheFirstPutsItFirst) {
+    Load("a\tb\tc\td\te\n", 5);
+    auto order = [&] {
+        std::vector<int32_t> o;
+        for (int32_t i = 0; i < pane.GetColumnCount(); i++) o.push_back(pane.GetColumn(i)->dataSourceColumn_);
+        return o;
+    };
+    EXPECT_FALSE(pane.MoveColumnTo(2, 2));
+    EXPECT_FALSE(pane.MoveColumnTo(2, 3));
+    EXPECT_EQ(order(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(pane.MoveColumnTo(2, 0));
+    EXPECT_EQ(order(), (std::vector<int32_t>{2, 0, 1, 3, 4}));
+    EXPECT_TRUE(pane.MoveColumnTo(0, 5));  // after the last
+    EXPECT_EQ(order(), (std::vector<int32_t>{0, 1, 3, 4, 2}));
+}
+
+TEST_F(TablePaneTest, TitlesDraggedWithTheButtonDownMoveAndResizeColumns) {
+    Load("a\tb\tc\td\n", 4);
+    auto screen = [&](int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(pane.GetHWND(), &p);
+        return p;
+    };
+    const int y = 5;
+    // Pressed on the third title, dragged sideways onto the first, released there.
+    POINT a = screen(170, y), b = screen(20, y), c = screen(10, y);
+    qnui::ScriptPointer({{a.x, a.y, true, false, 2}, {b.x, b.y, true, false, 3}, {c.x, c.y, false, false, 1}});
+    pane.ClickCell(170, y, kHitPart, -1, 2, -1, 2);
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < pane.GetColumnCount(); i++) order.push_back(pane.GetColumn(i)->dataSourceColumn_);
+    EXPECT_EQ(order, (std::vector<int32_t>{2, 0, 1, 3}));
+    EXPECT_EQ(pane.sortOnDSCol_, 0x7FFFFFFF);  // a moved title does not sort
+    // An edge press drags the first column's right edge from 80 to 120.
+    a = screen(80, y);
+    b = screen(120, y);
+    qnui::ScriptPointer({{a.x, a.y, true, false, 2}, {b.x, b.y, true, false, 3}, {b.x, b.y, false, false, 1}});
+    pane.ClickCell(80, y, kHitEdge, -1, 0, -1, 2);
+    EXPECT_EQ(pane.GetColumn(0)->width_, 120);
+    // A right-button press on a title only records it as the anchor cell.
+    gRightClick = true;
+    pane.ClickCell(100, y, kHitPart, -1, 1, -1, 0);
+    gRightClick = false;
+    EXPECT_EQ(pane.anchorCell_[0], -1);
+    EXPECT_EQ(pane.anchorCell_[1], 1);
+    EXPECT_EQ(pane.sortOnDSCol_, 0x7FFFFFFF);
+}
+
+TEST_F(TablePaneTest, ARubberBandFromOutsideTheCellsSelectsTheRowsItSpans) {
+    Load("a\t1\nb\t2\nc\t3\nd\t4\ne\t5\nf\t6\n", 2);
+    auto rowY = [&](int row) { return pane.xTitleHeight_ + row * pane.xRowHeight_ + 3; };
+    POINT a{300, rowY(1)}, b{85, rowY(4)};
+    ClientToScreen(pane.GetHWND(), &a);
+    ClientToScreen(pane.GetHWND(), &b);
+    qnui::ScriptPointer({{a.x, a.y, true, false, 2}, {b.x, b.y, true, false, 3}, {b.x, b.y, false, false, 1}});
+    int32_t row = -1, column = -1, sourceRow = -1, sourceColumn = -1;
+    RECT cell{};
+    const int32_t hit = pane.HitTest(300, rowY(1), &row, &column, &cell, &sourceRow, &sourceColumn);
+    ASSERT_EQ(hit, kHitNothing);  // right of the last column's text
+    pane.ClickCell(300, rowY(1), hit, row, column, sourceRow, sourceColumn);
+    std::vector<int32_t> selected;
+    for (int32_t i = 0; i < pane.RowCount(); i++)
+        if (pane.RowIndex()->RowSelected(i, 0, false)) selected.push_back(i);
+    EXPECT_EQ(selected, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(pane.currentRow_, 1);
+    EXPECT_EQ(pane.anchorRow_, 4);
+    // A press within 20 pixels of the right edge counts as outside: it only deselects.
+    pane.ClickCell(390, rowY(2), kHitPart, 2, 1, 2, 1);
+    EXPECT_EQ(pane.RowIndex()->GetSelectedCount(), 0);
+    EXPECT_EQ(pane.anchorCell_[0], -1);
+}
+
+TEST_F(TablePaneTest, TipsShowTitlesAndCutOffCells) {
+    Load("$Name\tNote\na text far too long for its column\tshort\n", 2);
+    auto* hover = new CHoverHelpWind();
+    ASSERT_EQ(hover->CreateHover(), 0);
+    gHoverHelp = hover;
+    const int y = pane.xTitleHeight_ + 3;
+    pane.AdjustCursor(10, y);
+    EXPECT_EQ(gHoverHelp->Text(), "a text far too long for its column");
+    pane.AdjustCursor(100, 4);  // the second title: the source's column name
+    EXPECT_EQ(gHoverHelp->Text(), "Note");
+    const std::string before = gHoverHelp->Text();
+    pane.AdjustCursor(84, y);  // "short" fits its cell: no new tip
+    EXPECT_EQ(gHoverHelp->Text(), before);
+    hover->Dispose();
+    EXPECT_EQ(gHoverHelp, nullptr);
+}
+
+TEST_F(TablePaneTest, ARubberBandDraggedBelowThePaneScrollsAndKeepsItsPressRow) {
+    std::string text;
+    for (int i = 0; i < 100; i++) text += "r" + std::to_string(i) + "\tv\n";
+    Load(text, 2);
+    auto rowY = [&](int row) { return pane.xTitleHeight_ + row * pane.xRowHeight_ + 3; };
+    POINT a{300, rowY(1)}, below{300, 320}, back{85, rowY(2)};
+    for (POINT* p : {&a, &below, &back}) ClientToScreen(pane.GetHWND(), p);
+    qnui::ScriptPointer({{a.x, a.y, true, false, 2}, {below.x, below.y, true, false, 5},
+                         {back.x, back.y, true, false, 2}, {back.x, back.y, false, false, 1}});
+    pane.ClickCell(300, rowY(1), kHitNothing, 1, 1, 1, 1);
+    const int32_t first = pane.FirstVisibleRow();
+    ASSERT_GT(first, 0);  // the drag below the pane scrolled it
+    std::vector<int32_t> selected;
+    for (int32_t i = 0; i < pane.RowCount(); i++)
+        if (pane.RowIndex()->RowSelected(i, 0, false)) selected.push_back(i);
+    ASSERT_FALSE(selected.empty());
+    EXPECT_EQ(selected.front(), 1);
+    EXPECT_EQ(selected.back(), first + 2);
+    EXPECT_EQ(static_cast<int32_t>(selected.size()), first + 2);
+}
+
+TEST_F(TablePaneTest, FindNextSearchesOnFromTheRowAfterTheCurrentOne) {
+    Load("bat\ncat\nbag\nbee\n", 1);
+    gEventValue = 'b';
+    pane.DoCommand(297);  // a search started afresh with "b"
+    gEventValue = 0;
+    EXPECT_EQ(pane.currentRow_, 0);
+    pane.DoCommand(146);
+    EXPECT_EQ(pane.currentRow_, 2);
+    pane.DoCommand(146);
+    EXPECT_EQ(pane.currentRow_, 3);
+    pane.DoCommand(146);  // no wrap-around: nothing changes
+    EXPECT_EQ(pane.currentRow_, 3);
+}
+
+TEST_F(TablePaneTest, VariableHeightsGrowARowForLongTextAndResizingRemeasures) {
+    Load("one two three four five six seven eight nine ten\tx\nshort\ty\n", 2,
+         kTableColumnTitles | kTableVariableHeights);
+    const int32_t tall = pane.GetRowHeight(0);
+    const int32_t single = pane.GetRowHeight(1);  // one line of text and 3 pixels
+    EXPECT_GE(single, pane.xRowHeight_);
+    EXPECT_GT(tall, single);
+    RECT band{};
+    ASSERT_TRUE(pane.GetRowRect(1, -2, &band, true));
+    EXPECT_EQ(band.top, pane.xTitleHeight_ + tall);
+    EXPECT_EQ(pane.RowAtY(pane.xTitleHeight_ + tall + 1, nullptr), 1);
+    POINT a{80, 5}, b{380, 5};
+    ClientToScreen(pane.GetHWND(), &a);
+    ClientToScreen(pane.GetHWND(), &b);
+    qnui::ScriptPointer({{a.x, a.y, true, false, 2}, {b.x, b.y, true, false, 2}, {b.x, b.y, false, false, 1}});
+    pane.ClickCell(80, 5, kHitEdge, -1, 0, -1, 0);
+    EXPECT_EQ(pane.GetColumn(0)->width_, 380);
+    EXPECT_EQ(pane.GetRowHeight(0), single);
+}
+
+TEST_F(TablePaneTest, ColumnsInsertDeleteAndOutOfRangeLogs) {
+    Load("a\tb\n", 2);
+    ClearRecentMessages();
+    SetRecentMessageRecording(true);
+    EXPECT_EQ(pane.DeleteColumn(-1), nullptr);
+    pane.RedrawRowNow(0, false, 7);
+    std::string log;
+    for (uint32_t n = GetFirstKeptLineNumber(); n < GetFirstKeptLineNumber() + GetKeptLineCount(); ++n)
+        if (const char* line = GetRecentLine(n)) log += line;
+    SetRecentMessageRecording(false);
+    EXPECT_NE(log.find("CZwtPane::DeleteColumn -1 Out of range"), std::string::npos) << log;
+    EXPECT_NE(log.find("CZwtPane::RedrawRowNow invalid UpdateMethod 7"), std::string::npos) << log;
+    EXPECT_EQ(pane.GetColumnCount(), 2);
+    auto* column = new CZwtColumn();
+    EXPECT_EQ(pane.InsertColumn(&column, 5), -1);
+    EXPECT_NE(column, nullptr);
+    EXPECT_EQ(pane.InsertColumn(&column, 0), 0);
+    EXPECT_EQ(column, nullptr);
+    CZwtColumn* taken = pane.DeleteColumn(0);
+    ASSERT_NE(taken, nullptr);
+    delete taken;
+    CPropertyRoot* notColumn = new CZwtPane();
+    EXPECT_EQ(pane.AddChildObject(&notColumn), 4804);
+    delete notColumn;
+}
+
+TEST_F(TablePaneTest, ScrollingIsByRowsAndColumnsWithinTheirLimits) {
+    std::string text;
+    for (int i = 0; i < 100; i++) text += "r" + std::to_string(i) + "\ta\tb\tc\td\te\tf\n";
+    Load(text, 7);
+    pane.AdjustScrollBars();
+    // 320 pixels after the titles hold 4 of the 7 columns at the end: the first can go to 3.
+    EXPECT_EQ(pane.LastFirstColumn(), 3);
+    pane.ScrollTo(10, 50);
+    EXPECT_EQ(pane.FirstVisibleColumn(), 3);
+    EXPECT_EQ(pane.FirstVisibleRow(), 50);
+    RECT band{};
+    ASSERT_TRUE(pane.GetRowRect(50, -2, &band, true));
+    EXPECT_EQ(band.top, pane.xTitleHeight_);
+    EXPECT_FALSE(pane.GetRowRect(49, -2, &band, true));
+    ASSERT_TRUE(pane.GetRowRect(49, -2, &band, false));
+    EXPECT_EQ(band.bottom, pane.xTitleHeight_);
+    EXPECT_EQ(pane.RowAtY(pane.xTitleHeight_ + pane.xRowHeight_, nullptr), 51);
+    // Selecting a row below the pane scrolls it into view.
+    pane.SelectRow(99, true, true, true);
+    ASSERT_TRUE(pane.GetRowRect(99, -2, &band, true));
+    EXPECT_LE(band.bottom, 300);
+    pane.ScrollTo(-5, -5);
+    EXPECT_EQ(pane.FirstVisibleRow(), 0);
+    EXPECT_EQ(pane.FirstVisibleColumn(), 0);
+    // Scroll commands and scroll-bar messages move by rows, pages of rows and columns.
+    pane.DoCommand(85);
+    EXPECT_EQ(pane.FirstVisibleRow(), 1);
+    int line = 0, page = 0;
+    pane.GetScrollLimits(1, &line, &page);
+    EXPECT_EQ(line, 1);
+    pane.DoCommand(87);
+    EXPECT_EQ(pane.FirstVisibleRow(), 1 + page);
+    SendMessageW(pane.GetHWND(), WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(pane.FirstVisibleRow(), page);
+    SendMessageW(pane.GetHWND(), WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(pane.FirstVisibleColumn(), 1);
+    pane.DoCommand(88);
+    EXPECT_EQ(pane.FirstVisibleRow(), 0);
+    RECT range{};
+    pane.GetVisibleCellRange(&range);
+    EXPECT_EQ(range.left, 1);
+    EXPECT_EQ(range.top, 0);
+    EXPECT_EQ(range.bottom, page);
+    SIZE size{};
+    pane.GetContentSizeInPixels(&size);
+    EXPECT_EQ(size.cx, 7 * 80);
+    EXPECT_EQ(size.cy, pane.xTitleHeight_ + 100 * pane.xRowHeight_);
+}
+
+TEST_F(TablePaneTest, ExportWritesEveryCellWithATabAndEveryRowWithALineEnd) {
+    Load("b\t2\na\t1\n", 2);
+    ClickTitle(0);
+    StringWriter writer;
+    EXPECT_EQ(pane.ExportText(&writer), 0);
+    EXPECT_EQ(writer.text, "a\t1\t\r\nb\t2\t\r\n");
+    CZwtPane empty;
+    EXPECT_EQ(empty.ExportText(&writer), 6001);
+}
+
+TEST_F(TablePaneTest, CommandsToggleAttributesAndFontSetsRowAndTitleHeights) {
+    Load("a\n", 1, 0);
+    EXPECT_EQ(pane.xTitleHeight_, 0);
+    EXPECT_EQ(pane.rowTitleWidth_, 0);
+    EXPECT_GT(pane.xRowHeight_, 2);
+    pane.DoCommand(604);
+    pane.DoCommand(603);
+    EXPECT_EQ(pane.GetTableAttrs(), kTableColumnTitles | kTableRowTitles);
+    EXPECT_EQ(pane.xTitleHeight_, pane.xRowHeight_);
+    EXPECT_EQ(pane.rowTitleWidth_, 3 * pane.Metrics().widMax);
+    pane.DoCommand(601);
+    pane.DoCommand(602);
+    EXPECT_EQ(pane.GetTableAttrs(), 15);
+}
+
+TEST_F(TablePaneTest, PropertiesAndColumnsGoThroughAStream) {
+    InstallTableClassFactories();
+    Load("a\tb\tc\n", 3);
+    pane.GetColumn(1)->width_ = 123;
+    const unsigned char title[] = "\x04" "Size";
+    pane.GetColumn(1)->SetTitle(title);
+    pane.SetSortColumn(2, true, 1);
+    CPropListStream stream;
+    ASSERT_EQ(pane.WriteProperties(&stream), 0);
+    CZwtPane copy;
+    ASSERT_EQ(copy.LoadFromStream(&stream), 0);
+    ASSERT_EQ(copy.GetColumnCount(), 3);
+    EXPECT_EQ(copy.GetColumn(1)->width_, 123);
+    unsigned char read[256] = {0};
+    copy.GetColumn(1)->GetTitle(read);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read + 1), read[0]), "Size");
+    EXPECT_EQ(copy.GetColumn(2)->dataSourceColumn_, 2);
+    EXPECT_EQ(static_cast<uint32_t>(copy.sortOnDSCol_), 0x80000002u);
+    EXPECT_EQ(copy.secondarySortOnDSCol_, 1);
+    EXPECT_EQ(copy.GetTableAttrs(), 11);
+    EXPECT_EQ(copy.xRowHeight_, pane.xRowHeight_);
+}
+
+TEST_F(TablePaneTest, FactoryMakesATablePaneWithItsProperties) {
+    InstallTableClassFactories();
+    CPropertyRoot* made = CreateObjectById(kZwtPaneClassId);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsClass(kZwtPaneClassId));
+    EXPECT_TRUE(made->IsClass(kDisplayListClassId));
+    std::vector<std::string> names;
+    for (const PropertyTableEntry* e = made->GetPropertyTable(); e->name[0]; e++) names.push_back(e->name);
+    ASSERT_GE(names.size(), 19u);
+    EXPECT_EQ(names[0], "CZwtPane");
+    EXPECT_EQ(names[1], "XRowHeight");
+    EXPECT_EQ(names[4], "DisplayMode");
+    EXPECT_EQ(names[17], "SecondarySortOnDSCol");
+    EXPECT_EQ(names[18], "CPane");
+    auto* pane = static_cast<CZwtPane*>(made);
+    EXPECT_EQ(pane->sortOnDSCol_, 0x7FFFFFFF);
+    EXPECT_EQ(pane->groupSortKeyDSCol_, -1);
+    delete made;
+}
+
+}  // namespace
