@@ -15,6 +15,7 @@
 #include "data/data_hooks.h"
 #include "diagnostics/base/clock.h"
 #include "diagnostics/crash/crash_handler.h"
+#include "fields/status_nav_bars.h"
 #include "fields/table_setup.h"
 #include "fields/text_fields.h"
 #include "files/runtime_file_hooks.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     InstallWindowLayerHooks();
     // Forms build real text fields, buttons and table columns instead of their stand-ins.
     InstallTextFieldFactories();
+    InstallBarFormFactories();
     InstallTableClassFactories();
     // Windows saved as text are written through the controls layer's file writer.
     InstallTextWriterHooks();

@@ -2,7 +2,7 @@
 // opens its windows, runs an input script against it and writes the screen, the window as the
 // display shows it, or the window's text export.
 //
-//   qn-formview [--rez FILE]... [--size W H] (--form ID | --list) [--input SCRIPT]
+//   qn-formview [--rez FILE]... [--size W H] (--form ID | --list) [--bar POS:ID]... [--input SCRIPT]
 //               [--png OUT | --grab OUT] [--text OUT]
 #include <cairo.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fields/status_nav_bars.h"
 #include "fields/text_fields.h"
 #include "files/resources/resource_chain.h"
 #include "files/runtime_file_hooks.h"
@@ -38,7 +39,7 @@ const char* kSelf = "qn-formview";
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: %s [--rez FILE]... [--size W H] (--form ID | --list) [--input SCRIPT] "
+                 "usage: %s [--rez FILE]... [--size W H] (--form ID | --list) [--bar POS:ID]... [--input SCRIPT] "
                  "[--png OUT | --grab OUT] [--text OUT]\n",
                  kSelf);
     return 2;
@@ -54,6 +55,22 @@ bool ParseInt(const char* text, long min, long max, long* out) {
 
 // The links searched before the program's own resources, in the order the files are given.
 const int kRezLinks[] = {kLinkFirstApp, kLinkSecondApp, kLinkSecondExtra, kLinkFirstExtra, kLinkSpare};
+
+// A bar to open after the form: POS 0-3 and a template id above 0.
+struct BarArgument {
+    int position;
+    int32_t formId;
+};
+
+bool ParseBar(const std::string& text, BarArgument* out) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    long position = 0, id = 0;
+    if (!ParseInt(text.substr(0, colon).c_str(), 0, 3, &position) || !ParseInt(text.substr(colon + 1).c_str(), 1, 32767, &id))
+        return false;
+    *out = BarArgument{static_cast<int>(position), static_cast<int32_t>(id)};
+    return true;
+}
 
 int ListTemplates() {
     std::map<int32_t, std::string> found;
@@ -221,6 +238,7 @@ int main(int argc, char** argv) {
     long width = 1024, height = 768, formId = -1;
     bool list = false;
     std::string input, png, grab, text;
+    std::vector<BarArgument> bars;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string* out) {
@@ -238,6 +256,10 @@ int main(int argc, char** argv) {
             i += 2;
         } else if (a == "--form") {
             if (!value(&v) || !ParseInt(v.c_str(), -32768, 32767, &formId)) return Usage();
+        } else if (a == "--bar") {
+            BarArgument bar{};
+            if (!value(&v) || !ParseBar(v, &bar)) return Usage();
+            bars.push_back(bar);
         } else if (a == "--list") {
             list = true;
         } else if (a == "--input") {
@@ -277,6 +299,7 @@ int main(int argc, char** argv) {
     InstallRuntimeFileHooks();
     InstallWindowLayerHooks();
     InstallTextFieldFactories();
+    InstallBarFormFactories();
     if (!GetProgramModule()) {
         std::fprintf(stderr, "%s: the program's resources are missing\n", kSelf);
         return 1;
@@ -339,6 +362,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: form %d could not be opened (status %d)\n", kSelf, static_cast<int>(formId), opened_status);
         status = 1;
     } else {
+        // The bars open after the form, as the program opens them.
+        for (const BarArgument& bar : bars)
+            if (target.Alive()) window->OpenBar(nullptr, false, false, bar.formId, bar.position, nullptr, 0, 0);
         Settle(app);
         if (target.Alive() && window->GetForm()) window->GetForm()->Focus();
         Settle(app);
