@@ -44,6 +44,7 @@ public:
     bool IsCentred() const { return centred_; }
     // Fixes the icon box (tool-bar forms); 0 by 0 uses the icon's own size.
     void SetIconSize(int width, int height) { iconBox_ = RECT{0, 0, width, height}; }
+    const RECT& IconBox() const { return iconBox_; }
     void SetCaptionFromCommand(bool on) { tbbOptions_ = on ? (tbbOptions_ & ~0x10) : (tbbOptions_ | 0x10); }
     // The icon's size (the fixed icon box for a tool-bar button), empty without an icon.
     RECT GetIconRect() const;

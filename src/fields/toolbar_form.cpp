@@ -172,8 +172,16 @@ bool ToolBarForm::IsVertical(int, int) { return edge_ >= kEdgeLeft && edge_ <= k
 // Labels of commands
 
 std::string ToolBarForm::CommandLabel(int32_t command) {
+    // The command's text (item (n - 1) mod 16 + 1 of list 800 + (n - 1) div 16), this platform's
+    // variant without mnemonics, without trailing dots.
+    const int32_t n = command == 10000 ? 472 : command;
+    if (n < 1 || 800 + (n - 1) / 16 > 32767) return std::string();
+    std::string text;
+    if (!HookedListString(static_cast<int16_t>(800 + (n - 1) / 16), (n - 1) % 16 + 1, &text)) return std::string();
     unsigned char p[256];
-    if (!GetCatalogString(p, 255, command == 10000 ? 472 : command, 0, true)) return std::string();
+    p[0] = static_cast<unsigned char>(std::min<size_t>(text.size(), 255));
+    std::memcpy(p + 1, text.data(), p[0]);
+    if (!SelectStringVariant(p, 255, 0, true, 0)) return std::string();
     std::string label(reinterpret_cast<const char*>(p + 1), p[0]);
     while (!label.empty() && label.back() == '.') label.pop_back();
     return label;

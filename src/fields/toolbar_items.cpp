@@ -144,32 +144,32 @@ int ToolBarForm::LoadBarItems(CItemCache* store, bool shared) {
     if (!store || !root_) return 0;
     const int32_t stateRecord = FindBarStateRecord(store, shared, position_, TemplateID());
     int32_t state = 0;
-    if (!store->GetItemValue(kBarStateItem, stateRecord, &state, -1)) state = 0;
+    if (!store->GetItemValue(kBarStateItem, stateRecord, &state, 14)) state = 0;
     savedState_ = static_cast<uint32_t>(state);
     const int32_t base = BarRecordBase(TemplateID(), shared);
     int16_t nextId = kFirstRunTimeId;
     for (int32_t record = base; record < base + 64; ++record) {
         int32_t command = 0;
-        if (!store->GetItemValue(13303, record, &command, -1)) {
+        if (!store->GetItemValue(13303, record, &command, 14)) {
             if (record == stateRecord) continue;  // the record of the state word alone
             break;
         }
         int32_t at = 0, cls = 35;
-        if (!store->GetItemValue(13309, record, &at, -1)) at = 0;
+        if (!store->GetItemValue(13309, record, &at, 14)) at = 0;
         if (at != position_) continue;
-        if (!store->GetItemValue(13305, record, &cls, -1)) cls = 35;
+        if (!store->GetItemValue(13305, record, &cls, 14)) cls = 35;
         if (cls == 98) continue;
         CBox* box = cls == 35 ? new CButton() : CreateBoxByClassId(cls);
         if (!box) continue;
         box->SetID(nextId++);
         int32_t value = 0, length = 0;
         SetLongProperty(box, 14, command);
-        if (store->GetItemValue(13300, record, &value, -1)) SetShortProperty(box, 12, value);
-        if (store->GetItemValue(13307, record, &value, -1)) SetLongProperty(box, 3, value);
-        if (store->GetItemValue(13308, record, &value, -1)) SetLongProperty(box, 81, value);
-        if (store->GetItemValue(13310, record, &value, -1)) SetLongProperty(box, 125, value);
-        if (store->GetItemValue(13306, record, &value, -1)) SetLongProperty(box, 10, value);
-        if (store->GetItemValue(13312, record, &value, -1)) {
+        if (store->GetItemValue(13300, record, &value, 14)) SetShortProperty(box, 12, value);
+        if (store->GetItemValue(13307, record, &value, 14)) SetLongProperty(box, 3, value);
+        if (store->GetItemValue(13308, record, &value, 14)) SetLongProperty(box, 81, value);
+        if (store->GetItemValue(13310, record, &value, 14)) SetLongProperty(box, 125, value);
+        if (store->GetItemValue(13306, record, &value, 14)) SetLongProperty(box, 10, value);
+        if (store->GetItemValue(13312, record, &value, 14)) {
             bool asCommand = command == 363 || (value & 0x10000000);
             SetLongProperty(box, 121, value & ~0x10000000);
             if (asCommand) SetShortProperty(box, 126, 1);

@@ -138,8 +138,8 @@ BarSlot* CTBWind::CreateBarFromSpec(CItemCache* store, bool shared, BarSpec* spe
         const int32_t base = BarRecordBase(spec->formId, shared);
         for (int32_t i = base; i < base + 64 && !hasItems; ++i) {
             int32_t command = 0, at = 0;
-            if (!store->GetItemValue(13303, i, &command, -1)) continue;
-            if (!store->GetItemValue(13309, i, &at, -1)) at = 0;
+            if (!store->GetItemValue(13303, i, &command, 14)) continue;
+            if (!store->GetItemValue(13309, i, &at, 14)) at = 0;
             hasItems = at == spec->position;
         }
     }
