@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fields/button.h"
+#include "fields/path_picker.h"
 #include "fields/toolbar_spacer.h"
 #include "graphics/controls/edit_pane.h"
 #include "graphics/drawing/bevel_frames.h"
@@ -330,6 +331,7 @@ void CLongField::GetValueProperty(int32_t* id, int32_t* type) {
 void InstallTextFieldFactories() {
     InstallButtonFactories();
     InstallToolbarSpacerFactory();
+    InstallPathPickerFactories();
     InstallFrameworkClassFactory(17, "CStringField", &MakeStringField);
     InstallFrameworkClassFactory(18, "CFloatRightString", &MakeFloatRight);
     InstallFrameworkClassFactory(19, "CTitledBox", &MakeTitledBox);

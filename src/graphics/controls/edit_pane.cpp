@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <string>
 
+#include "graphics/controls/text_writer.h"
 #include "graphics/drawing/drawing_context.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/input.h"
@@ -206,6 +207,13 @@ int32_t CEditPane::SetText(const char* text, int32_t length) {
     if (first > 0) ControlProc(EM_LINESCROLL, 0, static_cast<LPARAM>(first));
     if (narrowArial_ && length > 0 && text && text[0] == 'W') ControlProc(EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
     return length;
+}
+
+StatusCode CEditPane::WriteText(CTextWriter* writer) {
+    if (!writer) return 0;
+    const std::string text = WholeText();
+    if (text.empty()) return 0;
+    return writer->Write(text.data(), static_cast<int32_t>(text.size()));
 }
 
 std::string CEditPane::WholeText() {
