@@ -84,7 +84,9 @@ void CBarForm::GetExtraMargin(int* dx, int* dy) {
 }
 
 void CBarForm::Notify(int32_t command) {
-    if (target_) PostEvent(reinterpret_cast<CCommandHandler*>(target_), command, reinterpret_cast<intptr_t>(this));
+    // The target may have gone away since the bar was opened: only a live one is told.
+    auto* target = reinterpret_cast<CCommandHandler*>(target_);
+    if (target && IsHandlerAlive(target)) PostEvent(target, command, reinterpret_cast<intptr_t>(this));
 }
 
 void CBarForm::StoreState() {

@@ -255,3 +255,85 @@ TEST_F(ToolBars, HideItemsFollowTheBarsAndTheirTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+using bartest::BarTest;
+
+class FrameBars : public BarTest {};
+
+TEST_F(FrameBars, FrameOpensAndClosesItsStatusBarAndHasNoToolBarTemplate) {
+    CMdiFrame* frame = app_->GetFrameWindow();
+    ASSERT_NE(frame, nullptr);
+    // Template 655 is not the program's: 654 opens nothing.
+    EXPECT_EQ(frame->DoCommand(654), 1);
+    EXPECT_EQ(frame->GetBar(0), nullptr);
+    EXPECT_EQ(frame->DoCommand(656), 1);
+    ASSERT_NE(frame->GetBar(3), nullptr);
+    EXPECT_TRUE(frame->GetBarForm(3)->IsClass(57));
+    EXPECT_TRUE(frame->GetBarForm(3)->UserHideable());
+    EXPECT_EQ(frame->DoCommand(657), 1);
+    EXPECT_EQ(frame->GetBar(3), nullptr);
+    // The application posts the four commands to the frame.
+    EXPECT_EQ(app_->DoCommand(656), 1);
+    EXPECT_EQ(frame->GetBar(3), nullptr);
+    Idle();
+    EXPECT_NE(frame->GetBar(3), nullptr);
+}
+
+TEST_F(FrameBars, LabelCommandsHideAndShowCaptionsAndChangeTheHeight) {
+    CTBWind* w = OpenWindow(600, 300);
+    Recorder target;
+    BarSlot* slot = w->OpenBar(nullptr, false, true, 11106, 0, nullptr, reinterpret_cast<intptr_t>(&target), 0);
+    ASSERT_NE(slot, nullptr);
+    auto* bar = static_cast<ToolBarForm*>(slot->form);
+    ASSERT_TRUE(bar->LabelsShown());
+    const int withLabels = Frame(bar).bottom - Frame(bar).top;
+    const int window = Frame(w).bottom - Frame(w).top;
+    // The pointer is on no button: every label goes.
+    EXPECT_EQ(w->DoCommand(659), 1);
+    EXPECT_FALSE(bar->LabelsShown());
+    const int without = Frame(bar).bottom - Frame(bar).top;
+    EXPECT_LT(without, withLabels);
+    EXPECT_EQ(Frame(w).bottom - Frame(w).top, window - (withLabels - without));
+    EXPECT_EQ(w->DoCommand(660), 1);
+    EXPECT_TRUE(bar->LabelsShown());
+    EXPECT_EQ(Frame(bar).bottom - Frame(bar).top, withLabels);
+    Idle();
+    EXPECT_EQ(target.commands, (std::vector<int32_t>{664, 664}));
+}
+
+TEST_F(FrameBars, ButtonsFollowTheCommandStateOfAnActiveBar) {
+    CTBWind* w = OpenWindow(600, 300);
+    BarSlot* slot = w->OpenBar(nullptr, false, false, 11106, 0, nullptr, 0, 0);
+    ASSERT_NE(slot, nullptr);
+    auto* bar = static_cast<ToolBarForm*>(slot->form);
+    HMENU menuBar = CreateMenu();
+    HMENU popup = CreatePopupMenu();
+    for (UINT c : {276u, 207u, 4u, 1u}) AppendMenuUtf8(popup, MF_STRING | MF_GRAYED, c, "x");
+    AppendMenuUtf8(menuBar, MF_POPUP, reinterpret_cast<uintptr_t>(popup), "File");
+    CMenuBar state(menuBar);
+    state.EnableItem(4);
+    state.EnableItem(1);
+    state.CheckItem(1);
+    bar->Activate();
+    ASSERT_TRUE(bar->IsActive());
+    bar->RefreshButtons(&state);
+    const std::vector<CBox*> boxes = Boxes(bar);
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_TRUE(boxes[0]->Attrs() & kBoxDisabled);
+    EXPECT_TRUE(boxes[1]->Attrs() & kBoxDisabled);
+    EXPECT_FALSE(boxes[2]->Attrs() & kBoxDisabled);
+    EXPECT_FALSE(boxes[3]->Attrs() & kBoxDisabled);
+    EXPECT_TRUE(boxes[3]->Attrs() & 0x20000000u);
+    EXPECT_FALSE(boxes[2]->Attrs() & 0x20000000u);
+    // While bars are edited every button is enabled and released.
+    bar->RefreshButtons(nullptr);
+    for (CBox* box : boxes) EXPECT_FALSE(box->Attrs() & (kBoxDisabled | 0x20000000u));
+    // An inactive bar disables everything.
+    bar->Deactivate();
+    bar->RefreshButtons(&state);
+    for (CBox* box : boxes) EXPECT_TRUE(box->Attrs() & kBoxDisabled);
+}
+
+}  // namespace
