@@ -37,11 +37,6 @@ constexpr int kButtonWidth = 15;
 constexpr uint32_t kChooseFileFlags = 14;
 constexpr int32_t kMostPathBytes = 255;
 
-uint32_t Packed(COLORREF rgb) {
-    return (static_cast<uint32_t>(GetRValue(rgb)) << 24) | (static_cast<uint32_t>(GetGValue(rgb)) << 16) |
-           (static_cast<uint32_t>(GetBValue(rgb)) << 8);
-}
-
 CPropertyRoot* MakePathPicker() { return new CPathPicker(); }
 CPropertyRoot* MakeOwnerDraw() { return new COwnerDraw(); }
 
@@ -97,7 +92,7 @@ void CPathPicker::Draw(int how) {
     if (b.right <= b.left) return;
     FrameRectangle(RECT{b.left, b.top - 1, b.right - 1, b.bottom});
     if (!(parent_ && parent_->GetClassId() == 37)) {
-        const uint32_t shadow = Packed(GetSysColor(COLOR_BTNSHADOW));
+        const uint32_t shadow = SystemColourWord(COLOR_BTNSHADOW);
         DrawColoredLine(b.left + 1, b.bottom - 1, b.right - 1, b.bottom - 1, shadow, 1);
         DrawColoredLine(b.right - 1, b.top, b.right - 1, b.bottom, shadow, 1);
     }

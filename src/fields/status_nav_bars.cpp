@@ -39,18 +39,6 @@ constexpr int kRowHeight = 32;
 constexpr int kStripHeight = 30;
 constexpr int kStripOverflowWidth = 15;
 
-uint32_t Packed(COLORREF rgb) {
-    return (static_cast<uint32_t>(GetRValue(rgb)) << 24) | (static_cast<uint32_t>(GetGValue(rgb)) << 16) |
-           (static_cast<uint32_t>(GetBValue(rgb)) << 8);
-}
-
-std::vector<CBox*> Children(CGroup* group) {
-    std::vector<CBox*> boxes;
-    if (!group) return boxes;
-    for (int32_t i = 0; i < group->CountChildren(); ++i)
-        if (CBox* b = group->GetChild(i)) boxes.push_back(b);
-    return boxes;
-}
 
 int32_t LongProperty(CBox* box, int32_t id) {
     if (!box) return 0;
@@ -116,7 +104,7 @@ void StatusBarForm::RebuildBar(int, bool) {
     if (!root_) return;
     int width = 0, height = 0;
     messageBox_ = progressBox_ = thirdBox_ = nullptr;
-    for (CBox* box : Children(root_)) {
+    for (CBox* box : ToolBarForm::ChildrenOf(root_)) {
         box->SetStateFlag(0x4, true);
         const RECT& b = box->Bounds();
         width = std::max(width, static_cast<int>(b.right));
@@ -216,8 +204,8 @@ void StatusBarForm::Draw(const RECT& rect) {
     ToolBarForm::Draw(rect);
     RECT r{};
     GetLocalClientRect(&r);
-    DrawColoredLine(r.left, r.top, r.right, r.top, Packed(GetSysColor(COLOR_BTNSHADOW)), 1);
-    DrawColoredLine(r.left, r.top + 1, r.right, r.top + 1, Packed(GetSysColor(COLOR_BTNHIGHLIGHT)), 1);
+    DrawColoredLine(r.left, r.top, r.right, r.top, SystemColourWord(COLOR_BTNSHADOW), 1);
+    DrawColoredLine(r.left, r.top + 1, r.right, r.top + 1, SystemColourWord(COLOR_BTNHIGHLIGHT), 1);
     if (gEndedBusyBar == this) gEndedBusyBar = nullptr;
 }
 
@@ -242,7 +230,7 @@ void StatusBarForm::UpdateMenus() {
 
 void NavBarPaneBox::Draw(int how) {
     auto* bar = dynamic_cast<NavBarForm*>(GetWindow());
-    const std::vector<CBox*> boxes = Children(this);
+    const std::vector<CBox*> boxes = ToolBarForm::ChildrenOf(this);
     if (!bar || boxes.empty()) {
         CPaneBox::Draw(how);
         return;
@@ -306,7 +294,7 @@ void NavBarForm::LayoutButtons(int) {
     RECT frame{};
     GetFrame(&frame);
     const int barW = frame.right - frame.left, barH = frame.bottom - frame.top;
-    const std::vector<CBox*> boxes = Children(root_);
+    const std::vector<CBox*> boxes = ToolBarForm::ChildrenOf(root_);
     stripIndex_ = -1;
     if (boxes.empty()) return;
     barWidth_ = barHeight_ = 0;
@@ -381,7 +369,7 @@ void NavBarForm::UpdateOverflow() {
         RECT frame{};
         GetFrame(&frame);
         const int width = frame.right - frame.left;
-        const std::vector<CBox*> boxes = Children(root);
+        const std::vector<CBox*> boxes = ToolBarForm::ChildrenOf(root);
         int limit = width;
         if (!boxes.empty() && boxes.back()->Bounds().right > width) limit -= kStripOverflowWidth;
         for (size_t i = static_cast<size_t>(stripIndex_); i < boxes.size(); ++i) {
@@ -434,7 +422,7 @@ RECT NavBarForm::CaretRect(POINT point) {
         const int y = fy + k * (kRowHeight + 1);
         return RECT{0, y - 3, barW, y + 3};
     }
-    for (CBox* box : Children(root_)) {
+    for (CBox* box : ToolBarForm::ChildrenOf(root_)) {
         const RECT& b = box->Bounds();
         if (point.x < b.left || point.x >= b.right || b.top < barH - kStripHeight) continue;
         const int x = point.x < (b.left + b.right) / 2 ? b.left : b.right;

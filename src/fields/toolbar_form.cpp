@@ -37,22 +37,18 @@ constexpr int kOverflowWidth = 16;
 constexpr int16_t kOverflowIcon = 11670;
 constexpr int16_t kBarTextList = 1700;
 
-uint32_t Packed(COLORREF rgb) {
-    return (static_cast<uint32_t>(GetRValue(rgb)) << 24) | (static_cast<uint32_t>(GetGValue(rgb)) << 16) |
-           (static_cast<uint32_t>(GetBValue(rgb)) << 8);
-}
-
 bool IsButtonLike(CBox* box) { return box && box->IsClass(35); }
 
-std::vector<CBox*> Children(CGroup* group) {
+
+}  // namespace
+
+std::vector<CBox*> ToolBarForm::ChildrenOf(CGroup* group) {
     std::vector<CBox*> boxes;
     if (!group) return boxes;
     for (int32_t i = 0; i < group->CountChildren(); ++i)
         if (CBox* b = group->GetChild(i)) boxes.push_back(b);
     return boxes;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The root box
@@ -122,7 +118,7 @@ int ToolBarForm::CreateFromSpec(int32_t barId, const BarSpec& spec, CCommandHand
     }
     // A bar without a colour of its own has the button face behind its boxes.
     if (root_ && !(root_->Attrs2() & kBoxBackSet) && spec.edge != kEdgePane) {
-        root_->backClr_ = Packed(GetSysColor(COLOR_BTNFACE));
+        root_->backClr_ = SystemColourWord(COLOR_BTNFACE);
         root_->SetAttrs2(root_->Attrs2() | kBoxBackSet);
     }
     SetButtonSizeMode(spec.sizeMode);
@@ -269,7 +265,7 @@ RECT ToolBarForm::NextCell(CBox* box, const RECT& cursor, int) {
 }
 
 void ToolBarForm::LayoutButtons(int wrapWidth) {
-    const std::vector<CBox*> boxes = Children(root_);
+    const std::vector<CBox*> boxes = ChildrenOf(root_);
     if (boxes.empty()) return;
     int fx = 0, fy = 0;
     GetFirstBoxOffset(&fx, &fy);
@@ -306,7 +302,7 @@ void ToolBarForm::LayoutButtons(int wrapWidth) {
 void ToolBarForm::RebuildBar(int wrapWidth, bool labels) {
     if (!root_) return;
     labelsShown_ = false;
-    for (CBox* box : Children(root_)) PrepareButton(box, labels);
+    for (CBox* box : ChildrenOf(root_)) PrepareButton(box, labels);
     if (wrapWidth > 0) {
         LayoutButtons(wrapWidth);
         if (edge_ != kEdgePane) {
@@ -331,7 +327,7 @@ void ToolBarForm::UpdateOverflow() {
     RECT frame{};
     GetFrame(&frame);
     const int width = frame.right - frame.left;
-    const std::vector<CBox*> boxes = Children(root);
+    const std::vector<CBox*> boxes = ChildrenOf(root);
     int limit = width;
     if (!boxes.empty() && boxes.back()->Bounds().right > width) limit -= kOverflowWidth;
     int32_t count = 0;
@@ -376,7 +372,7 @@ void ToolBarForm::Draw(const RECT& rect) {
     CForm::Draw(rect);
     RECT r{};
     GetLocalClientRect(&r);
-    const uint32_t shadow = Packed(GetSysColor(COLOR_BTNSHADOW)), light = Packed(GetSysColor(COLOR_BTNHIGHLIGHT));
+    const uint32_t shadow = SystemColourWord(COLOR_BTNSHADOW), light = SystemColourWord(COLOR_BTNHIGHLIGHT);
     switch (edge_) {
     case kEdgeTop:
         if (IsVisualThemeActive()) {
@@ -451,7 +447,7 @@ void ToolBarForm::RefreshButtons(CMenuBar* state) {
 
 std::vector<CBox*> ToolBarForm::AllBoxesOf(CGroup* group) {
     std::vector<CBox*> out;
-    for (CBox* box : Children(group)) {
+    for (CBox* box : ChildrenOf(group)) {
         out.push_back(box);
         if (box->IsGroup()) {
             std::vector<CBox*> inner = AllBoxesOf(static_cast<CGroup*>(box));
@@ -496,7 +492,7 @@ void ToolBarForm::ShowOverflowMenu(int x, int y) {
     HMENU menu = CreatePopupMenu();
     if (!menu) return;
     std::vector<CBox*> items;
-    for (CBox* box : Children(root_)) {
+    for (CBox* box : ChildrenOf(root_)) {
         if (!box->IsHidden() || (box->Attrs() & kBoxDisabled) || !IsButtonLike(box)) continue;
         std::string label(255, '\0');
         const int32_t n = box->GetData(label.data(), 255);
@@ -628,7 +624,7 @@ int ToolBarForm::SetButtonLabels(bool show) {
     if (!root_) return 0;
     const int before = RootHeight();
     CBox* under = BoxUnderMouse();
-    for (CBox* box : Children(root_)) {
+    for (CBox* box : ChildrenOf(root_)) {
         auto* button = dynamic_cast<CButton*>(box);
         if (!button || (IsButtonLike(under) && box != under)) continue;
         button->SetShowsText(show);

@@ -82,6 +82,9 @@ public:
     CBox* AddLinkButton(const std::string& link, const std::string& label, POINT point);
     void RemoveDynamicButtons(bool relayout, int32_t key);
 
+    // The children of a group, in order (a bar's boxes).
+    static std::vector<CBox*> ChildrenOf(CGroup* group);
+
     // The label of a command: its text without trailing dots ("Print..." gives "Print").
     static std::string CommandLabel(int32_t command);
     // The label and, with an accelerator, " (" hint ")" for a tool tip; false without a command text.

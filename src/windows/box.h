@@ -326,3 +326,5 @@ int16_t DefaultFontSize();
 // The window-text and window colours as colour words (0xRRGGBB00).
 uint32_t WindowTextColourWord();
 uint32_t WindowColourWord();
+// A system colour (COLOR_*) as a colour word.
+uint32_t SystemColourWord(int index);

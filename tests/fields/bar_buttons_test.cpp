@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bar_fixture.h"
 #include "fields/button.h"
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/icon_resources.h"
@@ -26,16 +27,7 @@ bool TestImages(int16_t id, std::vector<uint8_t>* out) {
     return !out->empty();
 }
 
-class Recorder : public CCommandHandler {
-public:
-    int DoCommand(int32_t command) override {
-        commands.push_back(command);
-        values.push_back(gEventValue);
-        return 1;
-    }
-    std::vector<int32_t> commands;
-    std::vector<intptr_t> values;
-};
+using bartest::Recorder;
 
 class IconButtons : public ::testing::Test {
 protected:

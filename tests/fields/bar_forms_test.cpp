@@ -6,6 +6,7 @@
 #include "bar_fixture.h"
 #include "fields/button.h"
 #include "windows/drag_item.h"
+#include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "windows/group.h"
 #include "windows/menu_state.h"
@@ -334,6 +335,60 @@ TEST_F(FrameBars, ButtonsFollowTheCommandStateOfAnActiveBar) {
     bar->Deactivate();
     bar->RefreshButtons(&state);
     for (CBox* box : boxes) EXPECT_TRUE(box->Attrs() & kBoxDisabled);
+}
+
+}  // namespace
+
+namespace {
+
+class BarMenus : public bartest::BarTest {};
+
+TEST_F(BarMenus, OverflowMenuClicksTheChosenHiddenButton) {
+    CTBWind* w = OpenWindow(600, 300);
+    CItemCache store;
+    SaveBar(&store, 700, 0, Commands(5001, 22));
+    BarSlot* slot = w->OpenBar(&store, false, true, 700, 0, nullptr, 0, 0);
+    ASSERT_NE(slot, nullptr);
+    auto* bar = static_cast<ToolBarForm*>(slot->form);
+    ASSERT_EQ(bar->OverflowCount(), 8);
+    // Disabled buttons are left out of the menu: these are all enabled, the second hidden one not.
+    bar->RefreshButtons(nullptr);
+    Boxes(bar)[15]->SetAttrs(Boxes(bar)[15]->Attrs() | kBoxDisabled);
+    bartest::Recorder recorder;
+    gCurrentHandler = &recorder;
+    // Keys typed once the menu is open choose the second item: the hidden button after the disabled one.
+    SetTimer(bar->GetHWND(), 77, 20, [](HWND hwnd, UINT, uintptr_t id, DWORD) {
+        KillTimer(hwnd, id);
+        qnui::InjectKeyPress(VK_DOWN);
+        qnui::InjectKeyPress(VK_DOWN);
+        qnui::InjectKeyPress(VK_RETURN);
+    });
+    RECT local{};
+    bar->GetLocalClientRect(&local);
+    bar->MouseDown(local.right - 4, 10);
+    DrainEventQueue();
+    gCurrentHandler = nullptr;
+    ASSERT_EQ(recorder.commands.size(), 1u);
+    EXPECT_EQ(recorder.commands[0], 5017);
+    EXPECT_EQ(recorder.values[0], 1016);  // the button's id
+}
+
+TEST_F(BarMenus, SecondaryBarUsesSmallButtonsAndHidesThroughIdleTime) {
+    CTBWind* w = OpenWindow(600, 300);
+    const int height = Frame(w).bottom - Frame(w).top;
+    BarSlot* slot = w->OpenBar(nullptr, false, true, 11106, 1, nullptr, 0, 0);
+    ASSERT_NE(slot, nullptr);
+    auto* bar = dynamic_cast<SecondaryBarForm*>(slot->form);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->SizeMode(), 2);
+    EXPECT_EQ(bar->ButtonSize(), 16);
+    EXPECT_GT(Frame(w).bottom - Frame(w).top, height);
+    gEventValue = 0;
+    EXPECT_EQ(w->DoCommand(666), 1);
+    EXPECT_NE(w->GetBar(1), nullptr);
+    Idle();
+    EXPECT_EQ(w->GetBar(1), nullptr);
+    EXPECT_EQ(Frame(w).bottom - Frame(w).top, height);
 }
 
 }  // namespace
