@@ -279,4 +279,35 @@ TEST_F(BarWindows, StateRecordsOfABarAreFoundByPosition) {
     EXPECT_EQ(state, (3 << 8) | 0x80);
 }
 
+TEST_F(BarWindows, ClosingTheWindowTakesItsBarsOutOfTheBarList) {
+    CTBWind* w = OpenWindow();
+    BarSlot* tool = w->OpenBar(nullptr, false, false, 700, 0, nullptr, 0, 0);
+    BarSlot* status = w->OpenBar(nullptr, false, false, 701, 3, nullptr, 0, 0);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_NE(status, nullptr);
+    const int32_t toolId = tool->barId, statusId = status->barId;
+    EXPECT_NE(toolId, statusId);
+    EXPECT_EQ(app_->FindBar(toolId), tool);
+    w->Dispose();
+    window_ = nullptr;
+    EXPECT_EQ(app_->FindBar(toolId), nullptr);
+    EXPECT_EQ(app_->FindBar(statusId), nullptr);
+}
+
+TEST_F(BarWindows, NotificationsGoOnlyToALiveTarget) {
+    CTBWind* w = OpenWindow();
+    auto* target = new qnwtest::RecordingHandler();
+    CItemCache store;
+    BarSlot* slot = w->OpenBar(&store, false, true, 700, 0, nullptr, reinterpret_cast<intptr_t>(target), 0);
+    ASSERT_NE(slot, nullptr);
+    slot->form->Notify(664);
+    Idle();
+    EXPECT_EQ(target->commands, std::vector<int32_t>{664});
+    target->Dispose();
+    slot->form->Notify(664);
+    slot->form->HideByUser();  // tells the gone target nothing; the window still hides the bar
+    Idle();
+    EXPECT_EQ(w->GetBar(0), nullptr);
+}
+
 }  // namespace
