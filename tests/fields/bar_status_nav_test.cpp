@@ -155,3 +155,74 @@ TEST_F(NavBars, EveryButtonFitsInATallBar) {
 }
 
 }  // namespace
+
+namespace {
+
+class BarDetails : public bartest::BarTest {};
+
+TEST_F(BarDetails, ThirdBoxTakesRoomFromTheGauge) {
+    StatusBarForm* bar = nullptr;
+    {
+        CTBWind* w = OpenWindow(420, 300);
+        BarSlot* slot = w->OpenBar(nullptr, false, false, 758, 3, nullptr, 0, 0);
+        ASSERT_NE(slot, nullptr);
+        bar = dynamic_cast<StatusBarForm*>(slot->form);
+    }
+    ASSERT_NE(bar, nullptr);
+    CBox* third = CreateBoxByClassId(17);
+    ASSERT_NE(third, nullptr);
+    third->Init(0x100, 1002, RECT{360, 4, 398, 18});
+    const int32_t five = 5;
+    third->SetProperty(14, &five, 4, propLong);
+    ASSERT_TRUE(bar->FormRootBox()->AddChild(third, -1, false));
+    bar->RebuildBar(-1, false);
+    ASSERT_EQ(bar->ThirdField(), third);
+    CBox* gauge = bar->ProgressField();
+    const int gaugeRight = gauge->Bounds().right;
+    const StatusRecord show{1, 0, 0}, hide{0, 0, 0};
+    bar->SetPart(5, &show);
+    EXPECT_FALSE(third->IsHidden());
+    EXPECT_EQ(gauge->Bounds().right, 359);
+    bar->SetPart(5, &show);  // already shown: nothing changes
+    EXPECT_EQ(gauge->Bounds().right, 359);
+    bar->SetPart(5, &hide);
+    EXPECT_TRUE(third->IsHidden());
+    EXPECT_EQ(gauge->Bounds().right, 398);
+    EXPECT_EQ(gaugeRight, 398);
+}
+
+TEST_F(BarDetails, ToolTipsCarryTheAcceleratorHint) {
+    bartest::SetCommandText(5100, "&Print...");
+    AcceleratorEntry entry;
+    entry.flags = kAccelControl;
+    entry.key = 'p';
+    entry.commandId = 5100;
+    ASSERT_TRUE(AddAcceleratorEntry(entry));
+    std::string tip;
+    EXPECT_TRUE(ToolBarForm::CommandToolTip(5100, &tip));
+    EXPECT_EQ(tip, "Print (Ctrl+P)");
+    bartest::SetCommandText(5101, "Close");
+    EXPECT_FALSE(ToolBarForm::CommandToolTip(5101, &tip));  // no accelerator: no tool tip
+    FreeAcceleratorList();
+}
+
+TEST_F(BarDetails, NavigationCaretSitsOnARowBoundaryOrACellEdge) {
+    CTBWind* w = OpenWindow(300, 200);
+    CItemCache store;
+    SaveBar(&store, 702, 2, {5200, 5201, 5202, 5203, 5204, 5205, 5206, 5207});
+    BarSlot* slot = w->OpenBar(&store, false, true, 702, 2, nullptr, 0, 0);
+    ASSERT_NE(slot, nullptr);
+    auto* bar = static_cast<NavBarForm*>(slot->form);
+    const RECT row = bar->CaretRect(POINT{50, 40});
+    EXPECT_EQ(row.bottom - row.top, 6);
+    EXPECT_EQ(row.right - row.left, 300);
+    EXPECT_EQ((row.top + row.bottom) / 2, 35);  // the boundary below the first row
+    CBox* cell = bar->FormRootBox()->GetChild(6);
+    const RECT& c = cell->Bounds();
+    const RECT edge = bar->CaretRect(POINT{c.right - 3, 185});
+    EXPECT_EQ(edge.right - edge.left, 6);
+    EXPECT_EQ((edge.left + edge.right) / 2, c.right);
+    EXPECT_EQ(edge.top, 170);
+}
+
+}  // namespace
