@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "fields/status_nav_bars.h"
 #include "fields/text_fields.h"
+#include "fields/status_nav_bars.h"
 #include "files/resources/resource_chain.h"
 #include "files/runtime_file_hooks.h"
 #include "graphics/drawing/drawing_context.h"
@@ -298,8 +298,8 @@ int main(int argc, char** argv) {
 
     InstallRuntimeFileHooks();
     InstallWindowLayerHooks();
-    InstallTextFieldFactories();
     InstallBarFormFactories();
+    InstallTextFieldFactories();
     if (!GetProgramModule()) {
         std::fprintf(stderr, "%s: the program's resources are missing\n", kSelf);
         return 1;
