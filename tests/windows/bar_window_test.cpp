@@ -310,4 +310,55 @@ TEST_F(BarWindows, NotificationsGoOnlyToALiveTarget) {
     EXPECT_EQ(w->GetBar(0), nullptr);
 }
 
+TEST_F(BarWindows, PanesMoveTogetherAndTheIdealSizeCountsTheBars) {
+    CTBWind* w = OpenWindow();
+    const RECT first = Frame(pane_);
+    auto* second = new CPane();
+    const RECT below{first.left, first.bottom, first.right, first.bottom + 40};
+    ASSERT_EQ(second->CreateWithFlags(2, 0x4000, &below, w, w), 0);
+    w->MovePanes(0, 12, true);
+    EXPECT_EQ(Frame(pane_).top, first.top + 12);
+    EXPECT_EQ(Frame(second).top, below.top + 12);
+    EXPECT_EQ(Frame(second).bottom - Frame(second).top, 40);
+    w->MovePanes(-5, 0, false);
+    EXPECT_EQ(Frame(pane_).left, first.left - 5);
+    EXPECT_EQ(Frame(second).left, below.left - 5);
+    RECT plain{};
+    ASSERT_EQ(w->GetIdealContentRect(&plain), 1);
+    w->OpenBar(nullptr, false, false, 700, 0, nullptr, 0, 0);
+    RECT ideal{}, content{};
+    ASSERT_EQ(w->GetIdealContentRect(&content), 1);
+    ASSERT_EQ(w->GetIdealRect(&ideal), 1);
+    EXPECT_EQ(ideal.bottom - ideal.top, content.bottom - content.top + 30);
+    EXPECT_EQ(ideal.right - ideal.left, content.right - content.left);
+}
+
+TEST_F(BarWindows, BarsArePlacedOnTheirEdgeWithTheEdgeMargins) {
+    CTBWind* w = OpenWindow();
+    BarSlot* slot = w->OpenBar(nullptr, false, false, 700, 0, nullptr, 0, 0);
+    ASSERT_NE(slot, nullptr);
+    CBarForm* bar = slot->form;
+    const RECT area{0, 0, 400, 300};
+    struct Case {
+        int edge;
+        RECT placed;
+    } cases[] = {
+        {kEdgeTop, {0, 0, 400, 30}},      {kEdgeBottom, {0, 271, 400, 300}}, {kEdgeLeft, {0, 0, 205, 300}},
+        {kEdgeRight, {401, 0, 604, 300}}, {kEdgeFloating, {401, 0, 604, 300}},
+    };
+    for (const Case& c : cases) {
+        bar->SetSide(c.edge);
+        CTBWind::PlaceBar(bar, area);
+        const RECT f = Frame(bar);
+        EXPECT_EQ(f.left, c.placed.left) << c.edge;
+        EXPECT_EQ(f.top, c.placed.top) << c.edge;
+        EXPECT_EQ(f.right, c.placed.right) << c.edge;
+        EXPECT_EQ(f.bottom, c.placed.bottom) << c.edge;
+    }
+    // An empty area places nothing.
+    bar->SetSide(kEdgeTop);
+    CTBWind::PlaceBar(bar, RECT{0, 0, 0, 0});
+    EXPECT_EQ(Frame(bar).left, 401);
+}
+
 }  // namespace
