@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "files/resources/resource_chain.h"
+#include "graphics/controls/edit_pane.h"
 #include "graphics/drawing/classic_controls.h"
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/drawing_shapes.h"
@@ -70,6 +72,7 @@ const PropertyTableEntry kDuplicationTable[] = {
 
 constexpr int32_t kCmdOpenTemplateForm = 278;
 constexpr uint32_t kKeyFireTicks = 10;
+constexpr int16_t kCaptionEditorId = 32000;
 
 constexpr size_t kMostPostedUrls = 64;
 std::deque<std::unique_ptr<std::string>>& PostedUrls() {
@@ -197,6 +200,37 @@ StatusCode CButton::QueueData(int32_t key, const void* bytes, int32_t length) {
 void CButton::GetValueProperty(int32_t* id, int32_t* type) {
     if (id) *id = 12;
     if (type) *type = propShort;
+}
+
+StatusCode CButton::WriteProperties(CPropListStream* stream) {
+    // While accelerators exist a tool-bar button's caption comes from its command's text, so the
+    // caption is not saved with it.
+    if (!IsToolBarButton() || CountAcceleratorEntries() <= 0 || !h_) return CStringField::WriteProperties(stream);
+    const MemHandle caption = h_;
+    h_ = 0;
+    const StatusCode st = CStringField::WriteProperties(stream);
+    h_ = caption;
+    return st;
+}
+
+CInputPane* CButton::CreateEditor() {
+    CPane* window = GetWindow();
+    if (!IsDesignState() || !window) return nullptr;
+    auto* editor = new CEditPane();
+    editor->SetLineMode(CEditPane::kWrapped);
+    RECT r = contentRect_;
+    SelectFont();
+    if (editor->CreateControl(kCaptionEditorId, 0x40000, &r, window, window) != 0) {
+        delete editor;
+        return nullptr;
+    }
+    editor->SetSizing(1, 3);
+    static const uint8_t kKeys[] = {9, 13, 27, 0x91, 0};
+    editor->SetKeyFilter(kKeys);
+    std::string caption(255, '\0');
+    const int32_t n = GetData(caption.data(), 255);
+    if (n > 0) editor->SetText(caption.data(), n);
+    return editor;
 }
 
 void CButton::SetToolTip(const std::string& text, bool explicitTip) {

@@ -26,7 +26,9 @@ public:
     void Click(int x, int y) override;
     void DoKey(int character, int keyCode) override;
     void TrackResult(bool inside) override;
-    CInputPane* CreateEditor() override { return nullptr; }
+    StatusCode WriteProperties(CPropListStream* stream) override;
+    // Only while the form is being designed: an editor of the caption.
+    CInputPane* CreateEditor() override;
     bool GetBestSize(RECT* rect, int extraWidth, int extraHeight) override;
     void GetDrawRect(RECT* rect) const override;
     void AdjustCursor() override;
@@ -94,6 +96,8 @@ public:
     bool IsClass(int32_t classId) const override;
     StatusCode QueueData(int32_t key, const void* bytes, int32_t length) override;
     int32_t GetDisplayText(void* buffer, int32_t capacity) override;
+    // As a plain box: the caption is always written.
+    StatusCode WriteProperties(CPropListStream* stream) override { return CStringField::WriteProperties(stream); }
     void Activate() override;
 
     MemHandle hUrl_ = 0;

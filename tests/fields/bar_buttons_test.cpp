@@ -2,16 +2,19 @@
 // buttons, the run-time and document buttons, and the drag items' defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "bar_fixture.h"
 #include "fields/button.h"
+#include "files/resources/resource_chain.h"
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/icon_resources.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
+#include "runtime/objects/prop_list_stream.h"
 #include "support/test_support.h"
 #include "windows/command_handler.h"
 #include "windows/drag_item.h"
@@ -177,6 +180,49 @@ TEST_F(IconButtons, RunTimeAndDocumentButtonsPostTheirCommands) {
     EXPECT_EQ(recorder_.commands, (std::vector<int32_t>{4242, 609}));
     EXPECT_EQ(recorder_.values, (std::vector<intptr_t>{12, 77}));
     EXPECT_FALSE(CDynamicTBButton().Removable());
+}
+
+// The ids of the records a box writes.
+std::vector<int32_t> WrittenIds(CBox* box) {
+    CPropListStream stream;
+    stream.Reset();
+    EXPECT_EQ(box->WriteProperties(&stream), 0);
+    std::vector<int32_t> ids;
+    stream.ForEachRecord(
+        [](int32_t id, const void*, int32_t, int32_t, void* user) {
+            static_cast<std::vector<int32_t>*>(user)->push_back(id);
+            return 0;
+        },
+        &ids);
+    return ids;
+}
+
+bool Has(const std::vector<int32_t>& ids, int32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+TEST_F(IconButtons, ToolBarCaptionsAreNotSavedWhileAcceleratorsExist) {
+    CButton form, bar;
+    Make(&form, "Save", kIcon);
+    Make(&bar, "Save", kIcon);
+    bar.SetStateFlag(0x4, true);
+    CUrlButton url;
+    url.Init(0, 2, RECT{0, 0, 40, 40});
+    url.SetData("Link", 4);
+    url.SetStateFlag(0x4, true);
+    EXPECT_TRUE(Has(WrittenIds(&bar), 9));
+    AcceleratorEntry entry;
+    entry.flags = kAccelControl;
+    entry.key = 's';
+    entry.commandId = 3;
+    ASSERT_TRUE(AddAcceleratorEntry(entry));
+    EXPECT_FALSE(Has(WrittenIds(&bar), 9));
+    EXPECT_TRUE(Has(WrittenIds(&bar), 12));
+    EXPECT_TRUE(Has(WrittenIds(&form), 9));
+    EXPECT_TRUE(Has(WrittenIds(&url), 9));
+    FreeAcceleratorList();
+    char text[16] = {};
+    EXPECT_EQ(std::string(text, static_cast<size_t>(bar.GetData(text, 15))), "Save");
+    // Outside the design state a button has no editor.
+    EXPECT_EQ(bar.CreateEditor(), nullptr);
 }
 
 TEST(DragItems, BaseDefaultsAndTextItems) {

@@ -117,6 +117,17 @@ TEST_F(ToolBars, MainToolBarShowsItsButtonsWithTheirCaptions) {
     EXPECT_EQ(boxes[0]->Bounds().top, 4);
     EXPECT_EQ(boxes[1]->Bounds().left, boxes[0]->Bounds().right + 1);
     EXPECT_FALSE(static_cast<CBarForm*>(slot->form)->UserHideable());
+    // While the bar is being designed a button's caption is edited in place.
+    EXPECT_EQ(boxes[0]->CreateEditor(), nullptr);
+    slot->form->SetFormState(2);
+    CInputPane* editor = boxes[0]->CreateEditor();
+    ASSERT_NE(editor, nullptr);
+    // The editor is a child of the bar's own window, not a document window of the frame.
+    EXPECT_EQ(::GetParent(editor->GetHWND()), slot->form->GetHWND());
+    char text[32] = {};
+    EXPECT_EQ(std::string(text, static_cast<size_t>(editor->GetText(text, 31))), "Settings");
+    editor->Dispose();
+    slot->form->SetFormState(0);
 }
 
 TEST_F(ToolBars, CommandTextsLabelButtonsWithoutTrailingDots) {

@@ -2,6 +2,7 @@
 // counts as cancelled), and the owner-drawn field's picture data.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "fields/path_picker.h"
@@ -124,6 +125,29 @@ TEST(OwnerDrawFields, DataIsReachedOnlyAsPictureData) {
     EXPECT_EQ(type, 9);
     EXPECT_TRUE(field.IsClass(16));
     EXPECT_TRUE(field.IsClass(15));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PasswordExport, AsterisksOneAByteAtMostTen) {
+    struct Case {
+        const char* text;
+        const char* exported;
+    } cases[] = {{"", ""}, {"abc", "***"}, {"0123456789abcdef", "**********"}};
+    for (const Case& c : cases) {
+        CStringField field;
+        field.Init(0x200800, 1, RECT{0, 0, 100, 18});
+        field.SetData(c.text, static_cast<int32_t>(std::strlen(c.text)));
+        char out[32] = {};
+        EXPECT_EQ(std::string(out, static_cast<size_t>(field.GetDisplayText(out, 31))), c.exported) << c.text;
+    }
+    CStringField plain;
+    plain.Init(0x800, 2, RECT{0, 0, 100, 18});
+    plain.SetData("visible", 7);
+    char out[32] = {};
+    EXPECT_EQ(std::string(out, static_cast<size_t>(plain.GetDisplayText(out, 31))), "visible");
 }
 
 }  // namespace

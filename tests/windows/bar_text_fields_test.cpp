@@ -41,6 +41,8 @@ TEST_F(TextFieldForms, TypedTextIsStoredAndThePasswordIsNotExported) {
     const std::string text = qntest::ReadFileBytes(tmp_.file("t.txt"));
     EXPECT_NE(text.find("hello"), std::string::npos) << text;
     EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+    // The password field exports one asterisk a byte.
+    EXPECT_NE(text.find("hello\r\n******\r\n"), std::string::npos) << text;
 }
 
 TEST_F(TextFieldForms, UntouchedFormExportsItsTexts) {
