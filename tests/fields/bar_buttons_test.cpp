@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bar_fixture.h"
+#include "bar_drawing_fixture.h"
 #include "fields/button.h"
 #include "files/resources/resource_chain.h"
 #include "graphics/drawing/drawing_context.h"
@@ -30,29 +30,17 @@ bool TestImages(int16_t id, std::vector<uint8_t>* out) {
     return !out->empty();
 }
 
-using bartest::Recorder;
-
-class IconButtons : public ::testing::Test {
+class IconButtons : public bartest::DrawingTest {
 protected:
     void SetUp() override {
-        ShutdownWindowSystem();
-        InitWindowSystem(800, 600, true);
-        qnui::UseFakeClock(true, 1000);
-        ResetEventQueue();
-        gCurrentHandler = &recorder_;
-        dc_ = CreateCompatibleDC(nullptr);
-        previous_ = SetCurrentDrawingContext(dc_);
+        DrawingTest::SetUp();
         previousSource_ = SetImageDataSource(&TestImages);
         ForgetDecodedImages();
     }
     void TearDown() override {
         SetImageDataSource(previousSource_);
         ForgetDecodedImages();
-        SetCurrentDrawingContext(previous_);
-        DeleteDC(dc_);
-        FreeEventQueue();
-        gCurrentHandler = nullptr;
-        ShutdownWindowSystem();
+        DrawingTest::TearDown();
     }
     // A button whose content rectangle is (2, 2, 102, 62), with a caption.
     static void Make(CButton* b, const char* caption, int16_t icon) {
@@ -61,9 +49,6 @@ protected:
         b->SetData(caption, static_cast<int32_t>(std::char_traits<char>::length(caption)));
         b->resourceId_ = icon;
     }
-    Recorder recorder_;
-    HDC dc_ = nullptr;
-    HDC previous_ = nullptr;
     ImageDataSource previousSource_ = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "bar_drawing_fixture.h"
 #include "fields/status_nav_bars.h"
 #include "fields/text_fields.h"
 #include "files/resources/module_res_file.h"
@@ -40,17 +41,6 @@ inline bool FakeList(int16_t list, int index, std::string* out) {
 inline void SetCommandText(int32_t command, const std::string& text) {
     Strings()[{800 + (command - 1) / 16, (command - 1) % 16 + 1}] = text;
 }
-
-class Recorder : public CCommandHandler {
-public:
-    int DoCommand(int32_t command) override {
-        commands.push_back(command);
-        values.push_back(gEventValue);
-        return 1;
-    }
-    std::vector<int32_t> commands;
-    std::vector<intptr_t> values;
-};
 
 class BarTest : public ::testing::Test {
 protected:
