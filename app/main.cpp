@@ -15,6 +15,7 @@
 #include "data/data_hooks.h"
 #include "diagnostics/base/clock.h"
 #include "diagnostics/crash/crash_handler.h"
+#include "fields/status_nav_bars.h"
 #include "fields/table_setup.h"
 #include "fields/choice_setup.h"
 #include "fields/text_fields.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     InstallWindowLayerHooks();
     // Forms build real text fields, buttons and table columns instead of their stand-ins.
     InstallTextFieldFactories();
+    InstallBarFormFactories();
     InstallTableClassFactories();
     InstallChoiceClassFactories();
     // Windows saved as text are written through the controls layer's file writer.

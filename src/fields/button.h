@@ -26,7 +26,12 @@ public:
     void Click(int x, int y) override;
     void DoKey(int character, int keyCode) override;
     void TrackResult(bool inside) override;
-    CInputPane* CreateEditor() override { return nullptr; }
+    StatusCode WriteProperties(CPropListStream* stream) override;
+    // Only while the form is being designed: an editor of the caption.
+    CInputPane* CreateEditor() override;
+    bool GetBestSize(RECT* rect, int extraWidth, int extraHeight) override;
+    void GetDrawRect(RECT* rect) const override;
+    void AdjustCursor() override;
 
     // Fires the button: posts its command (subclasses post their own value).
     virtual void Activate();
@@ -34,6 +39,21 @@ public:
     void RepeatStep(bool inside, uint32_t now);
     // Keyboard firing: drawn pressed, a pause of 10 ticks with messages still running, then fired.
     void FireFromKeyboard();
+
+    // Stores a tool tip; an explicit one no longer follows the command's text (TBBOptions 0x20).
+    void SetToolTip(const std::string& text, bool explicitTip);
+    void SetCentred(bool on) { centred_ = on; }
+    bool IsCentred() const { return centred_; }
+    // Fixes the icon box (tool-bar forms); 0 by 0 uses the icon's own size.
+    void SetIconSize(int width, int height) { iconBox_ = RECT{0, 0, width, height}; }
+    const RECT& IconBox() const { return iconBox_; }
+    void SetCaptionFromCommand(bool on) { tbbOptions_ = on ? (tbbOptions_ & ~0x10) : (tbbOptions_ | 0x10); }
+    // The icon's size (the fixed icon box for a tool-bar button), empty without an icon.
+    RECT GetIconRect() const;
+    // The caption's natural size at (0, 0); gives its height.
+    int CalcTextRect(const RECT& limit, RECT* out);
+    // Places icon and caption inside a content rectangle (empty rectangles: not drawn).
+    void LayoutIconAndCaption(const RECT& content, RECT* icon, RECT* caption);
 
     bool IsToolBarButton() const { return (state_ & 0x4) != 0; }
     bool ShowsText() const { return !IsToolBarButton() || (tbbOptions_ & 0x3) != 0; }
@@ -61,6 +81,11 @@ protected:
     bool centred_ = true;
     bool iconLookedUp_ = false;
     int drawCount_ = 0;
+    RECT iconBox_ = {0, 0, 0, 0};
+
+public:
+    // Run-time tool-bar buttons (bit 0x8: the user may remove it).
+    uint32_t dynamicFlags_ = 0;
 };
 
 class CUrlButton : public CButton {
@@ -71,6 +96,8 @@ public:
     bool IsClass(int32_t classId) const override;
     StatusCode QueueData(int32_t key, const void* bytes, int32_t length) override;
     int32_t GetDisplayText(void* buffer, int32_t capacity) override;
+    // As a plain box: the caption is always written.
+    StatusCode WriteProperties(CPropListStream* stream) override { return CStringField::WriteProperties(stream); }
     void Activate() override;
 
     MemHandle hUrl_ = 0;
@@ -90,6 +117,27 @@ public:
 
 protected:
     intptr_t PostedValue() override { return formId_; }
+};
+
+class COpenDocumentButton : public COpenFormButton {
+public:
+    COpenDocumentButton() { cmd_ = 609; }
+    const PropertyTableEntry* GetPropertyTable() const override;
+    bool IsClass(int32_t classId) const override;
+};
+
+// A tool-bar button made at run time: plainly, or for a command with an icon (removable when asked).
+class CDynamicTBButton : public CButton {
+public:
+    CDynamicTBButton() = default;
+    CDynamicTBButton(int16_t icon, int32_t command, bool removable) {
+        resourceId_ = icon;
+        cmd_ = command;
+        if (removable) dynamicFlags_ |= 0x8;
+    }
+    const PropertyTableEntry* GetPropertyTable() const override;
+    bool IsClass(int32_t classId) const override;
+    bool Removable() const { return (dynamicFlags_ & 0x8) != 0; }
 };
 
 class CDuplicationButton : public CButton {

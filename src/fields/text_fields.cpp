@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fields/button.h"
+#include "fields/path_picker.h"
 #include "fields/toolbar_spacer.h"
 #include "graphics/controls/edit_pane.h"
 #include "graphics/drawing/bevel_frames.h"
@@ -120,6 +121,15 @@ bool CStringField::GetBestSize(RECT* rect, int extraWidth, int extraHeight) {
     rect->right = rect->left + width + extraWidth + 5;
     rect->bottom = rect->top + height + extraHeight;
     return true;
+}
+
+int32_t CStringField::GetDisplayText(void* buffer, int32_t capacity) {
+    if (!(attrs_ & kBoxPassword)) return CVariableDataField::GetDisplayText(buffer, capacity);
+    if (!buffer || capacity <= 0) return 0;
+    const int32_t n = std::min({GetDataLength(), capacity, static_cast<int32_t>(10)});
+    if (n <= 0) return 0;
+    std::memset(buffer, '*', static_cast<size_t>(n));
+    return n;
 }
 
 void CStringField::Draw(int how) {
@@ -330,6 +340,7 @@ void CLongField::GetValueProperty(int32_t* id, int32_t* type) {
 void InstallTextFieldFactories() {
     InstallButtonFactories();
     InstallToolbarSpacerFactory();
+    InstallPathPickerFactories();
     InstallFrameworkClassFactory(17, "CStringField", &MakeStringField);
     InstallFrameworkClassFactory(18, "CFloatRightString", &MakeFloatRight);
     InstallFrameworkClassFactory(19, "CTitledBox", &MakeTitledBox);

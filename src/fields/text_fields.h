@@ -13,6 +13,8 @@ public:
     StatusCode SetProperty(int32_t id, const void* data, int32_t length, int32_t sourceType) override;
     StatusCode QueueData(int32_t key, const void* bytes, int32_t length) override;
     bool GetBestSize(RECT* rect, int extraWidth, int extraHeight) override;
+    // The exported text: a password field gives asterisks, one a byte, at most 10.
+    int32_t GetDisplayText(void* buffer, int32_t capacity) override;
     void Draw(int how) override;
     CInputPane* CreateEditor() override;
     int EndEdit(CInputPane* editor) override;

@@ -17,12 +17,6 @@ const PropertyTableEntry kSpacerTable[] = {
 };
 #pragma GCC diagnostic pop
 
-// An RGB value as the drawing layer's colour word 0xRRGGBB00.
-uint32_t Packed(COLORREF rgb) {
-    return (static_cast<uint32_t>(GetRValue(rgb)) << 24) | (static_cast<uint32_t>(GetGValue(rgb)) << 16) |
-           (static_cast<uint32_t>(GetBValue(rgb)) << 8);
-}
-
 CPropertyRoot* MakeSpacer() { return new CToolbarSpacer(); }
 
 }  // namespace
@@ -41,7 +35,7 @@ void CToolbarSpacer::Draw(int) {
     attrs_ |= kBoxTransparent;
     DrawSelectionHighlight();
     const RECT& r = absRect_;
-    const uint32_t shadow = Packed(GetSysColor(COLOR_BTNSHADOW)), light = Packed(GetSysColor(COLOR_BTNHIGHLIGHT));
+    const uint32_t shadow = SystemColourWord(COLOR_BTNSHADOW), light = SystemColourWord(COLOR_BTNHIGHLIGHT);
     if (spacerStyle_ == 0) {
         const int x = (r.left + r.right) / 2;
         DrawColoredLine(x - 1, r.top, x - 1, r.bottom, shadow, 1);

@@ -15,6 +15,7 @@
 #include "platform/ui/msgbox.h"
 #include "runtime/debuglog.h"
 #include "runtime/memhandle.h"
+#include "runtime/objects/item_cache.h"
 #include "runtime/resource_hooks.h"
 #include "runtime/services/address_utils.h"
 #include "runtime/services/settings.h"
@@ -395,9 +396,9 @@ void CFrameApplication::UpdateMenus() {
         gMenuBar->EnableItem(605);
         gMenuBar->EnableItem(606);
         bool statusShown = sdi_ ? (sdiStatusWindow_ && IsWindowAlive(sdiStatusWindow_) && sdiStatusWindow_->IsVisible())
-                                : FindBar(3) != nullptr;
+                                : (frame_ && frame_->GetBarForm(3));
         bool toolShown = sdi_ ? (sdiToolWindow_ && IsWindowAlive(sdiToolWindow_) && sdiToolWindow_->IsVisible())
-                              : FindBar(0) != nullptr;
+                              : (frame_ && frame_->GetBarForm(0));
         int32_t statusItem = statusShown ? 657 : 656;
         int32_t toolItem = toolShown ? 655 : 654;
         auto relabel = [](int32_t item, int32_t other, int listItem) {
@@ -621,8 +622,26 @@ LRESULT CMdiFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CMdiFrame::UpdateMenus() { CTBWind::UpdateMenus(); }
 
 int CMdiFrame::DoCommand(int32_t command) {
-    if (command == 4) return 1;
-    return CTBWind::DoCommand(command);
+    // The frame's bars keep their states in one store for the run.
+    static CItemCache barStore;
+    switch (command) {
+    case 4:
+        return 1;
+    case 654:
+        OpenBar(&barStore, false, true, 655, 0, this, 0, 0);
+        return 1;
+    case 655:
+        RemoveBarAt(0);
+        return 1;
+    case 656:
+        OpenBar(&barStore, false, true, 758, 3, this, 0, 0);
+        return 1;
+    case 657:
+        RemoveBarAt(3);
+        return 1;
+    default:
+        return CTBWind::DoCommand(command);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "windows/bar_form.h"
 #include "windows/pane.h"
 #include "windows/tbwind.h"
 #include "windows/wind.h"
@@ -12,19 +13,6 @@ class CMenuBar;
 class CCommandStateMenu;
 class CMdiFrame;
 class CMdiClientPane;
-
-// Holder of one bar form of a window, registered in the application's bar list. The tool-bar
-// code derives its slots from it.
-class BarSlot {
-public:
-    BarSlot() = default;
-    virtual ~BarSlot() = default;
-    virtual int DoCommand(int32_t) { return 0; }
-    virtual void ResizeBy(int, int) {}
-    // Refreshes the bar's buttons from a command state (null while bars are being edited).
-    virtual void RefreshButtons(CMenuBar*) {}
-    int32_t barId = 0;
-};
 
 using MessageFilter = bool (*)(UINT message, WPARAM wParam, LPARAM lParam);
 

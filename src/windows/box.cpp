@@ -44,6 +44,7 @@ uint32_t ColourValueToWord(uint32_t value) {
 
 uint32_t WindowTextColourWord() { return ColourValueToWord(GetSysColor(COLOR_WINDOWTEXT)); }
 uint32_t WindowColourWord() { return ColourValueToWord(GetSysColor(COLOR_WINDOW)); }
+uint32_t SystemColourWord(int index) { return ColourValueToWord(GetSysColor(index)); }
 
 // The drawing layer read `FONTSIZE` with the other font settings at start-up.
 int16_t DefaultFontSize() {

@@ -259,6 +259,8 @@ public:
     const RECT& FocusRect() const { return focusRect_; }
     bool IsHidden() const { return (attrs_ & kBoxHidden) != 0; }
     uint32_t StateFlags() const { return state_; }
+    // Bars mark the boxes they hold (0x4: no focus frame, a tool-bar box; 0x30: insertion mark).
+    void SetStateFlag(uint32_t bits, bool on) { state_ = on ? state_ | bits : state_ & ~bits; }
     bool IsInitialised() const { return initialised_; }
     // While a tree is read its rectangles wait for the reading fix-ups, which compute them once.
     void SetInitialised(bool on) { initialised_ = on; }
@@ -324,3 +326,5 @@ int16_t DefaultFontSize();
 // The window-text and window colours as colour words (0xRRGGBB00).
 uint32_t WindowTextColourWord();
 uint32_t WindowColourWord();
+// A system colour (COLOR_*) as a colour word.
+uint32_t SystemColourWord(int index);

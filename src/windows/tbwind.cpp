@@ -4,7 +4,10 @@
 
 #include "graphics/drawing/theme_state.h"
 #include "platform/gdi/gdi.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/window.h"
+#include "windows/application.h"
+#include "windows/bar_form.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -44,12 +47,29 @@ void CTBWind::GetLocalClientRect(RECT* rect) {
     CWind::GetLocalClientRect(rect);
     // Below a window's own menu bar the top pixel row is the line WM_ERASEBKGND draws.
     if (!IsVisualThemeActive() && !IsMdiChild() && hwnd_ && GetMenu(hwnd_)) rect->top += 1;
+    if (CBarForm* status = GetBarForm(3)) {
+        RECT b{};
+        status->GetFrame(&b);
+        rect->bottom = b.top;
+    }
+    if (CBarForm* tool = GetBarForm(0)) {
+        RECT b{};
+        tool->GetFrame(&b);
+        switch (tool->Edge()) {
+        case 0: rect->top = b.bottom; break;
+        case 1: rect->bottom = b.top; break;
+        case 2: rect->left = b.right; break;
+        case 3: rect->right = b.left; break;
+        default: break;
+        }
+    }
 }
 
 void CTBWind::GetBounds(RECT* rect) {
     // The client area without the bars, so that a window reopened at its saved placement comes back
-    // at the same size once its bars are opened again. No bar is open until a bar form is attached.
+    // at the same size once its bars are opened again.
     GetClientScreenRect(rect);
+    AdjustRectForBars(rect, -1);
 }
 
 void CTBWind::Resized(int width, int height) {
@@ -61,6 +81,17 @@ void CTBWind::Resized(int width, int height) {
 }
 
 LRESULT CTBWind::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MENUSELECT) {
+        const UINT flags = HIWORD(wParam);
+        if (lParam == 0 && flags == 0xFFFF) {
+            // The menu closed: the status bar's message comes back.
+            if (!SetStatusText(2, nullptr) && gApplication) gApplication->ShowStatusText(2, nullptr);
+        } else if (lParam != 0) {
+            if (flags & MF_POPUP) ShowMenuHelp(0, nullptr);
+            else if (LOWORD(wParam) == 0) SetHelpText("");
+            else ShowMenuHelp(LOWORD(wParam), nullptr);
+        }
+    }
     if (message == WM_ERASEBKGND && !IsVisualThemeActive()) {
         CWind::WindowProc(message, wParam, lParam);
         HDC dc = reinterpret_cast<HDC>(wParam);

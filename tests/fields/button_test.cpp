@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bar_drawing_fixture.h"
 #include "diagnostics/base/clock.h"
 #include "fields/button.h"
 #include "graphics/drawing/drawing_context.h"
@@ -16,16 +17,7 @@
 
 namespace {
 
-class Recorder : public CCommandHandler {
-public:
-    int DoCommand(int32_t command) override {
-        commands.push_back(command);
-        values.push_back(gEventValue);
-        return 1;
-    }
-    std::vector<int32_t> commands;
-    std::vector<intptr_t> values;
-};
+using bartest::Recorder;
 
 class FakeForm : public CCommandHandler, public CBoxFormLink {
 public:
@@ -65,28 +57,7 @@ public:
     CPane* pane = nullptr;
 };
 
-class Buttons : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ShutdownWindowSystem();
-        InitWindowSystem(800, 600, true);
-        qnui::UseFakeClock(true, 1000);
-        ResetEventQueue();
-        gCurrentHandler = &recorder_;
-        dc_ = CreateCompatibleDC(nullptr);
-        previous_ = SetCurrentDrawingContext(dc_);
-    }
-    void TearDown() override {
-        SetCurrentDrawingContext(previous_);
-        DeleteDC(dc_);
-        FreeEventQueue();
-        gCurrentHandler = nullptr;
-        ShutdownWindowSystem();
-    }
-    Recorder recorder_;
-    HDC dc_ = nullptr;
-    HDC previous_ = nullptr;
-};
+using Buttons = bartest::DrawingTest;
 
 TEST_F(Buttons, PostsUserLongOrItsId) {
     struct Case {

@@ -2,7 +2,7 @@
 // opens its windows, runs an input script against it and writes the screen, the window as the
 // display shows it, or the window's text export.
 //
-//   qn-formview [--rez FILE]... [--size W H] (--form ID | --list) [--input SCRIPT]
+//   qn-formview [--rez FILE]... [--size W H] (--form ID | --list) [--bar POS:ID]... [--input SCRIPT]
 //               [--png OUT | --grab OUT] [--text OUT]
 //   qn-formview --table FILE [--sep tab|comma] [--sort COL[:desc]] [--group COL] [--filter TEXT]
 //               [--attrs N] ...: the file's table in a window of its own
@@ -18,6 +18,7 @@
 
 #include "fields/choice_setup.h"
 #include "fields/text_fields.h"
+#include "fields/status_nav_bars.h"
 #include "files/resources/resource_chain.h"
 #include "files/runtime_file_hooks.h"
 #include "graphics/drawing/drawing_context.h"
@@ -42,7 +43,7 @@ const char* kSelf = "qn-formview";
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: %s [--rez FILE]... [--size W H] (--form ID | --list) [--input SCRIPT] "
+                 "usage: %s [--rez FILE]... [--size W H] (--form ID | --list) [--bar POS:ID]... [--input SCRIPT] "
                  "[--png OUT | --grab OUT] [--text OUT]\n"
                  "       %s --table FILE [--sep tab|comma] [--sort COL[:desc]] [--group COL] [--filter TEXT] "
                  "[--attrs N] [--input SCRIPT] [--png OUT | --grab OUT] [--text OUT]\n",
@@ -60,6 +61,22 @@ bool ParseInt(const char* text, long min, long max, long* out) {
 
 // The links searched before the program's own resources, in the order the files are given.
 const int kRezLinks[] = {kLinkFirstApp, kLinkSecondApp, kLinkSecondExtra, kLinkFirstExtra, kLinkSpare};
+
+// A bar to open after the form: POS 0-3 and a template id above 0.
+struct BarArgument {
+    int position;
+    int32_t formId;
+};
+
+bool ParseBar(const std::string& text, BarArgument* out) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    long position = 0, id = 0;
+    if (!ParseInt(text.substr(0, colon).c_str(), 0, 3, &position) || !ParseInt(text.substr(colon + 1).c_str(), 1, 32767, &id))
+        return false;
+    *out = BarArgument{static_cast<int>(position), static_cast<int32_t>(id)};
+    return true;
+}
 
 int ListTemplates() {
     std::map<int32_t, std::string> found;
@@ -232,6 +249,7 @@ int main(int argc, char** argv) {
     bool list = false;
     std::string input, png, grab, text;
     TableOptions table;
+    std::vector<BarArgument> bars;
     for (int i = 1; i < argc; ++i) {
         if (const int taken = ParseTableOption(argc, argv, &i, &table)) {
             if (taken < 0) return Usage();
@@ -253,6 +271,10 @@ int main(int argc, char** argv) {
             i += 2;
         } else if (a == "--form") {
             if (!value(&v) || !ParseInt(v.c_str(), -32768, 32767, &formId)) return Usage();
+        } else if (a == "--bar") {
+            BarArgument bar{};
+            if (!value(&v) || !ParseBar(v, &bar)) return Usage();
+            bars.push_back(bar);
         } else if (a == "--list") {
             list = true;
         } else if (a == "--input") {
@@ -292,6 +314,7 @@ int main(int argc, char** argv) {
 
     InstallRuntimeFileHooks();
     InstallWindowLayerHooks();
+    InstallBarFormFactories();
     InstallTextFieldFactories();
     InstallChoiceClassFactories();
     if (!GetProgramModule()) {
@@ -351,7 +374,7 @@ int main(int argc, char** argv) {
     Settle(app);
     CFormWind* formWindow = tableMode ? nullptr : new CFormWind();
     CTableViewWind* tableWindow = tableMode ? new CTableViewWind() : nullptr;
-    CWind* window = formWindow ? static_cast<CWind*>(formWindow) : tableWindow;
+    CTBWind* window = formWindow ? static_cast<CTBWind*>(formWindow) : tableWindow;
     Target target{window, MakeHandlerRef(window)};
     std::string why;
     const int opened_status = tableWindow ? tableWindow->Open(table, &why) : formWindow->Open(static_cast<int32_t>(formId));
@@ -360,6 +383,9 @@ int main(int argc, char** argv) {
         else std::fprintf(stderr, "%s: form %d could not be opened (status %d)\n", kSelf, static_cast<int>(formId), opened_status);
         status = opened_status == 2 ? 2 : 1;
     } else {
+        // The bars open after the form, as the program opens them.
+        for (const BarArgument& bar : bars)
+            if (target.Alive()) window->OpenBar(nullptr, false, false, bar.formId, bar.position, nullptr, 0, 0);
         Settle(app);
         if (target.Alive() && target.GetForm()) target.GetForm()->Focus();
         Settle(app);

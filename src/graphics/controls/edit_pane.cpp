@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <string>
 
+#include "graphics/controls/text_writer.h"
 #include "graphics/drawing/drawing_context.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/input.h"
@@ -51,6 +52,8 @@ int CEditPane::CreateControl(int16_t paneId, uint32_t attrs, const RECT* rect, C
     else if (attrs & kAttrCentre) alignment_ = 1;
     if (alignment_ == -1) style |= ES_RIGHT;
     if (alignment_ == 1) style = (style | ES_CENTER | ES_MULTILINE | ES_AUTOVSCROLL) & ~WS_VSCROLL;
+    // The control is a child of its pane's window, never a document window of the frame.
+    mdiChild_ = false;
     int status = CreateWin("EDIT", "", style, 0, nullptr, nullptr, rect, paneId, 0x7000, parent, sibling, false);
     if (status != 0) return status;
     LOGFONTA lf = GetLogicalFont();
@@ -206,6 +209,13 @@ int32_t CEditPane::SetText(const char* text, int32_t length) {
     if (first > 0) ControlProc(EM_LINESCROLL, 0, static_cast<LPARAM>(first));
     if (narrowArial_ && length > 0 && text && text[0] == 'W') ControlProc(EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
     return length;
+}
+
+StatusCode CEditPane::WriteText(CTextWriter* writer) {
+    if (!writer) return 0;
+    const std::string text = WholeText();
+    if (text.empty()) return 0;
+    return writer->Write(text.data(), static_cast<int32_t>(text.size()));
 }
 
 std::string CEditPane::WholeText() {

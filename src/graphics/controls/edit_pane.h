@@ -7,6 +7,8 @@
 #include "platform/gdi/gdi.h"
 #include "windows/pane.h"
 
+class CTextWriter;
+
 class CEditPane : public CInputPane {
 public:
     CEditPane();
@@ -41,6 +43,8 @@ public:
     void SetTextLimit(int32_t count);
     // The control's whole text in the framework's form (UTF-8, CR line ends).
     std::string WholeText();
+    // Exports the whole text through a text writer; nothing for an empty control.
+    virtual StatusCode WriteText(CTextWriter* writer);
 
     void SetPassword(bool on) { password_ = on ? 1 : 0; }
     void SetLineMode(int32_t mode) { lineMode_ = mode; }
