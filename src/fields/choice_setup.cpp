@@ -1,6 +1,7 @@
 // Installs the choice classes' factories over the registry's stand-ins.
 #include "fields/choice_setup.h"
 
+#include "fields/check_box.h"
 #include "fields/choice_field.h"
 #include "fields/fixed_list.h"
 #include "fields/forms_field.h"
@@ -8,6 +9,7 @@
 
 void InstallChoiceClassFactories() {
     InstallChoiceFieldFactories();
+    InstallCheckBoxFactories();
     InstallFormsFieldFactory();
     InstallFixedListFactories();
     InstallRectFieldFactory();
