@@ -3,6 +3,7 @@
 
 #include "fields/check_box.h"
 #include "fields/choice_field.h"
+#include "fields/combo_field.h"
 #include "fields/fixed_list.h"
 #include "fields/forms_field.h"
 #include "fields/rect_field.h"
@@ -10,6 +11,7 @@
 void InstallChoiceClassFactories() {
     InstallChoiceFieldFactories();
     InstallCheckBoxFactories();
+    InstallComboFieldFactories();
     InstallFormsFieldFactory();
     InstallFixedListFactories();
     InstallRectFieldFactory();
