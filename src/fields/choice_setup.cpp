@@ -6,12 +6,14 @@
 #include "fields/combo_field.h"
 #include "fields/fixed_list.h"
 #include "fields/forms_field.h"
+#include "fields/numeric_field.h"
 #include "fields/rect_field.h"
 
 void InstallChoiceClassFactories() {
     InstallChoiceFieldFactories();
     InstallCheckBoxFactories();
     InstallComboFieldFactories();
+    InstallNumericFactory();
     InstallFormsFieldFactory();
     InstallFixedListFactories();
     InstallRectFieldFactory();

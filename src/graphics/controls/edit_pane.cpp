@@ -51,6 +51,7 @@ int CEditPane::CreateControl(int16_t paneId, uint32_t attrs, const RECT* rect, C
     else if (attrs & kAttrCentre) alignment_ = 1;
     if (alignment_ == -1) style |= ES_RIGHT;
     if (alignment_ == 1) style = (style | ES_CENTER | ES_MULTILINE | ES_AUTOVSCROLL) & ~WS_VSCROLL;
+    mdiChild_ = false;  // a control inside its parent, never a document window
     int status = CreateWin("EDIT", "", style, 0, nullptr, nullptr, rect, paneId, 0x7000, parent, sibling, false);
     if (status != 0) return status;
     LOGFONTA lf = GetLogicalFont();
