@@ -3,6 +3,7 @@
 
 #include "fields/check_box.h"
 #include "fields/choice_field.h"
+#include "fields/colour_field.h"
 #include "fields/combo_field.h"
 #include "fields/fixed_list.h"
 #include "fields/forms_field.h"
@@ -14,6 +15,7 @@ void InstallChoiceClassFactories() {
     InstallCheckBoxFactories();
     InstallComboFieldFactories();
     InstallNumericFactory();
+    InstallColourFieldFactory();
     InstallFormsFieldFactory();
     InstallFixedListFactories();
     InstallRectFieldFactory();
