@@ -6,6 +6,7 @@
 #include "fields/colour_field.h"
 #include "fields/combo_field.h"
 #include "fields/fixed_list.h"
+#include "fields/font_size_fields.h"
 #include "fields/forms_field.h"
 #include "fields/numeric_field.h"
 #include "fields/rect_field.h"
@@ -16,6 +17,7 @@ void InstallChoiceClassFactories() {
     InstallComboFieldFactories();
     InstallNumericFactory();
     InstallColourFieldFactory();
+    InstallFontSizeFactories();
     InstallFormsFieldFactory();
     InstallFixedListFactories();
     InstallRectFieldFactory();

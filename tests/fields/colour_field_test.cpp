@@ -150,6 +150,12 @@ TEST_F(ColourFields, ClickWhileTheDialogRunsBeeps) {
     EXPECT_EQ(form_->Editor(), popup);  // still open, nothing chosen
 }
 
+TEST_F(ColourFields, ToolTipsComeFromTheFormStrings) {
+    char text[32] = {};
+    const int32_t n = Field(1001)->GetToolTipText(text, sizeof text);
+    EXPECT_EQ(std::string(text, static_cast<size_t>(n)), "Color");
+}
+
 TEST_F(ColourFields, SwatchDrawsTheRedGreenAndBlueOfTheWord) {
     CColourField* field = Field(1001);
     ASSERT_NE(field, nullptr);
