@@ -13,7 +13,7 @@
 
 namespace {
 
-[[maybe_unused]] std::string FormFixture(const std::string& name) { return std::string(QN_FIXTURES_DIR) + "/forms/" + name; }
+std::string FormFixture(const std::string& name) { return std::string(QN_FIXTURES_DIR) + "/forms/" + name; }
 
 class ChoiceForms : public ::testing::Test {
 protected:
@@ -50,6 +50,41 @@ TEST_F(ChoiceForms, EscapeClosesTheListAndKeepsTheValue) {
     // a letter opens nothing in a list that cannot be typed in
     const std::string typed = Export("click #1020\ntype m\nkey Return\n");
     EXPECT_NE(typed.find("Low"), std::string::npos) << typed;
+}
+
+TEST_F(ChoiceForms, OpenChoiceListMatchesItsGoldenPicture) {
+    const std::string out = tmp_.file("9301.png");
+    ASSERT_EQ(Run({"--form", "9301", "--input", FormFixture("9301.input"), "--png", out}), 0) << err_;
+    if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); update && *update == '1')
+        qntest::WriteFileBytes(FormFixture("9301.png"), qntest::ReadFileBytes(out));
+    std::string first;
+    EXPECT_EQ(qntest::PngDifferences(out, FormFixture("9301.png"), &first), 0) << first;
+}
+
+TEST_F(ChoiceForms, OpenChoiceListGrabbedUnderX11ShowsTheSamePixels) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    const std::string out = tmp_.file("grab.png");
+    const int status = Run({"--form", "9301", "--input", FormFixture("9301.input"), "--grab", out}, true);
+    if (status == 1 && err_.find("display cannot be opened") != std::string::npos) GTEST_SKIP() << err_;
+    ASSERT_EQ(status, 0) << err_;
+    std::string first;
+    EXPECT_EQ(qntest::PngDifferences(out, FormFixture("9301.png"), &first), 0) << first;
+}
+
+TEST_F(ChoiceForms, EveryKindOfChoiceShowsInTheExport) {
+    const std::string text = Export(
+        "click #1001\nwait 600\nclick #1001\nclick #1012\nclick #1020\nkey Space\nkey Down\nkey Return\n"
+        "click #1030\ntype 42\nkey Tab\n");
+    for (const char* shown : {"[-] Check", "[x] Two", "[ ] One", "Medium", "42"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
+    EXPECT_EQ(text.find("[x] One"), std::string::npos) << text;
+}
+
+TEST_F(ChoiceForms, UntouchedFormExportsItsStartingChoices) {
+    const std::string text = Export("");
+    for (const char* shown : {"[ ] Check", "[x] One", "[ ] Two", "Low", "5"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
 }
 
 }  // namespace
