@@ -20,18 +20,7 @@ namespace {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const PropertyTableEntry kColourTable[] = {
     {"CColourField", propCString, 0, 0, 58},
-    QN_BOX_PROPERTY_ROWS(CColourField),
-    {"Value", propLong, QN_PROPERTY_OFFSET(CColourField, value_), 0, 11},
-    {"Multiplier", propLong, QN_PROPERTY_OFFSET(CColourField, multiplier_), 0, 20},
-    {"Min", propLong, QN_PROPERTY_OFFSET(CColourField, min_), 0, 21},
-    {"Max", propLong, QN_PROPERTY_OFFSET(CColourField, max_), 0, 22},
-    {"Increment", propLong, QN_PROPERTY_OFFSET(CColourField, increment_), 0, 23},
-    {"hSprintfFmt", propTextHandle, QN_PROPERTY_OFFSET(CColourField, hSprintfFmt_), 0, 27},
-    {"hText", propTextHandle, QN_PROPERTY_OFFSET(CColourField, hText_), 0, 9},
-    {"MaxChars", propLong, QN_PROPERTY_OFFSET(CColourField, maxChars_), 0, 26},
-    {"ChoiceAttrs", propLong, QN_PROPERTY_OFFSET(CColourField, choiceAttrs_), 0, 86},
-    {"hEnums", propTextHandle, QN_PROPERTY_OFFSET(CColourField, hEnums_), 0, 10},
-    {"ChoiceIconID", propShort, QN_PROPERTY_OFFSET(CColourField, choiceIconId_), 0, 99},
+    QN_CHOICE_PROPERTY_ROWS(CColourField),
     {"FormResID", propShort, QN_PROPERTY_OFFSET(CColourField, formResId_), 0, 12},
     {"", 0, 0, 0, 0},
 };

@@ -58,4 +58,8 @@ public:
     CInputPane* CreateEditor() override { return nullptr; }
 };
 
+// The property rows of a combo field's table, for its subclasses' tables.
+#define QN_COMBO_PROPERTY_ROWS(Class) \
+    QN_CHOICE_PROPERTY_ROWS(Class), {"ComboType", propShort, QN_PROPERTY_OFFSET(Class, comboType_), 0, 73}
+
 void InstallComboFieldFactories();

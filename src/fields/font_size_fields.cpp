@@ -18,29 +18,14 @@ namespace {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#define QN_PICKER_ROWS(Class)                                                                  \
-    QN_BOX_PROPERTY_ROWS(Class),                                                               \
-    {"Value", propLong, QN_PROPERTY_OFFSET(Class, value_), 0, 11},                             \
-    {"Multiplier", propLong, QN_PROPERTY_OFFSET(Class, multiplier_), 0, 20},                   \
-    {"Min", propLong, QN_PROPERTY_OFFSET(Class, min_), 0, 21},                                 \
-    {"Max", propLong, QN_PROPERTY_OFFSET(Class, max_), 0, 22},                                 \
-    {"Increment", propLong, QN_PROPERTY_OFFSET(Class, increment_), 0, 23},                     \
-    {"hSprintfFmt", propTextHandle, QN_PROPERTY_OFFSET(Class, hSprintfFmt_), 0, 27},           \
-    {"hText", propTextHandle, QN_PROPERTY_OFFSET(Class, hText_), 0, 9},                        \
-    {"MaxChars", propLong, QN_PROPERTY_OFFSET(Class, maxChars_), 0, 26},                       \
-    {"ChoiceAttrs", propLong, QN_PROPERTY_OFFSET(Class, choiceAttrs_), 0, 86},                 \
-    {"hEnums", propTextHandle, QN_PROPERTY_OFFSET(Class, hEnums_), 0, 10},                     \
-    {"ChoiceIconID", propShort, QN_PROPERTY_OFFSET(Class, choiceIconId_), 0, 99},              \
-    {"ComboType", propShort, QN_PROPERTY_OFFSET(Class, comboType_), 0, 73}
-
 const PropertyTableEntry kSizeTable[] = {
     {"CSizeSelector", propCString, 0, 0, 87},
-    QN_PICKER_ROWS(CSizeSelector),
+    QN_COMBO_PROPERTY_ROWS(CSizeSelector),
     {"", 0, 0, 0, 0},
 };
 const PropertyTableEntry kFontTable[] = {
     {"CFontPicker", propCString, 0, 0, 81},
-    QN_PICKER_ROWS(CFontPicker),
+    QN_COMBO_PROPERTY_ROWS(CFontPicker),
     {"", 0, 0, 0, 0},
 };
 #pragma GCC diagnostic pop
@@ -68,26 +53,6 @@ bool InToolbarForm(CBox* box) {
     return form && form->GetClassId() == kToolbarFormClass;
 }
 
-// The end of an editor's run reaches its owner form through the queue, and only while the editor
-// lives: a late end must not close the next editor.
-void PostEditorEnd(CCommandHandler* editor, bool* ended) {
-    if (*ended) return;
-    *ended = true;
-    PostEvent(editor, kEndRelay, 255);
-}
-
-int RelayEnd(const HandlerRef& ownerForm) {
-    const int32_t end = static_cast<int32_t>(gEventValue);
-    gEventValue = 0;
-    CCommandHandler* form = ResolveHandlerRef(ownerForm);
-    return form ? form->DoCommand(end) : 0;
-}
-
-void ActivateTarget(const HandlerRef& target) {
-    auto* view = dynamic_cast<CView*>(ResolveHandlerRef(target));
-    if (view) view->Focus();
-}
-
 }  // namespace
 
 CView* ActiveDocumentView() {
@@ -100,6 +65,41 @@ CView* ActiveDocumentView() {
 // ---------------------------------------------------------------------------------------------
 // Editors
 
+template <class Base>
+void CToolbarEditor<Base>::EndOnce() {
+    if (ended_) return;
+    ended_ = true;
+    PostEvent(this, kEndRelay, 255);
+}
+
+template <class Base>
+void CToolbarEditor<Base>::DoKey(int character, int keyCode) {
+    if (keyCode > 0 && keyCode < 256 && std::strchr(reinterpret_cast<const char*>(kSingleLineKeys), keyCode)) {
+        if (auto* view = dynamic_cast<CView*>(ResolveHandlerRef(target_))) view->Focus();
+        return;
+    }
+    Base::DoKey(character, keyCode);
+}
+
+template <class Base>
+void CToolbarEditor<Base>::UpdateMenus() {
+    if (CCommandHandler* target = ResolveHandlerRef(target_)) target->UpdateMenus();
+    else Base::UpdateMenus();
+}
+
+template <class Base>
+int CToolbarEditor<Base>::DoCommand(int32_t command) {
+    if (command != kEndRelay) return Base::DoCommand(command);
+    const int32_t end = static_cast<int32_t>(gEventValue);
+    gEventValue = 0;
+    // The owner form may dispose of this editor: nothing here is touched after the call.
+    CCommandHandler* form = ResolveHandlerRef(ownerForm_);
+    return form ? form->DoCommand(end) : 0;
+}
+
+template class CToolbarEditor<CNumberEditPane>;
+template class CToolbarEditor<CEditPane>;
+
 void CSizeEditPane::FocusLost() {
     CNumberEditPane::FocusLost();
     if (ended_) return;
@@ -107,25 +107,7 @@ void CSizeEditPane::FocusLost() {
     if (size > 0) {
         if (CCommandHandler* target = ResolveHandlerRef(target_)) PostEvent(target, kCmdSizeBase + size, 0);
     }
-    PostEditorEnd(this, &ended_);
-}
-
-void CSizeEditPane::DoKey(int character, int keyCode) {
-    if (keyCode > 0 && keyCode < 256 && std::strchr(reinterpret_cast<const char*>(kSingleLineKeys), keyCode)) {
-        ActivateTarget(target_);
-        return;
-    }
-    CNumberEditPane::DoKey(character, keyCode);
-}
-
-void CSizeEditPane::UpdateMenus() {
-    if (CCommandHandler* target = ResolveHandlerRef(target_)) target->UpdateMenus();
-    else CNumberEditPane::UpdateMenus();
-}
-
-int CSizeEditPane::DoCommand(int32_t command) {
-    if (command == kEndRelay) return RelayEnd(ownerForm_);
-    return CNumberEditPane::DoCommand(command);
+    EndOnce();
 }
 
 void CFontEditPane::FocusLost() {
@@ -137,25 +119,7 @@ void CFontEditPane::FocusLost() {
         const int32_t number = GetFontNumber(1, name.c_str());
         if (number >= 0) PostEvent(target, kCmdFontBase + number, 0);
     }
-    PostEditorEnd(this, &ended_);
-}
-
-void CFontEditPane::DoKey(int character, int keyCode) {
-    if (keyCode > 0 && keyCode < 256 && std::strchr(reinterpret_cast<const char*>(kSingleLineKeys), keyCode)) {
-        ActivateTarget(target_);
-        return;
-    }
-    CEditPane::DoKey(character, keyCode);
-}
-
-void CFontEditPane::UpdateMenus() {
-    if (CCommandHandler* target = ResolveHandlerRef(target_)) target->UpdateMenus();
-    else CEditPane::UpdateMenus();
-}
-
-int CFontEditPane::DoCommand(int32_t command) {
-    if (command == kEndRelay) return RelayEnd(ownerForm_);
-    return CEditPane::DoCommand(command);
+    EndOnce();
 }
 
 // ---------------------------------------------------------------------------------------------

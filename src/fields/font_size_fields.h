@@ -13,39 +13,37 @@ class CView;
 // document window, or none.
 CView* ActiveDocumentView();
 
-// The size editor: a number editor that, on losing the focus with a size above 0, posts 5000 +
-// the size to its target view; it then ends its owner form's editing (255).
-class CSizeEditPane : public CNumberEditPane {
+// What the tool-bar editors share: a target view for their command and the owner form whose
+// editing they end (255) once, through the queue and only while they live; a key of their filter
+// activates the target view, whose menus are theirs.
+template <class Base>
+class CToolbarEditor : public Base {
 public:
-    void FocusLost() override;
     void DoKey(int character, int keyCode) override;
     void UpdateMenus() override;
     int DoCommand(int32_t command) override;
 
     HandlerRef target_{};
     HandlerRef ownerForm_{};
-    static constexpr int32_t kCmdSizeBase = 5000;
 
-private:
+protected:
+    void EndOnce();
     bool ended_ = false;
 };
 
-// The font editor: a text editor that, on losing the focus, posts 4000 + the number of the font it
-// names to its target view (nothing for a font the table does not know); it then ends its owner
-// form's editing (255).
-class CFontEditPane : public CEditPane {
+// The size editor: on losing the focus with a size above 0 it posts 5000 + the size.
+class CSizeEditPane : public CToolbarEditor<CNumberEditPane> {
 public:
     void FocusLost() override;
-    void DoKey(int character, int keyCode) override;
-    void UpdateMenus() override;
-    int DoCommand(int32_t command) override;
+    static constexpr int32_t kCmdSizeBase = 5000;
+};
 
-    HandlerRef target_{};
-    HandlerRef ownerForm_{};
+// The font editor: on losing the focus it posts 4000 + the number of the font it names (nothing
+// for a font the table does not know).
+class CFontEditPane : public CToolbarEditor<CEditPane> {
+public:
+    void FocusLost() override;
     static constexpr int32_t kCmdFontBase = 4000;
-
-private:
-    bool ended_ = false;
 };
 
 class CSizeSelector : public CComboBoxField {

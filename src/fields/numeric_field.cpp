@@ -18,18 +18,7 @@ namespace {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const PropertyTableEntry kNumericTable[] = {
     {"CNumeric", propCString, 0, 0, 21},
-    QN_BOX_PROPERTY_ROWS(CNumeric),
-    {"Value", propLong, QN_PROPERTY_OFFSET(CNumeric, value_), 0, 11},
-    {"Multiplier", propLong, QN_PROPERTY_OFFSET(CNumeric, multiplier_), 0, 20},
-    {"Min", propLong, QN_PROPERTY_OFFSET(CNumeric, min_), 0, 21},
-    {"Max", propLong, QN_PROPERTY_OFFSET(CNumeric, max_), 0, 22},
-    {"Increment", propLong, QN_PROPERTY_OFFSET(CNumeric, increment_), 0, 23},
-    {"hSprintfFmt", propTextHandle, QN_PROPERTY_OFFSET(CNumeric, hSprintfFmt_), 0, 27},
-    {"hText", propTextHandle, QN_PROPERTY_OFFSET(CNumeric, hText_), 0, 9},
-    {"MaxChars", propLong, QN_PROPERTY_OFFSET(CNumeric, maxChars_), 0, 26},
-    {"ChoiceAttrs", propLong, QN_PROPERTY_OFFSET(CNumeric, choiceAttrs_), 0, 86},
-    {"hEnums", propTextHandle, QN_PROPERTY_OFFSET(CNumeric, hEnums_), 0, 10},
-    {"ChoiceIconID", propShort, QN_PROPERTY_OFFSET(CNumeric, choiceIconId_), 0, 99},
+    QN_CHOICE_PROPERTY_ROWS(CNumeric),
     {"HideChoices", propShort, QN_PROPERTY_OFFSET(CNumeric, hideChoices_), 0, 92},
     {"", 0, 0, 0, 0},
 };

@@ -11,7 +11,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/listbox.h"
 #include "platform/ui/testhooks.h"
-#include "windows_fixture.h"
+#include "frame_fixture.h"
 
 namespace qnwtest {
 namespace {
@@ -36,19 +36,8 @@ public:
     std::vector<int32_t> drawn, selectedDrawn, heights, values;
 };
 
-class ListPanes : public WindowsTest {
+class ListPanes : public FrameTest {
 protected:
-    void SetUp() override {
-        WindowsTest::SetUp();
-        RECT r{0, 0, 600, 400};
-        frame_ = new RecordingWin();
-        ASSERT_EQ(frame_->Create(&r, 0, 0x0020 | 0x0100 | 0x0400, nullptr, nullptr, false), 0);
-    }
-    void TearDown() override {
-        frame_->DisposeChildren();
-        frame_->Close();
-        WindowsTest::TearDown();
-    }
     template <class T = CListPane>
     T* Make(uint32_t flags, int32_t dataSize = 4, CCommandHandler* next = nullptr) {
         auto* p = new T();
@@ -58,7 +47,6 @@ protected:
         EXPECT_EQ(r.left, 11);  // one pixel in from the left
         return p;
     }
-    RecordingWin* frame_ = nullptr;
 };
 
 TEST_F(ListPanes, TextsGoInAndComeBackAsUtf8) {

@@ -9,25 +9,18 @@
 #include "graphics/controls/popup_menu.h"
 #include "platform/ui/input.h"
 #include "platform/ui/testhooks.h"
-#include "windows_fixture.h"
+#include "frame_fixture.h"
 
 namespace qnwtest {
 namespace {
 
-class PopupMenus : public WindowsTest {
+class PopupMenus : public FrameTest {
 protected:
     void SetUp() override {
-        WindowsTest::SetUp();
-        RECT r{0, 0, 600, 400};
-        frame_ = new RecordingWin();
-        ASSERT_EQ(frame_->Create(&r, 0, 0x0020 | 0x0100 | 0x0400, nullptr, nullptr, false), 0);
+        FrameTest::SetUp();
         // without a frame window of the application, the menu belongs to the active window
         SetActiveWindow(frame_->GetHWND());
         qnui::PumpMessages();
-    }
-    void TearDown() override {
-        frame_->Close();
-        WindowsTest::TearDown();
     }
     static std::string Item(int i) { return "Item " + std::to_string(i); }
     static void Append(CPopupMenu* menu, const std::string& text) {
@@ -39,7 +32,6 @@ protected:
     static void KeysOnceOpen(std::initializer_list<int> keys) {
         for (int k : keys) qnui::InjectKeyPress(k);
     }
-    RecordingWin* frame_ = nullptr;
 };
 
 TEST_F(PopupMenus, TwentyFiveItemsMakeColumnsOfTwentyFourAndOne) {

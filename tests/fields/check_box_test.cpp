@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "field_fixtures.h"
 #include "fields/check_box.h"
 #include "graphics/drawing/drawing_context.h"
 #include "platform/gdi/gdi.h"
@@ -13,19 +14,8 @@
 
 namespace {
 
-class CheckBoxes : public ::testing::Test {
+class CheckBoxes : public fieldtest::DrawingTest {
 protected:
-    void SetUp() override {
-        ShutdownWindowSystem();
-        InitWindowSystem(800, 600, true);
-        dc_ = CreateCompatibleDC(nullptr);
-        previous_ = SetCurrentDrawingContext(dc_);
-    }
-    void TearDown() override {
-        SetCurrentDrawingContext(previous_);
-        DeleteDC(dc_);
-        ShutdownWindowSystem();
-    }
     static int32_t ValueOf(CBox* b) {
         int32_t v = -99;
         b->GetValue(&v);
@@ -45,8 +35,6 @@ protected:
         g->AddChild(b, -1, false);
         return b;
     }
-    HDC dc_ = nullptr;
-    HDC previous_ = nullptr;
 };
 
 TEST_F(CheckBoxes, ThreeStatesCycleBackToZero) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "field_fixtures.h"
 #include "fields/combo_field.h"
 #include "graphics/controls/list_pane.h"
 #include "graphics/drawing/drawing_context.h"
@@ -19,32 +20,10 @@
 
 namespace {
 
-template <class Base>
-class Placed : public Base {
-public:
-    CPane* GetWindow() const override { return pane; }
-    CPane* pane = nullptr;
-};
+using fieldtest::Placed;
 
-class ComboFields : public ::testing::Test {
+class ComboFields : public fieldtest::PaneTest {
 protected:
-    void SetUp() override {
-        ShutdownWindowSystem();
-        InitWindowSystem(800, 600, true);
-        ResetEventQueue();
-        RECT r{0, 0, 400, 300};
-        frame_ = new CWin();
-        ASSERT_EQ(frame_->Create(&r, 0, 0x0020 | 0x0100 | 0x0400, nullptr, nullptr, false), 0);
-        pane_ = new CPane();
-        RECT pr{0, 0, 380, 280};
-        ASSERT_EQ(pane_->CreateWithFlags(1, 0x4000, &pr, frame_, frame_), 0);
-    }
-    void TearDown() override {
-        frame_->DisposeChildren();
-        frame_->Close();
-        FreeEventQueue();
-        ShutdownWindowSystem();
-    }
     template <class T>
     Placed<T>* Make(const char* items, int16_t type) {
         auto* f = new Placed<T>();
@@ -62,8 +41,6 @@ protected:
         }
         return items;
     }
-    CWin* frame_ = nullptr;
-    CPane* pane_ = nullptr;
 };
 
 TEST_F(ComboFields, OpenListHoldsTheItemsWithoutSeparators) {

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "field_fixtures.h"
 #include "fields/font_size_fields.h"
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/font_table.h"
@@ -18,6 +19,8 @@
 
 namespace {
 
+using fieldtest::Placed;
+
 class Recorder : public CCommandHandler {
 public:
     int DoCommand(int32_t command) override {
@@ -27,33 +30,8 @@ public:
     std::vector<int32_t> commands;
 };
 
-template <class Base>
-class Placed : public Base {
-public:
-    CPane* GetWindow() const override { return pane; }
-    CPane* pane = nullptr;
-};
-
-class FontSizeFields : public ::testing::Test {
+class FontSizeFields : public fieldtest::PaneTest {
 protected:
-    void SetUp() override {
-        ShutdownWindowSystem();
-        InitWindowSystem(800, 600, true);
-        StartDrawingWithDefaults();
-        ResetEventQueue();
-        RECT r{0, 0, 400, 300};
-        frame_ = new CWin();
-        ASSERT_EQ(frame_->Create(&r, 0, 0x0020 | 0x0100 | 0x0400, nullptr, nullptr, false), 0);
-        pane_ = new CPane();
-        RECT pr{0, 0, 380, 280};
-        ASSERT_EQ(pane_->CreateWithFlags(1, 0x4000, &pr, frame_, frame_), 0);
-    }
-    void TearDown() override {
-        frame_->DisposeChildren();
-        frame_->Close();
-        FreeEventQueue();
-        ShutdownWindowSystem();
-    }
     template <class T>
     T* MakeEditor() {
         auto* e = new T();
@@ -68,8 +46,7 @@ protected:
         e->ownerForm_ = MakeHandlerRef(&owner_);
         return e;
     }
-    CWin* frame_ = nullptr;
-    CPane* pane_ = nullptr;
+
     Recorder target_, owner_;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "field_fixtures.h"
 #include "fields/numeric_field.h"
 #include "graphics/drawing/drawing_context.h"
 #include "platform/gdi/gdi.h"
@@ -13,22 +14,7 @@
 
 namespace {
 
-class Numerics : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ShutdownWindowSystem();
-        InitWindowSystem(800, 600, true);
-        dc_ = CreateCompatibleDC(nullptr);
-        previous_ = SetCurrentDrawingContext(dc_);
-    }
-    void TearDown() override {
-        SetCurrentDrawingContext(previous_);
-        DeleteDC(dc_);
-        ShutdownWindowSystem();
-    }
-    HDC dc_ = nullptr;
-    HDC previous_ = nullptr;
-};
+class Numerics : public fieldtest::DrawingTest {};
 
 TEST_F(Numerics, StepsStopAtTheRangeAndAtTheThirtyTwoBitEdge) {
     struct Case {
