@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "diagnostics/base/clock.h"
 #include "fields/choice_setup.h"
 #include "fields/text_fields.h"
 #include "files/resources/module_res_file.h"
@@ -24,6 +25,8 @@ protected:
         ShutdownWindowSystem();
         InitWindowSystem(1280, 1024, true);
         qnui::UseFakeClock(true, 1000);
+        // The framework's ticks follow the window system's fake clock.
+        SetRawClockSource([] { return static_cast<uint64_t>(qnui::NowMs() * 1000); });
         ResetEventQueue();
         gCurrentHandler = nullptr;
         gMenuBar = nullptr;
@@ -57,6 +60,7 @@ protected:
         gCurrentHandler = nullptr;
         gMenuBar = nullptr;
         ShutdownWindowSystem();
+        SetRawClockSource(nullptr);
     }
     CForm* Open(int32_t id) {
         window_ = new CFormWind();

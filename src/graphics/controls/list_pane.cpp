@@ -101,7 +101,7 @@ int32_t CListPane::AddPText(ConstStringPtr text) {
 void CListPane::SetItem(int32_t, int32_t, const void* source, int32_t size) {
     if (IsTextList()) {
         const int32_t n = source ? std::clamp(size, 0, kLongestItemText) : 0;
-        std::string text(static_cast<const char*>(source), static_cast<size_t>(n));
+        std::string text = n > 0 ? std::string(static_cast<const char*>(source), static_cast<size_t>(n)) : std::string();
         const size_t zero = text.find('\0');
         if (zero != std::string::npos) text.resize(zero);
         AddText(text.c_str());
