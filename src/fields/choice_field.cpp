@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fields/choice_popup.h"
 #include "fields/fixed_list.h"
 #include "graphics/controls/edit_pane.h"
 #include "graphics/drawing/app_palette.h"
@@ -22,28 +23,14 @@ namespace {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#define QN_CHOICE_ROWS(Class)                                                                  \
-    QN_BOX_PROPERTY_ROWS(Class),                                                               \
-    {"Value", propLong, QN_PROPERTY_OFFSET(Class, value_), 0, 11},                             \
-    {"Multiplier", propLong, QN_PROPERTY_OFFSET(Class, multiplier_), 0, 20},                   \
-    {"Min", propLong, QN_PROPERTY_OFFSET(Class, min_), 0, 21},                                 \
-    {"Max", propLong, QN_PROPERTY_OFFSET(Class, max_), 0, 22},                                 \
-    {"Increment", propLong, QN_PROPERTY_OFFSET(Class, increment_), 0, 23},                     \
-    {"hSprintfFmt", propTextHandle, QN_PROPERTY_OFFSET(Class, hSprintfFmt_), 0, 27},           \
-    {"hText", propTextHandle, QN_PROPERTY_OFFSET(Class, hText_), 0, 9},                        \
-    {"MaxChars", propLong, QN_PROPERTY_OFFSET(Class, maxChars_), 0, 26},                       \
-    {"ChoiceAttrs", propLong, QN_PROPERTY_OFFSET(Class, choiceAttrs_), 0, 86},                 \
-    {"hEnums", propTextHandle, QN_PROPERTY_OFFSET(Class, hEnums_), 0, 10},                     \
-    {"ChoiceIconID", propShort, QN_PROPERTY_OFFSET(Class, choiceIconId_), 0, 99}
-
 const PropertyTableEntry kChoicesTable[] = {
     {"CFieldWithChoices", propCString, 0, 0, 91},
-    QN_CHOICE_ROWS(CFieldWithChoices),
+    QN_CHOICE_PROPERTY_ROWS(CFieldWithChoices),
     {"", 0, 0, 0, 0},
 };
 const PropertyTableEntry kEnumTable[] = {
     {"CEnum", propCString, 0, 0, 28},
-    QN_CHOICE_ROWS(CEnum),
+    QN_CHOICE_PROPERTY_ROWS(CEnum),
     {"", 0, 0, 0, 0},
 };
 #pragma GCC diagnostic pop
@@ -72,6 +59,7 @@ void SetPString(StringPtr out, const char* text, size_t length) {
 CFieldWithChoices::CFieldWithChoices() { hText_ = AllocHandle(0); }
 
 CFieldWithChoices::~CFieldWithChoices() {
+    if (popupList_) static_cast<CChoicesPopupList*>(popupList_)->field_ = nullptr;
     if (hEnums_) FreeHandle(&hEnums_);
     if (hText_) FreeHandle(&hText_);
 }
@@ -386,7 +374,7 @@ void CFieldWithChoices::DrawArrow(int pressed, int hot) {
     RECT r = arrowRect_;
     if (choiceIconId_ != 0) {
         RECT probe{};
-        const int id = (dimmed && GetIconResourceSize(&probe, choiceIconId_ + 1, 0) == 0) ? choiceIconId_ + 1 : choiceIconId_;
+        const int id = (dimmed && GetPictureResourceBounds(&probe, choiceIconId_ + 1, 0)) ? choiceIconId_ + 1 : choiceIconId_;
         DrawIconResource(r, id, 0);
         return;
     }
@@ -407,10 +395,9 @@ void CFieldWithChoices::DrawArrow(int pressed, int hot) {
         }
         SetForeColorRGB(saved);
     }
-    const int w = GetPopupArrowWidth(absRect_), h = GetPopupArrowHeight(absRect_);
-    RECT glyph{0, 0, w, h};
-    ShiftRect(&glyph, r.left + ((r.right - r.left) - w) / 2, r.top + ((r.bottom - r.top) - h) / 2);
-    DrawIconResource(glyph, dimmed ? kIconChoiceArrowDisabled : kIconChoiceArrow, 0);
+    // The glyph keeps its own size, centred in the arrow.
+    DrawIconCentred((r.left + r.right) / 2, (r.top + r.bottom) / 2, dimmed ? kIconChoiceArrowDisabled : kIconChoiceArrow,
+                    0, 1);
 }
 
 bool CFieldWithChoices::GetBestSize(RECT* rect, int extraWidth, int extraHeight) {
@@ -537,8 +524,11 @@ int CFieldWithChoices::TrackEditorMouse(CBoxFormLink* link, CBox**, POINT point)
 
 int CFieldWithChoices::EndEdit(CInputPane* editor) {
     if (popupOpen_) {
-        SetValue(ValueFromPopup(editor));
+        const int32_t value = ValueFromPopup(editor);
+        // The popup goes before the value shows.
+        if (auto* list = dynamic_cast<CChoicesPopupList*>(editor)) list->HidePopup();
         popupOpen_ = false;
+        SetValue(value);
         return 0;
     }
     if (textEditorOpen_) {

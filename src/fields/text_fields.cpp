@@ -124,12 +124,9 @@ bool CStringField::GetBestSize(RECT* rect, int extraWidth, int extraHeight) {
 }
 
 int32_t CStringField::GetDisplayText(void* buffer, int32_t capacity) {
-    if (!(attrs_ & kBoxPassword)) return CVariableDataField::GetDisplayText(buffer, capacity);
-    if (!buffer || capacity <= 0) return 0;
-    const int32_t n = std::min({GetDataLength(), capacity, static_cast<int32_t>(10)});
-    if (n <= 0) return 0;
-    std::memset(buffer, '*', static_cast<size_t>(n));
-    return n;
+    // A password shows as the box's stars, never as its text.
+    if (attrs_ & kBoxPassword) return CBox::GetDisplayText(buffer, capacity);
+    return CVariableDataField::GetDisplayText(buffer, capacity);
 }
 
 void CStringField::Draw(int how) {

@@ -202,6 +202,15 @@ StatusCode CBox::QueueData(int32_t key, const void* bytes, int32_t length) {
     return st;
 }
 
+int32_t CBox::GetDisplayText(void* buffer, int32_t capacity) {
+    if (!(attrs_ & kBoxPassword)) return GetData(buffer, capacity);
+    if (!buffer || capacity <= 0) return 0;
+    const int32_t n = std::min({GetDataLength(), capacity, static_cast<int32_t>(10)});
+    if (n <= 0) return 0;
+    std::memset(buffer, '*', static_cast<size_t>(n));
+    return n;
+}
+
 BoxDataItem* CBox::FindQueuedData(int32_t key) const {
     for (BoxDataItem* item = dataItems_; item; item = item->next)
         if (item->key == key) return item;

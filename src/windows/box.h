@@ -183,7 +183,8 @@ public:
     virtual void ChildClicked(CBox*) {}
     virtual int MouseDownAt(int, int) { return 0; }
     virtual int TrackEditorMouse(CBoxFormLink*, CBox**, POINT) { return 0; }
-    virtual int32_t GetDisplayText(void* buffer, int32_t capacity) { return GetData(buffer, capacity); }
+    // The text a box exports: its data, or stars (at most 10) for a password box.
+    virtual int32_t GetDisplayText(void* buffer, int32_t capacity);
     virtual int32_t GetPictureData(void*, int32_t) { return 0; }
     virtual StatusCode SetPictureData(const void*, int32_t) { return 0; }
     virtual bool GetBestSize(RECT*, int, int) { return false; }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "field_fixtures.h"
 #include "fields/choice_field.h"
 #include "fields/forms_field.h"
 #include "graphics/drawing/drawing_context.h"
@@ -16,19 +17,8 @@
 
 namespace {
 
-class ChoiceFields : public ::testing::Test {
+class ChoiceFields : public fieldtest::DrawingTest {
 protected:
-    void SetUp() override {
-        ShutdownWindowSystem();
-        InitWindowSystem(800, 600, true);
-        dc_ = CreateCompatibleDC(nullptr);
-        previous_ = SetCurrentDrawingContext(dc_);
-    }
-    void TearDown() override {
-        SetCurrentDrawingContext(previous_);
-        DeleteDC(dc_);
-        ShutdownWindowSystem();
-    }
     static void SetChoices(CFieldWithChoices* f, const std::string& text) {
         ASSERT_EQ(f->SetProperty(10, text.data(), static_cast<int32_t>(text.size()), propTextHandle), 0);
     }
@@ -42,8 +32,6 @@ protected:
         f->GetValue(&v);
         return v;
     }
-    HDC dc_ = nullptr;
-    HDC previous_ = nullptr;
 };
 
 TEST_F(ChoiceFields, ValueShowsItsChoiceName) {

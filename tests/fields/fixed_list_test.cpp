@@ -152,3 +152,28 @@ TEST_F(FixedLists, ColoursGoToEveryRowAndTheBackgroundTextIsItsData) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FixedLists, AlwaysOpenComboShowsTheChosenTextInItsHeader) {
+    CGroup parent;
+    parent.Init(0, 1, RECT{0, 0, 300, 200});
+    auto* combo = new CAlwaysOpenCombo();
+    combo->Init(kBoxSelectable, 7, RECT{10, 10, 130, 110});
+    parent.AddChild(combo, -1, false);
+    combo->UpdateAbsoluteRects();
+    CStringField* header = combo->Header();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->ID(), 7);
+    EXPECT_NE(header->Attrs() & kBoxEditable, 0u);
+    EXPECT_EQ(combo->ListRect().top - combo->ContentRect().top, 18);
+    combo->SetData("Chosen", 6);
+    // a click above the list does nothing; one in the list copies the list's text to the header
+    combo->Click(20, combo->ContentRect().top + 2);
+    EXPECT_EQ(header->GetDataLength(), 0);
+    combo->Click(20, combo->ListRect().top + 5);
+    char text[16] = {};
+    EXPECT_EQ(std::string(text, static_cast<size_t>(header->GetData(text, sizeof text))), "Chosen");
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "graphics/drawing/drawing_hooks.h"
 #include "graphics/drawing/font_table.h"
 #include "graphics/drawing/theme_state.h"
+#include "platform/ui/colordlg.h"
 #include "platform/ui/input.h"
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
@@ -352,7 +353,15 @@ int ChooseColorDialog(ColorRecord* color) {
     std::snprintf(request, sizeof request, "%02X%02X%02X", color->red, color->green, color->blue);
     std::string answer;
     bool handled = false;
-    if (!qnui::AskDialogHook("colour", request, &answer, &handled) || !handled) return 0;
+    const bool answered = qnui::AskDialogHook("colour", request, &answer, &handled);
+    if (!handled) {
+        // No hook: the window system's colour dialog asks the user (cancelled when headless).
+        COLORREF chosen = RGB(color->red, color->green, color->blue);
+        if (!qnui::ChooseColour(GetActiveWindow(), &chosen, s.custom)) return 0;
+        *color = ColorRecord{GetRValue(chosen), GetGValue(chosen), GetBValue(chosen), 0};
+        return 1;
+    }
+    if (!answered) return 0;
     unsigned r = 0, g = 0, b = 0;
     if (answer.size() != 6 || !std::all_of(answer.begin(), answer.end(), [](char c) { return std::isxdigit(uint8_t(c)); }) ||
         std::sscanf(answer.c_str(), "%2x%2x%2x", &r, &g, &b) != 3)

@@ -5,6 +5,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/colordlg.h"
+#include "platform/ui/listbox.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/wm_internal.h"
 
@@ -170,6 +172,8 @@ int EscapeFor(UINT type) {
 void RegisterSystemClasses() {
     RegisterMdiClass();
     RegisterEditClass();
+    RegisterListBoxClass();
+    RegisterColourDialogClass();
     WNDCLASSW wc{};
     wc.lpfnWndProc = BoxProc;
     wc.lpszClassName = kBoxClass;
