@@ -1,0 +1,10 @@
+// Installs the arranging classes' factories over the registry's stand-ins.
+#include "fields/form_layout_setup.h"
+
+#include "fields/layout_pane.h"
+#include "fields/split_bar.h"
+
+void InstallFormLayoutFactories() {
+    InstallSplitBarFactory();
+    InstallLayoutPaneFactories();
+}
