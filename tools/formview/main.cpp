@@ -3,7 +3,10 @@
 // display shows it, or the window's text export.
 //
 //   qn-formview [--rez FILE]... [--size W H] (--form ID | --list) [--input SCRIPT]
-//               [--png OUT | --grab OUT] [--text OUT]
+//               [--png OUT | --grab OUT] [--text OUT] [--split h|v]
+//
+// --split puts the form pane and an empty second pane into a splitter layout pane, shared half
+// and half, with the bar between them horizontal (h) or vertical (v).
 #include <cairo.h>
 
 #include <cstdio>
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include "fields/choice_setup.h"
+#include "fields/form_layout_setup.h"
+#include "fields/layout_pane.h"
 #include "fields/text_fields.h"
 #include "files/resources/resource_chain.h"
 #include "files/runtime_file_hooks.h"
@@ -40,7 +45,7 @@ const char* kSelf = "qn-formview";
 int Usage() {
     std::fprintf(stderr,
                  "usage: %s [--rez FILE]... [--size W H] (--form ID | --list) [--input SCRIPT] "
-                 "[--png OUT | --grab OUT] [--text OUT]\n",
+                 "[--png OUT | --grab OUT] [--text OUT] [--split h|v]\n",
                  kSelf);
     return 2;
 }
@@ -109,6 +114,66 @@ void Settle(ViewerApp* app) {
         if (!any && !queued) return;
     }
 }
+
+// With --split the form is built inside a splitter layout pane that fills the window: the form
+// moves into it as soon as its own window exists, before any box or child pane is made.
+class SplitForm : public CForm {
+public:
+    explicit SplitForm(CSplitterLayoutPane* host) : host_(host) {}
+    CPaneBox* CreateRootBox() override {
+        if (host_ && host_->GetHWND() && GetHWND()) {
+            CView::Attach(WhichView(), host_, GetNextHandler());
+            ::SetParent(GetHWND(), host_->GetHWND());
+        }
+        return CForm::CreateRootBox();
+    }
+
+private:
+    CSplitterLayoutPane* host_;
+};
+
+class SplitFormWind : public CFormWind {
+public:
+    explicit SplitFormWind(bool vertical) : vertical_(vertical) {}
+    CForm* NewForm() override {
+        RECT content{};
+        GetLocalClientRect(&content);
+        splitter = new CSplitterLayoutPane();
+        if (splitter->CreateLayoutPane(1000, content, this, vertical_) != 0) {
+            delete splitter;
+            splitter = nullptr;
+            return CFormWind::NewForm();
+        }
+        return new SplitForm(splitter);
+    }
+    // The empty second pane and the bar, half and half.
+    bool Split() {
+        CForm* form = GetForm();
+        if (!splitter || !form || form->GetParent() != splitter) return false;
+        RECT all{};
+        splitter->GetLocalClientRect(&all);
+        OffsetRectTo(&all, 0, 0);
+        RECT first{}, second{}, bar{};
+        SplitRectByPercent(all, 50, &first, &second, &bar, vertical_ ? 0 : 1, 0);
+        auto* empty = new CPane();
+        if (empty->CreateWithFlags(1002, 0x4000, &second, splitter, splitter) != 0) {
+            delete empty;
+            return false;
+        }
+        form->SetFrame(first);
+        if (splitter->SetSplitPanes(form, empty, bar, PaneLimits{0x02, -1, -1, -1}, PaneLimits{0x01, -1, 0, -1}) != 0)
+            return false;
+        splitter->ArrangeBars(0, 0);
+        for (CWin* w : {static_cast<CWin*>(splitter), static_cast<CWin*>(empty), static_cast<CWin*>(splitter->SplitBar())})
+            ShowWindow(w->GetHWND(), SW_SHOW);
+        InvalidateWindowTree(GetHWND());
+        return true;
+    }
+    CSplitterLayoutPane* splitter = nullptr;
+
+private:
+    bool vertical_;
+};
 
 struct Target {
     CFormWind* window;
@@ -222,6 +287,7 @@ int main(int argc, char** argv) {
     long width = 1024, height = 768, formId = -1;
     bool list = false;
     std::string input, png, grab, text;
+    int split = 0;  // 'h' or 'v'
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string* out) {
@@ -249,6 +315,9 @@ int main(int argc, char** argv) {
             if (!value(&grab)) return Usage();
         } else if (a == "--text") {
             if (!value(&text)) return Usage();
+        } else if (a == "--split") {
+            if (!value(&v) || (v != "h" && v != "v")) return Usage();
+            split = v[0];
         } else {
             return Usage();
         }
@@ -279,6 +348,7 @@ int main(int argc, char** argv) {
     InstallWindowLayerHooks();
     InstallTextFieldFactories();
     InstallChoiceClassFactories();
+    InstallFormLayoutFactories();
     if (!GetProgramModule()) {
         std::fprintf(stderr, "%s: the program's resources are missing\n", kSelf);
         return 1;
@@ -334,11 +404,15 @@ int main(int argc, char** argv) {
     LoadWindowPlacementsFromBytes(nullptr, 0);
     app->DoCommand(133);  // no start-up splash
     Settle(app);
-    auto* window = new CFormWind();
+    auto* splitWindow = split ? new SplitFormWind(split == 'h') : nullptr;
+    CFormWind* window = splitWindow ? splitWindow : new CFormWind();
     Target target{window, MakeHandlerRef(window)};
     const int opened_status = window->Open(static_cast<int32_t>(formId));
     if (opened_status != 0) {
         std::fprintf(stderr, "%s: form %d could not be opened (status %d)\n", kSelf, static_cast<int>(formId), opened_status);
+        status = 1;
+    } else if (splitWindow && !splitWindow->Split()) {
+        std::fprintf(stderr, "%s: the form's pane could not be split\n", kSelf);
         status = 1;
     } else {
         Settle(app);
