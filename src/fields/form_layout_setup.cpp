@@ -3,8 +3,10 @@
 
 #include "fields/layout_pane.h"
 #include "fields/split_bar.h"
+#include "fields/tab_group.h"
 
 void InstallFormLayoutFactories() {
     InstallSplitBarFactory();
     InstallLayoutPaneFactories();
+    InstallTabGroupFactories();
 }
