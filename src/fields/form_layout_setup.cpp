@@ -1,6 +1,8 @@
 // Installs the arranging classes' factories over the registry's stand-ins.
 #include "fields/form_layout_setup.h"
 
+#include "fields/collapsable_group.h"
+#include "fields/group_expander.h"
 #include "fields/layout_pane.h"
 #include "fields/split_bar.h"
 #include "fields/tab_group.h"
@@ -9,4 +11,6 @@ void InstallFormLayoutFactories() {
     InstallSplitBarFactory();
     InstallLayoutPaneFactories();
     InstallTabGroupFactories();
+    InstallGroupExpanderFactory();
+    InstallCollapsableGroupFactory();
 }

@@ -27,12 +27,14 @@ namespace {
 const PropertyTableEntry kMainTabTable[] = {
     {"CMainTabGroup", propCString, 0, 0, 63},
     QN_BOX_PROPERTY_ROWS(CMainTabGroup),
+    {"ChildType", propShort, QN_PROPERTY_OFFSET(CMainTabGroup, childType_), 0, 4},
     {"OriginalTab", propShort, QN_PROPERTY_OFFSET(CMainTabGroup, originalTab_), 0, 11},
     {"", 0, 0, 0, 0},
 };
 const PropertyTableEntry kSingleTabTable[] = {
     {"CSingleTabGroup", propCString, 0, 0, 66},
     QN_BOX_PROPERTY_ROWS(CSingleTabGroup),
+    {"ChildType", propShort, QN_PROPERTY_OFFSET(CSingleTabGroup, childType_), 0, 4},
     {"hTabTitle", propTextHandle, QN_PROPERTY_OFFSET(CSingleTabGroup, hTabTitle_), 0, 25},
     {"IconID", propShort, QN_PROPERTY_OFFSET(CSingleTabGroup, iconId_), 0, 12},
     {"SendClickToServer", propShort, QN_PROPERTY_OFFSET(CSingleTabGroup, sendClickToServer_), 0, 103},
@@ -229,7 +231,7 @@ void CMainTabGroup::LayoutTabs() {
         int iconWidth = -3;
         if (tab && tab->GetIconID() != 0) {
             RECT icon{};
-            if (GetPictureResourceBounds(&icon, tab->GetIconID(), 0) == 0) iconWidth = icon.right - icon.left;
+            if (GetPictureResourceBounds(&icon, tab->GetIconID(), 0) != 0) iconWidth = icon.right - icon.left;
         }
         if (tab) tab->SetVisible(i == currentIndex_);
         const int right = window ? left + TextWidth(title, length) + iconWidth + 12 : left + 70;
@@ -486,7 +488,7 @@ void CMainTabGroup::DrawTabHeader(const RECT& rectIn, int flags, CSingleTabGroup
     if (picture) content.top += 2;
     if (tab->GetIconID() != 0) {
         RECT icon{};
-        if (GetPictureResourceBounds(&icon, tab->GetIconID(), 0) == 0) {
+        if (GetPictureResourceBounds(&icon, tab->GetIconID(), 0) != 0) {
             const int margin = current ? 6 : 3;
             const int w = std::min<int>(icon.right - icon.left, content.right - content.left - margin);
             const int h = std::min<int>(icon.bottom - icon.top, content.bottom - content.top);
