@@ -1,6 +1,7 @@
 // Installs the arranging classes' factories over the registry's stand-ins.
 #include "fields/form_layout_setup.h"
 
+#include "fields/box_array.h"
 #include "fields/collapsable_group.h"
 #include "fields/group_expander.h"
 #include "fields/layout_pane.h"
@@ -13,4 +14,5 @@ void InstallFormLayoutFactories() {
     InstallTabGroupFactories();
     InstallGroupExpanderFactory();
     InstallCollapsableGroupFactory();
+    InstallBoxArrayFactories();
 }

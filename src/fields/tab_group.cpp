@@ -330,8 +330,13 @@ bool CMainTabGroup::PreviewKey(int keyCode) {
 CBox* CMainTabGroup::FindBoxAt(int x, int y, BoxFilterProc filter, void* userData, int flags) {
     CBox* found = CGroup::FindBoxAt(x, y, filter, userData, flags);
     if (found != this || (flags & 0xFF) == 0) return found;
-    // the header rectangles are kept in window coordinates, as the point is
-    if (CSingleTabGroup* tab = TabAtPoint(x, y, nullptr)) return tab;
+    // the point is the group's own; the header rectangles are kept in window coordinates
+    int ax = x, ay = y;
+    for (const CBox* b = this; b; b = b->GetParent()) {
+        ax += b->Bounds().left;
+        ay += b->Bounds().top;
+    }
+    if (CSingleTabGroup* tab = TabAtPoint(ax, ay, nullptr)) return tab;
     return found;
 }
 

@@ -3,12 +3,16 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/drawing/drawing_context.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
+#include "runtime/recent_messages.h"
 #include "windows/command_handler.h"
 #include "windows/form.h"
 #include "windows/pane_box.h"
@@ -42,6 +46,30 @@ public:
     std::vector<intptr_t> values;
 };
 
+// A box with a text and a best width.
+class TextBox : public CBox {
+public:
+    explicit TextBox(std::string t = "", int best = 100) : text(std::move(t)), bestWidth(best) {}
+    int32_t GetData(void* buffer, int32_t capacity) override {
+        const int32_t n = std::min<int32_t>(capacity, static_cast<int32_t>(text.size()));
+        std::memcpy(buffer, text.data(), static_cast<size_t>(n));
+        return n;
+    }
+    int32_t GetDataLength() override { return static_cast<int32_t>(text.size()); }
+    bool GetBestSize(RECT* rect, int, int) override {
+        *rect = RECT{0, 0, bestWidth, 18};
+        return true;
+    }
+    std::string text;
+    int bestWidth;
+};
+
+inline CBox* AddBox(CGroup* parent, CBox* box, int16_t id, RECT bounds) {
+    box->Init(0, id, bounds);
+    EXPECT_TRUE(parent->AddChild(box, -1, false));
+    return box;
+}
+
 class BoxFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,9 +85,20 @@ protected:
         ASSERT_EQ(frame_->Create(&r, 0, 0x0020 | 0x0100 | 0x0400, nullptr, nullptr, false), 0);
         form_ = new RecordingForm();
         ASSERT_EQ(form_->Build(frame_), 0);
+        ClearRecentMessages();
+        SetRecentMessageRecording(true);
+    }
+    // Debug-log lines written since SetUp.
+    static std::vector<std::string> LogLines() {
+        std::vector<std::string> lines;
+        const uint32_t first = GetFirstKeptLineNumber();
+        for (uint32_t n = first; n < first + GetKeptLineCount(); ++n)
+            if (const char* line = GetRecentLine(n)) lines.emplace_back(line);
+        return lines;
     }
     void TearDown() override {
         gControlDown = gShiftDown = false;
+        SetRecentMessageRecording(false);
         frame_->DisposeChildren();
         frame_->Close();
         FreeEventQueue();

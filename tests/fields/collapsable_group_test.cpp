@@ -15,20 +15,9 @@ namespace {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-// A box with a text, and one that answers as a check box with a value.
-class TextBox : public CBox {
-public:
-    explicit TextBox(std::string t = "") : text(std::move(t)) {}
-    int32_t GetData(void* buffer, int32_t capacity) override {
-        const int32_t n = std::min<int32_t>(capacity, static_cast<int32_t>(text.size()));
-        std::memcpy(buffer, text.data(), static_cast<size_t>(n));
-        return n;
-    }
-    int32_t GetDataLength() override { return static_cast<int32_t>(text.size()); }
-    std::string text;
-};
+// A box that answers as a check box with a value.
 const PropertyTableEntry kCheckTable[] = {{"CCheckBox", propCString, 0, 0, 27}, {"", 0, 0, 0, 0}};
-class CheckBox : public TextBox {
+class CheckBox : public qnftest::TextBox {
 public:
     using TextBox::TextBox;
     const PropertyTableEntry* GetPropertyTable() const override { return kCheckTable; }
@@ -40,11 +29,8 @@ public:
 };
 #pragma GCC diagnostic pop
 
-CBox* AddBox(CGroup* parent, CBox* box, int16_t id, RECT bounds) {
-    box->Init(0, id, bounds);
-    EXPECT_TRUE(parent->AddChild(box, -1, false));
-    return box;
-}
+using qnftest::AddBox;
+using qnftest::TextBox;
 
 class CollapsableGroup : public qnftest::BoxFormTest {
 protected:
