@@ -3,6 +3,7 @@
 
 #include "fields/box_array.h"
 #include "fields/collapsable_group.h"
+#include "fields/duplication_list.h"
 #include "fields/group_expander.h"
 #include "fields/layout_pane.h"
 #include "fields/split_bar.h"
@@ -15,4 +16,5 @@ void InstallFormLayoutFactories() {
     InstallGroupExpanderFactory();
     InstallCollapsableGroupFactory();
     InstallBoxArrayFactories();
+    InstallDuplicationListFactories();
 }

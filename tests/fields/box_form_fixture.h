@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/drawing/drawing_context.h"
@@ -15,6 +16,7 @@
 #include "runtime/recent_messages.h"
 #include "windows/command_handler.h"
 #include "windows/form.h"
+#include "windows/box_classes.h"
 #include "windows/pane_box.h"
 #include "windows/windows_setup.h"
 
@@ -36,6 +38,7 @@ public:
         kinds.push_back(event.kind);
         ids.push_back(box ? box->ID() : -1);
     }
+    void BoxAdded(int16_t id, int32_t index) override { added.emplace_back(id, index); }
     int DoCommand(int32_t command) override {
         commands.push_back(command);
         values.push_back(gEventValue);
@@ -44,6 +47,7 @@ public:
     std::vector<int> kinds, ids;
     std::vector<int32_t> commands;
     std::vector<intptr_t> values;
+    std::vector<std::pair<int16_t, int32_t>> added;
 };
 
 // A box with a text and a best width.
@@ -77,6 +81,7 @@ protected:
         InitWindowSystem(1024, 768, true);
         qnui::UseFakeClock(true, 1000);
         InstallWindowLayerHooks();
+        InstallBoxClassFactories();
         StartDrawingWithDefaults();
         ResetEventQueue();
         gControlDown = gShiftDown = false;
