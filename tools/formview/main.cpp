@@ -146,7 +146,8 @@ public:
         }
         return new SplitForm(splitter);
     }
-    // The empty second pane and the bar, half and half.
+    // The empty second pane and the bar, half and half. The form keeps the extent the bar gives
+    // it; both may be dragged down to nothing.
     bool Split() {
         CForm* form = GetForm();
         if (!splitter || !form || form->GetParent() != splitter) return false;
@@ -161,7 +162,7 @@ public:
             return false;
         }
         form->SetFrame(first);
-        if (splitter->SetSplitPanes(form, empty, bar, PaneLimits{0x02, -1, -1, -1}, PaneLimits{0x01, -1, 0, -1}) != 0)
+        if (splitter->SetSplitPanes(form, empty, bar, PaneLimits{0x02, -1, 0, -1}, PaneLimits{0x01, -1, 0, -1}) != 0)
             return false;
         splitter->ArrangeBars(0, 0);
         for (CWin* w : {static_cast<CWin*>(splitter), static_cast<CWin*>(empty), static_cast<CWin*>(splitter->SplitBar())})
