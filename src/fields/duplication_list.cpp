@@ -27,17 +27,7 @@ const PropertyTableEntry kDuplicationGroupTable[] = {
 };
 const PropertyTableEntry kDuplicationListTable[] = {
     {"CDuplicationList", propCString, 0, 0, 94},
-    QN_BOX_PROPERTY_ROWS(CDuplicationList),
-    {"ChildType", propShort, QN_PROPERTY_OFFSET(CDuplicationList, childType_), 0, 4},
-    {"Width", propShort, QN_PROPERTY_OFFSET(CDuplicationList, width_), 0, 5},
-    {"Height", propShort, QN_PROPERTY_OFFSET(CDuplicationList, height_), 0, 6},
-    {"hOffset", propShort, QN_PROPERTY_OFFSET(CDuplicationList, hOffset_), 0, 7},
-    {"vOffset", propShort, QN_PROPERTY_OFFSET(CDuplicationList, vOffset_), 0, 8},
-    {"hEnums", propTextHandle, QN_PROPERTY_OFFSET(CDuplicationList, hEnums_), 0, 10},
-    {"hBackText", propTextHandle, QN_PROPERTY_OFFSET(CDuplicationList, hBackText_), 0, 9},
-    {"BackgroundTextClr", propLong, QN_PROPERTY_OFFSET(CDuplicationList, backgroundTextClr_), 0, 108},
-    {"BackgroundFontSize", propShort, QN_PROPERTY_OFFSET(CDuplicationList, backgroundFontSize_), 0, 109},
-    {"ExpandSize", propShort, QN_PROPERTY_OFFSET(CDuplicationList, expandSize_), 0, 115},
+    QN_BOX_ARRAY_ROWS(CDuplicationList),
     {"hDuplicationHandle", propHandle, QN_PROPERTY_OFFSET(CDuplicationList, hDuplicationHandle_), 0, 93},
     {"DuplicationFormID", propShort, QN_PROPERTY_OFFSET(CDuplicationList, duplicationFormId_), 0, 112},
     {"bAllowNoChildren", propShort, QN_PROPERTY_OFFSET(CDuplicationList, bAllowNoChildren_), 0, 114},

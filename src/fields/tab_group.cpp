@@ -9,6 +9,7 @@
 #include <string>
 
 #include "files/resources/resource_chain.h"
+#include "graphics/controls/edit_pane.h"
 #include "graphics/drawing/app_palette.h"
 #include "graphics/drawing/bevel_frames.h"
 #include "graphics/drawing/drawing_context.h"
@@ -57,6 +58,10 @@ struct PageBackground {
     bool set = false;
     RECT current{};
 } gPage;
+
+// The title editor's pane id and the keys it passes on: Tab, Return, Enter and Escape.
+constexpr int16_t kTitleEditorId = 32000;
+const uint8_t kTitleEditorKeys[] = {9, 13, 145, 27, 0};
 
 int32_t TitleOf(CSingleTabGroup* tab, char* buffer) {
     const int32_t n = tab ? tab->GetData(buffer, kTabTitleMax) : 0;
@@ -422,6 +427,27 @@ void CMainTabGroup::DeleteCurrentTab() {
     if (current_) DeleteChild(current_);
 }
 
+CInputPane* CMainTabGroup::CreateEditor() {
+    if (!current_) return nullptr;
+    CBoxFormLink* form = GetForm();
+    if (!form || form->FormState() != 2) return nullptr;
+    RECT header{};
+    if (!GetTabHeaderRect(currentIndex_, &header)) return nullptr;
+    edited_ = current_;
+    titleEditor_ = current_->CreateTitleEditor(RECT{header.left + 3, header.top + 3, header.right - 3, header.bottom - 3});
+    return titleEditor_;
+}
+
+int CMainTabGroup::EndEdit(CInputPane* editor) {
+    if (!edited_) return -1;
+    CSingleTabGroup* tab = edited_;
+    const int result = tab->EndEdit(editor);
+    edited_ = nullptr;
+    titleEditor_ = nullptr;
+    LayoutTabs();
+    return result;
+}
+
 int CMainTabGroup::HeaderFlags(int index) const {
     CSingleTabGroup* tab = TabAt(index);
     if (!tab) return 0;
@@ -626,6 +652,40 @@ void CSingleTabGroup::Draw(int how) {
 void CSingleTabGroup::UpdateAbsoluteRects() {
     CGroup::UpdateAbsoluteRects();
     contentRect_ = RECT{absRect_.left + 1, absRect_.top + 1, absRect_.right - 1, absRect_.bottom - 1};
+}
+
+CInputPane* CSingleTabGroup::CreateTitleEditor(const RECT& rect) {
+    CPane* window = GetWindow();
+    if (!window) return nullptr;
+    SelectFont();
+    auto* editor = new CEditPane();
+    editor->CInputPane::SetEditable(true);
+    RECT r = rect;
+    if (editor->CreateControl(kTitleEditorId, attrs_, &r, window, window) != 0) {
+        delete editor;
+        return nullptr;
+    }
+    char title[kTabTitleMax];
+    const int32_t length = TitleOf(this, title);
+    editor->SetText(title, length);
+    editor->SetKeyFilter(kTitleEditorKeys);
+    return editor;
+}
+
+int CSingleTabGroup::EndEdit(CInputPane* editor) {
+    if (!editor) return 6001;
+    const int32_t length = editor->GetTextLength();
+    if (length < 0) return 6001;
+    if (!hTabTitle_) hTabTitle_ = AllocHandle(0);
+    if (const StatusCode st = SetHandleLength(hTabTitle_, static_cast<uint32_t>(length)); st != 0) return st;
+    auto* bytes = static_cast<char*>(LockHandle(hTabTitle_));
+    if (!bytes && length > 0) return 6001;
+    std::string text(static_cast<size_t>(length), '\0');
+    const int32_t got = length > 0 ? std::clamp(editor->GetText(text.data(), length), 0, length) : 0;
+    if (got > 0) std::memcpy(bytes, text.data(), static_cast<size_t>(got));
+    UnlockHandle(hTabTitle_);
+    SetHandleLength(hTabTitle_, static_cast<uint32_t>(got));
+    return 0;
 }
 
 CSingleTabGroup* CSingleTabGroup::SelectInParent() {

@@ -41,6 +41,9 @@ public:
     bool AddChild(CBox* child, int32_t where, bool grow) override;
     bool DeleteChild(CBox* child) override;
     void Relayout(int, int, int, int) override {}
+    // The current tab's title editor, in the design state only.
+    CInputPane* CreateEditor() override;
+    int EndEdit(CInputPane* editor) override;
 
     CSingleTabGroup* GetCurrentTab() const { return current_; }
     int16_t GetCurrentIndex() const { return currentIndex_; }
@@ -69,6 +72,8 @@ private:
     void DrawTabHeader(const RECT& rect, int flags, CSingleTabGroup* tab);
 
     CSingleTabGroup* current_ = nullptr;
+    CSingleTabGroup* edited_ = nullptr;
+    CInputPane* titleEditor_ = nullptr;
     int32_t headerCount_ = 0;
     int32_t headerHeight_ = 0;
     int16_t currentIndex_ = -1;
@@ -97,6 +102,8 @@ public:
     bool IsVisibleInChain() const override { return false; }
     void UpdateAbsoluteRects() override;
     void Relayout(int, int, int, int) override {}
+    // Stores the edited title.
+    int EndEdit(CInputPane* editor) override;
 
     int16_t GetIconID() const { return iconId_; }
     bool SendsClickToServer() const { return sendClickToServer_ != 0; }
@@ -104,6 +111,8 @@ public:
     bool IsShown() const { return shown_ != 0; }
     void SetShown(bool on) { shown_ = on ? 1 : 0; }
     CSingleTabGroup* SelectInParent();
+    // An edit pane over the rectangle holding the title; none when it cannot be made.
+    CInputPane* CreateTitleEditor(const RECT& rect);
 
     MemHandle hTabTitle_ = 0;
     int16_t iconId_ = 0;

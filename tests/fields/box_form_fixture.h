@@ -1,5 +1,5 @@
-// Shared set-up of the tests of boxes that arrange others: a headless window system, a framed
-// window and a form in it with an empty box tree that records the events its boxes report.
+// Shared set-up of the tests of the arranging boxes and panes: a headless window system, a framed
+// window, and a form in it with an empty box tree that records the events its boxes report.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -74,9 +74,10 @@ inline CBox* AddBox(CGroup* parent, CBox* box, int16_t id, RECT bounds) {
     return box;
 }
 
-class BoxFormTest : public ::testing::Test {
+// A fresh headless window system on the fake clock with a framed window of the given size.
+class FrameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUpFrame(int width, int height) {
         ShutdownWindowSystem();
         InitWindowSystem(1024, 768, true);
         qnui::UseFakeClock(true, 1000);
@@ -85,13 +86,20 @@ protected:
         StartDrawingWithDefaults();
         ResetEventQueue();
         gControlDown = gShiftDown = false;
-        RECT r{0, 0, 600, 500};
+        RECT r{0, 0, width, height};
         frame_ = new CWin();
         ASSERT_EQ(frame_->Create(&r, 0, 0x0020 | 0x0100 | 0x0400, nullptr, nullptr, false), 0);
-        form_ = new RecordingForm();
-        ASSERT_EQ(form_->Build(frame_), 0);
         ClearRecentMessages();
         SetRecentMessageRecording(true);
+    }
+    void SetUp() override { SetUpFrame(600, 500); }
+    void TearDown() override {
+        gControlDown = gShiftDown = false;
+        SetRecentMessageRecording(false);
+        frame_->DisposeChildren();
+        frame_->Close();
+        FreeEventQueue();
+        ShutdownWindowSystem();
     }
     // Debug-log lines written since SetUp.
     static std::vector<std::string> LogLines() {
@@ -101,15 +109,17 @@ protected:
             if (const char* line = GetRecentLine(n)) lines.emplace_back(line);
         return lines;
     }
-    void TearDown() override {
-        gControlDown = gShiftDown = false;
-        SetRecentMessageRecording(false);
-        frame_->DisposeChildren();
-        frame_->Close();
-        FreeEventQueue();
-        ShutdownWindowSystem();
-    }
     CWin* frame_ = nullptr;
+};
+
+// The frame with a form filling it.
+class BoxFormTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        form_ = new RecordingForm();
+        ASSERT_EQ(form_->Build(frame_), 0);
+    }
     RecordingForm* form_ = nullptr;
 };
 

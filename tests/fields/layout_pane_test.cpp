@@ -4,33 +4,14 @@
 
 #include <vector>
 
+#include "box_form_fixture.h"
 #include "fields/layout_pane.h"
-#include "platform/ui/screen.h"
-#include "platform/ui/testhooks.h"
-#include "platform/ui/window.h"
-#include "windows/command_handler.h"
-#include "windows/windows_setup.h"
 
 namespace {
 
-class LayoutPane : public ::testing::Test {
+class LayoutPane : public qnftest::FrameTest {
 protected:
-    void SetUp() override {
-        ShutdownWindowSystem();
-        InitWindowSystem(1024, 768, true);
-        qnui::UseFakeClock(true, 1000);
-        InstallWindowLayerHooks();
-        ResetEventQueue();
-        RECT r{0, 0, 700, 500};
-        frame_ = new CWin();
-        ASSERT_EQ(frame_->Create(&r, 0, 0x0020 | 0x0100 | 0x0400, nullptr, nullptr, false), 0);
-    }
-    void TearDown() override {
-        frame_->DisposeChildren();
-        frame_->Close();
-        FreeEventQueue();
-        ShutdownWindowSystem();
-    }
+    void SetUp() override { SetUpFrame(700, 500); }
     // A layout pane 400 x 200 with three panes.
     template <class Layout>
     Layout* MakeLayout(bool vertical) {
@@ -49,7 +30,6 @@ protected:
         return r;
     }
 
-    CWin* frame_ = nullptr;
     CPane* panes_[3] = {};
 };
 

@@ -7,13 +7,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "box_form_fixture.h"
 #include "fields/split_bar.h"
 #include "platform/gdi/gdi.h"
-#include "platform/ui/screen.h"
-#include "platform/ui/testhooks.h"
-#include "platform/ui/window.h"
-#include "windows/command_handler.h"
-#include "windows/windows_setup.h"
+#include "platform/ui/input.h"
 
 namespace {
 
@@ -30,18 +27,10 @@ public:
     int calls = 0;
 };
 
-class SplitBar : public ::testing::Test {
+class SplitBar : public qnftest::FrameTest {
 protected:
     void SetUp() override {
-        ShutdownWindowSystem();
-        InitWindowSystem(1024, 768, true);
-        qnui::UseFakeClock(true, 1000);
-        InstallWindowLayerHooks();
-        ResetEventQueue();
-        gControlDown = gShiftDown = false;
-        RECT r{0, 0, 600, 400};
-        frame_ = new CWin();
-        ASSERT_EQ(frame_->Create(&r, 0, 0x0020 | 0x0100 | 0x0400, nullptr, nullptr, false), 0);
+        SetUpFrame(600, 400);
         ShowWindow(frame_->GetHWND(), SW_SHOW);
         frame_->GetLocalClientRect(&client_);
         const int h = client_.bottom - client_.top;
@@ -58,11 +47,7 @@ protected:
     }
     void TearDown() override {
         qnui::ScriptPointer({});
-        frame_->DisposeChildren();
-        frame_->Close();
-        FreeEventQueue();
-        gControlDown = false;
-        ShutdownWindowSystem();
+        qnftest::FrameTest::TearDown();
     }
     static RECT FrameOf(CView* v) {
         RECT r{};
@@ -90,7 +75,6 @@ protected:
         bar_->MouseDown(grabX, 50);
     }
 
-    CWin* frame_ = nullptr;
     RECT client_{};
     ContentPane* first_ = nullptr;
     ContentPane* second_ = nullptr;
@@ -149,6 +133,14 @@ TEST_F(SplitBar, NewBarIsOffAndNeverTakesTheFocus) {
     bar_->GetSizing(&h, &v);
     EXPECT_EQ(h, 0);
     EXPECT_EQ(v, 3);
+}
+
+TEST_F(SplitBar, PointerOverTheBarShowsTheSizingCursorOfItsDirection) {
+    bar_->AdjustCursor(1, 1);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZEWE));
+    bar_->SetSplitKind(0);
+    bar_->AdjustCursor(1, 1);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZENS));
 }
 
 TEST_F(SplitBar, MoveBarMovesBothSidesAndStopsAtTheEnds) {

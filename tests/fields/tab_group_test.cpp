@@ -194,6 +194,31 @@ TEST_F(TabGroup, AddingAndDeletingTabs) {
     EXPECT_FALSE(group->DeleteChild(box));
 }
 
+TEST_F(TabGroup, TitlesAreEditedInTheDesignStateOnly) {
+    CMainTabGroup* group = MakeGroup(3);
+    group->UpdateAbsoluteRects();
+    EXPECT_EQ(group->CreateEditor(), nullptr);  // not designing
+    EXPECT_EQ(group->EndEdit(nullptr), -1);     // nothing edited
+    form_->SetFormState(2);
+    group->SelectTab(2, false);
+    CInputPane* editor = group->CreateEditor();
+    ASSERT_NE(editor, nullptr);
+    char text[16] = {};
+    ASSERT_EQ(editor->GetText(text, sizeof text), 1);
+    EXPECT_EQ(text[0], 'C');
+    RECT header{}, frame{};
+    group->GetTabHeaderRect(2, &header);
+    editor->GetFrame(&frame);
+    EXPECT_EQ(frame.left, header.left + 3);
+    editor->SetText("Renamed", 7);
+    EXPECT_EQ(group->EndEdit(editor), 0);
+    char title[16] = {};
+    EXPECT_EQ(group->TabAt(2)->GetData(title, sizeof title), 7);
+    EXPECT_EQ(std::string(title, 7), "Renamed");
+    EXPECT_EQ(group->EndEdit(editor), -1);  // the edit is over
+    editor->Close();
+}
+
 TEST_F(TabGroup, ATabReadOnItsOwnKeepsOnlyAnIdOfAThousandOrMore) {
     struct Case {
         int16_t id, kept;
