@@ -226,7 +226,9 @@ void CSplitBar::LimitPanes() {
             p->GetFrame(&r);
             preferred = Extent(r);
             if (maximum > 0 && maximum < preferred) preferred = maximum;
-            if (minimum == -1 || minimum > preferred) minimum = preferred;
+            // An unset minimum stays unset: taken as the extent just given, it would stop the
+            // next drag from making the pane any smaller.
+            if (minimum > preferred) minimum = preferred;
             p->SetLayoutHints(mode, preferred, minimum, maximum);
         }
 }

@@ -200,6 +200,18 @@ TEST_F(SplitBar, FirstPaneMinimumStopsTheDragAndKeptExtentsBecomePreferred) {
     EXPECT_EQ(FrameOf(second_).right - FrameOf(second_).left, 300);
 }
 
+TEST_F(SplitBar, APaneThatKeepsItsExtentCanStillBeMadeSmallerAgain) {
+    first_->SetLayoutHints(0x02, -1, -1, -1);
+    Press(2, {-48});  // 50 left of the grab point
+    EXPECT_EQ(bar_->GetFirstExtent(), 150);
+    int32_t mode = 0, preferred = 0, minimum = 0, maximum = 0;
+    first_->GetLayoutHints(&mode, &preferred, &minimum, &maximum);
+    EXPECT_EQ(preferred, 150);
+    EXPECT_EQ(minimum, -1);
+    Press(2, {-48});  // 50 left of the grab point
+    EXPECT_EQ(bar_->GetFirstExtent(), 100);
+}
+
 TEST_F(SplitBar, ControlClickSharesByContentExtents) {
     const int total = FrameOf(second_).right;  // from the first pane's start
     first_->content = RECT{0, 0, 100, 10};
