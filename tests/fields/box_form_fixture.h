@@ -39,6 +39,7 @@ public:
         ids.push_back(box ? box->ID() : -1);
     }
     void BoxAdded(int16_t id, int32_t index) override { added.emplace_back(id, index); }
+    void BoxDeleted(int16_t id, int32_t index) override { deleted.emplace_back(id, index); }
     int DoCommand(int32_t command) override {
         commands.push_back(command);
         values.push_back(gEventValue);
@@ -47,7 +48,7 @@ public:
     std::vector<int> kinds, ids;
     std::vector<int32_t> commands;
     std::vector<intptr_t> values;
-    std::vector<std::pair<int16_t, int32_t>> added;
+    std::vector<std::pair<int16_t, int32_t>> added, deleted;
 };
 
 // A box with a text and a best width.

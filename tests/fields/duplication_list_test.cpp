@@ -106,6 +106,26 @@ TEST_F(DuplicationList, TheLastItemStaysUnlessTheListMayBeEmpty) {
     EXPECT_EQ(list_->DeleteItemAt(-1), -1);
 }
 
+TEST_F(DuplicationList, ReplacingAnItemCopiesTheChosenValuesAndKeepsItCurrent) {
+    Build();
+    auto* old = static_cast<CDuplicationGroup*>(list_->GetChild(0));
+    list_->Select(old);
+    CBox* oldBox = list_->GetBoxByIdAndIndex(12, 0, false);
+    ASSERT_NE(oldBox, nullptr);
+    oldBox->SetAttrs(0x123);
+    const DuplicationCopyRow rows[] = {{12, 3, propLong}, {99, 3, propLong}, {0, 0, 0}, {12, 2, propRect}};
+    ASSERT_TRUE(list_->ReplaceItemAt(9999, 0, rows));
+    ASSERT_EQ(list_->CountChildren(), 1);
+    CBox* item = list_->GetChild(0);
+    EXPECT_NE(item, old);
+    EXPECT_EQ(list_->CurrentItem(), item);
+    CBox* newBox = list_->GetBoxByIdAndIndex(12, 0, false);
+    ASSERT_NE(newBox, nullptr);
+    EXPECT_EQ(newBox->Attrs(), 0x123u);
+    EXPECT_TRUE(form_->deleted.empty());  // a replaced item is not reported as deleted
+    EXPECT_FALSE(list_->ReplaceItemAt(9999, 5, rows));
+}
+
 TEST_F(DuplicationList, ADamagedTemplateGivesNoItemAndALogLine) {
     Build();
     const uint32_t whole = GetHandleLength(list_->Template());

@@ -8,6 +8,7 @@
 
 #include "box_form_fixture.h"
 #include "fields/tab_group.h"
+#include "runtime/objects/prop_list_stream.h"
 
 namespace {
 
@@ -192,6 +193,22 @@ TEST_F(TabGroup, AddingAndDeletingTabs) {
     EXPECT_FALSE(group->DeleteChild(group->TabAt(0)));
     EXPECT_EQ(group->CountChildren(), 1);
     EXPECT_FALSE(group->DeleteChild(box));
+}
+
+TEST_F(TabGroup, IconAndColoursGoToTheCurrentTabAndTheIndexIsWritten) {
+    CMainTabGroup* group = MakeGroup(3);
+    group->UpdateAbsoluteRects();
+    group->SelectTab(2, false);
+    const int16_t icon = 7;
+    ASSERT_EQ(group->SetProperty(12, &icon, 2, propShort), 0);
+    EXPECT_EQ(group->TabAt(2)->GetIconID(), 7);
+    const uint32_t back = 0x11223300;
+    group->SetProperty(41, &back, 4, propLong);
+    EXPECT_EQ(group->TabAt(2)->GetBackClr(), back);
+    EXPECT_NE(group->GetBackClr(), back);
+    CPropListStream stream;
+    ASSERT_EQ(group->WriteProperties(&stream), 0);
+    EXPECT_EQ(group->originalTab_, 2);
 }
 
 TEST_F(TabGroup, TitlesAreEditedInTheDesignStateOnly) {
