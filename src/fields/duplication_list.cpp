@@ -173,6 +173,21 @@ CBox* CDuplicationGroup::GetEdgeFocusBox(bool last) {
     return last ? stops.back() : stops.front();
 }
 
+CBox* CDuplicationGroup::FindNextFocusBox(CBox* current, bool backwards, bool* wrapped, int key) {
+    bool inside = false;
+    CBox* next = SearchFocusBox(current, backwards, &inside, key);
+    if (inside)
+        if (CDuplicationList* list = List()) {
+            CBox* other = list->GetChild(list->IndexOf(this) + (backwards ? -1 : 1));
+            if (CBox* edge = other ? other->GetEdgeFocusBox(backwards) : nullptr) {
+                if (wrapped) *wrapped = false;
+                return edge;
+            }
+        }
+    if (wrapped) *wrapped = inside;
+    return next;
+}
+
 // ---------------------------------------------------------------------------------------------
 // CDuplicationList
 

@@ -17,6 +17,8 @@ public:
     void Draw(int how) override;
     void GetChildAddress(CBox* child, int16_t* id, int32_t* index) override;
     CBox* GetEdgeFocusBox(bool last) override;
+    // Where the tab order wraps inside this item it goes on in the next (or previous) item.
+    CBox* FindNextFocusBox(CBox* current, bool backwards, bool* wrapped, int key) override;
     void Relayout(int, int, int, int) override {}
 
     CDuplicationList* List() const;

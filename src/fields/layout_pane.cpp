@@ -234,6 +234,12 @@ void CLayoutPane::ShrinkPanes(int amount) {
     }
 }
 
+int CLayoutPane::Focus() {
+    for (CView* c = firstChild_; c; c = c->NextSibling())
+        if (c->IsPane() && c->IsVisible() && c->IsActivatable()) return c->Focus();
+    return CPane::Focus();
+}
+
 void CLayoutPane::SizeChanged(int dw, int dh) {
     const int change = vertical_ ? dh : dw;
     if (change >= 0) GrowPanes(change);

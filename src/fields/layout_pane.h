@@ -24,6 +24,8 @@ public:
     bool IsClass(int32_t classId) const override;
     void ArrangeBars(int, int) override;
     void SizeChanged(int dw, int dh) override;
+    // The focus goes to the first child pane that is shown and takes the focus.
+    int Focus() override;
 
     virtual void SetVertical(bool vertical);
     virtual void HidePane(CPane* pane);

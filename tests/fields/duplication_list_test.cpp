@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(form_->Root()->AddChild(list_, -1, false));
         auto* item = new CDuplicationGroup();
         item->Init(0, 0, RECT{0, 0, 300, 30});
-        AddBox(item, new TextBox("first"), 12, RECT{5, 5, 100, 25});
+        AddBox(item, new TextBox("first"), 12, RECT{5, 5, 100, 25})->SetTabPos(1);
         ASSERT_TRUE(list_->AddChild(item, -1, true));
         ASSERT_EQ(list_->SetValue(9999), 1);  // no such form: the first item is the template
     }
@@ -124,6 +124,23 @@ TEST_F(DuplicationList, ReplacingAnItemCopiesTheChosenValuesAndKeepsItCurrent) {
     EXPECT_EQ(newBox->Attrs(), 0x123u);
     EXPECT_TRUE(form_->deleted.empty());  // a replaced item is not reported as deleted
     EXPECT_FALSE(list_->ReplaceItemAt(9999, 5, rows));
+}
+
+TEST_F(DuplicationList, TabbingOutOfAnItemGoesOnInTheNextOne) {
+    Build();
+    list_->AddItemAtCurrent();
+    auto* first = static_cast<CDuplicationGroup*>(list_->GetChild(0));
+    CBox* inFirst = list_->GetBoxByIdAndIndex(12, 0, false);
+    CBox* inSecond = list_->GetBoxByIdAndIndex(12, 1, false);
+    ASSERT_NE(inSecond, nullptr);
+    EXPECT_EQ(first->GetEdgeFocusBox(false), inFirst);
+    bool wrapped = true;
+    EXPECT_EQ(first->FindNextFocusBox(inFirst, false, &wrapped, 9), inSecond);
+    EXPECT_FALSE(wrapped);
+    auto* second = static_cast<CDuplicationGroup*>(list_->GetChild(1));
+    EXPECT_EQ(second->FindNextFocusBox(inSecond, true, &wrapped, 9), inFirst);
+    second->FindNextFocusBox(inSecond, false, &wrapped, 9);  // after the last item: wraps
+    EXPECT_TRUE(wrapped);
 }
 
 TEST_F(DuplicationList, ADamagedTemplateGivesNoItemAndALogLine) {

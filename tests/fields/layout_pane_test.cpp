@@ -6,6 +6,7 @@
 
 #include "box_form_fixture.h"
 #include "fields/layout_pane.h"
+#include "platform/ui/input.h"
 
 namespace {
 
@@ -106,6 +107,17 @@ TEST_F(LayoutPane, HiddenPanesLeaveTheirPlaceAndOneShownPaneTakesAll) {
     EXPECT_STREQ(layout->GetClassName(), "CLayoutPane");
     EXPECT_TRUE(layout->IsClass(104));
     EXPECT_TRUE(layout->IsClass(75));
+}
+
+TEST_F(LayoutPane, FocusGoesToTheFirstShownPaneThatTakesIt) {
+    auto* layout = MakeLayout<CLayoutPane>(false);
+    ShowWindow(frame_->GetHWND(), SW_SHOW);
+    ShowWindow(layout->GetHWND(), SW_SHOW);
+    for (CPane* p : panes_) ShowWindow(p->GetHWND(), SW_SHOW);
+    ShowWindow(panes_[0]->GetHWND(), SW_HIDE);
+    panes_[1]->SetActivatable(false);
+    layout->Focus();
+    EXPECT_EQ(GetFocus(), panes_[2]->GetHWND());
 }
 
 TEST_F(LayoutPane, SplitterKeepsTheSplitAcrossHidingAndTurning) {
