@@ -271,6 +271,7 @@ void CWrappingBoxArray::LayoutRows(int32_t) {
     const int32_t n = CountChildren();
     int x = 0, top = 0, bottom = n > 0 ? vOffset_ : 0;
     CPane* window = GetWindow();
+    auto* form = dynamic_cast<CForm*>(GetForm());
     if (window) window->BeginDraw();
     for (int32_t i = 0; i < n; ++i) {
         CBox* item = children_[static_cast<size_t>(i)];
@@ -285,6 +286,11 @@ void CWrappingBoxArray::LayoutRows(int32_t) {
         if (right + 5 < W) right = i == n - 1 ? W : right + 5;
         else if (right > W) right = W;
         item->SetBounds(RECT{x, top, right, bottom});
+        // the box being edited takes its editor along, 15 pixels in from its left edge
+        if (form && form->Editor() && form->FocusBox() == item) {
+            const RECT& abs = item->AbsoluteRect();
+            form->Editor()->SetFrame(RECT{abs.left + 15, abs.top, abs.right, abs.bottom});
+        }
         x = right + 1;
     }
     if (window) window->EndDraw();

@@ -7,6 +7,7 @@
 
 #include "box_form_fixture.h"
 #include "fields/box_array.h"
+#include "fields/text_fields.h"
 
 namespace {
 
@@ -117,6 +118,27 @@ TEST_F(WrappingBoxArray, ItemsFlowInRowsAndTheLastReachesTheRightEdge) {
     TextBox stranger("stranger");
     array->ChildChanged(&stranger);  // not held: nothing happens
     EXPECT_EQ(items[2]->Bounds().right, 300);
+}
+
+TEST_F(WrappingBoxArray, TheEditorOfAnEditedItemFollowsIt) {
+    CWrappingBoxArray* array = Make(400);
+    array->SetAttrs(kBoxEditable);
+    auto* first = new TextBox("one", 60);
+    ASSERT_TRUE(array->AddChild(first, -1, false));
+    auto* field = new CStringField();
+    field->Init(kBoxEditable, 0, RECT{0, 0, 100, 20});
+    field->SetData("two", 3);
+    ASSERT_TRUE(array->AddChild(field, -1, false));
+    form_->SetFocusBox(field, 1);
+    form_->OpenEditor();
+    ASSERT_NE(form_->Editor(), nullptr);
+    first->bestWidth = 120;
+    array->ChildChanged(first);
+    RECT frame{};
+    form_->Editor()->GetFrame(&frame);
+    EXPECT_EQ(field->Bounds().left, 121 + 5 + 1);
+    EXPECT_EQ(frame.left, field->AbsoluteRect().left + 15);
+    form_->DestroyEditor();
 }
 
 TEST_F(WrappingBoxArray, BadIndexesAreLoggedAndFail) {
