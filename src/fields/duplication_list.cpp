@@ -406,16 +406,13 @@ bool CDuplicationList::ReplaceItemAt(int16_t formId, int32_t index, const Duplic
         CBox* from = static_cast<CGroup*>(old)->GetBoxByIdAndIndex(row->id, 0, false);
         CBox* to = static_cast<CGroup*>(item)->GetBoxByIdAndIndex(row->id, 0, false);
         if (!from || !to) continue;
-        // a buffer that grows to the property's size
-        std::vector<uint8_t> buffer(256);
+        // a buffer sized to the property (at least a rectangle's or a number's 16 bytes)
+        int32_t size = 0, kind = 0;
+        if (from->GetPropertyInfo(row->propertyId, &size, &kind) != 0) size = 0;
+        std::vector<uint8_t> buffer(static_cast<size_t>(std::max<int32_t>(size, sizeof(PropRect))));
         int32_t length = static_cast<int32_t>(buffer.size());
-        StatusCode st = from->GetProperty(row->propertyId, buffer.data(), &length, row->type);
-        if (st == 0 && length > static_cast<int32_t>(buffer.size())) {
-            buffer.resize(static_cast<size_t>(length));
-            length = static_cast<int32_t>(buffer.size());
-            st = from->GetProperty(row->propertyId, buffer.data(), &length, row->type);
-        }
-        if (st == 0 && length >= 0 && length <= static_cast<int32_t>(buffer.size()))
+        if (from->GetProperty(row->propertyId, buffer.data(), &length, row->type) == 0 && length >= 0 &&
+            length <= static_cast<int32_t>(buffer.size()))
             to->SetProperty(row->propertyId, buffer.data(), length, row->type);
     }
     if (wasCurrent) {

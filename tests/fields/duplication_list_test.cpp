@@ -113,7 +113,10 @@ TEST_F(DuplicationList, ReplacingAnItemCopiesTheChosenValuesAndKeepsItCurrent) {
     CBox* oldBox = list_->GetBoxByIdAndIndex(12, 0, false);
     ASSERT_NE(oldBox, nullptr);
     oldBox->SetAttrs(0x123);
-    const DuplicationCopyRow rows[] = {{12, 3, propLong}, {99, 3, propLong}, {0, 0, 0}, {12, 2, propRect}};
+    const std::string tip(300, 't');  // longer than any fixed buffer would take
+    ASSERT_EQ(oldBox->SetProperty(124, tip.data(), static_cast<int32_t>(tip.size()), propCString), 0);
+    const DuplicationCopyRow rows[] = {
+        {12, 3, propLong}, {12, 124, propTextHandle}, {99, 3, propLong}, {0, 0, 0}, {12, 2, propRect}};
     ASSERT_TRUE(list_->ReplaceItemAt(9999, 0, rows));
     ASSERT_EQ(list_->CountChildren(), 1);
     CBox* item = list_->GetChild(0);
@@ -122,6 +125,10 @@ TEST_F(DuplicationList, ReplacingAnItemCopiesTheChosenValuesAndKeepsItCurrent) {
     CBox* newBox = list_->GetBoxByIdAndIndex(12, 0, false);
     ASSERT_NE(newBox, nullptr);
     EXPECT_EQ(newBox->Attrs(), 0x123u);
+    std::string copied(400, '\0');
+    int32_t length = static_cast<int32_t>(copied.size());
+    ASSERT_EQ(newBox->GetProperty(124, copied.data(), &length, propTextHandle), 0);
+    EXPECT_EQ(std::string(copied.data(), static_cast<size_t>(length)), tip);
     EXPECT_TRUE(form_->deleted.empty());  // a replaced item is not reported as deleted
     EXPECT_FALSE(list_->ReplaceItemAt(9999, 5, rows));
 }
