@@ -141,6 +141,26 @@ TEST_F(WrappingBoxArray, TheEditorOfAnEditedItemFollowsIt) {
     form_->DestroyEditor();
 }
 
+TEST_F(WrappingBoxArray, ArrowKeysMoveAlongTheRowsAndBetweenThem) {
+    CWrappingBoxArray* array = Make(300);
+    TextBox* items[3];
+    for (TextBox*& item : items) {
+        item = new TextBox("text", 100);
+        ASSERT_TRUE(array->AddChild(item, -1, false));
+    }
+    struct Step {
+        int key;
+        int to;
+    } steps[] = {{39, 1}, {40, 2}, {38, 1}, {37, 0}, {8, 0}};
+    form_->SetFocusBox(items[0], 1);
+    EXPECT_TRUE(array->PreviewKey(39));
+    for (const Step& step : steps) {
+        if (step.key != 39) EXPECT_TRUE(array->PreviewKey(step.key)) << step.key;
+        EXPECT_EQ(form_->FocusBox(), items[step.to]) << step.key;
+    }
+    EXPECT_FALSE(array->PreviewKey(13));
+}
+
 TEST_F(WrappingBoxArray, BadIndexesAreLoggedAndFail) {
     CWrappingBoxArray* array = Make(300);
     auto* item = new TextBox("one");
