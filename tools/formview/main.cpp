@@ -3,9 +3,12 @@
 // display shows it, or the window's text export.
 //
 //   qn-formview [--rez FILE]... [--size W H] (--form ID | --list) [--bar POS:ID]... [--input SCRIPT]
-//               [--png OUT | --grab OUT] [--text OUT]
+//               [--png OUT | --grab OUT] [--text OUT] [--split h|v]
 //   qn-formview --table FILE [--sep tab|comma] [--sort COL[:desc]] [--group COL] [--filter TEXT]
 //               [--attrs N] ...: the file's table in a window of its own
+//
+// --split puts the form pane and an empty second pane into a splitter layout pane, shared half
+// and half, with the bar between them horizontal (h) or vertical (v).
 #include <cairo.h>
 
 #include <cstdio>
@@ -17,6 +20,8 @@
 #include <vector>
 
 #include "fields/choice_setup.h"
+#include "fields/form_layout_setup.h"
+#include "fields/layout_pane.h"
 #include "fields/text_fields.h"
 #include "fields/status_nav_bars.h"
 #include "files/resources/resource_chain.h"
@@ -44,7 +49,7 @@ const char* kSelf = "qn-formview";
 int Usage() {
     std::fprintf(stderr,
                  "usage: %s [--rez FILE]... [--size W H] (--form ID | --list) [--bar POS:ID]... [--input SCRIPT] "
-                 "[--png OUT | --grab OUT] [--text OUT]\n"
+                 "[--png OUT | --grab OUT] [--text OUT] [--split h|v]\n"
                  "       %s --table FILE [--sep tab|comma] [--sort COL[:desc]] [--group COL] [--filter TEXT] "
                  "[--attrs N] [--input SCRIPT] [--png OUT | --grab OUT] [--text OUT]\n",
                  kSelf, kSelf);
@@ -131,6 +136,67 @@ void Settle(ViewerApp* app) {
         if (!any && !queued) return;
     }
 }
+
+// With --split the form is built inside a splitter layout pane that fills the window: the form
+// moves into it as soon as its own window exists, before any box or child pane is made.
+class SplitForm : public CForm {
+public:
+    explicit SplitForm(CSplitterLayoutPane* host) : host_(host) {}
+    CPaneBox* CreateRootBox() override {
+        if (host_ && host_->GetHWND() && GetHWND()) {
+            CView::Attach(WhichView(), host_, GetNextHandler());
+            ::SetParent(GetHWND(), host_->GetHWND());
+        }
+        return CForm::CreateRootBox();
+    }
+
+private:
+    CSplitterLayoutPane* host_;
+};
+
+class SplitFormWind : public CFormWind {
+public:
+    explicit SplitFormWind(bool vertical) : vertical_(vertical) {}
+    CForm* NewForm() override {
+        RECT content{};
+        GetLocalClientRect(&content);
+        splitter = new CSplitterLayoutPane();
+        if (splitter->CreateLayoutPane(1000, content, this, vertical_) != 0) {
+            delete splitter;
+            splitter = nullptr;
+            return CFormWind::NewForm();
+        }
+        return new SplitForm(splitter);
+    }
+    // The empty second pane and the bar, half and half. The form keeps the extent the bar gives
+    // it; both may be dragged down to nothing.
+    bool Split() {
+        CForm* form = GetForm();
+        if (!splitter || !form || form->GetParent() != splitter) return false;
+        RECT all{};
+        splitter->GetLocalClientRect(&all);
+        OffsetRectTo(&all, 0, 0);
+        RECT first{}, second{}, bar{};
+        SplitRectByPercent(all, 50, &first, &second, &bar, vertical_ ? 0 : 1, 0);
+        auto* empty = new CPane();
+        if (empty->CreateWithFlags(1002, 0x4000, &second, splitter, splitter) != 0) {
+            delete empty;
+            return false;
+        }
+        form->SetFrame(first);
+        if (splitter->SetSplitPanes(form, empty, bar, PaneLimits{0x02, -1, 0, -1}, PaneLimits{0x01, -1, 0, -1}) != 0)
+            return false;
+        splitter->ArrangeBars(0, 0);
+        for (CWin* w : {static_cast<CWin*>(splitter), static_cast<CWin*>(empty), static_cast<CWin*>(splitter->SplitBar())})
+            ShowWindow(w->GetHWND(), SW_SHOW);
+        InvalidateWindowTree(GetHWND());
+        return true;
+    }
+    CSplitterLayoutPane* splitter = nullptr;
+
+private:
+    bool vertical_;
+};
 
 struct Target {
     CWind* window;
@@ -250,6 +316,7 @@ int main(int argc, char** argv) {
     std::string input, png, grab, text;
     TableOptions table;
     std::vector<BarArgument> bars;
+    int split = 0;  // 'h' or 'v'
     for (int i = 1; i < argc; ++i) {
         if (const int taken = ParseTableOption(argc, argv, &i, &table)) {
             if (taken < 0) return Usage();
@@ -285,6 +352,9 @@ int main(int argc, char** argv) {
             if (!value(&grab)) return Usage();
         } else if (a == "--text") {
             if (!value(&text)) return Usage();
+        } else if (a == "--split") {
+            if (!value(&v) || (v != "h" && v != "v")) return Usage();
+            split = v[0];
         } else {
             return Usage();
         }
@@ -317,6 +387,7 @@ int main(int argc, char** argv) {
     InstallBarFormFactories();
     InstallTextFieldFactories();
     InstallChoiceClassFactories();
+    InstallFormLayoutFactories();
     if (!GetProgramModule()) {
         std::fprintf(stderr, "%s: the program's resources are missing\n", kSelf);
         return 1;
@@ -372,7 +443,8 @@ int main(int argc, char** argv) {
     LoadWindowPlacementsFromBytes(nullptr, 0);
     app->DoCommand(133);  // no start-up splash
     Settle(app);
-    CFormWind* formWindow = tableMode ? nullptr : new CFormWind();
+    auto* splitWindow = !tableMode && split ? new SplitFormWind(split == 'h') : nullptr;
+    CFormWind* formWindow = tableMode ? nullptr : splitWindow ? splitWindow : new CFormWind();
     CTableViewWind* tableWindow = tableMode ? new CTableViewWind() : nullptr;
     CTBWind* window = formWindow ? static_cast<CTBWind*>(formWindow) : tableWindow;
     Target target{window, MakeHandlerRef(window)};
@@ -382,6 +454,9 @@ int main(int argc, char** argv) {
         if (tableWindow) std::fprintf(stderr, "%s: %s\n", kSelf, why.c_str());
         else std::fprintf(stderr, "%s: form %d could not be opened (status %d)\n", kSelf, static_cast<int>(formId), opened_status);
         status = opened_status == 2 ? 2 : 1;
+    } else if (splitWindow && !splitWindow->Split()) {
+        std::fprintf(stderr, "%s: the form's pane could not be split\n", kSelf);
+        status = 1;
     } else {
         // The bars open after the form, as the program opens them.
         for (const BarArgument& bar : bars)

@@ -55,6 +55,13 @@ static bool CloseDC(HDC dc) {
     if (it == m.end()) return false;
     cairo_surface_t* surf = it->second.surface;
     m.erase(it);
+    auto& overlays = S().overlays;
+    for (auto o = overlays.begin(); o != overlays.end(); ++o)
+        if (o->dc == dc) {
+            cairo_surface_destroy(o->pixels);
+            overlays.erase(o);
+            break;
+        }
     GdiDeleteSurfaceDC(dc);
     cairo_surface_destroy(surf);
     MarkScreenDirty();
@@ -145,15 +152,37 @@ HDC GetDCEx(HWND hwnd, HRGN, DWORD flags) {
     if (flags & DCX_WINDOW) return MakeDC(w, true, nullptr);
     Window* p = w->parent;
     if ((flags & DCX_PARENTCLIP) && p && p != S().desktop) {
-        EnsureSurface(p);
-        cairo_surface_t* surf = p->surface ? p->surface : Scratch();
-        // this window's client origin, in the parent's surface
-        int ox = p->client.left + w->rect.left + w->client.left, oy = p->client.top + w->rect.top + w->client.top;
-        RECT clip = p->client;
-        HDC dc = GdiCreateSurfaceDC(surf, ox, oy, &clip);
-        if (!dc) return nullptr;
-        cairo_surface_reference(surf);
-        OpenDCs()[dc] = OpenDC{p->handle, surf};
+        // The parent's own pixels lie under its child panes, so feedback drawn there would be
+        // hidden by them: draw on a snapshot of the composed screen over the parent's client
+        // area instead, shown above the windows until the context is released.
+        PaintPendingFrames();
+        ComposeScreen();
+        const POINT pc = ClientOrigin(p);
+        const int pw = p->client.right - p->client.left, ph = p->client.bottom - p->client.top;
+        RECT area{std::max(0, static_cast<int>(pc.x)), std::max(0, static_cast<int>(pc.y)),
+                  std::min(S().screenW, static_cast<int>(pc.x) + pw), std::min(S().screenH, static_cast<int>(pc.y) + ph)};
+        area.right = std::max(area.right, area.left);
+        area.bottom = std::max(area.bottom, area.top);
+        cairo_surface_t* snap = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, static_cast<int>(area.right - area.left)),
+                                                           std::max(1, static_cast<int>(area.bottom - area.top)));
+        cairo_t* cr = cairo_create(snap);
+        cairo_set_source_surface(cr, S().screen, -area.left, -area.top);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(snap);
+        // this window's client origin, in the snapshot
+        const POINT wc = ClientOrigin(w);
+        RECT clip{0, 0, area.right - area.left, area.bottom - area.top};
+        HDC dc = GdiCreateSurfaceDC(snap, wc.x - area.left, wc.y - area.top, &clip);
+        if (!dc) {
+            cairo_surface_destroy(snap);
+            return nullptr;
+        }
+        cairo_surface_reference(snap);
+        OpenDCs()[dc] = OpenDC{p->handle, snap};
+        S().overlays.push_back(State::ParentClipOverlay{dc, snap, area});
+        MarkScreenDirty();
         return dc;
     }
     return MakeDC(w, false, nullptr);

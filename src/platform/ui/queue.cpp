@@ -315,6 +315,8 @@ void KillSystemTimer(HWND hwnd, uintptr_t id) {
 
 void PresentIfDirty() {
     State& s = S();
+    // Drawing on an open parent-clip context does not mark the screen: show it now and then.
+    if (!s.overlays.empty() && RawNowMs() - s.lastPresent >= 20) s.screenDirty = true;
     if (s.screenDirty && s.backend && s.backend->kind() == BackendKind::X11) {
         PresentScreen();
         s.lastPresent = RawNowMs();

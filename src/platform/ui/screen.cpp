@@ -45,10 +45,16 @@ static void Compose() {
     cairo_paint(cr);
     RECT all{0, 0, s.screenW, s.screenH};
     for (auto it = s.desktop->children.rbegin(); it != s.desktop->children.rend(); ++it) ComposeWindow(cr, *it, all);
+    for (const State::ParentClipOverlay& o : s.overlays) {
+        cairo_set_source_surface(cr, o.pixels, o.screen.left, o.screen.top);
+        cairo_paint(cr);
+    }
     cairo_destroy(cr);
     cairo_surface_flush(s.screen);
     s.screenDirty = false;
 }
+
+void ComposeScreen() { Compose(); }
 
 }  // namespace qnui
 
@@ -130,6 +136,8 @@ void ShutdownWindowSystem() {
         w->surface = nullptr;
         w->invalid = nullptr;
     }
+    for (State::ParentClipOverlay& o : s.overlays) cairo_surface_destroy(o.pixels);
+    s.overlays.clear();
     s.backend.reset();
     if (s.screen) cairo_surface_destroy(s.screen);
     if (s.wakeFd >= 0) close(s.wakeFd);

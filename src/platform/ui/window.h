@@ -168,8 +168,9 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC GetDC(HWND hwnd);        // client area; null window: the whole screen
 HDC GetWindowDC(HWND hwnd);  // whole window, non-client parts included
-// DCX_WINDOW gives the whole window; DCX_PARENTCLIP draws on the parent's pixels (clipped to the
-// parent's client area) at this window's place, as drag feedback across sibling panes needs.
+// DCX_WINDOW gives the whole window; DCX_PARENTCLIP draws over the parent's client area as the
+// screen shows it, child panes included, with the origin at this window's client area, as drag
+// feedback across sibling panes needs; the drawing goes away when the context is released.
 constexpr DWORD DCX_WINDOW = 0x1, DCX_CACHE = 0x2, DCX_NORESETATTRS = 0x4, DCX_CLIPCHILDREN = 0x8,
                 DCX_CLIPSIBLINGS = 0x10, DCX_PARENTCLIP = 0x20, DCX_EXCLUDERGN = 0x40,
                 DCX_INTERSECTRGN = 0x80, DCX_LOCKWINDOWUPDATE = 0x400;

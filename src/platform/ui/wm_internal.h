@@ -194,6 +194,16 @@ struct State {
     POINT lastPollPt{};
     bool lastPollLeft = false;
 
+    // Drawing over a window's parent (GetDCEx with DCX_PARENTCLIP) goes onto a snapshot of the
+    // composed screen that is shown above every window while the context is open, so feedback
+    // such as a split bar's outline shows over the child panes on both sides.
+    struct ParentClipOverlay {
+        HDC dc = nullptr;
+        cairo_surface_t* pixels = nullptr;
+        RECT screen{};  // where the snapshot sits on the screen
+    };
+    std::vector<ParentClipOverlay> overlays;
+
     // hooks
     BoxAnswerHook boxHook;
     std::vector<BoxRequest> boxes;
@@ -257,6 +267,8 @@ void PollPointer();  // advances the script / pumps the display for polling loop
 void FeedBackendInput(RawInput in);  // display input arriving
 void StartQueue();
 void PaintPendingFrames();
+// Composes the screen from the windows (and any open parent-clip overlay) now.
+void ComposeScreen();
 constexpr UINT WM_SYSTIMER_INTERNAL = 0x0118;  // timers of the window system's own loops
 void SetSystemTimer(HWND hwnd, uintptr_t id, UINT ms);
 void KillSystemTimer(HWND hwnd, uintptr_t id);

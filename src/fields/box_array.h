@@ -1,0 +1,66 @@
+// Box arrays: CBoxArray, a fixed list that in array mode grows and shrinks with its items instead
+// of scrolling, and CWrappingBoxArray, whose items flow in rows that wrap at its right edge.
+#pragma once
+#include <cstdint>
+
+#include "fields/fixed_list.h"
+
+// The rows of a box array's property table after its class row: the box rows, the fixed list's
+// and ExpandSize.
+#define QN_BOX_ARRAY_ROWS(Class)                                                                  \
+    QN_BOX_PROPERTY_ROWS(Class),                                                                  \
+    {"ChildType", propShort, QN_PROPERTY_OFFSET(Class, childType_), 0, 4},                        \
+    {"Width", propShort, QN_PROPERTY_OFFSET(Class, width_), 0, 5},                                \
+    {"Height", propShort, QN_PROPERTY_OFFSET(Class, height_), 0, 6},                              \
+    {"hOffset", propShort, QN_PROPERTY_OFFSET(Class, hOffset_), 0, 7},                            \
+    {"vOffset", propShort, QN_PROPERTY_OFFSET(Class, vOffset_), 0, 8},                            \
+    {"hEnums", propTextHandle, QN_PROPERTY_OFFSET(Class, hEnums_), 0, 10},                        \
+    {"hBackText", propTextHandle, QN_PROPERTY_OFFSET(Class, hBackText_), 0, 9},                   \
+    {"BackgroundTextClr", propLong, QN_PROPERTY_OFFSET(Class, backgroundTextClr_), 0, 108},       \
+    {"BackgroundFontSize", propShort, QN_PROPERTY_OFFSET(Class, backgroundFontSize_), 0, 109},    \
+    {"ExpandSize", propShort, QN_PROPERTY_OFFSET(Class, expandSize_), 0, 115}
+
+class CBoxArray : public CFixedList {
+public:
+    CBoxArray();
+
+    const PropertyTableEntry* GetPropertyTable() const override;
+    bool IsClass(int32_t classId) const override;
+    void SetBounds(const RECT& rect) override;
+    void GetDrawRect(RECT* rect) const override;
+    void Draw(int how) override;
+    CBox* FindNextFocusBox(CBox* current, bool backwards, bool* wrapped, int key) override;
+    // The insertion of an item (array mode) or a row (list mode).
+    bool AddChild(CBox* child, int32_t where, bool grow) override;
+    bool DeleteChild(CBox* child) override;
+    void SetChildCount(int32_t count) override;
+    void LayoutRows(int32_t from) override;
+
+    bool InArrayMode() const { return expandSize_ != 0; }
+    void SetItemSpacing(int16_t h, int16_t v);
+
+    int16_t expandSize_ = 1;
+
+protected:
+    int ItemWidth() const { return hOffset_ ? hOffset_ : bounds_.right - bounds_.left; }
+    int ItemHeight() const { return vOffset_ ? vOffset_ : bounds_.bottom - bounds_.top; }
+};
+
+class CWrappingBoxArray : public CBoxArray {
+public:
+    const PropertyTableEntry* GetPropertyTable() const override;
+    bool IsClass(int32_t classId) const override;
+    void SetBounds(const RECT& rect) override;
+    bool AddChild(CBox* child, int32_t where, bool grow) override;
+    bool DeleteChild(CBox* child) override;
+    void ChildChanged(CBox* child) override;
+    void LayoutRows(int32_t from) override;
+    bool PreviewKey(int keyCode) override;
+
+    int16_t wrapChildren_ = 1;
+
+private:
+    uint8_t layoutRunning_ = 0;
+};
+
+void InstallBoxArrayFactories();
