@@ -65,15 +65,6 @@ Format8Cache& Cache() {
     return cache;
 }
 
-// The index of a key a user's records usually repeat: the user's last one is compared first.
-int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
-    if (static_cast<size_t>(user) >= lastOfUser.size()) lastOfUser.resize(static_cast<size_t>(user) + 1, -1);
-    int32_t& last = lastOfUser[static_cast<size_t>(user)];
-    if (last >= 0 && table.KeyAt(last) == key) return last;
-    last = table.AddKey(key);
-    return last;
-}
-
 }  // namespace
 
 void ResetFormat8Cache() { Cache().Reset(); }
@@ -110,7 +101,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         return false;
     }
     SplitLine f;
-    SplitFieldsInPlace(line, length, file.delimiter(), &f);
+    SplitRecordFields(line, length, file.delimiter(), &f);
     // A record needs its fixed part: date, time, session, action and user.
     if (f.count < 5) {
         app.CountSkippedLine();

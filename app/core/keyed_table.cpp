@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 
 CKeyedTable::CKeyedTable(KeyKind kind, size_t recordSize) : kind_(kind), recordSize_(recordSize) {}
 
@@ -15,14 +14,42 @@ int CKeyedTable::SetRecord(int64_t key, const void* record) { return Insert(key,
 
 namespace {
 
-// The library's string hash works a word at a time; a final mix spreads it over the high half too,
-// which the index keeps beside each entry.
+// Unaligned little loads; the compiler turns each into one move.
+uint64_t Load64(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+uint32_t Load32(const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// One step of mixing: the 128-bit product of two words, its halves folded together.
+uint64_t Mix(uint64_t a, uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+// Every record of a log looks up a few short texts (user ID, address, event name), so the hash is
+// made for short keys: eight bytes a step, and a short tail read as at most two overlapping loads
+// that stay inside the key. Both halves of the result are well mixed, as the index uses the low
+// bits for the slot and keeps the high half beside it.
 uint64_t HashText(std::string_view key) {
-    uint64_t h = std::hash<std::string_view>{}(key);
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return h;
+    constexpr uint64_t kSeed = 0xa0761d6478bd642full, kOdd = 0xe7037ed1a0b428dbull;
+    const char* p = key.data();
+    size_t n = key.size();
+    uint64_t h = kSeed ^ (n * kOdd);
+    for (; n > 8; n -= 8, p += 8) h = Mix(h ^ Load64(p), kOdd);
+    uint64_t tail = 0;
+    if (n >= 4) {
+        tail = (static_cast<uint64_t>(Load32(p)) << 32) | Load32(p + n - 4);
+    } else if (n > 0) {
+        tail = (static_cast<uint64_t>(static_cast<uint8_t>(p[0])) << 16) |
+               (static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8) | static_cast<uint8_t>(p[n - 1]);
+    }
+    return Mix(h ^ tail, kSeed ^ kOdd);
 }
 
 uint64_t HashInteger(int64_t key) {
@@ -76,7 +103,7 @@ void CKeyedTable::Grow() {
 
 int CKeyedTable::Find(std::string_view key) const {
     if (kind_ != KeyKind::Text) return -1;
-    return Probe(HashText(key), [&](int index) { return textKeys_[static_cast<size_t>(index)] == key; }, nullptr);
+    return Probe(HashText(key), [&](int index) { return KeyEquals(index, key); }, nullptr);
 }
 
 int CKeyedTable::Find(int64_t key) const {
@@ -88,7 +115,7 @@ int CKeyedTable::Insert(std::string_view key, const void* record, bool replace) 
     if (kind_ != KeyKind::Text) return -1;
     const uint64_t hash = HashText(key);
     size_t empty = SIZE_MAX;
-    int found = Probe(hash, [&](int index) { return textKeys_[static_cast<size_t>(index)] == key; }, &empty);
+    int found = Probe(hash, [&](int index) { return KeyEquals(index, key); }, &empty);
     if (found >= 0) {
         if (replace) StoreRecord(found, record, false);
         return found;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -37,11 +38,28 @@ public:
     const std::deque<std::string>& Keys() const { return textKeys_; }
     const std::vector<int64_t>& IntegerKeys() const { return intKeys_; }
     const std::string& KeyAt(int index) const;
+    // Whether the key at a valid index is this text (cheaper than comparing KeyAt's copy).
+    bool KeyEquals(int index, std::string_view key) const {
+        const std::string& k = textKeys_[static_cast<size_t>(index)];
+        return k.size() == key.size() && SameBytes(k.data(), key.data(), key.size());
+    }
 
     KeyKind kind() const { return kind_; }
     size_t recordSize() const { return recordSize_; }
 
 private:
+    // Keys are mostly under 16 bytes: two overlapping loads a side compare them without a call.
+    static bool SameBytes(const char* a, const char* b, size_t n) {
+        auto load64 = [](const char* p) { uint64_t v; std::memcpy(&v, p, sizeof v); return v; };
+        auto load32 = [](const char* p) { uint32_t v; std::memcpy(&v, p, sizeof v); return v; };
+        if (n > 16) return std::memcmp(a, b, n) == 0;
+        if (n >= 8) return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
+        if (n >= 4) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
     int Insert(std::string_view key, const void* record, bool replace);
     int Insert(int64_t key, const void* record, bool replace);
     void StoreRecord(int index, const void* record, bool isNew);

@@ -18,6 +18,10 @@
 #include "core/web_reader.h"
 #include "files/textfile.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 ReaderData& Readers() {
     static ReaderData data;
     return data;
@@ -50,6 +54,75 @@ int32_t& SessionMap::operator[](int64_t id) {
     return others_[id];
 }
 
+// Finds the delimiters first, then makes the fields. Every record pays for this, so the delimiters
+// are looked for sixteen bytes at a time where the processor allows, and a block's positions are
+// written out four at a time without a test: how many delimiters a block holds varies from block to
+// block, and a loop with a test per delimiter cost more in mispredicted branches than the rest.
+void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out) {
+    // Positions of the delimiters before the text's end (its first NUL or `length`); room for the
+    // unconditional writes past the last one.
+    uint32_t at[kMaxRecordFields + 16 + 4];
+    size_t found = 0;
+    size_t end = length;
+#ifdef __SSE2__
+    const __m128i delimiters = _mm_set1_epi8(delimiter);
+    const __m128i zeros = _mm_setzero_si128();
+    for (size_t i = 0; i < length && found < kMaxRecordFields; i += 16) {
+        __m128i v;
+        if (i + 16 <= length) {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        } else {
+            // The last piece, padded with zeros that read as the text's end.
+            alignas(16) char tail[16] = {};
+            std::memcpy(tail, text + i, length - i);
+            v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+        }
+        const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zeros)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, delimiters)));
+        if (nul != 0) mask &= (nul & (0u - nul)) - 1;  // only delimiters before the NUL
+        const size_t inBlock = static_cast<size_t>(__builtin_popcount(mask));
+        // 0x10000 keeps the count of trailing zeros defined once the mask is used up; those
+        // positions lie past `found` and are never read.
+        for (size_t k = found; k < found + inBlock; k += 4) {
+            at[k] = static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u)));
+            mask &= mask - 1;
+            at[k + 1] = static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u)));
+            mask &= mask - 1;
+            at[k + 2] = static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u)));
+            mask &= mask - 1;
+            at[k + 3] = static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u)));
+            mask &= mask - 1;
+        }
+        found += inBlock;
+        if (nul != 0) {
+            end = i + static_cast<size_t>(__builtin_ctz(nul));
+            break;
+        }
+    }
+#else
+    for (size_t i = 0; i < length && found < kMaxRecordFields; ++i) {
+        if (text[i] == '\0') {
+            end = i;
+            break;
+        }
+        if (text[i] == delimiter) at[found++] = static_cast<uint32_t>(i);
+    }
+#endif
+    // Each delimiter ends a field and becomes a NUL; text after the last field a line may have
+    // is ignored, and an empty text has no field.
+    const size_t fields = std::min<size_t>(found, kMaxRecordFields);
+    size_t start = 0;
+    for (size_t k = 0; k < fields; ++k) {
+        out->field[k] = std::string_view(text + start, at[k] - start);
+        text[at[k]] = '\0';
+        start = at[k] + 1;
+    }
+    out->count = static_cast<int>(fields);
+    if (fields < static_cast<size_t>(kMaxRecordFields) && end > 0) {
+        out->field[out->count++] = std::string_view(text + start, end - start);
+    }
+}
+
 int32_t ParseDecimal(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -61,6 +134,16 @@ int32_t ParseDecimal(std::string_view text) {
     }
     if (negative) value = -value;
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
+    if (user < 0) return table.AddKey(key);
+    const size_t u = static_cast<size_t>(user);
+    if (u >= lastOfUser.size()) lastOfUser.resize(u + 1, -1);
+    int32_t& last = lastOfUser[u];
+    if (last >= 0 && table.KeyEquals(last, key)) return last;
+    last = table.AddKey(key);
+    return last;
 }
 
 int32_t SaturatingAdd(int32_t a, int32_t b) {

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "core/input_file.h"
+#include "core/keyed_table.h"
 
 class CVozevevaApp;
+struct SplitLine;
 
 // Session ID to the access-method index of its login. The server numbers sessions upwards, so IDs
 // in rising order are kept in a sorted vector (appended, searched by halving); any other order
@@ -64,9 +66,16 @@ void ClearReaderTables();
 void InstallReaderHooks();
 
 // --- Helpers shared by the readers
+// Splits a line's text (up to its first NUL, at most `length` bytes) into fields exactly as
+// SplitFieldsInPlace does over the NUL-terminated text (each delimiter ending a field becomes a NUL).
+void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out);
 // A decimal number as the C library reads one (blanks, a sign, digits up to the first other
 // character); what does not parse is 0, and the value is held within 32 bits.
 int32_t ParseDecimal(std::string_view text);
+// A table's index of a key that a user's records usually repeat (the address, the unit): the
+// user's last key (kept in lastOfUser by user index) is compared first, and only a different one is
+// looked up. A user index below 0 always looks up.
+int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key);
 // a + b held within 32 bits.
 int32_t SaturatingAdd(int32_t a, int32_t b);
 // Copies a text into a fixed field of `size` bytes, cut to size - 1 and NUL-terminated.

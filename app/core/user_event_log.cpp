@@ -4,7 +4,11 @@
 #include <algorithm>
 
 void CUserEventLog::Append(int32_t file, int32_t action, int32_t user, const UserEvent& event) {
-    FileLog& log = files_[file];
+    if (!appending_.log || appending_.file != file) {
+        appending_.log = &files_[file];
+        appending_.file = file;
+    }
+    FileLog& log = *appending_.log;
     if (!log.entries.empty()) {
         const Entry& last = log.entries.back();
         if (last.action > action || (last.action == action && last.user > user)) log.sorted = false;

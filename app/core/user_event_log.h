@@ -33,7 +33,10 @@ public:
     std::vector<int32_t> Users(int32_t file, int32_t action) const;
     size_t Size() const;
     size_t Size(int32_t file) const;
-    void Clear() { files_.clear(); }
+    void Clear() {
+        files_.clear();
+        appending_ = {};
+    }
 
 private:
     struct Entry {
@@ -51,6 +54,19 @@ private:
     static std::pair<size_t, size_t> Range(const FileLog& log, int32_t action, int32_t user);
 
     mutable std::map<int32_t, FileLog> files_;
+    // The log appended to last (map nodes never move): a file's records come one after another.
+    // A copy of the event log starts without it, as it points into the original's map.
+    struct AppendCursor {
+        FileLog* log = nullptr;
+        int32_t file = 0;
+        AppendCursor() = default;
+        AppendCursor(const AppendCursor&) {}
+        AppendCursor& operator=(const AppendCursor&) {
+            log = nullptr;
+            return *this;
+        }
+    };
+    AppendCursor appending_;
 };
 
 template <typename Visit>

@@ -359,6 +359,10 @@ private:
     std::unordered_map<int32_t, VersionCounters> versionCounts_;
     // The weekdays of the fixed dates met (yyyymmdd), and the run's action index of each event name.
     std::unordered_map<int32_t, int> weekdayOfDate_;
+    struct LastDate {
+        int32_t key = -1;
+        int weekday = 0;
+    } lastDate_;
     std::array<int, 64> runActionOf_ = RunActionsUnset();
     static constexpr std::array<int, 64> RunActionsUnset() {
         std::array<int, 64> a{};
