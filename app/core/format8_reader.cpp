@@ -34,7 +34,7 @@ bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
     return *hour <= 23;
 }
 
-int64_t SessionId(std::string_view text) { return ParseDecimal(text); }
+int32_t SessionId(std::string_view text) { return ParseDecimal(text); }
 
 // Look-ups that most records repeat, kept so that a record costs no walk down the nested maps
 // (their nodes never move): the run's action index and unit flag of each action code, and for
@@ -215,7 +215,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         event.ouIndex = KeyOfUser(d.OrgUnitTable, cache.lastOu, user, unit.empty() ? std::string_view(kNoOrgUnit) : unit);
     }
     const int a = 5 + ip + ou;
-    const int64_t session = SessionId(f[2]);
+    const int32_t session = SessionId(f[2]);
     switch (action) {
         case kActionLogin: {
             event.flags |= 1;

@@ -40,19 +40,37 @@ void ClearReaderTables() {
     ClearLiveData();
 }
 
-int32_t& SessionMap::operator[](int64_t id) {
-    if (rising_.empty() || id > rising_.back().first) {
-        if (others_.empty() || others_.find(id) == others_.end()) {
-            rising_.emplace_back(id, 0);
-            return rising_.back().second;
+int32_t& SessionMap::operator[](int32_t id) {
+    if (hasNewest_ && id == newest_.id) return newest_.method;
+    if (!hasNewest_ || id > newest_.id) {
+        if (!others_.empty()) {
+            auto other = others_.find(id);
+            if (other != others_.end()) return other->second;
         }
-        return others_[id];
+        if (hasNewest_) rising_.push_back(newest_);
+        newest_ = Entry{id, 0};
+        hasNewest_ = true;
+        return newest_.method;
     }
-    auto at = std::lower_bound(rising_.begin(), rising_.end(), id,
-                               [](const std::pair<int64_t, int32_t>& e, int64_t v) { return e.first < v; });
-    if (at != rising_.end() && at->first == id) return at->second;
+    auto at = std::lower_bound(rising_.begin(), rising_.end(), id, [](const Entry& e, int32_t v) { return e.id < v; });
+    if (at != rising_.end() && at->id == id) return at->method;
     return others_[id];
 }
+
+#ifdef __SSE2__
+namespace {
+
+// The bits set in a 16-bit mask, without the library call that a processor without its own count
+// instruction gets for __builtin_popcount.
+size_t BitsSet16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0f0fu;
+    return (x + (x >> 8)) & 0x1fu;
+}
+
+}  // namespace
+#endif
 
 // Finds the delimiters first, then makes the fields. Every record pays for this, so the delimiters
 // are looked for sixteen bytes at a time where the processor allows, and a block's positions are
@@ -80,7 +98,7 @@ void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out
         const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zeros)));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, delimiters)));
         if (nul != 0) mask &= (nul & (0u - nul)) - 1;  // only delimiters before the NUL
-        const size_t inBlock = static_cast<size_t>(__builtin_popcount(mask));
+        const size_t inBlock = BitsSet16(mask);
         // 0x10000 keeps the count of trailing zeros defined once the mask is used up; those
         // positions lie past `found` and are never read.
         for (size_t k = found; k < found + inBlock; k += 4) {

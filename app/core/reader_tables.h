@@ -15,18 +15,26 @@
 class CVozevevaApp;
 struct SplitLine;
 
-// Session ID to the access-method index of its login. The server numbers sessions upwards, so IDs
-// in rising order are kept in a sorted vector (appended, searched by halving); any other order
-// goes to an ordered map beside it, so that no order of IDs costs more than a logarithmic step.
+// Session ID to the access-method index of its login. IDs are read as 32-bit numbers. The server
+// numbers sessions upwards, so IDs in rising order are kept in a sorted vector (appended, searched
+// by halving) with the newest beside it, as a logout mostly closes the user's latest session and
+// then needs no trip to the vector; any other order goes to an ordered map beside them, so that no
+// order of IDs costs more than a logarithmic step.
 class SessionMap {
 public:
     // The entry of an ID, made with 0 when absent.
-    int32_t& operator[](int64_t id);
-    size_t size() const { return rising_.size() + others_.size(); }
+    int32_t& operator[](int32_t id);
+    size_t size() const { return rising_.size() + (hasNewest_ ? 1 : 0) + others_.size(); }
 
 private:
-    std::vector<std::pair<int64_t, int32_t>> rising_;
-    std::map<int64_t, int32_t> others_;
+    struct Entry {
+        int32_t id;
+        int32_t method;
+    };
+    Entry newest_{0, 0};
+    bool hasNewest_ = false;
+    std::vector<Entry> rising_;  // every ID below newest_'s, rising
+    std::map<int32_t, int32_t> others_;
 };
 
 // One user's session accounting in one file.

@@ -16,15 +16,47 @@ void CUserEventLog::Append(int32_t file, int32_t action, int32_t user, const Use
     log.entries.push_back(Entry{action, user, event});
 }
 
+void CUserEventLog::SortByActionAndUser(std::deque<Entry>& entries) {
+    // Stable: each user's events keep their reading order.
+    int32_t maxAction = -1, maxUser = -1;
+    bool negative = false;
+    for (const Entry& e : entries) {
+        negative |= e.action < 0 || e.user < 0;
+        maxAction = std::max(maxAction, e.action);
+        maxUser = std::max(maxUser, e.user);
+    }
+    // Action and user numbers index the run's tables, so they are at most a few million: two
+    // counting passes (by user, then by action, each keeping the order before it) take linear time
+    // where comparing took n log n. Numbers far beyond the entries' count get the comparison sort.
+    const int64_t countLimit = static_cast<int64_t>(entries.size()) * 4 + 65536;
+    if (negative || maxAction >= countLimit || maxUser >= countLimit) {
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.action != b.action ? a.action < b.action : a.user < b.user;
+        });
+        return;
+    }
+    // Starts of each number's run in the output, from the counts of the numbers below it.
+    auto starts = [](const auto& from, int32_t max, auto key) {
+        std::vector<size_t> start(static_cast<size_t>(max) + 2, 0);
+        for (const Entry& e : from) ++start[static_cast<size_t>(key(e)) + 1];
+        for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+        return start;
+    };
+    auto userOf = [](const Entry& e) { return e.user; };
+    auto actionOf = [](const Entry& e) { return e.action; };
+    std::vector<Entry> byUser(entries.size());
+    std::vector<size_t> at = starts(entries, maxUser, userOf);
+    for (const Entry& e : entries) byUser[at[static_cast<size_t>(e.user)]++] = e;
+    at = starts(byUser, maxAction, actionOf);
+    for (const Entry& e : byUser) entries[at[static_cast<size_t>(e.action)]++] = e;
+}
+
 const CUserEventLog::FileLog* CUserEventLog::Sorted(int32_t file) const {
     auto it = files_.find(file);
     if (it == files_.end()) return nullptr;
     FileLog& log = it->second;
     if (!log.sorted) {
-        // Stable: each user's events keep their reading order.
-        std::stable_sort(log.entries.begin(), log.entries.end(), [](const Entry& a, const Entry& b) {
-            return a.action != b.action ? a.action < b.action : a.user < b.user;
-        });
+        SortByActionAndUser(log.entries);
         log.sorted = true;
     }
     return &log;

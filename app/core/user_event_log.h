@@ -50,6 +50,8 @@ private:
         bool sorted = true;
     };
     const FileLog* Sorted(int32_t file) const;
+    // By action, then user, each list in reading order.
+    static void SortByActionAndUser(std::deque<Entry>& entries);
     // The entries of (action, user) in a sorted log.
     static std::pair<size_t, size_t> Range(const FileLog& log, int32_t action, int32_t user);
 
