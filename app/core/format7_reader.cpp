@@ -56,7 +56,7 @@ void CVozevevaApp::CountClientVersion(std::string_view versionText, std::string_
     const VersionKey key{user, v, fileIndex};
     if (last && *last == key) {
         // already in UserClientVersions
-    } else if (knownVersions_.insert(key).second) {
+    } else if (knownVersions_.insert(key)) {
         // The key "%s_%d_%d\r" of user ID, version and file, the user ID whole.
         std::string text(userId);
         text += "_" + std::to_string(v) + "_" + std::to_string(fileIndex) + "\r";

@@ -43,9 +43,9 @@ void ClearReaderTables() {
 int32_t& SessionMap::operator[](int32_t id) {
     if (hasNewest_ && id == newest_.id) return newest_.method;
     if (!hasNewest_ || id > newest_.id) {
-        if (!others_.empty()) {
-            auto other = others_.find(id);
-            if (other != others_.end()) return other->second;
+        if (others_) {
+            auto other = others_->find(id);
+            if (other != others_->end()) return other->second;
         }
         if (hasNewest_) rising_.push_back(newest_);
         newest_ = Entry{id, 0};
@@ -54,7 +54,8 @@ int32_t& SessionMap::operator[](int32_t id) {
     }
     auto at = std::lower_bound(rising_.begin(), rising_.end(), id, [](const Entry& e, int32_t v) { return e.id < v; });
     if (at != rising_.end() && at->id == id) return at->method;
-    return others_[id];
+    if (!others_) others_ = std::make_unique<std::map<int32_t, int32_t>>();
+    return (*others_)[id];
 }
 
 #ifdef __SSE2__

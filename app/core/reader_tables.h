@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@ class SessionMap {
 public:
     // The entry of an ID, made with 0 when absent.
     int32_t& operator[](int32_t id);
-    size_t size() const { return rising_.size() + (hasNewest_ ? 1 : 0) + others_.size(); }
+    size_t size() const { return rising_.size() + (hasNewest_ ? 1 : 0) + (others_ ? others_->size() : 0); }
 
 private:
     struct Entry {
@@ -34,7 +35,9 @@ private:
     Entry newest_{0, 0};
     bool hasNewest_ = false;
     std::vector<Entry> rising_;  // every ID below newest_'s, rising
-    std::map<int32_t, int32_t> others_;
+    // Made only when an ID comes out of order: most users never need it, and a run keeps one
+    // session table per user and file.
+    std::unique_ptr<std::map<int32_t, int32_t>> others_;
 };
 
 // One user's session accounting in one file.

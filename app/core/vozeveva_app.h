@@ -25,6 +25,7 @@
 
 #include "core/analysis_data.h"
 #include "core/analysis_records.h"
+#include "core/flat_key_set.h"
 #include "core/input_file.h"
 #include "core/record_filters.h"
 #include "core/run_display.h"
@@ -346,7 +347,7 @@ private:
                    static_cast<uint32_t>(k.file);
         }
     };
-    std::unordered_set<VersionKey, VersionKeyHash> knownVersions_;
+    CFlatKeySet<VersionKey, VersionKeyHash> knownVersions_;
     std::vector<VersionKey> lastVersionOfUser_;  // by user index
     // Each user's last address and unit index.
     std::vector<int32_t> lastIpOfUser_;
