@@ -67,55 +67,83 @@ uint64_t CKeyedTable::HashOf(int index) const {
                                   : HashInteger(intKeys_[static_cast<size_t>(index)]);
 }
 
-template <typename Equal>
-int CKeyedTable::Probe(uint64_t hash, Equal equal, size_t* emptySlot) const {
+CKeyedTable::Slot CKeyedTable::SlotOf(int index, uint64_t hash) const {
+    Slot slot{};
+    slot.entry = static_cast<uint32_t>(index) + 1;
+    slot.tag = static_cast<uint32_t>(hash >> 32);
+    if (kind_ == KeyKind::Text) {
+        const std::string& key = textKeys_[static_cast<size_t>(index)];
+        if (key.size() <= kHeadBytes) {
+            slot.length = static_cast<uint8_t>(key.size());
+            std::memcpy(slot.head, key.data(), key.size());
+        } else {
+            slot.length = kLongKey;
+        }
+    } else {
+        std::memcpy(slot.head, &intKeys_[static_cast<size_t>(index)], sizeof(int64_t));
+    }
+    return slot;
+}
+
+bool CKeyedTable::SlotHolds(const Slot& slot, std::string_view key) const {
+    if (key.size() <= kHeadBytes) return slot.length == key.size() && SameBytes(slot.head, key.data(), key.size());
+    return slot.length == kLongKey && KeyEquals(static_cast<int>(slot.entry - 1), key);
+}
+
+bool CKeyedTable::SlotHolds(const Slot& slot, int64_t key) {
+    int64_t held;
+    std::memcpy(&held, slot.head, sizeof held);
+    return held == key;
+}
+
+template <typename Key>
+int CKeyedTable::Probe(uint64_t hash, Key key, size_t* emptySlot) const {
     if (slots_.empty()) {
         if (emptySlot) *emptySlot = SIZE_MAX;
         return -1;
     }
     const size_t mask = slots_.size() - 1;
-    const uint32_t high = static_cast<uint32_t>(hash >> 32);
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
     for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
         if (slot.entry == 0) {
             if (emptySlot) *emptySlot = i;
             return -1;
         }
-        const int index = static_cast<int>(slot.entry - 1);
-        if (slot.hashHigh == high && equal(index)) return index;
+        if (slot.tag == tag && SlotHolds(slot, key)) return static_cast<int>(slot.entry - 1);
     }
 }
 
 void CKeyedTable::Grow() {
     // Kept at most half full, so that probes stay short.
     const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
-    std::vector<Slot> fresh(size, Slot{0, 0});
+    std::vector<Slot> fresh(size, Slot{});
     const size_t mask = size - 1;
     const int count = GetCount();
     for (int index = 0; index < count; ++index) {
         const uint64_t hash = HashOf(index);
         size_t i = static_cast<size_t>(hash) & mask;
         while (fresh[i].entry != 0) i = (i + 1) & mask;
-        fresh[i] = Slot{static_cast<uint32_t>(index) + 1, static_cast<uint32_t>(hash >> 32)};
+        fresh[i] = SlotOf(index, hash);
     }
     slots_.swap(fresh);
 }
 
 int CKeyedTable::Find(std::string_view key) const {
     if (kind_ != KeyKind::Text) return -1;
-    return Probe(HashText(key), [&](int index) { return KeyEquals(index, key); }, nullptr);
+    return Probe(HashText(key), key, nullptr);
 }
 
 int CKeyedTable::Find(int64_t key) const {
     if (kind_ != KeyKind::Integer) return -1;
-    return Probe(HashInteger(key), [&](int index) { return intKeys_[static_cast<size_t>(index)] == key; }, nullptr);
+    return Probe(HashInteger(key), key, nullptr);
 }
 
 int CKeyedTable::Insert(std::string_view key, const void* record, bool replace) {
     if (kind_ != KeyKind::Text) return -1;
     const uint64_t hash = HashText(key);
     size_t empty = SIZE_MAX;
-    int found = Probe(hash, [&](int index) { return KeyEquals(index, key); }, &empty);
+    int found = Probe(hash, key, &empty);
     if (found >= 0) {
         if (replace) StoreRecord(found, record, false);
         return found;
@@ -126,7 +154,7 @@ int CKeyedTable::Insert(std::string_view key, const void* record, bool replace) 
     if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 2 > slots_.size()) {
         Grow();  // places every key, the new one included
     } else {
-        slots_[empty] = Slot{static_cast<uint32_t>(index) + 1, static_cast<uint32_t>(hash >> 32)};
+        slots_[empty] = SlotOf(index, hash);
     }
     return index;
 }
@@ -135,7 +163,7 @@ int CKeyedTable::Insert(int64_t key, const void* record, bool replace) {
     if (kind_ != KeyKind::Integer) return -1;
     const uint64_t hash = HashInteger(key);
     size_t empty = SIZE_MAX;
-    int found = Probe(hash, [&](int index) { return intKeys_[static_cast<size_t>(index)] == key; }, &empty);
+    int found = Probe(hash, key, &empty);
     if (found >= 0) {
         if (replace) StoreRecord(found, record, false);
         return found;
@@ -146,7 +174,7 @@ int CKeyedTable::Insert(int64_t key, const void* record, bool replace) {
     if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 2 > slots_.size()) {
         Grow();
     } else {
-        slots_[empty] = Slot{static_cast<uint32_t>(index) + 1, static_cast<uint32_t>(hash >> 32)};
+        slots_[empty] = SlotOf(index, hash);
     }
     return index;
 }

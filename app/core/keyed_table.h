@@ -64,15 +64,24 @@ private:
     int Insert(int64_t key, const void* record, bool replace);
     void StoreRecord(int index, const void* record, bool isNew);
 
-    // The index: an open-addressed table of key indexes (0 = empty, else index + 1), probed
-    // linearly from the key's hash; the key's full hash is kept beside it so that most probes
-    // never touch the key itself.
+    // The index: an open-addressed table of key indexes, probed linearly from the key's hash. A
+    // slot keeps the high half of the hash and a short key whole (an integer key always), so that a
+    // look-up of a user ID or an address touches one place in memory instead of two: the slot, and
+    // the key only when it is longer than the slot holds.
+    static constexpr size_t kHeadBytes = 15;
+    static constexpr uint8_t kLongKey = 0xFF;
     struct Slot {
-        uint32_t entry;
-        uint32_t hashHigh;
+        uint32_t entry;  // 0 empty, else index + 1
+        uint32_t tag;    // the high half of the key's hash
+        uint8_t length;  // a text key's length when `head` holds it whole, else kLongKey
+        char head[kHeadBytes];
     };
-    template <typename Equal>
-    int Probe(uint64_t hash, Equal equal, size_t* emptySlot) const;
+    static_assert(sizeof(Slot) == 24);
+    Slot SlotOf(int index, uint64_t hash) const;
+    bool SlotHolds(const Slot& slot, std::string_view key) const;
+    static bool SlotHolds(const Slot& slot, int64_t key);
+    template <typename Key>
+    int Probe(uint64_t hash, Key key, size_t* emptySlot) const;
     void Grow();
     uint64_t HashOf(int index) const;
 
