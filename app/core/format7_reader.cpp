@@ -208,7 +208,9 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
     const int ip = file.hasIp() ? 1 : 0, ou = file.hasOu() ? 1 : 0;
     if (ip && prefs.GetInt(pref::ActivityByIp) != 0 && !f[4].empty()) {
         std::string_view address = f[4];
-        if (IsDottedQuad(address)) address = address.substr(0, address.find(':'));
+        // A port after a dotted address is cut off; without a colon there is nothing to cut.
+        const size_t colon = address.find(':');
+        if (colon != std::string_view::npos && IsDottedQuad(address)) address = address.substr(0, colon);
         event.ipIndex = KeyOfUser(d.IpAddressTable, lastIpOfUser_, user, address);
     }
     if (action == 1) {  // Login

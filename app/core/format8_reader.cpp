@@ -207,7 +207,11 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
     const int ip = file.hasIp() ? 1 : 0, ou = file.hasOu() ? 1 : 0;
     if (ip && prefs.GetInt(pref::ActivityByIp) != 0 && !f[5].empty()) {
         std::string_view address = f[5];
-        if (app.IsDottedQuad(address) && IsDigit(address[0])) address = address.substr(0, address.find(':'));
+        // A port after a dotted address is cut off; without a colon there is nothing to cut.
+        const size_t colon = address.find(':');
+        if (colon != std::string_view::npos && app.IsDottedQuad(address) && IsDigit(address[0])) {
+            address = address.substr(0, colon);
+        }
         event.ipIndex = KeyOfUser(d.IpAddressTable, cache.lastIp, user, address);
     }
     if (ou && prefs.GetInt(pref::OuActivity) != 0 && cache.unitAction[static_cast<size_t>(action)] == 1) {
@@ -215,7 +219,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         event.ouIndex = KeyOfUser(d.OrgUnitTable, cache.lastOu, user, unit.empty() ? std::string_view(kNoOrgUnit) : unit);
     }
     const int a = 5 + ip + ou;
-    const int32_t session = SessionId(f[2]);
+    const int32_t session = action == kActionLogin || action == kActionLogout ? SessionId(f[2]) : 0;
     switch (action) {
         case kActionLogin: {
             event.flags |= 1;

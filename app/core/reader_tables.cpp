@@ -87,17 +87,23 @@ void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out
     const __m128i delimiters = _mm_set1_epi8(delimiter);
     const __m128i zeros = _mm_setzero_si128();
     for (size_t i = 0; i < length && found < kMaxRecordFields; i += 16) {
+        // The last piece of a text of 16 bytes or more is read as the 16 bytes that end the text,
+        // the bytes already seen shifted out; a shorter text is copied out, padded with zeros that
+        // read as its end.
         __m128i v;
+        unsigned seen = 0;
         if (i + 16 <= length) {
             v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        } else if (length >= 16) {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16));
+            seen = static_cast<unsigned>(i - (length - 16));
         } else {
-            // The last piece, padded with zeros that read as the text's end.
             alignas(16) char tail[16] = {};
             std::memcpy(tail, text + i, length - i);
             v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
         }
-        const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zeros)));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, delimiters)));
+        const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zeros))) >> seen;
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, delimiters))) >> seen;
         if (nul != 0) mask &= (nul & (0u - nul)) - 1;  // only delimiters before the NUL
         const size_t inBlock = BitsSet16(mask);
         // 0x10000 keeps the count of trailing zeros defined once the mask is used up; those
