@@ -41,12 +41,8 @@ void CUserEventLog::SortIn(FileLog& log) {
         maxAction = std::max(maxAction, e.action);
         maxUser = std::max(maxUser, e.user);
     }
-    // Action and user numbers index the run's tables, so they are at most a few million: two
-    // counting passes (by user, then by action, each keeping the order before it) take linear
-    // time where comparing took n log n. Numbers far beyond the entries' count (which only a
-    // damaged saved analysis could bring) get the comparison sort.
-    const int64_t countLimit = static_cast<int64_t>(n) * 4 + 65536;
-    if (negative || maxAction >= countLimit || maxUser >= countLimit) {
+    if (negative) {
+        // Negative numbers (no reader appends them) get the comparison sort.
         std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
             return a.action != b.action ? a.action < b.action : a.user < b.user;
         });
@@ -57,24 +53,32 @@ void CUserEventLog::SortIn(FileLog& log) {
             keys[i] = {entries[i].action, entries[i].user};
         }
     } else {
-        // Starts of each number's run in the output, from the counts of the numbers below it.
-        auto starts = [](const auto& from, int32_t max, auto key) {
-            std::vector<size_t> start(static_cast<size_t>(max) + 2, 0);
-            for (const Entry& e : from) ++start[static_cast<size_t>(key(e)) + 1];
-            for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-            return start;
+        // A radix sort, a byte a pass: the user number's bytes from the lowest, then the action's.
+        // Each pass keeps the order before it, so the result is stable, and its 256 buckets are
+        // written to with good locality, where one bucket per user number (a file of a run with a
+        // million users) scattered every entry across memory.
+        std::vector<Entry> from(entries.begin(), entries.end());
+        std::deque<Entry>().swap(entries);
+        std::vector<Entry> to(n);
+        auto pass = [&](auto digit) {
+            size_t start[257] = {};
+            for (const Entry& e : from) ++start[digit(e) + 1];
+            for (size_t i = 1; i < 257; ++i) start[i] += start[i - 1];
+            for (const Entry& e : from) to[start[digit(e)]++] = e;
+            from.swap(to);
         };
-        std::vector<Entry> byUser(n);
-        std::vector<size_t> at = starts(entries, maxUser, [](const Entry& e) { return e.user; });
-        for (const Entry& e : entries) byUser[at[static_cast<size_t>(e.user)]++] = e;
-        std::deque<Entry>().swap(entries);  // made room for the sorted events
+        for (unsigned shift = 0; shift < 32 && (static_cast<uint32_t>(maxUser) >> shift) != 0; shift += 8) {
+            pass([shift](const Entry& e) { return (static_cast<uint32_t>(e.user) >> shift) & 0xFFu; });
+        }
+        for (unsigned shift = 0; shift < 32 && (static_cast<uint32_t>(maxAction) >> shift) != 0; shift += 8) {
+            pass([shift](const Entry& e) { return (static_cast<uint32_t>(e.action) >> shift) & 0xFFu; });
+        }
+        std::vector<Entry>().swap(to);  // made room for the sorted events
         events.resize(n);
         keys.resize(n);
-        at = starts(byUser, maxAction, [](const Entry& e) { return e.action; });
-        for (const Entry& e : byUser) {
-            const size_t to = at[static_cast<size_t>(e.action)]++;
-            events[to] = e.event;
-            keys[to] = {e.action, e.user};
+        for (size_t i = 0; i < n; ++i) {
+            events[i] = from[i].event;
+            keys[i] = {from[i].action, from[i].user};
         }
     }
     for (size_t i = 0; i < n; ++i) {

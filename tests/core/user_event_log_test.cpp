@@ -54,9 +54,9 @@ TEST(UserEventLog, ListsKeepTheirReadingOrderAcrossInterleavedAppends) {
 }
 
 TEST(UserEventLog, LargeLogsSortStablyWhateverTheirNumbers) {
-    // File 0 has numbers small enough to count; file 1 has user numbers far beyond its size and a
-    // negative action, which take the comparison sort. Both give every list by action, then user,
-    // each in reading order.
+    // File 0 has small numbers; file 1 has user numbers with all four bytes in use and negative
+    // actions (the comparison sort). Both give every list by action, then user, each in reading
+    // order.
     CUserEventLog log;
     uint32_t seed = 7;
     auto next = [&seed] {
@@ -66,8 +66,9 @@ TEST(UserEventLog, LargeLogsSortStablyWhateverTheirNumbers) {
     for (int32_t i = 0; i < 20000; ++i) log.Append(0, static_cast<int32_t>(next() % 41), static_cast<int32_t>(next() % 997), At(i));
     for (int32_t i = 0; i < 300; ++i) {
         log.Append(1, static_cast<int32_t>(next() % 3) - 1, static_cast<int32_t>(next() % 5) * 400000000, At(i));
+        log.Append(2, static_cast<int32_t>(next() % 300), static_cast<int32_t>(next() % 5) * 400000000 + 7, At(i));
     }
-    for (int32_t file : {0, 1}) {
+    for (int32_t file : {0, 1, 2}) {
         std::pair<int32_t, int32_t> previous{INT32_MIN, INT32_MIN};
         size_t total = 0;
         log.ForEachList(file, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
