@@ -115,7 +115,8 @@ int CKeyedTable::Probe(uint64_t hash, Key key, size_t* emptySlot) const {
 }
 
 void CKeyedTable::Grow() {
-    // Kept at most half full, so that probes stay short.
+    // Kept at most three quarters full: probes stay short (a present key is found in about two
+    // slots, mostly in one cache line), and the slots, which hold short keys whole, stay compact.
     const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
     std::vector<Slot> fresh(size, Slot{});
     const size_t mask = size - 1;
@@ -151,7 +152,7 @@ int CKeyedTable::Insert(std::string_view key, const void* record, bool replace) 
     const int index = static_cast<int>(textKeys_.size());
     textKeys_.emplace_back(key);
     StoreRecord(index, record, true);
-    if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 2 > slots_.size()) {
+    if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 4 > slots_.size() * 3) {
         Grow();  // places every key, the new one included
     } else {
         slots_[empty] = SlotOf(index, hash);
@@ -171,7 +172,7 @@ int CKeyedTable::Insert(int64_t key, const void* record, bool replace) {
     const int index = static_cast<int>(intKeys_.size());
     intKeys_.push_back(key);
     StoreRecord(index, record, true);
-    if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 2 > slots_.size()) {
+    if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 4 > slots_.size() * 3) {
         Grow();
     } else {
         slots_[empty] = SlotOf(index, hash);
