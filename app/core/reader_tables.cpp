@@ -80,7 +80,7 @@ size_t BitsSet16(unsigned x) {
 void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out) {
     // Positions of the delimiters before the text's end (its first NUL or `length`); room for the
     // unconditional writes past the last one.
-    uint32_t at[kMaxRecordFields + 16 + 4];
+    size_t at[kMaxRecordFields + 16 + 4];
     size_t found = 0;
     size_t end = length;
 #ifdef __SSE2__
@@ -109,13 +109,13 @@ void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out
         // 0x10000 keeps the count of trailing zeros defined once the mask is used up; those
         // positions lie past `found` and are never read.
         for (size_t k = found; k < found + inBlock; k += 4) {
-            at[k] = static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u)));
+            at[k] = i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u));
             mask &= mask - 1;
-            at[k + 1] = static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u)));
+            at[k + 1] = i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u));
             mask &= mask - 1;
-            at[k + 2] = static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u)));
+            at[k + 2] = i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u));
             mask &= mask - 1;
-            at[k + 3] = static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u)));
+            at[k + 3] = i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u));
             mask &= mask - 1;
         }
         found += inBlock;
@@ -130,7 +130,7 @@ void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out
             end = i;
             break;
         }
-        if (text[i] == delimiter) at[found++] = static_cast<uint32_t>(i);
+        if (text[i] == delimiter) at[found++] = i;
     }
 #endif
     // Each delimiter ends a field and becomes a NUL; text after the last field a line may have
