@@ -6,11 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "core/perf_samples.h"
+#include "core/reader_tables.h"
 #include "core/record_filters.h"
 #include "core/vozeveva_app.h"
 #include "files/textfile.h"
@@ -38,72 +35,6 @@ bool FixedDateAndHour(std::string_view dateText, std::string_view timeText, Date
     return date->month >= 1 && date->month <= 12 && date->day >= 1 && date->day <= 31 && *hour <= 23;
 }
 
-// A decimal number as the C library reads one (blanks, a sign, then digits up to the first
-// other character), held within 32 bits instead of overflowing.
-int DecimalValue(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
-    }
-    if (negative) value = -value;
-    return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-// A table's index of a key that a user's records usually repeat (the address, the unit): the
-// user's last key is compared first, and only a different one is looked up.
-int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
-    if (user < 0) return table.AddKey(key);
-    if (static_cast<size_t>(user) >= lastOfUser.size()) lastOfUser.resize(static_cast<size_t>(user) + 1, -1);
-    int32_t& last = lastOfUser[static_cast<size_t>(user)];
-    if (last >= 0 && table.KeyAt(last) == key) return last;
-    last = table.AddKey(key);
-    return last;
-}
-
-// Splits a line's text (up to its first NUL, at most `length` bytes) into fields exactly as
-// SplitFieldsInPlace does over the NUL-terminated text, but finds the delimiters and the text's end
-// in one pass, sixteen bytes at a time where the processor allows: every record pays for this, and a
-// search per field (after one for the end) cost more than the rest of the splitting.
-void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out) {
-    out->count = 0;
-    size_t start = 0, i = 0;
-    // A delimiter ends a field and becomes a NUL; true when the last field a line may have is taken.
-    auto delimiterAt = [&](size_t at) {
-        out->field[out->count++] = std::string_view(text + start, at - start);
-        text[at] = '\0';
-        start = at + 1;
-        return out->count == kMaxRecordFields;
-    };
-    auto endAt = [&](size_t at) {
-        if (at == 0) return;  // an empty text has no field
-        out->field[out->count++] = std::string_view(text + start, at - start);
-    };
-#ifdef __SSE2__
-    const __m128i delimiters = _mm_set1_epi8(delimiter);
-    const __m128i zeros = _mm_setzero_si128();
-    for (; i + 16 <= length; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, delimiters), _mm_cmpeq_epi8(v, zeros))));
-        while (mask != 0) {
-            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-            mask &= mask - 1;
-            if (text[at] == '\0') return endAt(at);
-            if (delimiterAt(at)) return;
-        }
-    }
-#endif
-    for (; i < length; ++i) {
-        if (text[i] == '\0') return endAt(i);
-        if (text[i] == delimiter && delimiterAt(i)) return;
-    }
-    endAt(length);
-}
-
 // The text of a line: a byte-order mark before the file's first line is not part of it.
 char* StartOfText(char* buffer, int32_t length, int64_t offset) {
     if (offset != 0 || length <= 0) return buffer;
@@ -116,7 +47,7 @@ char* StartOfText(char* buffer, int32_t length, int64_t offset) {
 // version and the file's count of it. A (user, version, file) already met has its text key.
 void CVozevevaApp::CountClientVersion(std::string_view versionText, std::string_view userId, int user, int fileIndex) {
     AnalysisData& d = Analysis();
-    const int v = DecimalValue(versionText);
+    const int v = ParseDecimal(versionText);
     // Most users keep their version through a file: their last one answers without a search.
     if (user >= 0 && static_cast<size_t>(user) >= lastVersionOfUser_.size()) {
         lastVersionOfUser_.resize(static_cast<size_t>(user) + 1, VersionKey{-1, 0, -1});
@@ -125,7 +56,7 @@ void CVozevevaApp::CountClientVersion(std::string_view versionText, std::string_
     const VersionKey key{user, v, fileIndex};
     if (last && *last == key) {
         // already in UserClientVersions
-    } else if (knownVersions_.insert(key).second) {
+    } else if (knownVersions_.insert(key)) {
         // The key "%s_%d_%d\r" of user ID, version and file, the user ID whole.
         std::string text(userId);
         text += "_" + std::to_string(v) + "_" + std::to_string(fileIndex) + "\r";
@@ -243,11 +174,15 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
             ++skippedLines_;
             return false;
         }
-        // The weekday of a date is worked out once per run.
+        // The weekday of a date is worked out once per run; a file's records mostly repeat the
+        // previous record's date, which answers without the look-up.
         const int32_t dateKey = date.year * 10000 + date.month * 100 + date.day;
-        auto known = weekdayOfDate_.find(dateKey);
-        if (known == weekdayOfDate_.end()) known = weekdayOfDate_.emplace(dateKey, NormalizeDate(&date)).first;
-        const int weekday = known->second;
+        if (dateKey != lastDate_.key) {
+            auto known = weekdayOfDate_.find(dateKey);
+            if (known == weekdayOfDate_.end()) known = weekdayOfDate_.emplace(dateKey, NormalizeDate(&date)).first;
+            lastDate_ = {dateKey, known->second};
+        }
+        const int weekday = lastDate_.weekday;
         fa.RecordHour = static_cast<int16_t>(hour);
         fa.RecordWeekday = static_cast<int16_t>(weekday);
         fa.RecordMonth = date.month;
@@ -273,7 +208,9 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
     const int ip = file.hasIp() ? 1 : 0, ou = file.hasOu() ? 1 : 0;
     if (ip && prefs.GetInt(pref::ActivityByIp) != 0 && !f[4].empty()) {
         std::string_view address = f[4];
-        if (IsDottedQuad(address)) address = address.substr(0, address.find(':'));
+        // A port after a dotted address is cut off; without a colon there is nothing to cut.
+        const size_t colon = address.find(':');
+        if (colon != std::string_view::npos && IsDottedQuad(address)) address = address.substr(0, colon);
         event.ipIndex = KeyOfUser(d.IpAddressTable, lastIpOfUser_, user, address);
     }
     if (action == 1) {  // Login

@@ -34,7 +34,7 @@ bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
     return *hour <= 23;
 }
 
-int64_t SessionId(std::string_view text) { return ParseDecimal(text); }
+int32_t SessionId(std::string_view text) { return ParseDecimal(text); }
 
 // Look-ups that most records repeat, kept so that a record costs no walk down the nested maps
 // (their nodes never move): the run's action index and unit flag of each action code, and for
@@ -63,15 +63,6 @@ struct Format8Cache {
 Format8Cache& Cache() {
     static Format8Cache cache;
     return cache;
-}
-
-// The index of a key a user's records usually repeat: the user's last one is compared first.
-int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
-    if (static_cast<size_t>(user) >= lastOfUser.size()) lastOfUser.resize(static_cast<size_t>(user) + 1, -1);
-    int32_t& last = lastOfUser[static_cast<size_t>(user)];
-    if (last >= 0 && table.KeyAt(last) == key) return last;
-    last = table.AddKey(key);
-    return last;
 }
 
 }  // namespace
@@ -110,7 +101,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         return false;
     }
     SplitLine f;
-    SplitFieldsInPlace(line, length, file.delimiter(), &f);
+    SplitRecordFields(line, length, file.delimiter(), &f);
     // A record needs its fixed part: date, time, session, action and user.
     if (f.count < 5) {
         app.CountSkippedLine();
@@ -216,7 +207,11 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
     const int ip = file.hasIp() ? 1 : 0, ou = file.hasOu() ? 1 : 0;
     if (ip && prefs.GetInt(pref::ActivityByIp) != 0 && !f[5].empty()) {
         std::string_view address = f[5];
-        if (app.IsDottedQuad(address) && IsDigit(address[0])) address = address.substr(0, address.find(':'));
+        // A port after a dotted address is cut off; without a colon there is nothing to cut.
+        const size_t colon = address.find(':');
+        if (colon != std::string_view::npos && app.IsDottedQuad(address) && IsDigit(address[0])) {
+            address = address.substr(0, colon);
+        }
         event.ipIndex = KeyOfUser(d.IpAddressTable, cache.lastIp, user, address);
     }
     if (ou && prefs.GetInt(pref::OuActivity) != 0 && cache.unitAction[static_cast<size_t>(action)] == 1) {
@@ -224,7 +219,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         event.ouIndex = KeyOfUser(d.OrgUnitTable, cache.lastOu, user, unit.empty() ? std::string_view(kNoOrgUnit) : unit);
     }
     const int a = 5 + ip + ou;
-    const int64_t session = SessionId(f[2]);
+    const int32_t session = action == kActionLogin || action == kActionLogout ? SessionId(f[2]) : 0;
     switch (action) {
         case kActionLogin: {
             event.flags |= 1;

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 
 CKeyedTable::CKeyedTable(KeyKind kind, size_t recordSize) : kind_(kind), recordSize_(recordSize) {}
 
@@ -15,14 +14,42 @@ int CKeyedTable::SetRecord(int64_t key, const void* record) { return Insert(key,
 
 namespace {
 
-// The library's string hash works a word at a time; a final mix spreads it over the high half too,
-// which the index keeps beside each entry.
+// Unaligned little loads; the compiler turns each into one move.
+uint64_t Load64(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+uint32_t Load32(const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// One step of mixing: the 128-bit product of two words, its halves folded together.
+uint64_t Mix(uint64_t a, uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+// Every record of a log looks up a few short texts (user ID, address, event name), so the hash is
+// made for short keys: eight bytes a step, and a short tail read as at most two overlapping loads
+// that stay inside the key. Both halves of the result are well mixed, as the index uses the low
+// bits for the slot and keeps the high half beside it.
 uint64_t HashText(std::string_view key) {
-    uint64_t h = std::hash<std::string_view>{}(key);
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return h;
+    constexpr uint64_t kSeed = 0xa0761d6478bd642full, kOdd = 0xe7037ed1a0b428dbull;
+    const char* p = key.data();
+    size_t n = key.size();
+    uint64_t h = kSeed ^ (n * kOdd);
+    for (; n > 8; n -= 8, p += 8) h = Mix(h ^ Load64(p), kOdd);
+    uint64_t tail = 0;
+    if (n >= 4) {
+        tail = (static_cast<uint64_t>(Load32(p)) << 32) | Load32(p + n - 4);
+    } else if (n > 0) {
+        tail = (static_cast<uint64_t>(static_cast<uint8_t>(p[0])) << 16) |
+               (static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8) | static_cast<uint8_t>(p[n - 1]);
+    }
+    return Mix(h ^ tail, kSeed ^ kOdd);
 }
 
 uint64_t HashInteger(int64_t key) {
@@ -40,55 +67,84 @@ uint64_t CKeyedTable::HashOf(int index) const {
                                   : HashInteger(intKeys_[static_cast<size_t>(index)]);
 }
 
-template <typename Equal>
-int CKeyedTable::Probe(uint64_t hash, Equal equal, size_t* emptySlot) const {
+CKeyedTable::Slot CKeyedTable::SlotOf(int index, uint64_t hash) const {
+    Slot slot{};
+    slot.entry = static_cast<uint32_t>(index) + 1;
+    slot.tag = static_cast<uint32_t>(hash >> 32);
+    if (kind_ == KeyKind::Text) {
+        const std::string& key = textKeys_[static_cast<size_t>(index)];
+        if (key.size() <= kHeadBytes) {
+            slot.length = static_cast<uint8_t>(key.size());
+            std::memcpy(slot.head, key.data(), key.size());
+        } else {
+            slot.length = kLongKey;
+        }
+    } else {
+        std::memcpy(slot.head, &intKeys_[static_cast<size_t>(index)], sizeof(int64_t));
+    }
+    return slot;
+}
+
+bool CKeyedTable::SlotHolds(const Slot& slot, std::string_view key) const {
+    if (key.size() <= kHeadBytes) return slot.length == key.size() && SameBytes(slot.head, key.data(), key.size());
+    return slot.length == kLongKey && KeyEquals(static_cast<int>(slot.entry - 1), key);
+}
+
+bool CKeyedTable::SlotHolds(const Slot& slot, int64_t key) {
+    int64_t held;
+    std::memcpy(&held, slot.head, sizeof held);
+    return held == key;
+}
+
+template <typename Key>
+int CKeyedTable::Probe(uint64_t hash, Key key, size_t* emptySlot) const {
     if (slots_.empty()) {
         if (emptySlot) *emptySlot = SIZE_MAX;
         return -1;
     }
     const size_t mask = slots_.size() - 1;
-    const uint32_t high = static_cast<uint32_t>(hash >> 32);
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
     for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
         if (slot.entry == 0) {
             if (emptySlot) *emptySlot = i;
             return -1;
         }
-        const int index = static_cast<int>(slot.entry - 1);
-        if (slot.hashHigh == high && equal(index)) return index;
+        if (slot.tag == tag && SlotHolds(slot, key)) return static_cast<int>(slot.entry - 1);
     }
 }
 
 void CKeyedTable::Grow() {
-    // Kept at most half full, so that probes stay short.
+    // Kept at most three quarters full: probes stay short (a present key is found in about two
+    // slots, mostly in one cache line), and the slots, which hold short keys whole, stay compact.
     const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
-    std::vector<Slot> fresh(size, Slot{0, 0});
+    std::vector<Slot> fresh(size, Slot{});
     const size_t mask = size - 1;
     const int count = GetCount();
     for (int index = 0; index < count; ++index) {
         const uint64_t hash = HashOf(index);
         size_t i = static_cast<size_t>(hash) & mask;
         while (fresh[i].entry != 0) i = (i + 1) & mask;
-        fresh[i] = Slot{static_cast<uint32_t>(index) + 1, static_cast<uint32_t>(hash >> 32)};
+        fresh[i] = SlotOf(index, hash);
     }
     slots_.swap(fresh);
 }
 
 int CKeyedTable::Find(std::string_view key) const {
     if (kind_ != KeyKind::Text) return -1;
-    return Probe(HashText(key), [&](int index) { return textKeys_[static_cast<size_t>(index)] == key; }, nullptr);
+    return Probe(HashText(key), key, nullptr);
 }
 
 int CKeyedTable::Find(int64_t key) const {
     if (kind_ != KeyKind::Integer) return -1;
-    return Probe(HashInteger(key), [&](int index) { return intKeys_[static_cast<size_t>(index)] == key; }, nullptr);
+    return Probe(HashInteger(key), key, nullptr);
 }
 
 int CKeyedTable::Insert(std::string_view key, const void* record, bool replace) {
     if (kind_ != KeyKind::Text) return -1;
     const uint64_t hash = HashText(key);
     size_t empty = SIZE_MAX;
-    int found = Probe(hash, [&](int index) { return textKeys_[static_cast<size_t>(index)] == key; }, &empty);
+    int found = Probe(hash, key, &empty);
     if (found >= 0) {
         if (replace) StoreRecord(found, record, false);
         return found;
@@ -96,10 +152,10 @@ int CKeyedTable::Insert(std::string_view key, const void* record, bool replace) 
     const int index = static_cast<int>(textKeys_.size());
     textKeys_.emplace_back(key);
     StoreRecord(index, record, true);
-    if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 2 > slots_.size()) {
+    if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 4 > slots_.size() * 3) {
         Grow();  // places every key, the new one included
     } else {
-        slots_[empty] = Slot{static_cast<uint32_t>(index) + 1, static_cast<uint32_t>(hash >> 32)};
+        slots_[empty] = SlotOf(index, hash);
     }
     return index;
 }
@@ -108,7 +164,7 @@ int CKeyedTable::Insert(int64_t key, const void* record, bool replace) {
     if (kind_ != KeyKind::Integer) return -1;
     const uint64_t hash = HashInteger(key);
     size_t empty = SIZE_MAX;
-    int found = Probe(hash, [&](int index) { return intKeys_[static_cast<size_t>(index)] == key; }, &empty);
+    int found = Probe(hash, key, &empty);
     if (found >= 0) {
         if (replace) StoreRecord(found, record, false);
         return found;
@@ -116,10 +172,10 @@ int CKeyedTable::Insert(int64_t key, const void* record, bool replace) {
     const int index = static_cast<int>(intKeys_.size());
     intKeys_.push_back(key);
     StoreRecord(index, record, true);
-    if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 2 > slots_.size()) {
+    if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 4 > slots_.size() * 3) {
         Grow();
     } else {
-        slots_[empty] = Slot{static_cast<uint32_t>(index) + 1, static_cast<uint32_t>(hash >> 32)};
+        slots_[empty] = SlotOf(index, hash);
     }
     return index;
 }

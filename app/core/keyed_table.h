@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -37,24 +38,50 @@ public:
     const std::deque<std::string>& Keys() const { return textKeys_; }
     const std::vector<int64_t>& IntegerKeys() const { return intKeys_; }
     const std::string& KeyAt(int index) const;
+    // Whether the key at a valid index is this text (cheaper than comparing KeyAt's copy).
+    bool KeyEquals(int index, std::string_view key) const {
+        const std::string& k = textKeys_[static_cast<size_t>(index)];
+        return k.size() == key.size() && SameBytes(k.data(), key.data(), key.size());
+    }
 
     KeyKind kind() const { return kind_; }
     size_t recordSize() const { return recordSize_; }
 
 private:
+    // Keys are mostly under 16 bytes: two overlapping loads a side compare them without a call.
+    static bool SameBytes(const char* a, const char* b, size_t n) {
+        auto load64 = [](const char* p) { uint64_t v; std::memcpy(&v, p, sizeof v); return v; };
+        auto load32 = [](const char* p) { uint32_t v; std::memcpy(&v, p, sizeof v); return v; };
+        if (n > 16) return std::memcmp(a, b, n) == 0;
+        if (n >= 8) return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
+        if (n >= 4) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
     int Insert(std::string_view key, const void* record, bool replace);
     int Insert(int64_t key, const void* record, bool replace);
     void StoreRecord(int index, const void* record, bool isNew);
 
-    // The index: an open-addressed table of key indexes (0 = empty, else index + 1), probed
-    // linearly from the key's hash; the key's full hash is kept beside it so that most probes
-    // never touch the key itself.
+    // The index: an open-addressed table of key indexes, probed linearly from the key's hash. A
+    // slot keeps the high half of the hash and a short key whole (an integer key always), so that a
+    // look-up of a user ID or an address touches one place in memory instead of two: the slot, and
+    // the key only when it is longer than the slot holds.
+    static constexpr size_t kHeadBytes = 15;
+    static constexpr uint8_t kLongKey = 0xFF;
     struct Slot {
-        uint32_t entry;
-        uint32_t hashHigh;
+        uint32_t entry;  // 0 empty, else index + 1
+        uint32_t tag;    // the high half of the key's hash
+        uint8_t length;  // a text key's length when `head` holds it whole, else kLongKey
+        char head[kHeadBytes];
     };
-    template <typename Equal>
-    int Probe(uint64_t hash, Equal equal, size_t* emptySlot) const;
+    static_assert(sizeof(Slot) == 24);
+    Slot SlotOf(int index, uint64_t hash) const;
+    bool SlotHolds(const Slot& slot, std::string_view key) const;
+    static bool SlotHolds(const Slot& slot, int64_t key);
+    template <typename Key>
+    int Probe(uint64_t hash, Key key, size_t* emptySlot) const;
     void Grow();
     uint64_t HashOf(int index) const;
 

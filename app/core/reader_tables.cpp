@@ -18,6 +18,10 @@
 #include "core/web_reader.h"
 #include "files/textfile.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 ReaderData& Readers() {
     static ReaderData data;
     return data;
@@ -36,18 +40,112 @@ void ClearReaderTables() {
     ClearLiveData();
 }
 
-int32_t& SessionMap::operator[](int64_t id) {
-    if (rising_.empty() || id > rising_.back().first) {
-        if (others_.empty() || others_.find(id) == others_.end()) {
-            rising_.emplace_back(id, 0);
-            return rising_.back().second;
+int32_t& SessionMap::operator[](int32_t id) {
+    if (hasNewest_ && id == newest_.id) return newest_.method;
+    if (!hasNewest_ || id > newest_.id) {
+        if (others_) {
+            auto other = others_->find(id);
+            if (other != others_->end()) return other->second;
         }
-        return others_[id];
+        if (hasNewest_) rising_.push_back(newest_);
+        newest_ = Entry{id, 0};
+        hasNewest_ = true;
+        return newest_.method;
     }
-    auto at = std::lower_bound(rising_.begin(), rising_.end(), id,
-                               [](const std::pair<int64_t, int32_t>& e, int64_t v) { return e.first < v; });
-    if (at != rising_.end() && at->first == id) return at->second;
-    return others_[id];
+    auto at = std::lower_bound(rising_.begin(), rising_.end(), id, [](const Entry& e, int32_t v) { return e.id < v; });
+    if (at != rising_.end() && at->id == id) return at->method;
+    if (!others_) others_ = std::make_unique<std::map<int32_t, int32_t>>();
+    return (*others_)[id];
+}
+
+#ifdef __SSE2__
+namespace {
+
+// The bits set in a 16-bit mask, without the library call that a processor without its own count
+// instruction gets for __builtin_popcount.
+size_t BitsSet16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0f0fu;
+    return (x + (x >> 8)) & 0x1fu;
+}
+
+}  // namespace
+#endif
+
+// Finds the delimiters first, then makes the fields. Every record pays for this, so the delimiters
+// are looked for sixteen bytes at a time where the processor allows, and a block's positions are
+// written out four at a time without a test: how many delimiters a block holds varies from block to
+// block, and a loop with a test per delimiter cost more in mispredicted branches than the rest.
+void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out) {
+    // Positions of the delimiters before the text's end (its first NUL or `length`); room for the
+    // unconditional writes past the last one.
+    size_t at[kMaxRecordFields + 16 + 4];
+    size_t found = 0;
+    size_t end = length;
+#ifdef __SSE2__
+    const __m128i delimiters = _mm_set1_epi8(delimiter);
+    const __m128i zeros = _mm_setzero_si128();
+    for (size_t i = 0; i < length && found < kMaxRecordFields; i += 16) {
+        // The last piece of a text of 16 bytes or more is read as the 16 bytes that end the text,
+        // the bytes already seen shifted out; a shorter text is copied out, padded with zeros that
+        // read as its end.
+        __m128i v;
+        unsigned seen = 0;
+        if (i + 16 <= length) {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        } else if (length >= 16) {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16));
+            seen = static_cast<unsigned>(i - (length - 16));
+        } else {
+            alignas(16) char tail[16] = {};
+            std::memcpy(tail, text + i, length - i);
+            v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+        }
+        const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zeros))) >> seen;
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, delimiters))) >> seen;
+        if (nul != 0) mask &= (nul & (0u - nul)) - 1;  // only delimiters before the NUL
+        const size_t inBlock = BitsSet16(mask);
+        // 0x10000 keeps the count of trailing zeros defined once the mask is used up; those
+        // positions lie past `found` and are never read.
+        for (size_t k = found; k < found + inBlock; k += 4) {
+            at[k] = i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u));
+            mask &= mask - 1;
+            at[k + 1] = i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u));
+            mask &= mask - 1;
+            at[k + 2] = i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u));
+            mask &= mask - 1;
+            at[k + 3] = i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u));
+            mask &= mask - 1;
+        }
+        found += inBlock;
+        if (nul != 0) {
+            end = i + static_cast<size_t>(__builtin_ctz(nul));
+            break;
+        }
+    }
+#else
+    for (size_t i = 0; i < length && found < kMaxRecordFields; ++i) {
+        if (text[i] == '\0') {
+            end = i;
+            break;
+        }
+        if (text[i] == delimiter) at[found++] = i;
+    }
+#endif
+    // Each delimiter ends a field and becomes a NUL; text after the last field a line may have
+    // is ignored, and an empty text has no field.
+    const size_t fields = std::min<size_t>(found, kMaxRecordFields);
+    size_t start = 0;
+    for (size_t k = 0; k < fields; ++k) {
+        out->field[k] = std::string_view(text + start, at[k] - start);
+        text[at[k]] = '\0';
+        start = at[k] + 1;
+    }
+    out->count = static_cast<int>(fields);
+    if (fields < static_cast<size_t>(kMaxRecordFields) && end > 0) {
+        out->field[out->count++] = std::string_view(text + start, end - start);
+    }
 }
 
 int32_t ParseDecimal(std::string_view text) {
@@ -61,6 +159,16 @@ int32_t ParseDecimal(std::string_view text) {
     }
     if (negative) value = -value;
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
+    if (user < 0) return table.AddKey(key);
+    const size_t u = static_cast<size_t>(user);
+    if (u >= lastOfUser.size()) lastOfUser.resize(u + 1, -1);
+    int32_t& last = lastOfUser[u];
+    if (last >= 0 && table.KeyEquals(last, key)) return last;
+    last = table.AddKey(key);
+    return last;
 }
 
 int32_t SaturatingAdd(int32_t a, int32_t b) {

@@ -5,26 +5,39 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/input_file.h"
+#include "core/keyed_table.h"
 
 class CVozevevaApp;
+struct SplitLine;
 
-// Session ID to the access-method index of its login. The server numbers sessions upwards, so IDs
-// in rising order are kept in a sorted vector (appended, searched by halving); any other order
-// goes to an ordered map beside it, so that no order of IDs costs more than a logarithmic step.
+// Session ID to the access-method index of its login. IDs are read as 32-bit numbers. The server
+// numbers sessions upwards, so IDs in rising order are kept in a sorted vector (appended, searched
+// by halving) with the newest beside it, as a logout mostly closes the user's latest session and
+// then needs no trip to the vector; any other order goes to an ordered map beside them, so that no
+// order of IDs costs more than a logarithmic step.
 class SessionMap {
 public:
     // The entry of an ID, made with 0 when absent.
-    int32_t& operator[](int64_t id);
-    size_t size() const { return rising_.size() + others_.size(); }
+    int32_t& operator[](int32_t id);
+    size_t size() const { return rising_.size() + (hasNewest_ ? 1 : 0) + (others_ ? others_->size() : 0); }
 
 private:
-    std::vector<std::pair<int64_t, int32_t>> rising_;
-    std::map<int64_t, int32_t> others_;
+    struct Entry {
+        int32_t id;
+        int32_t method;
+    };
+    Entry newest_{0, 0};
+    bool hasNewest_ = false;
+    std::vector<Entry> rising_;  // every ID below newest_'s, rising
+    // Made only when an ID comes out of order: most users never need it, and a run keeps one
+    // session table per user and file.
+    std::unique_ptr<std::map<int32_t, int32_t>> others_;
 };
 
 // One user's session accounting in one file.
@@ -64,9 +77,16 @@ void ClearReaderTables();
 void InstallReaderHooks();
 
 // --- Helpers shared by the readers
+// Splits a line's text (up to its first NUL, at most `length` bytes) into fields exactly as
+// SplitFieldsInPlace does over the NUL-terminated text (each delimiter ending a field becomes a NUL).
+void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out);
 // A decimal number as the C library reads one (blanks, a sign, digits up to the first other
 // character); what does not parse is 0, and the value is held within 32 bits.
 int32_t ParseDecimal(std::string_view text);
+// A table's index of a key that a user's records usually repeat (the address, the unit): the
+// user's last key (kept in lastOfUser by user index) is compared first, and only a different one is
+// looked up. A user index below 0 always looks up.
+int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key);
 // a + b held within 32 bits.
 int32_t SaturatingAdd(int32_t a, int32_t b);
 // Copies a text into a fixed field of `size` bytes, cut to size - 1 and NUL-terminated.

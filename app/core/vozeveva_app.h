@@ -25,6 +25,7 @@
 
 #include "core/analysis_data.h"
 #include "core/analysis_records.h"
+#include "core/flat_key_set.h"
 #include "core/input_file.h"
 #include "core/record_filters.h"
 #include "core/run_display.h"
@@ -346,7 +347,7 @@ private:
                    static_cast<uint32_t>(k.file);
         }
     };
-    std::unordered_set<VersionKey, VersionKeyHash> knownVersions_;
+    CFlatKeySet<VersionKey, VersionKeyHash> knownVersions_;
     std::vector<VersionKey> lastVersionOfUser_;  // by user index
     // Each user's last address and unit index.
     std::vector<int32_t> lastIpOfUser_;
@@ -359,6 +360,10 @@ private:
     std::unordered_map<int32_t, VersionCounters> versionCounts_;
     // The weekdays of the fixed dates met (yyyymmdd), and the run's action index of each event name.
     std::unordered_map<int32_t, int> weekdayOfDate_;
+    struct LastDate {
+        int32_t key = -1;
+        int weekday = 0;
+    } lastDate_;
     std::array<int, 64> runActionOf_ = RunActionsUnset();
     static constexpr std::array<int, 64> RunActionsUnset() {
         std::array<int, 64> a{};

@@ -186,7 +186,7 @@ TEST(SessionMapOrder, RisingFallingAndRepeatedIds) {
     EXPECT_EQ(sessions.size(), 6u);
     // Falling IDs stay cheap: each goes to the ordered map.
     SessionMap falling;
-    for (int64_t id = 200000; id > 0; --id) falling[id] = static_cast<int32_t>(id % 13);
+    for (int32_t id = 200000; id > 0; --id) falling[id] = id % 13;
     EXPECT_EQ(falling.size(), 200000u);
     EXPECT_EQ(falling[1300], 0);
     EXPECT_EQ(falling[1301], 1);

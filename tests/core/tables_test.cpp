@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,30 @@ TEST(KeyedTable, KeysStayValidAsTheTableGrows) {
     for (int i = 0; i < 20000; i += 997) EXPECT_EQ(t.Find("user" + std::to_string(i)), i);
     EXPECT_EQ(t.KeyAt(19999), "user19999");
     EXPECT_EQ(t.KeyAt(20000), "");
+}
+
+TEST(KeyedTable, KeysThatDifferInOneByteAtAnyPlace) {
+    // Keys of every length up to 40 bytes, and for each a copy changed at its first, middle and
+    // last byte: all distinct, each found at its own index (short keys compare in overlapping words).
+    CKeyedTable t;
+    std::vector<std::string> keys;
+    for (size_t n = 0; n <= 40; ++n) {
+        std::string key(n, 'k');
+        for (size_t i = 0; i < n; ++i) key[i] = static_cast<char>('a' + (i * 7 + n) % 26);
+        keys.push_back(key);
+        for (size_t at : std::set<size_t>{0, n / 2, n - 1}) {
+            if (n == 0) break;
+            std::string other = key;
+            other[at] = static_cast<char>(other[at] ^ 0x20);
+            keys.push_back(other);
+        }
+    }
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(t.AddKey(keys[i]), static_cast<int>(i)) << keys[i].size();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(t.Find(keys[i]), static_cast<int>(i));
+        EXPECT_TRUE(t.KeyEquals(static_cast<int>(i), keys[i]));
+    }
+    EXPECT_EQ(t.Find(std::string(41, 'k')), -1);
 }
 
 TEST(CodeTables, SizesOfTheTables) {

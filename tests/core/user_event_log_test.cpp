@@ -1,6 +1,10 @@
 // The run's user events: found by file, action and user, each user's events in reading order.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <utility>
+#include <vector>
+
 #include "core/user_event_log.h"
 
 namespace {
@@ -47,4 +51,32 @@ TEST(UserEventLog, ListsKeepTheirReadingOrderAcrossInterleavedAppends) {
     EXPECT_EQ(events, 9u);
     log.Clear();
     EXPECT_EQ(log.Size(), 0u);
+}
+
+TEST(UserEventLog, LargeLogsSortStablyWhateverTheirNumbers) {
+    // File 0 has small numbers; file 1 has user numbers with all four bytes in use and negative
+    // actions (the comparison sort). Both give every list by action, then user, each in reading
+    // order.
+    CUserEventLog log;
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int32_t i = 0; i < 20000; ++i) log.Append(0, static_cast<int32_t>(next() % 41), static_cast<int32_t>(next() % 997), At(i));
+    for (int32_t i = 0; i < 300; ++i) {
+        log.Append(1, static_cast<int32_t>(next() % 3) - 1, static_cast<int32_t>(next() % 5) * 400000000, At(i));
+        log.Append(2, static_cast<int32_t>(next() % 300), static_cast<int32_t>(next() % 5) * 400000000 + 7, At(i));
+    }
+    for (int32_t file : {0, 1, 2}) {
+        std::pair<int32_t, int32_t> previous{INT32_MIN, INT32_MIN};
+        size_t total = 0;
+        log.ForEachList(file, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
+            EXPECT_LT(previous, std::make_pair(action, user));
+            previous = {action, user};
+            for (size_t i = 1; i < count; ++i) EXPECT_LT(events[i - 1].lineOffset, events[i].lineOffset);
+            total += count;
+        });
+        EXPECT_EQ(total, log.Size(file));
+    }
 }

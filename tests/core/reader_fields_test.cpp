@@ -1,0 +1,61 @@
+// The readers' record splitting: the one-pass splitter gives exactly the fields, NULs and count of
+// the plain splitter over the NUL-terminated text, whatever the text's length, delimiters and NULs.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "core/reader_tables.h"
+#include "core/vozeveva_app.h"
+
+namespace {
+
+// Both splitters over copies of the same bytes; the fields (as offsets and lengths), the count and
+// the bytes after splitting must agree.
+void ExpectSameSplit(const std::string& bytes, char delimiter) {
+    std::string plain = bytes, fast = bytes;
+    const size_t textLength = std::string(bytes.c_str()).size();  // up to the first NUL
+    SplitLine expected, got;
+    SplitFieldsInPlace(plain.data(), textLength, delimiter, &expected);
+    SplitRecordFields(fast.data(), fast.size(), delimiter, &got);
+    ASSERT_EQ(got.count, expected.count) << "line of " << bytes.size() << " bytes";
+    for (int i = 0; i < got.count; ++i) {
+        EXPECT_EQ(got.field[i].data() - fast.data(), expected.field[i].data() - plain.data()) << "field " << i;
+        EXPECT_EQ(got.field[i], expected.field[i]) << "field " << i;
+    }
+    EXPECT_EQ(fast, plain);
+}
+
+TEST(RecordFields, TableOfLines) {
+    const std::string fourteen = "a\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\tm\tn";
+    const std::string cases[] = {
+        "",
+        "\t",
+        "a",
+        "a\t",
+        "\ta",
+        "Login\tanna\t20240304\t081500\t192.0.2.10\tSales\tGUI\tWindows\tWS-1\t\t\t1100",
+        fourteen,
+        fourteen + "\to\tp",                     // text after the 14th field is ignored
+        std::string(15, '\t'),                   // fifteen empty fields' worth of delimiters
+        std::string(40, '\t') + "x",             // more delimiters in one block than it has room for
+        std::string("ab\tcd") + '\0' + "\tef",   // a NUL ends the text
+        std::string(16, 'x') + '\0' + "\t\t",    // a NUL at the start of a block
+        std::string(31, 'y') + "\t" + std::string(16, 'z'),
+        std::string(17, 'q'),                    // no delimiter over more than one block
+    };
+    for (const std::string& line : cases) ExpectSameSplit(line, '\t');
+    ExpectSameSplit("a,b,,c,", ',');
+}
+
+TEST(RecordFields, RandomLinesAgreeWithThePlainSplitter) {
+    std::mt19937 random(2026);
+    const char alphabet[] = {'a', 'b', '\t', '\t', ',', '\0', '1', ' '};
+    for (int n = 0; n < 4000; ++n) {
+        std::string line(random() % 90, 'a');
+        for (char& c : line) c = alphabet[random() % sizeof alphabet];
+        ExpectSameSplit(line, n % 2 ? '\t' : ',');
+    }
+}
+
+}  // namespace
