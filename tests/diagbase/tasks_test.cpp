@@ -33,7 +33,7 @@ TEST(TasksNoKernel, EntryPointsAnswerAtOnce) {
     EXPECT_EQ(ZWTaskYieldIfDue(0), 0);
     EXPECT_EQ(ZWTaskWait(-1), 0u);
     ZWTaskWake(12345, 1);  // a missing task is ignored
-    EXPECT_EQ(ZWTaskCreate(nullptr, nullptr, 0, "x"), 0u);
+    EXPECT_EQ(ZWTaskCreate(0, [](ZWTaskHandle) {}, nullptr), 0u);  // no kernel: no stack area
     EXPECT_FALSE(IsTaskHandleValid(12345));
     int state = 0;
     EXPECT_EQ(ZWTaskGetState(0, &state), 0);
