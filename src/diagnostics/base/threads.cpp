@@ -48,8 +48,8 @@ namespace {
 // a handle stays valid while it is held.
 std::mutex gRegistryMutex;
 std::list<ZWThread*>& Registry() {
-    static std::list<ZWThread*> registry;
-    return registry;
+    static auto* registry = new std::list<ZWThread*>();  // never destroyed: threads may outlive exit
+    return *registry;
 }
 
 ZWThread* NewRecord() {
