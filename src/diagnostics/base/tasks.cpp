@@ -468,7 +468,7 @@ void ZWTaskGetOptions(ZWTaskOptions* options) {
 
 void ZWTaskRequireFibers() { gFibersRequired = true; }
 bool ZWTaskFibersRequired() { return gFibersRequired; }
-void SetTracebackTask(ZWTaskHandle task) { Kernel().tracebackTask = task; }
+void ZWTaskSetTracebackTask(ZWTaskHandle task) { Kernel().tracebackTask = task; }
 
 uint64_t ZWTaskGetSwitchCount(bool reset) {
     ZWTaskTCB* cur = Kernel().current;

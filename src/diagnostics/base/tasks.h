@@ -207,7 +207,8 @@ void ZWTaskSetOptions(const ZWTaskOptions* options);
 void ZWTaskGetOptions(ZWTaskOptions* options);
 void ZWTaskRequireFibers();
 bool ZWTaskFibersRequired();
-void SetTracebackTask(ZWTaskHandle task);
+// A caller traceback when that task is next resumed (the framework's SetTracebackTask reaches it).
+void ZWTaskSetTracebackTask(ZWTaskHandle task);
 uint64_t ZWTaskGetSwitchCount(bool reset);
 void ZWTaskNowSeconds(uint32_t* out);
 void ZWTaskPrint(ZWTaskPrintRoutine routine, const char* format, ...) __attribute__((format(printf, 2, 3)));
