@@ -3,6 +3,7 @@
 #include "diagnostics/base/threads.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -160,7 +161,7 @@ ZWThreadHandle ZWCreateThread(ZWThreadRoutine start, void* argument, size_t stac
     pthread_attr_init(&attr);
     int rc = 0;
     if (stackSize) {
-        if (stackSize < PTHREAD_STACK_MIN) stackSize = PTHREAD_STACK_MIN;
+        if (stackSize < static_cast<size_t>(PTHREAD_STACK_MIN)) stackSize = static_cast<size_t>(PTHREAD_STACK_MIN);
         rc = pthread_attr_setstacksize(&attr, stackSize);
     }
     if (rc == 0) rc = pthread_create(&record->thread, &attr, ThreadMain, record);
@@ -207,6 +208,12 @@ bool ThreadHasEnded(ZWThreadHandle thread) {
     if (!thread) return true;
     std::lock_guard<std::mutex> own(thread->mutex);
     return thread->ended;
+}
+
+bool SignalThread(ZWThreadHandle thread, int signal) {
+    if (!thread) return false;
+    std::lock_guard<std::mutex> own(thread->mutex);
+    return !thread->ended && pthread_kill(thread->thread, signal) == 0;
 }
 
 void SetThreadNameForDebugger(ZWThreadHandle thread, const char* name) {
