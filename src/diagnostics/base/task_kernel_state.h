@@ -35,7 +35,7 @@ struct ZWKernel {
     size_t areaUsed = 0;
     void** currentArgument = nullptr;
     std::unordered_set<uintptr_t> handles;
-    CDeadline timer;
+    uint64_t runStartMicros = 0;   // when the running task's run began
     bool started = false;          // ZWTaskRunKernel has set the kernel up
     bool switchHappened = false;   // the first switch of the process is behind us
     bool firstYieldDone = false;

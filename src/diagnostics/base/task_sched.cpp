@@ -285,9 +285,8 @@ ZWTaskTCB* ZWTaskPickNext() {
     }
     if (KernelOptions().sleep != -1) {
         ThreadSleepMillis(static_cast<uint32_t>(KernelOptions().sleep));
-        now = KernelMicroseconds(true);
+        now = KernelMicroseconds(true);  // also refreshes the kernel clock
     }
-    KernelClockRefresh();
     if (k.hotUsedThisPass > k.hotHwmPerLoop) k.hotHwmPerLoop = k.hotUsedThisPass;
     k.hotUsedThisPass = 0;
     int32_t half = static_cast<int32_t>(k.live / 2);
@@ -344,24 +343,26 @@ void HandleTaskSwitch(ZWTaskTCB* from, ZWTaskTCB* to) {
         DiagPrintLine("ZWTask: Longest latency was %ld milliseconds.", static_cast<long>((now - k.lastSwitchEnd) / 1000));
         if (KernelOptions().latencyTraceback) DiagPrintCallerTraceback();
     }
+    // One clock reading before and one after the switch: the run that ends and the switch itself.
+    uint64_t before = GetMicroseconds();
     if (from) {
         from->stats.ioSinceSwitch = 0;
         if (from->stats.epoch != k.epoch) {
             ResetTaskStats(from);
         } else {
-            double ran = k.timer.ElapsedSeconds();
+            double ran = static_cast<double>(before - k.runStartMicros) / 1e6;
             from->stats.totalRunSeconds += ran;
             if (ran > from->stats.longestRunSeconds) from->stats.longestRunSeconds = ran;
         }
     }
     if (to && to->stats.epoch != k.epoch) ResetTaskStats(to);
-    k.timer.Restart();
     ZWTaskSwitchContext(from, to);
-    double took = k.timer.ElapsedSeconds();
+    uint64_t after = GetMicroseconds();
+    double took = static_cast<double>(after - before) / 1e6;
     k.switchTimeTotal += took;
     ++k.switchTimeCount;
     if (took > k.switchTimeMax) k.switchTimeMax = took;
-    k.timer.Restart();
+    k.runStartMicros = after;
     if (k.tracebackTask && k.current && k.current->handle == k.tracebackTask) {
         DiagPrintCallerTraceback();
         k.tracebackTask = 0;
@@ -686,7 +687,7 @@ int InitKernel(size_t total) {
     k.current = k.previous = nullptr;
     k.secondsAtReset = 0;
     k.statsStartMicros = KernelMicroseconds(true);
-    k.timer.Restart();
+    k.runStartMicros = GetMicroseconds();
     TaskContextInitThread(&k.mainline);
     k.started = true;
     return 0;

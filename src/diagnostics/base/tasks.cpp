@@ -275,7 +275,7 @@ int ZWTaskLimitIO(int32_t limit) {
 int ZWTaskYieldIfSliceMicros(uint64_t micros) {
     ZWKernel& k = Kernel();
     if (!ZWTaskRunning() || !k.current || !IsMainThread()) return 0;
-    if (k.timer.ElapsedMicros() < micros) return 0;
+    if (GetMicroseconds() - k.runStartMicros < micros) return 0;
     ZWTaskYield();
     return 1;
 }
@@ -604,7 +604,7 @@ void ZWTaskGetKernelStats(ZWKernelStats* out, bool reset) {
     if (reset) {
         k.statsStartMicros = now;
         ++k.epoch;
-        k.timer.Restart();
+        k.runStartMicros = now;
         k.switchTimeCount = 0;
         k.switchTimeTotal = k.switchTimeMax = 0;
         k.switchesAtReset = k.switches;

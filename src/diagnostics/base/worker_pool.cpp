@@ -222,6 +222,7 @@ void RetryUnsentRequests() {
 
 void CollectCompletedRequests() {
     IORequest* request = gCompletions.TakeAll();
+    if (!request) return;
     uint64_t now = GetMicroseconds();
     while (request) {
         IORequest* next = request->queueLink;
