@@ -11,6 +11,8 @@
 class ConsoleFixture : public ::testing::Test {
 public:
     static std::vector<std::string>& Logged();
+    // Keys through the window system's input, with Shift held when asked.
+    void Key(int vk, bool shift = false);
 
 protected:
     void SetUp() override;
@@ -20,8 +22,6 @@ protected:
     int Setting(const char* key);
     void Write(const std::string& text) { ConsoleWriteText(text.data(), text.size()); }
     void Command(int id);
-    // Keys through the window system's input, with Shift held when asked.
-    void Key(int vk, bool shift = false);
 
     qntest::PrivateHome home_;
 };
