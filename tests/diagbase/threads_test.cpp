@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "diagnostics/base/clock.h"
+#include "diagnostics/base/tasks.h"
 #include "diagnostics/base/thread_msg_queue.h"
 #include "diagnostics/base/threads.h"
 #include "kernel_fixture.h"
@@ -97,6 +98,20 @@ TEST(Threads, QueuedWorkRunsOnlyInAnAlertableWaitOfItsThread) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(gItems.load(), 5);
     EXPECT_EQ(gItemThread.load(), ThreadCurrentId());
+}
+
+TEST(Threads, WakingTheKernelThreadEndsItsAlertableSleepAtOnce) {
+    RecordMainThread();
+    std::thread waker([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        WakeKernelThread();
+    });
+    auto start = std::chrono::steady_clock::now();
+    ThreadSleepMillis(10000);
+    auto took = std::chrono::steady_clock::now() - start;
+    waker.join();
+    ForgetMainThreadForTest();
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 TEST(Threads, SystemErrorTexts) {

@@ -605,6 +605,30 @@ void ConsoleRestore() {
     WriteConsoleSetting("State", 2);
 }
 
+void ConsoleStartMinimized() {
+    StartConsoleWindow(nullptr);
+    ConsoleMinimize();
+}
+
+void ConsoleStayOpen() {
+    ConsoleState& c = Console();
+    if (!c.hwnd) return;
+    if (c.timer) KillTimer(c.hwnd, kConsoleTimerId);
+    c.timer = 0;
+    std::string inactive = "(Inactive " + c.title + ")";
+    SetConsoleTitle(inactive.c_str());
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void ConsoleExit() {
+    CloseConsole();
+    exit(0);
+}
+
 void SetConsoleTitle(const char* text) {
     ConsoleState& c = Console();
     c.title = text ? std::string(text).substr(0, 511) : std::string();

@@ -38,6 +38,11 @@ void CloseConsole();
 HWND ConsoleWindowHandle();
 void ConsoleMinimize();
 void ConsoleRestore();
+void ConsoleStartMinimized();
+// After the program's work: the console alone stays, "(Inactive ...)", until the application quits.
+void ConsoleStayOpen();
+// Destroys the window and ends the process with status 0.
+[[noreturn]] void ConsoleExit();
 void SetConsoleTitle(const char* text);
 uintptr_t SetConsoleSlice(int millis);
 void SetConsoleAutoScroll(bool on);
