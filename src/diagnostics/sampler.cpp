@@ -57,7 +57,7 @@ void PrintEntries(uint32_t index, int depth, void (*output)(const char*), ZWSym*
         const SampleEntry& e = gEntries[index];
         if (e.hits < 100) continue;
         char line[1200];
-        snprintf(line, sizeof line, "%*s(%lu) %s\n", 2 * depth, "", static_cast<unsigned long>(e.hits),
+        snprintf(line, sizeof line, "%*s(%llu) %s\n", 2 * depth, "", static_cast<unsigned long long>(e.hits),
                  engine ? engine->FormatAddress(e.address, true) : "?");
         output(line);
         PrintEntries(e.firstChild, depth + 1, output, engine);
@@ -66,7 +66,7 @@ void PrintEntries(uint32_t index, int depth, void (*output)(const char*), ZWSym*
 
 void DebugOutput(const char* line) { DebugPrint("%s", line); }
 
-bool WriteEntries(FILE* file, uint32_t index, unsigned long depth, ZWSym* engine) {
+bool WriteEntries(FILE* file, uint32_t index, unsigned long long depth, ZWSym* engine) {
     for (; index != kNone; index = gEntries[index].nextSibling) {
         const SampleEntry& e = gEntries[index];
         SymbolRecord symbol;
@@ -74,16 +74,16 @@ bool WriteEntries(FILE* file, uint32_t index, unsigned long depth, ZWSym* engine
         char prefix[32] = {};
         int n;
         if (!engine || !engine->DescribeAddress(e.address, &symbol, &offset, prefix)) {
-            n = fprintf(file, "%lu %lu %lu 0x%08lX <unknown>\n", depth, static_cast<unsigned long>(e.hits), 0ul,
-                        static_cast<unsigned long>(e.address));
+            n = fprintf(file, "%llu %llu %llu 0x%08llX <unknown>\n", depth, static_cast<unsigned long long>(e.hits), 0ull,
+                        static_cast<unsigned long long>(e.address));
         } else if (symbol.line) {
-            n = fprintf(file, "%lu %lu %lu %s %s\n", depth, static_cast<unsigned long>(e.hits),
-                        static_cast<unsigned long>(symbol.line), symbol.name, symbol.file);
+            n = fprintf(file, "%llu %llu %llu %s %s\n", depth, static_cast<unsigned long long>(e.hits),
+                        static_cast<unsigned long long>(symbol.line), symbol.name, symbol.file);
         } else if (offset) {
-            n = fprintf(file, "%lu %lu %lu %s%s+%08lX %s\n", depth, static_cast<unsigned long>(e.hits), 0ul, prefix,
-                        symbol.name, static_cast<unsigned long>(offset), symbol.file);
+            n = fprintf(file, "%llu %llu %llu %s%s+%08llX %s\n", depth, static_cast<unsigned long long>(e.hits), 0ull, prefix,
+                        symbol.name, static_cast<unsigned long long>(offset), symbol.file);
         } else {
-            n = fprintf(file, "%lu %lu %lu %s%s %s\n", depth, static_cast<unsigned long>(e.hits), 0ul, prefix, symbol.name,
+            n = fprintf(file, "%llu %llu %llu %s%s %s\n", depth, static_cast<unsigned long long>(e.hits), 0ull, prefix, symbol.name,
                         symbol.file);
         }
         if (n < 0) return false;
@@ -105,8 +105,8 @@ bool InitSampler(size_t bytes) {
     size_t capacity = bytes / kSampleEntryBytes;
     gEntries = capacity ? new (std::nothrow) SampleEntry[capacity]() : nullptr;
     if (!gEntries) {
-        DebugPrintLine("***** Sampler init FAILED: could not allocate buffer space for %lu samples. *****",
-                       static_cast<unsigned long>(capacity));
+        DebugPrintLine("***** Sampler init FAILED: could not allocate buffer space for %llu samples. *****",
+                       static_cast<unsigned long long>(capacity));
         return false;
     }
     gCapacity = static_cast<uint32_t>(capacity);
@@ -127,11 +127,11 @@ void StartSampler() {
 
 void StopSampler() {
     if (!gRecording.exchange(false)) return;
-    unsigned long fill = gCapacity ? gUsed * 100ul / gCapacity : 100;
+    unsigned long long fill = gCapacity ? gUsed * 100ull / gCapacity : 100;
     size_t bytes = gUsed * kSampleEntryBytes;
-    DebugPrintLine("Sampler: Recording stopped at %lu%% (%lu samples, %lu unique, %lu KB).", fill,
-                   static_cast<unsigned long>(gTotal), static_cast<unsigned long>(gUsed),
-                   static_cast<unsigned long>((bytes + 1023) / 1024));
+    DebugPrintLine("Sampler: Recording stopped at %llu%% (%llu samples, %llu unique, %llu KB).", fill,
+                   static_cast<unsigned long long>(gTotal), static_cast<unsigned long long>(gUsed),
+                   static_cast<unsigned long long>((bytes + 1023) / 1024));
 }
 
 bool IsSampling() { return gRecording.load(); }
@@ -198,8 +198,8 @@ int SaveSamples(const char* path) {
         DebugPrintLine("Sampler: Could not save samples as %s.", "samples.qns");
         return error;
     }
-    bool ok = fprintf(file, "%s %lu %lu %lu\n", "QNsd", 2ul, static_cast<unsigned long>(gTotal),
-                      static_cast<unsigned long>(gUsed)) >= 0;
+    bool ok = fprintf(file, "%s %llu %llu %llu\n", "QNsd", 2ull, static_cast<unsigned long long>(gTotal),
+                      static_cast<unsigned long long>(gUsed)) >= 0;
     ok = ok && WriteEntries(file, gRoots, 0, engine);
     ok = fclose(file) == 0 && ok;
     if (!ok) {

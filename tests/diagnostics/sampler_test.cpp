@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "diagnostics/base/threads.h"
+#include "diagnostics/crash/symbol_engine.h"
 #include "diagnostics/crash/traceback.h"
 #include "diagnostics/sampler.h"
 
@@ -23,8 +24,11 @@ std::vector<std::string> gPrinted;
 void Capture(const char* line) { gPrinted.emplace_back(line); }
 
 std::atomic<bool> gSpin{true};
+std::atomic<bool> gSpinning{false};
 __attribute__((noinline)) void SpinInMainThread() {
+    gSpinning = true;
     while (gSpin.load()) asm volatile("" ::: "memory");
+    gSpinning = false;
 }
 
 }  // namespace
@@ -97,7 +101,7 @@ TEST(Sampler, CaptureFromAnotherThreadWalksTheMainThread) {
     TaskTraceback record;
     int count = 0;
     std::thread sampler([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!gSpinning) std::this_thread::yield();
         count = CaptureThreadTraceback(&record);
         gSpin = false;
     });
@@ -106,6 +110,10 @@ TEST(Sampler, CaptureFromAnotherThreadWalksTheMainThread) {
     ForgetMainThreadForTest();
     ASSERT_GT(count, 1);
     EXPECT_LE(count, 32);
+    // The spinning function is the innermost frame or, when the atomic's helpers are not inlined
+    // (a build without optimisation), one of the next.
     auto spin = reinterpret_cast<uintptr_t>(&SpinInMainThread);
-    EXPECT_TRUE(record.addresses[0] >= spin && record.addresses[0] < spin + 256);
+    bool found = false;
+    for (int i = 0; i < count && i < 4; ++i) found = found || (record.addresses[i] >= spin && record.addresses[i] < spin + 256);
+    EXPECT_TRUE(found) << GetSymbolEngine()->FormatAddress(record.addresses[0], true);
 }

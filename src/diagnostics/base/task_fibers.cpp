@@ -47,7 +47,7 @@ bool CreateTaskFiber(ZWTaskTCB* task) {
     void* stack = MapTaskStack(task->stackSize);
     if (!stack) {
         int code = errno;
-        DiagPrintLine("System error %lu creating new task.", static_cast<unsigned long>(code));
+        DiagPrintLine("System error %llu creating new task.", static_cast<unsigned long long>(code));
         PrintWindowsError(code, false);
         return false;
     }

@@ -105,7 +105,7 @@ void RunTo(ZWTaskTCB* to, TaskContext* save, bool fromEnds) {
     ZWKernel& k = Kernel();
     for (;;) {
         if (!to) {
-            if (k.live > 1) ZWTaskPrint(nullptr, "ZWTask: Shutdown leaving %lu orphan tasks!\n", static_cast<unsigned long>(k.live - 1));
+            if (k.live > 1) ZWTaskPrint(nullptr, "ZWTask: Shutdown leaving %llu orphan tasks!\n", static_cast<unsigned long long>(k.live - 1));
             k.current = nullptr;
             if (save != &k.mainline) TaskContextSwitch(save, &k.mainline, fromEnds);
             break;
@@ -269,7 +269,7 @@ ZWTaskTCB* ZWTaskPickReady() {
         ++k.hotUsedThisPass;
         k.hotCountdown = KernelSettings().hotCycle;
         ++k.hotSchedulings;
-        KernelTrace(4, "ZWTask: Sheduling hot task '%s' (%lu).\n", k.hot.first->name, static_cast<unsigned long>(k.hotBudget));
+        KernelTrace(4, "ZWTask: Sheduling hot task '%s' (%llu).\n", k.hot.first->name, static_cast<unsigned long long>(k.hotBudget));
         return k.hot.first;
     }
     return k.currentReady->first;
@@ -340,7 +340,7 @@ void HandleTaskSwitch(ZWTaskTCB* from, ZWTaskTCB* to) {
     uint64_t now = KernelMicroseconds(false);
     int32_t limit = KernelOptions().latencyLimitMillis;
     if (limit > 0 && k.lastSwitchEnd && (now - k.lastSwitchEnd) / 1000 > static_cast<uint64_t>(limit)) {
-        DiagPrintLine("ZWTask: Longest latency was %ld milliseconds.", static_cast<long>((now - k.lastSwitchEnd) / 1000));
+        DiagPrintLine("ZWTask: Longest latency was %lld milliseconds.", static_cast<long long>((now - k.lastSwitchEnd) / 1000));
         if (KernelOptions().latencyTraceback) DiagPrintCallerTraceback();
     }
     // One clock reading before and one after the switch: the run that ends and the switch itself.
@@ -431,12 +431,12 @@ ZWTaskHandle ZWTaskCreate(size_t stackSize, ZWTaskEntry entry, void* argument) {
         return 0;
     }
     if (task->fiber) {
-        KernelTrace(1, "Created task %08lX with %lu-byte automatic stack.\n", static_cast<unsigned long>(task->handle),
-                    static_cast<unsigned long>(stackSize));
+        KernelTrace(1, "Created task %08llX with %llu-byte automatic stack.\n", static_cast<unsigned long long>(task->handle),
+                    static_cast<unsigned long long>(stackSize));
     } else {
-        KernelTrace(1, "Created task %08lX with %lu-byte stack at %08lX-%08lX.\n", static_cast<unsigned long>(task->handle),
-                    static_cast<unsigned long>(stackSize), static_cast<unsigned long>(task->stackBase),
-                    static_cast<unsigned long>(task->stackBase + static_cast<intptr_t>(stackSize) - 257));
+        KernelTrace(1, "Created task %08llX with %llu-byte stack at %08llX-%08llX.\n", static_cast<unsigned long long>(task->handle),
+                    static_cast<unsigned long long>(stackSize), static_cast<unsigned long long>(task->stackBase),
+                    static_cast<unsigned long long>(task->stackBase + static_cast<intptr_t>(stackSize) - 257));
         if (KernelSettings().taskDiag) {
             memset(reinterpret_cast<void*>(task->stackBase), 0xBD, stackSize - 256);
             memcpy(reinterpret_cast<void*>(task->stackBase), "StaK", 4);
@@ -546,8 +546,8 @@ void ZWTaskYieldMicros(uint64_t micros, int mayEndEarly) {
     cur->state = kTaskTimedWait;
     uint32_t wake = static_cast<uint32_t>(DeadlineInMicros(micros));
     cur->waitObject = wake;
-    if (cur->name[0]) KernelTrace(4, "ZWTask: ZWTaskYieldMicros(%lu,%s) for '%s'.\n", static_cast<unsigned long>(micros), mayEndEarly ? "TRUE" : "FALSE", cur->name);
-    else KernelTrace(4, "ZWTask: ZWTaskYieldMicros(%lu,%s) for #%u.\n", static_cast<unsigned long>(micros), mayEndEarly ? "TRUE" : "FALSE", cur->number);
+    if (cur->name[0]) KernelTrace(4, "ZWTask: ZWTaskYieldMicros(%llu,%s) for '%s'.\n", static_cast<unsigned long long>(micros), mayEndEarly ? "TRUE" : "FALSE", cur->name);
+    else KernelTrace(4, "ZWTask: ZWTaskYieldMicros(%llu,%s) for #%u.\n", static_cast<unsigned long long>(micros), mayEndEarly ? "TRUE" : "FALSE", cur->number);
     // The bucket of the millisecond by which the wait is due, so that the scan that reaches the
     // bucket always finds it due.
     ZWTaskListMove(cur, &k.timed[((wake + 999u) / 1000u) % kTimedBuckets]);
@@ -561,7 +561,7 @@ void ZWTaskYieldTicks(uint32_t ticks, int mayEndEarly) {
             ++gInvalidTickYields;
             char name[32];
             GetTaskName(name, 0);
-            ZWTaskPrint(nullptr, "ZWTask: Invalid yield request (%lu ticks) by '%s'.\n", static_cast<unsigned long>(ticks), name);
+            ZWTaskPrint(nullptr, "ZWTask: Invalid yield request (%llu ticks) by '%s'.\n", static_cast<unsigned long long>(ticks), name);
         }
         ticks = 3600;
     }
@@ -575,7 +575,7 @@ void ZWTaskYieldMillis(uint32_t millis, int mayEndEarly) {
             ++gInvalidMilliYields;
             char name[32];
             GetTaskName(name, 0);
-            ZWTaskPrint(nullptr, "ZWTask: Invalid yield request (%lu ms) by '%s'.\n", static_cast<unsigned long>(millis), name);
+            ZWTaskPrint(nullptr, "ZWTask: Invalid yield request (%llu ms) by '%s'.\n", static_cast<unsigned long long>(millis), name);
         }
         millis = 60000;
     }

@@ -513,29 +513,29 @@ void ZWTaskDescribe(ZWTaskPrintRoutine routine, ZWTaskHandle task) {
     auto add = [&](const char* format, auto... values) {
         if (n >= 0 && static_cast<size_t>(n) < sizeof line) n += snprintf(line + n, sizeof line - static_cast<size_t>(n), format, values...);
     };
-    add(" ltasks=%lu", static_cast<unsigned long>(k.kernelRunsThisPass));
+    add(" ltasks=%llu", static_cast<unsigned long long>(k.kernelRunsThisPass));
     add(" secs=%.1f", t->stats.totalRunSeconds);
     uint64_t lruns = RunsThisPassOf(t);
     if (lruns) {
-        if (k.kernelRunsThisPass) add(" runs=%lu lruns=%lu(%lu%%)", static_cast<unsigned long>(t->stats.totalRuns), static_cast<unsigned long>(lruns), static_cast<unsigned long>(lruns * 100 / k.kernelRunsThisPass));
-        else add(" runs=%lu lruns=%lu(n/a)", static_cast<unsigned long>(t->stats.totalRuns), static_cast<unsigned long>(lruns));
+        if (k.kernelRunsThisPass) add(" runs=%llu lruns=%llu(%llu%%)", static_cast<unsigned long long>(t->stats.totalRuns), static_cast<unsigned long long>(lruns), static_cast<unsigned long long>(lruns * 100 / k.kernelRunsThisPass));
+        else add(" runs=%llu lruns=%llu(n/a)", static_cast<unsigned long long>(t->stats.totalRuns), static_cast<unsigned long long>(lruns));
     }
     if (t->fiber) {
-        add(" Fiber=%08lX", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(t->fiber)));
+        add(" Fiber=%08llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(t->fiber)));
     } else if (t->stackBase != -1) {
         uintptr_t base = static_cast<uintptr_t>(t->stackBase);
         uintptr_t sp = t->context.sp ? reinterpret_cast<uintptr_t>(t->context.sp) : base + t->stackSize - 256;
-        unsigned long freeBytes = static_cast<unsigned long>(sp - base);
-        unsigned long lwm = static_cast<unsigned long>(t->stackLowWater - base);
-        add(" Stack=%lu (%lu free, LWM=%lu)", static_cast<unsigned long>(t->stackSize), freeBytes, lwm < freeBytes ? lwm : freeBytes);
+        unsigned long long freeBytes = static_cast<unsigned long long>(sp - base);
+        unsigned long long lwm = static_cast<unsigned long long>(t->stackLowWater - base);
+        add(" Stack=%llu (%llu free, LWM=%llu)", static_cast<unsigned long long>(t->stackSize), freeBytes, lwm < freeBytes ? lwm : freeBytes);
     }
     add(" [%s", kStateNames[t->state <= kTaskDead ? t->state : kTaskDead]);
     switch (t->state) {
-    case kTaskWaiting: add(" (mask=%08lXh)]\n", static_cast<unsigned long>(t->waitObject)); break;
+    case kTaskWaiting: add(" (mask=%08llXh)]\n", static_cast<unsigned long long>(t->waitObject)); break;
     case kTaskReplyWait: add(" (msg=%p)]\n", reinterpret_cast<void*>(t->waitObject)); break;
     case kTaskIOWait: add(" (io=%p)]\n", reinterpret_cast<void*>(t->waitObject)); break;
-    case kTaskTimedWait: add(" (wake=%ld)]\n", static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(t->waitObject) - KernelMicroseconds32(true)))); break;
-    case kTaskSemaWait: add(" (%p,%ld)]\n", reinterpret_cast<void*>(t->waitObject), static_cast<long>(t->waitAmount)); break;
+    case kTaskTimedWait: add(" (wake=%lld)]\n", static_cast<long long>(static_cast<int32_t>(static_cast<uint32_t>(t->waitObject) - KernelMicroseconds32(true)))); break;
+    case kTaskSemaWait: add(" (%p,%lld)]\n", reinterpret_cast<void*>(t->waitObject), static_cast<long long>(t->waitAmount)); break;
     default: add("]\n"); break;
     }
     ZWTaskPrint(routine, "%s", line);

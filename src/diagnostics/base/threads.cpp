@@ -168,7 +168,7 @@ ZWThreadHandle ZWCreateThread(ZWThreadRoutine start, void* argument, size_t stac
     pthread_attr_destroy(&attr);
     ZWThread* result = record;
     if (rc != 0) {
-        if (gReportCreate.exchange(false)) DiagPrintLine("System error 0x%08lX creating new thread.", static_cast<unsigned long>(rc));
+        if (gReportCreate.exchange(false)) DiagPrintLine("System error 0x%08llX creating new thread.", static_cast<unsigned long long>(rc));
         {
             std::lock_guard<std::mutex> guard(gRegistryMutex);
             Registry().remove(record);
@@ -210,10 +210,12 @@ bool ThreadHasEnded(ZWThreadHandle thread) {
     return thread->ended;
 }
 
-bool SignalThread(ZWThreadHandle thread, int signal) {
+bool SignalThread(ZWThreadHandle thread, int signal, int value) {
     if (!thread) return false;
     std::lock_guard<std::mutex> own(thread->mutex);
-    return !thread->ended && pthread_kill(thread->thread, signal) == 0;
+    union sigval data{};
+    data.sival_int = value;
+    return !thread->ended && pthread_sigqueue(thread->thread, signal, data) == 0;
 }
 
 void SetThreadNameForDebugger(ZWThreadHandle thread, const char* name) {
@@ -246,7 +248,7 @@ int SleepEx(uint32_t millis, bool alertable) {
         }
         int64_t left;
         while ((left = until - MonotonicMicros()) > 0) {
-            struct timespec ts{static_cast<time_t>(left / 1000000), static_cast<long>((left % 1000000) * 1000)};
+            struct timespec ts{static_cast<time_t>(left / 1000000), static_cast<long long>((left % 1000000) * 1000)};
             nanosleep(&ts, nullptr);
         }
         return 0;
@@ -273,7 +275,7 @@ int SleepEx(uint32_t millis, bool alertable) {
         clock_gettime(CLOCK_MONOTONIC, &deadline);
         int64_t left = until == INT64_MAX ? 3600LL * 1000000 : until - now;
         deadline.tv_sec += static_cast<time_t>(left / 1000000);
-        deadline.tv_nsec += static_cast<long>((left % 1000000) * 1000);
+        deadline.tv_nsec += static_cast<long long>((left % 1000000) * 1000);
         if (deadline.tv_nsec >= 1000000000L) {
             deadline.tv_sec += 1;
             deadline.tv_nsec -= 1000000000L;
@@ -368,9 +370,9 @@ void PrintWindowsError(int32_t code, bool traceback) {
         cut[sizeof cut - 1] = '\0';
         size_t n = strlen(cut);
         while (n > 0 && (cut[n - 1] == '\r' || cut[n - 1] == '\n')) cut[--n] = '\0';
-        DiagPrintLine("System error %ld is \"%s\"", static_cast<long>(code), cut);
+        DiagPrintLine("System error %lld is \"%s\"", static_cast<long long>(code), cut);
     } else {
-        DiagPrintLine("System error %ld is not recognized by the OS.", static_cast<long>(code));
+        DiagPrintLine("System error %lld is not recognized by the OS.", static_cast<long long>(code));
     }
     if (traceback) DiagPrintCallerTraceback();
 }

@@ -22,8 +22,8 @@ void CloseThreadHandle(ZWThreadHandle thread);
 // A further hold on a thread's handle (closed with CloseThreadHandle).
 ZWThreadHandle DuplicateThreadHandle(ZWThreadHandle thread);
 bool ThreadHasEnded(ZWThreadHandle thread);
-// Sends a signal to the thread (false when it has ended).
-bool SignalThread(ZWThreadHandle thread, int signal);
+// Sends a signal with a value to the thread (false when it has ended).
+bool SignalThread(ZWThreadHandle thread, int signal, int value = 0);
 void SetThreadNameForDebugger(ZWThreadHandle thread, const char* name);
 // Sleeps 500 ms alertably, then reads the exit code, until the thread has ended.
 uint32_t WaitThreadExit(ZWThreadHandle thread, uint32_t* exitCode);

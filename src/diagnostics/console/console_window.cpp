@@ -28,9 +28,9 @@ const WCHAR kClassName[] = u"ZWConsole";
 constexpr int kStringList = 1620;  // the texts of the console's context menu
 ConsoleCommandHandler gCommandHandler = nullptr;
 
-void WriteConsoleSetting(const char* key, long value) {
+void WriteConsoleSetting(const char* key, long long value) {
     char text[32];
-    snprintf(text, sizeof text, "%ld", value);
+    snprintf(text, sizeof text, "%lld", value);
     WriteSettingString("Console", key, text);
 }
 
@@ -167,14 +167,14 @@ void ChooseFont() {
     char request[96];
     char face[64] = {};
     for (int i = 0; i < 31 && current.lfFaceName[i]; ++i) face[i] = static_cast<char>(current.lfFaceName[i]);
-    snprintf(request, sizeof request, "%ld %s", static_cast<long>(current.lfHeight), face);
+    snprintf(request, sizeof request, "%lld %s", static_cast<long long>(current.lfHeight), face);
     std::string answer;
     bool handled = false;
     // Without a dialog to ask, the choice counts as cancelled.
     if (!qnui::AskDialogHook("font", request, &answer, &handled) || !handled) return;
-    long height = 0;
+    long long height = 0;
     char chosen[64] = {};
-    if (sscanf(answer.c_str(), "%ld %63[^\n]", &height, chosen) != 2) return;
+    if (sscanf(answer.c_str(), "%lld %63[^\n]", &height, chosen) != 2) return;
     std::u16string wide(chosen, chosen + strlen(chosen));
     HFONT font = CreateFontW(static_cast<int>(height), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, wide.c_str());
@@ -549,7 +549,7 @@ int InitConsoleWindow() {
     CreateConsoleWindow();
     if (!c.hwnd || !c.text.HasBuffer()) return 0;
     c.settings.slice = GetSettingInt("QNSetup", "Slice", 25);
-    if (c.settings.slice != 25) DebugPrint("Time slice set to %lu (where used).\n", static_cast<unsigned long>(c.settings.slice));
+    if (c.settings.slice != 25) DebugPrint("Time slice set to %llu (where used).\n", static_cast<unsigned long long>(c.settings.slice));
     c.timer = SetTimer(c.hwnd, kConsoleTimerId, static_cast<UINT>(std::max(c.settings.slice, 1)), nullptr);
     SetConsoleTitle("Initializing...");
     SetWindowPos(c.hwnd, nullptr, c.settings.posX, c.settings.posY, IdealConsoleWidth(), IdealConsoleHeight(),

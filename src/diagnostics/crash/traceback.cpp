@@ -4,6 +4,7 @@
 
 #include <libunwind.h>
 #include <sched.h>
+#include <time.h>
 #include <signal.h>
 #include <ucontext.h>
 
@@ -253,7 +254,7 @@ std::atomic<bool> gCaptureInstalled{false};
 
 int CaptureSignal() { return SIGRTMIN + 4; }
 
-void CaptureSignalHandler(int, siginfo_t*, void* context) {
+void CaptureSignalHandler(int, siginfo_t* info, void* context) {
     int savedErrno = errno;
     auto* uc = static_cast<ucontext_t*>(context);
     uintptr_t pc = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
@@ -267,7 +268,8 @@ void CaptureSignalHandler(int, siginfo_t*, void* context) {
         frame = words[0];
     }
     gCapture.record.count = n;
-    gCapture.answered.store(gCapture.requested.load());
+    // The request's own number: a signal that arrives late answers no later request.
+    gCapture.answered.store(static_cast<uint32_t>(info->si_value.sival_int));
     errno = savedErrno;
 }
 
@@ -294,12 +296,15 @@ int CaptureThreadTraceback(TaskTraceback* out) {
         sigemptyset(&action.sa_mask);
         sigaction(CaptureSignal(), &action, nullptr);
     }
-    uint32_t ticket = gCapture.requested.load() + 1;
+    uint32_t ticket = (gCapture.requested.load() + 1) & 0x7FFFFFFF;
     gCapture.requested.store(ticket);
     int count = 0;
-    if (SignalThread(main, CaptureSignal())) {
-        // The main thread answers at once unless it is blocked with signals masked; give up then.
-        for (int i = 0; i < 2000 && gCapture.answered.load() != ticket; ++i) sched_yield();
+    if (SignalThread(main, CaptureSignal(), static_cast<int>(ticket))) {
+        // The main thread answers at once unless it has signals masked; give up after 50 ms.
+        for (int i = 0; i < 5000 && gCapture.answered.load() != ticket; ++i) {
+            struct timespec pause{0, 10000};
+            nanosleep(&pause, nullptr);
+        }
         if (gCapture.answered.load() == ticket) {
             *out = gCapture.record;
             out->task = 0;
