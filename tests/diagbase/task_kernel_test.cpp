@@ -290,3 +290,19 @@ TEST(TaskKernel, KilledTasksAndTaskObjectsEnd) {
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(liveAfter, 2u);  // this task and the idle task
 }
+
+TEST(TaskKernel, ATaskThatKillsItselfEndsAndTheKernelStillEnds) {
+    KernelTestEnv env;
+    static bool after = false;
+    after = false;
+    int result = env.Run([&] {
+        env.Spawn([] {
+            ZWTaskKill(ZWTaskGetCurrent());
+            after = true;  // never reached: the task has ended
+        });
+        env.Spawn([] { ZWTaskYield(); });
+    });
+    EXPECT_EQ(result, 7);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(env.CountLines("orphan"), 0);
+}

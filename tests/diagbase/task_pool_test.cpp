@@ -111,6 +111,29 @@ TEST(TaskPool, AWorkerSubmittingToItsOwnPoolRunsTheJobInline) {
     EXPECT_EQ(innerRuns, 1);
 }
 
+TEST(TaskPool, ASubmitterThatStopsWaitingLeavesTheJobToFinishWithOneDoneCall) {
+    KernelTestEnv env;
+    gStarts = gDone = 0;
+    gRelease = false;
+    static int waits = 0;
+    waits = 0;
+    bool returnedEarly = false;
+    env.Run([&] {
+        auto* pool = new CTaskPool("giveup", 4, 2, 0, 32768);
+        env.Spawn([&, pool] {
+            Settle();
+            // The wait routine gives up at its third turn, while the job's unit is still held.
+            pool->Submit(HeldUnit, CountDone, [](uintptr_t) { return ++waits < 3; }, 0, 2, kJobWaitDone);
+            returnedEarly = !gRelease && gDone == 0;
+            gRelease = true;
+            pool->Drain(nullptr, 0);
+            delete pool;
+        });
+    });
+    EXPECT_TRUE(returnedEarly);
+    EXPECT_EQ(gDone, 1);
+}
+
 namespace {
 
 constexpr int kSubmitters = 100, kJobsEach = 1000;
@@ -142,7 +165,7 @@ TEST(TaskStress, HundredSubmittersSendAHundredThousandJobsToSixteenWorkerTasks) 
                 std::vector<uintptr_t> mine;
                 for (int j = 0; j < kJobsEach; ++j) {
                     uintptr_t id = static_cast<uintptr_t>(s * kJobsEach + j);
-                    uint32_t flags = kJobWaitForRoom | (j % 3 == 0 ? kJobUrgent : j % 3 == 1 ? kJobLow : 0);
+                    uint32_t flags = kJobWaitForRoom | (j % 3 == 0 ? uint32_t{kJobUrgent} : j % 3 == 1 ? uint32_t{kJobLow} : 0u);
                     if (j % 4 == 0) flags |= kJobCancellable;
                     EXPECT_TRUE(pool->Submit(StressUnit, StressDone, nullptr, id, 1 + j % 3, flags));
                     if (flags & kJobCancellable) mine.push_back(id);
