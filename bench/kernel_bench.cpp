@@ -120,7 +120,7 @@ CTaskPool* gPool = nullptr;
 int gFinished = 0;
 void NoWork(uintptr_t) {}
 void Submitter(ZWTaskHandle) {
-    for (int j = 0; j < kJobsEach; ++j) gPool->Submit(NoWork, nullptr, nullptr, 0, 1 + j % 3, kJobWaitForRoom | (j % 3 == 0 ? kJobUrgent : 0));
+    for (int j = 0; j < kJobsEach; ++j) gPool->Submit(NoWork, nullptr, nullptr, 0, 1 + j % 3, kJobWaitForRoom | (j % 3 == 0 ? uint32_t{kJobUrgent} : 0u));
     gPool->Drain(nullptr, 0);
     ++gFinished;
 }

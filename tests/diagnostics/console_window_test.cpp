@@ -6,7 +6,9 @@
 
 #include "console_fixture.h"
 #include "diagnostics/console/console_state.h"
+#include "platform/ui/input.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -179,4 +181,38 @@ TEST_F(ConsoleWindow, TheContextMenuOffersTheConsoleCommandsAndGraysTheTray) {
     Command(kConsoleTray);
     EXPECT_FALSE(GetConsoleSettings().tray);
     EXPECT_EQ(Setting("Tray"), 0);
+}
+
+TEST_F(ConsoleWindow, TypedCharactersWaitForALineReadAndAreNeverRun) {
+    InitConsoleWindow();
+    SetFocus(ConsoleWindowHandle());
+    for (char ch : std::string("dir")) qnui::InjectKeyPress(ch, static_cast<char32_t>(ch));
+    qnui::InjectKeyPress(VK_RETURN, U'\r');
+    qnui::PumpMessages();
+    EXPECT_TRUE(ConsoleText().HasTyped());
+    char line[16] = {};
+    EXPECT_EQ(ConsoleReadLine(line, sizeof line), 5);
+    EXPECT_EQ(std::string(line, 5), "dir\r\n");
+    EXPECT_EQ(ConsoleText().LogicalLine(0), "dir");  // echoed, nothing else happened
+    EXPECT_EQ(ConsoleText().cursorLine, 1);
+}
+
+TEST_F(ConsoleWindow, AFontChosenThroughTheDialogResizesTheWindowAndIsReported) {
+    InitConsoleWindow();
+    gSeen = SeenCommand{};
+    SetConsoleCommandHandler(RecordCommand);
+    int widthBefore = IdealConsoleWidth();
+    qnui::SetDialogHook([](const std::string& kind, const std::string&, std::string* answer) {
+        if (kind != "font") return false;
+        *answer = "-20 DejaVu Sans Mono";
+        return true;
+    });
+    SendMessageW(ConsoleWindowHandle(), WM_COMMAND, kConsoleFont, 0);
+    qnui::SetDialogHook(nullptr);
+    EXPECT_EQ(gSeen.command, kConsoleFont);
+    EXPECT_EQ(gSeen.value, -20);
+    EXPECT_GT(IdealConsoleWidth(), widthBefore);
+    RECT r{};
+    GetWindowRect(ConsoleWindowHandle(), &r);
+    EXPECT_EQ(r.right - r.left, IdealConsoleWidth());
 }
