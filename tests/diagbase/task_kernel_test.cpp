@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "diagnostics/base/clock.h"
+#include "diagnostics/base/local_slots.h"
 #include "diagnostics/base/tasks.h"
 #include "kernel_fixture.h"
 
@@ -305,4 +306,26 @@ TEST(TaskKernel, ATaskThatKillsItselfEndsAndTheKernelStillEnds) {
     EXPECT_EQ(result, 7);
     EXPECT_FALSE(after);
     EXPECT_EQ(env.CountLines("orphan"), 0);
+}
+
+TEST(TaskKernel, EachTaskHasItsOwnTaskLocalSlots) {
+    KernelTestEnv env;
+    int32_t slot = TaskLocalSlotAlloc();
+    ASSERT_GE(slot, 0);
+    TaskLocalSet(slot, &slot);  // the mainline's value, per thread
+    std::vector<uintptr_t> seen;
+    env.Run([&] {
+        for (uintptr_t v : {uintptr_t{11}, uintptr_t{22}}) {
+            env.Spawn([&, v] {
+                EXPECT_EQ(TaskLocalGet(slot), nullptr);  // a new task starts with empty slots
+                TaskLocalSet(slot, reinterpret_cast<void*>(v));
+                ZWTaskYield();
+                seen.push_back(reinterpret_cast<uintptr_t>(TaskLocalGet(slot)));
+            });
+        }
+    });
+    EXPECT_EQ(seen, (std::vector<uintptr_t>{11, 22}));
+    EXPECT_EQ(TaskLocalGet(slot), &slot);
+    TaskLocalSet(slot, nullptr);
+    TaskLocalSlotFree(&slot);
 }
