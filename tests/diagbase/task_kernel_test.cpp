@@ -329,3 +329,41 @@ TEST(TaskKernel, EachTaskHasItsOwnTaskLocalSlots) {
     TaskLocalSet(slot, nullptr);
     TaskLocalSlotFree(&slot);
 }
+
+TEST(TaskKernel, TheTaskListAndTheStatisticsDescribeTheRunningKernel) {
+    KernelTestEnv env;
+    ZWKernelStats stats{};
+    ZWTaskStatsOut mine{};
+    env.Run([&] {
+        env.Spawn([&] {
+            ZWTaskSetName("lister", 0);
+            ZWTaskYield();
+            ZWTaskPrintAll();
+            ZWTaskGetKernelStats(&stats, false);
+            ZWTaskGetTaskStats(&mine, 0);
+        });
+        env.Spawn([] {
+            ZWTaskSetName("sleeper", 0);
+            ZWTaskYieldMillis(5, 0);
+        });
+    });
+    auto lines = env.Lines();
+    auto has = [&](const std::string& text) {
+        for (const auto& l : lines)
+            if (l == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("List of Kernel Tasks:"));
+    EXPECT_TRUE(has("  Hot List:"));
+    EXPECT_TRUE(has("  <empty>"));
+    EXPECT_TRUE(has("---- End of list ----"));
+    EXPECT_EQ(env.CountLines("  Timed List:"), 100);
+    // The idle task is task 1.
+    EXPECT_EQ(env.CountLines("    Task 3h (sleeper) ltasks="), 1);
+    EXPECT_EQ(env.CountLines(" [TimedWait (wake="), 1);
+    EXPECT_GT(stats.passes, 0);
+    EXPECT_GT(stats.switches, 2);
+    EXPECT_STREQ(mine.name, "lister");
+    EXPECT_EQ(mine.number, 2u);
+    EXPECT_EQ(mine.defaultProperty, 2u);
+}
