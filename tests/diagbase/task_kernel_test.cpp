@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "diagnostics/base/clock.h"
+#include "diagnostics/base/crash_counts.h"
 #include "diagnostics/base/local_slots.h"
 #include "diagnostics/base/tasks.h"
 #include "kernel_fixture.h"
@@ -366,4 +367,25 @@ TEST(TaskKernel, TheTaskListAndTheStatisticsDescribeTheRunningKernel) {
     EXPECT_STREQ(mine.name, "lister");
     EXPECT_EQ(mine.number, 2u);
     EXPECT_EQ(mine.defaultProperty, 2u);
+}
+
+TEST(TaskKernel, NoSwitchWhileACrashReportIsWritten) {
+    KernelTestEnv env;
+    int otherRuns = 0, seenWhileWriting = -1;
+    bool runningWhileWriting = true;
+    env.Run([&] {
+        env.Spawn([&] {
+            CrashInExceptionCount().fetch_add(1);
+            runningWhileWriting = ZWTaskRunning();
+            ZWTaskYield();
+            ZWTaskYieldMicros(1000, 0);
+            seenWhileWriting = otherRuns;
+            CrashInExceptionCount().fetch_sub(1);
+            ZWTaskYield();
+        });
+        env.Spawn([&] { ++otherRuns; });
+    });
+    EXPECT_FALSE(runningWhileWriting);
+    EXPECT_EQ(seenWhileWriting, 0);
+    EXPECT_EQ(otherRuns, 1);
 }
