@@ -554,31 +554,29 @@ void ZWTaskYieldMicros(uint64_t micros, int mayEndEarly) {
     SwitchAwayFromCurrent();
 }
 
-void ZWTaskYieldTicks(uint32_t ticks, int mayEndEarly) {
-    ZWKernel& k = Kernel();
-    if (ticks > 36000) {
-        if (k.current && gInvalidTickYields < 5) {
-            ++gInvalidTickYields;
-            char name[32];
-            GetTaskName(name, 0);
-            ZWTaskPrint(nullptr, "ZWTask: Invalid yield request (%llu ticks) by '%s'.\n", static_cast<unsigned long long>(ticks), name);
-        }
-        ticks = 3600;
+namespace {
+
+// An over-long yield request is cut down, with a message at most five times per kind.
+uint32_t ClampYield(uint32_t amount, uint32_t most, uint32_t cut, int* reported, const char* unit) {
+    if (amount <= most) return amount;
+    if (Kernel().current && *reported < 5) {
+        ++*reported;
+        char name[32];
+        GetTaskName(name, 0);
+        ZWTaskPrint(nullptr, "ZWTask: Invalid yield request (%u %s) by '%s'.\n", amount, unit, name);
     }
+    return cut;
+}
+
+}  // namespace
+
+void ZWTaskYieldTicks(uint32_t ticks, int mayEndEarly) {
+    ticks = ClampYield(ticks, 36000, 3600, &gInvalidTickYields, "ticks");
     ZWTaskYieldMicros(static_cast<uint64_t>(ticks) * 100000ull / 6ull, mayEndEarly);
 }
 
 void ZWTaskYieldMillis(uint32_t millis, int mayEndEarly) {
-    ZWKernel& k = Kernel();
-    if (millis > 600000) {
-        if (k.current && gInvalidMilliYields < 5) {
-            ++gInvalidMilliYields;
-            char name[32];
-            GetTaskName(name, 0);
-            ZWTaskPrint(nullptr, "ZWTask: Invalid yield request (%llu ms) by '%s'.\n", static_cast<unsigned long long>(millis), name);
-        }
-        millis = 60000;
-    }
+    millis = ClampYield(millis, 600000, 60000, &gInvalidMilliYields, "ms");
     ZWTaskYieldMicros(static_cast<uint64_t>(millis) * 1000ull, mayEndEarly);
 }
 
