@@ -389,3 +389,30 @@ TEST(TaskKernel, NoSwitchWhileACrashReportIsWritten) {
     EXPECT_EQ(seenWhileWriting, 0);
     EXPECT_EQ(otherRuns, 1);
 }
+
+TEST(TaskKernel, TheSuperhotTaskRunsBeforeEveryOtherReadyTask) {
+    KernelTestEnv env;
+    std::vector<char> order;
+    env.Run([&] {
+        ZWTaskHandle hot = env.Spawn([&] {
+            for (int i = 0; i < 3; ++i) {
+                order.push_back('S');
+                ZWTaskYield();
+            }
+            ZWTaskSetSuperHot(false, 0);
+        });
+        for (char name : {'a', 'b'}) {
+            env.Spawn([&, name] {
+                for (int i = 0; i < 2; ++i) {
+                    order.push_back(name);
+                    ZWTaskYield();
+                }
+            });
+        }
+        ZWTaskSetSuperHot(true, hot);
+        EXPECT_TRUE(ZWTaskIsSuperHot(hot));
+    });
+    // Between any two other runs the superhot task runs again while it is superhot.
+    std::string text(order.begin(), order.end());
+    EXPECT_EQ(text.substr(0, 5), "SaSbS");
+}

@@ -216,3 +216,31 @@ TEST_F(ConsoleWindow, AFontChosenThroughTheDialogResizesTheWindowAndIsReported) 
     GetWindowRect(ConsoleWindowHandle(), &r);
     EXPECT_EQ(r.right - r.left, IdealConsoleWidth());
 }
+
+TEST_F(ConsoleWindow, ScrollKeysAndTheWheelMoveTheViewWithinItsLimits) {
+    WriteSettings("Height=10");
+    InitConsoleWindow();
+    for (int i = 0; i < 40; ++i) Write("line " + std::to_string(i) + "\n");
+    const ConsoleBuffer& t = ConsoleText();
+    int bottom = t.origin;
+    EXPECT_EQ(bottom, t.VerticalMax());
+    struct Case {
+        int key;
+        bool control;
+        int origin;
+    };
+    const int rows = t.visibleRows;
+    for (const Case& c : {Case{VK_UP, false, bottom - 1}, Case{VK_PRIOR, false, bottom - 1 - rows},
+                          Case{VK_HOME, true, 0}, Case{VK_UP, false, 0}, Case{VK_NEXT, false, rows},
+                          Case{VK_END, true, bottom}, Case{VK_DOWN, false, bottom}}) {
+        SetFocus(ConsoleWindowHandle());
+        qnui::SetInjectedModifiers(false, c.control, false);
+        qnui::InjectKeyPress(c.key);
+        qnui::PumpMessages();
+        qnui::SetInjectedModifiers(false, false, false);
+        EXPECT_EQ(t.origin, c.origin) << c.key;
+    }
+    SendMessageW(ConsoleWindowHandle(), WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(240)) << 16, 0);
+    EXPECT_EQ(t.origin, bottom - 2);
+    EXPECT_EQ(GetScrollPos(ConsoleWindowHandle(), SB_VERT), bottom - 2);
+}
