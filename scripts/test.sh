@@ -46,3 +46,10 @@ fi
 
 # Tests that need a display find one here; the rest run headless on their own.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+
+# The task kernel's tests once more under ThreadSanitizer: workers, queues and the kernel's thread.
+# Older sanitizer runtimes fail with high address randomisation, hence setarch -R.
+cmake -S . -B "${build}-tsan" -DCMAKE_BUILD_TYPE=Debug -DQN_TSAN=ON -DQN_WERROR=OFF >/dev/null
+cmake --build "${build}-tsan" -j "$jobs" --target qn_diagbase_tests
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+  setarch "$(uname -m)" -R "${build}-tsan/tests/qn_diagbase_tests" --gtest_brief=1

@@ -9,6 +9,8 @@
 
 #include "diagnostics/base/diag_hooks.h"
 #include "diagnostics/base/iorequest.h"
+#include "diagnostics/base/worker_pool.h"
+#include "kernel_fixture.h"
 
 namespace {
 int gSettingReads = 0;
@@ -33,7 +35,7 @@ TEST(TasksNoKernel, EntryPointsAnswerAtOnce) {
     EXPECT_EQ(ZWTaskYieldIfDue(0), 0);
     EXPECT_EQ(ZWTaskWait(-1), 0u);
     ZWTaskWake(12345, 1);  // a missing task is ignored
-    EXPECT_EQ(ZWTaskCreate(nullptr, nullptr, 0, "x"), 0u);
+    EXPECT_EQ(ZWTaskCreate(0, [](ZWTaskHandle) {}, nullptr), 0u);  // no kernel: no stack area
     EXPECT_FALSE(IsTaskHandleValid(12345));
     int state = 0;
     EXPECT_EQ(ZWTaskGetState(0, &state), 0);
@@ -95,13 +97,24 @@ TEST(IORequest, InitClearsAndRunCallsTheRoutineAtOnce) {
 }
 
 TEST(IORequest, PoolSettingsAndSaturation) {
-    EXPECT_EQ(CreateIOWorkerPools(nullptr), 0);
+    KernelTestEnv env;
     EXPECT_EQ(SetDefaultMaxWorkers(8), 1);
+    EXPECT_EQ(SetDefaultMaxDedicatedWorkers(0), 1);
     int16_t disk = 0, dedicated = 0;
     GetIOWorkerLimits(&disk, &dedicated);
     EXPECT_EQ(disk, 8);
     EXPECT_EQ(dedicated, -1);
+    ASSERT_EQ(CreateIOWorkerPools(nullptr), 1);
+    EXPECT_EQ(DiskIOPool()->Workers(), 8);
+    EXPECT_EQ(DedicatedIOPool(), nullptr);
+    EXPECT_EQ(SetDefaultMaxWorkers(3), 0);  // the pools exist: no change
     EXPECT_EQ(IsDedicatedIOTask(), 0);
+    // Without a running kernel a request still runs at once on this thread.
+    IORequest r;
+    InitIORequest(&r, 2, 0);
+    gRoutineCalls = 0;
+    EXPECT_EQ(RunIORequest(&r, Routine, 1, 1), 4101);
+    EXPECT_EQ(gRoutineCalls, 1);
     EXPECT_EQ(SaturateToIntMax(-5), 2147483647);
     EXPECT_EQ(SaturateToIntMax(12), 12);
     int32_t c = 2147483647;

@@ -1,5 +1,6 @@
-// The record in which the file layer hands every blocking file-system call to RunIORequest.
-// No worker pool is ever started here, so each request runs at once on the calling thread.
+// The record in which the file layer hands every blocking file-system call to RunIORequest. The
+// program never starts the kernel or the pools, so each request runs at once on the calling thread;
+// inside a running kernel with pools a request goes to a worker thread and only its task waits.
 #pragma once
 #include <cstdint>
 
@@ -29,6 +30,7 @@ struct IORequest {
     uintptr_t waitingTask;
     uint64_t submitTime;
     void* pool;
+    IORequest* queueLink;
 };
 
 // Zero-fills the request, stores the two values, sets the handle fields to -1.
@@ -37,10 +39,24 @@ void InitIORequest(IORequest* request, int32_t value1, int32_t value2);
 // non-zero, else 0.
 int32_t RunIORequest(IORequest* request, IORequestRoutine routine, int useWorker, int wait);
 
-// Worker pools: never created in this program.
-int CreateIOWorkerPools(void* unused);
+// The I/O worker pools "Disk IO" and "Dedicated IO" (never created by this program).
+int CreateIOWorkerPools(void* unused = nullptr);
 int ShutdownIOWorkerPools();
 int StopIOWorkerPools();
+bool IOWorkerPoolsExist();
+class CWorkerPool;
+CWorkerPool* DiskIOPool();
+CWorkerPool* DedicatedIOPool();
+// Collects completed requests and wakes their tasks (the kernel calls it before every pick).
+void PollIOCompletions();
+struct IOStatistics {
+    int32_t values[6];  // [2] disk workers, [3] disk requests pending
+};
+void GetIOStatistics(IOStatistics* out, bool reset);
+void GetRunStatistics(IOStatistics* out, bool reset);
+// The task pools' statistics reset, installed by the task-pool module.
+void SetRunStatisticsResetHook(void (*hook)());
+void ResetIOPoolsForTest();
 int SetDefaultMaxWorkers(uint16_t value);
 int SetDefaultMaxDedicatedWorkers(uint16_t value);
 int SetWorkerPrio(int32_t value);

@@ -1,10 +1,13 @@
-// Thread-local indexes over pthread keys and the 32 task-local slots (per thread, as no task runs).
+// Thread-local indexes over pthread keys and the 32 task-local slots (per task inside a running
+// kernel, else per thread).
 #include "diagnostics/base/local_slots.h"
 
 #include <pthread.h>
 
 #include <cstdlib>
 #include <mutex>
+
+#include "diagnostics/base/tasks.h"
 
 namespace {
 
@@ -88,6 +91,11 @@ void TaskLocalSlotFree(int32_t* slot) {
 
 void TaskLocalSet(int32_t slot, void* value) {
     if (slot < 0 || slot >= kTaskLocalSlots) return;
+    // Inside a running kernel every task has slots of its own.
+    if (ZWTaskTCB* task = ZWTaskFromHandle(ZWTaskGetCurrent())) {
+        task->localValues[slot] = value;
+        return;
+    }
     if (gTaskSlots[slot].index < 0) {
         gTaskSlots[slot].index = ThreadLocalAlloc();
         if (gTaskSlots[slot].index < 0) return;
@@ -97,6 +105,7 @@ void TaskLocalSet(int32_t slot, void* value) {
 
 void* TaskLocalGet(int32_t slot) {
     if (slot < 0 || slot >= kTaskLocalSlots) return nullptr;
+    if (ZWTaskTCB* task = ZWTaskFromHandle(ZWTaskGetCurrent())) return task->localValues[slot];
     return ThreadLocalGet(gTaskSlots[slot].index);
 }
 

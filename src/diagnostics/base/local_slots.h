@@ -1,5 +1,5 @@
-// Per-thread and per-task values: thread-local indexes and 32 task-local slots. No task kernel
-// runs in this program, so task-local values live per thread.
+// Per-thread and per-task values: thread-local indexes and 32 task-local slots. Inside a running
+// task kernel each task has its own slots; otherwise (this program) task-local values live per thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include "diagnostics/base/crash_counts.h"
 #include "diagnostics/base/diag_hooks.h"
 #include "diagnostics/base/tasks.h"
+#include "diagnostics/base/threads.h"
 #include "diagnostics/crash/crash_files.h"
 #include "diagnostics/crash/crash_hooks.h"
 #include "diagnostics/crash/minidump.h"
@@ -634,6 +635,8 @@ void InstallCrashHandler() {
     void* warm[4];
     CaptureReturnAddresses(0, warm, 4);
     InstallAlternateStack();
+    // Threads started through the framework get their own alternate stack before they run.
+    SetThreadStartHook(InstallCrashHandlerForThread);
     struct sigaction action{};
     action.sa_sigaction = CrashSignalHandler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;

@@ -1,5 +1,7 @@
-// Joins the crash layer to the framework: the hooks through which the runtime's start-up and its
-// memory checks reach the crash handler, the symbol engine and the tracebacks.
+// Joins the diagnostics layer to the framework: the hooks through which the runtime's start-up and
+// its memory checks reach the crash handler, the symbol engine, the tracebacks and the console.
+#include "diagnostics/base/tasks.h"
+#include "diagnostics/console/console_window.h"
 #include "diagnostics/crash/crash_handler.h"
 #include "diagnostics/crash/symbol_engine.h"
 #include "diagnostics/crash/traceback.h"
@@ -34,5 +36,8 @@ void InstallCrashHandlerHooks() {
     hooks.printCallerTraceback = CallerTraceback;
     hooks.printTraceback = PrintAddresses;
     hooks.captureStackFrames = CaptureFrames;
+    hooks.setTracebackTask = ZWTaskSetTracebackTask;
     SetFrameworkDiagnosticHooks(hooks);
+    // The debug console joins the framework at the same point: the start-up opens it with DEBUG set.
+    InstallConsoleHooks();
 }

@@ -3,12 +3,18 @@
 #include "diagnostics/crash/traceback.h"
 
 #include <libunwind.h>
+#include <sched.h>
+#include <time.h>
+#include <signal.h>
 #include <ucontext.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 
 #include "diagnostics/base/diag_hooks.h"
 #include "diagnostics/base/tasks.h"
+#include "diagnostics/base/threads.h"
 #include "diagnostics/crash/crash_hooks.h"
 #include "diagnostics/crash/hexdump.h"
 #include "diagnostics/crash/safe_format.h"
@@ -233,15 +239,80 @@ int WalkFramePointers(uintptr_t pc, uintptr_t framePointer, int framesToSkip, ui
     return stored;
 }
 
+namespace {
+
+// The capture of the main thread's stack from another thread: a signal makes the main thread walk
+// its own frame pointers into this preallocated record (nothing in the handler allocates or locks).
+struct ThreadCapture {
+    std::atomic<uint32_t> requested{0};
+    std::atomic<uint32_t> answered{0};
+    TaskTraceback record;
+};
+ThreadCapture gCapture;
+std::atomic<bool> gCaptureBusy{false};
+std::atomic<bool> gCaptureInstalled{false};
+
+int CaptureSignal() { return SIGRTMIN + 4; }
+
+void CaptureSignalHandler(int, siginfo_t* info, void* context) {
+    int savedErrno = errno;
+    auto* uc = static_cast<ucontext_t*>(context);
+    uintptr_t pc = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+    uintptr_t frame = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
+    uint32_t n = 0;
+    gCapture.record.addresses[n++] = pc;
+    while (n < kTracebackLimit && frame) {
+        uintptr_t words[2];
+        if (!SafeRead(frame, words, sizeof words) || words[1] == 0 || words[0] <= frame) break;
+        gCapture.record.addresses[n++] = words[1];
+        frame = words[0];
+    }
+    gCapture.record.count = n;
+    // The request's own number: a signal that arrives late answers no later request.
+    gCapture.answered.store(static_cast<uint32_t>(info->si_value.sival_int));
+    errno = savedErrno;
+}
+
+}  // namespace
+
 int CaptureThreadTraceback(TaskTraceback* out) {
-    // The sampled thread is the task kernel's; with no current task there is nothing to sample.
-    if (!out || ZWTaskGetCurrent() == 0) return 0;
-    out->task = static_cast<uint32_t>(ZWTaskGetCurrent());
-    uintptr_t* fp = static_cast<uintptr_t*>(__builtin_frame_address(0));
-    out->count = static_cast<uint32_t>(
-        WalkFramePointers(reinterpret_cast<uintptr_t>(__builtin_return_address(0)), reinterpret_cast<uintptr_t>(fp), 0,
-                          out->addresses));
-    return static_cast<int>(out->count);
+    if (!out) return 0;
+    if (IsMainThread()) {
+        // On the kernel's own thread: its own frames, and only while a task runs.
+        if (ZWTaskGetCurrent() == 0) return 0;
+        out->task = static_cast<uint32_t>(ZWTaskGetCurrent());
+        uintptr_t* fp = static_cast<uintptr_t*>(__builtin_frame_address(0));
+        out->count = static_cast<uint32_t>(
+            WalkFramePointers(reinterpret_cast<uintptr_t>(__builtin_return_address(0)), reinterpret_cast<uintptr_t>(fp), 0,
+                              out->addresses));
+        return static_cast<int>(out->count);
+    }
+    ZWThreadHandle main = MainThreadHandle();
+    if (!main || gCaptureBusy.exchange(true)) return 0;
+    if (!gCaptureInstalled.exchange(true)) {
+        struct sigaction action{};
+        action.sa_sigaction = CaptureSignalHandler;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(CaptureSignal(), &action, nullptr);
+    }
+    uint32_t ticket = (gCapture.requested.load() + 1) & 0x7FFFFFFF;
+    gCapture.requested.store(ticket);
+    int count = 0;
+    if (SignalThread(main, CaptureSignal(), static_cast<int>(ticket))) {
+        // The main thread answers at once unless it has signals masked; give up after 50 ms.
+        for (int i = 0; i < 5000 && gCapture.answered.load() != ticket; ++i) {
+            struct timespec pause{0, 10000};
+            nanosleep(&pause, nullptr);
+        }
+        if (gCapture.answered.load() == ticket) {
+            *out = gCapture.record;
+            out->task = 0;
+            count = static_cast<int>(out->count);
+        }
+    }
+    gCaptureBusy = false;
+    return count;
 }
 
 void PrintTracebacks(bool detailed, bool globals, int limit, int framesToSkip, TraceOutputProc output) {

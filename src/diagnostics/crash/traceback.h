@@ -69,7 +69,8 @@ bool IsFrameSane(uint64_t pc, uint64_t frame, uint64_t stack);
 int ScanStackForCode(uintptr_t start, int mostFinds, size_t mostBytes, ZWSym* engine, TraceOutputProc output);
 int WalkFramePointers(uintptr_t pc, uintptr_t framePointer, int framesToSkip, uintptr_t* destination);
 bool IsCodeAddress(ZWSym* engine, uintptr_t address);
-// Needs a current task of the task kernel: without one nothing is captured (0).
+// On the main thread: its own frames while a task of the kernel runs (else 0). On any other thread:
+// the main thread's stack, walked by the main thread itself on a signal (at most 32 addresses).
 int CaptureThreadTraceback(TaskTraceback* out);
 void PrintTracebacks(bool detailed, bool globals, int limit, int framesToSkip, TraceOutputProc output);
 

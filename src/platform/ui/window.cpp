@@ -1293,6 +1293,7 @@ int GetSystemMetrics(int index) {
     case SM_CXMINIMIZED: return 160;
     case SM_CYMINIMIZED: return 19 + 2 * 3;
     case SM_CMONITORS: return 1;
+    case SM_XVIRTUALSCREEN: case SM_YVIRTUALSCREEN: return 0;  // the one screen starts at the origin
     default: return 0;
     }
 }

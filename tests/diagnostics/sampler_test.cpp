@@ -1,0 +1,119 @@
+// The sampling profiler: the entry buffer, the printed tree and the samples file, and samples of
+// the main thread taken from the sampler's thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "diagnostics/base/threads.h"
+#include "diagnostics/crash/symbol_engine.h"
+#include "diagnostics/crash/traceback.h"
+#include "diagnostics/sampler.h"
+
+namespace {
+
+extern "C" __attribute__((noinline)) int SamplerHotSite(int v) { return v * 3 + 1; }
+extern "C" __attribute__((noinline)) int SamplerColdSite(int v) { return v * 5 + 2; }
+
+std::vector<std::string> gPrinted;
+void Capture(const char* line) { gPrinted.emplace_back(line); }
+
+std::atomic<bool> gSpin{true};
+std::atomic<bool> gSpinning{false};
+__attribute__((noinline)) void SpinInMainThread() {
+    gSpinning = true;
+    while (gSpin.load()) asm volatile("" ::: "memory");
+    gSpinning = false;
+}
+
+}  // namespace
+
+TEST(Sampler, ABufferOf280BytesHoldsTenEntriesAndTheEleventhCallSiteFillsIt) {
+    ASSERT_TRUE(InitSampler(280));
+    EXPECT_EQ(GetSamplerFigures().capacity, 10u);
+    for (uintptr_t site = 1; site <= 10; ++site) SamplerRecord(&site, 1);
+    EXPECT_EQ(GetSamplerFigures().entriesUsed, 10u);
+    EXPECT_FALSE(GetSamplerFigures().bufferFull);
+    uintptr_t again = 3;
+    SamplerRecord(&again, 1);  // a known site only counts
+    EXPECT_FALSE(GetSamplerFigures().bufferFull);
+    uintptr_t eleventh = 11;
+    SamplerRecord(&eleventh, 1);
+    EXPECT_TRUE(GetSamplerFigures().bufferFull);
+    EXPECT_EQ(GetSamplerFigures().totalSamples, 11u);
+    EXPECT_EQ(GetSamplerFigures().bytesUsed, 280u);
+    FreeSamplerForTest();
+}
+
+TEST(Sampler, AnEntryOf99HitsIsLeftOutOfTheTreeButSaved) {
+    ASSERT_TRUE(InitSampler(28 * 100));
+    uintptr_t hot = reinterpret_cast<uintptr_t>(&SamplerHotSite) + 4;
+    uintptr_t cold = reinterpret_cast<uintptr_t>(&SamplerColdSite) + 4;
+    for (int i = 0; i < 100; ++i) SamplerRecord(&hot, 1);
+    for (int i = 0; i < 99; ++i) SamplerRecord(&cold, 1);
+    gPrinted.clear();
+    PrintSampleTree(Capture);
+    ASSERT_EQ(gPrinted.size(), 1u);
+    EXPECT_EQ(gPrinted[0].rfind("  (100) ", 0), 0u) << gPrinted[0];
+    EXPECT_NE(gPrinted[0].find("SamplerHotSite"), std::string::npos);
+    std::string path = ::testing::TempDir() + "samples.qns";
+    ASSERT_EQ(SaveSamples(path.c_str()), 0);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string saved = text.str();
+    EXPECT_EQ(saved.rfind("QNsd 2 199 2\n", 0), 0u) << saved;
+    EXPECT_NE(saved.find("0 99 "), std::string::npos);
+    EXPECT_NE(saved.find("SamplerColdSite"), std::string::npos);
+    EXPECT_NE(saved.find("0 100 "), std::string::npos);
+    remove(path.c_str());
+    FreeSamplerForTest();
+}
+
+TEST(Sampler, TheSamplerThreadRecordsTheMainThreadsStack) {
+    RecordMainThread();
+    ASSERT_TRUE(InitSampler(28 * 4000));
+    gSpin = true;
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gSpin = false;
+    });
+    StartSampler();
+    EXPECT_TRUE(IsSampling());
+    SpinInMainThread();
+    StopSampler();
+    stopper.join();
+    EXPECT_FALSE(IsSampling());
+    EXPECT_GT(GetSamplerFigures().totalSamples, 0u);
+    EXPECT_GT(GetSamplerFigures().entriesUsed, 1u);
+    FreeSamplerForTest();
+    ForgetMainThreadForTest();
+}
+
+TEST(Sampler, CaptureFromAnotherThreadWalksTheMainThread) {
+    RecordMainThread();
+    gSpin = true;
+    TaskTraceback record;
+    int count = 0;
+    std::thread sampler([&] {
+        while (!gSpinning) std::this_thread::yield();
+        count = CaptureThreadTraceback(&record);
+        gSpin = false;
+    });
+    SpinInMainThread();
+    sampler.join();
+    ForgetMainThreadForTest();
+    ASSERT_GT(count, 1);
+    EXPECT_LE(count, 32);
+    // The spinning function is the innermost frame or, when the atomic's helpers are not inlined
+    // (a build without optimisation), one of the next.
+    auto spin = reinterpret_cast<uintptr_t>(&SpinInMainThread);
+    bool found = false;
+    for (int i = 0; i < count && i < 4; ++i) found = found || (record.addresses[i] >= spin && record.addresses[i] < spin + 256);
+    EXPECT_TRUE(found) << GetSymbolEngine()->FormatAddress(record.addresses[0], true);
+}
