@@ -188,10 +188,9 @@ TEST(ReportUsers, ByteOrderFormat8RowsAndCachedCopies) {
     EXPECT_EQ(*C::BuildAllFilesUserLoginTable(a.ds(), 0), "b.log\tZoe\t1\r"
               "b.log\tan\t1\rb.log\tanna\t1\rb.log\tzed\t2\r"
               "dave\t0 hour 0 min 0 sec\r");
-    UserCounts counts;
+    UserCounts& counts = (*a.ds().userCounts)[{f8, a.ds().userIds->Find("dave")}];
     counts.durations[0] = 3725;
     counts.durations[1] = 61;
-    (*a.ds().userCounts)[{f8, a.ds().userIds->Find("dave")}] = counts;
     a.ds().side->LoginFlags.clear();
     EXPECT_EQ(*C::BuildAllFilesUserLoginTable(a.ds(), 0), "a.log\tdave\t01:02:05\rb.log\tZoe\t1\rb.log\tan\t1\rb.log\tanna\t1\rb.log\tzed\t2\r");
     EXPECT_EQ(*C::BuildFileUserLoginTable(a.ds(), f8, 2), "dave\t0 hour 1 min 1 sec\r");
