@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fields/choice_setup.h"
+#include "fields/display_fields_setup.h"
 #include "fields/text_fields.h"
 #include "files/resources/resource_chain.h"
 #include "files/runtime_file_hooks.h"
@@ -279,6 +280,7 @@ int main(int argc, char** argv) {
     InstallWindowLayerHooks();
     InstallTextFieldFactories();
     InstallChoiceClassFactories();
+    InstallDisplayFieldFactories();
     if (!GetProgramModule()) {
         std::fprintf(stderr, "%s: the program's resources are missing\n", kSelf);
         return 1;
