@@ -35,12 +35,6 @@ CPropertyRoot* MakeRoundRect() { return new CRoundRectField(); }
 CPropertyRoot* MakeOval() { return new COvalField(); }
 
 
-void WithForeColour(uint32_t packed, void (*draw)(const RECT&), const RECT& rect) {
-    const COLORREF saved = SetForeColorRGB(PackedToRGB(packed));
-    draw(rect);
-    SetForeColorRGB(saved);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -138,7 +132,11 @@ void COvalField::Draw(int) {
         FrameOval(absRect_);
         return;
     }
-    WithForeColour(backClr_, &FillOval, absRect_);
+    ColorRecord colour;
+    colour.red = static_cast<uint8_t>(backClr_ >> 24);
+    colour.green = static_cast<uint8_t>(backClr_ >> 16);
+    colour.blue = static_cast<uint8_t>(backClr_ >> 8);
+    PaintOval(absRect_, &colour);
 }
 
 void InstallShapeFieldFactories() {
