@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "diagnostics/base/clock.h"
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/drawing_hooks.h"
 #include "graphics/drawing/drawing_shapes.h"
@@ -117,6 +118,9 @@ public:
     std::vector<intptr_t> values;
 };
 
+// The framework's tick clock follows the window system's fake clock.
+inline uint64_t FakeClockMicros() { return qnui::NowMs() * 1000; }
+
 class DisplayFieldTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 400, kHeight = 300;
@@ -124,6 +128,7 @@ protected:
         ShutdownWindowSystem();
         InitWindowSystem(800, 600, true);
         qnui::UseFakeClock(true, 100000);
+        SetRawClockSource(&FakeClockMicros);
         ResetEventQueue();
         InstallBoxClassFactories();
         Strings().clear();
@@ -160,6 +165,7 @@ protected:
         SetResourceHooks(previousResources_);
         FreeEventQueue();
         gCurrentHandler = nullptr;
+        SetRawClockSource(nullptr);
         qnui::UseFakeClock(false);
         ShutdownWindowSystem();
     }
