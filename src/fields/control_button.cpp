@@ -152,13 +152,16 @@ bool ButtonDropDown::GetBestSize(RECT* rect, int extraWidth, int extraHeight) {
 
 void ButtonDropDown::UpdateAbsoluteRects() {
     CButton::UpdateAbsoluteRects();
+    faceRight_ = contentRect_.right;
     if (cmd_ == 0) {
         arrowRect_ = RECT{0, 0, 0, 0};
         return;
     }
-    arrowRect_.right = bounds_.right - 3;
+    // Placed by the bounds as the window shows them (Bounds are the parent's coordinates).
+    const RECT& b = absRect_;
+    arrowRect_.right = b.right - 3;
     arrowRect_.left = arrowRect_.right - arrowWidth_;
-    const int64_t twiceTop = static_cast<int64_t>(bounds_.top) + bounds_.bottom - arrowHeight_;
+    const int64_t twiceTop = static_cast<int64_t>(b.top) + b.bottom - arrowHeight_;
     // Floor division: a negative odd sum rounds down, not toward zero.
     arrowRect_.top = static_cast<LONG>(twiceTop >= 0 ? twiceTop / 2 : (twiceTop - 1) / 2);
     arrowRect_.bottom = arrowRect_.top + arrowHeight_;
@@ -168,10 +171,14 @@ void ButtonDropDown::UpdateAbsoluteRects() {
 void ButtonDropDown::DrawPressed(int pressed, int state) {
     const uint32_t saved = attrs_;
     if (menuOpen_) attrs_ |= kBoxFramed;
+    // The button's face spans the arrow too: it is drawn over the content before the arrow cut it.
+    const LONG contentRight = contentRect_.right;
+    contentRect_.right = faceRight_;
     CButton::DrawPressed(pressed, state);
+    contentRect_.right = contentRight;
     if (cmd_ != 0) {
         DrawIconResource(arrowRect_, kArrowGlyph, (attrs_ & kBoxDisabled) ? kIconDisabled : 0);
-        if (attrs_ & kBoxFramed) DrawVSeparator(arrowRect_.left - 3, bounds_.top + 1, bounds_.bottom - bounds_.top - 2);
+        if (attrs_ & kBoxFramed) DrawVSeparator(arrowRect_.left - 3, absRect_.top + 1, absRect_.bottom - absRect_.top - 2);
     }
     attrs_ = saved;
 }

@@ -54,6 +54,7 @@ public:
 private:
     std::string Caption();
     RECT arrowRect_ = {0, 0, 0, 0};
+    LONG faceRight_ = 0;
     int32_t arrowWidth_ = 0;
     int32_t arrowHeight_ = 0;
     bool menuOpen_ = false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/base/clock.h"
 #include "fields/choice_setup.h"
 #include "fields/display_fields_setup.h"
 #include "fields/text_fields.h"
@@ -35,6 +36,8 @@
 #include "windows/windows_setup.h"
 
 namespace {
+
+uint64_t FakeClockMicros() { return qnui::NowMs() * 1000; }
 
 const char* kSelf = "qn-formview";
 
@@ -323,7 +326,11 @@ int main(int argc, char** argv) {
     } else {
         InitWindowSystem(static_cast<int>(width), static_cast<int>(height), output);
     }
-    if (output) qnui::UseFakeClock(true, 1000);
+    if (output) {
+        // The framework's ticks (timer tasks) follow the fake clock too, so that waits are exact.
+        qnui::UseFakeClock(true, 1000);
+        SetRawClockSource(&FakeClockMicros);
+    }
     StartDrawingWithDefaults();
     int status = 0;
     auto* app = new ViewerApp();
