@@ -89,17 +89,20 @@ std::vector<int64_t> ParseConcatenationIds(const char* text, size_t length) {
     return ids;
 }
 
+std::string CutUtf8(const char* text, size_t length, size_t most) {
+    if (!text) return {};
+    size_t n = std::min(length, most);
+    if (n < length) {
+        // Do not end inside a UTF-8 character: step back over continuation bytes to its lead.
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    }
+    return std::string(text, n);
+}
+
 std::string ConcatenationSeparator(const char* text, size_t length) {
     if (!text || length == 0) return {};
     if (length >= 2 && text[0] == '\\' && text[1] == 'n') return std::string(1, '\r');
-    size_t n = std::min(length, kMostSeparator);
-    if (n < length) {
-        // Do not end inside a UTF-8 character: step back over continuation bytes to its lead.
-        size_t lead = n;
-        while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
-        n = lead;
-    }
-    return std::string(text, n);
+    return CutUtf8(text, length, kMostSeparator);
 }
 
 CConcatenation::~CConcatenation() {

@@ -9,6 +9,8 @@
 
 // The first `most` bytes of a handle's data, as text.
 std::string HandleString(MemHandle h, size_t most);
+// At most `most` bytes of the text, cut before a UTF-8 character that would not fit whole.
+std::string CutUtf8(const char* text, size_t length, size_t most);
 
 // The box of the form showing `self` whose ID is `id`, searched through all groups; null without
 // a form and for ids outside 16 bits.

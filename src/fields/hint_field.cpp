@@ -42,7 +42,8 @@ StatusCode CHelpTextField::SetProperty(int32_t id, const void* data, int32_t len
     const StatusCode st = CStringField::SetProperty(id, data, length, sourceType);
     if (id == 30 && st == 0) {
         // An empty text keeps the hint there was.
-        std::string text = HandleString(hTextWhenBlank_, kMostHint);
+        const std::string raw = HandleString(hTextWhenBlank_, kMostHint + 4);
+        std::string text = CutUtf8(raw.data(), raw.size(), kMostHint);
         if (!text.empty()) hint_ = std::move(text);
     }
     return st;

@@ -66,7 +66,7 @@ CTimerField::CTimerField() {
     task_.Unschedule();  // runs only while the editor is open
     value_ = 0x7FFFFFFF;
     std::string hint;
-    if (HookedListString(kHintList, kHintItem, &hint)) hint_ = hint.substr(0, kMostText);
+    if (HookedListString(kHintList, kHintItem, &hint)) hint_ = CutUtf8(hint.data(), hint.size(), kMostText);
 }
 
 CTimerField::~CTimerField() {
@@ -79,7 +79,8 @@ bool CTimerField::IsClass(int32_t classId) const { return classId == 118 || CFie
 
 StatusCode CTimerField::AttachToOwner(CPropertyRoot* owner, int32_t moreFollows) {
     if (moreFollows == 0) {
-        std::string text = HandleString(hTextWhenBlank_, kMostText);
+        const std::string raw = HandleString(hTextWhenBlank_, kMostText + 4);
+        std::string text = CutUtf8(raw.data(), raw.size(), kMostText);
         if (!text.empty()) hint_ = std::move(text);
     }
     return CFieldWithChoices::AttachToOwner(owner, moreFollows);

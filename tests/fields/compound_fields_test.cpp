@@ -148,6 +148,8 @@ TEST_F(Concatenation, IdsAndSeparatorsAreReadWithinBounds) {
     // a two-byte character across the 100-byte limit is left out whole
     const std::string accented = std::string(99, 'a') + "\xC3\xA9" + "zz";
     EXPECT_EQ(ConcatenationSeparator(accented.data(), accented.size()), std::string(99, 'a'));
+    EXPECT_EQ(CutUtf8(accented.data(), accented.size(), 101), std::string(99, 'a') + "\xC3\xA9");
+    EXPECT_EQ(CutUtf8("\xE2\x82\xAC", 3, 2), "");
     // ids beyond 16 bits name no box, even when a box's id matches their low bits
     Add<CStringField>(10, RECT{0, 0, 50, 20});
     EXPECT_NE(FindFormBoxDeep(pane.root.GetChild(0), 10), nullptr);
@@ -180,6 +182,10 @@ TEST_F(HelpTextField, ShowsItsHintDimmedOnlyWhileEmpty) {
     SetText(help, 30, "Type a name");
     SetText(help, 30, "");  // an empty hint keeps the one there was
     EXPECT_EQ(help->Hint(), "Type a name");
+    // a hint is kept to 255 bytes, without half a character at the end
+    auto* longHint = Add<CHelpTextField>(2, RECT{0, 30, 200, 50});
+    SetText(longHint, 30, std::string(254, 'h') + "\xC3\xA9");
+    EXPECT_EQ(longHint->Hint(), std::string(254, 'h'));
     gCapture = true;
     help->Draw(7);
     ASSERT_EQ(Drawn().size(), 1u);
