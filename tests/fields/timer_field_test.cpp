@@ -99,6 +99,32 @@ TEST_F(TimerField, ClearButtonEmptiesTheFieldSendsOnceAndOpensNoEditor) {
     EXPECT_EQ(pane.top.commands.size(), 2u);
 }
 
+TEST_F(TimerField, ClosingTheEditorSendsTheTextOnceAndTheClearButtonWorksWhileEditing) {
+    Pictures()[11700] = "choice_arrow.png";
+    Pictures()[kClearButtonPicture] = "clear_button.png";
+    auto* t = Make(700);
+    pane.focus = t;
+    pane.editorOpen = true;
+    ASSERT_EQ(t->CreateEditor(), &editor_);
+    editor_.text = "xyz";
+    EXPECT_EQ(t->EndEdit(&editor_), 0);
+    EXPECT_EQ(TextOf(t), "xyz");
+    EXPECT_EQ(pane.top.commands, std::vector<int32_t>{700});
+    // the same text again sends nothing
+    ASSERT_EQ(t->CreateEditor(), &editor_);
+    EXPECT_EQ(t->EndEdit(&editor_), 0);
+    EXPECT_EQ(pane.top.commands.size(), 1u);
+    // a press on the clear button while the editor is open empties the field; elsewhere it is
+    // the editor's press
+    const RECT clear = t->ClearRect();
+    CBox* editorBox = nullptr;
+    EXPECT_EQ(t->TrackEditorMouse(&pane, &editorBox, POINT{t->ContentRect().left + 3, 15}), 1);
+    EXPECT_EQ(TextOf(t), "xyz");
+    EXPECT_EQ(t->TrackEditorMouse(&pane, &editorBox, POINT{(clear.left + clear.right) / 2, 20}), 1);
+    EXPECT_EQ(TextOf(t), "");
+    EXPECT_EQ(pane.top.commands.size(), 2u);
+}
+
 TEST_F(TimerField, IconAndClearButtonZonesNeedTheFieldsIcon) {
     CFieldWithChoices plain;
     plain.Init(kBoxEditable, 2, RECT{10, 10, 210, 32});
