@@ -178,7 +178,8 @@ void ButtonDropDown::DrawPressed(int pressed, int state) {
     contentRect_.right = contentRight;
     if (cmd_ != 0) {
         DrawIconResource(arrowRect_, kArrowGlyph, (attrs_ & kBoxDisabled) ? kIconDisabled : 0);
-        if (attrs_ & kBoxFramed) DrawVSeparator(arrowRect_.left - 3, absRect_.top + 1, absRect_.bottom - absRect_.top - 2);
+        if (attrs_ & kBoxFramed)
+            DrawVSeparator(arrowRect_.left - 3, absRect_.top + 1, absRect_.bottom - absRect_.top - 2);
     }
     attrs_ = saved;
 }
@@ -193,7 +194,8 @@ void ButtonDropDown::Click(int x, int y) {
     if (CPane* window = GetWindow()) window->LocalToScreen(&at);
     if (actsAsCommand) {
         if (gCurrentHandler) {
-            gEventValue = static_cast<intptr_t>((static_cast<uint32_t>(at.x) << 16) | (static_cast<uint32_t>(at.y) & 0xFFFF));
+            const uint32_t packed = (static_cast<uint32_t>(at.x) << 16) | (static_cast<uint32_t>(at.y) & 0xFFFF);
+            gEventValue = static_cast<intptr_t>(packed);
             gCurrentHandler->DoCommand(dropDownMenuId_);
         }
         return;

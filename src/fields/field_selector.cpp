@@ -139,7 +139,8 @@ void MultiFieldSelector::Draw(int) {
     icon.rect.top = square.top + ((square.bottom - square.top) - h) / 2;
     icon.rect.right = icon.rect.left + w;
     icon.rect.bottom = icon.rect.top + h;
-    DrawPushButton(this, square, (attrs_ & kBoxDisabled) ? kStateDisabled : kStateNormal, 0, 0, 0, 0, nullptr, &icon, 0);
+    const int state = (attrs_ & kBoxDisabled) ? kStateDisabled : kStateNormal;
+    DrawPushButton(this, square, state, 0, 0, 0, 0, nullptr, &icon, 0);
 }
 
 CInputPane* MultiFieldSelector::CreateEditor() {

@@ -119,7 +119,8 @@ void CGauge::Draw(int) {
         return;
     }
     FillWithBackOrErase(this, RECT{bar.fillRight, content.top, content.right, content.bottom});
-    if (bar.fillLeft > content.left) FillWithBackOrErase(this, RECT{content.left, content.top, bar.fillLeft, content.bottom});
+    if (bar.fillLeft > content.left)
+        FillWithBackOrErase(this, RECT{content.left, content.top, bar.fillLeft, content.bottom});
     RECT fill{bar.fillLeft, content.top, bar.fillRight, content.bottom};
     if (GetBackgroundPicture()) {
         DrawBevelFrame(fill, 8, 0, 1, 1);

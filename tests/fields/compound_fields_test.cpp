@@ -213,7 +213,8 @@ int32_t AnswerMenu(HMENU menu, int, int, HWND) {
     for (int i = 0; i < gMenuSeen.items; ++i) {
         const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
         if (state & MF_SEPARATOR) ++gMenuSeen.separators;
-        if (state & MF_CHECKED) gMenuSeen.checked.push_back(GetMenuStringUtf8(menu, static_cast<UINT>(i), MF_BYPOSITION));
+        if (state & MF_CHECKED)
+            gMenuSeen.checked.push_back(GetMenuStringUtf8(menu, static_cast<UINT>(i), MF_BYPOSITION));
     }
     return gMenuSeen.answer;
 }
