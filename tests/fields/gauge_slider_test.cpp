@@ -6,9 +6,16 @@
 #include <vector>
 
 #include "display_fields_fixture.h"
+#include "fields/concat_field.h"
+#include "fields/control_button.h"
+#include "fields/display_fields_setup.h"
+#include "fields/field_selector.h"
 #include "fields/gauge.h"
+#include "fields/hint_field.h"
+#include "fields/marquee.h"
 #include "fields/shape_fields.h"
 #include "fields/slider.h"
+#include "fields/timer_field.h"
 
 namespace qnftest {
 namespace {
@@ -18,6 +25,37 @@ constexpr COLORREF kTeal = RGB(0, 160, 160);
 class Gauge : public DisplayFieldTest {};
 class Slider : public DisplayFieldTest {};
 class ShapeField : public DisplayFieldTest {};
+
+template <typename T>
+bool Builds(int32_t classId) {
+    CBox* box = CreateBoxByClassId(classId);
+    const bool right = dynamic_cast<T*>(box) != nullptr && box->IsClass(classId);
+    delete box;
+    return right;
+}
+
+TEST_F(Gauge, FactoriesBuildEveryDisplayClassOverItsStandIn) {
+    InstallDisplayFieldFactories();
+    EXPECT_TRUE(Builds<CGauge>(22));
+    EXPECT_TRUE(Builds<CSlider>(112));
+    EXPECT_TRUE(Builds<CLineField>(23));
+    EXPECT_TRUE(Builds<CRoundRectField>(25));
+    EXPECT_TRUE(Builds<COvalField>(26));
+    EXPECT_TRUE(Builds<CMarqueeField>(69));
+    EXPECT_TRUE(Builds<CTimerField>(118));
+    EXPECT_TRUE(Builds<CConcatenation>(99));
+    EXPECT_TRUE(Builds<::MultiFieldSelector>(103));
+    EXPECT_TRUE(Builds<CHelpTextField>(119));
+    EXPECT_TRUE(Builds<CControlButton>(108));
+    EXPECT_TRUE(Builds<::ButtonDropDown>(106));
+    // the classes keep their bases' kinds: a slider is a number field, a drop-down a button
+    CBox* slider = CreateBoxByClassId(112);
+    EXPECT_TRUE(slider->IsClass(20));
+    delete slider;
+    CBox* dropDown = CreateBoxByClassId(106);
+    EXPECT_TRUE(dropDown->IsClass(35));
+    delete dropDown;
+}
 
 TEST_F(Gauge, FullRangeReadsAsPercentAndHalfFillsHalfTheContent) {
     auto* g = Add<CGauge>(1, RECT{10, 10, 110, 30}, kBoxEditable);
@@ -234,6 +272,16 @@ TEST_F(ShapeField, OvalsAndRoundRectanglesAreOutlinesUnlessOwnColoursFillThem) {
     roundFilled->Draw(7);
     EXPECT_EQ(Pixel(200, 130), RGB(0, 0, 255));
     EXPECT_EQ(Pixel(150, 100), RGB(255, 255, 255));  // the corner is round
+    // from form version 3 a gradient from BackClr to EndGradient, with round corners
+    pane.root.formVersion_ = 3;
+    auto* gradient = Add<CRoundRectField>(5, RECT{270, 100, 370, 200}, kBoxOwnColours);
+    gradient->SetAttrs2(gradient->Attrs2() | kBoxGradient);
+    gradient->backClr_ = 0xFF000000;
+    gradient->endGradient_ = 0x0000FF00;
+    gradient->Draw(7);
+    EXPECT_GT(GetRValue(Pixel(320, 102)), 200);
+    EXPECT_GT(GetBValue(Pixel(320, 197)), 200);
+    EXPECT_EQ(Pixel(270, 100), RGB(255, 255, 255));
     // shapes fill their bounds: no text inset
     EXPECT_EQ(round->ContentRect().left, 10);
     EXPECT_EQ(round->FocusRect().left, round->ContentRect().left);
