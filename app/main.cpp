@@ -19,6 +19,7 @@
 #include "fields/table_setup.h"
 #include "fields/choice_setup.h"
 #include "fields/form_layout_setup.h"
+#include "fields/display_fields_setup.h"
 #include "fields/text_fields.h"
 #include "files/runtime_file_hooks.h"
 #include "graphics/controls/text_writer.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     InstallTableClassFactories();
     InstallChoiceClassFactories();
     InstallFormLayoutFactories();
+    InstallDisplayFieldFactories();
     // Windows saved as text are written through the controls layer's file writer.
     InstallTextWriterHooks();
     // A fault leaves a report and a dump in the state folder instead of a bare core.

@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/base/clock.h"
 #include "fields/choice_setup.h"
 #include "fields/form_layout_setup.h"
 #include "fields/layout_pane.h"
+#include "fields/display_fields_setup.h"
 #include "fields/text_fields.h"
 #include "fields/status_nav_bars.h"
 #include "files/resources/resource_chain.h"
@@ -43,6 +45,8 @@
 #include "windows/windows_setup.h"
 
 namespace {
+
+uint64_t FakeClockMicros() { return qnui::NowMs() * 1000; }
 
 const char* kSelf = "qn-formview";
 
@@ -388,6 +392,7 @@ int main(int argc, char** argv) {
     InstallTextFieldFactories();
     InstallChoiceClassFactories();
     InstallFormLayoutFactories();
+    InstallDisplayFieldFactories();
     if (!GetProgramModule()) {
         std::fprintf(stderr, "%s: the program's resources are missing\n", kSelf);
         return 1;
@@ -430,7 +435,11 @@ int main(int argc, char** argv) {
     } else {
         InitWindowSystem(static_cast<int>(width), static_cast<int>(height), output);
     }
-    if (output) qnui::UseFakeClock(true, 1000);
+    if (output) {
+        // The framework's ticks (timer tasks) follow the fake clock too, so that waits are exact.
+        qnui::UseFakeClock(true, 1000);
+        SetRawClockSource(&FakeClockMicros);
+    }
     StartDrawingWithDefaults();
     int status = 0;
     auto* app = new ViewerApp();

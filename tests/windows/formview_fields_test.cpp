@@ -1,0 +1,56 @@
+// The display and compound fields in the form viewer: template 9281 after a script that presses
+// the control button twice, types into the timer field and waits, headless and read back from
+// the display, against its golden picture.
+// QN_UPDATE_GOLDENS=1 rewrites 9281.png (only on purpose, with the reason in the commit).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/png_compare.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(QN_FIXTURES_DIR) + "/forms/" + name; }
+
+class FieldsInTheViewer : public ::testing::Test {
+protected:
+    // The viewer's exit status on template 9281 with its script, writing the picture to `out`.
+    int Run(const std::string& pictureOption, const std::string& out, bool display) {
+        std::string command = display ? "env -u QN_HEADLESS" : "env QN_HEADLESS=1";
+        command += " ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + tmp_.file("config") + "' XDG_STATE_HOME='" +
+                   tmp_.file("state") + "'";
+        command += " '" + std::string(QN_FORMVIEW_PATH) + "' --rez '" + std::string(QN_FORMS_REZ) + "'";
+        command += " --form 9281 --input '" + Fixture("9281.input") + "' " + pictureOption + " '" + out + "'";
+        command += " 2>'" + tmp_.file("err") + "'";
+        const int status = std::system(command.c_str());
+        err_ = qntest::ReadFileBytes(tmp_.file("err"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    qntest::TempDir tmp_;
+    std::string err_;
+};
+
+TEST_F(FieldsInTheViewer, GaugesShapesAndCompoundFieldsMatchTheirPicture) {
+    const std::string out = tmp_.file("9281.png");
+    ASSERT_EQ(Run("--png", out, false), 0) << err_;
+    if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); update && *update == '1')
+        qntest::WriteFileBytes(Fixture("9281.png"), qntest::ReadFileBytes(out));
+    std::string first;
+    EXPECT_EQ(qntest::PngDifferences(out, Fixture("9281.png"), &first), 0) << first;
+}
+
+TEST_F(FieldsInTheViewer, GrabUnderXShowsTheSamePixels) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    const std::string out = tmp_.file("grab.png");
+    const int status = Run("--grab", out, true);
+    if (status == 1 && err_.find("display cannot be opened") != std::string::npos) GTEST_SKIP() << err_;
+    ASSERT_EQ(status, 0) << err_;
+    std::string first;
+    EXPECT_EQ(qntest::PngDifferences(out, Fixture("9281.png"), &first), 0) << first;
+}
+
+}  // namespace
