@@ -28,10 +28,12 @@ function(qn_tests name dir lib)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Labels by test name: pictures compared with golden images, the X11 screen, and the rest.
   set(env "QN_HEADLESS=1;QN_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(${name} TEST_FILTER "*Golden*"
+  gtest_discover_tests(${name} TEST_FILTER "*Golden*-*X11*:*Grab*"
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS golden ENVIRONMENT "${env}")
-  gtest_discover_tests(${name} TEST_FILTER "*X11*"
-    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS x11 ENVIRONMENT "${env}")
-  gtest_discover_tests(${name} TEST_FILTER "-*Golden*:*X11*"
+  # Tests that read pixels back from the display take it in turn: a window of another test on the
+  # same display would show in their picture.
+  gtest_discover_tests(${name} TEST_FILTER "*X11*:*Grab*"
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS x11 RESOURCE_LOCK x11_display ENVIRONMENT "${env}")
+  gtest_discover_tests(${name} TEST_FILTER "-*Golden*:*X11*:*Grab*"
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit ENVIRONMENT "${env}")
 endfunction()

@@ -3,7 +3,6 @@
 // export ascending, then descending; grouping, filtering and bad options.
 // QN_UPDATE_GOLDENS=1 rewrites thirty_sorted.png (only on purpose, with the reason in the commit).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,15 +20,7 @@ std::string TableFixture(const std::string& name) { return std::string(QN_FIXTUR
 class TableViewer : public ::testing::Test {
 protected:
     int Run(const std::vector<std::string>& args, bool display = false) {
-        std::string command = display ? "env -u QN_HEADLESS" : "env QN_HEADLESS=1";
-        command += " ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + tmp_.file("config") + "' XDG_STATE_HOME='" +
-                   tmp_.file("state") + "' XDG_DOCUMENTS_DIR='" + tmp_.path() + "'";
-        command += " '" + std::string(QN_FORMVIEW_PATH) + "'";
-        for (const std::string& a : args) command += " '" + a + "'";
-        command += " >'" + tmp_.file("out") + "' 2>'" + tmp_.file("err") + "'";
-        const int status = std::system(command.c_str());
-        err_ = qntest::ReadFileBytes(tmp_.file("err"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return qntest::RunFormViewer(QN_FORMVIEW_PATH, "", args, tmp_, display, &err_);
     }
     // Column `n` of each exported row.
     std::vector<std::string> Column(const std::string& text, size_t n) {

@@ -112,4 +112,19 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     return r;
 }
 
+int RunFormViewer(const std::string& viewer, const std::string& rez, const std::vector<std::string>& args,
+                  const TempDir& tmp, bool display, std::string* err, std::string* out) {
+    std::string command = display ? "env -u QN_HEADLESS" : "env QN_HEADLESS=1";
+    command += " ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + tmp.file("config") + "' XDG_STATE_HOME='" +
+               tmp.file("state") + "' XDG_DOCUMENTS_DIR='" + tmp.path() + "'";
+    command += " '" + viewer + "'";
+    if (!rez.empty()) command += " --rez '" + rez + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " >'" + tmp.file("out") + "' 2>'" + tmp.file("err") + "'";
+    const int status = std::system(command.c_str());
+    if (err) *err = ReadFileBytes(tmp.file("err"));
+    if (out) *out = ReadFileBytes(tmp.file("out"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace qntest

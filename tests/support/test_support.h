@@ -51,4 +51,11 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& folder);
 
+// Runs the form viewer `viewer` (with `--rez rez` unless rez is empty) and `args` in settings, state
+// and documents folders of `tmp`'s own, so that no user setting reaches its pictures; headless
+// unless `display`. Its stdout and stderr go to tmp's "out" and "err" and are read back into `out`
+// and `err` when given. Answers the exit status, -1 when it did not exit normally.
+int RunFormViewer(const std::string& viewer, const std::string& rez, const std::vector<std::string>& args,
+                  const TempDir& tmp, bool display, std::string* err, std::string* out = nullptr);
+
 }  // namespace qntest

@@ -4,7 +4,6 @@
 // golden picture headless and read back from the display.
 // QN_UPDATE_GOLDENS=1 rewrites 9101-bars.png (only on purpose, with the reason in the commit).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -20,15 +19,7 @@ std::string Fixture(const std::string& name) { return std::string(QN_FIXTURES_DI
 class TextFieldForms : public ::testing::Test {
 protected:
     int Run(const std::vector<std::string>& args, bool display = false) {
-        std::string command = display ? "env -u QN_HEADLESS" : "env QN_HEADLESS=1";
-        command += " ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + tmp_.file("config") + "' XDG_STATE_HOME='" +
-                   tmp_.file("state") + "' XDG_DOCUMENTS_DIR='" + tmp_.path() + "'";
-        command += " '" + std::string(QN_FORMVIEW_PATH) + "' --rez '" + std::string(QN_FORMS_REZ) + "'";
-        for (const std::string& a : args) command += " '" + a + "'";
-        command += " >'" + tmp_.file("out") + "' 2>'" + tmp_.file("err") + "'";
-        const int status = std::system(command.c_str());
-        err_ = qntest::ReadFileBytes(tmp_.file("err"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return qntest::RunFormViewer(QN_FORMVIEW_PATH, QN_FORMS_REZ, args, tmp_, display, &err_);
     }
     qntest::TempDir tmp_;
     std::string err_;

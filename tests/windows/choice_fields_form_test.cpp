@@ -2,7 +2,6 @@
 // list with the keyboard focus, Down and Return choose, Escape leaves the value; check boxes,
 // radio buttons, numbers and lists as the text export shows them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -18,15 +17,7 @@ std::string FormFixture(const std::string& name) { return std::string(QN_FIXTURE
 class ChoiceForms : public ::testing::Test {
 protected:
     int Run(const std::vector<std::string>& args, bool display = false) {
-        std::string command = display ? "env -u QN_HEADLESS" : "env QN_HEADLESS=1";
-        command += " ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + tmp_.file("config") + "' XDG_STATE_HOME='" +
-                   tmp_.file("state") + "' XDG_DOCUMENTS_DIR='" + tmp_.path() + "'";
-        command += " '" + std::string(QN_FORMVIEW_PATH) + "' --rez '" + std::string(QN_FORMS_REZ) + "'";
-        for (const std::string& a : args) command += " '" + a + "'";
-        command += " >'" + tmp_.file("out") + "' 2>'" + tmp_.file("err") + "'";
-        const int status = std::system(command.c_str());
-        err_ = qntest::ReadFileBytes(tmp_.file("err"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return qntest::RunFormViewer(QN_FORMVIEW_PATH, QN_FORMS_REZ, args, tmp_, display, &err_);
     }
     std::string Export(const std::string& script) {
         qntest::WriteFileBytes(tmp_.file("s.input"), script);

@@ -3,7 +3,6 @@
 // the display, against its golden picture.
 // QN_UPDATE_GOLDENS=1 rewrites 9281.png (only on purpose, with the reason in the commit).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -19,15 +18,9 @@ class FieldsInTheViewer : public ::testing::Test {
 protected:
     // The viewer's exit status on template 9281 with its script, writing the picture to `out`.
     int Run(const std::string& pictureOption, const std::string& out, bool display) {
-        std::string command = display ? "env -u QN_HEADLESS" : "env QN_HEADLESS=1";
-        command += " ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" + tmp_.file("config") + "' XDG_STATE_HOME='" +
-                   tmp_.file("state") + "'";
-        command += " '" + std::string(QN_FORMVIEW_PATH) + "' --rez '" + std::string(QN_FORMS_REZ) + "'";
-        command += " --form 9281 --input '" + Fixture("9281.input") + "' " + pictureOption + " '" + out + "'";
-        command += " 2>'" + tmp_.file("err") + "'";
-        const int status = std::system(command.c_str());
-        err_ = qntest::ReadFileBytes(tmp_.file("err"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return qntest::RunFormViewer(QN_FORMVIEW_PATH, QN_FORMS_REZ,
+                                     {"--form", "9281", "--input", Fixture("9281.input"), pictureOption, out}, tmp_,
+                                     display, &err_);
     }
     qntest::TempDir tmp_;
     std::string err_;
