@@ -17,6 +17,7 @@
 #include "diagnostics/crash/crash_handler.h"
 #include "fields/table_setup.h"
 #include "fields/choice_setup.h"
+#include "fields/date_res_setup.h"
 #include "fields/text_fields.h"
 #include "files/runtime_file_hooks.h"
 #include "graphics/controls/text_writer.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     InstallTextFieldFactories();
     InstallTableClassFactories();
     InstallChoiceClassFactories();
+    InstallDateAndResourceFieldFactories();
     // Windows saved as text are written through the controls layer's file writer.
     InstallTextWriterHooks();
     // A fault leaves a report and a dump in the state folder instead of a bare core.
