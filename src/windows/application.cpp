@@ -19,11 +19,13 @@
 #include "runtime/services/address_utils.h"
 #include "runtime/services/settings.h"
 #include "platform/ui/menu.h"
+#include "windows/global_prefs.h"
 #include "windows/menu_builder.h"
 #include "windows/menu_command_state.h"
 #include "windows/menu_fonts.h"
 #include "windows/menu_popup.h"
 #include "windows/menu_state.h"
+#include "windows/prop_edit_form.h"
 #include "windows/timer_task.h"
 #include "windows/window_table.h"
 #include "windows/window_utils.h"
@@ -77,6 +79,8 @@ CApplication::~CApplication() {
         delete hooks_;
         hooks_ = next;
     }
+    // The preferences are saved into the settings document while it is still open.
+    DisposeGlobalPrefs();
     if (gSettingsDocument) {
         gSettingsDocument->Dispose();
         gSettingsDocument = nullptr;
@@ -109,6 +113,8 @@ StatusCode CApplication::Start(bool openSettingsDocument) {
     gApplication = this;
     gCurrentHandler = this;
     StatusCode status = InitEventQueue();
+    if (status) return status;
+    status = CreateGlobalPrefs();
     if (status) return status;
     if (openSettingsDocument) OpenSettingsDocument();
     LoadWindowPlacements();
@@ -172,6 +178,11 @@ StatusCode CApplication::OpenSettingsDocument() {
         if (rez) rez->Dispose();
     } else {
         result = 6006;
+    }
+    if (gGlobalPrefs) {
+        if (gGlobalPrefs->Document() && gGlobalPrefs->Document() != gSettingsDocument) gGlobalPrefs->SetDocument(nullptr);
+        if (gSettingsDocument) gGlobalPrefs->LoadFromDocument(gSettingsDocument);
+        gGlobalPrefs->SetDocument(gSettingsDocument);
     }
     LoadWindowPlacements();
     return result;
@@ -285,6 +296,8 @@ int CApplication::DoCommand(int32_t command) {
         if (gSplash) gSplash->Dispose();
         return 0;
     case 149:
+        OpenGlobalPrefsForm(kGlobalPrefsFormId, nullptr);
+        return 0;
     case 252:
     case 253:
     case 254:
