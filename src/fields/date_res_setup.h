@@ -1,4 +1,4 @@
-// Installs the date, period and resource-id field classes' factories over the registry's
+// Installs the date, period, resource-id and blob field classes' factories over the registry's
 // stand-ins.
 #pragma once
 
