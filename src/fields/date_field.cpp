@@ -340,7 +340,21 @@ bool CDateField::TrackDateDrag(uint32_t unit, bool round) {
     return stepped;
 }
 
+void CDateField::Click(int x, int y) {
+    openRequested_ = true;
+    CFieldWithChoices::Click(x, y);
+}
+
+int CDateField::WantsEditor(int character, int keyCode) {
+    const int wants = CFieldWithChoices::WantsEditor(character, keyCode);
+    if (wants) openRequested_ = true;
+    return wants;
+}
+
 CInputPane* CDateField::CreateChoicesPopup() {
+    // Only a press or a key opens the calendar: not the focus a window gives its first field.
+    if (!openRequested_) return nullptr;
+    openRequested_ = false;
     const int x = clickPoint_.x;
     if (datePartWidth_ > 0) {
         bool dragged = false;

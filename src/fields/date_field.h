@@ -49,6 +49,8 @@ public:
     void DrawFocus() override;
     bool UpdateTextFromValue() override;
     bool HasChoices() override { return true; }
+    void Click(int x, int y) override;
+    int WantsEditor(int character, int keyCode) override;
     CInputPane* CreateChoicesPopup() override;
 
     // The data zone and the display zone the value is kept and shown in.
@@ -82,6 +84,7 @@ protected:
     uint32_t universal_ = 0;
     int datePartLength_ = 0;
     int datePartWidth_ = 0;
+    bool openRequested_ = false;
 };
 
 class CDate : public CDateField {

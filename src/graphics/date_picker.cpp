@@ -458,6 +458,7 @@ StatusCode CDatePicker::Open(uint32_t value, bool allowNoDate, int x, int y, CVi
     if (allowNoDate) form->EnableBoxByID(kPickerNoDate, true);
     form->SetValue(value);
     form->ShowMonth(value, true);
+    form->KeepThroughNextFocusLoss();
     if (popup_) popup_->Show();
     return 0;
 }

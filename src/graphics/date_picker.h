@@ -47,6 +47,9 @@ public:
     // there is none.
     bool CommitFocusCell();
     void SetOwningField(CDateField* field) { field_ = field; }
+    // The next loss of the focus does not cancel (the owner's window takes it back while the
+    // popup opens).
+    void KeepThroughNextFocusLoss() { cancelOnFocusLoss_ = false; }
     // The holder is being destroyed by someone else: the form no longer owns it.
     void HolderGone() { holder_ = nullptr; }
 

@@ -151,6 +151,20 @@ TEST_F(DateField, ZeroShowsNothingAndThePickerOpensAtTheCurrentTime) {
     EXPECT_EQ(gRequest.y, f->AbsoluteRect().bottom);
 }
 
+TEST_F(DateField, OnlyAPressOrAKeyOpensThePicker) {
+    CDateField* f = AddField(kBoxEditable, {10, 10, 300, 30});
+    f->SetValue(static_cast<int32_t>(kDateSampleMoment));
+    // the editor a form opens for the field it focuses first: no calendar
+    EXPECT_EQ(f->CreateChoicesPopup(), nullptr);
+    EXPECT_EQ(gPickerOpens, 0);
+    ASSERT_EQ(f->WantsEditor(' ', 0), 1);
+    f->CreateChoicesPopup();
+    EXPECT_EQ(gPickerOpens, 1);
+    // each request opens it once
+    f->CreateChoicesPopup();
+    EXPECT_EQ(gPickerOpens, 1);
+}
+
 TEST_F(DateField, DatesAfterDecember2039AreRefused) {
     CDateField* f = AddField(0, {10, 10, 300, 30});
     f->SetValue(static_cast<int32_t>(kDateSampleMoment));

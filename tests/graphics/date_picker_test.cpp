@@ -206,6 +206,7 @@ TEST_F(DatePicker, TheDateFieldOpensItAndTakesItsMomentBack) {
     const int16_t withTime = 1;
     field_->SetProperty(95, &withTime, 2, propShort);
     field_->SetValue(static_cast<int32_t>(Seconds(2000, 2, 15, 10, 30)));
+    field_->Click(0, 0);  // a press opens the calendar
     CInputPane* popup = field_->CreateEditor();
     ASSERT_NE(popup, nullptr);
     auto* form = dynamic_cast<CDatePickerForm*>(popup);

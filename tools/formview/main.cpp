@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "fields/choice_setup.h"
+#include "fields/date_res_setup.h"
 #include "fields/text_fields.h"
 #include "files/resources/resource_chain.h"
 #include "files/runtime_file_hooks.h"
+#include "graphics/date_picker.h"
 #include "graphics/drawing/drawing_context.h"
+#include "graphics/image_codecs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
@@ -279,6 +282,9 @@ int main(int argc, char** argv) {
     InstallWindowLayerHooks();
     InstallTextFieldFactories();
     InstallChoiceClassFactories();
+    InstallDateAndResourceFieldFactories();
+    InstallDatePickerHooks();
+    InstallImageCodecs();
     if (!GetProgramModule()) {
         std::fprintf(stderr, "%s: the program's resources are missing\n", kSelf);
         return 1;
