@@ -65,6 +65,14 @@ bool HandleBytes(MemHandle h, std::vector<uint8_t>* out) {
 
 CPropertyRoot* MakeBlob() { return new CBlobField(); }
 
+// A file object disposed of with its holder.
+struct FileObject {
+    ZWFile* file = ZWFile::New();
+    ~FileObject() {
+        if (file) file->Dispose();
+    }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -390,12 +398,9 @@ void CBlobField::AdjustCursor() { SetCursorById(132); }
 // Files
 
 StatusCode CBlobField::InsertFromFile() {
-    ZWFile* file = ZWFile::New();
+    FileObject holder;
+    ZWFile* file = holder.file;
     if (!file) return 6001;
-    struct Disposer {
-        ZWFile* f;
-        ~Disposer() { f->Dispose(); }
-    } disposer{file};
     const StatusCode chosen = file->ChooseFile(0, kOpenDialog, kOpenDialogFlags, nullptr);
     if (chosen != 0) return chosen;
     FileInfo info;
@@ -431,12 +436,9 @@ StatusCode CBlobField::InsertFromFile() {
 StatusCode CBlobField::SaveToFile() {
     std::vector<uint8_t> bytes;
     if (codec_ == kCodecNone || !GetPictureBytes(&bytes)) return 6001;
-    ZWFile* file = ZWFile::New();
+    FileObject holder;
+    ZWFile* file = holder.file;
     if (!file) return 6001;
-    struct Disposer {
-        ZWFile* f;
-        ~Disposer() { f->Dispose(); }
-    } disposer{file};
     const std::string suggested = GetImageExtension(codec_);
     unsigned char name[256];
     name[0] = static_cast<unsigned char>(suggested.size());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fields/choice_rows.h"
 #include "graphics/drawing/drawing_shapes.h"
 #include "graphics/drawing/drawing_text.h"
 #include "graphics/drawing/theme_state.h"
@@ -21,18 +22,7 @@ namespace {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 #define QN_DATE_ROWS(Class)                                                                    \
-    QN_BOX_PROPERTY_ROWS(Class),                                                               \
-    {"Value", propLong, QN_PROPERTY_OFFSET(Class, value_), 0, 11},                             \
-    {"Multiplier", propLong, QN_PROPERTY_OFFSET(Class, multiplier_), 0, 20},                   \
-    {"Min", propLong, QN_PROPERTY_OFFSET(Class, min_), 0, 21},                                 \
-    {"Max", propLong, QN_PROPERTY_OFFSET(Class, max_), 0, 22},                                 \
-    {"Increment", propLong, QN_PROPERTY_OFFSET(Class, increment_), 0, 23},                     \
-    {"hSprintfFmt", propTextHandle, QN_PROPERTY_OFFSET(Class, hSprintfFmt_), 0, 27},           \
-    {"hText", propTextHandle, QN_PROPERTY_OFFSET(Class, hText_), 0, 9},                        \
-    {"MaxChars", propLong, QN_PROPERTY_OFFSET(Class, maxChars_), 0, 26},                       \
-    {"ChoiceAttrs", propLong, QN_PROPERTY_OFFSET(Class, choiceAttrs_), 0, 86},                 \
-    {"hEnums", propTextHandle, QN_PROPERTY_OFFSET(Class, hEnums_), 0, 10},                     \
-    {"ChoiceIconID", propShort, QN_PROPERTY_OFFSET(Class, choiceIconId_), 0, 99},              \
+    QN_CHOICE_FIELD_ROWS(Class),                                                               \
     {"Format", propShort, QN_PROPERTY_OFFSET(Class, format_), 0, 91},                          \
     {"IncludeTime", propShort, QN_PROPERTY_OFFSET(Class, includeTime_), 0, 95},                \
     {"AllowNoTime", propShort, QN_PROPERTY_OFFSET(Class, allowNoTime_), 0, 96},                \
@@ -93,7 +83,8 @@ StatusCode CDateField::AttachToOwner(CPropertyRoot* owner, int32_t moreFollows) 
         // The read value is set again so that its text is built: it must count as changed.
         const int32_t value = value_;
         value_ = value - 1;
-        SetValue(value);
+        // A stored date past the latest one is refused: the field keeps what it read.
+        if (SetValue(value) == 0) value_ = value;
     }
     return st;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fields/choice_rows.h"
 #include "graphics/drawing/drawing_text.h"
 #include "runtime/services/settings.h"
 #include "runtime/textops/number_format.h"
@@ -15,18 +16,7 @@ namespace {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const PropertyTableEntry kPeriodTable[] = {
     {"CPeriod", propCString, 0, 0, 30},
-    QN_BOX_PROPERTY_ROWS(CPeriod),
-    {"Value", propLong, QN_PROPERTY_OFFSET(CPeriod, value_), 0, 11},
-    {"Multiplier", propLong, QN_PROPERTY_OFFSET(CPeriod, multiplier_), 0, 20},
-    {"Min", propLong, QN_PROPERTY_OFFSET(CPeriod, min_), 0, 21},
-    {"Max", propLong, QN_PROPERTY_OFFSET(CPeriod, max_), 0, 22},
-    {"Increment", propLong, QN_PROPERTY_OFFSET(CPeriod, increment_), 0, 23},
-    {"hSprintfFmt", propTextHandle, QN_PROPERTY_OFFSET(CPeriod, hSprintfFmt_), 0, 27},
-    {"hText", propTextHandle, QN_PROPERTY_OFFSET(CPeriod, hText_), 0, 9},
-    {"MaxChars", propLong, QN_PROPERTY_OFFSET(CPeriod, maxChars_), 0, 26},
-    {"ChoiceAttrs", propLong, QN_PROPERTY_OFFSET(CPeriod, choiceAttrs_), 0, 86},
-    {"hEnums", propTextHandle, QN_PROPERTY_OFFSET(CPeriod, hEnums_), 0, 10},
-    {"ChoiceIconID", propShort, QN_PROPERTY_OFFSET(CPeriod, choiceIconId_), 0, 99},
+    QN_CHOICE_FIELD_ROWS(CPeriod),
     {"DefTimeUnits", propByte, QN_PROPERTY_OFFSET(CPeriod, defTimeUnits_), 0, 97},
     {"DisplayUnits", propLong, QN_PROPERTY_OFFSET(CPeriod, displayUnits_), 0, 98},
     {"HideChoices", propShort, QN_PROPERTY_OFFSET(CPeriod, hideChoices_), 0, 92},

@@ -177,6 +177,13 @@ TEST_F(DateField, DatesAfterDecember2039AreRefused) {
     EXPECT_EQ(f->SetValue(static_cast<int32_t>(kLatestFieldDate)), 1);
     f->GetValue(&v);
     EXPECT_EQ(static_cast<uint32_t>(v), kLatestFieldDate);
+    // a template's date past the latest one is kept as read, not lowered by one
+    CDateField read;
+    const int32_t late = static_cast<int32_t>(0xFFC45180u);
+    read.SetProperty(11, &late, 4, propLong);
+    read.AttachToOwner(nullptr, 0);
+    read.GetValue(&v);
+    EXPECT_EQ(static_cast<uint32_t>(v), 0xFFC45180u);
 }
 
 TEST_F(DateField, CDateShowsSecondsADateFieldWithTimeDoesNot) {
