@@ -20,6 +20,9 @@
 #include "fields/choice_setup.h"
 #include "fields/form_layout_setup.h"
 #include "fields/display_fields_setup.h"
+#include "fields/date_res_setup.h"
+#include "graphics/date_picker.h"
+#include "graphics/image_codecs.h"
 #include "fields/text_fields.h"
 #include "files/runtime_file_hooks.h"
 #include "graphics/controls/text_writer.h"
@@ -102,6 +105,9 @@ int main(int argc, char** argv) {
     InstallChoiceClassFactories();
     InstallFormLayoutFactories();
     InstallDisplayFieldFactories();
+    InstallDateAndResourceFieldFactories();
+    InstallDatePickerHooks();
+    InstallImageCodecs();
     // Windows saved as text are written through the controls layer's file writer.
     InstallTextWriterHooks();
     // A fault leaves a report and a dump in the state folder instead of a bare core.

@@ -20,11 +20,13 @@
 #include "runtime/services/address_utils.h"
 #include "runtime/services/settings.h"
 #include "platform/ui/menu.h"
+#include "windows/global_prefs.h"
 #include "windows/menu_builder.h"
 #include "windows/menu_command_state.h"
 #include "windows/menu_fonts.h"
 #include "windows/menu_popup.h"
 #include "windows/menu_state.h"
+#include "windows/prop_edit_form.h"
 #include "windows/timer_task.h"
 #include "windows/window_table.h"
 #include "windows/window_utils.h"
@@ -78,6 +80,8 @@ CApplication::~CApplication() {
         delete hooks_;
         hooks_ = next;
     }
+    // The preferences are saved into the settings document while it is still open.
+    DisposeGlobalPrefs();
     if (gSettingsDocument) {
         gSettingsDocument->Dispose();
         gSettingsDocument = nullptr;
@@ -110,6 +114,8 @@ StatusCode CApplication::Start(bool openSettingsDocument) {
     gApplication = this;
     gCurrentHandler = this;
     StatusCode status = InitEventQueue();
+    if (status) return status;
+    status = CreateGlobalPrefs();
     if (status) return status;
     if (openSettingsDocument) OpenSettingsDocument();
     LoadWindowPlacements();
@@ -173,6 +179,11 @@ StatusCode CApplication::OpenSettingsDocument() {
         if (rez) rez->Dispose();
     } else {
         result = 6006;
+    }
+    if (gGlobalPrefs) {
+        if (gGlobalPrefs->Document() && gGlobalPrefs->Document() != gSettingsDocument) gGlobalPrefs->SetDocument(nullptr);
+        if (gSettingsDocument) gGlobalPrefs->LoadFromDocument(gSettingsDocument);
+        gGlobalPrefs->SetDocument(gSettingsDocument);
     }
     LoadWindowPlacements();
     return result;
@@ -286,6 +297,8 @@ int CApplication::DoCommand(int32_t command) {
         if (gSplash) gSplash->Dispose();
         return 0;
     case 149:
+        OpenGlobalPrefsForm(kGlobalPrefsFormId, nullptr);
+        return 0;
     case 252:
     case 253:
     case 254:
@@ -624,6 +637,8 @@ void CMdiFrame::UpdateMenus() { CTBWind::UpdateMenus(); }
 int CMdiFrame::DoCommand(int32_t command) {
     // The frame's bars keep their states in one store for the run.
     static CItemCache barStore;
+    // Whether the tool bar and status bar are shown is kept for the next start.
+    RecordBarCommand(command);
     switch (command) {
     case 4:
         return 1;

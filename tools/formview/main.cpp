@@ -24,11 +24,14 @@
 #include "fields/form_layout_setup.h"
 #include "fields/layout_pane.h"
 #include "fields/display_fields_setup.h"
+#include "fields/date_res_setup.h"
 #include "fields/text_fields.h"
 #include "fields/status_nav_bars.h"
 #include "files/resources/resource_chain.h"
 #include "files/runtime_file_hooks.h"
+#include "graphics/date_picker.h"
 #include "graphics/drawing/drawing_context.h"
+#include "graphics/image_codecs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
@@ -393,6 +396,9 @@ int main(int argc, char** argv) {
     InstallChoiceClassFactories();
     InstallFormLayoutFactories();
     InstallDisplayFieldFactories();
+    InstallDateAndResourceFieldFactories();
+    InstallDatePickerHooks();
+    InstallImageCodecs();
     if (!GetProgramModule()) {
         std::fprintf(stderr, "%s: the program's resources are missing\n", kSelf);
         return 1;

@@ -1,0 +1,508 @@
+// Blob fields: the blob's header and layout read with every size checked, the resource reference,
+// loading, fitting and cropping the picture, drawing it, and pictures from and to files.
+#include "fields/blob_field.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "files/resources/resource_chain.h"
+#include "files/zwfile.h"
+#include "graphics/drawing/drawing_context.h"
+#include "graphics/drawing/drawing_shapes.h"
+#include "runtime/services/settings.h"
+#include "windows/command_handler.h"
+#include "windows/menu_state.h"
+#include "windows/pane.h"
+
+namespace {
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const PropertyTableEntry kBlobTable[] = {
+    {"CBlobField", propCString, 0, 0, 36},
+    QN_BOX_PROPERTY_ROWS(CBlobField),
+    {"ResourceID", propShort, QN_PROPERTY_OFFSET(CBlobField, resourceId_), 0, 12},
+    {"ResType", propLong, QN_PROPERTY_OFFSET(CBlobField, resType_), 0, 35},
+    {"hData", propHandle, QN_PROPERTY_OFFSET(CBlobField, hData_), 0, 28},
+    {"bConstrainToBounds", propShort, QN_PROPERTY_OFFSET(CBlobField, constrainToBounds_), 0, 60},
+    {"bCreateThumbNail", propShort, QN_PROPERTY_OFFSET(CBlobField, createThumbnail_), 0, 201},
+    {"bCropToBounds", propShort, QN_PROPERTY_OFFSET(CBlobField, cropToBounds_), 0, 115},
+    {"", 0, 0, 0, 0},
+};
+#pragma GCC diagnostic pop
+
+const char kBlobMagic[10] = {'Q', 'N', 'B', 'l', 'o', 'b', ' ', 'H', 'd', 'r'};
+constexpr FourCC kPictType = MakeFourCC('P', 'I', 'C', 'T');
+constexpr FourCC kJpegType = MakeFourCC('J', 'P', 'E', 'G');
+constexpr int16_t kThumbnailId = 32765;
+constexpr int kQuality = 50;
+constexpr uint32_t kAttrInContent = 0x8000;
+constexpr int32_t kCmdClear = 21;
+constexpr int32_t kOpenDialog = 0, kSaveDialog = 1;
+constexpr uint32_t kOpenDialogFlags = 9, kSaveDialogFlags = 5;
+
+uint32_t BE32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint16_t BE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+void PutBE32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+bool HandleBytes(MemHandle h, std::vector<uint8_t>* out) {
+    const uint32_t n = GetHandleLength(h);
+    out->clear();
+    if (n == 0) return false;
+    HandleLock lock(h);
+    if (!lock) return false;
+    out->assign(lock.as<const uint8_t>(), lock.as<const uint8_t>() + n);
+    return true;
+}
+
+CPropertyRoot* MakeBlob() { return new CBlobField(); }
+
+// A file object disposed of with its holder.
+struct FileObject {
+    ZWFile* file = ZWFile::New();
+    ~FileObject() {
+        if (file) file->Dispose();
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Header, names and layout
+
+std::vector<uint8_t> EncodeBlobHeader(const BlobHeader& h) {
+    std::vector<uint8_t> b(kBlobHeaderSize, 0);
+    std::memcpy(b.data(), kBlobMagic, sizeof kBlobMagic);
+    b[10] = 0;
+    b[11] = kBlobHeaderSize;
+    PutBE32(&b[16], h.type);
+    PutBE32(&b[20], h.creator);
+    b[24] = static_cast<uint8_t>(h.flags >> 8);
+    b[25] = static_cast<uint8_t>(h.flags);
+    const std::string name = ShortenBlobName(h.name);
+    b[26] = static_cast<uint8_t>(name.size());
+    std::memcpy(&b[27], name.data(), name.size());
+    PutBE32(&b[58], h.dataSize);
+    PutBE32(&b[62], h.thumbnailSize);
+    PutBE32(&b[66], h.created);
+    PutBE32(&b[70], h.modified);
+    return b;
+}
+
+std::string ShortenBlobName(const std::string& name) {
+    if (name.size() <= static_cast<size_t>(kBlobNameMax)) return name;
+    const size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    if (extension.size() >= static_cast<size_t>(kBlobNameMax)) extension.clear();
+    size_t keep = kBlobNameMax - extension.size();
+    // Never half a character: back off over UTF-8 continuation bytes.
+    while (keep > 0 && (static_cast<uint8_t>(name[keep]) & 0xC0) == 0x80) --keep;
+    return name.substr(0, keep) + extension;
+}
+
+BlobLayout ReadBlobLayout(const uint8_t* bytes, uint32_t size) {
+    BlobLayout layout;
+    if (!bytes || size == 0) return layout;
+    if (size < sizeof kBlobMagic || std::memcmp(bytes, kBlobMagic, sizeof kBlobMagic) != 0) {
+        layout.valid = true;
+        layout.pictureSize = size;
+        return layout;
+    }
+    layout.hasHeader = true;
+    if (size < kBlobHeaderSize) return layout;
+    const uint32_t g = BE16(bytes + 10);
+    if (g < kBlobHeaderSize || g > size) return layout;
+    const uint32_t l = BE32(bytes + 58), t = BE32(bytes + 62);
+    layout.valid = true;
+    layout.headerSize = g;
+    layout.pictureOffset = g;
+    if (t > 0 && uint64_t(g) + l + t == size) {
+        layout.pictureSize = l;
+        layout.thumbnailOffset = g + l;
+        layout.thumbnailSize = t;
+    } else {
+        // Sizes that do not add up: everything after the header is the picture.
+        layout.pictureSize = size - g;
+    }
+    return layout;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties and data
+
+CBlobField::~CBlobField() { FreeData(); }
+
+const PropertyTableEntry* CBlobField::GetPropertyTable() const { return kBlobTable; }
+bool CBlobField::IsClass(int32_t classId) const { return classId == 36 || CResField::IsClass(classId); }
+
+void CBlobField::FreeData() {
+    if (hData_) FreeHandle(&hData_);
+    hData_ = 0;
+}
+
+StatusCode CBlobField::AttachToOwner(CPropertyRoot* owner, int32_t moreFollows) {
+    StatusCode st = CResField::AttachToOwner(owner, moreFollows);
+    if (moreFollows != 0) return st;
+    if (hData_) {
+        LoadPicture(false);
+    } else if (resType_ == 0 || static_cast<FourCC>(resType_) == kPictType) {
+        const int16_t id = resourceId_;
+        resourceId_ = 0;
+        if (id) SetValue(id);
+    } else if (resourceId_) {
+        uint8_t reference[8];
+        PutBE32(reference, static_cast<uint32_t>(resType_));
+        PutBE32(reference + 4, static_cast<uint32_t>(resourceId_));
+        SetPictureData(reference, 8);
+    }
+    return st;
+}
+
+StatusCode CBlobField::SetPictureData(const void* bytes, int32_t length) {
+    if (length < 0 || (length > 0 && !bytes)) return -1;
+    Invalidate(7);
+    FreeData();
+    codec_ = kCodecNone;
+    picture_ = DecodedImage();
+    display_ = DecodedImage();
+    resourceId_ = 0;
+    resType_ = 0;
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    if (length == 8) {
+        // Eight bytes are always a resource reference: type, then id.
+        resType_ = static_cast<int32_t>(BE32(p));
+        resourceId_ = static_cast<int16_t>(BE32(p + 4));
+        hasValue_ = resourceId_ != 0;
+    } else if (length > 0) {
+        if (HandleFromBytes(bytes, &hData_, static_cast<uint32_t>(length)) != 0) {
+            hData_ = 0;
+            return -1;
+        }
+        hasValue_ = true;
+    }
+    iconLookedUp_ = false;
+    if (length > 0 && LoadPicture(false) != 0) return -1;
+    return length;
+}
+
+int32_t CBlobField::GetPictureData(void* buffer, int32_t capacity) {
+    if (!buffer || capacity <= 0) return 0;
+    if (hData_) {
+        const uint32_t n = std::min<uint32_t>(GetHandleLength(hData_), static_cast<uint32_t>(capacity));
+        if (n == 0) return 0;
+        HandleLock lock(hData_);
+        if (!lock) return 0;
+        std::memcpy(buffer, lock.data(), n);
+        return static_cast<int32_t>(n);
+    }
+    if (resType_ != 0 && capacity >= 8) {
+        auto* p = static_cast<uint8_t*>(buffer);
+        PutBE32(p, static_cast<uint32_t>(resType_));
+        PutBE32(p + 4, static_cast<uint32_t>(static_cast<int32_t>(resourceId_)));
+        return 8;
+    }
+    return 0;
+}
+
+int32_t CBlobField::GetPictureDataLength() {
+    if (hData_) return static_cast<int32_t>(GetHandleLength(hData_));
+    return resType_ != 0 ? 8 : 0;
+}
+
+StatusCode CBlobField::QueueData(int32_t, const void* bytes, int32_t length) {
+    return SetPictureData(bytes, length) < 0 ? -1 : 0;
+}
+
+StatusCode CBlobField::SetValue(int32_t value) {
+    if (value != 0) {
+        uint8_t reference[8];
+        PutBE32(reference, kPictType);
+        PutBE32(reference + 4, static_cast<uint32_t>(value));
+        if (SetPictureData(reference, 8) < 0) return 0;
+    } else {
+        resourceId_ = 0;
+        resType_ = 0;
+        ClearPicture();
+    }
+    return CResField::SetValue(value);
+}
+
+void CBlobField::GetValueProperty(int32_t* id, int32_t* type) {
+    if (hData_) {
+        if (id) *id = 28;
+        if (type) *type = propHandle;
+        return;
+    }
+    CResField::GetValueProperty(id, type);
+}
+
+bool CBlobField::GetBestSize(RECT* rect, int extraWidth, int extraHeight) {
+    if (!rect) return false;
+    rect->right = rect->left + (bounds_.right - bounds_.left) + extraWidth;
+    rect->bottom = rect->top + (bounds_.bottom - bounds_.top) + extraHeight;
+    return true;
+}
+
+void CBlobField::SetBounds(const RECT& rect) {
+    if (std::memcmp(&rect, &bounds_, sizeof rect) == 0) return;
+    CResField::SetBounds(rect);
+    if (codec_ != kCodecNone || hData_ || resType_) LoadPicture(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picture bytes and loading
+
+bool CBlobField::SourceBytes(std::vector<uint8_t>* out) {
+    out->clear();
+    if (hData_) return HandleBytes(hData_, out);
+    if (resType_ == 0 && resourceId_ == 0) return false;
+    const FourCC type = resType_ ? static_cast<FourCC>(resType_) : kPictType;
+    MemHandle h = GetResource(type, resourceId_);
+    if (!h) return false;
+    const bool ok = HandleBytes(h, out);
+    ReleaseChainResource(&h);
+    return ok;
+}
+
+bool CBlobField::GetPictureBytes(std::vector<uint8_t>* out) {
+    std::vector<uint8_t> all;
+    if (!out || !SourceBytes(&all)) return false;
+    const BlobLayout layout = ReadBlobLayout(all.data(), static_cast<uint32_t>(all.size()));
+    if (!layout.valid || layout.pictureSize == 0) return false;
+    out->assign(all.begin() + layout.pictureOffset, all.begin() + layout.pictureOffset + layout.pictureSize);
+    return true;
+}
+
+bool CBlobField::GetThumbnailBytes(std::vector<uint8_t>* out) {
+    std::vector<uint8_t> all;
+    if (!out || !SourceBytes(&all)) return false;
+    const BlobLayout layout = ReadBlobLayout(all.data(), static_cast<uint32_t>(all.size()));
+    if (!layout.valid || layout.thumbnailSize == 0) return false;
+    // The thumbnail is the "JPEG" resource of a resource-file image, found with its offsets checked.
+    int32_t length = 0;
+    const uint8_t* jpeg = FindForkImageResource(all.data() + layout.thumbnailOffset,
+                                                static_cast<int32_t>(layout.thumbnailSize), kJpegType, kThumbnailId, &length);
+    if (!jpeg || length <= 0) return false;
+    out->assign(jpeg, jpeg + length);
+    return true;
+}
+
+RECT CBlobField::PictureRect() const { return (attrs_ & kAttrInContent) ? contentRect_ : absRect_; }
+
+StatusCode CBlobField::LoadPicture(bool rebuild) {
+    display_ = DecodedImage();
+    std::vector<uint8_t> bytes;
+    if (!GetPictureBytes(&bytes)) return 6001;
+    SetCursorById(kCursorWait);
+    struct Arrow {
+        ~Arrow() { SetCursorById(kCursorArrow); }
+    } arrow;
+    codec_ = DetectImageFormat(bytes.data(), bytes.size());
+    if (codec_ == kCodecNone) return 6001;
+    DecodedImage decoded;
+    StatusCode st = DecodeImage(bytes.data(), bytes.size(), codec_, &decoded);
+    if (st != 0 || decoded.empty()) {
+        codec_ = kCodecNone;
+        return st ? st : 6001;
+    }
+    picture_ = std::move(decoded);
+    const RECT r = PictureRect();
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int W = picture_.width, H = picture_.height;
+    if (w <= 0 || h <= 0) return 0;
+    if (cropToBounds_) {
+        st = MakeScaledImage(picture_, std::min(w, W), std::min(h, H), 2, kQuality, &display_);
+    } else if (((W > w || H > h) && constrainToBounds_) || (W > w && H > h)) {
+        st = MakeScaledImage(picture_, w, h, 0, kQuality, &display_);
+    }
+    if (st != 0) {
+        display_ = DecodedImage();
+        return st;
+    }
+    if (rebuild && !display_.empty() && constrainToBounds_ && hData_) {
+        // The stored picture becomes the shrunk one, in the same codec.
+        std::vector<uint8_t> encoded;
+        if (EncodeImage(display_, codec_, kQuality, &encoded) == 0 && !encoded.empty()) {
+            std::vector<uint8_t> all;
+            HandleBytes(hData_, &all);
+            const BlobLayout layout = ReadBlobLayout(all.data(), static_cast<uint32_t>(all.size()));
+            std::vector<uint8_t> blob;
+            if (layout.valid && layout.hasHeader) {
+                blob.assign(all.begin(), all.begin() + layout.headerSize);
+                PutBE32(&blob[16], ImageFormatToDataType(codec_));
+                PutBE32(&blob[58], static_cast<uint32_t>(encoded.size()));
+                PutBE32(&blob[62], 0);
+            }
+            blob.insert(blob.end(), encoded.begin(), encoded.end());
+            MemHandle fresh = 0;
+            if (HandleFromBytes(blob.data(), &fresh, static_cast<uint32_t>(blob.size())) == 0) {
+                FreeData();
+                hData_ = fresh;
+                picture_ = std::move(display_);
+                display_ = DecodedImage();
+            }
+        }
+    }
+    return 0;
+}
+
+void CBlobField::ClearPicture() {
+    codec_ = kCodecNone;
+    picture_ = DecodedImage();
+    display_ = DecodedImage();
+    FreeData();
+    Invalidate(7);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void CBlobField::Draw(int how) {
+    if (!BoxRectInClip(this, absRect_)) return;
+    if (how & 2) DrawFrame(absRect_);
+    if (how & 1) {
+        RECT r = absRect_;
+        if (attrs_ & kAttrInContent) {
+            DrawSelectionHighlight();
+            r = contentRect_;
+        }
+        if (codec_ != kCodecNone) {
+            if (display_.empty()) {
+                DrawDecodedImage(picture_, r);
+            } else if (cropToBounds_) {
+                r.right = std::min<int>(r.right, r.left + display_.width);
+                r.bottom = std::min<int>(r.bottom, r.top + display_.height);
+                DrawDecodedImage(display_, r);
+            } else {
+                DrawDecodedImage(display_, r);
+            }
+        } else if (!iconLookedUp_ && (resourceId_ != 0 || hasValue_)) {
+            // The form's missing-resource operation does nothing in this system's forms.
+            iconLookedUp_ = true;
+        }
+    }
+    if (how & 4) DrawFocus();
+}
+
+void CBlobField::AdjustCursor() { SetCursorById(132); }
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+StatusCode CBlobField::InsertFromFile() {
+    FileObject holder;
+    ZWFile* file = holder.file;
+    if (!file) return 6001;
+    const StatusCode chosen = file->ChooseFile(0, kOpenDialog, kOpenDialogFlags, nullptr);
+    if (chosen != 0) return chosen;
+    FileInfo info;
+    if (file->GetFileInfo(&info, 0) != 0) return 4101;
+    if (info.dataLength < 0 || info.dataLength > kMaxBlobFileBytes) return 6001;
+    std::ifstream in(file->FullPath(), std::ios::binary);
+    if (!in) return 4101;
+    std::vector<uint8_t> bytes(static_cast<size_t>(info.dataLength));
+    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return 4107;
+    BlobHeader header;
+    header.name.assign(reinterpret_cast<const char*>(info.name + 1), info.name[0]);
+    header.dataSize = static_cast<uint32_t>(bytes.size());
+    header.created = info.creationDate;
+    header.modified = info.modificationDate;
+    std::vector<uint8_t> blob = EncodeBlobHeader(header);
+    blob.insert(blob.end(), bytes.begin(), bytes.end());
+    FreeData();
+    resourceId_ = 0;
+    resType_ = 0;
+    if (HandleFromBytes(blob.data(), &hData_, static_cast<uint32_t>(blob.size())) != 0) {
+        hData_ = 0;
+        return 6001;
+    }
+    hasValue_ = true;
+    const StatusCode st = LoadPicture(true);
+    gEventValue = 0;
+    if (CPane* window = GetWindow()) PostEvent(window, 251, 0);
+    Invalidate(7);
+    return st;
+}
+
+StatusCode CBlobField::SaveToFile() {
+    std::vector<uint8_t> bytes;
+    if (codec_ == kCodecNone || !GetPictureBytes(&bytes)) return 6001;
+    FileObject holder;
+    ZWFile* file = holder.file;
+    if (!file) return 6001;
+    const std::string suggested = GetImageExtension(codec_);
+    unsigned char name[256];
+    name[0] = static_cast<unsigned char>(suggested.size());
+    std::memcpy(name + 1, suggested.data(), suggested.size());
+    file->SetNameP(name, true);
+    const StatusCode chosen = file->ChooseFile(0, kSaveDialog, kSaveDialogFlags, nullptr);
+    if (chosen != 0) return chosen;
+    const std::filesystem::path target(file->FullPath());
+    // Written beside the target and renamed over it: a failed save leaves the old file whole.
+    std::filesystem::path temporary = target;
+    temporary += ".saving";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return 4101;
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return 4104;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, target, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return 4104;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+int CBlobField::DoCommand(int32_t command) {
+    switch (command) {
+    case kCmdInsertPicture:
+        if (IsEditable()) InsertFromFile();
+        return 1;
+    case kCmdSavePictureAs:
+    case kCmdSavePicture:
+        if (codec_ != kCodecNone) SaveToFile();
+        return 1;
+    case kCmdClear:
+        ClearPicture();
+        gEventValue = 0;
+        if (CPane* window = GetWindow()) PostEvent(window, 251, 0);
+        return 1;
+    default: return CResField::DoCommand(command);
+    }
+}
+
+void CBlobField::UpdateMenus() {
+    if (!gMenuBar) return;
+    if (codec_ != kCodecNone) {
+        if (IsEditable()) gMenuBar->EnableItem(kCmdClear);
+        gMenuBar->EnableItem(kCmdSavePicture);
+        gMenuBar->EnableItem(kCmdSavePictureAs);
+    }
+    if (IsEditable()) gMenuBar->EnableItem(kCmdInsertPicture);
+}
+
+void InstallBlobFieldFactories() {
+    InstallFrameworkClassFactory(36, "CBlobField", &MakeBlob);
+    InstallFrameworkClassFactory(34, "CPictField", &MakeBlob);
+}

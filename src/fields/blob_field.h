@@ -1,0 +1,102 @@
+// CBlobField, the field that shows a picture: a picture resource named by type and id, or a blob
+// it holds itself ("QNBlob Hdr" header, the picture file's bytes, optionally a thumbnail image),
+// drawn fitted or cropped to the field; pictures are inserted from and saved to files.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fields/image_ops.h"
+#include "fields/res_field.h"
+
+constexpr int32_t kBlobHeaderSize = 74;
+constexpr int kBlobNameMax = 31;
+// The largest picture file taken in.
+constexpr int64_t kMaxBlobFileBytes = 64 * 1024 * 1024;
+constexpr int32_t kCmdInsertPicture = 160, kCmdSavePictureAs = 5, kCmdSavePicture = 6;
+
+// The header of a blob, as its 74 bytes hold it (big-endian).
+struct BlobHeader {
+    FourCC type = 0;
+    FourCC creator = 0;
+    uint16_t flags = 0;
+    std::string name;  // at most 31 bytes
+    uint32_t dataSize = 0;
+    uint32_t thumbnailSize = 0;
+    uint32_t created = 0;
+    uint32_t modified = 0;
+};
+std::vector<uint8_t> EncodeBlobHeader(const BlobHeader& header);
+// A name of at most 31 bytes: a longer one is cut before its last "." (on a whole UTF-8 character)
+// so that the extension stays; without "." it is cut at the end.
+std::string ShortenBlobName(const std::string& name);
+
+// Where the picture and the thumbnail lie in a blob of `size` bytes.
+struct BlobLayout {
+    bool valid = false;  // false: a header that does not fit the blob; nothing can be read
+    bool hasHeader = false;
+    uint32_t headerSize = 0;
+    uint32_t pictureOffset = 0;
+    uint32_t pictureSize = 0;
+    uint32_t thumbnailOffset = 0;
+    uint32_t thumbnailSize = 0;
+};
+BlobLayout ReadBlobLayout(const uint8_t* bytes, uint32_t size);
+
+class CBlobField : public CResField {
+public:
+    ~CBlobField() override;
+
+    const PropertyTableEntry* GetPropertyTable() const override;
+    bool IsClass(int32_t classId) const override;
+    StatusCode AttachToOwner(CPropertyRoot* owner, int32_t moreFollows) override;
+    void SetBounds(const RECT& rect) override;
+    StatusCode SetValue(int32_t value) override;
+    StatusCode SetPictureData(const void* bytes, int32_t length) override;
+    int32_t GetPictureData(void* buffer, int32_t capacity) override;
+    int32_t GetPictureDataLength() override;
+    StatusCode QueueData(int32_t key, const void* bytes, int32_t length) override;
+    bool GetBestSize(RECT* rect, int extraWidth, int extraHeight) override;
+    void GetValueProperty(int32_t* id, int32_t* type) override;
+    void Draw(int how) override;
+    void AdjustCursor() override;
+    int DoCommand(int32_t command) override;
+    void UpdateMenus() override;
+
+    // The picture's bytes and the thumbnail's (the bytes of its image container); false for none.
+    bool GetPictureBytes(std::vector<uint8_t>* out);
+    bool GetThumbnailBytes(std::vector<uint8_t>* out);
+    // Decodes the picture and makes the display bitmap for the field's size; with `rebuild`, a
+    // stored picture that does not fit is replaced by the shrunk one when bConstrainToBounds asks.
+    StatusCode LoadPicture(bool rebuild);
+    void ClearPicture();
+    // Command 160: a picture file chosen by the user becomes the blob.
+    StatusCode InsertFromFile();
+    // Commands 5 and 6: the picture's bytes written to a file chosen by the user.
+    StatusCode SaveToFile();
+
+    int Codec() const { return codec_; }
+    const DecodedImage& Picture() const { return picture_; }
+    const DecodedImage& DisplayImage() const { return display_; }
+    bool HasDisplayImage() const { return !display_.empty(); }
+    MemHandle Data() const { return hData_; }
+
+    // Properties (the table addresses them).
+    int32_t resType_ = 0;
+    MemHandle hData_ = 0;
+    int16_t constrainToBounds_ = 0;
+    int16_t createThumbnail_ = 0;
+    int16_t cropToBounds_ = 0;
+
+private:
+    bool SourceBytes(std::vector<uint8_t>* out);
+    RECT PictureRect() const;
+    void FreeData();
+
+    int codec_ = kCodecNone;
+    DecodedImage picture_;
+    DecodedImage display_;
+};
+
+// The factories of 36 and 34 (a picture field is built as a blob field).
+void InstallBlobFieldFactories();
