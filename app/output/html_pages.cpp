@@ -199,7 +199,7 @@ std::string& CHtmlReportWriter::AppendTagCountTable(std::string& page, std::stri
 std::string& CHtmlReportWriter::AppendClientVersionTable(std::string& page, std::string_view section) {
     page += FillTemplate(htmltpl::kClientVersionHead, {{"<strClass/>", section}});
     static const RowFiller row(htmltpl::kClientVersionRow);
-    page.reserve(page.size() + Analysis().UserClientVersions.size() * (std::string_view(htmltpl::kClientVersionRow).size() + 32));
+    ReservePage(page, Analysis().UserClientVersions.size() * (std::string_view(htmltpl::kClientVersionRow).size() + 32));
     std::map<int32_t, std::string> fileTexts;
     std::string userText;
     for (const auto& [key, entry] : Analysis().UserClientVersions) {
@@ -219,6 +219,7 @@ std::string& CHtmlReportWriter::AppendClientVersionTable(std::string& page, std:
         userText.clear();
         AppendHtmlValue(userText, user);
         row.Append(page, {file->second, userText, Decimal(entry.second)});
+        FlushLargePage(page);
     }
     return page += htmltpl::kClientVersionEnd;
 }
@@ -301,7 +302,8 @@ int CHtmlReportWriter::WriteSummaryPage() {
 
 int CHtmlReportWriter::WriteMainProtocolPage() {
     const Preferences& prefs = GetPreferences();
-    std::string page = GetPageHeader();
+    std::string page;
+    StartPage(page, 8);
     page += htmltpl::kMainProtocolAnchorBar;
     AppendMainTitle(page, "Quillane Report");
     AppendSubTitleWithClassAndImage(page, "OS Statistics", "os", "o", "o1");
@@ -326,7 +328,8 @@ int CHtmlReportWriter::WriteMainProtocolPage() {
 
 int CHtmlReportWriter::WriteProtocolPage(int index) {
     const HtmlProtocol& p = kHtmlProtocols[index];
-    std::string page = GetPageHeader();
+    std::string page;
+    StartPage(page, p.pageEntry);
     AppendTopAnchor(page);
     AppendMainTitle(page, p.title);
     if (GetPreferences().IsOn(pref::UsersDailyActivity)) {

@@ -127,6 +127,8 @@ void CHtmlReportWriter::Reset() {
     unitUsers_.clear();
     loginCountsBuilt_ = false;
     whois_.clear();
+    streamPage_ = nullptr;
+    streamFile_.Drop();
     // The navigation of this report's pages follows the settings of this report.
     LiveReportTables().AllFilesCache.erase("HtmlHeader");
 }
@@ -159,14 +161,47 @@ std::string CHtmlReportWriter::PageName(int entry) {
 
 bool CHtmlReportWriter::WritePage(int entry, std::string&& page) {
     const std::string name = PageName(entry);
-    if (name.empty() || folderFailed_) return false;
-    std::string folder, error;
-    if (!WriteDatedReportFile(name, page, &folder, &error)) {
+    const bool streamed = streamPage_ == &page;
+    streamPage_ = nullptr;
+    if (name.empty() || folderFailed_) {
+        streamFile_.Drop();
+        return false;
+    }
+    std::string folder = streamFolder_, error;
+    bool written = false;
+    if (streamed && streamFile_.IsOpen()) {
+        streamFile_.Write(page);
+        written = streamFile_.Commit(&error);
+    } else {
+        written = WriteDatedReportFile(name, page, &folder, &error) != 0;
+    }
+    if (!written) {
         Fail(error);
         return false;
     }
     if (entry == 1 && app_) app_->SetReportPath(JoinPath(folder, name));
     return true;
+}
+
+void CHtmlReportWriter::StartPage(std::string& page, int entry) {
+    page = GetPageHeader();
+    streamPage_ = nullptr;
+    streamFile_.Drop();
+    const std::string name = PageName(entry);
+    if (name.empty() || folderFailed_) return;
+    // A page whose file cannot be opened grows whole; writing it then notes the failure.
+    std::string error;
+    if (OpenDatedReportFile(name, &streamFile_, &streamFolder_, &error)) streamPage_ = &page;
+}
+
+void CHtmlReportWriter::WritePagePiece(std::string& page) {
+    streamFile_.Write(page);
+    page.clear();
+}
+
+void CHtmlReportWriter::ReservePage(std::string& page, size_t bytes) {
+    if (&page == streamPage_) bytes = std::min(bytes, pagePiece_ + (size_t{1} << 16));
+    page.reserve(page.size() + bytes);
 }
 
 bool CHtmlReportWriter::WritesProtocolPage(const HtmlProtocol& p) const {
@@ -361,7 +396,8 @@ int CHtmlReportWriter::WriteIpStatisticsPage() {
 }
 
 int CHtmlReportWriter::WriteOrgUnitPage() {
-    std::string page = GetPageHeader();
+    std::string page;
+    StartPage(page, 26);
     AppendMainTitle(page, "Organizational Unit Report");
     AppendOrgUnitTable(page, "ou");
     AppendPageFooter(page);
