@@ -240,6 +240,16 @@ const std::vector<std::vector<int32_t>>& CHtmlReportWriter::LoginCounts() {
     loginCounts_.assign(12, std::vector<int32_t>(users, 0));
     unitUsers_.clear();
     const bool units = WritesOrgUnitPage();
+    // The protocols' flags are single bits: an event counts for the protocols of its set bits.
+    uint32_t protocolBits = 0;
+    int protocolOfBit[32];
+    for (size_t p = 0; p < 12; ++p) {
+        const auto bit = static_cast<uint32_t>(kHtmlProtocols[p].flag);
+        protocolBits |= bit;
+        protocolOfBit[__builtin_ctz(bit)] = static_cast<int>(p);
+    }
+    int32_t* counts[12];
+    for (size_t p = 0; p < 12; ++p) counts[p] = loginCounts_[p].data();
     const int login = d.RunActionTable.Find("Login");
     if (login >= 0) {
         for (int32_t file : d.ActionUserEvents.Files()) {
@@ -247,11 +257,12 @@ const std::vector<std::vector<int32_t>>& CHtmlReportWriter::LoginCounts() {
             d.ActionUserEvents.ForEachList(file, [&](int32_t action, int32_t user, const UserEvent* events, size_t n) {
                 if (action != login || user < 0 || static_cast<size_t>(user) >= users) return;
                 for (size_t e = 0; e < n; ++e) {
-                    if (pairs) pairs->emplace_back(events[e].ouIndex, user);
-                    const int32_t flags = events[e].flags;
-                    for (size_t p = 0; p < 12; ++p) {
-                        const int32_t flag = kHtmlProtocols[p].flag;
-                        if ((flags & flag) == flag) ++loginCounts_[p][static_cast<size_t>(user)];
+                    // A user's logins through one unit in a row make one pair.
+                    if (pairs && (pairs->empty() || pairs->back() != std::make_pair(events[e].ouIndex, user))) {
+                        pairs->emplace_back(events[e].ouIndex, user);
+                    }
+                    for (uint32_t bits = static_cast<uint32_t>(events[e].flags) & protocolBits; bits != 0; bits &= bits - 1) {
+                        ++counts[protocolOfBit[__builtin_ctz(bits)]][user];
                     }
                 }
             });

@@ -160,14 +160,32 @@ std::string& CHtmlReportWriter::AppendOrgUnitTable(std::string& page, std::strin
             const std::string id = std::to_string(++n);
             AppendSubTitleWithImageClass(page, unitName, unitName, id);
             page += FillTemplate(htmltpl::kOuHead, {{"<strClass/>", id}});
-            const std::string unitText = CellValue(unitName);
+            // File and unit stand the same in every row of the unit: the row up to the user is
+            // made once.
             static const RowFiller row(htmltpl::kOuRow);
-            std::string userText;
-            for (; i < pairs.size() && pairs[i].first == unit; ++i) {
+            const std::string unitText = CellValue(unitName);
+            const std::string head = row.Piece(0) + fileText + row.Piece(1) + unitText + row.Piece(2);
+            const std::string& tail = row.Piece(3);
+            const CKeyedTable& ids = d.UserIdTable;
+            const int32_t users = ids.GetCount();
+            size_t end = i;
+            while (end < pairs.size() && pairs[end].first == unit) ++end;
+            for (; i < end; ++i) {
+                // The ids of a unit's users lie apart in memory: ask for a later row's id early.
+                constexpr size_t kAhead = 16;
+                if (i + kAhead < end) {
+                    const int32_t later = pairs[i + kAhead].second;
+                    if (later >= 0 && later < users) __builtin_prefetch(&ids.KeyAt(later));
+                }
                 const int32_t user = pairs[i].second;
-                userText.clear();
-                if (user >= 0 && user < d.UserIdTable.GetCount()) AppendHtmlValue(userText, d.UserIdTable.KeyAt(user));
-                row.Append(page, {fileText, unitText, userText});
+                page += head;
+                const std::string& id = ids.KeyAt(user);  // "" outside the table
+                if (id.empty()) {
+                    page += "&nbsp;";
+                } else {
+                    AppendHtmlValue(page, id);
+                }
+                page += tail;
                 FlushLargePage(page);
             }
             page += htmltpl::kOuEnd;
