@@ -196,6 +196,16 @@ std::string& CHtmlReportWriter::AppendTagCountTable(std::string& page, std::stri
     return page += htmltpl::kTagCountEnd;
 }
 
+std::string_view ClientVersionUser(std::string_view key) {
+    std::string_view user(key);
+    if (!user.empty() && user.back() == '\r') user.remove_suffix(1);
+    for (int cut = 0; cut < 2; ++cut) {
+        const size_t underscore = user.rfind('_');
+        user = underscore == std::string_view::npos ? std::string_view() : user.substr(0, underscore);
+    }
+    return user;
+}
+
 std::string& CHtmlReportWriter::AppendClientVersionTable(std::string& page, std::string_view section) {
     page += FillTemplate(htmltpl::kClientVersionHead, {{"<strClass/>", section}});
     static const RowFiller row(htmltpl::kClientVersionRow);
@@ -203,14 +213,7 @@ std::string& CHtmlReportWriter::AppendClientVersionTable(std::string& page, std:
     std::map<int32_t, std::string> fileTexts;
     std::string userText;
     for (const auto& [key, entry] : Analysis().UserClientVersions) {
-        // The key is "<user>_<version>_<file>" and a CR: the user is everything before the two
-        // last "_", so that a user id holding "_" shows whole.
-        std::string_view user(key);
-        if (!user.empty() && user.back() == '\r') user.remove_suffix(1);
-        for (int cut = 0; cut < 2; ++cut) {
-            const size_t underscore = user.rfind('_');
-            user = underscore == std::string_view::npos ? std::string_view() : user.substr(0, underscore);
-        }
+        const std::string_view user = ClientVersionUser(key);
         auto file = fileTexts.find(entry.first);
         if (file == fileTexts.end()) {
             const char* fileName = GetFileNameByIndex(entry.first);
