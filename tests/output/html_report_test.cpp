@@ -591,3 +591,32 @@ TEST_F(HtmlReportTest, WholeReportKeepsItsBytes) {
     }
     GetHtmlReport().SetPagePieceBytes(0);
 }
+
+// A large client-version table lists every key once, in key order, whatever byte the keys begin
+// with (the table's map is walked in several stretches at once).
+TEST_F(HtmlReportTest, LargeClientVersionTableKeepsKeyOrder) {
+    auto& versions = Analysis().UserClientVersions;
+    versions.clear();
+    const std::string firsts = std::string("\x01 0_azAZ\x7f\xc3\xff", 12) + std::string(1, '\0');
+    for (int i = 0; i < 6000; ++i) {
+        std::string user(1, firsts[static_cast<size_t>(i) % firsts.size()]);
+        user += (i % 7 == 0) ? "" : "u" + std::to_string(i * 7919 % 6000);
+        versions[user + "_" + std::to_string(1100 + i % 3) + "_0\r"] = {0, 0};
+    }
+    versions["_1100_0\r"] = {0, 0};
+    versions[""] = {0, 0};
+    int rank = 0;
+    for (auto& entry : versions) entry.second.second = rank++;
+    CHtmlReportWriter writer;
+    std::string page;
+    writer.AppendClientVersionTable(page, "qn");
+    std::vector<int> seen;
+    const std::string rowEnd = "</B></TD></TR>\r";
+    for (size_t at = page.find(rowEnd); at != std::string::npos; at = page.find(rowEnd, at + 1)) {
+        const size_t start = page.rfind("<B>", at) + 3;
+        seen.push_back(std::stoi(page.substr(start, at - start)));
+    }
+    ASSERT_EQ(seen.size(), versions.size());
+    for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], static_cast<int>(i));
+    versions.clear();
+}
