@@ -6,7 +6,9 @@
 //     InstallHtmlReportHooks();   // once at start-up: state 9 then writes HTML for "Report" 1
 //
 // Pages are growing strings: each starts as a copy of the run's cached header, fragments are
-// appended, and the footer ends it; every line ends with a carriage return alone. Outside values
+// appended, and the footer ends it; every line ends with a carriage return alone. The pages that
+// list every user (the protocol pages and the units' page) hand what they hold to their file in
+// pieces of a megabyte as their tables grow, so that they never stand whole in memory. Outside values
 // (user ids, units, file names, addresses, action names, countries, versions) are HTML-escaped
 // and made valid UTF-8 before they reach a template; link parts are URL-encoded.
 #pragma once
