@@ -11,7 +11,9 @@
 // page: every client user's id and client version, some 40 MB) takes 0.53 to 0.59 s, of which some
 // 0.3 s is the first sort of the run's event log by action and user; step 15 (the units' page,
 // some 55 MB) 0.1 to 0.2 s; step 13 (an hourly chart per action) 0.08 s. What is left is mostly
-// that sort, the charts' drawing and compression, and the kernel's copying of the pages.
+// that sort, the charts' drawing and compression, and the kernel's copying of the pages. Together
+// with the event log that sorts a byte at a time: read alone 2.7 to 2.9 s, the report 0.63 to
+// 0.75 s (step 1 0.31 to 0.35 s), the whole run 1.17 to 1.30 times the read, peak 380 MB.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
