@@ -4,13 +4,16 @@
 // times, the whole run against the read alone (the target is at most 1.3), the MB of pages and
 // pictures written and the time of each report step.
 //
-// Measured on the shared 8-core machine (load 6 to 10), 14 December 2026, 100 files of 30 000
-// lines, 886 557 users: read alone 2.8 to 3.6 s, read and report 4.1 to 4.6 s, the whole run 1.14
-// to 1.47 times the read (runs vary by some 15 %); the report 1.1 to 1.4 s for 105 MB of pages and
-// pictures, peak 337 MB. Step 1 (the main protocol page: every client user's id and client
-// version, some 40 MB) takes 0.6 to 0.7 s, of which 0.27 s is the first sort of the run's event
-// log by action and user; step 15 (the units' page, some 55 MB) 0.3 to 0.4 s; writing the pages
-// runs at some 300 MB/s here.
+// Measured on the shared 8-core machine (load 6 to 15), 14 December 2026, 100 files of 30 000
+// lines, 886 557 users: read alone 3.2 to 3.5 s (runs vary by some 15 %); the report 0.86 to 1.07 s
+// for 105 MB of pages and pictures (1.39 to 1.57 s before large pages were written in pieces),
+// the whole run 1.19 to 1.33 times the read, peak 241 MB (338 MB before). Step 1 (the main protocol
+// page: every client user's id and client version, some 40 MB) takes 0.53 to 0.59 s, of which some
+// 0.3 s is the first sort of the run's event log by action and user; step 15 (the units' page,
+// some 55 MB) 0.1 to 0.2 s; step 13 (an hourly chart per action) 0.08 s. What is left is mostly
+// that sort, the charts' drawing and compression, and the kernel's copying of the pages. Together
+// with the event log that sorts a byte at a time: read alone 2.7 to 2.9 s, the report 0.63 to
+// 0.75 s (step 1 0.31 to 0.35 s), the whole run 1.17 to 1.30 times the read, peak 380 MB.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

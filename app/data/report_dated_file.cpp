@@ -1,8 +1,10 @@
 // The report folder of a run and the writing of one report file (a page, or a picture under
 // "Images/") into it: the ReportFolder setting
 // (or its default under Documents), or with "DOWReport" 1 this run's dated folder, made once per
-// run under a name no earlier report holds. Pages are written whole to a temporary file and
-// renamed over the old page.
+// run under a name no earlier report holds. Pages are written to a temporary file and renamed
+// over the old page when whole.
+#include "data/report_dated_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,17 +53,6 @@ bool IsNameInside(const std::string& name) {
     }
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The report folder of the settings, or <Documents>/Quillane/ZuzIdavuzor/Report; made with its
 // levels. False with the error text when it cannot be made.
 bool EnsureBaseFolder(Preferences& prefs, std::string* base, std::string* error) {
@@ -108,7 +99,58 @@ bool MakeDatedFolder(Preferences& prefs, const std::string& base, std::string* f
 
 }  // namespace
 
-int WriteDatedReportFile(const std::string& fileName, std::string_view page, std::string* folderOut, std::string* error) {
+bool WriteWholeBytes(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+CReportFile::~CReportFile() { Drop(); }
+
+void CReportFile::Drop() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+    fd_ = -1;
+}
+
+bool CReportFile::Open(const std::string& path, std::string* error) {
+    Drop();
+    path_ = path;
+    errno_ = 0;
+    fd_ = CreateSiblingTempFile(path, &temp_);
+    if (fd_ < 0) {
+        if (error) *error = "The report file " + path + " could not be written: " + std::strerror(errno) + ".";
+        return false;
+    }
+    // Reports are documents others may read, as the files they replace were.
+    ::fchmod(fd_, 0644);
+    return true;
+}
+
+void CReportFile::Write(std::string_view bytes) {
+    if (fd_ < 0 || errno_ != 0) return;
+    if (!WriteWholeBytes(fd_, bytes.data(), bytes.size())) errno_ = errno ? errno : EIO;
+}
+
+bool CReportFile::Commit(std::string* error) {
+    if (fd_ < 0) return false;
+    int saved = errno_;
+    if (::close(fd_) != 0 && saved == 0) saved = errno;
+    fd_ = -1;
+    if (saved == 0 && ::rename(temp_.c_str(), path_.c_str()) != 0) saved = errno;
+    if (saved == 0) return true;
+    ::unlink(temp_.c_str());
+    if (error) *error = "The report file " + path_ + " could not be written: " + std::strerror(saved) + ".";
+    return false;
+}
+
+int OpenDatedReportFile(const std::string& fileName, CReportFile* file, std::string* folderOut, std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
     error->clear();
@@ -134,23 +176,16 @@ int WriteDatedReportFile(const std::string& fileName, std::string_view page, std
         *error = "The report file name \"" + fileName + "\" is not a name inside the report folder.";
         return 0;
     }
-    const std::string path = JoinPath(folder, fileName);
-    std::string temp;
-    const int fd = CreateSiblingTempFile(path, &temp);
-    if (fd < 0) {
-        *error = "The report file " + path + " could not be written: " + std::strerror(errno) + ".";
-        return 0;
-    }
-    // Pages are documents others may read, as the files they replace were.
-    ::fchmod(fd, 0644);
-    bool ok = WriteAll(fd, page.data(), page.size());
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        const int saved = errno;
-        ::unlink(temp.c_str());
-        *error = "The report file " + path + " could not be written: " + std::strerror(saved) + ".";
-        return 0;
-    }
-    return 1;
+    if (!file) return 1;
+    return file->Open(JoinPath(folder, fileName), error) ? 1 : 0;
+}
+
+int WriteDatedReportFile(const std::string& fileName, std::string_view page, std::string* folderOut, std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    CReportFile file;
+    if (!OpenDatedReportFile(fileName, &file, folderOut, error)) return 0;
+    if (fileName.empty()) return 1;
+    file.Write(page);
+    return file.Commit(error) ? 1 : 0;
 }

@@ -127,6 +127,8 @@ void CHtmlReportWriter::Reset() {
     unitUsers_.clear();
     loginCountsBuilt_ = false;
     whois_.clear();
+    streamPage_ = nullptr;
+    streamFile_.Drop();
     // The navigation of this report's pages follows the settings of this report.
     LiveReportTables().AllFilesCache.erase("HtmlHeader");
 }
@@ -159,14 +161,47 @@ std::string CHtmlReportWriter::PageName(int entry) {
 
 bool CHtmlReportWriter::WritePage(int entry, std::string&& page) {
     const std::string name = PageName(entry);
-    if (name.empty() || folderFailed_) return false;
-    std::string folder, error;
-    if (!WriteDatedReportFile(name, page, &folder, &error)) {
+    const bool streamed = streamPage_ == &page;
+    streamPage_ = nullptr;
+    if (name.empty() || folderFailed_) {
+        streamFile_.Drop();
+        return false;
+    }
+    std::string folder = streamFolder_, error;
+    bool written = false;
+    if (streamed && streamFile_.IsOpen()) {
+        streamFile_.Write(page);
+        written = streamFile_.Commit(&error);
+    } else {
+        written = WriteDatedReportFile(name, page, &folder, &error) != 0;
+    }
+    if (!written) {
         Fail(error);
         return false;
     }
     if (entry == 1 && app_) app_->SetReportPath(JoinPath(folder, name));
     return true;
+}
+
+void CHtmlReportWriter::StartPage(std::string& page, int entry) {
+    page = GetPageHeader();
+    streamPage_ = nullptr;
+    streamFile_.Drop();
+    const std::string name = PageName(entry);
+    if (name.empty() || folderFailed_) return;
+    // A page whose file cannot be opened grows whole; writing it then notes the failure.
+    std::string error;
+    if (OpenDatedReportFile(name, &streamFile_, &streamFolder_, &error)) streamPage_ = &page;
+}
+
+void CHtmlReportWriter::WritePagePiece(std::string& page) {
+    streamFile_.Write(page);
+    page.clear();
+}
+
+void CHtmlReportWriter::ReservePage(std::string& page, size_t bytes) {
+    if (&page == streamPage_) bytes = std::min(bytes, pagePiece_ + (size_t{1} << 16));
+    page.reserve(page.size() + bytes);
 }
 
 bool CHtmlReportWriter::WritesProtocolPage(const HtmlProtocol& p) const {
@@ -205,6 +240,16 @@ const std::vector<std::vector<int32_t>>& CHtmlReportWriter::LoginCounts() {
     loginCounts_.assign(12, std::vector<int32_t>(users, 0));
     unitUsers_.clear();
     const bool units = WritesOrgUnitPage();
+    // The protocols' flags are single bits: an event counts for the protocols of its set bits.
+    uint32_t protocolBits = 0;
+    int protocolOfBit[32];
+    for (size_t p = 0; p < 12; ++p) {
+        const auto bit = static_cast<uint32_t>(kHtmlProtocols[p].flag);
+        protocolBits |= bit;
+        protocolOfBit[__builtin_ctz(bit)] = static_cast<int>(p);
+    }
+    int32_t* counts[12];
+    for (size_t p = 0; p < 12; ++p) counts[p] = loginCounts_[p].data();
     const int login = d.RunActionTable.Find("Login");
     if (login >= 0) {
         for (int32_t file : d.ActionUserEvents.Files()) {
@@ -212,11 +257,12 @@ const std::vector<std::vector<int32_t>>& CHtmlReportWriter::LoginCounts() {
             d.ActionUserEvents.ForEachList(file, [&](int32_t action, int32_t user, const UserEvent* events, size_t n) {
                 if (action != login || user < 0 || static_cast<size_t>(user) >= users) return;
                 for (size_t e = 0; e < n; ++e) {
-                    if (pairs) pairs->emplace_back(events[e].ouIndex, user);
-                    const int32_t flags = events[e].flags;
-                    for (size_t p = 0; p < 12; ++p) {
-                        const int32_t flag = kHtmlProtocols[p].flag;
-                        if ((flags & flag) == flag) ++loginCounts_[p][static_cast<size_t>(user)];
+                    // A user's logins through one unit in a row make one pair.
+                    if (pairs && (pairs->empty() || pairs->back() != std::make_pair(events[e].ouIndex, user))) {
+                        pairs->emplace_back(events[e].ouIndex, user);
+                    }
+                    for (uint32_t bits = static_cast<uint32_t>(events[e].flags) & protocolBits; bits != 0; bits &= bits - 1) {
+                        ++counts[protocolOfBit[__builtin_ctz(bits)]][user];
                     }
                 }
             });
@@ -361,7 +407,8 @@ int CHtmlReportWriter::WriteIpStatisticsPage() {
 }
 
 int CHtmlReportWriter::WriteOrgUnitPage() {
-    std::string page = GetPageHeader();
+    std::string page;
+    StartPage(page, 26);
     AppendMainTitle(page, "Organizational Unit Report");
     AppendOrgUnitTable(page, "ou");
     AppendPageFooter(page);

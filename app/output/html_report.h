@@ -6,7 +6,9 @@
 //     InstallHtmlReportHooks();   // once at start-up: state 9 then writes HTML for "Report" 1
 //
 // Pages are growing strings: each starts as a copy of the run's cached header, fragments are
-// appended, and the footer ends it; every line ends with a carriage return alone. Outside values
+// appended, and the footer ends it; every line ends with a carriage return alone. The pages that
+// list every user (the protocol pages and the units' page) hand what they hold to their file in
+// pieces of a megabyte as their tables grow, so that they never stand whole in memory. Outside values
 // (user ids, units, file names, addresses, action names, countries, versions) are HTML-escaped
 // and made valid UTF-8 before they reach a template; link parts are URL-encoded.
 #pragma once
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "core/run_display.h"
+#include "data/report_dated_file.h"
 
 class CVozevevaApp;
 
@@ -42,6 +45,10 @@ extern const HtmlProtocol kHtmlProtocols[12];
 const HtmlProtocol* HtmlProtocolOfCode(int code);
 // The chart file of a service code: kind 0 hourly, 1 weekday, 2 month (the chart catalogue's names).
 std::string ServiceChartFile(int code, int kind);
+
+// The user of a client-version key "<user>_<version>_<file>" and a CR: everything before the two
+// last "_", so that a user id holding "_" shows whole ("" when the key has fewer).
+std::string_view ClientVersionUser(std::string_view key);
 
 // The report asset files of the 'PNGf' resources 29125 + i.
 struct ReportAssetRow {
@@ -142,7 +149,20 @@ public:
     // navigation and the access-method rows link, whatever a localisation file lists.
     static std::string PageName(int entry);
     // Writes a finished page under its name into the output folder; false when it failed (noted).
+    // A page begun with StartPage has its last piece written and its file renamed into place.
     bool WritePage(int entry, std::string&& page);
+    // Begins a page that may grow large: `page` becomes a copy of the header, and its file is
+    // opened so that its large tables hand the page to the file in pieces as they grow (a page of a
+    // million users then never stands whole in memory). Without a file the page grows whole.
+    void StartPage(std::string& page, int entry);
+    // Writes out and empties the page begun with StartPage once it holds a piece's worth.
+    void FlushLargePage(std::string& page) {
+        if (&page == streamPage_ && page.size() >= pagePiece_) WritePagePiece(page);
+    }
+    // The size of those pieces (0: the usual megabyte); tests make it small.
+    void SetPagePieceBytes(size_t bytes) { pagePiece_ = bytes > 0 ? bytes : kPagePiece; }
+    // Room for `bytes` more in a page: a page written in pieces needs no more than a piece.
+    void ReservePage(std::string& page, size_t bytes);
     // Whether this report writes a protocol's page, and the units' page.
     bool WritesProtocolPage(const HtmlProtocol& p) const;
     bool WritesOrgUnitPage() const;
@@ -150,6 +170,8 @@ public:
     const std::string& ProgramImageFolder() const { return programImages_; }
 
 private:
+    static constexpr size_t kPagePiece = size_t{1} << 20;
+    void WritePagePiece(std::string& page);
     int WriteProtocolPage(int index);
     std::string& AppendPeriodSections(std::string& page, int code);
     int WritePeriodPage(int kind);
@@ -176,6 +198,11 @@ private:
     std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> unitUsers_;
     std::string programImages_;
     std::string programImagesUrl_;
+    // The page begun with StartPage, its file and the folder it went to.
+    std::string* streamPage_ = nullptr;
+    size_t pagePiece_ = kPagePiece;
+    CReportFile streamFile_;
+    std::string streamFolder_;
     std::string whois_;
 };
 

@@ -152,7 +152,7 @@ std::string& CHtmlReportWriter::AppendOrgUnitTable(std::string& page, std::strin
         // (unit, user) pairs of the file's logins, each once, by unit and then by user.
         const std::vector<std::pair<int32_t, int32_t>>& pairs = UnitUsersOf(file);
         const std::string fileText = CellValue(name);
-        page.reserve(page.size() + pairs.size() * (std::string_view(htmltpl::kOuRow).size() + fileText.size() + 32));
+        ReservePage(page, pairs.size() * (std::string_view(htmltpl::kOuRow).size() + fileText.size() + 32));
         for (size_t i = 0; i < pairs.size();) {
             const int32_t unit = pairs[i].first;
             const std::string unitName =
@@ -160,14 +160,33 @@ std::string& CHtmlReportWriter::AppendOrgUnitTable(std::string& page, std::strin
             const std::string id = std::to_string(++n);
             AppendSubTitleWithImageClass(page, unitName, unitName, id);
             page += FillTemplate(htmltpl::kOuHead, {{"<strClass/>", id}});
-            const std::string unitText = CellValue(unitName);
+            // File and unit stand the same in every row of the unit: the row up to the user is
+            // made once.
             static const RowFiller row(htmltpl::kOuRow);
-            std::string userText;
-            for (; i < pairs.size() && pairs[i].first == unit; ++i) {
+            const std::string unitText = CellValue(unitName);
+            const std::string head = row.Piece(0) + fileText + row.Piece(1) + unitText + row.Piece(2);
+            const std::string& tail = row.Piece(3);
+            const CKeyedTable& ids = d.UserIdTable;
+            const int32_t users = ids.GetCount();
+            size_t end = i;
+            while (end < pairs.size() && pairs[end].first == unit) ++end;
+            for (; i < end; ++i) {
+                // The ids of a unit's users lie apart in memory: ask for a later row's id early.
+                constexpr size_t kAhead = 16;
+                if (i + kAhead < end) {
+                    const int32_t later = pairs[i + kAhead].second;
+                    if (later >= 0 && later < users) __builtin_prefetch(&ids.KeyAt(later));
+                }
                 const int32_t user = pairs[i].second;
-                userText.clear();
-                if (user >= 0 && user < d.UserIdTable.GetCount()) AppendHtmlValue(userText, d.UserIdTable.KeyAt(user));
-                row.Append(page, {fileText, unitText, userText});
+                page += head;
+                const std::string& id = ids.KeyAt(user);  // "" outside the table
+                if (id.empty()) {
+                    page += "&nbsp;";
+                } else {
+                    AppendHtmlValue(page, id);
+                }
+                page += tail;
+                FlushLargePage(page);
             }
             page += htmltpl::kOuEnd;
         }
@@ -182,14 +201,14 @@ namespace {
 
 // Appends the users with a count above 0, three to a row; a row the list ends in is filled with
 // non-breaking spaces. Rows are built in place: a run may have a million users.
-void AppendUsersThreeToARow(std::string& page, const std::vector<int32_t>& counts) {
+void AppendUsersThreeToARow(CHtmlReportWriter& writer, std::string& page, const std::vector<int32_t>& counts) {
     static const std::vector<std::string> pieces = SplitTemplate(htmltpl::kUserIdRow, "<strUserID/>");
     const CKeyedTable& ids = Analysis().UserIdTable;
     // Room for the rows at once: a page of a million users grows without copying itself over.
     size_t listed = 0;
     for (int32_t count : counts) listed += count > 0 ? 1 : 0;
-    page.reserve(page.size() + listed / 3 * (pieces[0].size() + pieces[1].size() + pieces[2].size() + pieces[3].size()) +
-                 listed * 16 + 1024);
+    writer.ReservePage(page, listed / 3 * (pieces[0].size() + pieces[1].size() + pieces[2].size() + pieces[3].size()) +
+                                 listed * 16 + 1024);
     int inRow = 0;
     for (size_t user = 0; user < counts.size(); ++user) {
         if (counts[user] <= 0) continue;
@@ -203,6 +222,7 @@ void AppendUsersThreeToARow(std::string& page, const std::vector<int32_t>& count
         if (++inRow == 3) {
             page += pieces[3];
             inRow = 0;
+            writer.FlushLargePage(page);
         }
     }
     if (inRow > 0) {
@@ -220,7 +240,7 @@ std::string& CHtmlReportWriter::AppendUserIdTable(std::string& page, int32_t fla
     if (Analysis().ActionUserEvents.Size() == 0 || GetPreferences().GetInt(pref::UsersDailyActivity) == 0) return page;
     page += FillTemplate(htmltpl::kUserIdHead, {{"<strClass/>", section}});
     const int p = ProtocolOfFlag(flag);
-    if (p >= 0) AppendUsersThreeToARow(page, LoginCounts()[static_cast<size_t>(p)]);
+    if (p >= 0) AppendUsersThreeToARow(*this, page, LoginCounts()[static_cast<size_t>(p)]);
     return page += htmltpl::kUserIdEnd;
 }
 
@@ -228,7 +248,7 @@ std::string& CHtmlReportWriter::AppendUserIdTablePlain(std::string& page, int32_
     if (Analysis().ActionUserEvents.Size() == 0 || GetPreferences().GetInt(pref::UsersDailyActivity) == 0) return page;
     page += htmltpl::kUserIdPlainHead;
     const int p = ProtocolOfFlag(flag);
-    if (p >= 0) AppendUsersThreeToARow(page, LoginCounts()[static_cast<size_t>(p)]);
+    if (p >= 0) AppendUsersThreeToARow(*this, page, LoginCounts()[static_cast<size_t>(p)]);
     return page += htmltpl::kUserIdPlainEnd;
 }
 

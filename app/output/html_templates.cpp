@@ -564,6 +564,11 @@ RowFiller::RowFiller(std::string_view tpl) {
     pieces_.emplace_back(tpl.substr(from));
 }
 
+const std::string& RowFiller::Piece(size_t i) const {
+    static const std::string kNone;
+    return i < pieces_.size() ? pieces_[i] : kNone;
+}
+
 void RowFiller::Append(std::string& out, std::initializer_list<std::string_view> values) const {
     auto value = values.begin();
     for (size_t i = 0; i < pieces_.size(); ++i) {

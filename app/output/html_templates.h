@@ -120,6 +120,8 @@ public:
     explicit RowFiller(std::string_view tpl);
     void Append(std::string& out, std::initializer_list<std::string_view> values) const;
     size_t Slots() const { return pieces_.size() - 1; }
+    // The text before slot `i` (i == Slots(): after the last); "" outside.
+    const std::string& Piece(size_t i) const;
 
 private:
     std::vector<std::string> pieces_;

@@ -11,6 +11,7 @@
 #include "core/preferences.h"
 #include "core/status_texts.h"
 #include "core/vozeveva_app.h"
+#include "data/report_dated_file.h"
 #include "platform/os/folders.h"
 #include "platform/os/regular_file.h"
 #include "runtime/debuglog.h"
@@ -45,17 +46,6 @@ bool IsPlainFileName(const std::string& name) {
     if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
     for (char c : name) {
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
     }
     return true;
 }
@@ -115,7 +105,7 @@ CTextReportFile& CTextReportFile::Line(std::string_view text) {
 
 bool CTextReportFile::Flush() {
     if (fd_ < 0) return false;
-    if (!failed_ && !buffer_.empty() && !WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+    if (!failed_ && !buffer_.empty() && !WriteWholeBytes(fd_, buffer_.data(), buffer_.size())) failed_ = true;
     buffer_.clear();
     return !failed_;
 }

@@ -7,6 +7,7 @@
 #include "core/analysis_data.h"
 #include "core/code_tables.h"
 #include "core/vozeveva_app.h"
+#include "output/html_report.h"
 #include "output/text_report.h"
 #include "runtime/services/settings.h"
 #include "runtime/time/dates.h"
@@ -240,14 +241,7 @@ CTextReportFile& CTextReportWriter::WriteClientVersions(CTextReportFile& out) {
     WriteSubTitle(out, "Quillane Client Version");
     out.Line("FileName\t\t\tUserID\t\t\tQNClient Version").Line(Repeat('-', 72));
     for (const auto& [key, entry] : Analysis().UserClientVersions) {
-        // The key is "<user>_<version>_<file>" and a CR: the user is everything before the "_" that
-        // precedes the version, so a user id with "_" in it shows whole.
-        std::string_view user(key);
-        if (!user.empty() && user.back() == '\r') user.remove_suffix(1);
-        for (int cut = 0; cut < 2; ++cut) {
-            const size_t underscore = user.rfind('_');
-            user = underscore == std::string_view::npos ? std::string_view() : user.substr(0, underscore);
-        }
+        const std::string_view user = ClientVersionUser(key);
         const char* fileName = GetFileNameByIndex(entry.first);
         std::string line(fileName ? fileName : "");
         line += "\t\t\t";

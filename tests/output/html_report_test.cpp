@@ -532,3 +532,91 @@ TEST_F(HtmlReportTest, NoUnitCollectedMeansNoUnitPageAndNoLinkToIt) {
     EXPECT_NE(Page("index.html").find("\"ipactivity.html\""), std::string::npos);
     ExpectSoundPages(report_);
 }
+
+// The pages of a whole report keep their bytes: the size and an FNV-1a hash of every page of a run
+// over the fixture logs and a generated one (users, units, addresses, client versions), all
+// switches on, at the fixed clock; once with pages written whole and once with large pages handed
+// to their files in pieces of a few bytes, which must not change a byte.
+TEST_F(HtmlReportTest, WholeReportKeepsItsBytes) {
+    CopyFixture();
+    Write("c.log", qntest::ReadFileBytes(qntest::FixturePath("report_bytes/c.log")));
+    for (size_t s : kProtocolSwitches) SetSwitch(s);
+    SetSwitch(pref::FrequentUsers, 10);
+    struct PageBytes {
+        const char* name;
+        size_t size;
+        uint64_t hash;
+    };
+    const PageBytes expected[] = {
+        {"cifs.html", 15142, 0xdcabd9f4221a70b3ull},
+        {"control.html", 118429, 0x74258a043097b1c3ull},
+        {"finger.html", 15146, 0x16ec7c526a3b8743ull},
+        {"ftp.html", 15128, 0xb923954ac52f7b0eull},
+        {"gateway.html", 15299, 0x5a3af7d611888113ull},
+        {"hourlylogins.html", 25988, 0x1859158ef2bc8ceeull},
+        {"http.html", 15138, 0xf8255c2d49803206ull},
+        {"imap4.html", 15283, 0x90f973ff37cdc010ull},
+        {"index.html", 18415, 0x1e981baabafe3700ull},
+        {"ipactivity.html", 9748, 0xa7c0da5b8fe65843ull},
+        {"ldap.html", 14998, 0xd29663e8c119850eull},
+        {"nntp.html", 14998, 0xfb8ea802845ce738ull},
+        {"orgunit.html", 23934, 0xb0fbdf220ab09883ull},
+        {"pop3.html", 15137, 0x37e4a4115c008c75ull},
+        {"quillane.html", 24408, 0x4feb3ef534284a27ull},
+        {"smtp.html", 14998, 0x629829522b06ac0cull},
+        {"useractivity.html", 16769, 0x73eabc935163a4efull},
+        {"voice.html", 15143, 0xfcf750daf272610eull},
+        {"weeklylogins.html", 19645, 0x097ca00ebb7b2144ull},
+        {"yearlylogins.html", 21518, 0xfa0328cbdbbbd511ull},
+    };
+    std::set<std::string> listed;
+    for (const PageBytes& e : expected) listed.insert(e.name);
+    for (size_t piece : {size_t{0}, size_t{1}, size_t{100}}) {
+        SCOPED_TRACE(piece);
+        GetHtmlReport().SetPagePieceBytes(piece);
+        ASSERT_TRUE(RunFolder());
+        ASSERT_EQ(app_.RunExitStatus(), 0);
+        std::set<std::string> pages;
+        for (const std::string& name : FilesIn(report_)) {
+            if (name.size() > 5 && name.substr(name.size() - 5) == ".html") pages.insert(name);
+        }
+        EXPECT_EQ(pages, listed);
+        for (const PageBytes& e : expected) {
+            const std::string page = Page(e.name);
+            uint64_t hash = 14695981039346656037ull;
+            for (unsigned char c : page) hash = (hash ^ c) * 1099511628211ull;
+            EXPECT_EQ(page.size(), e.size) << e.name;
+            EXPECT_EQ(hash, e.hash) << e.name;
+        }
+    }
+    GetHtmlReport().SetPagePieceBytes(0);
+}
+
+// A large client-version table lists every key once, in key order, whatever byte the keys begin
+// with (the table's map is walked in several stretches at once).
+TEST_F(HtmlReportTest, LargeClientVersionTableKeepsKeyOrder) {
+    auto& versions = Analysis().UserClientVersions;
+    versions.clear();
+    const std::string firsts = std::string("\x01 0_azAZ\x7f\xc3\xff", 12) + std::string(1, '\0');
+    for (int i = 0; i < 6000; ++i) {
+        std::string user(1, firsts[static_cast<size_t>(i) % firsts.size()]);
+        user += (i % 7 == 0) ? "" : "u" + std::to_string(i * 7919 % 6000);
+        versions[user + "_" + std::to_string(1100 + i % 3) + "_0\r"] = {0, 0};
+    }
+    versions["_1100_0\r"] = {0, 0};
+    versions[""] = {0, 0};
+    int rank = 0;
+    for (auto& entry : versions) entry.second.second = rank++;
+    CHtmlReportWriter writer;
+    std::string page;
+    writer.AppendClientVersionTable(page, "qn");
+    std::vector<int> seen;
+    const std::string rowEnd = "</B></TD></TR>\r";
+    for (size_t at = page.find(rowEnd); at != std::string::npos; at = page.find(rowEnd, at + 1)) {
+        const size_t start = page.rfind("<B>", at) + 3;
+        seen.push_back(std::stoi(page.substr(start, at - start)));
+    }
+    ASSERT_EQ(seen.size(), versions.size());
+    for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], static_cast<int>(i));
+    versions.clear();
+}

@@ -1,0 +1,44 @@
+// One report file written in pieces: the bytes go to a temporary file beside the file's path and
+// the file is renamed into place only when whole, so a reader never sees half a report. The HTML
+// pages (through WriteDatedReportFile or piece by piece while a large page grows) and the text
+// reports write through it.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Writes all `size` bytes to `fd`, again after an interrupted or partial write; false on error.
+bool WriteWholeBytes(int fd, const char* data, size_t size);
+
+class CReportFile {
+public:
+    CReportFile() = default;
+    // A file never committed is removed: the old report stays.
+    ~CReportFile();
+    CReportFile(const CReportFile&) = delete;
+    CReportFile& operator=(const CReportFile&) = delete;
+
+    // Creates the temporary file beside `path` (dropping a file left open); false with the error
+    // text when it cannot be made.
+    bool Open(const std::string& path, std::string* error);
+    bool IsOpen() const { return fd_ >= 0; }
+    // Appends bytes; after a failed write the file only waits to be dropped.
+    void Write(std::string_view bytes);
+    // Closes and renames into place; false with the error text when a write, the close or the
+    // rename failed (the temporary file is then removed).
+    bool Commit(std::string* error);
+    // Removes the temporary file of an open file.
+    void Drop();
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+    int errno_ = 0;
+};
+
+// Opens `fileName` (such as "index.html" or "Images/x.png") in this run's report folder, resolved
+// as WriteDatedReportFile does; an empty name only makes the folder and opens nothing. 1 when
+// done, 0 with `error` set; `folder` gets the folder used.
+int OpenDatedReportFile(const std::string& fileName, CReportFile* file, std::string* folder, std::string* error);
