@@ -318,7 +318,9 @@ TEST_F(GlobalPrefs, BarSettingsSurviveTheNextStart) {
     EXPECT_EQ(v, 1);
     ASSERT_EQ(GetGlobalPrefs()->GetLong(kPrefStatusBarShown, 0, &v), 1);
     EXPECT_EQ(v, 1);
-    RecordBarCommand(655);  // hide the tool bar
+    // Hiding the tool bar from the frame's menu is what the next start remembers.
+    ASSERT_NE(app->GetFrameWindow(), nullptr);
+    app->GetFrameWindow()->DoCommand(655);
     delete app;
     app = nullptr;
     EXPECT_EQ(GetGlobalPrefs(), nullptr);
