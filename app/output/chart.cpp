@@ -205,7 +205,9 @@ bool CChart::SavePng(gdImagePtr im, const char* fileName) {
             AppendPathName(&path, name.c_str());
             AppendPathName(&part, ("." + name + ".part").c_str());
             int size = 0;
-            void* bytes = gdImagePngPtr(im, &size);
+            // A report writes some eighty charts: the fastest compression keeps them small enough
+            // and takes a fraction of the default level's time.
+            void* bytes = gdImagePngPtrEx(im, &size, 1);
             const int fd = bytes ? ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
             if (fd >= 0) {
                 const ssize_t n = ::write(fd, bytes, static_cast<size_t>(size));
