@@ -7,6 +7,18 @@
 
 #include "fields/text_fields.h"
 
+// The rows of a button's property table after its class row, for CButton and its subclasses.
+#define QN_BUTTON_ROWS(Class)                                                                   \
+    QN_BOX_PROPERTY_ROWS(Class), {"h", propTextHandle, QN_PROPERTY_OFFSET(Class, h_), 0, 9},   \
+        {"MaxChars", propLong, QN_PROPERTY_OFFSET(Class, maxChars_), 0, 26},                   \
+        {"ResourceID", propShort, QN_PROPERTY_OFFSET(Class, resourceId_), 0, 12},              \
+        {"HelpID", propLong, QN_PROPERTY_OFFSET(Class, helpId_), 0, 90},                       \
+        {"AutoRepeat", propShort, QN_PROPERTY_OFFSET(Class, autoRepeat_), 0, 100},             \
+        {"DefaultBtn", propShort, QN_PROPERTY_OFFSET(Class, defaultBtn_), 0, 101},             \
+        {"BtnTextPosition", propShort, QN_PROPERTY_OFFSET(Class, btnTextPosition_), 0, 106},   \
+        {"UserLong", propLong, QN_PROPERTY_OFFSET(Class, userLong_), 0, 81},                   \
+        {"TBBOptions", propLong, QN_PROPERTY_OFFSET(Class, tbbOptions_), 0, 125}
+
 class CButton : public CStringField {
 public:
     CButton();

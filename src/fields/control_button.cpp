@@ -20,23 +20,11 @@
 
 namespace {
 
-// The rows of CButton's table, in its order, for the two subclasses' tables.
-#define QN_CONTROL_BUTTON_BASE_ROWS(Class)                                                    \
-    QN_BOX_PROPERTY_ROWS(Class), {"h", propTextHandle, QN_PROPERTY_OFFSET(Class, h_), 0, 9}, \
-        {"MaxChars", propLong, QN_PROPERTY_OFFSET(Class, maxChars_), 0, 26},                 \
-        {"ResourceID", propShort, QN_PROPERTY_OFFSET(Class, resourceId_), 0, 12},            \
-        {"HelpID", propLong, QN_PROPERTY_OFFSET(Class, helpId_), 0, 90},                     \
-        {"AutoRepeat", propShort, QN_PROPERTY_OFFSET(Class, autoRepeat_), 0, 100},           \
-        {"DefaultBtn", propShort, QN_PROPERTY_OFFSET(Class, defaultBtn_), 0, 101},           \
-        {"BtnTextPosition", propShort, QN_PROPERTY_OFFSET(Class, btnTextPosition_), 0, 106}, \
-        {"UserLong", propLong, QN_PROPERTY_OFFSET(Class, userLong_), 0, 81},                 \
-        {"TBBOptions", propLong, QN_PROPERTY_OFFSET(Class, tbbOptions_), 0, 125}
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const PropertyTableEntry kControlButtonTable[] = {
     {"CControlButton", propCString, 0, 0, 108},
-    QN_CONTROL_BUTTON_BASE_ROWS(CControlButton),
+    QN_BUTTON_ROWS(CControlButton),
     {"WrapAtEnd", propShort, QN_PROPERTY_OFFSET(CControlButton, wrapAtEnd_), 0, 39},
     {"IDToSet", propShort, QN_PROPERTY_OFFSET(CControlButton, idToSet_), 0, 123},
     {"hBtnTxtAndIDs", propTextHandle, QN_PROPERTY_OFFSET(CControlButton, hBtnTxtAndIDs_), 0, 10},
@@ -45,7 +33,7 @@ const PropertyTableEntry kControlButtonTable[] = {
 };
 const PropertyTableEntry kDropDownTable[] = {
     {"ButtonDropDown", propCString, 0, 0, 106},
-    QN_CONTROL_BUTTON_BASE_ROWS(ButtonDropDown),
+    QN_BUTTON_ROWS(ButtonDropDown),
     {"DropDownMenuID", propShort, QN_PROPERTY_OFFSET(ButtonDropDown, dropDownMenuId_), 0, 121},
     {"UseAsCommand", propShort, QN_PROPERTY_OFFSET(ButtonDropDown, useAsCommand_), 0, 126},
     {"", 0, 0, 0, 0},

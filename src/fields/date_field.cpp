@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fields/choice_rows.h"
+#include "fields/choice_field.h"
 #include "graphics/drawing/drawing_shapes.h"
 #include "graphics/drawing/drawing_text.h"
 #include "graphics/drawing/theme_state.h"
@@ -22,7 +22,7 @@ namespace {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 #define QN_DATE_ROWS(Class)                                                                    \
-    QN_CHOICE_FIELD_ROWS(Class),                                                               \
+    QN_CHOICE_PROPERTY_ROWS(Class),                                                               \
     {"Format", propShort, QN_PROPERTY_OFFSET(Class, format_), 0, 91},                          \
     {"IncludeTime", propShort, QN_PROPERTY_OFFSET(Class, includeTime_), 0, 95},                \
     {"AllowNoTime", propShort, QN_PROPERTY_OFFSET(Class, allowNoTime_), 0, 96},                \

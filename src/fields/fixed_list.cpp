@@ -22,17 +22,6 @@ namespace {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#define QN_FIXED_LIST_ROWS(Class)                                                                 \
-    QN_BOX_PROPERTY_ROWS(Class),                                                                  \
-    {"ChildType", propShort, QN_PROPERTY_OFFSET(Class, childType_), 0, 4},                        \
-    {"Width", propShort, QN_PROPERTY_OFFSET(Class, width_), 0, 5},                                \
-    {"Height", propShort, QN_PROPERTY_OFFSET(Class, height_), 0, 6},                              \
-    {"hOffset", propShort, QN_PROPERTY_OFFSET(Class, hOffset_), 0, 7},                            \
-    {"vOffset", propShort, QN_PROPERTY_OFFSET(Class, vOffset_), 0, 8},                            \
-    {"hEnums", propTextHandle, QN_PROPERTY_OFFSET(Class, hEnums_), 0, 10},                        \
-    {"hBackText", propTextHandle, QN_PROPERTY_OFFSET(Class, hBackText_), 0, 9},                   \
-    {"BackgroundTextClr", propLong, QN_PROPERTY_OFFSET(Class, backgroundTextClr_), 0, 108},       \
-    {"BackgroundFontSize", propShort, QN_PROPERTY_OFFSET(Class, backgroundFontSize_), 0, 109}
 
 const PropertyTableEntry kFixedListTable[] = {
     {"CFixedList", propCString, 0, 0, 37},

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fields/choice_rows.h"
+#include "fields/choice_field.h"
 #include "graphics/drawing/drawing_text.h"
 #include "runtime/services/settings.h"
 #include "runtime/textops/number_format.h"
@@ -16,7 +16,7 @@ namespace {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const PropertyTableEntry kPeriodTable[] = {
     {"CPeriod", propCString, 0, 0, 30},
-    QN_CHOICE_FIELD_ROWS(CPeriod),
+    QN_CHOICE_PROPERTY_ROWS(CPeriod),
     {"DefTimeUnits", propByte, QN_PROPERTY_OFFSET(CPeriod, defTimeUnits_), 0, 97},
     {"DisplayUnits", propLong, QN_PROPERTY_OFFSET(CPeriod, displayUnits_), 0, 98},
     {"HideChoices", propShort, QN_PROPERTY_OFFSET(CPeriod, hideChoices_), 0, 92},
