@@ -2,6 +2,7 @@
 #include "data/report_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,17 @@ void AppendFormat(std::string& out, const char* format, ...) {
         out.resize(old + static_cast<size_t>(n));
     }
     va_end(copy);
+}
+
+void AppendCText(std::string& out, std::string_view text) {
+    const void* nul = std::memchr(text.data(), '\0', text.size());
+    out.append(text.data(), nul ? static_cast<size_t>(static_cast<const char*>(nul) - text.data()) : text.size());
+}
+
+void AppendDecimal(std::string& out, int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
 }
 
 const std::string& KeyText(const CKeyedTable* table, int32_t index) {
