@@ -21,9 +21,10 @@ CountryLookupProc gCountryLookup = nullptr;
 template <typename Add>
 void CountMatchingLogins(const AnalysisDataSet& ds, int32_t fileIndex, int32_t mask, Add add) {
     if (mask <= 0) return;
-    for (const UserLoginFlags& entry : LoginFlagsOf(ds, fileIndex)) {
+    const FileLoginFlags& file = LoginFlagsOf(ds, fileIndex);
+    for (const UserLoginFlags& entry : file.users) {
         int64_t n = 0;
-        for (const auto& [flags, count] : entry.flagCounts) {
+        for (const auto& [flags, count] : file.CountsOf(entry)) {
             if ((flags & mask) == mask) n += count;
         }
         if (n > 0) add(entry.user, n);

@@ -94,26 +94,26 @@ ProtocolSlots SlotsOf(int32_t protocolIndex) {
     return {run[0], run[1], FileCountSlotOfKind(protocolIndex), FileBlockOfKind(protocolIndex)};
 }
 
-const std::vector<UserLoginFlags>& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex) {
+const FileLoginFlags& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex) {
     auto found = ds.side->LoginFlags.find(fileIndex);
     if (found != ds.side->LoginFlags.end()) return found->second;
-    std::vector<UserLoginFlags>& list = ds.side->LoginFlags[fileIndex];
+    FileLoginFlags& list = ds.side->LoginFlags[fileIndex];
     const int login = ds.runActions->Find("Login");
     if (login < 0) return list;
     // One walk of the file's lists; only the login lists are looked into.
     ds.userEvents->ForEachList(fileIndex, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
         if (action != login) return;
-        UserLoginFlags entry{user, {}};
+        const size_t first = list.flagCounts.size();
         for (size_t i = 0; i < count; ++i) {
-            auto it = std::find_if(entry.flagCounts.begin(), entry.flagCounts.end(),
+            auto it = std::find_if(list.flagCounts.begin() + static_cast<ptrdiff_t>(first), list.flagCounts.end(),
                                    [&](const auto& fc) { return fc.first == events[i].flags; });
-            if (it == entry.flagCounts.end()) {
-                entry.flagCounts.emplace_back(events[i].flags, 1);
+            if (it == list.flagCounts.end()) {
+                list.flagCounts.emplace_back(events[i].flags, 1);
             } else {
                 ++it->second;
             }
         }
-        list.push_back(std::move(entry));
+        list.users.push_back({user, static_cast<uint32_t>(first), static_cast<uint32_t>(list.flagCounts.size() - first)});
     });
     return list;
 }

@@ -41,7 +41,7 @@ struct ProtocolSlots {
 ProtocolSlots SlotsOf(int32_t protocolIndex);
 
 // Users' login flag counts of one file, made with one walk of its events and kept.
-const std::vector<UserLoginFlags>& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex);
+const FileLoginFlags& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex);
 
 // Rows held in one text: each row a span of it.
 class RowSet {
