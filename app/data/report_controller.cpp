@@ -364,35 +364,36 @@ TextTable CReportController::BuildIpActivityTable(AnalysisDataSet& ds, const std
 
 void CReportController::CountFileCountries(AnalysisDataSet& ds) {
     if (ds.ipAddresses->GetCount() == 0) return;
+    for (const auto& entry : *ds.inputFileNames) {
+        if (auto* counts = FileCountryCountsOf(ds, entry.first)) counts->clear();
+    }
+    if (!gCountryLookup) return;
     // Most addresses turn up in many files: each is looked up once, its country code kept as an
-    // index into `codes` (-1 none, -2 not yet looked up), and the files count by that index.
-    std::vector<int32_t> codeOf(static_cast<size_t>(ds.ipAddresses->GetCount()), -2);
+    // index into `codes` (-1 none), and the files count by that index. Without a country for any
+    // address (no country data) the files' events need no walk.
+    const size_t addresses = static_cast<size_t>(ds.ipAddresses->GetCount());
+    std::vector<int32_t> codeOf(addresses, -1);
     std::vector<std::string> codes;
     std::map<std::string, int32_t> codeIndex;
+    std::string code, country;
+    for (size_t ip = 0; ip < addresses; ++ip) {
+        code.clear();
+        country.clear();
+        if (!gCountryLookup(ds.ipAddresses->KeyAt(static_cast<int>(ip)), &code, &country)) continue;
+        auto [it, added] = codeIndex.emplace(code, static_cast<int32_t>(codes.size()));
+        if (added) codes.push_back(code);
+        codeOf[ip] = it->second;
+    }
+    if (codes.empty()) return;
     std::vector<int32_t> perCode;
     std::vector<uint8_t> marks;
-    std::string code, country;
     for (const auto& entry : *ds.inputFileNames) {
         std::map<std::string, int32_t>* counts = FileCountryCountsOf(ds, entry.first);
         if (!counts) continue;
-        counts->clear();
-        if (!gCountryLookup) continue;
         perCode.assign(codes.size(), 0);
         for (int32_t ip : FileAddresses(ds, entry.first, marks)) {
-            int32_t& c = codeOf[static_cast<size_t>(ip)];
-            if (c == -2) {
-                code.clear();
-                country.clear();
-                c = -1;
-                if (gCountryLookup(KeyText(ds.ipAddresses, ip), &code, &country)) {
-                    auto [it, added] = codeIndex.emplace(code, static_cast<int32_t>(codes.size()));
-                    if (added) codes.push_back(code);
-                    c = it->second;
-                }
-            }
-            if (c < 0) continue;
-            if (static_cast<size_t>(c) >= perCode.size()) perCode.resize(codes.size(), 0);
-            ++perCode[static_cast<size_t>(c)];
+            const int32_t c = codeOf[static_cast<size_t>(ip)];
+            if (c >= 0) ++perCode[static_cast<size_t>(c)];
         }
         for (size_t k = 0; k < perCode.size(); ++k) {
             if (perCode[k] > 0) (*counts)[codes[k]] = perCode[k];
