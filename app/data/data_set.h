@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,19 @@
 #include "data/qnl_format.h"
 
 // One user's login events of one file, as counts per distinct flag word: every protocol's count
-// comes from these without another walk of the events.
+// comes from these without another walk of the events. The user's counts are a run of its file's
+// list, not a list of their own: a file has a small list for each of many users.
 struct UserLoginFlags {
     int32_t user;
-    std::vector<std::pair<int32_t, int32_t>> flagCounts;
+    uint32_t first;
+    uint32_t count;
+};
+struct FileLoginFlags {
+    std::vector<UserLoginFlags> users;                    // ascending user order
+    std::vector<std::pair<int32_t, int32_t>> flagCounts;  // (flag word, login events)
+    std::span<const std::pair<int32_t, int32_t>> CountsOf(const UserLoginFlags& u) const {
+        return {flagCounts.data() + u.first, u.count};
+    }
 };
 
 // What the report side keeps of an analysis beside the core's tables.
@@ -34,7 +44,7 @@ struct ReportSideTables {
     std::vector<std::map<std::string, std::string>> FileTextCache;
     std::map<std::string, std::string> AllFilesCache;
     // Per file, its users' login flag counts in ascending user order (made on first use).
-    std::map<int32_t, std::vector<UserLoginFlags>> LoginFlags;
+    std::map<int32_t, FileLoginFlags> LoginFlags;
     void Clear();
 };
 

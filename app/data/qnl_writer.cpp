@@ -67,9 +67,11 @@ void AddTable(FourCC type, int32_t id, TextTable table) {
 
 // The per-file tables of one protocol step under each file index, then under -1.
 void WriteProtocolStep(AnalysisDataSet& ds, const qnl::ProtocolTable& p, bool clientTables) {
+    TextTable allFiles;
+    std::vector<TextTable> logins = CReportController::BuildFrequentUsersTables(ds, p.mask, p.index, &allFiles);
     int32_t i = 0;
     for (const auto& entry : *ds.inputFileNames) {
-        AddTable(p.type, i, CReportController::BuildUserLoginsTable(ds, entry.second, p.mask, p.index));
+        AddTable(p.type, i, std::move(logins[static_cast<size_t>(i)]));
         if (clientTables) {
             AddTable(qnl::kQnli, i, CReportController::BuildUserIdClientCounts(ds, entry.second));
             AddTable(qnl::kQnlc, i, CReportController::BuildClientCounts(ds, entry.second));
@@ -77,7 +79,7 @@ void WriteProtocolStep(AnalysisDataSet& ds, const qnl::ProtocolTable& p, bool cl
         ++i;
     }
     if (ds.inputFileNames->size() > 1) {
-        AddTable(p.type, -1, CReportController::BuildUserLoginsTable(ds, kAllFiles, p.mask, p.index));
+        AddTable(p.type, -1, std::move(allFiles));
         if (clientTables) {
             AddTable(qnl::kQnli, -1, CReportController::BuildUserIdClientCounts(ds, kAllFiles));
             AddTable(qnl::kQnlc, -1, CReportController::BuildClientCounts(ds, kAllFiles));
@@ -166,8 +168,8 @@ bool DoStep(AnalysisDataSet& ds, int step) {
                 return false;
             }
             image.Add(qnl::kQNip, 0, WriteNameList(*ds.ipAddresses));
-            // Building every file's IP rows fills the per-file country counts the shares need.
-            for (const auto& entry : *ds.inputFileNames) CReportController::BuildIpActivityTable(ds, entry.second);
+            // The shares need every file's country counts (the file IP tables' by-product).
+            CReportController::CountFileCountries(ds);
             std::vector<std::map<std::string, int32_t>> counts = ds.side->FileCountryCounts;
             counts.resize(ds.inputFileNames->size());
             ComputeCountryShares(counts, ds.side->RunCountryShares, ds.side->FileCountryShares);

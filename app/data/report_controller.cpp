@@ -21,9 +21,10 @@ CountryLookupProc gCountryLookup = nullptr;
 template <typename Add>
 void CountMatchingLogins(const AnalysisDataSet& ds, int32_t fileIndex, int32_t mask, Add add) {
     if (mask <= 0) return;
-    for (const UserLoginFlags& entry : LoginFlagsOf(ds, fileIndex)) {
+    const FileLoginFlags& file = LoginFlagsOf(ds, fileIndex);
+    for (const UserLoginFlags& entry : file.users) {
         int64_t n = 0;
-        for (const auto& [flags, count] : entry.flagCounts) {
+        for (const auto& [flags, count] : file.CountsOf(entry)) {
             if ((flags & mask) == mask) n += count;
         }
         if (n > 0) add(entry.user, n);
@@ -67,6 +68,32 @@ void FrequentRows(const AnalysisDataSet& ds, const std::vector<std::pair<int32_t
                          static_cast<int>(t / 3600), static_cast<int>(t % 3600 / 60), static_cast<int>(t % 60));
         }
     }
+}
+
+void AddUserCount(std::vector<int64_t>& perUser, int32_t user, int64_t n) {
+    if (user < 0) return;
+    if (static_cast<size_t>(user) >= perUser.size()) perUser.resize(static_cast<size_t>(user) + 1, 0);
+    perUser[static_cast<size_t>(user)] += n;
+}
+
+std::string FileFrequentRows(const AnalysisDataSet& ds, std::vector<std::pair<int32_t, int64_t>> counts,
+                             int32_t fileIndex, int32_t protocolIndex) {
+    std::string out;
+    FrequentRows(ds, TopUsers(std::move(counts), std::min(ds.userIds->GetCount(), ds.prefs->GetInt(pref::FrequentUsers))),
+                 KindOfFile(ds, fileIndex), protocolIndex, fileIndex, out);
+    return out;
+}
+
+// Only the users with logins are ranked.
+std::string AllFilesFrequentRows(const AnalysisDataSet& ds, const std::vector<int64_t>& perUser, int32_t protocolIndex) {
+    std::vector<std::pair<int32_t, int64_t>> counts;
+    for (size_t u = 0; u < perUser.size(); ++u) {
+        if (perUser[u] > 0) counts.emplace_back(static_cast<int32_t>(u), perUser[u]);
+    }
+    std::string out;
+    FrequentRows(ds, TopUsers(std::move(counts), std::min(ds.userIds->GetCount(), ds.prefs->GetInt(pref::FrequentUsers))),
+                 ds.prefs->GetInt(pref::LogFormat), protocolIndex, -1, out);
+    return out;
 }
 
 // The keys in ascending byte order, by reference; each key's first eight bytes are its sort key,
@@ -120,11 +147,48 @@ const std::string* Cached(const std::map<std::string, std::string>* cache, const
 
 // The user id of a user-client key "user_version_file\r": the text before the '_' that precedes
 // the version.
-std::string UserOfClientKey(const std::string& key) {
+std::string_view UserOfClientKey(std::string_view key) {
     const size_t last = key.rfind('_');
-    if (last == std::string::npos || last == 0) return key;
+    if (last == std::string_view::npos || last == 0) return key;
     const size_t version = key.rfind('_', last - 1);
-    return version == std::string::npos ? key : key.substr(0, version);
+    return version == std::string_view::npos ? key : key.substr(0, version);
+}
+// A file's slot of the per-file country counts (the list grown to the file count), or null.
+std::map<std::string, int32_t>* FileCountryCountsOf(AnalysisDataSet& ds, int32_t fileIndex) {
+    auto& countryCounts = ds.side->FileCountryCounts;
+    if (countryCounts.size() < ds.inputFileNames->size()) countryCounts.resize(ds.inputFileNames->size());
+    return fileIndex >= 0 && static_cast<size_t>(fileIndex) < countryCounts.size()
+               ? &countryCounts[static_cast<size_t>(fileIndex)]
+               : nullptr;
+}
+
+// The distinct addresses of a file's events in ascending index order. `marks` (one byte per
+// address, left all zero) saves a set; when the file holds a good share of the table, a pass over
+// the marks replaces the sort.
+std::vector<int32_t> FileAddresses(const AnalysisDataSet& ds, int32_t fileIndex, std::vector<uint8_t>& marks) {
+    std::vector<int32_t> seen;
+    marks.resize(static_cast<size_t>(ds.ipAddresses->GetCount()), 0);
+    ds.userEvents->ForEachList(fileIndex, [&](int32_t, int32_t, const UserEvent* events, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t ip = events[i].ipIndex;
+            if (ip >= 0 && static_cast<size_t>(ip) < marks.size() && !marks[static_cast<size_t>(ip)]) {
+                marks[static_cast<size_t>(ip)] = 1;
+                seen.push_back(ip);
+            }
+        }
+    });
+    if (seen.size() * 16 >= marks.size()) {
+        size_t k = 0;
+        for (size_t ip = 0; ip < marks.size(); ++ip) {
+            if (!marks[ip]) continue;
+            marks[ip] = 0;
+            seen[k++] = static_cast<int32_t>(ip);
+        }
+        return seen;
+    }
+    for (int32_t ip : seen) marks[static_cast<size_t>(ip)] = 0;
+    std::sort(seen.begin(), seen.end());
+    return seen;
 }
 }  // namespace
 
@@ -155,31 +219,61 @@ TextTable CReportController::BuildFileFrequentUsersTable(AnalysisDataSet& ds, in
     if (ds.userEvents->Size() == 0) return std::nullopt;
     std::vector<std::pair<int32_t, int64_t>> counts;
     CountMatchingLogins(ds, fileIndex, mask, [&](int32_t user, int64_t n) { counts.emplace_back(user, n); });
-    std::string out;
-    FrequentRows(ds, TopUsers(counts, std::min(ds.userIds->GetCount(), ds.prefs->GetInt(pref::FrequentUsers))),
-                 KindOfFile(ds, fileIndex), protocolIndex, fileIndex, out);
-    return out;
+    return FileFrequentRows(ds, std::move(counts), fileIndex, protocolIndex);
 }
 
 TextTable CReportController::BuildAllFilesFrequentUsersTable(AnalysisDataSet& ds, int32_t mask,
                                                             int32_t protocolIndex) {
-    // Users are counted in one array over the run's users; only those with logins are ranked.
     std::vector<int64_t> perUser;
     for (const auto& entry : *ds.inputFileNames) {
-        CountMatchingLogins(ds, entry.first, mask, [&](int32_t user, int64_t n) {
-            if (user < 0) return;
-            if (static_cast<size_t>(user) >= perUser.size()) perUser.resize(static_cast<size_t>(user) + 1, 0);
-            perUser[static_cast<size_t>(user)] += n;
-        });
+        CountMatchingLogins(ds, entry.first, mask, [&](int32_t user, int64_t n) { AddUserCount(perUser, user, n); });
     }
-    std::vector<std::pair<int32_t, int64_t>> counts;
-    for (size_t u = 0; u < perUser.size(); ++u) {
-        if (perUser[u] > 0) counts.emplace_back(static_cast<int32_t>(u), perUser[u]);
+    return AllFilesFrequentRows(ds, perUser, protocolIndex);
+}
+
+std::vector<TextTable> CReportController::BuildFrequentUsersTables(AnalysisDataSet& ds, int32_t mask,
+                                                                   int32_t protocolIndex, TextTable* allFilesTable) {
+    std::vector<TextTable> tables;
+    tables.reserve(ds.inputFileNames->size());
+    const bool withAllFiles = ds.inputFileNames->size() > 1;
+    const std::string key = std::to_string(mask);
+    const std::string* cached = withAllFiles ? Cached(&ds.side->AllFilesCache, key) : nullptr;
+    const bool sum = withAllFiles && !cached;
+    const bool events = ds.userEvents->Size() > 0;
+    std::vector<int64_t> perUser;
+    for (const auto& [index, name] : *ds.inputFileNames) {
+        if (name == kAllFiles) {
+            // A file of that name gets what the name asks for, as through BuildUserLoginsTable.
+            tables.push_back(BuildUserLoginsTable(ds, name, mask, protocolIndex));
+            if (sum) CountMatchingLogins(ds, index, mask, [&](int32_t user, int64_t n) { AddUserCount(perUser, user, n); });
+            continue;
+        }
+        const int32_t file = FileIndexOf(ds, name);
+        std::vector<std::pair<int32_t, int64_t>> counts;
+        if (events || sum) {
+            CountMatchingLogins(ds, file, mask, [&](int32_t user, int64_t n) { counts.emplace_back(user, n); });
+        }
+        if (sum) {
+            if (file == index) {
+                for (const auto& [user, n] : counts) AddUserCount(perUser, user, n);
+            } else {
+                // A second file of the same name: the All-Files sum still takes this file's own events.
+                CountMatchingLogins(ds, index, mask, [&](int32_t user, int64_t n) { AddUserCount(perUser, user, n); });
+            }
+        }
+        tables.push_back(events ? TextTable(FileFrequentRows(ds, std::move(counts), file, protocolIndex)) : std::nullopt);
     }
-    std::string out;
-    FrequentRows(ds, TopUsers(counts, std::min(ds.userIds->GetCount(), ds.prefs->GetInt(pref::FrequentUsers))),
-                 ds.prefs->GetInt(pref::LogFormat), protocolIndex, -1, out);
-    return out;
+    if (allFilesTable) {
+        if (!withAllFiles) {
+            *allFilesTable = std::nullopt;
+        } else if (cached) {
+            *allFilesTable = *cached;
+        } else {
+            *allFilesTable = AllFilesFrequentRows(ds, perUser, protocolIndex);
+            ds.side->AllFilesCache[key] = **allFilesTable;
+        }
+    }
+    return tables;
 }
 
 TextTable CReportController::BuildUserLoginsTable(AnalysisDataSet& ds, const std::string& fileName, int32_t mask,
@@ -233,45 +327,29 @@ TextTable CReportController::BuildIpActivityTable(AnalysisDataSet& ds, const std
     if (allFiles) {
         if (const std::string* cached = Cached(&ds.side->AllFilesCache, "IP")) return *cached;
     }
-    auto& countryCounts = ds.side->FileCountryCounts;
-    if (countryCounts.size() < ds.inputFileNames->size()) countryCounts.resize(ds.inputFileNames->size());
     std::string out;
     std::vector<uint8_t> marks;
+    std::string code, country;
     auto fileRows = [&](int32_t n, const std::string& name) {
-        std::map<std::string, int32_t>* counts =
-            n >= 0 && static_cast<size_t>(n) < countryCounts.size() ? &countryCounts[static_cast<size_t>(n)] : nullptr;
+        std::map<std::string, int32_t>* counts = FileCountryCountsOf(ds, n);
         if (counts) counts->clear();
-        // Distinct addresses of the file's events: marks over the address table, reset after use.
-        std::vector<int32_t> seen;
-        marks.resize(static_cast<size_t>(ds.ipAddresses->GetCount()), 0);
-        ds.userEvents->ForEachList(n, [&](int32_t, int32_t, const UserEvent* events, size_t count) {
-            for (size_t i = 0; i < count; ++i) {
-                const int32_t ip = events[i].ipIndex;
-                if (ip >= 0 && static_cast<size_t>(ip) < marks.size() && !marks[static_cast<size_t>(ip)]) {
-                    marks[static_cast<size_t>(ip)] = 1;
-                    seen.push_back(ip);
-                }
-            }
-        });
-        for (int32_t ip : seen) marks[static_cast<size_t>(ip)] = 0;
-        std::sort(seen.begin(), seen.end());
-        for (int32_t ip : seen) {
+        for (int32_t ip : FileAddresses(ds, n, marks)) {
             const std::string& address = KeyText(ds.ipAddresses, ip);
-            std::string code, country;
+            code.clear();
+            country.clear();
             const bool haveCountries = gCountryLookup && gCountryLookup(address, &code, &country);
-            if (haveCountries) {
-                if (counts) ++(*counts)[code];
-                if (country.empty()) country = "Unknown";
-                if (allFiles) {
-                    AppendFormat(out, "%s\t%s\t%s\t%s\r", name.c_str(), address.c_str(), country.c_str(), "");
-                } else {
-                    AppendFormat(out, "%s\t%s\t%s\r", address.c_str(), country.c_str(), "");
-                }
-            } else if (allFiles) {
-                AppendFormat(out, "%s\t%s\t%s\r", name.c_str(), address.c_str(), "");
-            } else {
-                AppendFormat(out, "%s\t%s\r", address.c_str(), "");
+            if (haveCountries && counts) ++(*counts)[code];
+            if (allFiles) {
+                report::AppendCText(out, name);
+                out += '\t';
             }
+            report::AppendCText(out, address);
+            out += '\t';
+            if (haveCountries) {
+                report::AppendCText(out, country.empty() ? std::string_view("Unknown") : std::string_view(country));
+                out += '\t';
+            }
+            out += '\r';
         }
     };
     if (allFiles) {
@@ -284,36 +362,93 @@ TextTable CReportController::BuildIpActivityTable(AnalysisDataSet& ds, const std
     return out;
 }
 
+void CReportController::CountFileCountries(AnalysisDataSet& ds) {
+    if (ds.ipAddresses->GetCount() == 0) return;
+    for (const auto& entry : *ds.inputFileNames) {
+        if (auto* counts = FileCountryCountsOf(ds, entry.first)) counts->clear();
+    }
+    if (!gCountryLookup) return;
+    // Most addresses turn up in many files: each is looked up once, its country code kept as an
+    // index into `codes` (-1 none), and the files count by that index. Without a country for any
+    // address (no country data) the files' events need no walk.
+    const size_t addresses = static_cast<size_t>(ds.ipAddresses->GetCount());
+    std::vector<int32_t> codeOf(addresses, -1);
+    std::vector<std::string> codes;
+    std::map<std::string, int32_t> codeIndex;
+    std::string code, country;
+    for (size_t ip = 0; ip < addresses; ++ip) {
+        code.clear();
+        country.clear();
+        if (!gCountryLookup(ds.ipAddresses->KeyAt(static_cast<int>(ip)), &code, &country)) continue;
+        auto [it, added] = codeIndex.emplace(code, static_cast<int32_t>(codes.size()));
+        if (added) codes.push_back(code);
+        codeOf[ip] = it->second;
+    }
+    if (codes.empty()) return;
+    std::vector<int32_t> perCode;
+    std::vector<uint8_t> marks;
+    for (const auto& entry : *ds.inputFileNames) {
+        std::map<std::string, int32_t>* counts = FileCountryCountsOf(ds, entry.first);
+        if (!counts) continue;
+        perCode.assign(codes.size(), 0);
+        for (int32_t ip : FileAddresses(ds, entry.first, marks)) {
+            const int32_t c = codeOf[static_cast<size_t>(ip)];
+            if (c >= 0) ++perCode[static_cast<size_t>(c)];
+        }
+        for (size_t k = 0; k < perCode.size(); ++k) {
+            if (perCode[k] > 0) (*counts)[codes[k]] = perCode[k];
+        }
+    }
+}
+
 TextTable CReportController::BuildIpChoiceList(AnalysisDataSet& ds) { return ChoiceList(ds.ipAddresses); }
 TextTable CReportController::BuildOrgUnitChoiceList(AnalysisDataSet& ds) { return ChoiceList(ds.orgUnits); }
 TextTable CReportController::BuildUserIdChoiceList(AnalysisDataSet& ds) { return ChoiceList(ds.userIds); }
 
 TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const std::string& fileName) {
-    const auto& versions = Analysis().UserClientVersions;
-    if (fileName == kAllFiles) {
+    const bool allFiles = fileName == kAllFiles;
+    const int32_t file = allFiles ? -1 : FileIndexOf(ds, fileName);
+    if (allFiles) {
         if (const std::string* cached = Cached(&ds.side->AllFilesCache, "UserIDClientCount")) return *cached;
-        std::string out;
-        for (const auto& [key, value] : versions) {
-            AppendFormat(out, "%s\t%s\t%d\r", FileNameOf(ds, value.first).c_str(), UserOfClientKey(key).c_str(),
-                         value.second);
-        }
-        ds.side->AllFilesCache["UserIDClientCount"] = out;
-        return out;
+    } else if (const std::string* cached = Cached(FileCache(ds, file), "UserIDClientCount")) {
+        return *cached;
     }
-    const int32_t file = FileIndexOf(ds, fileName);
-    std::map<std::string, std::string>* cache = FileCache(ds, file);
-    if (const std::string* cached = Cached(cache, "UserIDClientCount")) return *cached;
-    // One walk of the map fills every file's table, so that a save of many files never walks it
-    // once per file.
-    std::vector<std::string> perFile(ds.inputFileNames->size());
+    // One walk of the map (one entry per user, version and file) fills every file's table and,
+    // with more than one file, the All-Files one: a save walks it once, not once per table.
+    const auto& versions = Analysis().UserClientVersions;
+    const size_t files = ds.inputFileNames->size();
+    const bool withAllFiles = allFiles || files > 1;
+    std::vector<std::string> perFile(files);
+    std::vector<std::string> names(files);
+    for (size_t i = 0; i < files; ++i) names[i] = FileNameOf(ds, static_cast<int32_t>(i));
+    std::string all;
     for (const auto& [key, value] : versions) {
-        if (value.first < 0 || static_cast<size_t>(value.first) >= perFile.size()) continue;
-        AppendFormat(perFile[static_cast<size_t>(value.first)], "%s\t%d\r", UserOfClientKey(key).c_str(), value.second);
+        const std::string_view user = UserOfClientKey(key);
+        const bool known = value.first >= 0 && static_cast<size_t>(value.first) < files;
+        if (withAllFiles) {
+            report::AppendCText(all, known ? names[static_cast<size_t>(value.first)] : FileNameOf(ds, value.first));
+            all += '\t';
+            report::AppendCText(all, user);
+            all += '\t';
+            report::AppendDecimal(all, value.second);
+            all += '\r';
+        }
+        if (!known) continue;
+        std::string& rows = perFile[static_cast<size_t>(value.first)];
+        report::AppendCText(rows, user);
+        rows += '\t';
+        report::AppendDecimal(rows, value.second);
+        rows += '\r';
     }
-    for (size_t i = 0; i < perFile.size(); ++i) {
-        if (auto* c = FileCache(ds, static_cast<int32_t>(i))) (*c)["UserIDClientCount"] = perFile[i];
+    std::string out = file >= 0 && static_cast<size_t>(file) < files ? perFile[static_cast<size_t>(file)] : std::string();
+    for (size_t i = 0; i < files; ++i) {
+        if (auto* c = FileCache(ds, static_cast<int32_t>(i))) (*c)["UserIDClientCount"] = std::move(perFile[i]);
     }
-    return file >= 0 && static_cast<size_t>(file) < perFile.size() ? perFile[static_cast<size_t>(file)] : std::string();
+    if (withAllFiles) {
+        if (allFiles) out = all;
+        ds.side->AllFilesCache["UserIDClientCount"] = std::move(all);
+    }
+    return out;
 }
 
 TextTable CReportController::BuildClientCounts(AnalysisDataSet& ds, const std::string& fileName) {

@@ -98,6 +98,10 @@ public:
     static TextTable BuildFileFrequentUsersTable(AnalysisDataSet& ds, int32_t fileIndex, int32_t mask,
                                                  int32_t protocolIndex);
     static TextTable BuildAllFilesFrequentUsersTable(AnalysisDataSet& ds, int32_t mask, int32_t protocolIndex);
+    // BuildUserLoginsTable of every file, in name-list order, and with more than one file of "All
+    // Files" into `allFilesTable` (cached as there), from one walk of each file's login counts.
+    static std::vector<TextTable> BuildFrequentUsersTables(AnalysisDataSet& ds, int32_t mask, int32_t protocolIndex,
+                                                           TextTable* allFilesTable);
     // One file by name, or "All Files" (cached under the decimal mask).
     static TextTable BuildUserLoginsTable(AnalysisDataSet& ds, const std::string& fileName, int32_t mask,
                                           int32_t protocolIndex);
@@ -105,6 +109,9 @@ public:
     static TextTable BuildStatisticsTable(AnalysisDataSet& ds, const std::string& fileName);
     // IP activity; fills the file's country counts when country data are loaded.
     static TextTable BuildIpActivityTable(AnalysisDataSet& ds, const std::string& fileName);
+    // Every file's country counts of its distinct addresses, as the file IP tables fill them,
+    // without their texts.
+    static void CountFileCountries(AnalysisDataSet& ds);
     // Choice lists "text=k;" by sorted position.
     static TextTable BuildIpChoiceList(AnalysisDataSet& ds);
     static TextTable BuildOrgUnitChoiceList(AnalysisDataSet& ds);

@@ -2,6 +2,7 @@
 #include "data/report_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,17 @@ void AppendFormat(std::string& out, const char* format, ...) {
         out.resize(old + static_cast<size_t>(n));
     }
     va_end(copy);
+}
+
+void AppendCText(std::string& out, std::string_view text) {
+    const void* nul = std::memchr(text.data(), '\0', text.size());
+    out.append(text.data(), nul ? static_cast<size_t>(static_cast<const char*>(nul) - text.data()) : text.size());
+}
+
+void AppendDecimal(std::string& out, int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
 }
 
 const std::string& KeyText(const CKeyedTable* table, int32_t index) {
@@ -82,26 +94,26 @@ ProtocolSlots SlotsOf(int32_t protocolIndex) {
     return {run[0], run[1], FileCountSlotOfKind(protocolIndex), FileBlockOfKind(protocolIndex)};
 }
 
-const std::vector<UserLoginFlags>& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex) {
+const FileLoginFlags& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex) {
     auto found = ds.side->LoginFlags.find(fileIndex);
     if (found != ds.side->LoginFlags.end()) return found->second;
-    std::vector<UserLoginFlags>& list = ds.side->LoginFlags[fileIndex];
+    FileLoginFlags& list = ds.side->LoginFlags[fileIndex];
     const int login = ds.runActions->Find("Login");
     if (login < 0) return list;
     // One walk of the file's lists; only the login lists are looked into.
     ds.userEvents->ForEachList(fileIndex, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
         if (action != login) return;
-        UserLoginFlags entry{user, {}};
+        const size_t first = list.flagCounts.size();
         for (size_t i = 0; i < count; ++i) {
-            auto it = std::find_if(entry.flagCounts.begin(), entry.flagCounts.end(),
+            auto it = std::find_if(list.flagCounts.begin() + static_cast<ptrdiff_t>(first), list.flagCounts.end(),
                                    [&](const auto& fc) { return fc.first == events[i].flags; });
-            if (it == entry.flagCounts.end()) {
-                entry.flagCounts.emplace_back(events[i].flags, 1);
+            if (it == list.flagCounts.end()) {
+                list.flagCounts.emplace_back(events[i].flags, 1);
             } else {
                 ++it->second;
             }
         }
-        list.push_back(std::move(entry));
+        list.users.push_back({user, static_cast<uint32_t>(first), static_cast<uint32_t>(list.flagCounts.size() - first)});
     });
     return list;
 }

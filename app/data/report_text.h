@@ -14,6 +14,10 @@ namespace report {
 inline constexpr const char* kAllFiles = "All Files";
 
 void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The hot rows' pieces without a format: a text as "%s" appends it (up to its first NUL), and a
+// decimal number as "%d" / "%lld" do.
+void AppendCText(std::string& out, std::string_view text);
+void AppendDecimal(std::string& out, int64_t value);
 // A key of a table by index; empty for a missing table or an index outside it.
 const std::string& KeyText(const CKeyedTable* table, int32_t index);
 // The input kind of an analysed file (0 when unknown).
@@ -37,7 +41,7 @@ struct ProtocolSlots {
 ProtocolSlots SlotsOf(int32_t protocolIndex);
 
 // Users' login flag counts of one file, made with one walk of its events and kept.
-const std::vector<UserLoginFlags>& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex);
+const FileLoginFlags& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex);
 
 // Rows held in one text: each row a span of it.
 class RowSet {

@@ -26,10 +26,10 @@ Hms HmsOf(int64_t t) {
 }
 
 // Whether a user's login events hold one that matches, and how many logins the user has.
-bool MatchesAny(const UserLoginFlags& entry, int32_t mask, int64_t* logins) {
+bool MatchesAny(const FileLoginFlags& file, const UserLoginFlags& entry, int32_t mask, int64_t* logins) {
     bool any = false;
     int64_t n = 0;
-    for (const auto& [flags, count] : entry.flagCounts) {
+    for (const auto& [flags, count] : file.CountsOf(entry)) {
         n += count;
         if ((flags & mask) == mask && count > 0) any = true;
     }
@@ -45,9 +45,10 @@ void UserLoginRows(const AnalysisDataSet& ds, int32_t file, int32_t mask, bool a
     if (kind != kKindStatsFormat7 && kind != kKindStatsFormat8) return;
     const int32_t p = CReportController::ProtocolIndexFromFlags(static_cast<uint32_t>(mask));
     const bool sessions = ds.userCounts && !ds.userCounts->empty();
-    for (const UserLoginFlags& entry : report::LoginFlagsOf(ds, file)) {
+    const FileLoginFlags& flags = report::LoginFlagsOf(ds, file);
+    for (const UserLoginFlags& entry : flags.users) {
         int64_t logins = 0;
-        if (!MatchesAny(entry, mask, &logins)) continue;
+        if (!MatchesAny(flags, entry, mask, &logins)) continue;
         const std::string& id = KeyText(ds.userIds, entry.user);
         if (kind == kKindStatsFormat7) {
             rows.BeginRow();

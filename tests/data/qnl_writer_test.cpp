@@ -106,6 +106,14 @@ TEST_F(QnlWriter, StoredTablesAreTheBuildersTexts) {
         EXPECT_EQ(Unscrambled(path, "Qnlc", ids[k]), CReportController::BuildClientCounts(ds, names[k]).value());
         EXPECT_EQ(Unscrambled(path, "Acti", ids[k]), CReportController::BuildStatisticsTable(ds, names[k]).value());
     }
+    // The save makes the All-Files tables in the same walks as the files' ones; built on their own,
+    // with nothing cached, they come out the same.
+    ds.side->AllFilesCache.clear();
+    ds.side->FileTextCache.clear();
+    EXPECT_EQ(Unscrambled(path, "Qten", -1), CReportController::BuildAllFilesFrequentUsersTable(ds, 2, 1).value());
+    EXPECT_EQ(Unscrambled(path, "Pten", -1), CReportController::BuildAllFilesFrequentUsersTable(ds, 0x20000, 6).value());
+    EXPECT_EQ(Unscrambled(path, "Qnli", -1), CReportController::BuildUserIdClientCounts(ds, "All Files").value());
+    EXPECT_EQ(Unscrambled(path, "Qnli", 1), CReportController::BuildUserIdClientCounts(ds, "b.log").value());
 }
 
 TEST_F(QnlWriter, SavingAgainKeepsTheEarlierFileByItsDate) {
