@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "loggen/log_generator.h"
+
 extern char** environ;
 
 namespace benchrun {
@@ -126,5 +128,27 @@ public:
 private:
     std::string root_;
 };
+
+// Writes `files` generated Format 7 logs into `folder`, named by `nameFormat` (a printf format taking
+// the file's number), with `lines` lines each drawn from `users` users and `addresses` addresses:
+// file i is seeded `seed` + i and starts on 1 + i % 28 December 2026. Adds the bytes written to
+// *totalBytes when given; false when a log could not be written.
+inline bool WriteGeneratedLogs(const std::string& folder, const char* nameFormat, int files, int64_t lines,
+                               int32_t users, int32_t addresses, uint64_t seed, int64_t* totalBytes = nullptr) {
+    for (int i = 0; i < files; ++i) {
+        LogGenOptions o;
+        o.seed = seed + static_cast<uint64_t>(i);
+        o.lines = lines;
+        o.users = users;
+        o.addresses = addresses;
+        o.startDate = 20261201 + i % 28;
+        char name[64];
+        std::snprintf(name, sizeof name, nameFormat, i);
+        int64_t size = 0;
+        if (WriteGeneratedLog(o, (folder + "/" + name).c_str(), &size) != 0) return false;
+        if (totalBytes) *totalBytes += size;
+    }
+    return true;
+}
 
 }  // namespace benchrun

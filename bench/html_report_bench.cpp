@@ -108,21 +108,9 @@ void BM_HtmlReportAfterLargeRun(benchmark::State& state) {
     const std::string logs = home.Root() + "/logs";
     std::filesystem::create_directories(logs);
     int64_t logBytes = 0;
-    for (int i = 0; i < kFiles; ++i) {
-        LogGenOptions o;
-        o.seed = 2026 + static_cast<uint64_t>(i);
-        o.lines = linesPerFile;
-        o.users = kUsers;
-        o.addresses = 1000;
-        o.startDate = 20261201 + i % 28;
-        int64_t size = 0;
-        char name[32];
-        std::snprintf(name, sizeof name, "/s%03d.log", i);
-        if (WriteGeneratedLog(o, (logs + name).c_str(), &size) != 0) {
-            state.SkipWithError("the logs could not be generated");
-            return;
-        }
-        logBytes += size;
+    if (!benchrun::WriteGeneratedLogs(logs, "s%03d.log", kFiles, linesPerFile, kUsers, 1000, 2026, &logBytes)) {
+        state.SkipWithError("the logs could not be generated");
+        return;
     }
     RunFigures readOnly, whole;
     int64_t readPeak = 0, wholePeak = 0;

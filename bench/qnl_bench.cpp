@@ -13,15 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "data/analysis_session.h"
 #include "loggen/log_generator.h"
 #include "platform/os/folders.h"
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+using benchrun::Seconds;
 
 const char* const kSwitches[] = {
     "Quillane=1", "Pop=1", "Voice=1", "Imap=1", "Web=1", "Smtp=1", "Nntp=1", "Ftp=1", "Cifs=1", "Ldap=1",
@@ -45,21 +44,9 @@ void SaveAndLoad(benchmark::State& state, int files, int64_t linesPerFile, int32
     setenv("XDG_DOCUMENTS_DIR", (root + "/documents").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     int64_t logBytes = 0;
-    for (int f = 0; f < files; ++f) {
-        LogGenOptions o;
-        o.seed = 100 + static_cast<uint64_t>(f);
-        o.lines = linesPerFile;
-        o.users = users;
-        o.addresses = 100000;
-        o.startDate = 20261201 + f % 28;
-        char name[32];
-        std::snprintf(name, sizeof name, "/stats-%03d.log", f);
-        int64_t size = 0;
-        if (WriteGeneratedLog(o, (logs + name).c_str(), &size) != 0) {
-            state.SkipWithError("the logs could not be written");
-            return;
-        }
-        logBytes += size;
+    if (!benchrun::WriteGeneratedLogs(logs, "stats-%03d.log", files, linesPerFile, users, 100000, 100, &logBytes)) {
+        state.SkipWithError("the logs could not be written");
+        return;
     }
     std::vector<SettingChange> changes;
     for (const char* s : kSwitches) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
 #include "loggen/log_generator.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+using benchrun::Seconds;
 
 const char* const kSwitches[] = {
     "Quillane=1", "Pop=1", "Voice=1", "Imap=1", "Web=1", "Smtp=1", "Nntp=1", "Ftp=1", "Cifs=1", "Ldap=1",
@@ -68,19 +67,9 @@ void ReportTables(benchmark::State& state, int files, int64_t linesPerFile, int3
     std::filesystem::create_directories(root + "/config");
     setenv("XDG_DOCUMENTS_DIR", (root + "/documents").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    for (int f = 0; f < files; ++f) {
-        LogGenOptions o;
-        o.seed = 100 + static_cast<uint64_t>(f);
-        o.lines = linesPerFile;
-        o.users = users;
-        o.addresses = 100000;
-        o.startDate = 20261201 + f % 28;
-        char name[32];
-        std::snprintf(name, sizeof name, "/stats-%03d.log", f);
-        if (WriteGeneratedLog(o, (logs + name).c_str(), nullptr) != 0) {
-            state.SkipWithError("the logs could not be written");
-            return;
-        }
+    if (!benchrun::WriteGeneratedLogs(logs, "stats-%03d.log", files, linesPerFile, users, 100000, 100)) {
+        state.SkipWithError("the logs could not be written");
+        return;
     }
     std::vector<SettingChange> changes;
     for (const char* s : kSwitches) {

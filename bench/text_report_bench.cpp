@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_run.h"
 #include "core/preferences.h"
 #include "core/run_display.h"
 #include "core/table_lookups.h"
@@ -31,9 +32,7 @@ const char* const kSwitches[] = {
     "UserActivityOutPut", "HourlyActivityOutPut", "IPActivityOutPut", "StatControlOutPut",
 };
 
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+using benchrun::Seconds;
 
 int64_t FolderBytes(const std::string& folder) {
     int64_t total = 0;
@@ -62,21 +61,9 @@ void BM_TextReportsAfterLargeRun(benchmark::State& state) {
     setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
     setenv("QN_HEADLESS", "1", 1);
     int64_t logBytes = 0;
-    for (int i = 0; i < kFiles; ++i) {
-        LogGenOptions o;
-        o.seed = 2026 + static_cast<uint64_t>(i);
-        o.lines = linesPerFile;
-        o.users = kUsers;
-        o.addresses = 1000;
-        o.startDate = 20261201 + i % 28;
-        int64_t size = 0;
-        char name[32];
-        std::snprintf(name, sizeof name, "/logs/s%03d.log", i);
-        if (WriteGeneratedLog(o, (root + name).c_str(), &size) != 0) {
-            state.SkipWithError("the logs could not be generated");
-            return;
-        }
-        logBytes += size;
+    if (!benchrun::WriteGeneratedLogs(root + "/logs", "s%03d.log", kFiles, linesPerFile, kUsers, 1000, 2026, &logBytes)) {
+        state.SkipWithError("the logs could not be generated");
+        return;
     }
 
     Preferences& prefs = GetPreferences();
