@@ -41,6 +41,35 @@ char* StartOfText(char* buffer, int32_t length, int64_t offset) {
     return buffer + GetBomLength(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(length));
 }
 
+// Takes the line at `offset` straight from the read cache when the cache holds it whole, the byte
+// after its end included: the line's text and its end (as NULs) are copied into `buffer`, the
+// file's position is put after the end, and the bytes consumed are returned, exactly what ReadLine
+// gives. 0 leaves the line to ReadLine (a line across a cache block's end, at the file's end, of
+// the buffer's size or more, a read limit, a file the cache cannot serve). A log is mostly lines
+// of some eighty bytes within a block, and this way each costs two library searches and a copy
+// instead of ReadLine's byte-wise walk over its end and its checks.
+int32_t TakeCachedLine(CTextFile& text, int64_t offset, char* buffer) {
+    if (text.GetReadLimit() != -1) return 0;
+    const char* data = nullptr;
+    int64_t available = 0;
+    if (text.ViewCachedBytes(offset, &data, &available) != 0 || available <= 0) return 0;
+    // Only the first KiB is searched: longer lines are rare, and a file without LFs then costs no
+    // search to the block's end per line.
+    const size_t n = static_cast<size_t>(std::min<int64_t>(available, 1024));
+    const void* lf = std::memchr(data, '\n', n);
+    size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : n;
+    if (const void* cr = std::memchr(data, '\r', end)) end = static_cast<size_t>(static_cast<const char*>(cr) - data);
+    // A line end is one CR or LF, or a CR and an LF in either order; the next byte says which.
+    if (end + 2 >= n) return 0;
+    const char first = data[end];
+    const size_t endBytes = data[end + 1] == (first == '\n' ? '\r' : '\n') ? 2 : 1;
+    std::memcpy(buffer, data, end);
+    std::memset(buffer + end, 0, endBytes);
+    const int32_t got = static_cast<int32_t>(end + endBytes);
+    if (text.Seek(offset + got, kSeekFromStart) < 0) return 0;
+    return got;
+}
+
 }  // namespace
 
 // A main-protocol login's client version: the user's version in the file, the count of the
@@ -297,9 +326,12 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     while (!ended) {
         const int64_t offset = file.file->Sense();
         if (offset < 0 || offset >= length) break;
-        int32_t got = kMaxLineBytes;
-        const StatusCode status = file.file->ReadLine(buffer, &got);
-        if (status != 0 || got <= 0) break;  // the end, or a read that cannot go on
+        int32_t got = TakeCachedLine(*file.file, offset, buffer);
+        if (got == 0) {
+            got = kMaxLineBytes;
+            const StatusCode status = file.file->ReadLine(buffer, &got);
+            if (status != 0 || got <= 0) break;  // the end, or a read that cannot go on
+        }
         AddBytesRead(got);
         bytesThisCall += got;
         file.record.ReaderStatus = 1;
