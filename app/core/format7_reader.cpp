@@ -41,6 +41,39 @@ char* StartOfText(char* buffer, int32_t length, int64_t offset) {
     return buffer + GetBomLength(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(length));
 }
 
+// Copies the file's bytes from `offset` on, as far as the read cache's block that holds them goes
+// (at most `capacity`, not past `end`), into `buffer` in one piece; 0 when the cache cannot serve
+// them or a read limit applies, and the caller reads line by line. Copying a block's worth at once
+// and handling the lines where they lie costs one copy per block instead of a cache look-up, a
+// copy and a seek per line.
+int32_t CopyCachedBytes(CTextFile& text, int64_t offset, int64_t end, char* buffer, int32_t capacity) {
+    if (text.GetReadLimit() != -1) return 0;
+    const char* data = nullptr;
+    int64_t available = 0;
+    if (text.ViewCachedBytes(offset, &data, &available) != 0 || available <= 0) return 0;
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>({available, end - offset, capacity}));
+    if (n <= 0) return 0;
+    std::memcpy(buffer, data, static_cast<size_t>(n));
+    return n;
+}
+
+// The first line of text[0, n): its line end becomes NULs, and the bytes it takes (text and end)
+// are returned, exactly as ReadLine takes it. 0 when the line's end, and the byte after it that
+// tells a one-byte end from a two-byte one, do not both lie within the first KiB of the n bytes:
+// such a line is left to ReadLine (longer lines are rare, and a file without line ends then costs
+// no search to the end of the bytes per line).
+int32_t TakeLineInPlace(char* text, int32_t n) {
+    const size_t window = static_cast<size_t>(std::min(n, 1024));
+    const void* lf = std::memchr(text, '\n', window);
+    size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text) : window;
+    if (const void* cr = std::memchr(text, '\r', end)) end = static_cast<size_t>(static_cast<const char*>(cr) - text);
+    if (end + 1 >= window) return 0;
+    // A line end is one CR or LF, or a CR and an LF in either order.
+    const size_t endBytes = text[end + 1] == (text[end] == '\n' ? '\r' : '\n') ? 2 : 1;
+    std::memset(text + end, 0, endBytes);
+    return static_cast<int32_t>(end + endBytes);
+}
+
 }  // namespace
 
 // A main-protocol login's client version: the user's version in the file, the count of the
@@ -294,18 +327,15 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     const int64_t length = ended ? 0 : file.file->GetLength();
     int counted = 0;
     int64_t bytesThisCall = 0;
-    while (!ended) {
-        const int64_t offset = file.file->Sense();
-        if (offset < 0 || offset >= length) break;
-        int32_t got = kMaxLineBytes;
-        const StatusCode status = file.file->ReadLine(buffer, &got);
-        if (status != 0 || got <= 0) break;  // the end, or a read that cannot go on
+    // Every line's bookkeeping, however it was read: the counts, an over-long line's pieces, the
+    // record itself. True when the call has done its share of lines or bytes.
+    auto takeLine = [&](char* text, int32_t got, int64_t offset) {
         AddBytesRead(got);
         bytesThisCall += got;
         file.record.ReaderStatus = 1;
         // A piece that fills the buffer without its line end is part of an over-long line: the
         // whole line is skipped as one.
-        const bool complete = got < kMaxLineBytes || buffer[got - 1] == '\0' || offset + got >= length;
+        const bool complete = got < kMaxLineBytes || text[got - 1] == '\0' || offset + got >= length;
         if (skippingLongLine_) {
             if (complete) skippingLongLine_ = false;
         } else {
@@ -313,16 +343,36 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
             if (!complete) {
                 skippingLongLine_ = true;
                 ++skippedLines_;
-            } else if (HandleFormat7Line(file, StartOfText(buffer, got, offset), static_cast<size_t>(got), offset,
+            } else if (HandleFormat7Line(file, StartOfText(text, got, offset), static_cast<size_t>(got), offset,
                                          fileIndex)) {
-                if (++counted % kLinesPerStep == 0 && totalBytes_ != 0) {
-                    ShowPercentRead();
-                    SetState(kStateReading);
-                    return 1;
-                }
+                if (++counted % kLinesPerStep == 0 && totalBytes_ != 0) return true;
             }
         }
-        if (bytesThisCall >= kBytesPerStep) {
+        return bytesThisCall >= kBytesPerStep;
+    };
+    while (!ended) {
+        const int64_t offset = file.file->Sense();
+        if (offset < 0 || offset >= length) break;
+        // The lines that lie whole in the cached bytes are handled in a copy of them; what is
+        // left (a line across the block's end, the file's last line, a long one) is read by line.
+        const int32_t copied = CopyCachedBytes(*file.file, offset, length, buffer, kMaxLineBytes);
+        int32_t taken = 0;
+        bool enough = false;
+        while (!enough) {
+            const int32_t got = TakeLineInPlace(buffer + taken, copied - taken);
+            if (got == 0) break;
+            enough = takeLine(buffer + taken, got, offset + taken);
+            taken += got;
+        }
+        if (taken > 0) {
+            if (file.file->Seek(offset + taken, kSeekFromStart) < 0) break;
+        } else {
+            int32_t got = kMaxLineBytes;
+            const StatusCode status = file.file->ReadLine(buffer, &got);
+            if (status != 0 || got <= 0) break;  // the end, or a read that cannot go on
+            enough = takeLine(buffer, got, offset);
+        }
+        if (enough) {
             ShowPercentRead();
             SetState(kStateReading);
             return 1;

@@ -72,13 +72,9 @@ CKeyedTable::Slot CKeyedTable::SlotOf(int index, uint64_t hash) const {
     slot.entry = static_cast<uint32_t>(index) + 1;
     slot.tag = static_cast<uint32_t>(hash >> 32);
     if (kind_ == KeyKind::Text) {
-        const std::string& key = textKeys_[static_cast<size_t>(index)];
-        if (key.size() <= kHeadBytes) {
-            slot.length = static_cast<uint8_t>(key.size());
-            std::memcpy(slot.head, key.data(), key.size());
-        } else {
-            slot.length = kLongKey;
-        }
+        const KeyHead& head = heads_[static_cast<size_t>(index)];
+        slot.length = head.length;
+        std::memcpy(slot.head, head.text, kHeadBytes);
     } else {
         std::memcpy(slot.head, &intKeys_[static_cast<size_t>(index)], sizeof(int64_t));
     }
@@ -151,6 +147,14 @@ int CKeyedTable::Insert(std::string_view key, const void* record, bool replace) 
     }
     const int index = static_cast<int>(textKeys_.size());
     textKeys_.emplace_back(key);
+    KeyHead head{};
+    if (key.size() <= kHeadBytes) {
+        head.length = static_cast<uint8_t>(key.size());
+        std::memcpy(head.text, key.data(), key.size());
+    } else {
+        head.length = kLongKey;
+    }
+    heads_.push_back(head);
     StoreRecord(index, record, true);
     if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 4 > slots_.size() * 3) {
         Grow();  // places every key, the new one included
@@ -209,6 +213,7 @@ const std::string& CKeyedTable::KeyAt(int index) const {
 void CKeyedTable::Clear() {
     slots_.clear();
     textKeys_.clear();
+    heads_.clear();
     intKeys_.clear();
     records_.clear();
 }

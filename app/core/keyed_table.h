@@ -40,6 +40,10 @@ public:
     const std::string& KeyAt(int index) const;
     // Whether the key at a valid index is this text (cheaper than comparing KeyAt's copy).
     bool KeyEquals(int index, std::string_view key) const {
+        if (key.size() <= kHeadBytes) {
+            const KeyHead& head = heads_[static_cast<size_t>(index)];
+            return head.length == key.size() && SameBytes(head.text, key.data(), key.size());
+        }
         const std::string& k = textKeys_[static_cast<size_t>(index)];
         return k.size() == key.size() && SameBytes(k.data(), key.data(), key.size());
     }
@@ -77,6 +81,15 @@ private:
         char head[kHeadBytes];
     };
     static_assert(sizeof(Slot) == 24);
+    // A text key's first bytes by index, whole when short (else length kLongKey). A reader compares
+    // each record's address with the user's last one by index: sixteen bytes in one flat array are
+    // one load that mostly hits the processor's cache, where the key's string in the deque is
+    // two or three dependent loads that mostly miss it.
+    struct KeyHead {
+        uint8_t length;
+        char text[kHeadBytes];
+    };
+    static_assert(sizeof(KeyHead) == 16);
     Slot SlotOf(int index, uint64_t hash) const;
     bool SlotHolds(const Slot& slot, std::string_view key) const;
     static bool SlotHolds(const Slot& slot, int64_t key);
@@ -88,6 +101,7 @@ private:
     KeyKind kind_;
     size_t recordSize_;
     std::deque<std::string> textKeys_;
+    std::vector<KeyHead> heads_;  // beside textKeys_, same indexes
     std::vector<int64_t> intKeys_;
     std::vector<Slot> slots_;
     std::vector<uint8_t> records_;

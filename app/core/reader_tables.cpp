@@ -70,6 +70,13 @@ size_t BitsSet16(unsigned x) {
     return (x + (x >> 8)) & 0x1fu;
 }
 
+size_t BitsSet32(uint32_t x) {
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0fu;
+    return (x * 0x01010101u) >> 24;
+}
+
 }  // namespace
 #endif
 
@@ -80,13 +87,46 @@ size_t BitsSet16(unsigned x) {
 void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out) {
     // Positions of the delimiters before the text's end (its first NUL or `length`); room for the
     // unconditional writes past the last one.
-    size_t at[kMaxRecordFields + 16 + 4];
+    size_t at[kMaxRecordFields + 32 + 4];
     size_t found = 0;
     size_t end = length;
 #ifdef __SSE2__
     const __m128i delimiters = _mm_set1_epi8(delimiter);
     const __m128i zeros = _mm_setzero_si128();
-    for (size_t i = 0; i < length && found < kMaxRecordFields; i += 16) {
+    // While 32 whole bytes remain they are taken as one block of two loads: a record of some eighty
+    // bytes then needs two or three blocks, and the count of delimiters (the costly part without a
+    // count instruction) is worked out once per 32 bytes instead of once per 16.
+    size_t i = 0;
+    bool ended = false;
+    for (; i + 32 <= length && found < kMaxRecordFields; i += 32) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 16));
+        const uint32_t nul = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, zeros))) |
+                             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, zeros))) << 16;
+        uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, delimiters))) |
+                        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, delimiters))) << 16;
+        if (nul != 0) mask &= (nul & (0u - nul)) - 1;
+        const size_t inBlock = BitsSet32(mask);
+        // As below: bit 32 keeps the count of trailing zeros defined once the mask is used up.
+        uint64_t bits = mask;
+        for (size_t k = found; k < found + inBlock; k += 4) {
+            at[k] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
+            bits &= bits - 1;
+            at[k + 1] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
+            bits &= bits - 1;
+            at[k + 2] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
+            bits &= bits - 1;
+            at[k + 3] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
+            bits &= bits - 1;
+        }
+        found += inBlock;
+        if (nul != 0) {
+            end = i + static_cast<size_t>(__builtin_ctz(nul));
+            ended = true;
+            break;
+        }
+    }
+    for (; !ended && i < length && found < kMaxRecordFields; i += 16) {
         // The last piece of a text of 16 bytes or more is read as the 16 bytes that end the text,
         // the bytes already seen shifted out; a shorter text is copied out, padded with zeros that
         // read as its end.
