@@ -113,7 +113,22 @@ int CKeyedTable::Probe(uint64_t hash, Key key, size_t* emptySlot) const {
 void CKeyedTable::Grow() {
     // Kept at most three quarters full: probes stay short (a present key is found in about two
     // slots, mostly in one cache line), and the slots, which hold short keys whole, stay compact.
-    const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
+    Rebuild(slots_.empty() ? 64 : slots_.size() * 2);
+}
+
+void CKeyedTable::Reserve(size_t keys) {
+    size_t size = slots_.empty() ? 64 : slots_.size();
+    while (size / 4 * 3 < keys && size < (size_t{1} << 40)) size *= 2;
+    if (size > slots_.size()) Rebuild(size);
+    if (kind_ == KeyKind::Text) {
+        heads_.reserve(keys);
+    } else {
+        intKeys_.reserve(keys);
+    }
+    if (recordSize_ > 0) records_.reserve(keys * recordSize_);
+}
+
+void CKeyedTable::Rebuild(size_t size) {
     std::vector<Slot> fresh(size, Slot{});
     const size_t mask = size - 1;
     const int count = GetCount();

@@ -33,6 +33,9 @@ public:
     int GetCount() const { return static_cast<int>(kind_ == KeyKind::Text ? textKeys_.size() : intKeys_.size()); }
     // Empties the table; numbering starts again at 0.
     void Clear();
+    // Makes room for this many keys in all, so that adding a known number of keys (a saved
+    // analysis's name list) does not rebuild the index on the way.
+    void Reserve(size_t keys);
 
     // The keys in index order.
     const std::deque<std::string>& Keys() const { return textKeys_; }
@@ -96,6 +99,7 @@ private:
     template <typename Key>
     int Probe(uint64_t hash, Key key, size_t* emptySlot) const;
     void Grow();
+    void Rebuild(size_t size);  // size: a power of two above the count
     uint64_t HashOf(int index) const;
 
     KeyKind kind_;

@@ -48,6 +48,13 @@ std::string WriteNameList(const CKeyedTable& table) {
 }
 
 void ReadNameList(std::string_view bytes, CKeyedTable& table) {
+    // One name per zero byte (and one after the last): the table is sized once for all of them.
+    // A name takes two bytes at least, and the list is outside input: a list of repeated names
+    // must not make a large index, so the room made ahead stops at a million names (the table
+    // still grows past it as names come).
+    const size_t zeros = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\0'));
+    const size_t names = std::min({zeros + 1, bytes.size() / 2 + 1, size_t{1} << 20});
+    table.Reserve(static_cast<size_t>(table.GetCount()) + names);
     std::string name;
     size_t i = 0;
     while (i < bytes.size()) {

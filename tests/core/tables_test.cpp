@@ -69,6 +69,26 @@ TEST(KeyedTable, KeysStayValidAsTheTableGrows) {
     EXPECT_EQ(t.KeyAt(20000), "");
 }
 
+TEST(KeyedTable, RoomMadeAheadKeepsKeysAndNumbering) {
+    // Reserving on a table that already holds keys, for more or fewer keys than it will get, and
+    // for integer keys with records: every key keeps its index and is found.
+    CKeyedTable t;
+    ASSERT_EQ(t.AddKey("anna"), 0);
+    t.Reserve(5000);
+    for (int i = 1; i < 6000; ++i) ASSERT_EQ(t.AddKey("user" + std::to_string(i)), i);
+    t.Reserve(10);
+    EXPECT_EQ(t.Find("anna"), 0);
+    for (int i = 1; i < 6000; i += 599) EXPECT_EQ(t.Find("user" + std::to_string(i)), i);
+    EXPECT_EQ(t.Find("nobody"), -1);
+    CKeyedTable ints(CKeyedTable::KeyKind::Integer, sizeof(int32_t));
+    ints.Reserve(300);
+    for (int32_t i = 0; i < 300; ++i) ASSERT_EQ(ints.SetRecord(int64_t{i} * 7, &i), i);
+    int32_t v = -1;
+    ASSERT_NE(ints.CopyRecordAt(&v, 299), nullptr);
+    EXPECT_EQ(v, 299);
+    EXPECT_EQ(ints.Find(int64_t{7 * 150}), 150);
+}
+
 TEST(KeyedTable, KeysThatDifferInOneByteAtAnyPlace) {
     // Keys of every length up to 40 bytes, and for each a copy changed at its first, middle and
     // last byte: all distinct, each found at its own index (short keys compare in overlapping words).
