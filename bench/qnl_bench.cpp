@@ -32,17 +32,13 @@ const char* const kSwitches[] = {
 
 // Reads, saves and loads `files` generated logs of `linesPerFile` lines drawn from `users` users.
 void SaveAndLoad(benchmark::State& state, int files, int64_t linesPerFile, int32_t users) {
-    std::string root = GetTemporaryFolder() + "/qn_qnl_bench_XXXXXX";
-    if (!mkdtemp(root.data())) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_qnl_bench");
+    if (home.Root().empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string logs = root + "/Week";
+    const std::string logs = home.Root() + "/Week";
     std::filesystem::create_directories(logs);
-    std::filesystem::create_directories(root + "/documents");
-    std::filesystem::create_directories(root + "/config");
-    setenv("XDG_DOCUMENTS_DIR", (root + "/documents").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     int64_t logBytes = 0;
     if (!benchrun::WriteGeneratedLogs(logs, "stats-%03d.log", files, linesPerFile, users, 100000, 100, &logBytes)) {
         state.SkipWithError("the logs could not be written");
@@ -87,8 +83,6 @@ void SaveAndLoad(benchmark::State& state, int files, int64_t linesPerFile, int32
     state.counters["save_load_per_read"] = (save + load) / read;
     state.counters["qnl_MB"] = static_cast<double>(savedBytes) / 1e6;
     state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
 }
 
 // 100 files and 10 000 000 records, from 100 000 and from 1 000 000 distinct users (the latter's

@@ -56,17 +56,13 @@ Figures Time(Build build) {
 }
 
 void ReportTables(benchmark::State& state, int files, int64_t linesPerFile, int32_t users) {
-    std::string root = GetTemporaryFolder() + "/qn_report_bench_XXXXXX";
-    if (!mkdtemp(root.data())) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_report_bench");
+    if (home.Root().empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string logs = root + "/Week";
+    const std::string logs = home.Root() + "/Week";
     std::filesystem::create_directories(logs);
-    std::filesystem::create_directories(root + "/documents");
-    std::filesystem::create_directories(root + "/config");
-    setenv("XDG_DOCUMENTS_DIR", (root + "/documents").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     if (!benchrun::WriteGeneratedLogs(logs, "stats-%03d.log", files, linesPerFile, users, 100000, 100)) {
         state.SkipWithError("the logs could not be written");
         return;
@@ -139,8 +135,6 @@ void ReportTables(benchmark::State& state, int files, int64_t linesPerFile, int3
         state.counters["read_s"] = read;
         state.counters["worst_per_read"] = worst;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
 }
 
 // The saved-analysis bench's run: 100 files of 100 001 lines from 1 000 000 users; and a tenth
