@@ -1,4 +1,4 @@
-// ToolBarForm: building from a spec, button cells and layout, the overflow and its menu, drawing,
+// ToolBarForm: building from a request, button cells and layout, the overflow and its menu, drawing,
 // button states from the command state, mouse, keys and the bar's commands. Dropped links,
 // inserted buttons and saved bar items are in toolbar_items.cpp.
 #include "fields/toolbar_form.h"
@@ -93,13 +93,13 @@ int32_t ToolBarForm::OverflowCount() const {
     return root ? root->overflowCount : 0;
 }
 
-int ToolBarForm::CreateFromSpec(int32_t barId, const BarSpec& spec, CCommandHandler* handler, intptr_t) {
-    const uint32_t attrs = spec.edge == kEdgePane ? 0x7000 : 0x4000;
+int ToolBarForm::CreateFromSpec(int32_t barId, const BarSpec& request, CCommandHandler* handler, intptr_t) {
+    const uint32_t attrs = request.edge == kEdgePane ? 0x7000 : 0x4000;
     CView* parent = dynamic_cast<CView*>(handler);
     const int16_t paneId = static_cast<int16_t>(barId);
-    if (spec.fromTemplate) {
+    if (request.fromTemplate) {
         const int st = CreateFromTemplate(paneId, attrs, nullptr, parent, handler, MakeFourCC('Q', 'N', 't', 'b'),
-                                          spec.formId, "", 0);
+                                          request.formId, "", 0);
         if (st) return st;
     } else {
         // An empty bar, filled from saved bar items.
@@ -113,21 +113,21 @@ int ToolBarForm::CreateFromSpec(int32_t barId, const BarSpec& spec, CCommandHand
             ClearBoxes();
         }
         root_->AttachToPane(this, editable_ != 0);
-        templateId_ = spec.formId;
+        templateId_ = request.formId;
         built_ = 1;
     }
     // A bar without a colour of its own has the button face behind its boxes.
-    if (root_ && !(root_->Attrs2() & kBoxBackSet) && spec.edge != kEdgePane) {
+    if (root_ && !(root_->Attrs2() & kBoxBackSet) && request.edge != kEdgePane) {
         root_->backClr_ = SystemColourWord(COLOR_BTNFACE);
         root_->SetAttrs2(root_->Attrs2() | kBoxBackSet);
     }
-    SetButtonSizeMode(spec.sizeMode);
-    SetSide(spec.edge);
-    position_ = spec.position;
-    wraps_ = spec.edge == kEdgeFloating || spec.edge == kEdgePane;
+    SetButtonSizeMode(request.sizeMode);
+    SetSide(request.edge);
+    position_ = request.position;
+    wraps_ = request.edge == kEdgeFloating || request.edge == kEdgePane;
     // Only a bar used as a pane takes the keyboard focus.
-    SetActivatable(spec.edge == kEdgePane);
-    if (spec.fromTemplate) RebuildBar(-1, spec.mainToolBar != 0);
+    SetActivatable(request.edge == kEdgePane);
+    if (request.fromTemplate) RebuildBar(-1, request.mainToolBar != 0);
     return 0;
 }
 

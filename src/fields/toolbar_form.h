@@ -45,7 +45,7 @@ public:
     int BoxChanged(CBox* box) override;
 
     // CBarForm
-    int CreateFromSpec(int32_t barId, const BarSpec& spec, CCommandHandler* handler, intptr_t other) override;
+    int CreateFromSpec(int32_t barId, const BarSpec& request, CCommandHandler* handler, intptr_t other) override;
     void GetExtraMargin(int* dx, int* dy) override;
     void SetSide(int edge) override;
     int SetButtonLabels(bool show) override;

@@ -1,4 +1,4 @@
-// Bar specs, the saved-record index of a bar, the bar form's window-facing defaults and the bar
+// Bar requests, the saved-record index of a bar, the bar form's window-facing defaults and the bar
 // holders.
 #include "windows/bar_form.h"
 
@@ -16,14 +16,14 @@ constexpr int32_t kRecordsPerBar = 64;
 
 }  // namespace
 
-void InitBarSpec(BarSpec* spec, int32_t formId, int32_t position) {
-    if (!spec) return;
-    *spec = BarSpec();
-    spec->formId = formId;
-    spec->fromTemplate = 1;
-    spec->customisable = 1;
-    spec->edge = position == kBarStatus ? kEdgeBottom : position == kBarNavigation ? kEdgeFloating : kEdgeTop;
-    spec->position = position;
+void InitBarSpec(BarSpec* request, int32_t formId, int32_t position) {
+    if (!request) return;
+    *request = BarSpec();
+    request->formId = formId;
+    request->fromTemplate = 1;
+    request->customisable = 1;
+    request->edge = position == kBarStatus ? kEdgeBottom : position == kBarNavigation ? kEdgeFloating : kEdgeTop;
+    request->position = position;
 }
 
 int32_t BarRecordBase(int32_t formId, bool shared) {
@@ -63,11 +63,11 @@ CBarForm::~CBarForm() {
     }
 }
 
-void CBarForm::GetBarSpec(BarSpec* spec) {
-    if (!spec) return;
-    spec->formId = TemplateID();
-    spec->edge = edge_;
-    spec->sizeMode = sizeMode_;
+void CBarForm::GetBarSpec(BarSpec* request) {
+    if (!request) return;
+    request->formId = TemplateID();
+    request->edge = edge_;
+    request->sizeMode = sizeMode_;
 }
 
 void CBarForm::GetExtraMargin(int* dx, int* dy) {
@@ -152,10 +152,10 @@ void BarSlot::MoveToEdge(int edge) {
     if (form) form->SetSide(edge);
 }
 
-void BarSlot::GetBarSpec(BarSpec* spec) const {
-    if (!spec || !form) return;
-    InitBarSpec(spec, form->TemplateID(), form->Position());
-    form->GetBarSpec(spec);
+void BarSlot::GetBarSpec(BarSpec* request) const {
+    if (!request || !form) return;
+    InitBarSpec(request, form->TemplateID(), form->Position());
+    form->GetBarSpec(request);
 }
 
 void BarSlot::ShowProgress(int done, int total) {

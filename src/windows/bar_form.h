@@ -1,4 +1,4 @@
-// The window's side of its bars: the bar spec that describes a bar to open, the bar form as a
+// The window's side of its bars: the bar request that describes a bar to open, the bar form as a
 // tool-bar window sees it (edge, position, state word, status parts, the bar commands), and the
 // holder of one bar (BarSlot, StatusBarSlot) registered in the application's bar list. The bar
 // forms themselves are made by the fields layer through the maker hook below.
@@ -33,7 +33,7 @@ struct BarSpec {
     int32_t sizeMode = 0;
     intptr_t target = 0;  // the handler the bar posts its notifications to (a CCommandHandler*), or 0
 };
-void InitBarSpec(BarSpec* spec, int32_t formId, int32_t position);
+void InitBarSpec(BarSpec* request, int32_t formId, int32_t position);
 
 // Where a bar's saved records start in a bar state store, and the record that holds its state word
 // (made, with the position and the template flag, when the store has none yet).
@@ -45,10 +45,10 @@ public:
     CBarForm(BarSlot* holder, intptr_t target) : holder_(holder), target_(target) {}
     ~CBarForm() override;
 
-    // Builds the bar from a spec: 0 or a status (-1 for a missing template).
-    virtual int CreateFromSpec(int32_t barId, const BarSpec& spec, CCommandHandler* handler, intptr_t other) = 0;
+    // Builds the bar from a request: 0 or a status (-1 for a missing template).
+    virtual int CreateFromSpec(int32_t barId, const BarSpec& request, CCommandHandler* handler, intptr_t other) = 0;
     // Fills form id, edge and button-size mode.
-    virtual void GetBarSpec(BarSpec* spec);
+    virtual void GetBarSpec(BarSpec* request);
     // The margin added to the root box's size when the bar is placed (edge table).
     virtual void GetExtraMargin(int* dx, int* dy);
     virtual void SetSide(int edge) { edge_ = edge; }
@@ -130,7 +130,7 @@ public:
     virtual void SetFrame(const RECT& rect);
     // Moves the form to another edge.
     virtual void MoveToEdge(int edge);
-    virtual void GetBarSpec(BarSpec* spec) const;
+    virtual void GetBarSpec(BarSpec* request) const;
     // Status operations: part 3 progress, and any part passed to the form.
     virtual void ShowProgress(int done, int total);
     virtual void SetPart(int part, const void* data);

@@ -37,11 +37,11 @@ public:
     // null. store: saved bar records (null: none); handler: the window itself when null.
     virtual BarSlot* OpenBar(CItemCache* store, bool shared, bool customisable, int32_t formId, int position,
                              CView* handler, intptr_t target, intptr_t other);
-    virtual BarSlot* CreateBarInSlot(const BarSpec& spec, CView* handler, intptr_t other);
+    virtual BarSlot* CreateBarInSlot(const BarSpec& request, CView* handler, intptr_t other);
     virtual void ShowMenuHelp(int32_t command, const char* itemName);
     virtual void SetHelpText(const char* text);
 
-    BarSlot* CreateBarFromSpec(CItemCache* store, bool shared, BarSpec* spec, CView* handler, intptr_t other);
+    BarSlot* CreateBarFromSpec(CItemCache* store, bool shared, BarSpec* request, CView* handler, intptr_t other);
     // Sets the form's bounds for its edge inside an area (nothing for floating bars).
     static void PlaceBar(CBarForm* form, const RECT& area);
     void RemoveBarForm(CBarForm* form);

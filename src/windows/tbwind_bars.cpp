@@ -1,4 +1,4 @@
-// CTBWind's bars: opening them from specs and saved states, placing them on an edge and making
+// CTBWind's bars: opening them from requests and saved states, placing them on an edge and making
 // room for them, removing them, moving the panes, status texts, progress and menu help, the
 // Show/Hide menu items and the bar commands.
 #include <algorithm>
@@ -83,15 +83,15 @@ BarSlot* CTBWind::OpenBar(CItemCache* store, bool shared, bool customisable, int
     if (formId <= 0 || position < 0 || position > 3) return nullptr;
     CBarForm* existing = GetBarForm(position);
     const int oldRootHeight = existing ? existing->RootHeight() : 0;
-    BarSpec spec;
-    InitBarSpec(&spec, formId, position);
-    spec.customisable = customisable ? 1 : 0;
-    spec.mainToolBar = position == kBarTool ? 1 : 0;
-    spec.sizeMode = position == kBarSecondary ? 2 : 0;
-    spec.target = target;
+    BarSpec request;
+    InitBarSpec(&request, formId, position);
+    request.customisable = customisable ? 1 : 0;
+    request.mainToolBar = position == kBarTool ? 1 : 0;
+    request.sizeMode = position == kBarSecondary ? 2 : 0;
+    request.target = target;
     if (!handler) handler = this;
     SetBarFormID(position, formId);
-    BarSlot* slot = CreateBarFromSpec(store, shared, &spec, handler, other);
+    BarSlot* slot = CreateBarFromSpec(store, shared, &request, handler, other);
     if (!slot || !slot->form) return nullptr;
     CBarForm* form = slot->form;
     if (!existing) {
@@ -117,33 +117,33 @@ BarSlot* CTBWind::OpenBar(CItemCache* store, bool shared, bool customisable, int
     return slot;
 }
 
-BarSlot* CTBWind::CreateBarFromSpec(CItemCache* store, bool shared, BarSpec* spec, CView* handler, intptr_t other) {
-    if (!spec) return nullptr;
+BarSlot* CTBWind::CreateBarFromSpec(CItemCache* store, bool shared, BarSpec* request, CView* handler, intptr_t other) {
+    if (!request) return nullptr;
     if (!store) {
-        BarSlot* slot = CreateBarInSlot(*spec, handler, other);
+        BarSlot* slot = CreateBarInSlot(*request, handler, other);
         if (slot && slot->form) slot->form->SetUserHideable(false);
         return slot;
     }
-    const int32_t record = FindBarStateRecord(store, shared, spec->position, spec->formId);
+    const int32_t record = FindBarStateRecord(store, shared, request->position, request->formId);
     int32_t state = 0;
     store->GetItemValue(kBarStateItem, record, &state, kLongValueType);
     if (state & kBarStateHidden) {
-        RemoveBarAt(spec->position);
+        RemoveBarAt(request->position);
         return nullptr;
     }
-    spec->sizeMode = (state >> 1) & 3;
-    spec->fromTemplate = (state & kBarStateFromTemplate) ? 1 : 0;
+    request->sizeMode = (state >> 1) & 3;
+    request->fromTemplate = (state & kBarStateFromTemplate) ? 1 : 0;
     bool hasItems = false;
-    if (spec->position <= kBarNavigation) {
-        const int32_t base = BarRecordBase(spec->formId, shared);
+    if (request->position <= kBarNavigation) {
+        const int32_t base = BarRecordBase(request->formId, shared);
         for (int32_t i = base; i < base + 64 && !hasItems; ++i) {
             int32_t command = 0, at = 0;
             if (!store->GetItemValue(13303, i, &command, 14)) continue;
             if (!store->GetItemValue(13309, i, &at, 14)) at = 0;
-            hasItems = at == spec->position;
+            hasItems = at == request->position;
         }
     }
-    BarSlot* slot = CreateBarInSlot(*spec, handler, other);
+    BarSlot* slot = CreateBarInSlot(*request, handler, other);
     if (!slot || !slot->form) return slot;
     slot->form->SetStateStore(store, record);
     if (hasItems) slot->form->LoadBarItems(store, shared);
@@ -151,9 +151,9 @@ BarSlot* CTBWind::CreateBarFromSpec(CItemCache* store, bool shared, BarSpec* spe
     return slot;
 }
 
-BarSlot* CTBWind::CreateBarInSlot(const BarSpec& spec, CView* handler, intptr_t other) {
+BarSlot* CTBWind::CreateBarInSlot(const BarSpec& request, CView* handler, intptr_t other) {
     if (!hwnd_) return nullptr;
-    const int position = spec.position;
+    const int position = request.position;
     if (position < 0 || position > 3) return nullptr;
     if (!handler) handler = this;
     BarSlot* slot = bars_[position];
@@ -161,28 +161,28 @@ BarSlot* CTBWind::CreateBarInSlot(const BarSpec& spec, CView* handler, intptr_t 
         CBarForm* form = slot->form;
         RECT bounds{};
         form->GetFrame(&bounds);
-        form->SetTarget(spec.target);
-        form->SetCustomisable(spec.customisable != 0);
-        form->CreateFromSpec(slot->barId, spec, handler, other);
+        form->SetTarget(request.target);
+        form->SetCustomisable(request.customisable != 0);
+        form->CreateFromSpec(slot->barId, request, handler, other);
         form->SetFrame(bounds);
         return slot;
     }
     CFrameApplication* app = FrameApp();
     if (!app) return nullptr;
     slot = position == kBarStatus ? new StatusBarSlot() : new BarSlot();
-    CBarForm* form = MakeBarForm(position, slot, spec.target);
+    CBarForm* form = MakeBarForm(position, slot, request.target);
     if (!form) {
         delete slot;
         return nullptr;
     }
-    form->SetCustomisable(spec.customisable != 0);
+    form->SetCustomisable(request.customisable != 0);
     slot->barId = app->GetNextBarId();
     slot->form = form;
     if (!app->AddBar(slot)) {
         delete slot;
         return nullptr;
     }
-    if (form->CreateFromSpec(slot->barId, spec, handler, other) != 0) {
+    if (form->CreateFromSpec(slot->barId, request, handler, other) != 0) {
         app->RemoveBar(slot->barId);  // deletes the holder and its form
         return nullptr;
     }

@@ -27,7 +27,7 @@ int gBarsMade = 0;
 class PlainBar : public CBarForm {
 public:
     using CBarForm::CBarForm;
-    int CreateFromSpec(int32_t barId, const BarSpec& spec, CCommandHandler* handler, intptr_t) override {
+    int CreateFromSpec(int32_t barId, const BarSpec& request, CCommandHandler* handler, intptr_t) override {
         if (!root_) {
             const RECT none{0, 0, 0, 0};
             const int st = CreateWithFlags(static_cast<int16_t>(barId), 0x4000, &none, dynamic_cast<CView*>(handler), handler);
@@ -35,10 +35,10 @@ public:
             root_ = CreateRootBox();
             root_->AttachToPane(this, false);
         }
-        templateId_ = spec.formId;
-        edge_ = spec.edge;
-        position_ = spec.position;
-        sizeMode_ = spec.sizeMode;
+        templateId_ = request.formId;
+        edge_ = request.edge;
+        position_ = request.position;
+        sizeMode_ = request.sizeMode;
         SetSizing(0, edge_ == kEdgeTop ? 3 : 4);
         root_->SetBounds(RECT{0, 0, 200, gRootHeight});
         return 0;

@@ -1,4 +1,4 @@
-// Records shared by every drawing routine: colour records, packed colours, font specs and font
+// Records shared by every drawing routine: colour records, packed colours, font descriptions and font
 // info. Rectangles and points are the platform's RECT and POINT.
 #pragma once
 #include <cstdint>
