@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -150,5 +152,34 @@ inline bool WriteGeneratedLogs(const std::string& folder, const char* nameFormat
     }
     return true;
 }
+
+// Generated logs kept for a whole benchmark program, one folder each under a private home: a
+// folder is made by `make` on its first request and reused after.
+class GeneratedLogFolders {
+public:
+    GeneratedLogFolders(const std::string& temporaryFolder, const char* name) : home_(temporaryFolder, name) {}
+    const std::string& Root() const { return home_.Root(); }
+
+    // The folder `name` under the home, keyed by `key`; `make` writes its logs and gives their
+    // bytes. Empty when the home or the logs could not be made.
+    std::string Folder(int64_t key, const std::string& name,
+                       const std::function<bool(const std::string& folder, int64_t* bytes)>& make, int64_t* bytes) {
+        auto it = made_.find(key);
+        if (it == made_.end()) {
+            if (Root().empty()) return {};
+            const std::string folder = Root() + "/" + name;
+            std::filesystem::create_directories(folder);
+            int64_t size = 0;
+            if (!make(folder, &size)) return {};
+            it = made_.emplace(key, std::make_pair(folder, size)).first;
+        }
+        *bytes = it->second.second;
+        return it->second.first;
+    }
+
+private:
+    PrivateHome home_;
+    std::map<int64_t, std::pair<std::string, int64_t>> made_;
+};
 
 }  // namespace benchrun

@@ -39,19 +39,17 @@ const char* const kAnalyses[] = {
 };
 
 // One folder per size with one generated log; a private settings folder for the runs.
-class BenchFolders {
-public:
-    BenchFolders() : home_(GetTemporaryFolder(), "qn_engine_bench"), root_(home_.Root()) {}
+benchrun::GeneratedLogFolders& Folders() {
+    static benchrun::GeneratedLogFolders folders(GetTemporaryFolder(), "qn_engine_bench");
+    return folders;
+}
 
-    // The folder holding the log of `lines` lines, with fixed or variable dates (made on first use);
-    // empty on failure.
-    std::string Folder(int64_t lines, bool variableDates, int64_t* bytes) {
-        const int64_t key = lines * 2 + variableDates;
-        auto it = made_.find(key);
-        if (it == made_.end()) {
-            const std::string folder =
-                root_ + "/logs-" + std::to_string(lines) + (variableDates ? "-variable" : "");
-            std::filesystem::create_directories(folder);
+// The folder holding the log of `lines` lines, with fixed or variable dates (made on first use);
+// empty on failure.
+std::string LogFolder(int64_t lines, bool variableDates, int64_t* bytes) {
+    return Folders().Folder(
+        lines * 2 + variableDates, "logs-" + std::to_string(lines) + (variableDates ? "-variable" : ""),
+        [&](const std::string& folder, int64_t* size) {
             LogGenOptions o;
             o.seed = 2026;
             o.lines = lines;
@@ -59,23 +57,9 @@ public:
             o.addresses = 1000;
             o.days = 1;
             o.variableDates = variableDates;
-            int64_t size = 0;
-            if (root_.empty() || WriteGeneratedLog(o, (folder + "/stats.log").c_str(), &size) != 0) return {};
-            it = made_.emplace(key, std::make_pair(folder, size)).first;
-        }
-        *bytes = it->second.second;
-        return it->second.first;
-    }
-
-private:
-    benchrun::PrivateHome home_;
-    std::string root_;
-    std::map<int64_t, std::pair<std::string, int64_t>> made_;
-};
-
-BenchFolders& Folders() {
-    static BenchFolders folders;
-    return folders;
+            return WriteGeneratedLog(o, (folder + "/stats.log").c_str(), size) == 0;
+        },
+        bytes);
 }
 
 // Seconds `wc -l` takes over the file, the best of three runs (the file is in the page cache).
@@ -133,7 +117,7 @@ void BM_EngineRun(benchmark::State& state) {
     const int64_t lines = state.range(0);
     const bool variableDates = state.range(1) != 0;
     int64_t fileBytes = 0;
-    const std::string folder = Folders().Folder(lines, variableDates, &fileBytes);
+    const std::string folder = LogFolder(lines, variableDates, &fileBytes);
     if (folder.empty()) {
         state.SkipWithError("cannot write the generated log");
         return;

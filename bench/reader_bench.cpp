@@ -33,51 +33,38 @@ const char* const kAnalyses[] = {
     "Login Details", "Conference", "Folder\t", "Document", "Performance", "WebIP",
 };
 
-// The generated logs, one folder per kind and size, and a private settings folder for the runs.
-class ReaderBenchFolders {
-public:
-    ReaderBenchFolders() : home_(GetTemporaryFolder(), "qn_reader_bench"), root_(home_.Root()) {
-        if (root_.empty()) return;
-        std::filesystem::create_directories(root_ + "/home/webalizer");
-        std::ofstream(root_ + "/home/webalizer.conf") << "# empty: every default\n";
-    }
-    const std::string& Root() const { return root_; }
+// The generated logs, one folder per kind and size, and a private settings folder for the runs
+// (with an empty configuration for Webalizer).
+benchrun::GeneratedLogFolders& Folders() {
+    static benchrun::GeneratedLogFolders folders(GetTemporaryFolder(), "qn_reader_bench");
+    static const bool configured = [] {
+        if (folders.Root().empty()) return false;
+        std::filesystem::create_directories(folders.Root() + "/home/webalizer");
+        std::ofstream(folders.Root() + "/home/webalizer.conf") << "# empty: every default\n";
+        return true;
+    }();
+    (void)configured;
+    return folders;
+}
 
-    // The folder of the log (made on first use; for web logs also the combined-format file beside
-    // the folder); empty on failure.
-    std::string Folder(BenchKind kind, int64_t lines, int64_t* bytes) {
-        const int64_t key = lines * 2 + kind;
-        auto it = made_.find(key);
-        if (it == made_.end()) {
-            const std::string folder = root_ + "/logs-" + (kind == kWeb ? "web-" : "f8-") + std::to_string(lines);
-            std::filesystem::create_directories(folder);
+// The folder of the log (made on first use; for web logs also the combined-format file beside
+// the folder); empty on failure.
+std::string LogFolder(BenchKind kind, int64_t lines, int64_t* bytes) {
+    return Folders().Folder(
+        lines * 2 + kind, std::string("logs-") + (kind == kWeb ? "web-" : "f8-") + std::to_string(lines),
+        [&](const std::string& folder, int64_t* size) {
             LogGenOptions o;
             o.kind = kind == kWeb ? LogKind::kWeb : LogKind::kFormat8;
             o.seed = 2026;
             o.lines = lines;
             o.users = 10000;
             o.addresses = kind == kWeb ? 20000 : 1000;
-            int64_t size = 0;
-            if (root_.empty() || WriteGeneratedLog(o, (folder + "/log.txt").c_str(), &size) != 0) return {};
-            if (kind == kWeb) {
-                o.kind = LogKind::kWebCombined;
-                if (WriteGeneratedLog(o, (folder + ".combined.log").c_str(), nullptr) != 0) return {};
-            }
-            it = made_.emplace(key, std::make_pair(folder, size)).first;
-        }
-        *bytes = it->second.second;
-        return it->second.first;
-    }
-
-private:
-    benchrun::PrivateHome home_;
-    std::string root_;
-    std::map<int64_t, std::pair<std::string, int64_t>> made_;
-};
-
-ReaderBenchFolders& Folders() {
-    static ReaderBenchFolders folders;
-    return folders;
+            if (WriteGeneratedLog(o, (folder + "/log.txt").c_str(), size) != 0) return false;
+            if (kind != kWeb) return true;
+            o.kind = LogKind::kWebCombined;
+            return WriteGeneratedLog(o, (folder + ".combined.log").c_str(), nullptr) == 0;
+        },
+        bytes);
 }
 
 struct RunFigures {
@@ -127,7 +114,7 @@ void BM_ReaderRun(benchmark::State& state) {
     const BenchKind kind = static_cast<BenchKind>(state.range(0));
     const int64_t lines = state.range(1);
     int64_t fileBytes = 0;
-    const std::string folder = Folders().Folder(kind, lines, &fileBytes);
+    const std::string folder = LogFolder(kind, lines, &fileBytes);
     if (folder.empty()) {
         state.SkipWithError("cannot write the generated log");
         return;
