@@ -145,14 +145,6 @@ const std::string* Cached(const std::map<std::string, std::string>* cache, const
     return it == cache->end() ? nullptr : &it->second;
 }
 
-// The user id of a user-client key "user_version_file\r": the text before the '_' that precedes
-// the version.
-std::string_view UserOfClientKey(std::string_view key) {
-    const size_t last = key.rfind('_');
-    if (last == std::string_view::npos || last == 0) return key;
-    const size_t version = key.rfind('_', last - 1);
-    return version == std::string_view::npos ? key : key.substr(0, version);
-}
 // A file's slot of the per-file country counts (the list grown to the file count), or null.
 std::map<std::string, int32_t>* FileCountryCountsOf(AnalysisDataSet& ds, int32_t fileIndex) {
     auto& countryCounts = ds.side->FileCountryCounts;
@@ -413,31 +405,41 @@ TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const 
     } else if (const std::string* cached = Cached(FileCache(ds, file), "UserIDClientCount")) {
         return *cached;
     }
-    // One walk of the map (one entry per user, version and file) fills every file's table and,
-    // with more than one file, the All-Files one: a save walks it once, not once per table.
-    const auto& versions = Analysis().UserClientVersions;
+    // One walk of the store in its report order (one entry per user, version and file) fills
+    // every file's table and, with more than one file, the All-Files one: a save walks it once,
+    // not once per table.
+    const AnalysisData& d = Analysis();
+    const std::vector<ClientVersionEntry>& versions = d.ClientVersions.Entries();
+    const std::vector<uint32_t>& order = d.ClientVersions.KeyOrder(d.UserIdTable);
     const size_t files = ds.inputFileNames->size();
     const bool withAllFiles = allFiles || files > 1;
     std::vector<std::string> perFile(files);
     std::vector<std::string> names(files);
     for (size_t i = 0; i < files; ++i) names[i] = FileNameOf(ds, static_cast<int32_t>(i));
     std::string all;
-    for (const auto& [key, value] : versions) {
-        const std::string_view user = UserOfClientKey(key);
-        const bool known = value.first >= 0 && static_cast<size_t>(value.first) < files;
+    int32_t lastUser = -1;
+    std::string_view user;
+    for (const uint32_t i : order) {
+        const ClientVersionEntry& e = versions[i];
+        // A user's entries mostly come together: one look-up of the ID for them all.
+        if (e.user != lastUser || user.data() == nullptr) {
+            user = report::KeyText(&d.UserIdTable, e.user);
+            lastUser = e.user;
+        }
+        const bool known = e.file >= 0 && static_cast<size_t>(e.file) < files;
         if (withAllFiles) {
-            report::AppendCText(all, known ? names[static_cast<size_t>(value.first)] : FileNameOf(ds, value.first));
+            report::AppendCText(all, known ? names[static_cast<size_t>(e.file)] : FileNameOf(ds, e.file));
             all += '\t';
             report::AppendCText(all, user);
             all += '\t';
-            report::AppendDecimal(all, value.second);
+            report::AppendDecimal(all, e.version);
             all += '\r';
         }
         if (!known) continue;
-        std::string& rows = perFile[static_cast<size_t>(value.first)];
+        std::string& rows = perFile[static_cast<size_t>(e.file)];
         report::AppendCText(rows, user);
         rows += '\t';
-        report::AppendDecimal(rows, value.second);
+        report::AppendDecimal(rows, e.version);
         rows += '\r';
     }
     std::string out = file >= 0 && static_cast<size_t>(file) < files ? perFile[static_cast<size_t>(file)] : std::string();
