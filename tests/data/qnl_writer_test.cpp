@@ -235,4 +235,55 @@ TEST(QnlImage, AResourceStartingBeyondTheOffsetLimitDoesNotFit) {
     EXPECT_EQ(image.Build(&bytes), 4704);
 }
 
+// The image is laid out as the resource container's own writer lays out a new container:
+// resources of interleaved types, empty ones, negative ids; pieces and one array agree.
+TEST(QnlImage, IsLaidOutAsTheContainerWriterLaysANewContainer) {
+    QnlImage image;
+    std::vector<std::pair<FourCC, std::pair<int16_t, std::string>>> added = {
+        {MakeFourCC("Verh"), {0, "QNLA"}},  {MakeFourCC("Qten"), {0, "anna\t2\r"}},
+        {MakeFourCC("Qnli"), {0, ""}},      {MakeFourCC("Qten"), {1, std::string(300, 'b')}},
+        {MakeFourCC("Qnli"), {1, "x"}},     {MakeFourCC("Qten"), {-1, "all"}},
+        {MakeFourCC("xcfd"), {1, ""}},      {MakeFourCC("Qnli"), {-1, std::string(70000, 'z')}},
+    };
+    RezMap map;
+    for (size_t i = 0; i < added.size(); ++i) {
+        image.Add(added[i].first, added[i].second.first, added[i].second.second);
+        RezTypeEntry* type = map.FindType(added[i].first);
+        if (!type) {
+            map.types.push_back(RezTypeEntry{added[i].first, {}});
+            type = &map.types.back();
+        }
+        RezRef ref;
+        ref.id = added[i].second.first;
+        ref.changed = true;
+        ref.cache = static_cast<uint32_t>(i);
+        type->refs.push_back(ref);
+    }
+    std::vector<uint8_t> expected;
+    std::vector<uint32_t> offsets;
+    ASSERT_EQ(BuildRezImage(map, nullptr,
+                            [&](const RezRef& ref, std::vector<uint8_t>* bytes) {
+                                const std::string& b = added[ref.cache].second.second;
+                                bytes->assign(b.begin(), b.end());
+                                return true;
+                            },
+                            &expected, &offsets),
+              0);
+    std::vector<uint8_t> built;
+    ASSERT_EQ(image.Build(&built), 0);
+    EXPECT_EQ(built, expected);
+    std::vector<std::string_view> pieces;
+    std::string fixed;
+    ASSERT_EQ(image.Pieces(&pieces, &fixed), 0);
+    std::string joined;
+    for (std::string_view piece : pieces) joined += piece;
+    EXPECT_EQ(joined, std::string(expected.begin(), expected.end()));
+    // And it reads back.
+    QnlSource source;
+    ASSERT_EQ(source.OpenMemory(built.data(), built.size()), 0);
+    std::string bytes;
+    ASSERT_TRUE(source.Get(MakeFourCC("Qnli"), -1, &bytes));
+    EXPECT_EQ(bytes, std::string(70000, 'z'));
+}
+
 }  // namespace
