@@ -2,6 +2,7 @@
 #include "core/client_versions.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -53,6 +54,46 @@ UserHead HeadOf(std::string_view text, int32_t user) {
     if (n > 0) std::memcpy(bytes, text.data(), n);
     if (text.size() < 16) bytes[text.size()] = '_';
     return UserHead{BigEndian64(bytes), BigEndian64(bytes + 8), user};
+}
+
+// Sorts the heads by their 16 bytes, a byte at a time from the last (a pass where every head has
+// the same byte is skipped), then heads with the same 16 bytes by the whole "<ID>_".
+void SortHeads(std::vector<UserHead>& heads, const CKeyedTable& users) {
+    // Every pass's byte counts in one walk.
+    std::vector<std::array<uint32_t, 256>> counts(16);
+    for (const UserHead& h : heads) {
+        for (int b = 0; b < 8; ++b) {
+            ++counts[static_cast<size_t>(b)][(h.low >> (8 * b)) & 0xFF];
+            ++counts[static_cast<size_t>(8 + b)][(h.high >> (8 * b)) & 0xFF];
+        }
+    }
+    std::vector<UserHead> sorted(heads.size());
+    for (int pass = 0; pass < 16; ++pass) {
+        const bool low = pass < 8;
+        const int shift = (pass % 8) * 8;
+        auto digit = [&](const UserHead& h) { return static_cast<size_t>(((low ? h.low : h.high) >> shift) & 0xFF); };
+        std::array<uint32_t, 256>& c = counts[static_cast<size_t>(pass)];
+        if (c[digit(heads.front())] == heads.size()) continue;
+        uint32_t at = 0;
+        for (uint32_t& n : c) {
+            const uint32_t here = n;
+            n = at;
+            at += here;
+        }
+        for (const UserHead& h : heads) sorted[c[digit(h)]++] = h;
+        heads.swap(sorted);
+    }
+    for (size_t from = 0; from < heads.size();) {
+        size_t to = from + 1;
+        while (to < heads.size() && heads[to].high == heads[from].high && heads[to].low == heads[from].low) ++to;
+        if (to - from > 1) {
+            std::sort(heads.begin() + static_cast<std::ptrdiff_t>(from), heads.begin() + static_cast<std::ptrdiff_t>(to),
+                      [&](const UserHead& a, const UserHead& b) {
+                          return CompareUnderscored(UserText(users, a.user), UserText(users, b.user)) < 0;
+                      });
+        }
+        from = to;
+    }
 }
 
 struct Tail {
@@ -111,11 +152,7 @@ const std::vector<uint32_t>& CClientVersionStore::KeyOrder(const CKeyedTable& us
         const int32_t user = slot + 1 < userSlots ? static_cast<int32_t>(slot) : -1;
         heads.push_back(HeadOf(UserText(users, user), user));
     }
-    std::sort(heads.begin(), heads.end(), [&](const UserHead& a, const UserHead& b) {
-        if (a.high != b.high) return a.high < b.high;
-        if (a.low != b.low) return a.low < b.low;
-        return CompareUnderscored(UserText(users, a.user), UserText(users, b.user)) < 0;
-    });
+    SortHeads(heads, users);
     // "<A>_" beginning "<B>_" lets B's entries fall among A's: then only whole texts will do.
     // Any such pair shows in neighbours, as every text between the two begins with "<A>_" too.
     for (size_t i = 0; i + 1 < heads.size(); ++i) {

@@ -413,31 +413,52 @@ TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const 
     const std::vector<uint32_t>& order = d.ClientVersions.KeyOrder(d.UserIdTable);
     const size_t files = ds.inputFileNames->size();
     const bool withAllFiles = allFiles || files > 1;
+    // The file names as the rows show them, and room for rows of about 24 bytes (a user ID, a
+    // version and the separators), so that the large tables are not copied as they grow.
     std::vector<std::string> perFile(files);
     std::vector<std::string> names(files);
-    for (size_t i = 0; i < files; ++i) names[i] = FileNameOf(ds, static_cast<int32_t>(i));
+    size_t longestName = 0;
+    for (size_t i = 0; i < files; ++i) {
+        report::AppendCText(names[i], FileNameOf(ds, static_cast<int32_t>(i)));
+        longestName = std::max(longestName, names[i].size());
+    }
+    {
+        std::vector<size_t> rows(files, 0);
+        for (const ClientVersionEntry& e : versions) {
+            if (e.file >= 0 && static_cast<size_t>(e.file) < files) ++rows[static_cast<size_t>(e.file)];
+        }
+        for (size_t i = 0; i < files; ++i) perFile[i].reserve(rows[i] * 24);
+    }
     std::string all;
+    if (withAllFiles) all.reserve(versions.size() * (longestName + 25));
     int32_t lastUser = -1;
-    std::string_view user;
+    std::string user;
+    bool haveUser = false;
     for (const uint32_t i : order) {
         const ClientVersionEntry& e = versions[i];
         // A user's entries mostly come together: one look-up of the ID for them all.
-        if (e.user != lastUser || user.data() == nullptr) {
-            user = report::KeyText(&d.UserIdTable, e.user);
+        if (!haveUser || e.user != lastUser) {
+            user.clear();
+            report::AppendCText(user, report::KeyText(&d.UserIdTable, e.user));
             lastUser = e.user;
+            haveUser = true;
         }
         const bool known = e.file >= 0 && static_cast<size_t>(e.file) < files;
         if (withAllFiles) {
-            report::AppendCText(all, known ? names[static_cast<size_t>(e.file)] : FileNameOf(ds, e.file));
+            if (known) {
+                all += names[static_cast<size_t>(e.file)];
+            } else {
+                report::AppendCText(all, FileNameOf(ds, e.file));
+            }
             all += '\t';
-            report::AppendCText(all, user);
+            all += user;
             all += '\t';
             report::AppendDecimal(all, e.version);
             all += '\r';
         }
         if (!known) continue;
         std::string& rows = perFile[static_cast<size_t>(e.file)];
-        report::AppendCText(rows, user);
+        rows += user;
         rows += '\t';
         report::AppendDecimal(rows, e.version);
         rows += '\r';
