@@ -46,6 +46,7 @@ uint64_t BigEndian64(const unsigned char* p) {
 struct UserHead {
     uint64_t high, low;
     int32_t user;
+    uint32_t length;  // of the ID
 };
 
 UserHead HeadOf(std::string_view text, int32_t user) {
@@ -53,7 +54,7 @@ UserHead HeadOf(std::string_view text, int32_t user) {
     const size_t n = std::min<size_t>(text.size(), 16);
     if (n > 0) std::memcpy(bytes, text.data(), n);
     if (text.size() < 16) bytes[text.size()] = '_';
-    return UserHead{BigEndian64(bytes), BigEndian64(bytes + 8), user};
+    return UserHead{BigEndian64(bytes), BigEndian64(bytes + 8), user, static_cast<uint32_t>(text.size())};
 }
 
 // Sorts the heads by their 16 bytes, a byte at a time from the last (a pass where every head has
@@ -156,8 +157,18 @@ const std::vector<uint32_t>& CClientVersionStore::KeyOrder(const CKeyedTable& us
     // "<A>_" beginning "<B>_" lets B's entries fall among A's: then only whole texts will do.
     // Any such pair shows in neighbours, as every text between the two begins with "<A>_" too.
     for (size_t i = 0; i + 1 < heads.size(); ++i) {
-        const std::string_view a = UserText(users, heads[i].user), b = UserText(users, heads[i + 1].user);
-        if (a.size() < b.size() && b.compare(0, a.size(), a) == 0 && b[a.size()] == '_') {
+        const UserHead& x = heads[i];
+        const UserHead& y = heads[i + 1];
+        if (x.length >= y.length) continue;
+        if (x.length < 16) {
+            // "<A>_" lies whole in the head: B begins with it when the heads share those bytes.
+            const unsigned shared = x.length + 1;  // 1 to 16 bytes
+            const uint64_t highMask = shared >= 8 ? ~0ull : ~0ull << (64 - 8 * shared);
+            const uint64_t lowMask = shared <= 8 ? 0 : shared >= 16 ? ~0ull : ~0ull << (64 - 8 * (shared - 8));
+            if (((x.high ^ y.high) & highMask) != 0 || ((x.low ^ y.low) & lowMask) != 0) continue;
+        }
+        const std::string_view a = UserText(users, x.user), b = UserText(users, y.user);
+        if (b.compare(0, a.size(), a) == 0 && b[a.size()] == '_') {
             OrderByWholeTexts(users);
             return order_;
         }

@@ -434,8 +434,10 @@ TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const 
     int32_t lastUser = -1;
     std::string user;
     bool haveUser = false;
-    for (const uint32_t i : order) {
-        const ClientVersionEntry& e = versions[i];
+    for (size_t k = 0; k < order.size(); ++k) {
+        const ClientVersionEntry& e = versions[order[k]];
+        // The IDs lie apart in memory: the one a few rows on is asked for early.
+        if (k + 8 < order.size()) __builtin_prefetch(&report::KeyText(&d.UserIdTable, versions[order[k + 8]].user));
         // A user's entries mostly come together: one look-up of the ID for them all.
         if (!haveUser || e.user != lastUser) {
             user.clear();
