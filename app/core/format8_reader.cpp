@@ -38,14 +38,13 @@ int32_t SessionId(std::string_view text) { return ParseDecimal(text); }
 
 // Look-ups that most records repeat, kept so that a record costs no walk down the nested maps
 // (their nodes never move): the run's action index and unit flag of each action code, and for
-// the file being read, each action's counters and each user's sessions, address and unit.
+// the file being read, each action's counters, and each user's address and unit.
 struct Format8Cache {
     int fileIndex = -2;
     std::array<int, 43> runAction;
     std::array<int8_t, 43> unitAction;
     std::vector<int32_t*> counts;                 // by run action index
     std::vector<std::array<int32_t, 24>*> hours;  // by run action index
-    std::vector<UserCounts*> users;               // by user index
     std::vector<int32_t> lastIp, lastOu;          // by user index, -1 none
     Format8Cache() { Reset(); }
     void Reset() {
@@ -54,7 +53,6 @@ struct Format8Cache {
         unitAction.fill(-1);
         counts.clear();
         hours.clear();
-        users.clear();
         lastIp.clear();
         lastOu.clear();
     }
@@ -178,15 +176,12 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
     if (cache.fileIndex != fileIndex) {
         cache.counts.clear();
         cache.hours.clear();
-        cache.users.clear();
         cache.fileIndex = fileIndex;
     }
     UserEvent event{-1, -1, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset), 0};
     const int user = d.UserIdTable.AddKey(f[4]);
-    const size_t u = static_cast<size_t>(user);
-    if (u >= cache.users.size()) cache.users.resize(u + 1, nullptr);
-    if (!cache.users[u]) cache.users[u] = &r.UserCountsByFile[{fileIndex, user}];
-    UserCounts& counts = *cache.users[u];
+    // Every counted record gives its file a session table, even one without logins.
+    r.UserCountsByFile.UseFile(fileIndex);
     if (cache.runAction[static_cast<size_t>(action)] < 0) {
         cache.runAction[static_cast<size_t>(action)] = d.RunActionTable.AddKey(f[3]);
         cache.unitAction[static_cast<size_t>(action)] = d.OuActionNames.count(std::string(f[3])) ? 1 : 0;
@@ -227,7 +222,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
             const int method = d.AccessMethodNames.Find(f[a]);
             switch (method) {
                 case 1: {  // GUI
-                    counts.sessions[session] = 1;
+                    r.UserCountsByFile.Login(fileIndex, user, session, 1);
                     event.flags += 2;
                     CountFileLogin(fa, 1, prefs.IsOn(pref::Quillane));
                     if (!f[a + 4].empty() && prefs.IsOn(pref::CliVer)) app.CountClientVersion(f[a + 4], f[4], user, fileIndex);
@@ -237,18 +232,18 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
                     break;
                 }
                 case 2:  // Voice
-                    counts.sessions[session] = 2;
+                    r.UserCountsByFile.Login(fileIndex, user, session, 2);
                     CountFileLogin(fa, 2);
                     event.flags += 0x4000;
                     break;
                 case 3:  // Gateway
-                    counts.sessions[session] = 3;
+                    r.UserCountsByFile.Login(fileIndex, user, session, 3);
                     CountFileLogin(fa, 3);
                     event.flags += 0x400000;
                     break;
                 case 4: {  // Internet
                     const int protocol = d.AccessMethodNames.Find(f[a + 1]);
-                    counts.sessions[session] = protocol;
+                    r.UserCountsByFile.Login(fileIndex, user, session, protocol);
                     event.flags += 0x8000;
                     if (protocol >= 5) event.flags |= static_cast<int32_t>(app.CountProtocolHit(static_cast<uint32_t>(protocol)));
                     break;
@@ -259,11 +254,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
             break;
         }
         case kActionLogout: {
-            const int32_t seconds = ParseDecimal(f[a]);
-            const int32_t method = counts.sessions[session];  // 0 for a session without a login here
-            // Methods without a slot (CIFS, an unknown protocol) count in the total only.
-            if (method > 0 && method < 13) counts.durations[method] = SaturatingAdd(counts.durations[method], seconds);
-            counts.durations[0] = SaturatingAdd(counts.durations[0], seconds);
+            r.UserCountsByFile.Logout(fileIndex, user, session, ParseDecimal(f[a]));
             break;
         }
         case kActionOpen: {

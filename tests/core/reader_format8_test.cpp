@@ -11,8 +11,11 @@ namespace {
 
 class Format8Reader : public ReaderTest {
 protected:
-    const UserCounts& CountsOf(const char* user, int file = 0) {
-        return Readers().UserCountsByFile.at({file, User(user)});
+    // A user's counts in a file; all zero (and a failure) when the user has none there.
+    UserCounts CountsOf(const char* user, int file = 0) {
+        const UserCounts* counts = Readers().UserCountsByFile.Find(file, User(user));
+        EXPECT_NE(counts, nullptr) << user;
+        return counts ? *counts : UserCounts{};
     }
 };
 
@@ -29,11 +32,11 @@ TEST_F(Format8Reader, LoginAndLogoutOfASessionGiveItsMethodAndTheTotal) {
                               "20240304\t091502\t6\tLogout\tdora\t80\n");
     ASSERT_EQ(file.record.Kind, kKindStatsFormat8);
     EXPECT_EQ(ReadAll(file), 1);
-    const UserCounts& anna = CountsOf("anna");
+    const UserCounts anna = CountsOf("anna");
     EXPECT_EQ(anna.durations[1], 600);
     EXPECT_EQ(anna.durations[0], 600);
     // A logout without a login in the file: the total only.
-    const UserCounts& bob = CountsOf("bob");
+    const UserCounts bob = CountsOf("bob");
     EXPECT_EQ(bob.durations[0], 600);
     for (int m = 1; m < 13; ++m) EXPECT_EQ(bob.durations[m], 0) << m;
     // CIFS and an unknown protocol have no slot of their own.
@@ -168,28 +171,6 @@ TEST_F(Format8Reader, ChunksOfFifteenHundredLines) {
     EXPECT_EQ(ReadAll(file), 2);
     EXPECT_EQ(Analysis().ActionCountsByFile[0][Action("Spam")], 3000);
     EXPECT_EQ(app_.BytesRead(), static_cast<int64_t>(text.size()));
-}
-
-TEST(SessionMapOrder, RisingFallingAndRepeatedIds) {
-    SessionMap sessions;
-    sessions[5] = 1;
-    sessions[9] = 2;
-    sessions[3] = 3;   // below the rising ones
-    sessions[7] = 4;   // between them
-    sessions[11] = 5;  // rising again
-    EXPECT_EQ(sessions[5], 1);
-    EXPECT_EQ(sessions[9], 2);
-    EXPECT_EQ(sessions[3], 3);
-    EXPECT_EQ(sessions[7], 4);
-    EXPECT_EQ(sessions[11], 5);
-    EXPECT_EQ(sessions[100], 0);  // made with 0
-    EXPECT_EQ(sessions.size(), 6u);
-    // Falling IDs stay cheap: each goes to the ordered map.
-    SessionMap falling;
-    for (int32_t id = 200000; id > 0; --id) falling[id] = id % 13;
-    EXPECT_EQ(falling.size(), 200000u);
-    EXPECT_EQ(falling[1300], 0);
-    EXPECT_EQ(falling[1301], 1);
 }
 
 TEST_F(Format8Reader, EventsKeepTheirLineOffsetApartFromTheirFlags) {
