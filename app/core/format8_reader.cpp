@@ -36,6 +36,37 @@ bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
 
 int32_t SessionId(std::string_view text) { return ParseDecimal(text); }
 
+// A code table's index of a text, remembered for the texts met: the tables of action, access,
+// platform and container names are fixed for a run, and each record looks up one to four of their
+// few short names, so one compare of the text with the remembered one stands in for a hash look-up.
+class CodeMemo {
+public:
+    int Find(const CKeyedTable& table, std::string_view text) {
+        if (text.empty() || text.size() > sizeof(Entry::text)) return table.Find(text);
+        const size_t at = (text.size() * 31 + static_cast<uint8_t>(text[0]) * 7 + static_cast<uint8_t>(text.back())) % kEntries;
+        Entry& e = entries_[at];
+        if (e.table == &table && e.length == text.size() && std::memcmp(e.text, text.data(), text.size()) == 0) {
+            return e.code;
+        }
+        e.table = &table;
+        e.length = static_cast<uint32_t>(text.size());
+        std::memcpy(e.text, text.data(), text.size());
+        e.code = table.Find(text);
+        return e.code;
+    }
+    void Reset() { entries_.fill(Entry{}); }
+
+private:
+    static constexpr size_t kEntries = 128;
+    struct Entry {
+        const CKeyedTable* table = nullptr;
+        uint32_t length = 0;
+        int32_t code = -1;
+        char text[16] = {};
+    };
+    std::array<Entry, kEntries> entries_{};
+};
+
 // Look-ups that most records repeat, kept so that a record costs no walk down the nested maps
 // (their nodes never move): the run's action index and unit flag of each action code, and for
 // the file being read, each action's counters, and each user's address and unit.
@@ -46,9 +77,14 @@ struct Format8Cache {
     std::vector<int32_t*> counts;                 // by run action index
     std::vector<std::array<int32_t, 24>*> hours;  // by run action index
     std::vector<int32_t> lastIp, lastOu;          // by user index, -1 none
+    CodeMemo codes;
+    // The fields of the record being handled, kept from record to record: a record's fields are
+    // set by the splitter up to its count, and what lies beyond is never read.
+    SplitLine fields;
     Format8Cache() { Reset(); }
     void Reset() {
         fileIndex = -2;
+        codes.Reset();
         runAction.fill(-1);
         unitAction.fill(-1);
         counts.clear();
@@ -98,14 +134,15 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         app.CountSkippedLine();
         return false;
     }
-    SplitLine f;
+    Format8Cache& cache = Cache();
+    SplitLine& f = cache.fields;
     SplitRecordFields(line, length, file.delimiter(), &f);
     // A record needs its fixed part: date, time, session, action and user.
     if (f.count < 5) {
         app.CountSkippedLine();
         return false;
     }
-    const int action = d.ActionNames.Find(f[3]);
+    const int action = cache.codes.Find(d.ActionNames, f[3]);
     if (action < 0 || action > kActionPerformance) {
         app.CountSkippedLine();
         return false;
@@ -115,9 +152,6 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         return false;
     }
     const bool sample = action == kActionPerformance && prefs.GetInt(pref::Performance) != 0;
-    double counters[kPerfCounterCount] = {};
-    double perf1 = 0, perf2 = 0;
-    if (sample) ParsePerformanceList(f[7].data(), counters, &perf1, &perf2);
     if (prefs.IsOn(pref::EnableFiltering) &&
         IsRecordFilteredOut(RecordFields(f.field, f.field + f.count), file.record, prefs)) {
         app.CountSkippedLine();
@@ -155,6 +189,9 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         fa.RecordMonth = file.fileDate ? file.fileDate->month : 0;
     }
     if (sample) {
+        double counters[kPerfCounterCount];
+        double perf1 = 0, perf2 = 0;
+        ParsePerformanceList(f[7].data(), counters, &perf1, &perf2);
         auto whole = [](double v) {
             return v >= static_cast<double>(INT32_MAX) ? INT32_MAX
                    : v <= static_cast<double>(INT32_MIN) ? INT32_MIN
@@ -172,7 +209,6 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         return true;
     }
 
-    Format8Cache& cache = Cache();
     if (cache.fileIndex != fileIndex) {
         cache.counts.clear();
         cache.hours.clear();
@@ -219,7 +255,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         case kActionLogin: {
             event.flags |= 1;
             if (f.count <= a) break;
-            const int method = d.AccessMethodNames.Find(f[a]);
+            const int method = cache.codes.Find(d.AccessMethodNames, f[a]);
             switch (method) {
                 case 1: {  // GUI
                     r.UserCountsByFile.Login(fileIndex, user, session, 1);
@@ -227,7 +263,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
                     CountFileLogin(fa, 1, prefs.IsOn(pref::Quillane));
                     if (!f[a + 4].empty() && prefs.IsOn(pref::CliVer)) app.CountClientVersion(f[a + 4], f[4], user, fileIndex);
                     if (!f[a + 1].empty()) {
-                        event.flags |= app.ProtocolFlagOfType(static_cast<int16_t>(d.PlatformNames.Find(f[a + 1])));
+                        event.flags |= app.ProtocolFlagOfType(static_cast<int16_t>(cache.codes.Find(d.PlatformNames, f[a + 1])));
                     }
                     break;
                 }
@@ -242,7 +278,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
                     event.flags += 0x400000;
                     break;
                 case 4: {  // Internet
-                    const int protocol = d.AccessMethodNames.Find(f[a + 1]);
+                    const int protocol = cache.codes.Find(d.AccessMethodNames, f[a + 1]);
                     r.UserCountsByFile.Login(fileIndex, user, session, protocol);
                     event.flags += 0x8000;
                     if (protocol >= 5) event.flags |= static_cast<int32_t>(app.CountProtocolHit(static_cast<uint32_t>(protocol)));
@@ -261,7 +297,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
             if (prefs.GetInt(pref::Conference) == 0 && prefs.GetInt(pref::Folder) == 0 && prefs.GetInt(pref::Document) == 0) {
                 break;
             }
-            const int kind = d.ContainerKindNames.Find(f[a]);
+            const int kind = cache.codes.Find(d.ContainerKindNames, f[a]);
             if (kind < 0 || kind > 2) break;
             const int name = d.ContainerNameTables[kind].AddKey(f[a + 1]);
             int32_t& opens = r.ContainerOpenCounts[fileIndex][static_cast<size_t>(kind)][name];
