@@ -36,35 +36,63 @@ bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
 
 int32_t SessionId(std::string_view text) { return ParseDecimal(text); }
 
+uint64_t Load64(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+uint32_t Load32(const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // A code table's index of a text, remembered for the texts met: the tables of action, access,
 // platform and container names are fixed for a run, and each record looks up one to four of their
-// few short names, so one compare of the text with the remembered one stands in for a hash look-up.
+// few short names, so a compare with a remembered text stands in for a hash look-up. Two texts are
+// kept per set, so that names that share a set do not push each other out.
 class CodeMemo {
 public:
     int Find(const CKeyedTable& table, std::string_view text) {
-        if (text.empty() || text.size() > sizeof(Entry::text)) return table.Find(text);
-        const size_t at = (text.size() * 31 + static_cast<uint8_t>(text[0]) * 7 + static_cast<uint8_t>(text.back())) % kEntries;
-        Entry& e = entries_[at];
-        if (e.table == &table && e.length == text.size() && std::memcmp(e.text, text.data(), text.size()) == 0) {
-            return e.code;
+        const size_t n = text.size();
+        if (n == 0 || n > kTextBytes) return table.Find(text);
+        const char* p = text.data();
+        const uint64_t bytes = n >= 4 ? Load32(p) | uint64_t{Load32(p + n - 4)} << 32
+                                      : static_cast<uint8_t>(p[0]) | static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8 |
+                                            static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16;
+        Entry* set = &entries_[((bytes ^ (n * 0x9E3779B97F4A7C15ull)) * 0xff51afd7ed558ccdull) >> (64 - kSetBits) << 1];
+        for (int way = 0; way < 2; ++way) {
+            const Entry& e = set[way];
+            if (e.table == &table && e.length == n && SameText(e.text, p, n)) return e.code;
         }
+        set[1] = set[0];
+        Entry& e = set[0];
         e.table = &table;
-        e.length = static_cast<uint32_t>(text.size());
-        std::memcpy(e.text, text.data(), text.size());
+        e.length = static_cast<uint32_t>(n);
+        std::memcpy(e.text, p, n);
         e.code = table.Find(text);
         return e.code;
     }
     void Reset() { entries_.fill(Entry{}); }
 
 private:
-    static constexpr size_t kEntries = 128;
+    static constexpr size_t kTextBytes = 16;
+    static constexpr int kSetBits = 7;
     struct Entry {
         const CKeyedTable* table = nullptr;
         uint32_t length = 0;
         int32_t code = -1;
-        char text[16] = {};
+        char text[kTextBytes] = {};
     };
-    std::array<Entry, kEntries> entries_{};
+    // Texts of the same length n (1 to 16 bytes), compared by loads from both ends that together
+    // cover every byte.
+    static bool SameText(const char* a, const char* b, size_t n) {
+        if (n >= 8) return Load64(a) == Load64(b) && Load64(a + n - 8) == Load64(b + n - 8);
+        if (n >= 4) return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
+        return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
+    }
+    std::array<Entry, size_t{2} << kSetBits> entries_{};
 };
 
 // Look-ups that most records repeat, kept so that a record costs no walk down the nested maps
