@@ -50,48 +50,44 @@ uint32_t Load32(const char* p) {
 
 // A code table's index of a text, remembered for the texts met: the tables of action, access,
 // platform and container names are fixed for a run, and each record looks up one to four of their
-// few short names, so a compare with a remembered text stands in for a hash look-up. Two texts are
-// kept per set, so that names that share a set do not push each other out.
+// few short names, so a compare with a remembered text stands in for a hash look-up. A text of up
+// to 16 bytes is held as two words that together cover every byte (loads from both ends), which
+// with its length tell it from any other; two texts are kept per set, so that names that share a
+// set do not push each other out.
 class CodeMemo {
 public:
     int Find(const CKeyedTable& table, std::string_view text) {
         const size_t n = text.size();
-        if (n == 0 || n > kTextBytes) return table.Find(text);
+        if (n == 0 || n > 16) return table.Find(text);
         const char* p = text.data();
-        const uint64_t bytes = n >= 4 ? Load32(p) | uint64_t{Load32(p + n - 4)} << 32
-                                      : static_cast<uint8_t>(p[0]) | static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8 |
-                                            static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16;
-        Entry* set = &entries_[((bytes ^ (n * 0x9E3779B97F4A7C15ull)) * 0xff51afd7ed558ccdull) >> (64 - kSetBits) << 1];
-        for (int way = 0; way < 2; ++way) {
-            const Entry& e = set[way];
-            if (e.table == &table && e.length == n && SameText(e.text, p, n)) return e.code;
+        uint64_t lo, hi = 0;
+        if (n >= 8) {
+            lo = Load64(p);
+            hi = Load64(p + n - 8);
+        } else if (n >= 4) {
+            lo = Load32(p) | uint64_t{Load32(p + n - 4)} << 32;
+        } else {
+            lo = static_cast<uint8_t>(p[0]) | static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8 |
+                 static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16;
         }
+        // The table's address (below 2^48) and the length (at most 16) side by side.
+        const uint64_t owner = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&table)) << 5 | n;
+        Entry* set = &entries_[((lo ^ hi ^ owner) * 0xff51afd7ed558ccdull) >> (64 - kSetBits) << 1];
+        if (set[0].lo == lo && set[0].hi == hi && set[0].owner == owner) return static_cast<int>(set[0].code);
+        if (set[1].lo == lo && set[1].hi == hi && set[1].owner == owner) return static_cast<int>(set[1].code);
         set[1] = set[0];
-        Entry& e = set[0];
-        e.table = &table;
-        e.length = static_cast<uint32_t>(n);
-        std::memcpy(e.text, p, n);
-        e.code = table.Find(text);
-        return e.code;
+        set[0] = Entry{lo, hi, owner, table.Find(text)};
+        return static_cast<int>(set[0].code);
     }
     void Reset() { entries_.fill(Entry{}); }
 
 private:
-    static constexpr size_t kTextBytes = 16;
     static constexpr int kSetBits = 7;
     struct Entry {
-        const CKeyedTable* table = nullptr;
-        uint32_t length = 0;
-        int32_t code = -1;
-        char text[kTextBytes] = {};
+        uint64_t lo = 0, hi = 0;
+        uint64_t owner = 0;  // 0: empty
+        int64_t code = -1;
     };
-    // Texts of the same length n (1 to 16 bytes), compared by loads from both ends that together
-    // cover every byte.
-    static bool SameText(const char* a, const char* b, size_t n) {
-        if (n >= 8) return Load64(a) == Load64(b) && Load64(a + n - 8) == Load64(b + n - 8);
-        if (n >= 4) return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
-        return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
-    }
     std::array<Entry, size_t{2} << kSetBits> entries_{};
 };
 

@@ -1,5 +1,7 @@
 // The Format 8 reader: sessions, performance samples, container opens, units and the lines it
 // skips.
+#include <cstring>
+
 #include "core/format8_reader.h"
 #include "core/perf_samples.h"
 #include "reader_fixture.h"
@@ -171,6 +173,50 @@ TEST_F(Format8Reader, ChunksOfFifteenHundredLines) {
     EXPECT_EQ(ReadAll(file), 2);
     EXPECT_EQ(Analysis().ActionCountsByFile[0][Action("Spam")], 3000);
     EXPECT_EQ(app_.BytesRead(), static_cast<int64_t>(text.size()));
+}
+
+// Names are looked up through remembered texts: names that differ from a known one in a single
+// byte, or only in length, stay unknown however often the known one was met before.
+TEST_F(Format8Reader, NamesLikeKnownOnesStayUnknown) {
+    const char* const names[] = {"Login", "Logout", "LoginFail", "MsgDelete", "Open", "Close", "Attach",
+                                 "MsgDelivery", "ConfDelete", "ConfCreate", "FoldDelete", "FoldCreate", "ConfPermissions"};
+    std::string text = Header8(false, false);
+    int lookAlikes = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const char* name : names) {
+            text += std::string("20240304\t081502\t7\t") + name + "\tanna\n";
+            // Every byte changed in turn, each look-alike met just after the known name (some of
+            // them share its set of remembered texts), and one byte added.
+            const std::string known = name;
+            for (size_t at = 0; at < known.size(); ++at) {
+                for (char c : {'#', 'q', 'Z', '0'}) {
+                    std::string like = known;
+                    like[at] = c;
+                    text += "20240304\t081502\t7\t" + known + "\tanna\n";
+                    text += "20240304\t081502\t7\t" + like + "\tanna\n";
+                    ++lookAlikes;
+                }
+            }
+            text += "20240304\t081502\t7\t" + known + "s\tanna\n";
+            ++lookAlikes;
+        }
+        // Access methods: "GUJ" is none, so its session counts in the total only.
+        text += "20240304\t081502\t" + std::to_string(10 + round) + "\tLogin\tbob\tGUJ\n";
+        text += "20240304\t081502\t" + std::to_string(10 + round) + "\tLogout\tbob\t5\n";
+        text += "20240304\t081502\t" + std::to_string(20 + round) + "\tLogin\tbob\tGUI\n";
+        text += "20240304\t081502\t" + std::to_string(20 + round) + "\tLogout\tbob\t7\n";
+    }
+    InputFile& file = Prepare(text);
+    ReadAll(file);
+    for (const char* name : names) {
+        ASSERT_GE(Action(name), 0) << name;
+        const int32_t expected = 3 * (1 + 4 * static_cast<int32_t>(std::strlen(name))) +
+                                 (name == std::string("Login") || name == std::string("Logout") ? 6 : 0);
+        EXPECT_EQ(Analysis().ActionCountsByFile[0][Action(name)], expected) << name;
+    }
+    EXPECT_EQ(app_.SkippedLines(), lookAlikes);
+    EXPECT_EQ(CountsOf("bob").durations[0], 36);
+    EXPECT_EQ(CountsOf("bob").durations[1], 21);
 }
 
 TEST_F(Format8Reader, EventsKeepTheirLineOffsetApartFromTheirFlags) {
