@@ -36,14 +36,10 @@ bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
 
 int32_t SessionId(std::string_view text) { return ParseDecimal(text); }
 
-uint64_t Load64(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-uint32_t Load32(const char* p) {
-    uint32_t v;
+// A word of text bytes from any address, in the processor's order.
+template <class Word>
+Word WordAt(const char* p) {
+    Word v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
@@ -62,10 +58,10 @@ public:
         const char* p = text.data();
         uint64_t lo, hi = 0;
         if (n >= 8) {
-            lo = Load64(p);
-            hi = Load64(p + n - 8);
+            lo = WordAt<uint64_t>(p);
+            hi = WordAt<uint64_t>(p + n - 8);
         } else if (n >= 4) {
-            lo = Load32(p) | uint64_t{Load32(p + n - 4)} << 32;
+            lo = WordAt<uint32_t>(p) | uint64_t{WordAt<uint32_t>(p + n - 4)} << 32;
         } else {
             lo = static_cast<uint8_t>(p[0]) | static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8 |
                  static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16;
