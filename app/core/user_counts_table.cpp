@@ -78,11 +78,11 @@ void UserCountsTable::SwitchTo(int32_t file) {
     if (current_) {
         // The file left behind answers look-ups through its slots in user order.
         for (int32_t user : current_->userOfSlot) slotOfUser_[static_cast<size_t>(user)] = -1;
-        SortByUser(*current_, current_->byUser);
     }
     current_ = &files_[file];
     currentFile_ = file;
     // A file met again (not in a folder run, where each file is read once) takes up its slots.
+    current_->sorted = false;
     current_->byUser.clear();
     current_->byUser.shrink_to_fit();
     for (size_t s = 0; s < current_->userOfSlot.size(); ++s) {
@@ -150,9 +150,10 @@ const UserCounts* UserCountsTable::Find(int32_t file, int32_t user) const {
     auto it = files_.find(file);
     if (it == files_.end()) return nullptr;
     const FileTable& t = it->second;
-    auto at = std::lower_bound(t.byUser.begin(), t.byUser.end(), user,
+    const std::vector<int32_t>& slots = SortedSlots(t);
+    auto at = std::lower_bound(slots.begin(), slots.end(), user,
                                [&](int32_t slot, int32_t u) { return t.userOfSlot[static_cast<size_t>(slot)] < u; });
-    if (at == t.byUser.end() || t.userOfSlot[static_cast<size_t>(*at)] != user) return nullptr;
+    if (at == slots.end() || t.userOfSlot[static_cast<size_t>(*at)] != user) return nullptr;
     return t.Slot(*at);
 }
 
@@ -179,6 +180,14 @@ const std::vector<int32_t>& UserCountsTable::SlotsByUser(int32_t file, const Fil
     if (current_ && file == currentFile_) {
         SortByUser(table, scratch);
         return scratch;
+    }
+    return SortedSlots(table);
+}
+
+const std::vector<int32_t>& UserCountsTable::SortedSlots(const FileTable& table) {
+    if (!table.sorted) {
+        SortByUser(table, table.byUser);
+        table.sorted = true;
     }
     return table.byUser;
 }

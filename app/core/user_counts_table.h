@@ -98,8 +98,11 @@ private:
     struct FileTable {
         std::vector<std::unique_ptr<UserCounts[]>> chunks;
         std::vector<int32_t> userOfSlot;
-        // Slot numbers in user order; made when the file stops being the one in use.
-        std::vector<int32_t> byUser;
+        // Slot numbers in user order, for a file no longer in use; made on the first look-up
+        // after that (not when the reader moves on, which would hold up one idle step as long as
+        // the sort of a file's users takes).
+        mutable std::vector<int32_t> byUser;
+        mutable bool sorted = false;
         OlderSessions older;
         UserCounts* Slot(int32_t slot) const {
             const size_t s = static_cast<size_t>(slot);
@@ -113,6 +116,7 @@ private:
     int32_t SlotOf(int32_t user);
     // The slots of a file in user order (made into `scratch` for the file in use).
     const std::vector<int32_t>& SlotsByUser(int32_t file, const FileTable& table, std::vector<int32_t>& scratch) const;
+    static const std::vector<int32_t>& SortedSlots(const FileTable& table);
     static void SortByUser(const FileTable& table, std::vector<int32_t>& slots);
 
     std::map<int32_t, FileTable> files_;
