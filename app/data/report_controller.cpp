@@ -45,12 +45,12 @@ int64_t SessionSeconds(const AnalysisDataSet& ds, int32_t user, int32_t protocol
     if (!ds.userCounts || protocolIndex < 0 || protocolIndex > 12) return 0;
     int64_t total = 0;
     if (fileIndex >= 0) {
-        auto it = ds.userCounts->find({fileIndex, user});
-        return it == ds.userCounts->end() ? 0 : it->second.durations[protocolIndex];
+        const UserCounts* counts = ds.userCounts->Find(fileIndex, user);
+        return counts ? counts->durations[protocolIndex] : 0;
     }
     for (const auto& entry : *ds.inputFileNames) {
-        auto it = ds.userCounts->find({entry.first, user});
-        if (it != ds.userCounts->end()) total += it->second.durations[protocolIndex];
+        const UserCounts* counts = ds.userCounts->Find(entry.first, user);
+        if (counts) total += counts->durations[protocolIndex];
     }
     return total;
 }
