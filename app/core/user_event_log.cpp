@@ -1,93 +1,272 @@
-// The run's user events, per file in reading order, sorted for look-ups on demand.
+// The run's user events, packed per file and action in reading order, sorted for look-ups on demand.
 #include "core/user_event_log.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "events are packed as little-endian bytes");
+
+// A packed event takes at most 22 bytes (a 2-byte head and five 4-byte values), and reading one
+// loads 4 bytes at each value's start, up to 4 bytes past the event's end.
+constexpr uint32_t kMaxPackedBytes = 22;
+constexpr uint32_t kRoomNeeded = kMaxPackedBytes + 4;
+// A bucket's blocks grow with it, an eighth of its bytes each, so a run of many files and actions
+// wastes little in each bucket's last block, and a long one does not make many blocks.
+constexpr size_t kFirstBlockBytes = 64;
+constexpr size_t kLargestBlockBytes = 64 * 1024;
+// Actions below this number find their bucket by index, not through the file's map.
+constexpr int32_t kCachedActions = 1024;
+
+constexpr uint32_t kLowBytes[8] = {0, 0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+
+uint32_t BytesOf(uint32_t v) { return (32u - static_cast<uint32_t>(std::countl_zero(v)) + 7u) >> 3; }
+
+uint32_t ZigZag(uint32_t step) { return (step << 1) ^ (0u - (step >> 31)); }
+uint32_t UnZigZag(uint32_t z) { return (z >> 1) ^ (0u - (z & 1u)); }
+
+uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+uint32_t Head(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+
+// The user of the packed event at p, and the event's length.
+int32_t PackedUser(const uint8_t* p, size_t* length) {
+    const uint32_t h = Head(p);
+    *length = 2 + (h & 7) + (h >> 3 & 7) + (h >> 6 & 7) + (h >> 9 & 7) + (h >> 12 & 7);
+    return static_cast<int32_t>(Load32(p + 2) & kLowBytes[h & 7]);
+}
+
+// Unpacks the event at p; `previousOffset` is the line offset of the bucket's event before it.
+const uint8_t* Unpack(const uint8_t* p, int32_t& previousOffset, int32_t* user, UserEvent* event) {
+    const uint32_t h = Head(p);
+    p += 2;
+    auto take = [&p](uint32_t n) {
+        const uint32_t v = Load32(p) & kLowBytes[n];
+        p += n;
+        return v;
+    };
+    *user = static_cast<int32_t>(take(h & 7));
+    event->ipIndex = static_cast<int32_t>(take(h >> 3 & 7) - 1u);
+    event->ouIndex = static_cast<int32_t>(take(h >> 6 & 7) - 1u);
+    previousOffset = static_cast<int32_t>(static_cast<uint32_t>(previousOffset) + UnZigZag(take(h >> 9 & 7)));
+    event->lineOffset = previousOffset;
+    event->flags = static_cast<int32_t>(take(h >> 12 & 7));
+    return p;
+}
+
+// A zeroed array of counts, one per user number, from calloc so that pages no user touches are
+// never written.
+struct UserSlots {
+    uint32_t* at = nullptr;
+    explicit UserSlots(size_t n) : at(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)))) {}
+    ~UserSlots() { std::free(at); }
+    UserSlots(const UserSlots&) = delete;
+    UserSlots& operator=(const UserSlots&) = delete;
+};
+
+}  // namespace
+
+uint8_t* CUserEventLog::Bucket::Room() {
+    if (blocks.empty() || blocks.back().size - blocks.back().used < kRoomNeeded) {
+        const size_t size = std::clamp(bytes / 8, kFirstBlockBytes, kLargestBlockBytes);
+        blocks.push_back(Block{std::make_unique<uint8_t[]>(size), static_cast<uint32_t>(size), 0});
+    }
+    return blocks.back().data.get() + blocks.back().used;
+}
+
+void CUserEventLog::Bucket::Add(int32_t user, const UserEvent& event) {
+    uint8_t* const start = Room();
+    const uint32_t values[5] = {
+        static_cast<uint32_t>(user),
+        static_cast<uint32_t>(event.ipIndex) + 1u,
+        static_cast<uint32_t>(event.ouIndex) + 1u,
+        ZigZag(static_cast<uint32_t>(event.lineOffset) - static_cast<uint32_t>(previousOffset)),
+        static_cast<uint32_t>(event.flags),
+    };
+    uint32_t head = 0;
+    uint8_t* p = start + 2;
+    for (unsigned i = 0; i < 5; ++i) {
+        const uint32_t n = BytesOf(values[i]);
+        head |= n << (3 * i);
+        std::memcpy(p, &values[i], 4);
+        p += n;
+    }
+    start[0] = static_cast<uint8_t>(head);
+    start[1] = static_cast<uint8_t>(head >> 8);
+    const uint32_t length = static_cast<uint32_t>(p - start);
+    blocks.back().used += length;
+    bytes += length;
+    ++count;
+    previousOffset = event.lineOffset;
+    minUser = std::min(minUser, user);
+    maxUser = std::max(maxUser, user);
+}
+
+CUserEventLog::Bucket& CUserEventLog::Bucket::operator=(const Bucket& other) {
+    if (this == &other) return *this;
+    blocks.clear();
+    blocks.reserve(other.blocks.size());
+    for (const Block& b : other.blocks) {
+        Block copy{std::make_unique<uint8_t[]>(b.size), b.size, b.used};
+        if (b.data) std::memcpy(copy.data.get(), b.data.get(), b.used);
+        blocks.push_back(std::move(copy));
+    }
+    count = other.count;
+    bytes = other.bytes;
+    previousOffset = other.previousOffset;
+    minUser = other.minUser;
+    maxUser = other.maxUser;
+    return *this;
+}
+
+CUserEventLog::Bucket& CUserEventLog::FileLog::BucketOf(int32_t action) {
+    if (action < 0 || action >= kCachedActions) return appended[action];
+    std::vector<Bucket*>& byAction = cache.byAction;
+    const size_t a = static_cast<size_t>(action);
+    if (a >= byAction.size()) byAction.resize(a + 1, nullptr);
+    if (!byAction[a]) byAction[a] = &appended[action];
+    return *byAction[a];
+}
 
 void CUserEventLog::Append(int32_t file, int32_t action, int32_t user, const UserEvent& event) {
     if (!appending_.log || appending_.file != file) {
         appending_.log = &files_[file];
         appending_.file = file;
     }
-    appending_.log->appended.push_back(Entry{action, user, event});
+    FileLog& log = *appending_.log;
+    log.BucketOf(action).Add(user, event);
+    ++log.appendedCount;
+}
+
+void CUserEventLog::Unsort(FileLog& log) {
+    std::map<int32_t, Bucket> appended;
+    appended.swap(log.appended);
+    log.cache = {};
+    // The sorted part was read first, so its events go ahead of the appended ones of their user.
+    for (const List& list : log.lists) {
+        Bucket& bucket = log.BucketOf(list.action);
+        for (uint32_t i = 0; i < list.count; ++i) bucket.Add(list.user, log.events[list.start + i]);
+    }
+    log.appendedCount += log.events.size();
+    std::vector<UserEvent>().swap(log.events);
+    std::vector<List>().swap(log.lists);
+    for (auto& [action, from] : appended) {
+        Bucket& bucket = log.BucketOf(action);
+        int32_t previousOffset = 0;
+        for (Block& block : from.blocks) {
+            for (const uint8_t *p = block.data.get(), *end = p + block.used; p < end;) {
+                int32_t user;
+                UserEvent event;
+                p = Unpack(p, previousOffset, &user, &event);
+                bucket.Add(user, event);
+            }
+            block.data.reset();
+        }
+    }
 }
 
 void CUserEventLog::SortIn(FileLog& log) {
-    if (log.appended.empty()) return;
-    // The sorted part goes first: all of it was read before the appended entries.
-    std::deque<Entry> entries;
-    if (!log.events.empty()) {
-        for (const List& list : log.lists) {
-            for (uint32_t i = 0; i < list.count; ++i) {
-                entries.push_back(Entry{list.action, list.user, log.events[list.start + i]});
+    if (log.appendedCount == 0) return;
+    if (!log.events.empty()) Unsort(log);
+    const size_t n = log.appendedCount;
+    int32_t maxUser = -1;
+    bool negative = false;
+    for (const auto& entry : log.appended) {
+        negative |= entry.second.minUser < 0;
+        maxUser = std::max(maxUser, entry.second.maxUser);
+    }
+    // A counting sort by user within each action needs a count per user number: when the numbers
+    // are far more than the events (or negative, which no reader appends), a comparison sort.
+    std::unique_ptr<UserSlots> slots;
+    if (!negative && static_cast<size_t>(maxUser) < 4 * n + (size_t{1} << 20)) {
+        slots = std::make_unique<UserSlots>(static_cast<size_t>(maxUser) + 1);
+        if (!slots->at) slots.reset();
+    }
+    std::vector<UserEvent> events(n);
+    std::vector<List> lists;
+    uint32_t at = 0;
+    // Bucket by bucket, in action order; each bucket's blocks are freed as their events are placed.
+    for (auto it = log.appended.begin(); it != log.appended.end(); it = log.appended.erase(it)) {
+        const int32_t action = it->first;
+        Bucket& bucket = it->second;
+        const size_t first = lists.size();
+        if (slots) {
+            uint32_t* const slot = slots->at;
+            // Count each user's events; a user's first makes the user's run.
+            for (const Block& block : bucket.blocks) {
+                size_t length = 0;
+                for (const uint8_t *p = block.data.get(), *end = p + block.used; p < end; p += length) {
+                    const int32_t user = PackedUser(p, &length);
+                    if (slot[user]++ == 0) lists.push_back(List{action, user, 0, 0});
+                }
+            }
+            // The runs by user: read off the counts when the users are dense, else sorted.
+            const size_t runs = lists.size() - first;
+            const size_t range = static_cast<size_t>(bucket.maxUser) - static_cast<size_t>(bucket.minUser) + 1;
+            if (range <= 8 * runs + 64) {
+                size_t r = first;
+                for (size_t user = static_cast<size_t>(bucket.minUser); r < lists.size(); ++user) {
+                    if (slot[user] != 0) lists[r++].user = static_cast<int32_t>(user);
+                }
+            } else {
+                std::sort(lists.begin() + static_cast<std::ptrdiff_t>(first), lists.end(),
+                          [](const List& a, const List& b) { return a.user < b.user; });
+            }
+            for (size_t r = first; r < lists.size(); ++r) {
+                List& list = lists[r];
+                list.count = slot[list.user];
+                list.start = at;
+                slot[list.user] = at;
+                at += list.count;
+            }
+            // Place each event at its user's next slot; reading order stays within each user.
+            int32_t previousOffset = 0;
+            for (Block& block : bucket.blocks) {
+                for (const uint8_t *p = block.data.get(), *end = p + block.used; p < end;) {
+                    int32_t user;
+                    UserEvent event;
+                    p = Unpack(p, previousOffset, &user, &event);
+                    events[slot[user]++] = event;
+                }
+                block.data.reset();
+            }
+            for (size_t r = first; r < lists.size(); ++r) slot[lists[r].user] = 0;
+        } else {
+            std::vector<std::pair<int32_t, UserEvent>> entries;
+            entries.reserve(bucket.count);
+            int32_t previousOffset = 0;
+            for (Block& block : bucket.blocks) {
+                for (const uint8_t *p = block.data.get(), *end = p + block.used; p < end;) {
+                    int32_t user;
+                    UserEvent event;
+                    p = Unpack(p, previousOffset, &user, &event);
+                    entries.emplace_back(user, event);
+                }
+                block.data.reset();
+            }
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& [user, event] : entries) {
+                if (lists.size() == first || lists.back().user != user) lists.push_back(List{action, user, at, 0});
+                ++lists.back().count;
+                events[at++] = event;
             }
         }
-        entries.insert(entries.end(), log.appended.begin(), log.appended.end());
-        std::deque<Entry>().swap(log.appended);
-    } else {
-        entries.swap(log.appended);
     }
-    std::vector<UserEvent>().swap(log.events);
-    std::vector<List>().swap(log.lists);
-
-    const size_t n = entries.size();
-    std::vector<UserEvent>& events = log.events;
-    std::vector<std::pair<int32_t, int32_t>> keys;  // (action, user) of each sorted event
-    int32_t maxAction = -1, maxUser = -1;
-    bool negative = false;
-    for (const Entry& e : entries) {
-        negative |= e.action < 0 || e.user < 0;
-        maxAction = std::max(maxAction, e.action);
-        maxUser = std::max(maxUser, e.user);
-    }
-    if (negative) {
-        // Negative numbers (no reader appends them) get the comparison sort.
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            return a.action != b.action ? a.action < b.action : a.user < b.user;
-        });
-        events.resize(n);
-        keys.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            events[i] = entries[i].event;
-            keys[i] = {entries[i].action, entries[i].user};
-        }
-    } else {
-        // A radix sort, a byte a pass: the user number's bytes from the lowest, then the action's.
-        // Each pass keeps the order before it, so the result is stable, and its 256 buckets are
-        // written to with good locality, where one bucket per user number (a file of a run with a
-        // million users) scattered every entry across memory.
-        std::vector<Entry> from(entries.begin(), entries.end());
-        std::deque<Entry>().swap(entries);
-        std::vector<Entry> to(n);
-        auto pass = [&](auto digit) {
-            size_t start[257] = {};
-            for (const Entry& e : from) ++start[digit(e) + 1];
-            for (size_t i = 1; i < 257; ++i) start[i] += start[i - 1];
-            for (const Entry& e : from) to[start[digit(e)]++] = e;
-            from.swap(to);
-        };
-        for (unsigned shift = 0; shift < 32 && (static_cast<uint32_t>(maxUser) >> shift) != 0; shift += 8) {
-            pass([shift](const Entry& e) { return (static_cast<uint32_t>(e.user) >> shift) & 0xFFu; });
-        }
-        for (unsigned shift = 0; shift < 32 && (static_cast<uint32_t>(maxAction) >> shift) != 0; shift += 8) {
-            pass([shift](const Entry& e) { return (static_cast<uint32_t>(e.action) >> shift) & 0xFFu; });
-        }
-        std::vector<Entry>().swap(to);  // made room for the sorted events
-        events.resize(n);
-        keys.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            events[i] = from[i].event;
-            keys[i] = {from[i].action, from[i].user};
-        }
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (log.lists.empty() || log.lists.back().action != keys[i].first || log.lists.back().user != keys[i].second) {
-            log.lists.push_back(List{keys[i].first, keys[i].second, static_cast<uint32_t>(i), 0});
-        }
-        ++log.lists.back().count;
-    }
-    log.lists.shrink_to_fit();
+    log.appendedCount = 0;
+    log.cache = {};
+    lists.shrink_to_fit();
+    log.events.swap(events);
+    log.lists.swap(lists);
 }
 
 const CUserEventLog::FileLog* CUserEventLog::Sorted(int32_t file) const {
@@ -131,7 +310,7 @@ size_t CUserEventLog::Count(int32_t file, int32_t action, int32_t user) const {
 std::vector<int32_t> CUserEventLog::Files() const {
     std::vector<int32_t> out;
     for (const auto& entry : files_) {
-        if (!entry.second.events.empty() || !entry.second.appended.empty()) out.push_back(entry.first);
+        if (!entry.second.events.empty() || entry.second.appendedCount != 0) out.push_back(entry.first);
     }
     return out;
 }
@@ -157,11 +336,11 @@ std::vector<int32_t> CUserEventLog::Users(int32_t file, int32_t action) const {
 
 size_t CUserEventLog::Size() const {
     size_t n = 0;
-    for (const auto& entry : files_) n += entry.second.events.size() + entry.second.appended.size();
+    for (const auto& entry : files_) n += entry.second.events.size() + entry.second.appendedCount;
     return n;
 }
 
 size_t CUserEventLog::Size(int32_t file) const {
     auto it = files_.find(file);
-    return it == files_.end() ? 0 : it->second.events.size() + it->second.appended.size();
+    return it == files_.end() ? 0 : it->second.events.size() + it->second.appendedCount;
 }

@@ -1,13 +1,15 @@
 // The user events of a run: one 16-byte event per counted record, kept per file and found by
-// (file, action, user). Appending is a plain write at the end of the file's log, so a record costs
-// no search; the first look-up after appending sorts the file's log by action and user (keeping the
-// reading order of each user's events) into one array of events with a list of its (action, user)
-// runs, so that look-ups are binary searches over the runs and a run is handed out in place.
+// (file, action, user). Appending writes the record packed at the end of its (file, action) bucket,
+// so a record costs no search and some ten bytes while the files are read; the first look-up after
+// appending sorts the file's buckets, a counting sort by user within each action, into one array of
+// events with a list of its (action, user) runs, so that look-ups are binary searches over the runs
+// and a run is handed out in place.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // The 16-byte record the statistics readers append for every counted record.
@@ -41,30 +43,66 @@ public:
     }
 
 private:
-    struct Entry {
-        int32_t action;
-        int32_t user;
-        UserEvent event;
+    // A chain of byte blocks holding one (file, action)'s appended events, packed: a 16-bit head
+    // of five 3-bit byte counts, then the user, the address and unit indexes plus one (so -1 takes
+    // no byte), the line offset's zigzagged step from the bucket's previous event, and the flags,
+    // each in as many low bytes as its value needs. An event takes 2 to 22 bytes; the
+    // readers' take some ten.
+    struct Block {
+        std::unique_ptr<uint8_t[]> data;
+        uint32_t size = 0;  // bytes of data
+        uint32_t used = 0;
+    };
+    struct Bucket {
+        std::vector<Block> blocks;
+        size_t count = 0;
+        size_t bytes = 0;  // of the blocks
+        int32_t previousOffset = 0;
+        int32_t minUser = INT32_MAX;
+        int32_t maxUser = INT32_MIN;
+        Bucket() = default;
+        Bucket(Bucket&&) = default;
+        Bucket& operator=(Bucket&&) = default;
+        Bucket(const Bucket& other) { *this = other; }
+        Bucket& operator=(const Bucket& other);
+        void Add(int32_t user, const UserEvent& event);
+        // Room for one more packed event, and for a reader's 4-byte loads past the last one.
+        uint8_t* Room();
     };
     // One (action, user) run of a sorted log: events[start, start + count). A file's log holds far
-    // fewer than 2^32 events (each costs 24 bytes while it is read).
+    // fewer than 2^32 events.
     struct List {
         int32_t action;
         int32_t user;
         uint32_t start;
         uint32_t count;
     };
+    // The buckets of a file's first actions by number, pointing into its map (whose nodes never
+    // move); a copy starts empty and finds them again.
+    struct BucketCache {
+        std::vector<Bucket*> byAction;
+        BucketCache() = default;
+        BucketCache(const BucketCache&) {}
+        BucketCache& operator=(const BucketCache&) {
+            byAction.clear();
+            return *this;
+        }
+    };
     struct FileLog {
-        // Appended since the last sort, in reading order (blocks of a few hundred bytes: a long
-        // log wastes at most one block).
-        std::deque<Entry> appended;
+        // Appended since the last sort, by action, each in reading order.
+        std::map<int32_t, Bucket> appended;
+        size_t appendedCount = 0;
+        BucketCache cache;
         // The sorted part: events by action, then user, each run in reading order, and the runs.
         std::vector<UserEvent> events;
         std::vector<List> lists;
+        Bucket& BucketOf(int32_t action);
     };
     const FileLog* Sorted(int32_t file) const;
     // Sorts the appended entries in with the sorted part.
     static void SortIn(FileLog& log);
+    // Puts the sorted part back into buckets ahead of the entries appended since.
+    static void Unsort(FileLog& log);
     // The runs of (action, user) in a sorted log, or of every user of the action when `user` is
     // null: [first, last) indexes of `lists`.
     static std::pair<size_t, size_t> Runs(const FileLog& log, int32_t action, const int32_t* user);
