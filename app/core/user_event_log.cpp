@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -36,6 +35,13 @@ uint32_t Load32(const uint8_t* p) {
     return v;
 }
 
+// Makes a scratch array n long; what it held is not kept, so growing copies nothing.
+template <typename T>
+void Fit(std::vector<T>& v, size_t n) {
+    if (v.capacity() < n) v.clear();
+    v.resize(n);
+}
+
 uint32_t Head(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
 
 // The user of the packed event at p, and the event's length.
@@ -62,16 +68,6 @@ const uint8_t* Unpack(const uint8_t* p, int32_t& previousOffset, int32_t* user, 
     event->flags = static_cast<int32_t>(take(h >> 12 & 7));
     return p;
 }
-
-// A zeroed array of counts, one per user number, from calloc so that pages no user touches are
-// never written.
-struct UserSlots {
-    uint32_t* at = nullptr;
-    explicit UserSlots(size_t n) : at(static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)))) {}
-    ~UserSlots() { std::free(at); }
-    UserSlots(const UserSlots&) = delete;
-    UserSlots& operator=(const UserSlots&) = delete;
-};
 
 }  // namespace
 
@@ -147,126 +143,185 @@ void CUserEventLog::Append(int32_t file, int32_t action, int32_t user, const Use
     ++log.appendedCount;
 }
 
+// Working arrays of one sort, kept from bucket to bucket.
+struct CUserEventLog::SortScratch {
+    // An event with its user's place in the bucket's range of users.
+    struct KeyedEvent {
+        uint32_t key;
+        UserEvent event;
+    };
+    std::vector<uint32_t> counts;
+    std::vector<KeyedEvent> from, to;
+    std::vector<uint32_t> keys;
+};
+
+template <typename Visit>
+void CUserEventLog::Unpacked(Bucket& bucket, Visit visit) {
+    int32_t previousOffset = 0;
+    for (Block& block : bucket.blocks) {
+        for (const uint8_t *p = block.data.get(), *end = p + block.used; p < end;) {
+            int32_t user;
+            UserEvent event;
+            p = Unpack(p, previousOffset, &user, &event);
+            visit(user, event);
+        }
+        block.data.reset();
+    }
+}
+
 void CUserEventLog::Unsort(FileLog& log) {
     std::map<int32_t, Bucket> appended;
     appended.swap(log.appended);
     log.cache = {};
     // The sorted part was read first, so its events go ahead of the appended ones of their user.
-    for (const List& list : log.lists) {
-        Bucket& bucket = log.BucketOf(list.action);
-        for (uint32_t i = 0; i < list.count; ++i) bucket.Add(list.user, log.events[list.start + i]);
+    for (const ActionRuns& action : log.actions) {
+        Bucket& bucket = log.BucketOf(action.action);
+        for (const Run& run : action.runs) {
+            for (uint32_t i = 0; i < run.count; ++i) bucket.Add(run.user, log.events[run.start + i]);
+        }
     }
     log.appendedCount += log.events.size();
     std::vector<UserEvent>().swap(log.events);
-    std::vector<List>().swap(log.lists);
+    std::vector<ActionRuns>().swap(log.actions);
     for (auto& [action, from] : appended) {
         Bucket& bucket = log.BucketOf(action);
-        int32_t previousOffset = 0;
-        for (Block& block : from.blocks) {
-            for (const uint8_t *p = block.data.get(), *end = p + block.used; p < end;) {
-                int32_t user;
-                UserEvent event;
-                p = Unpack(p, previousOffset, &user, &event);
-                bucket.Add(user, event);
-            }
-            block.data.reset();
+        Unpacked(from, [&bucket](int32_t user, const UserEvent& event) { bucket.Add(user, event); });
+    }
+}
+
+void CUserEventLog::CountingSort(Bucket& bucket, UserEvent* events, uint32_t& at, std::vector<Run>& runs,
+                                 SortScratch& scratch) {
+    const uint32_t low = static_cast<uint32_t>(bucket.minUser);
+    const size_t range = size_t{static_cast<uint32_t>(bucket.maxUser) - low} + 1;
+    std::vector<uint32_t>& count = scratch.counts;
+    count.assign(range, 0);
+    // Without branches: whether a user is new is a coin toss the processor cannot guess.
+    size_t users = 0;
+    for (const Block& block : bucket.blocks) {
+        size_t length = 0;
+        for (const uint8_t *p = block.data.get(), *end = p + block.used; p < end; p += length) {
+            users += count[static_cast<uint32_t>(PackedUser(p, &length)) - low]++ == 0;
         }
     }
+    // Each user's run, and the counts turned into each user's next place (a last slot takes the
+    // write after the last run).
+    runs.resize(users + 1);
+    Run* out = runs.data();
+    size_t r = 0;
+    for (size_t k = 0; k < range; ++k) {
+        const uint32_t n = count[k];
+        out[r] = Run{static_cast<int32_t>(low + static_cast<uint32_t>(k)), at, n};
+        count[k] = at;
+        at += n;
+        r += n != 0;
+    }
+    runs.pop_back();
+    Unpacked(bucket, [&](int32_t user, const UserEvent& event) { events[count[static_cast<uint32_t>(user) - low]++] = event; });
+}
+
+void CUserEventLog::RadixSort(Bucket& bucket, UserEvent* events, uint32_t& at, std::vector<Run>& runs,
+                              SortScratch& scratch) {
+    using KeyedEvent = SortScratch::KeyedEvent;
+    const uint32_t low = static_cast<uint32_t>(bucket.minUser);
+    const uint32_t span = static_cast<uint32_t>(bucket.maxUser) - low;
+    const size_t n = bucket.count;
+    std::vector<KeyedEvent>& from = scratch.from;
+    std::vector<uint32_t>& keys = scratch.keys;
+    Fit(from, n);
+    Fit(keys, n);
+    size_t i = 0;
+    Unpacked(bucket, [&](int32_t user, const UserEvent& event) { from[i++] = KeyedEvent{static_cast<uint32_t>(user) - low, event}; });
+    if (n <= 32) {
+        // A few events: an insertion sort, stable as it moves an event only past greater keys.
+        for (size_t j = 1; j < n; ++j) {
+            const KeyedEvent e = from[j];
+            size_t k = j;
+            for (; k > 0 && from[k - 1].key > e.key; --k) from[k] = from[k - 1];
+            from[k] = e;
+        }
+        for (size_t j = 0; j < n; ++j) {
+            events[at + j] = from[j].event;
+            keys[j] = from[j].key;
+        }
+    } else {
+        // Least significant digit first, up to 11 bits a pass so each pass's counts stay in the
+        // first-level cache; each pass keeps the order before it, so each user's events stay in
+        // reading order. The last pass writes the events to their places.
+        std::vector<KeyedEvent>& to = scratch.to;
+        Fit(to, n);
+        const unsigned bits = static_cast<unsigned>(std::bit_width(span));
+        const unsigned passes = (bits + 10) / 11;
+        const unsigned width = (bits + passes - 1) / passes;
+        const uint32_t mask = (1u << width) - 1;
+        std::vector<uint32_t>& count = scratch.counts;
+        count.assign(size_t{passes} << width, 0);
+        for (const KeyedEvent& e : from) {
+            for (unsigned pass = 0; pass < passes; ++pass) ++count[(size_t{pass} << width) + (e.key >> (pass * width) & mask)];
+        }
+        for (unsigned pass = 0; pass < passes; ++pass) {
+            uint32_t sum = 0;
+            for (size_t d = size_t{pass} << width, end = d + (size_t{1} << width); d < end; ++d) {
+                const uint32_t c = count[d];
+                count[d] = sum;
+                sum += c;
+            }
+        }
+        for (unsigned pass = 0; pass + 1 < passes; ++pass) {
+            uint32_t* const place = count.data() + (size_t{pass} << width);
+            for (const KeyedEvent& e : from) to[place[e.key >> (pass * width) & mask]++] = e;
+            from.swap(to);
+        }
+        const unsigned last = passes - 1;
+        uint32_t* const place = count.data() + (size_t{last} << width);
+        for (const KeyedEvent& e : from) {
+            const uint32_t j = place[e.key >> (last * width) & mask]++;
+            events[at + j] = e.event;
+            keys[j] = e.key;
+        }
+    }
+    // The runs, from the sorted keys.
+    size_t users = 1;
+    for (size_t j = 1; j < n; ++j) users += keys[j] != keys[j - 1];
+    runs.resize(users);
+    Run* out = runs.data();
+    out[0] = Run{static_cast<int32_t>(low + keys[0]), at, 0};
+    size_t r = 0;
+    for (size_t j = 1; j < n; ++j) {
+        const bool fresh = keys[j] != keys[j - 1];
+        r += fresh;
+        const uint32_t start = fresh ? at + static_cast<uint32_t>(j) : out[r].start;
+        out[r] = Run{static_cast<int32_t>(low + keys[j]), start, 0};
+    }
+    for (r = 0; r + 1 < users; ++r) out[r].count = out[r + 1].start - out[r].start;
+    out[users - 1].count = at + static_cast<uint32_t>(n) - out[users - 1].start;
+    at += static_cast<uint32_t>(n);
 }
 
 void CUserEventLog::SortIn(FileLog& log) {
     if (log.appendedCount == 0) return;
     if (!log.events.empty()) Unsort(log);
-    const size_t n = log.appendedCount;
-    int32_t maxUser = -1;
-    bool negative = false;
-    for (const auto& entry : log.appended) {
-        negative |= entry.second.minUser < 0;
-        maxUser = std::max(maxUser, entry.second.maxUser);
-    }
-    // A counting sort by user within each action needs a count per user number: when the numbers
-    // are far more than the events (or negative, which no reader appends), a comparison sort.
-    std::unique_ptr<UserSlots> slots;
-    if (!negative && static_cast<size_t>(maxUser) < 4 * n + (size_t{1} << 20)) {
-        slots = std::make_unique<UserSlots>(static_cast<size_t>(maxUser) + 1);
-        if (!slots->at) slots.reset();
-    }
-    std::vector<UserEvent> events(n);
-    std::vector<List> lists;
+    std::vector<UserEvent> events(log.appendedCount);
+    std::vector<ActionRuns> actions;
+    actions.reserve(log.appended.size());
+    SortScratch scratch;
     uint32_t at = 0;
-    // Bucket by bucket, in action order; each bucket's blocks are freed as their events are placed.
+    // Bucket by bucket, in action order, each sorted by user: by counting when its users' numbers
+    // are about as many as its events, else by radix. Each bucket's blocks are freed as their
+    // events are placed.
     for (auto it = log.appended.begin(); it != log.appended.end(); it = log.appended.erase(it)) {
-        const int32_t action = it->first;
         Bucket& bucket = it->second;
-        const size_t first = lists.size();
-        if (slots) {
-            uint32_t* const slot = slots->at;
-            // Count each user's events; a user's first makes the user's run.
-            for (const Block& block : bucket.blocks) {
-                size_t length = 0;
-                for (const uint8_t *p = block.data.get(), *end = p + block.used; p < end; p += length) {
-                    const int32_t user = PackedUser(p, &length);
-                    if (slot[user]++ == 0) lists.push_back(List{action, user, 0, 0});
-                }
-            }
-            // The runs by user: read off the counts when the users are dense, else sorted.
-            const size_t runs = lists.size() - first;
-            const size_t range = static_cast<size_t>(bucket.maxUser) - static_cast<size_t>(bucket.minUser) + 1;
-            if (range <= 8 * runs + 64) {
-                size_t r = first;
-                for (size_t user = static_cast<size_t>(bucket.minUser); r < lists.size(); ++user) {
-                    if (slot[user] != 0) lists[r++].user = static_cast<int32_t>(user);
-                }
-            } else {
-                std::sort(lists.begin() + static_cast<std::ptrdiff_t>(first), lists.end(),
-                          [](const List& a, const List& b) { return a.user < b.user; });
-            }
-            for (size_t r = first; r < lists.size(); ++r) {
-                List& list = lists[r];
-                list.count = slot[list.user];
-                list.start = at;
-                slot[list.user] = at;
-                at += list.count;
-            }
-            // Place each event at its user's next slot; reading order stays within each user.
-            int32_t previousOffset = 0;
-            for (Block& block : bucket.blocks) {
-                for (const uint8_t *p = block.data.get(), *end = p + block.used; p < end;) {
-                    int32_t user;
-                    UserEvent event;
-                    p = Unpack(p, previousOffset, &user, &event);
-                    events[slot[user]++] = event;
-                }
-                block.data.reset();
-            }
-            for (size_t r = first; r < lists.size(); ++r) slot[lists[r].user] = 0;
+        std::vector<Run>& runs = actions.emplace_back(ActionRuns{it->first, {}}).runs;
+        const uint64_t range = uint64_t{static_cast<uint32_t>(bucket.maxUser) - static_cast<uint32_t>(bucket.minUser)} + 1;
+        if (range <= 8 * uint64_t{bucket.count} + 4096) {
+            CountingSort(bucket, events.data(), at, runs, scratch);
         } else {
-            std::vector<std::pair<int32_t, UserEvent>> entries;
-            entries.reserve(bucket.count);
-            int32_t previousOffset = 0;
-            for (Block& block : bucket.blocks) {
-                for (const uint8_t *p = block.data.get(), *end = p + block.used; p < end;) {
-                    int32_t user;
-                    UserEvent event;
-                    p = Unpack(p, previousOffset, &user, &event);
-                    entries.emplace_back(user, event);
-                }
-                block.data.reset();
-            }
-            std::stable_sort(entries.begin(), entries.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (const auto& [user, event] : entries) {
-                if (lists.size() == first || lists.back().user != user) lists.push_back(List{action, user, at, 0});
-                ++lists.back().count;
-                events[at++] = event;
-            }
+            RadixSort(bucket, events.data(), at, runs, scratch);
         }
     }
     log.appendedCount = 0;
     log.cache = {};
-    lists.shrink_to_fit();
     log.events.swap(events);
-    log.lists.swap(lists);
+    log.actions.swap(actions);
 }
 
 const CUserEventLog::FileLog* CUserEventLog::Sorted(int32_t file) const {
@@ -276,35 +331,35 @@ const CUserEventLog::FileLog* CUserEventLog::Sorted(int32_t file) const {
     return &it->second;
 }
 
-std::pair<size_t, size_t> CUserEventLog::Runs(const FileLog& log, int32_t action, const int32_t* user) {
-    auto less = [](const List& l, std::pair<int32_t, int32_t> key) {
-        return l.action != key.first ? l.action < key.first : l.user < key.second;
-    };
-    const auto& lists = log.lists;
-    const size_t first = static_cast<size_t>(
-        std::lower_bound(lists.begin(), lists.end(), std::make_pair(action, user ? *user : INT32_MIN), less) -
-        lists.begin());
-    size_t last = first;
-    while (last < lists.size() && lists[last].action == action && (!user || lists[last].user == *user)) ++last;
-    return {first, last};
+const CUserEventLog::ActionRuns* CUserEventLog::RunsOf(const FileLog& log, int32_t action) {
+    const auto it = std::lower_bound(log.actions.begin(), log.actions.end(), action,
+                                     [](const ActionRuns& a, int32_t key) { return a.action < key; });
+    return it != log.actions.end() && it->action == action ? &*it : nullptr;
+}
+
+const CUserEventLog::Run* CUserEventLog::RunOf(const FileLog& log, int32_t action, int32_t user) {
+    const ActionRuns* runs = RunsOf(log, action);
+    if (!runs) return nullptr;
+    const auto it = std::lower_bound(runs->runs.begin(), runs->runs.end(), user,
+                                     [](const Run& r, int32_t key) { return r.user < key; });
+    return it != runs->runs.end() && it->user == user ? &*it : nullptr;
 }
 
 std::vector<UserEvent> CUserEventLog::Events(int32_t file, int32_t action, int32_t user) const {
     std::vector<UserEvent> out;
     const FileLog* log = Sorted(file);
     if (!log) return out;
-    const auto [first, last] = Runs(*log, action, &user);
-    if (first == last) return out;
-    const List& list = log->lists[first];
-    out.assign(log->events.begin() + list.start, log->events.begin() + list.start + list.count);
+    if (const Run* run = RunOf(*log, action, user)) {
+        out.assign(log->events.begin() + run->start, log->events.begin() + run->start + run->count);
+    }
     return out;
 }
 
 size_t CUserEventLog::Count(int32_t file, int32_t action, int32_t user) const {
     const FileLog* log = Sorted(file);
     if (!log) return 0;
-    const auto [first, last] = Runs(*log, action, &user);
-    return first == last ? 0 : log->lists[first].count;
+    const Run* run = RunOf(*log, action, user);
+    return run ? run->count : 0;
 }
 
 std::vector<int32_t> CUserEventLog::Files() const {
@@ -318,9 +373,7 @@ std::vector<int32_t> CUserEventLog::Files() const {
 std::vector<int32_t> CUserEventLog::Actions(int32_t file) const {
     std::vector<int32_t> out;
     if (const FileLog* log = Sorted(file)) {
-        for (const List& l : log->lists) {
-            if (out.empty() || out.back() != l.action) out.push_back(l.action);
-        }
+        for (const ActionRuns& a : log->actions) out.push_back(a.action);
     }
     return out;
 }
@@ -329,8 +382,10 @@ std::vector<int32_t> CUserEventLog::Users(int32_t file, int32_t action) const {
     std::vector<int32_t> out;
     const FileLog* log = Sorted(file);
     if (!log) return out;
-    const auto [first, last] = Runs(*log, action, nullptr);
-    for (size_t i = first; i < last; ++i) out.push_back(log->lists[i].user);
+    if (const ActionRuns* runs = RunsOf(*log, action)) {
+        out.reserve(runs->runs.size());
+        for (const Run& r : runs->runs) out.push_back(r.user);
+    }
     return out;
 }
 

@@ -69,13 +69,17 @@ private:
         // Room for one more packed event, and for a reader's 4-byte loads past the last one.
         uint8_t* Room();
     };
-    // One (action, user) run of a sorted log: events[start, start + count). A file's log holds far
-    // fewer than 2^32 events.
-    struct List {
-        int32_t action;
+    // One user's run of a sorted log: events[start, start + count). A file's log holds far fewer
+    // than 2^32 events.
+    struct Run {
         int32_t user;
         uint32_t start;
         uint32_t count;
+    };
+    // An action's runs, by user (each made at its exact size).
+    struct ActionRuns {
+        int32_t action;
+        std::vector<Run> runs;
     };
     // The buckets of a file's first actions by number, pointing into its map (whose nodes never
     // move); a copy starts empty and finds them again.
@@ -93,19 +97,27 @@ private:
         std::map<int32_t, Bucket> appended;
         size_t appendedCount = 0;
         BucketCache cache;
-        // The sorted part: events by action, then user, each run in reading order, and the runs.
+        // The sorted part: events by action, then user, each run in reading order, and the runs by
+        // action.
         std::vector<UserEvent> events;
-        std::vector<List> lists;
+        std::vector<ActionRuns> actions;
         Bucket& BucketOf(int32_t action);
     };
+    struct SortScratch;
     const FileLog* Sorted(int32_t file) const;
     // Sorts the appended entries in with the sorted part.
     static void SortIn(FileLog& log);
+    // Sort one bucket's events by user into events[at...], making their runs and advancing `at`.
+    static void CountingSort(Bucket& bucket, UserEvent* events, uint32_t& at, std::vector<Run>& runs, SortScratch& scratch);
+    static void RadixSort(Bucket& bucket, UserEvent* events, uint32_t& at, std::vector<Run>& runs, SortScratch& scratch);
+    // Calls visit(user, event) for each of a bucket's events in reading order, freeing its blocks.
+    template <typename Visit>
+    static void Unpacked(Bucket& bucket, Visit visit);
     // Puts the sorted part back into buckets ahead of the entries appended since.
     static void Unsort(FileLog& log);
-    // The runs of (action, user) in a sorted log, or of every user of the action when `user` is
-    // null: [first, last) indexes of `lists`.
-    static std::pair<size_t, size_t> Runs(const FileLog& log, int32_t action, const int32_t* user);
+    // The runs of an action in a sorted log, and a user's run among them (null when none).
+    static const ActionRuns* RunsOf(const FileLog& log, int32_t action);
+    static const Run* RunOf(const FileLog& log, int32_t action, int32_t user);
 
     mutable std::map<int32_t, FileLog> files_;
     // The log appended to last (map nodes never move): a file's records come one after another.
@@ -127,5 +139,7 @@ template <typename Visit>
 void CUserEventLog::ForEachList(int32_t file, Visit visit) const {
     const FileLog* log = Sorted(file);
     if (!log) return;
-    for (const List& list : log->lists) visit(list.action, list.user, log->events.data() + list.start, size_t{list.count});
+    for (const ActionRuns& action : log->actions) {
+        for (const Run& run : action.runs) visit(action.action, run.user, log->events.data() + run.start, size_t{run.count});
+    }
 }

@@ -110,7 +110,7 @@ TEST(UserEventLog, AnEmptyLogAnswersNothing) {
 
 TEST(UserEventLog, EveryFieldComesBackWhateverItsValue) {
     // Indexes of -1 and of every width, line offsets that fall, jump and are -1 past 2 GiB, flags
-    // with the top bit, a file and an action at the ends of their range.
+    // with the top bit, a file, an action and users at the ends of their range.
     const int32_t values[] = {-1, 0, 1, 255, 256, 65535, 65536, 0xFFFFFF, 0x1000000, INT32_MAX, INT32_MIN, -2};
     CUserEventLog log;
     Model model;
@@ -123,14 +123,18 @@ TEST(UserEventLog, EveryFieldComesBackWhateverItsValue) {
             ++k;
         }
     }
+    // Users at both ends of their range, in a few events and in enough for every radix pass.
+    for (size_t i = 0; i < 150; ++i) {
+        AppendBoth(log, model, i < 20 ? 1 : 2, 5, values[(i * 7) % 12], UserEvent{values[i % 12], -1, values[(i * 5) % 12], 0});
+    }
     ExpectAnswers(log, model);
 }
 
 TEST(UserEventLog, SortsAnyMixOfActionsAndUsers) {
     // Each case appends `events` records over `files` files drawn from the action and user ranges,
-    // then checks every answer: the counting sort with dense and with sparse users, more actions
-    // than are found by index, more than 65535 users, and the comparison sort for negative numbers
-    // and for user numbers far above the number of events.
+    // then checks every answer: users dense (a counting sort) and sparse (a radix sort of two and
+    // three passes, and an insertion sort for a few events), more actions than are found by index,
+    // more than 65535 users, negative numbers.
     const struct {
         const char* name;
         int32_t files, events, actionLow, actions, userLow, users;
@@ -138,6 +142,7 @@ TEST(UserEventLog, SortsAnyMixOfActionsAndUsers) {
         {"one file, few users", 1, 5000, 0, 5, 0, 40},
         {"dense users above 65535", 1, 200000, 0, 2, 0, 80000},
         {"sparse users", 3, 3000, 0, 4, 0, 1000000},
+        {"a few far-apart users an action", 2, 200, 0, 20, 0, 1000000},
         {"many actions", 2, 20000, 0, 3000, 0, 300},
         {"negative actions and users", 2, 4000, -40, 80, -500, 1000},
         {"user numbers far above the events", 2, 500, 0, 3, 500000000, 1500000000},
