@@ -71,16 +71,21 @@ const uint8_t* Unpack(const uint8_t* p, int32_t& previousOffset, int32_t* user, 
 
 }  // namespace
 
-uint8_t* CUserEventLog::Bucket::Room() {
-    if (blocks.empty() || blocks.back().size - blocks.back().used < kRoomNeeded) {
-        const size_t size = std::clamp(bytes / 8, kFirstBlockBytes, kLargestBlockBytes);
-        blocks.push_back(Block{std::make_unique<uint8_t[]>(size), static_cast<uint32_t>(size), 0});
+void CUserEventLog::Bucket::NewBlock() {
+    if (!blocks.empty()) {
+        blocks.back().used = static_cast<uint32_t>(cursor - blocks.back().data.get());
+        bytes += blocks.back().used;
     }
-    return blocks.back().data.get() + blocks.back().used;
+    const size_t size = std::clamp(bytes / 8, kFirstBlockBytes, kLargestBlockBytes);
+    blocks.push_back(Block{std::make_unique<uint8_t[]>(size), static_cast<uint32_t>(size), 0});
+    cursor = blocks.back().data.get();
+    end = cursor + size;
 }
 
-void CUserEventLog::Bucket::Add(int32_t user, const UserEvent& event) {
-    uint8_t* const start = Room();
+// Inlined into Append: a call per record, and another for the bucket, cost as much as the packing.
+[[gnu::always_inline]] inline void CUserEventLog::Bucket::Add(int32_t user, const UserEvent& event) {
+    if (static_cast<size_t>(end - cursor) < kRoomNeeded) NewBlock();
+    uint8_t* const start = cursor;
     const uint32_t values[5] = {
         static_cast<uint32_t>(user),
         static_cast<uint32_t>(event.ipIndex) + 1u,
@@ -98,9 +103,7 @@ void CUserEventLog::Bucket::Add(int32_t user, const UserEvent& event) {
     }
     start[0] = static_cast<uint8_t>(head);
     start[1] = static_cast<uint8_t>(head >> 8);
-    const uint32_t length = static_cast<uint32_t>(p - start);
-    blocks.back().used += length;
-    bytes += length;
+    cursor = p;
     ++count;
     previousOffset = event.lineOffset;
     minUser = std::min(minUser, user);
@@ -111,11 +114,15 @@ CUserEventLog::Bucket& CUserEventLog::Bucket::operator=(const Bucket& other) {
     if (this == &other) return *this;
     blocks.clear();
     blocks.reserve(other.blocks.size());
-    for (const Block& b : other.blocks) {
-        Block copy{std::make_unique<uint8_t[]>(b.size), b.size, b.used};
-        if (b.data) std::memcpy(copy.data.get(), b.data.get(), b.used);
+    for (size_t i = 0; i < other.blocks.size(); ++i) {
+        const Block& b = other.blocks[i];
+        const size_t used = other.Used(i);
+        Block copy{std::make_unique<uint8_t[]>(b.size), b.size, static_cast<uint32_t>(used)};
+        std::memcpy(copy.data.get(), b.data.get(), used);
         blocks.push_back(std::move(copy));
     }
+    cursor = blocks.empty() ? nullptr : blocks.back().data.get() + blocks.back().used;
+    end = blocks.empty() ? nullptr : blocks.back().data.get() + blocks.back().size;
     count = other.count;
     bytes = other.bytes;
     previousOffset = other.previousOffset;
@@ -139,7 +146,11 @@ void CUserEventLog::Append(int32_t file, int32_t action, int32_t user, const Use
         appending_.file = file;
     }
     FileLog& log = *appending_.log;
-    log.BucketOf(action).Add(user, event);
+    const std::vector<Bucket*>& byAction = log.cache.byAction;
+    const size_t a = static_cast<uint32_t>(action);
+    Bucket* bucket = a < byAction.size() ? byAction[a] : nullptr;
+    if (!bucket) bucket = &log.BucketOf(action);
+    bucket->Add(user, event);
     ++log.appendedCount;
 }
 
@@ -158,15 +169,18 @@ struct CUserEventLog::SortScratch {
 template <typename Visit>
 void CUserEventLog::Unpacked(Bucket& bucket, Visit visit) {
     int32_t previousOffset = 0;
-    for (Block& block : bucket.blocks) {
-        for (const uint8_t *p = block.data.get(), *end = p + block.used; p < end;) {
+    for (size_t i = 0; i < bucket.blocks.size(); ++i) {
+        Block& block = bucket.blocks[i];
+        for (const uint8_t *p = block.data.get(), *end = p + bucket.Used(i); p < end;) {
             int32_t user;
             UserEvent event;
             p = Unpack(p, previousOffset, &user, &event);
             visit(user, event);
         }
-        block.data.reset();
+        if (i + 1 < bucket.blocks.size()) block.data.reset();
     }
+    std::vector<Block>().swap(bucket.blocks);
+    bucket.cursor = bucket.end = nullptr;
 }
 
 void CUserEventLog::Unsort(FileLog& log) {
@@ -177,11 +191,11 @@ void CUserEventLog::Unsort(FileLog& log) {
     for (const ActionRuns& action : log.actions) {
         Bucket& bucket = log.BucketOf(action.action);
         for (const Run& run : action.runs) {
-            for (uint32_t i = 0; i < run.count; ++i) bucket.Add(run.user, log.events[run.start + i]);
+            for (uint32_t i = 0; i < run.count; ++i) bucket.Add(run.user, action.events[run.start + i]);
         }
     }
-    log.appendedCount += log.events.size();
-    std::vector<UserEvent>().swap(log.events);
+    log.appendedCount += log.sortedCount;
+    log.sortedCount = 0;
     std::vector<ActionRuns>().swap(log.actions);
     for (auto& [action, from] : appended) {
         Bucket& bucket = log.BucketOf(action);
@@ -189,38 +203,39 @@ void CUserEventLog::Unsort(FileLog& log) {
     }
 }
 
-void CUserEventLog::CountingSort(Bucket& bucket, UserEvent* events, uint32_t& at, std::vector<Run>& runs,
-                                 SortScratch& scratch) {
+void CUserEventLog::CountingSort(Bucket& bucket, ActionRuns& out, SortScratch& scratch) {
     const uint32_t low = static_cast<uint32_t>(bucket.minUser);
     const size_t range = size_t{static_cast<uint32_t>(bucket.maxUser) - low} + 1;
     std::vector<uint32_t>& count = scratch.counts;
     count.assign(range, 0);
     // Without branches: whether a user is new is a coin toss the processor cannot guess.
     size_t users = 0;
-    for (const Block& block : bucket.blocks) {
+    for (size_t i = 0; i < bucket.blocks.size(); ++i) {
         size_t length = 0;
-        for (const uint8_t *p = block.data.get(), *end = p + block.used; p < end; p += length) {
+        for (const uint8_t *p = bucket.blocks[i].data.get(), *end = p + bucket.Used(i); p < end; p += length) {
             users += count[static_cast<uint32_t>(PackedUser(p, &length)) - low]++ == 0;
         }
     }
     // Each user's run, and the counts turned into each user's next place (a last slot takes the
     // write after the last run).
-    runs.resize(users + 1);
-    Run* out = runs.data();
+    out.runs.resize(users + 1);
+    Run* run = out.runs.data();
+    uint32_t at = 0;
     size_t r = 0;
     for (size_t k = 0; k < range; ++k) {
         const uint32_t n = count[k];
-        out[r] = Run{static_cast<int32_t>(low + static_cast<uint32_t>(k)), at, n};
+        run[r] = Run{static_cast<int32_t>(low + static_cast<uint32_t>(k)), at, n};
         count[k] = at;
         at += n;
         r += n != 0;
     }
-    runs.pop_back();
+    out.runs.pop_back();
+    out.events.resize(bucket.count);
+    UserEvent* const events = out.events.data();
     Unpacked(bucket, [&](int32_t user, const UserEvent& event) { events[count[static_cast<uint32_t>(user) - low]++] = event; });
 }
 
-void CUserEventLog::RadixSort(Bucket& bucket, UserEvent* events, uint32_t& at, std::vector<Run>& runs,
-                              SortScratch& scratch) {
+void CUserEventLog::RadixSort(Bucket& bucket, ActionRuns& out, SortScratch& scratch) {
     using KeyedEvent = SortScratch::KeyedEvent;
     const uint32_t low = static_cast<uint32_t>(bucket.minUser);
     const uint32_t span = static_cast<uint32_t>(bucket.maxUser) - low;
@@ -231,6 +246,8 @@ void CUserEventLog::RadixSort(Bucket& bucket, UserEvent* events, uint32_t& at, s
     Fit(keys, n);
     size_t i = 0;
     Unpacked(bucket, [&](int32_t user, const UserEvent& event) { from[i++] = KeyedEvent{static_cast<uint32_t>(user) - low, event}; });
+    out.events.resize(n);
+    UserEvent* const events = out.events.data();
     if (n <= 32) {
         // A few events: an insertion sort, stable as it moves an event only past greater keys.
         for (size_t j = 1; j < n; ++j) {
@@ -240,7 +257,7 @@ void CUserEventLog::RadixSort(Bucket& bucket, UserEvent* events, uint32_t& at, s
             from[k] = e;
         }
         for (size_t j = 0; j < n; ++j) {
-            events[at + j] = from[j].event;
+            events[j] = from[j].event;
             keys[j] = from[j].key;
         }
     } else {
@@ -275,52 +292,50 @@ void CUserEventLog::RadixSort(Bucket& bucket, UserEvent* events, uint32_t& at, s
         uint32_t* const place = count.data() + (size_t{last} << width);
         for (const KeyedEvent& e : from) {
             const uint32_t j = place[e.key >> (last * width) & mask]++;
-            events[at + j] = e.event;
+            events[j] = e.event;
             keys[j] = e.key;
         }
     }
     // The runs, from the sorted keys.
     size_t users = 1;
     for (size_t j = 1; j < n; ++j) users += keys[j] != keys[j - 1];
-    runs.resize(users);
-    Run* out = runs.data();
-    out[0] = Run{static_cast<int32_t>(low + keys[0]), at, 0};
+    out.runs.resize(users);
+    Run* run = out.runs.data();
+    run[0] = Run{static_cast<int32_t>(low + keys[0]), 0, 0};
     size_t r = 0;
     for (size_t j = 1; j < n; ++j) {
         const bool fresh = keys[j] != keys[j - 1];
         r += fresh;
-        const uint32_t start = fresh ? at + static_cast<uint32_t>(j) : out[r].start;
-        out[r] = Run{static_cast<int32_t>(low + keys[j]), start, 0};
+        const uint32_t start = fresh ? static_cast<uint32_t>(j) : run[r].start;
+        run[r] = Run{static_cast<int32_t>(low + keys[j]), start, 0};
     }
-    for (r = 0; r + 1 < users; ++r) out[r].count = out[r + 1].start - out[r].start;
-    out[users - 1].count = at + static_cast<uint32_t>(n) - out[users - 1].start;
-    at += static_cast<uint32_t>(n);
+    for (r = 0; r + 1 < users; ++r) run[r].count = run[r + 1].start - run[r].start;
+    run[users - 1].count = static_cast<uint32_t>(n) - run[users - 1].start;
 }
 
 void CUserEventLog::SortIn(FileLog& log) {
     if (log.appendedCount == 0) return;
-    if (!log.events.empty()) Unsort(log);
-    std::vector<UserEvent> events(log.appendedCount);
+    if (log.sortedCount != 0) Unsort(log);
     std::vector<ActionRuns> actions;
     actions.reserve(log.appended.size());
     SortScratch scratch;
-    uint32_t at = 0;
     // Bucket by bucket, in action order, each sorted by user: by counting when its users' numbers
     // are about as many as its events, else by radix. Each bucket's blocks are freed as their
     // events are placed.
     for (auto it = log.appended.begin(); it != log.appended.end(); it = log.appended.erase(it)) {
         Bucket& bucket = it->second;
-        std::vector<Run>& runs = actions.emplace_back(ActionRuns{it->first, {}}).runs;
+        ActionRuns& out = actions.emplace_back();
+        out.action = it->first;
         const uint64_t range = uint64_t{static_cast<uint32_t>(bucket.maxUser) - static_cast<uint32_t>(bucket.minUser)} + 1;
         if (range <= 8 * uint64_t{bucket.count} + 4096) {
-            CountingSort(bucket, events.data(), at, runs, scratch);
+            CountingSort(bucket, out, scratch);
         } else {
-            RadixSort(bucket, events.data(), at, runs, scratch);
+            RadixSort(bucket, out, scratch);
         }
     }
+    log.sortedCount = log.appendedCount;
     log.appendedCount = 0;
     log.cache = {};
-    log.events.swap(events);
     log.actions.swap(actions);
 }
 
@@ -337,20 +352,19 @@ const CUserEventLog::ActionRuns* CUserEventLog::RunsOf(const FileLog& log, int32
     return it != log.actions.end() && it->action == action ? &*it : nullptr;
 }
 
-const CUserEventLog::Run* CUserEventLog::RunOf(const FileLog& log, int32_t action, int32_t user) {
-    const ActionRuns* runs = RunsOf(log, action);
-    if (!runs) return nullptr;
-    const auto it = std::lower_bound(runs->runs.begin(), runs->runs.end(), user,
+const CUserEventLog::Run* CUserEventLog::RunOf(const ActionRuns& runs, int32_t user) {
+    const auto it = std::lower_bound(runs.runs.begin(), runs.runs.end(), user,
                                      [](const Run& r, int32_t key) { return r.user < key; });
-    return it != runs->runs.end() && it->user == user ? &*it : nullptr;
+    return it != runs.runs.end() && it->user == user ? &*it : nullptr;
 }
 
 std::vector<UserEvent> CUserEventLog::Events(int32_t file, int32_t action, int32_t user) const {
     std::vector<UserEvent> out;
     const FileLog* log = Sorted(file);
     if (!log) return out;
-    if (const Run* run = RunOf(*log, action, user)) {
-        out.assign(log->events.begin() + run->start, log->events.begin() + run->start + run->count);
+    const ActionRuns* runs = RunsOf(*log, action);
+    if (const Run* run = runs ? RunOf(*runs, user) : nullptr) {
+        out.assign(runs->events.begin() + run->start, runs->events.begin() + run->start + run->count);
     }
     return out;
 }
@@ -358,14 +372,15 @@ std::vector<UserEvent> CUserEventLog::Events(int32_t file, int32_t action, int32
 size_t CUserEventLog::Count(int32_t file, int32_t action, int32_t user) const {
     const FileLog* log = Sorted(file);
     if (!log) return 0;
-    const Run* run = RunOf(*log, action, user);
+    const ActionRuns* runs = RunsOf(*log, action);
+    const Run* run = runs ? RunOf(*runs, user) : nullptr;
     return run ? run->count : 0;
 }
 
 std::vector<int32_t> CUserEventLog::Files() const {
     std::vector<int32_t> out;
     for (const auto& entry : files_) {
-        if (!entry.second.events.empty() || entry.second.appendedCount != 0) out.push_back(entry.first);
+        if (entry.second.sortedCount != 0 || entry.second.appendedCount != 0) out.push_back(entry.first);
     }
     return out;
 }
@@ -391,11 +406,11 @@ std::vector<int32_t> CUserEventLog::Users(int32_t file, int32_t action) const {
 
 size_t CUserEventLog::Size() const {
     size_t n = 0;
-    for (const auto& entry : files_) n += entry.second.events.size() + entry.second.appendedCount;
+    for (const auto& entry : files_) n += entry.second.sortedCount + entry.second.appendedCount;
     return n;
 }
 
 size_t CUserEventLog::Size(int32_t file) const {
     auto it = files_.find(file);
-    return it == files_.end() ? 0 : it->second.events.size() + it->second.appendedCount;
+    return it == files_.end() ? 0 : it->second.sortedCount + it->second.appendedCount;
 }

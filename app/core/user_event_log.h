@@ -1,9 +1,9 @@
 // The user events of a run: one 16-byte event per counted record, kept per file and found by
 // (file, action, user). Appending writes the record packed at the end of its (file, action) bucket,
 // so a record costs no search and some ten bytes while the files are read; the first look-up after
-// appending sorts the file's buckets, a counting sort by user within each action, into one array of
-// events with a list of its (action, user) runs, so that look-ups are binary searches over the runs
-// and a run is handed out in place.
+// appending sorts each of the file's buckets by user into an array of the action's events with a
+// list of its users' runs, freeing the bucket as it goes, so that look-ups are binary searches over
+// the actions and runs and a run is handed out in place.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -51,34 +51,39 @@ private:
     struct Block {
         std::unique_ptr<uint8_t[]> data;
         uint32_t size = 0;  // bytes of data
-        uint32_t used = 0;
+        uint32_t used = 0;  // but for the last block, whose end is `cursor`
     };
     struct Bucket {
         std::vector<Block> blocks;
+        uint8_t* cursor = nullptr;  // the next event's place in the last block
+        uint8_t* end = nullptr;     // the last block's end
         size_t count = 0;
-        size_t bytes = 0;  // of the blocks
+        size_t bytes = 0;  // of the blocks before the last
         int32_t previousOffset = 0;
         int32_t minUser = INT32_MAX;
         int32_t maxUser = INT32_MIN;
         Bucket() = default;
-        Bucket(Bucket&&) = default;
-        Bucket& operator=(Bucket&&) = default;
         Bucket(const Bucket& other) { *this = other; }
         Bucket& operator=(const Bucket& other);
         void Add(int32_t user, const UserEvent& event);
-        // Room for one more packed event, and for a reader's 4-byte loads past the last one.
-        uint8_t* Room();
+        // Starts a block with room for an event, and for a reader's 4-byte loads past the last one.
+        void NewBlock();
+        size_t Used(size_t block) const {
+            return block + 1 == blocks.size() ? static_cast<size_t>(cursor - blocks[block].data.get()) : blocks[block].used;
+        }
     };
-    // One user's run of a sorted log: events[start, start + count). A file's log holds far fewer
-    // than 2^32 events.
+    // One user's run of an action's sorted events: events[start, start + count). An action of a
+    // file has far fewer than 2^32 events.
     struct Run {
         int32_t user;
         uint32_t start;
         uint32_t count;
     };
-    // An action's runs, by user (each made at its exact size).
+    // An action's events by user, each user's in reading order, and the runs (made at their exact
+    // sizes).
     struct ActionRuns {
-        int32_t action;
+        int32_t action = 0;
+        std::vector<UserEvent> events;
         std::vector<Run> runs;
     };
     // The buckets of a file's first actions by number, pointing into its map (whose nodes never
@@ -97,19 +102,18 @@ private:
         std::map<int32_t, Bucket> appended;
         size_t appendedCount = 0;
         BucketCache cache;
-        // The sorted part: events by action, then user, each run in reading order, and the runs by
-        // action.
-        std::vector<UserEvent> events;
+        // The sorted part, by action.
         std::vector<ActionRuns> actions;
+        size_t sortedCount = 0;
         Bucket& BucketOf(int32_t action);
     };
     struct SortScratch;
     const FileLog* Sorted(int32_t file) const;
     // Sorts the appended entries in with the sorted part.
     static void SortIn(FileLog& log);
-    // Sort one bucket's events by user into events[at...], making their runs and advancing `at`.
-    static void CountingSort(Bucket& bucket, UserEvent* events, uint32_t& at, std::vector<Run>& runs, SortScratch& scratch);
-    static void RadixSort(Bucket& bucket, UserEvent* events, uint32_t& at, std::vector<Run>& runs, SortScratch& scratch);
+    // Sort one bucket's events by user into the action's events and runs, freeing the bucket.
+    static void CountingSort(Bucket& bucket, ActionRuns& out, SortScratch& scratch);
+    static void RadixSort(Bucket& bucket, ActionRuns& out, SortScratch& scratch);
     // Calls visit(user, event) for each of a bucket's events in reading order, freeing its blocks.
     template <typename Visit>
     static void Unpacked(Bucket& bucket, Visit visit);
@@ -117,7 +121,7 @@ private:
     static void Unsort(FileLog& log);
     // The runs of an action in a sorted log, and a user's run among them (null when none).
     static const ActionRuns* RunsOf(const FileLog& log, int32_t action);
-    static const Run* RunOf(const FileLog& log, int32_t action, int32_t user);
+    static const Run* RunOf(const ActionRuns& runs, int32_t user);
 
     mutable std::map<int32_t, FileLog> files_;
     // The log appended to last (map nodes never move): a file's records come one after another.
@@ -140,6 +144,6 @@ void CUserEventLog::ForEachList(int32_t file, Visit visit) const {
     const FileLog* log = Sorted(file);
     if (!log) return;
     for (const ActionRuns& action : log->actions) {
-        for (const Run& run : action.runs) visit(action.action, run.user, log->events.data() + run.start, size_t{run.count});
+        for (const Run& run : action.runs) visit(action.action, run.user, action.events.data() + run.start, size_t{run.count});
     }
 }
