@@ -19,6 +19,8 @@ constexpr uint32_t kRoomNeeded = kMaxPackedBytes + 4;
 // wastes little in each bucket's last block, and a long one does not make many blocks.
 constexpr size_t kFirstBlockBytes = 64;
 constexpr size_t kLargestBlockBytes = 64 * 1024;
+// The sorts' working arrays are kept for the next file up to this size.
+constexpr size_t kKeptScratchBytes = size_t{2} << 20;
 // Actions below this number find their bucket by index, not through the file's map.
 constexpr int32_t kCachedActions = 1024;
 
@@ -154,17 +156,17 @@ void CUserEventLog::Append(int32_t file, int32_t action, int32_t user, const Use
     ++log.appendedCount;
 }
 
-// Working arrays of one sort, kept from bucket to bucket.
-struct CUserEventLog::SortScratch {
-    // An event with its user's place in the bucket's range of users.
-    struct KeyedEvent {
-        uint32_t key;
-        UserEvent event;
-    };
-    std::vector<uint32_t> counts;
-    std::vector<KeyedEvent> from, to;
-    std::vector<uint32_t> keys;
-};
+size_t CUserEventLog::SortScratch::Bytes() const {
+    return counts.capacity() * sizeof(uint32_t) + (from.capacity() + to.capacity()) * sizeof(KeyedEvent) +
+           keys.capacity() * sizeof(uint32_t);
+}
+
+void CUserEventLog::SortScratch::Release() {
+    std::vector<uint32_t>().swap(counts);
+    std::vector<KeyedEvent>().swap(from);
+    std::vector<KeyedEvent>().swap(to);
+    std::vector<uint32_t>().swap(keys);
+}
 
 template <typename Visit>
 void CUserEventLog::Unpacked(Bucket& bucket, Visit visit) {
@@ -313,12 +315,11 @@ void CUserEventLog::RadixSort(Bucket& bucket, ActionRuns& out, SortScratch& scra
     run[users - 1].count = static_cast<uint32_t>(n) - run[users - 1].start;
 }
 
-void CUserEventLog::SortIn(FileLog& log) {
+void CUserEventLog::SortIn(FileLog& log, SortScratch& scratch) {
     if (log.appendedCount == 0) return;
     if (log.sortedCount != 0) Unsort(log);
     std::vector<ActionRuns> actions;
     actions.reserve(log.appended.size());
-    SortScratch scratch;
     // Bucket by bucket, in action order, each sorted by user: by counting when its users' numbers
     // are about as many as its events, else by radix. Each bucket's blocks are freed as their
     // events are placed.
@@ -333,6 +334,7 @@ void CUserEventLog::SortIn(FileLog& log) {
             RadixSort(bucket, out, scratch);
         }
     }
+    if (scratch.Bytes() > kKeptScratchBytes) scratch.Release();
     log.sortedCount = log.appendedCount;
     log.appendedCount = 0;
     log.cache = {};
@@ -342,7 +344,7 @@ void CUserEventLog::SortIn(FileLog& log) {
 const CUserEventLog::FileLog* CUserEventLog::Sorted(int32_t file) const {
     auto it = files_.find(file);
     if (it == files_.end()) return nullptr;
-    SortIn(it->second);
+    SortIn(it->second, scratch_);
     return &it->second;
 }
 

@@ -40,6 +40,7 @@ public:
     void Clear() {
         files_.clear();
         appending_ = {};
+        scratch_.Release();
     }
 
 private:
@@ -107,10 +108,26 @@ private:
         size_t sortedCount = 0;
         Bucket& BucketOf(int32_t action);
     };
-    struct SortScratch;
+    // Working arrays of the sorts, kept from file to file while they are small (so that each
+    // file's sort does not fault in fresh pages for them); a copy of the log starts without them.
+    struct SortScratch {
+        // An event with its user's place in the bucket's range of users.
+        struct KeyedEvent {
+            uint32_t key;
+            UserEvent event;
+        };
+        std::vector<uint32_t> counts;
+        std::vector<KeyedEvent> from, to;
+        std::vector<uint32_t> keys;
+        SortScratch() = default;
+        SortScratch(const SortScratch&) {}
+        SortScratch& operator=(const SortScratch&) { return *this; }
+        size_t Bytes() const;
+        void Release();
+    };
     const FileLog* Sorted(int32_t file) const;
     // Sorts the appended entries in with the sorted part.
-    static void SortIn(FileLog& log);
+    static void SortIn(FileLog& log, SortScratch& scratch);
     // Sort one bucket's events by user into the action's events and runs, freeing the bucket.
     static void CountingSort(Bucket& bucket, ActionRuns& out, SortScratch& scratch);
     static void RadixSort(Bucket& bucket, ActionRuns& out, SortScratch& scratch);
@@ -124,6 +141,7 @@ private:
     static const Run* RunOf(const ActionRuns& runs, int32_t user);
 
     mutable std::map<int32_t, FileLog> files_;
+    mutable SortScratch scratch_;
     // The log appended to last (map nodes never move): a file's records come one after another.
     // A copy of the event log starts without it, as it points into the original's map.
     struct AppendCursor {
