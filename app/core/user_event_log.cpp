@@ -320,9 +320,9 @@ void CUserEventLog::SortIn(FileLog& log, SortScratch& scratch) {
     if (log.sortedCount != 0) Unsort(log);
     std::vector<ActionRuns> actions;
     actions.reserve(log.appended.size());
-    // Bucket by bucket, in action order, each sorted by user: by counting when its users' numbers
-    // are about as many as its events, else by radix. Each bucket's blocks are freed as their
-    // events are placed.
+    // Bucket by bucket, in action order, each sorted by user: by counting when the span of its
+    // user numbers is within some eight times its events (a count per number), else by radix.
+    // Each bucket's blocks are freed as its events are placed, so the file never holds both.
     for (auto it = log.appended.begin(); it != log.appended.end(); it = log.appended.erase(it)) {
         Bucket& bucket = it->second;
         ActionRuns& out = actions.emplace_back();
