@@ -185,24 +185,21 @@ void CUserEventLog::Unpacked(Bucket& bucket, Visit visit) {
     bucket.cursor = bucket.end = nullptr;
 }
 
-void CUserEventLog::Unsort(FileLog& log) {
-    std::map<int32_t, Bucket> appended;
-    appended.swap(log.appended);
-    log.cache = {};
-    // The sorted part was read first, so its events go ahead of the appended ones of their user.
-    for (const ActionRuns& action : log.actions) {
-        Bucket& bucket = log.BucketOf(action.action);
-        for (const Run& run : action.runs) {
-            for (uint32_t i = 0; i < run.count; ++i) bucket.Add(run.user, action.events[run.start + i]);
-        }
+void CUserEventLog::FileLog::Uncache(int32_t action) {
+    if (action >= 0 && static_cast<size_t>(action) < cache.byAction.size()) cache.byAction[static_cast<size_t>(action)] = nullptr;
+}
+
+CUserEventLog::BucketReader::BucketReader(const Bucket& bucket)
+    : bucket_(bucket), at_(bucket.blocks.empty() ? nullptr : bucket.blocks[0].data.get()) {}
+
+size_t CUserEventLog::BucketReader::Next(UserEvent* out, size_t room) {
+    size_t n = 0;
+    while (n < room && block_ < bucket_.blocks.size()) {
+        const uint8_t* const end = bucket_.blocks[block_].data.get() + bucket_.Used(block_);
+        for (int32_t user; n < room && at_ < end;) at_ = Unpack(at_, previousOffset_, &user, &out[n++]);
+        if (at_ >= end && ++block_ < bucket_.blocks.size()) at_ = bucket_.blocks[block_].data.get();
     }
-    log.appendedCount += log.sortedCount;
-    log.sortedCount = 0;
-    std::vector<ActionRuns>().swap(log.actions);
-    for (auto& [action, from] : appended) {
-        Bucket& bucket = log.BucketOf(action);
-        Unpacked(from, [&bucket](int32_t user, const UserEvent& event) { bucket.Add(user, event); });
-    }
+    return n;
 }
 
 void CUserEventLog::CountingSort(Bucket& bucket, ActionRuns& out, SortScratch& scratch) {
@@ -315,36 +312,73 @@ void CUserEventLog::RadixSort(Bucket& bucket, ActionRuns& out, SortScratch& scra
     run[users - 1].count = static_cast<uint32_t>(n) - run[users - 1].start;
 }
 
-void CUserEventLog::SortIn(FileLog& log, SortScratch& scratch) {
-    if (log.appendedCount == 0) return;
-    if (log.sortedCount != 0) Unsort(log);
-    std::vector<ActionRuns> actions;
-    actions.reserve(log.appended.size());
-    // Bucket by bucket, in action order, each sorted by user: by counting when the span of its
-    // user numbers is within some eight times its events (a count per number), else by radix.
-    // Each bucket's blocks are freed as its events are placed, so the file never holds both.
-    for (auto it = log.appended.begin(); it != log.appended.end(); it = log.appended.erase(it)) {
-        Bucket& bucket = it->second;
-        ActionRuns& out = actions.emplace_back();
-        out.action = it->first;
-        const uint64_t range = uint64_t{static_cast<uint32_t>(bucket.maxUser) - static_cast<uint32_t>(bucket.minUser)} + 1;
-        if (range <= 8 * uint64_t{bucket.count} + 4096) {
-            CountingSort(bucket, out, scratch);
-        } else {
-            RadixSort(bucket, out, scratch);
-        }
+void CUserEventLog::SortBucket(Bucket& bucket, ActionRuns& out, SortScratch& scratch) {
+    // By counting when the span of the bucket's user numbers is within some eight times its
+    // events (a count per number), else by radix.
+    const uint64_t range = uint64_t{static_cast<uint32_t>(bucket.maxUser) - static_cast<uint32_t>(bucket.minUser)} + 1;
+    if (range <= 8 * uint64_t{bucket.count} + 4096) {
+        CountingSort(bucket, out, scratch);
+    } else {
+        RadixSort(bucket, out, scratch);
     }
+}
+
+void CUserEventLog::SortAction(FileLog& log, int32_t action, SortScratch& scratch) {
+    const auto it = log.appended.find(action);
+    if (it == log.appended.end()) return;
+    const auto place = std::lower_bound(log.actions.begin(), log.actions.end(), action,
+                                        [](const ActionRuns& a, int32_t key) { return a.action < key; });
+    const bool sortedBefore = place != log.actions.end() && place->action == action;
+    log.appendedCount -= it->second.count;
+    ActionRuns out;
+    out.action = action;
+    if (sortedBefore) {
+        // Events appended after the action's last sort: its sorted events were read first, so they
+        // go back into a bucket ahead of the appended ones and the whole is sorted again.
+        Bucket merged;
+        for (const Run& run : place->runs) {
+            for (uint32_t i = 0; i < run.count; ++i) merged.Add(run.user, place->events[run.start + i]);
+        }
+        Unpacked(it->second, [&merged](int32_t user, const UserEvent& event) { merged.Add(user, event); });
+        log.sortedCount -= place->events.size();
+        SortBucket(merged, out, scratch);
+    } else {
+        SortBucket(it->second, out, scratch);
+    }
+    log.sortedCount += out.events.size();
+    if (sortedBefore) {
+        *place = std::move(out);
+    } else {
+        log.actions.insert(place, std::move(out));
+    }
+    log.Uncache(action);
+    log.appended.erase(it);
+}
+
+void CUserEventLog::SortIn(FileLog& log, SortScratch& scratch) {
+    // Bucket by bucket in action order, each freed as its events are placed, so the file never
+    // holds both.
+    while (!log.appended.empty()) SortAction(log, log.appended.begin()->first, scratch);
     if (scratch.Bytes() > kKeptScratchBytes) scratch.Release();
-    log.sortedCount = log.appendedCount;
-    log.appendedCount = 0;
-    log.cache = {};
-    log.actions.swap(actions);
+}
+
+const CUserEventLog::FileLog* CUserEventLog::Find(int32_t file) const {
+    auto it = files_.find(file);
+    return it == files_.end() ? nullptr : &it->second;
 }
 
 const CUserEventLog::FileLog* CUserEventLog::Sorted(int32_t file) const {
     auto it = files_.find(file);
     if (it == files_.end()) return nullptr;
     SortIn(it->second, scratch_);
+    return &it->second;
+}
+
+const CUserEventLog::FileLog* CUserEventLog::Sorted(int32_t file, int32_t action) const {
+    auto it = files_.find(file);
+    if (it == files_.end()) return nullptr;
+    SortAction(it->second, action, scratch_);
+    if (scratch_.Bytes() > kKeptScratchBytes) scratch_.Release();
     return &it->second;
 }
 
@@ -362,7 +396,7 @@ const CUserEventLog::Run* CUserEventLog::RunOf(const ActionRuns& runs, int32_t u
 
 std::vector<UserEvent> CUserEventLog::Events(int32_t file, int32_t action, int32_t user) const {
     std::vector<UserEvent> out;
-    const FileLog* log = Sorted(file);
+    const FileLog* log = Sorted(file, action);
     if (!log) return out;
     const ActionRuns* runs = RunsOf(*log, action);
     if (const Run* run = runs ? RunOf(*runs, user) : nullptr) {
@@ -372,7 +406,7 @@ std::vector<UserEvent> CUserEventLog::Events(int32_t file, int32_t action, int32
 }
 
 size_t CUserEventLog::Count(int32_t file, int32_t action, int32_t user) const {
-    const FileLog* log = Sorted(file);
+    const FileLog* log = Sorted(file, action);
     if (!log) return 0;
     const ActionRuns* runs = RunsOf(*log, action);
     const Run* run = runs ? RunOf(*runs, user) : nullptr;
@@ -388,16 +422,23 @@ std::vector<int32_t> CUserEventLog::Files() const {
 }
 
 std::vector<int32_t> CUserEventLog::Actions(int32_t file) const {
+    // The sorted actions and those with appended events, both ascending, merged; nothing is sorted.
     std::vector<int32_t> out;
-    if (const FileLog* log = Sorted(file)) {
-        for (const ActionRuns& a : log->actions) out.push_back(a.action);
+    const FileLog* log = Find(file);
+    if (!log) return out;
+    auto sorted = log->actions.begin();
+    for (const auto& entry : log->appended) {
+        for (; sorted != log->actions.end() && sorted->action < entry.first; ++sorted) out.push_back(sorted->action);
+        if (sorted != log->actions.end() && sorted->action == entry.first) ++sorted;
+        out.push_back(entry.first);
     }
+    for (; sorted != log->actions.end(); ++sorted) out.push_back(sorted->action);
     return out;
 }
 
 std::vector<int32_t> CUserEventLog::Users(int32_t file, int32_t action) const {
     std::vector<int32_t> out;
-    const FileLog* log = Sorted(file);
+    const FileLog* log = Sorted(file, action);
     if (!log) return out;
     if (const ActionRuns* runs = RunsOf(*log, action)) {
         out.reserve(runs->runs.size());

@@ -1,12 +1,14 @@
 // The user events of a run: one 16-byte event per counted record, kept per file and found by
 // (file, action, user). Appending writes the record packed at the end of its (file, action) bucket,
-// so a record costs no search and some ten bytes while the files are read; the first look-up after
-// appending sorts each of the file's buckets by user into an array of the action's events with a
-// list of its users' runs, freeing the bucket as it goes, so that look-ups are binary searches over
-// the actions and runs and a run is handed out in place.
+// so a record costs no search and some ten bytes while the files are read; the first look-up of an
+// action after appending sorts its bucket by user into an array of the action's events with a list
+// of its users' runs, freeing the bucket, so that look-ups are binary searches over the actions and
+// runs and a run is handed out in place. Only the actions looked up are sorted: a save asks for the
+// logins alone, and a walk that needs no order reads the packed buckets as they are.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
@@ -31,6 +33,14 @@ public:
     // events stay valid until the log is next appended to or cleared.
     template <typename Visit>
     void ForEachList(int32_t file, Visit visit) const;
+    // The same for the lists of one action of a file, by user; only that action is sorted.
+    template <typename Visit>
+    void ForEachListOf(int32_t file, int32_t action, Visit visit) const;
+    // Calls visit(action, events, count) for batches of a file's events in no set order (neither
+    // by user nor by reading order), sorting nothing: for walks that only gather what the events
+    // hold. The events stay valid during the call only.
+    template <typename Visit>
+    void ForEachBatch(int32_t file, Visit visit) const;
     // Files with events, in index order; actions of a file; users of a file's action.
     std::vector<int32_t> Files() const;
     std::vector<int32_t> Actions(int32_t file) const;
@@ -66,6 +76,8 @@ private:
         Bucket() = default;
         Bucket(const Bucket& other) { *this = other; }
         Bucket& operator=(const Bucket& other);
+        Bucket(Bucket&&) = default;
+        Bucket& operator=(Bucket&&) = default;
         void Add(int32_t user, const UserEvent& event);
         // Starts a block with room for an event, and for a reader's 4-byte loads past the last one.
         void NewBlock();
@@ -98,8 +110,10 @@ private:
             return *this;
         }
     };
+    // A file's events: an action's are in its sorted part, or appended since it was last sorted,
+    // or both (the sorted ones read first).
     struct FileLog {
-        // Appended since the last sort, by action, each in reading order.
+        // Appended since the action's last sort, by action, each in reading order.
         std::map<int32_t, Bucket> appended;
         size_t appendedCount = 0;
         BucketCache cache;
@@ -107,6 +121,21 @@ private:
         std::vector<ActionRuns> actions;
         size_t sortedCount = 0;
         Bucket& BucketOf(int32_t action);
+        // Forgets the bucket of an action about to leave the map.
+        void Uncache(int32_t action);
+    };
+    // Reads a bucket's packed events in reading order, a batch at a time, leaving it as it is.
+    class BucketReader {
+    public:
+        explicit BucketReader(const Bucket& bucket);
+        // Fills up to `room` events; 0 at the end.
+        size_t Next(UserEvent* out, size_t room);
+
+    private:
+        const Bucket& bucket_;
+        size_t block_ = 0;
+        const uint8_t* at_ = nullptr;
+        int32_t previousOffset_ = 0;
     };
     // Working arrays of the sorts, kept from file to file while they are small (so that each
     // file's sort does not fault in fresh pages for them); a copy of the log starts without them.
@@ -125,17 +154,21 @@ private:
         size_t Bytes() const;
         void Release();
     };
+    const FileLog* Find(int32_t file) const;
+    // A file with every action sorted, or with the one action sorted.
     const FileLog* Sorted(int32_t file) const;
-    // Sorts the appended entries in with the sorted part.
+    const FileLog* Sorted(int32_t file, int32_t action) const;
+    // Sorts the appended entries in with the sorted part: of every action, or of one.
     static void SortIn(FileLog& log, SortScratch& scratch);
+    static void SortAction(FileLog& log, int32_t action, SortScratch& scratch);
+    // Sorts a bucket's events by user into out (by counting or by radix), freeing the bucket.
+    static void SortBucket(Bucket& bucket, ActionRuns& out, SortScratch& scratch);
     // Sort one bucket's events by user into the action's events and runs, freeing the bucket.
     static void CountingSort(Bucket& bucket, ActionRuns& out, SortScratch& scratch);
     static void RadixSort(Bucket& bucket, ActionRuns& out, SortScratch& scratch);
     // Calls visit(user, event) for each of a bucket's events in reading order, freeing its blocks.
     template <typename Visit>
     static void Unpacked(Bucket& bucket, Visit visit);
-    // Puts the sorted part back into buckets ahead of the entries appended since.
-    static void Unsort(FileLog& log);
     // The runs of an action in a sorted log, and a user's run among them (null when none).
     static const ActionRuns* RunsOf(const FileLog& log, int32_t action);
     static const Run* RunOf(const ActionRuns& runs, int32_t user);
@@ -163,5 +196,25 @@ void CUserEventLog::ForEachList(int32_t file, Visit visit) const {
     if (!log) return;
     for (const ActionRuns& action : log->actions) {
         for (const Run& run : action.runs) visit(action.action, run.user, action.events.data() + run.start, size_t{run.count});
+    }
+}
+
+template <typename Visit>
+void CUserEventLog::ForEachListOf(int32_t file, int32_t action, Visit visit) const {
+    const FileLog* log = Sorted(file, action);
+    const ActionRuns* runs = log ? RunsOf(*log, action) : nullptr;
+    if (!runs) return;
+    for (const Run& run : runs->runs) visit(action, run.user, runs->events.data() + run.start, size_t{run.count});
+}
+
+template <typename Visit>
+void CUserEventLog::ForEachBatch(int32_t file, Visit visit) const {
+    const FileLog* log = Find(file);
+    if (!log) return;
+    for (const ActionRuns& action : log->actions) visit(action.action, action.events.data(), action.events.size());
+    UserEvent batch[256];
+    for (const auto& [action, bucket] : log->appended) {
+        BucketReader reader(bucket);
+        for (size_t n; (n = reader.Next(batch, std::size(batch))) != 0;) visit(action, static_cast<const UserEvent*>(batch), n);
     }
 }

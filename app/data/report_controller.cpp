@@ -70,6 +70,11 @@ void FrequentRows(const AnalysisDataSet& ds, const std::vector<std::pair<int32_t
     }
 }
 
+// A sum per user index, made at the user table's size so that it never grows as it fills.
+std::vector<int64_t> UserSums(const AnalysisDataSet& ds) {
+    return std::vector<int64_t>(static_cast<size_t>(std::max(0, ds.userIds->GetCount())), 0);
+}
+
 void AddUserCount(std::vector<int64_t>& perUser, int32_t user, int64_t n) {
     if (user < 0) return;
     if (static_cast<size_t>(user) >= perUser.size()) perUser.resize(static_cast<size_t>(user) + 1, 0);
@@ -160,7 +165,8 @@ std::map<std::string, int32_t>* FileCountryCountsOf(AnalysisDataSet& ds, int32_t
 std::vector<int32_t> FileAddresses(const AnalysisDataSet& ds, int32_t fileIndex, std::vector<uint8_t>& marks) {
     std::vector<int32_t> seen;
     marks.resize(static_cast<size_t>(ds.ipAddresses->GetCount()), 0);
-    ds.userEvents->ForEachList(fileIndex, [&](int32_t, int32_t, const UserEvent* events, size_t count) {
+    // In no set order: the addresses are put in order below.
+    ds.userEvents->ForEachBatch(fileIndex, [&](int32_t, const UserEvent* events, size_t count) {
         for (size_t i = 0; i < count; ++i) {
             const int32_t ip = events[i].ipIndex;
             if (ip >= 0 && static_cast<size_t>(ip) < marks.size() && !marks[static_cast<size_t>(ip)]) {
@@ -216,7 +222,7 @@ TextTable CReportController::BuildFileFrequentUsersTable(AnalysisDataSet& ds, in
 
 TextTable CReportController::BuildAllFilesFrequentUsersTable(AnalysisDataSet& ds, int32_t mask,
                                                             int32_t protocolIndex) {
-    std::vector<int64_t> perUser;
+    std::vector<int64_t> perUser = UserSums(ds);
     for (const auto& entry : *ds.inputFileNames) {
         CountMatchingLogins(ds, entry.first, mask, [&](int32_t user, int64_t n) { AddUserCount(perUser, user, n); });
     }
@@ -233,6 +239,7 @@ std::vector<TextTable> CReportController::BuildFrequentUsersTables(AnalysisDataS
     const bool sum = withAllFiles && !cached;
     const bool events = ds.userEvents->Size() > 0;
     std::vector<int64_t> perUser;
+    if (sum) perUser = UserSums(ds);
     for (const auto& [index, name] : *ds.inputFileNames) {
         if (name == kAllFiles) {
             // A file of that name gets what the name asks for, as through BuildUserLoginsTable.

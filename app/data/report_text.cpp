@@ -100,9 +100,8 @@ const FileLoginFlags& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex)
     FileLoginFlags& list = ds.side->LoginFlags[fileIndex];
     const int login = ds.runActions->Find("Login");
     if (login < 0) return list;
-    // One walk of the file's lists; only the login lists are looked into.
-    ds.userEvents->ForEachList(fileIndex, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
-        if (action != login) return;
+    // Only the login action's lists are sorted and walked.
+    ds.userEvents->ForEachListOf(fileIndex, login, [&](int32_t, int32_t user, const UserEvent* events, size_t count) {
         const size_t first = list.flagCounts.size();
         for (size_t i = 0; i < count; ++i) {
             auto it = std::find_if(list.flagCounts.begin() + static_cast<ptrdiff_t>(first), list.flagCounts.end(),

@@ -123,7 +123,7 @@ TextTable EventNameList(const AnalysisDataSet& ds, const std::string& fileName, 
     const int32_t file = CReportController::FileIndexOf(ds, fileName);
     if (file < 0) return out;
     std::vector<uint8_t> marks(static_cast<size_t>(table->GetCount()), 0);
-    ds.userEvents->ForEachList(file, [&](int32_t, int32_t, const UserEvent* events, size_t count) {
+    ds.userEvents->ForEachBatch(file, [&](int32_t, const UserEvent* events, size_t count) {
         for (size_t i = 0; i < count; ++i) {
             const int32_t index = ip ? events[i].ipIndex : events[i].ouIndex;
             if (index >= 0 && static_cast<size_t>(index) < marks.size()) marks[static_cast<size_t>(index)] = 1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -84,6 +85,55 @@ void ExpectAnswers(const CUserEventLog& log, const Model& model) {
     }
 }
 
+bool Before(const std::pair<int32_t, UserEvent>& a, const std::pair<int32_t, UserEvent>& b) {
+    return std::tie(a.first, a.second.lineOffset, a.second.ipIndex, a.second.ouIndex, a.second.flags) <
+           std::tie(b.first, b.second.lineOffset, b.second.ipIndex, b.second.ouIndex, b.second.flags);
+}
+
+// The questions that sort one action at a time, and the walk that sorts nothing, asked before
+// anything else: one action's lists by user, its users, and every event of a file (as a set of
+// action and event) whatever was sorted before.
+void ExpectActionAnswers(const CUserEventLog& log, const Model& model) {
+    std::map<int32_t, std::vector<std::pair<int32_t, UserEvent>>> wanted;  // by file: (action, event)
+    std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>> users;      // by (file, action)
+    for (const auto& [key, events] : model) {
+        const auto [file, action, user] = key;
+        for (const UserEvent& e : events) wanted[file].emplace_back(action, e);
+        users[{file, action}].push_back(user);
+    }
+    for (auto& [file, list] : wanted) {
+        std::vector<std::pair<int32_t, UserEvent>> got;
+        log.ForEachBatch(file, [&](int32_t action, const UserEvent* events, size_t count) {
+            for (size_t i = 0; i < count; ++i) got.emplace_back(action, events[i]);
+        });
+        std::sort(list.begin(), list.end(), Before);
+        std::sort(got.begin(), got.end(), Before);
+        ASSERT_EQ(got.size(), list.size()) << "file " << file;
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].first, list[i].first);
+            ASSERT_TRUE(Same(got[i].second, list[i].second)) << "file " << file << " event " << i;
+        }
+    }
+    size_t k = 0;
+    for (const auto& [where, list] : users) {
+        const auto [file, action] = where;
+        // Every other action by its users, the rest by their lists.
+        if (k++ % 2 == 0) {
+            EXPECT_EQ(log.Users(file, action), list);
+            continue;
+        }
+        std::vector<int32_t> seen;
+        log.ForEachListOf(file, action, [&](int32_t a, int32_t user, const UserEvent* events, size_t count) {
+            EXPECT_EQ(a, action);
+            seen.push_back(user);
+            const std::vector<UserEvent>& want = model.at({file, action, user});
+            ASSERT_EQ(count, want.size());
+            for (size_t i = 0; i < count; ++i) ASSERT_TRUE(Same(events[i], want[i]));
+        });
+        EXPECT_EQ(seen, list);
+    }
+}
+
 struct Lcg {
     uint32_t seed;
     uint32_t operator()() {
@@ -161,7 +211,9 @@ TEST(UserEventLog, SortsAnyMixOfActionsAndUsers) {
             const int32_t ip = static_cast<int32_t>(next() % 2000) - 1;
             AppendBoth(log, model, file, action, user, UserEvent{ip, -1, offset, static_cast<int32_t>(next() % 4)});
         }
+        ExpectActionAnswers(log, model);
         ExpectAnswers(log, model);
+        ExpectActionAnswers(log, model);
     }
 }
 
@@ -187,6 +239,12 @@ TEST(UserEventLog, AppendsAfterLookUpsAndCopiesKeepTheirOwnEvents) {
         AppendBoth(log, model, 0, 1, 5, UserEvent{7, 7, offset++, 7});
         ExpectAnswers(log, model);
     }
+    // The same with only some actions sorted when more come: those of every other action.
+    for (int round = 0; round < 3; ++round) {
+        appendSome(log, model, 1000);
+        ExpectActionAnswers(log, model);
+    }
+    ExpectAnswers(log, model);
     // A copy of a sorted log, and each appended to on its own: the copy does not append through
     // the original's place of appending.
     CUserEventLog copy = log;
@@ -271,4 +329,44 @@ TEST(UserEventLog, LargeLogsSortStablyWhateverTheirNumbers) {
         });
         EXPECT_EQ(total, log.Size(file));
     }
+}
+
+TEST(UserEventLog, ALookUpSortsOnlyItsActionAndAWalkSortsNothing) {
+    CUserEventLog log;
+    const struct {
+        int32_t action, user, offset;
+    } appends[] = {{3, 7, 10}, {1, 2, 20}, {3, 4, 30}, {1, 9, 40}, {1, 2, 50}, {3, 7, 60}};
+    for (const auto& a : appends) log.Append(0, a.action, a.user, At(a.offset));
+    // Action 1 alone is sorted; action 3 stays as appended.
+    EXPECT_EQ(Offsets(log.Events(0, 1, 2)), (std::vector<int32_t>{20, 50}));
+    log.Append(0, 1, 2, At(70));  // after action 1's sort
+    log.Append(0, 2, 1, At(80));  // a new action
+    log.Append(0, 3, 4, At(90));
+    EXPECT_EQ(log.Actions(0), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(log.Size(0), 9u);
+    // The walk without order sees every event once, sorted or appended.
+    std::multiset<std::pair<int32_t, int32_t>> walked;
+    log.ForEachBatch(0, [&](int32_t action, const UserEvent* events, size_t count) {
+        for (size_t i = 0; i < count; ++i) walked.emplace(action, events[i].lineOffset);
+    });
+    EXPECT_EQ(walked, (std::multiset<std::pair<int32_t, int32_t>>{
+                          {1, 20}, {1, 40}, {1, 50}, {1, 70}, {2, 80}, {3, 10}, {3, 30}, {3, 60}, {3, 90}}));
+    // One action's lists by user, the events sorted before ahead of those appended after.
+    std::vector<std::pair<int32_t, std::vector<int32_t>>> lists;
+    log.ForEachListOf(0, 1, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
+        EXPECT_EQ(action, 1);
+        std::vector<int32_t> offsets;
+        for (size_t i = 0; i < count; ++i) offsets.push_back(events[i].lineOffset);
+        lists.emplace_back(user, offsets);
+    });
+    EXPECT_EQ(lists, (std::vector<std::pair<int32_t, std::vector<int32_t>>>{{2, {20, 50, 70}}, {9, {40}}}));
+    size_t calls = 0;
+    log.ForEachListOf(0, 5, [&](int32_t, int32_t, const UserEvent*, size_t) { ++calls; });
+    log.ForEachListOf(1, 1, [&](int32_t, int32_t, const UserEvent*, size_t) { ++calls; });
+    log.ForEachBatch(1, [&](int32_t, const UserEvent*, size_t) { ++calls; });
+    EXPECT_EQ(calls, 0u);
+    EXPECT_EQ(log.Users(0, 3), (std::vector<int32_t>{4, 7}));
+    EXPECT_EQ(Offsets(log.Events(0, 3, 4)), (std::vector<int32_t>{30, 90}));
+    EXPECT_EQ(log.Actions(0), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(log.Size(), 9u);
 }
