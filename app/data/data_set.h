@@ -26,9 +26,17 @@ struct UserLoginFlags {
     uint32_t first;
     uint32_t count;
 };
+// A user's logins of one file that carry a flag bit.
+struct UserBitLogins {
+    int32_t user;
+    uint32_t logins;  // at most the file's login events, which are fewer than 2^32
+};
 struct FileLoginFlags {
     std::vector<UserLoginFlags> users;                    // ascending user order
     std::vector<std::pair<int32_t, int32_t>> flagCounts;  // (flag word, login events)
+    // Per flag bit (32 lists, made on first use), the users whose logins carry it, ascending: a
+    // protocol's count asks for one bit, and its list holds only the users it counts.
+    std::vector<std::vector<UserBitLogins>> byBit;
     std::span<const std::pair<int32_t, int32_t>> CountsOf(const UserLoginFlags& u) const {
         return {flagCounts.data() + u.first, u.count};
     }

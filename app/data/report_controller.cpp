@@ -2,7 +2,9 @@
 #include "data/report_controller.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "data/qnl_source.h"
@@ -21,6 +23,13 @@ CountryLookupProc gCountryLookup = nullptr;
 template <typename Add>
 void CountMatchingLogins(const AnalysisDataSet& ds, int32_t fileIndex, int32_t mask, Add add) {
     if (mask <= 0) return;
+    if ((mask & (mask - 1)) == 0) {
+        // One bit (every protocol's mask): its list holds just the users it counts.
+        for (const UserBitLogins& u : report::LoginsWithBit(ds, fileIndex, std::countr_zero(static_cast<uint32_t>(mask)))) {
+            add(u.user, int64_t{u.logins});
+        }
+        return;
+    }
     const FileLoginFlags& file = LoginFlagsOf(ds, fileIndex);
     for (const UserLoginFlags& entry : file.users) {
         int64_t n = 0;
@@ -70,16 +79,20 @@ void FrequentRows(const AnalysisDataSet& ds, const std::vector<std::pair<int32_t
     }
 }
 
-// A sum per user index, made at the user table's size so that it never grows as it fills.
-std::vector<int64_t> UserSums(const AnalysisDataSet& ds) {
-    return std::vector<int64_t>(static_cast<size_t>(std::max(0, ds.userIds->GetCount())), 0);
-}
-
-void AddUserCount(std::vector<int64_t>& perUser, int32_t user, int64_t n) {
-    if (user < 0) return;
-    if (static_cast<size_t>(user) >= perUser.size()) perUser.resize(static_cast<size_t>(user) + 1, 0);
-    perUser[static_cast<size_t>(user)] += n;
-}
+// Login counts summed per user index over files, and the users met, in the order met: the
+// ranking needs no walk of every user. Made at the user table's size, so it never grows as it fills.
+struct UserSums {
+    std::vector<int64_t> perUser;
+    std::vector<int32_t> met;
+    explicit UserSums(const AnalysisDataSet& ds) : perUser(static_cast<size_t>(std::max(0, ds.userIds->GetCount())), 0) {}
+    void Add(int32_t user, int64_t n) {
+        if (user < 0 || n == 0) return;
+        const size_t u = static_cast<size_t>(user);
+        if (u >= perUser.size()) perUser.resize(u + 1, 0);
+        if (perUser[u] == 0) met.push_back(user);
+        perUser[u] += n;
+    }
+};
 
 std::string FileFrequentRows(const AnalysisDataSet& ds, std::vector<std::pair<int32_t, int64_t>> counts,
                              int32_t fileIndex, int32_t protocolIndex) {
@@ -89,11 +102,13 @@ std::string FileFrequentRows(const AnalysisDataSet& ds, std::vector<std::pair<in
     return out;
 }
 
-// Only the users with logins are ranked.
-std::string AllFilesFrequentRows(const AnalysisDataSet& ds, const std::vector<int64_t>& perUser, int32_t protocolIndex) {
+// Only the users with logins are ranked (the ranking orders them whatever order they come in).
+std::string AllFilesFrequentRows(const AnalysisDataSet& ds, const UserSums& sums, int32_t protocolIndex) {
     std::vector<std::pair<int32_t, int64_t>> counts;
-    for (size_t u = 0; u < perUser.size(); ++u) {
-        if (perUser[u] > 0) counts.emplace_back(static_cast<int32_t>(u), perUser[u]);
+    counts.reserve(sums.met.size());
+    for (int32_t user : sums.met) {
+        const int64_t n = sums.perUser[static_cast<size_t>(user)];
+        if (n > 0) counts.emplace_back(user, n);
     }
     std::string out;
     FrequentRows(ds, TopUsers(std::move(counts), std::min(ds.userIds->GetCount(), ds.prefs->GetInt(pref::FrequentUsers))),
@@ -222,11 +237,11 @@ TextTable CReportController::BuildFileFrequentUsersTable(AnalysisDataSet& ds, in
 
 TextTable CReportController::BuildAllFilesFrequentUsersTable(AnalysisDataSet& ds, int32_t mask,
                                                             int32_t protocolIndex) {
-    std::vector<int64_t> perUser = UserSums(ds);
+    UserSums sums(ds);
     for (const auto& entry : *ds.inputFileNames) {
-        CountMatchingLogins(ds, entry.first, mask, [&](int32_t user, int64_t n) { AddUserCount(perUser, user, n); });
+        CountMatchingLogins(ds, entry.first, mask, [&](int32_t user, int64_t n) { sums.Add(user, n); });
     }
-    return AllFilesFrequentRows(ds, perUser, protocolIndex);
+    return AllFilesFrequentRows(ds, sums, protocolIndex);
 }
 
 std::vector<TextTable> CReportController::BuildFrequentUsersTables(AnalysisDataSet& ds, int32_t mask,
@@ -238,13 +253,13 @@ std::vector<TextTable> CReportController::BuildFrequentUsersTables(AnalysisDataS
     const std::string* cached = withAllFiles ? Cached(&ds.side->AllFilesCache, key) : nullptr;
     const bool sum = withAllFiles && !cached;
     const bool events = ds.userEvents->Size() > 0;
-    std::vector<int64_t> perUser;
-    if (sum) perUser = UserSums(ds);
+    std::optional<UserSums> sums;
+    if (sum) sums.emplace(ds);
     for (const auto& [index, name] : *ds.inputFileNames) {
         if (name == kAllFiles) {
             // A file of that name gets what the name asks for, as through BuildUserLoginsTable.
             tables.push_back(BuildUserLoginsTable(ds, name, mask, protocolIndex));
-            if (sum) CountMatchingLogins(ds, index, mask, [&](int32_t user, int64_t n) { AddUserCount(perUser, user, n); });
+            if (sum) CountMatchingLogins(ds, index, mask, [&](int32_t user, int64_t n) { sums->Add(user, n); });
             continue;
         }
         const int32_t file = FileIndexOf(ds, name);
@@ -254,10 +269,10 @@ std::vector<TextTable> CReportController::BuildFrequentUsersTables(AnalysisDataS
         }
         if (sum) {
             if (file == index) {
-                for (const auto& [user, n] : counts) AddUserCount(perUser, user, n);
+                for (const auto& [user, n] : counts) sums->Add(user, n);
             } else {
                 // A second file of the same name: the All-Files sum still takes this file's own events.
-                CountMatchingLogins(ds, index, mask, [&](int32_t user, int64_t n) { AddUserCount(perUser, user, n); });
+                CountMatchingLogins(ds, index, mask, [&](int32_t user, int64_t n) { sums->Add(user, n); });
             }
         }
         tables.push_back(events ? TextTable(FileFrequentRows(ds, std::move(counts), file, protocolIndex)) : std::nullopt);
@@ -268,7 +283,7 @@ std::vector<TextTable> CReportController::BuildFrequentUsersTables(AnalysisDataS
         } else if (cached) {
             *allFilesTable = *cached;
         } else {
-            *allFilesTable = AllFilesFrequentRows(ds, perUser, protocolIndex);
+            *allFilesTable = AllFilesFrequentRows(ds, *sums, protocolIndex);
             ds.side->AllFilesCache[key] = **allFilesTable;
         }
     }

@@ -2,6 +2,7 @@
 #include "data/report_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -115,6 +116,30 @@ const FileLoginFlags& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex)
         list.users.push_back({user, static_cast<uint32_t>(first), static_cast<uint32_t>(list.flagCounts.size() - first)});
     });
     return list;
+}
+
+const std::vector<UserBitLogins>& LoginsWithBit(const AnalysisDataSet& ds, int32_t fileIndex, int bit) {
+    const FileLoginFlags& flags = LoginFlagsOf(ds, fileIndex);
+    FileLoginFlags& list = ds.side->LoginFlags[fileIndex];
+    if (list.byBit.empty()) {
+        list.byBit.resize(32);
+        uint64_t sums[32] = {};
+        for (const UserLoginFlags& entry : flags.users) {
+            uint32_t seen = 0;
+            for (const auto& [word, count] : flags.CountsOf(entry)) {
+                for (uint32_t bits = static_cast<uint32_t>(word); bits != 0; bits &= bits - 1) {
+                    sums[std::countr_zero(bits)] += static_cast<uint32_t>(count);
+                }
+                seen |= static_cast<uint32_t>(word);
+            }
+            for (; seen != 0; seen &= seen - 1) {
+                const int b = std::countr_zero(seen);
+                list.byBit[static_cast<size_t>(b)].push_back({entry.user, static_cast<uint32_t>(sums[b])});
+                sums[b] = 0;
+            }
+        }
+    }
+    return list.byBit[static_cast<size_t>(bit & 31)];
 }
 
 void RowSet::EndRow() {

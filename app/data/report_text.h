@@ -42,6 +42,9 @@ ProtocolSlots SlotsOf(int32_t protocolIndex);
 
 // Users' login flag counts of one file, made with one walk of its events and kept.
 const FileLoginFlags& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex);
+// The users of a file with logins carrying flag bit `bit` (0 to 31) and how many, ascending by
+// user; the lists of all 32 bits are made from the file's flag counts at the first call.
+const std::vector<UserBitLogins>& LoginsWithBit(const AnalysisDataSet& ds, int32_t fileIndex, int bit);
 
 // Rows held in one text: each row a span of it.
 class RowSet {

@@ -211,6 +211,56 @@ TEST(ReportUsers, ByteOrderFormat8RowsAndCachedCopies) {
     EXPECT_FALSE(C::BuildFileUserLoginTable(empty.ds(), 0, 0).has_value());
 }
 
+// The frequent-users tables against counts made here from the events: a user's logins whose flag
+// word holds every bit of the mask, most first and equal counts by user index, at most
+// "FrequentUsers" rows; per file and summed over the files. One-bit masks (every protocol's) and a
+// mask of two bits are counted on different paths.
+TEST(ReportUsers, FrequentUsersCountTheLoginsWhoseFlagsHoldTheMask) {
+    Analysis a;
+    a.ds().prefs->SetInt(pref::FrequentUsers, 7);
+    a.ds().prefs->SetInt(pref::LogFormat, kKindStatsFormat7);
+    const int32_t files[] = {a.AddFile("a.log", kKindStatsFormat7), a.AddFile("b.log", kKindStatsFormat7)};
+    const int32_t words[] = {0x2 | 0x1, 0x8000 | 0x20000, 0x8000 | 0x10000 | 0x1, 0x4000, 0x2, 0x8000 | 0x20000 | 0x1};
+    std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>> flagsOf;  // (file, user index) -> flag words
+    uint32_t seed = 3;
+    for (int32_t i = 0; i < 3000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int32_t file = files[(seed >> 9) % 2];
+        const std::string user = "u" + std::to_string((seed >> 12) % 150);
+        const int32_t flags = words[(seed >> 24) % 6];
+        a.Event(file, (seed >> 20) % 5 == 0 ? "Logout" : "Login", user, i, flags);
+        if ((seed >> 20) % 5 != 0) flagsOf[{file, a.ds().userIds->Find(user)}].push_back(flags);
+    }
+    auto expected = [&](int32_t mask, int32_t onlyFile) {
+        std::map<int32_t, int64_t> counts;
+        for (const auto& [key, list] : flagsOf) {
+            if (onlyFile >= 0 && key.first != onlyFile) continue;
+            for (int32_t flags : list) {
+                if ((flags & mask) == mask) ++counts[key.second];
+            }
+        }
+        std::vector<std::pair<int32_t, int64_t>> ranked(counts.begin(), counts.end());
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
+        std::string out;
+        for (size_t k = 0; k < ranked.size() && k < 7; ++k) {
+            out += a.ds().userIds->KeyAt(ranked[k].first) + "\t" + std::to_string(ranked[k].second) + "\r";
+        }
+        return out;
+    };
+    for (int32_t mask : {0x1, 0x2, 0x4000, 0x10000, 0x20000, 0x8000, 0x8000 | 0x20000, 0x40000}) {
+        SCOPED_TRACE(mask);
+        a.ds().side->AllFilesCache.clear();
+        for (int32_t file : files) EXPECT_EQ(C::BuildFileFrequentUsersTable(a.ds(), file, mask, 1).value(), expected(mask, file));
+        EXPECT_EQ(C::BuildAllFilesFrequentUsersTable(a.ds(), mask, 1).value(), expected(mask, -1));
+        TextTable all;
+        const std::vector<TextTable> tables = C::BuildFrequentUsersTables(a.ds(), mask, 1, &all);
+        ASSERT_EQ(tables.size(), 2u);
+        EXPECT_EQ(tables[0].value(), expected(mask, files[0]));
+        EXPECT_EQ(tables[1].value(), expected(mask, files[1]));
+        EXPECT_EQ(all.value(), expected(mask, -1));
+    }
+}
+
 TEST(ReportContainers, OrdersAcrossFilesAndWithinOne) {
     Analysis a;
     const int32_t f0 = a.AddFile("a", kKindStatsFormat8);
