@@ -192,11 +192,14 @@ void CUserEventLog::FileLog::Uncache(int32_t action) {
 CUserEventLog::BucketReader::BucketReader(const Bucket& bucket)
     : bucket_(bucket), at_(bucket.blocks.empty() ? nullptr : bucket.blocks[0].data.get()) {}
 
-size_t CUserEventLog::BucketReader::Next(UserEvent* out, size_t room) {
+size_t CUserEventLog::BucketReader::Next(UserEvent* out, int32_t* users, size_t room) {
     size_t n = 0;
     while (n < room && block_ < bucket_.blocks.size()) {
         const uint8_t* const end = bucket_.blocks[block_].data.get() + bucket_.Used(block_);
-        for (int32_t user; n < room && at_ < end;) at_ = Unpack(at_, previousOffset_, &user, &out[n++]);
+        for (int32_t user; n < room && at_ < end; ++n) {
+            at_ = Unpack(at_, previousOffset_, &user, &out[n]);
+            if (users) users[n] = user;
+        }
         if (at_ >= end && ++block_ < bucket_.blocks.size()) at_ = bucket_.blocks[block_].data.get();
     }
     return n;
@@ -445,6 +448,28 @@ std::vector<int32_t> CUserEventLog::Users(int32_t file, int32_t action) const {
         for (const Run& r : runs->runs) out.push_back(r.user);
     }
     return out;
+}
+
+CUserEventLog::ActionSpan CUserEventLog::SpanOf(int32_t file, int32_t action) const {
+    ActionSpan span;
+    const FileLog* log = Find(file);
+    if (!log) return span;
+    int32_t low = INT32_MAX, high = INT32_MIN;
+    if (const ActionRuns* runs = RunsOf(*log, action); runs && !runs->runs.empty()) {
+        span.events += runs->events.size();
+        low = runs->runs.front().user;
+        high = runs->runs.back().user;
+    }
+    if (const auto it = log->appended.find(action); it != log->appended.end()) {
+        span.events += it->second.count;
+        low = std::min(low, it->second.minUser);
+        high = std::max(high, it->second.maxUser);
+    }
+    if (span.events != 0) {
+        span.lowUser = low;
+        span.highUser = high;
+    }
+    return span;
 }
 
 size_t CUserEventLog::Size() const {

@@ -36,6 +36,17 @@ public:
     // The same for the lists of one action of a file, by user; only that action is sorted.
     template <typename Visit>
     void ForEachListOf(int32_t file, int32_t action, Visit visit) const;
+    // Calls visit(user, event) for every event of one action of a file, sorting nothing: each
+    // user's events come in reading order, but the users' events are interleaved.
+    template <typename Visit>
+    void ForEachEventOf(int32_t file, int32_t action, Visit visit) const;
+    // How many events one action of a file has and the lowest and highest of their users (0, 0, -1
+    // when none).
+    struct ActionSpan {
+        size_t events = 0;
+        int32_t lowUser = 0, highUser = -1;
+    };
+    ActionSpan SpanOf(int32_t file, int32_t action) const;
     // Calls visit(action, events, count) for batches of a file's events in no set order (neither
     // by user nor by reading order), sorting nothing: for walks that only gather what the events
     // hold. The events stay valid during the call only.
@@ -128,8 +139,8 @@ private:
     class BucketReader {
     public:
         explicit BucketReader(const Bucket& bucket);
-        // Fills up to `room` events; 0 at the end.
-        size_t Next(UserEvent* out, size_t room);
+        // Fills up to `room` events, and their users when `users` is not null; 0 at the end.
+        size_t Next(UserEvent* out, int32_t* users, size_t room);
 
     private:
         const Bucket& bucket_;
@@ -215,6 +226,26 @@ void CUserEventLog::ForEachBatch(int32_t file, Visit visit) const {
     UserEvent batch[256];
     for (const auto& [action, bucket] : log->appended) {
         BucketReader reader(bucket);
-        for (size_t n; (n = reader.Next(batch, std::size(batch))) != 0;) visit(action, static_cast<const UserEvent*>(batch), n);
+        for (size_t n; (n = reader.Next(batch, nullptr, std::size(batch))) != 0;) visit(action, static_cast<const UserEvent*>(batch), n);
+    }
+}
+
+template <typename Visit>
+void CUserEventLog::ForEachEventOf(int32_t file, int32_t action, Visit visit) const {
+    const FileLog* log = Find(file);
+    if (!log) return;
+    // The sorted events were read before those appended since.
+    if (const ActionRuns* runs = RunsOf(*log, action)) {
+        for (const Run& run : runs->runs) {
+            for (uint32_t i = 0; i < run.count; ++i) visit(run.user, runs->events[run.start + i]);
+        }
+    }
+    const auto bucket = log->appended.find(action);
+    if (bucket == log->appended.end()) return;
+    UserEvent batch[256];
+    int32_t users[256];
+    BucketReader reader(bucket->second);
+    for (size_t n; (n = reader.Next(batch, users, std::size(batch))) != 0;) {
+        for (size_t i = 0; i < n; ++i) visit(users[i], static_cast<const UserEvent&>(batch[i]));
     }
 }

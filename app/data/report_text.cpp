@@ -101,20 +101,61 @@ const FileLoginFlags& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex)
     FileLoginFlags& list = ds.side->LoginFlags[fileIndex];
     const int login = ds.runActions->Find("Login");
     if (login < 0) return list;
-    // Only the login action's lists are sorted and walked.
-    ds.userEvents->ForEachListOf(fileIndex, login, [&](int32_t, int32_t user, const UserEvent* events, size_t count) {
-        const size_t first = list.flagCounts.size();
-        for (size_t i = 0; i < count; ++i) {
-            auto it = std::find_if(list.flagCounts.begin() + static_cast<ptrdiff_t>(first), list.flagCounts.end(),
-                                   [&](const auto& fc) { return fc.first == events[i].flags; });
-            if (it == list.flagCounts.end()) {
-                list.flagCounts.emplace_back(events[i].flags, 1);
-            } else {
-                ++it->second;
-            }
+    const CUserEventLog::ActionSpan span = ds.userEvents->SpanOf(fileIndex, login);
+    if (span.events == 0) return list;
+    auto addCount = [&list](size_t first, int32_t flags) {
+        auto it = std::find_if(list.flagCounts.begin() + static_cast<ptrdiff_t>(first), list.flagCounts.end(),
+                               [&](const auto& fc) { return fc.first == flags; });
+        if (it == list.flagCounts.end()) {
+            list.flagCounts.emplace_back(flags, 1);
+        } else {
+            ++it->second;
         }
-        list.users.push_back({user, static_cast<uint32_t>(first), static_cast<uint32_t>(list.flagCounts.size() - first)});
+    };
+    const uint32_t low = static_cast<uint32_t>(span.lowUser);
+    const uint64_t range = uint64_t{static_cast<uint32_t>(span.highUser) - low} + 1;
+    if (range > 16 * uint64_t{span.events} + 65536) {
+        // A few logins of far-apart users: the login lists sorted by user.
+        ds.userEvents->ForEachListOf(fileIndex, login, [&](int32_t, int32_t user, const UserEvent* events, size_t count) {
+            const size_t first = list.flagCounts.size();
+            for (size_t i = 0; i < count; ++i) addCount(first, events[i].flags);
+            list.users.push_back({user, static_cast<uint32_t>(first), static_cast<uint32_t>(list.flagCounts.size() - first)});
+        });
+        return list;
+    }
+    // Else no sort: each user's distinct flag words, in the order met, are a chain of links found
+    // from the user's place in an array over the span of users, which then gives them by user.
+    struct Link {
+        int32_t flags;
+        int32_t count;
+        uint32_t next;  // the next link's index + 1, 0 at the chain's end
+    };
+    std::vector<uint32_t> head(static_cast<size_t>(range), 0);  // each user's first link's index + 1
+    std::vector<Link> links;
+    links.reserve(span.events);  // a link per event at most, so `at` below never moves
+    ds.userEvents->ForEachEventOf(fileIndex, login, [&](int32_t user, const UserEvent& e) {
+        const size_t u = static_cast<uint32_t>(user) - low;
+        if (u >= head.size()) return;  // outside the span the log gave: none are
+        uint32_t* at = &head[u];
+        while (*at != 0) {
+            Link& link = links[*at - 1];
+            if (link.flags == e.flags) {
+                ++link.count;
+                return;
+            }
+            at = &link.next;
+        }
+        links.push_back({e.flags, 1, 0});
+        *at = static_cast<uint32_t>(links.size());
     });
+    list.flagCounts.reserve(links.size());
+    for (size_t u = 0; u < head.size(); ++u) {
+        if (head[u] == 0) continue;
+        const size_t first = list.flagCounts.size();
+        for (uint32_t k = head[u]; k != 0; k = links[k - 1].next) list.flagCounts.emplace_back(links[k - 1].flags, links[k - 1].count);
+        list.users.push_back({static_cast<int32_t>(low + static_cast<uint32_t>(u)), static_cast<uint32_t>(first),
+                              static_cast<uint32_t>(list.flagCounts.size() - first)});
+    }
     return list;
 }
 

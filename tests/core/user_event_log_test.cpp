@@ -344,6 +344,7 @@ TEST(UserEventLog, ALookUpSortsOnlyItsActionAndAWalkSortsNothing) {
     log.Append(0, 3, 4, At(90));
     EXPECT_EQ(log.Actions(0), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(log.Size(0), 9u);
+    EXPECT_EQ(log.SpanOf(1, 1).events, 0u);
     // The walk without order sees every event once, sorted or appended.
     std::multiset<std::pair<int32_t, int32_t>> walked;
     log.ForEachBatch(0, [&](int32_t action, const UserEvent* events, size_t count) {
@@ -351,6 +352,25 @@ TEST(UserEventLog, ALookUpSortsOnlyItsActionAndAWalkSortsNothing) {
     });
     EXPECT_EQ(walked, (std::multiset<std::pair<int32_t, int32_t>>{
                           {1, 20}, {1, 40}, {1, 50}, {1, 70}, {2, 80}, {3, 10}, {3, 30}, {3, 60}, {3, 90}}));
+    // One action's events without a sort: each user's in reading order, the sorted ones first.
+    std::map<int32_t, std::vector<int32_t>> byUser;
+    size_t visits = 0;
+    for (int32_t action : {1, 3}) {
+        log.ForEachEventOf(0, action, [&](int32_t user, const UserEvent& e) {
+            byUser[action * 100 + user].push_back(e.lineOffset);
+            ++visits;
+        });
+    }
+    EXPECT_EQ(visits, 8u);
+    EXPECT_EQ(byUser, (std::map<int32_t, std::vector<int32_t>>{{102, {20, 50, 70}}, {109, {40}}, {304, {30, 90}}, {307, {10, 60}}}));
+    const CUserEventLog::ActionSpan one = log.SpanOf(0, 1), three = log.SpanOf(0, 3), none = log.SpanOf(0, 4);
+    EXPECT_EQ(std::make_tuple(one.events, one.lowUser, one.highUser), std::make_tuple(size_t{4}, 2, 9));
+    EXPECT_EQ(std::make_tuple(three.events, three.lowUser, three.highUser), std::make_tuple(size_t{4}, 4, 7));
+    EXPECT_EQ(std::make_tuple(none.events, none.lowUser, none.highUser), std::make_tuple(size_t{0}, 0, -1));
+    log.Append(0, 1, 1, At(75));  // below the sorted users
+    EXPECT_EQ(log.SpanOf(0, 1).lowUser, 1);
+    EXPECT_EQ(log.SpanOf(0, 1).events, 5u);
+    EXPECT_EQ(Offsets(log.Events(0, 1, 1)), (std::vector<int32_t>{75}));
     // One action's lists by user, the events sorted before ahead of those appended after.
     std::vector<std::pair<int32_t, std::vector<int32_t>>> lists;
     log.ForEachListOf(0, 1, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
@@ -359,7 +379,7 @@ TEST(UserEventLog, ALookUpSortsOnlyItsActionAndAWalkSortsNothing) {
         for (size_t i = 0; i < count; ++i) offsets.push_back(events[i].lineOffset);
         lists.emplace_back(user, offsets);
     });
-    EXPECT_EQ(lists, (std::vector<std::pair<int32_t, std::vector<int32_t>>>{{2, {20, 50, 70}}, {9, {40}}}));
+    EXPECT_EQ(lists, (std::vector<std::pair<int32_t, std::vector<int32_t>>>{{1, {75}}, {2, {20, 50, 70}}, {9, {40}}}));
     size_t calls = 0;
     log.ForEachListOf(0, 5, [&](int32_t, int32_t, const UserEvent*, size_t) { ++calls; });
     log.ForEachListOf(1, 1, [&](int32_t, int32_t, const UserEvent*, size_t) { ++calls; });
@@ -368,5 +388,5 @@ TEST(UserEventLog, ALookUpSortsOnlyItsActionAndAWalkSortsNothing) {
     EXPECT_EQ(log.Users(0, 3), (std::vector<int32_t>{4, 7}));
     EXPECT_EQ(Offsets(log.Events(0, 3, 4)), (std::vector<int32_t>{30, 90}));
     EXPECT_EQ(log.Actions(0), (std::vector<int32_t>{1, 2, 3}));
-    EXPECT_EQ(log.Size(), 9u);
+    EXPECT_EQ(log.Size(), 10u);
 }

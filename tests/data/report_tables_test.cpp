@@ -259,6 +259,19 @@ TEST(ReportUsers, FrequentUsersCountTheLoginsWhoseFlagsHoldTheMask) {
         EXPECT_EQ(tables[1].value(), expected(mask, files[1]));
         EXPECT_EQ(all.value(), expected(mask, -1));
     }
+    // Logins of a few users far apart among many: counted from their sorted lists.
+    Analysis far;
+    far.ds().prefs->SetInt(pref::FrequentUsers, 7);
+    const int32_t f = far.AddFile("c.log", kKindStatsFormat7);
+    for (int32_t i = 0; i < 200000; ++i) far.ds().userIds->AddKey("x" + std::to_string(i));
+    far.Event(f, "Login", "x199999", 0, 0x2 | 0x1);
+    far.Event(f, "Login", "x3", 1, 0x2);
+    far.Event(f, "Login", "x199999", 2, 0x2);
+    far.Event(f, "Login", "x150000", 3, 0x4000);
+    far.Event(f, "Login", "x199999", 4, 0x2 | 0x1);
+    EXPECT_EQ(C::BuildFileFrequentUsersTable(far.ds(), f, 0x2, 1).value(), "x199999\t3\rx3\t1\r");
+    EXPECT_EQ(C::BuildFileFrequentUsersTable(far.ds(), f, 0x3, 1).value(), "x199999\t2\r");
+    EXPECT_EQ(C::BuildFileFrequentUsersTable(far.ds(), f, 0x4000, 1).value(), "x150000\t1\r");
 }
 
 TEST(ReportContainers, OrdersAcrossFilesAndWithinOne) {
