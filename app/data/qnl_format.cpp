@@ -38,24 +38,23 @@ void ScrambleName(char* to, const char* from, size_t n) {
 }  // namespace
 
 std::string WriteNameList(const CKeyedTable& table) {
-    // Sized once: the names, each cut before a scramble byte, and their zero bytes.
-    std::vector<size_t> lengths;
-    lengths.reserve(table.Keys().size());
+    // Sized once for the whole names and their zero bytes; each name is then scrambled and searched
+    // for the scramble byte in the same pass, and a name cut before it leaves its rest unused.
     size_t total = 0;
-    for (const std::string& name : table.Keys()) {
-        const void* cut = std::memchr(name.data(), qnl::kNameScramble, name.size());
-        const size_t length = cut ? static_cast<size_t>(static_cast<const char*>(cut) - name.data()) : name.size();
-        if (cut) LogPrintf("Saved analysis: name cut before byte 0xFF: %s\n", name.substr(0, length).c_str());
-        lengths.push_back(length);
-        total += length + 1;
-    }
+    for (const std::string& name : table.Keys()) total += name.size() + 1;
     std::string out(total, '\0');
     char* at = out.data();
-    size_t k = 0;
     for (const std::string& name : table.Keys()) {
-        ScrambleName(at, name.data(), lengths[k]);
-        at += lengths[k++] + 1;
+        const char* const from = name.data();
+        const size_t size = name.size();
+        size_t length = 0;
+        for (; length < size && static_cast<uint8_t>(from[length]) != qnl::kNameScramble; ++length) {
+            at[length] = static_cast<char>(static_cast<uint8_t>(from[length]) ^ qnl::kNameScramble);
+        }
+        if (length < size) LogPrintf("Saved analysis: name cut before byte 0xFF: %s\n", name.substr(0, length).c_str());
+        at += length + 1;
     }
+    out.resize(static_cast<size_t>(at - out.data()));
     return out;
 }
 
