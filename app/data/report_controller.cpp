@@ -453,8 +453,11 @@ TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const 
     }
     std::string all;
     if (withAllFiles) all.reserve(versions.size() * (longestName + 25));
+    // A row's tail, "<user>\t<version>\r", is made once and goes to the file's table and, after
+    // "<file>\t", to the All-Files one.
     int32_t lastUser = -1;
-    std::string user;
+    std::string user;  // "<user>\t"
+    std::string tail;
     bool haveUser = false;
     for (size_t k = 0; k < order.size(); ++k) {
         const ClientVersionEntry& e = versions[order[k]];
@@ -464,9 +467,13 @@ TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const 
         if (!haveUser || e.user != lastUser) {
             user.clear();
             report::AppendCText(user, report::KeyText(&d.UserIdTable, e.user));
+            user += '\t';
             lastUser = e.user;
             haveUser = true;
         }
+        tail = user;
+        report::AppendDecimal(tail, e.version);
+        tail += '\r';
         const bool known = e.file >= 0 && static_cast<size_t>(e.file) < files;
         if (withAllFiles) {
             if (known) {
@@ -475,17 +482,9 @@ TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const 
                 report::AppendCText(all, FileNameOf(ds, e.file));
             }
             all += '\t';
-            all += user;
-            all += '\t';
-            report::AppendDecimal(all, e.version);
-            all += '\r';
+            all += tail;
         }
-        if (!known) continue;
-        std::string& rows = perFile[static_cast<size_t>(e.file)];
-        rows += user;
-        rows += '\t';
-        report::AppendDecimal(rows, e.version);
-        rows += '\r';
+        if (known) perFile[static_cast<size_t>(e.file)] += tail;
     }
     std::string out = file >= 0 && static_cast<size_t>(file) < files ? perFile[static_cast<size_t>(file)] : std::string();
     for (size_t i = 0; i < files; ++i) {
