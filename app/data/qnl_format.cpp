@@ -66,15 +66,17 @@ void ReadNameList(std::string_view bytes, CKeyedTable& table) {
     const size_t zeros = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\0'));
     const size_t names = std::min({zeros + 1, bytes.size() / 2 + 1, size_t{1} << 20});
     table.Reserve(static_cast<size_t>(table.GetCount()) + names);
-    std::string name;
+    // Unscrambled whole in one pass; a stored zero byte becomes the scramble byte, which no name
+    // holds, so the names are split at it.
+    std::string plain(bytes.size(), '\0');
+    ScrambleName(plain.data(), bytes.data(), bytes.size());
+    const char* const base = plain.data();
     size_t i = 0;
-    while (i < bytes.size()) {
-        const void* zero = std::memchr(bytes.data() + i, '\0', bytes.size() - i);
-        const size_t end = zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes.data()) : bytes.size();
-        name.resize(end - i);
-        ScrambleName(name.data(), bytes.data() + i, end - i);
-        i = end + 1;  // past the zero byte (or past the end)
-        table.AddKey(name);
+    while (i < plain.size()) {
+        const void* end = std::memchr(base + i, qnl::kNameScramble, plain.size() - i);
+        const size_t stop = end ? static_cast<size_t>(static_cast<const char*>(end) - base) : plain.size();
+        table.AddKey(std::string_view(base + i, stop - i));
+        i = stop + 1;  // past the separator (or past the end)
     }
 }
 
