@@ -170,6 +170,11 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
         ++skippedLines_;
         return false;
     }
+    // The user's index slot is mostly not in the processor's cache: it is asked for now, and
+    // arrives while the action and the date are worked out.
+    const std::string_view userKey = f[1];
+    const uint64_t userHash = CKeyedTable::HashKey(userKey);
+    d.UserIdTable.Prefetch(userHash);
     const int action = d.ActionNames.Find(f[0]);
     if (action < 0 || action >= static_cast<int>(runActionOf_.size())) {
         ++skippedLines_;
@@ -237,7 +242,7 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
     event.ipIndex = -1;
     event.ouIndex = -1;
     event.lineOffset = offset > INT32_MAX ? -1 : static_cast<int32_t>(offset);
-    const int user = d.UserIdTable.AddKey(f[1]);
+    const int user = d.UserIdTable.AddKey(userKey, userHash);
     const int ip = file.hasIp() ? 1 : 0, ou = file.hasOu() ? 1 : 0;
     if (ip && prefs.GetInt(pref::ActivityByIp) != 0 && !f[4].empty()) {
         std::string_view address = f[4];

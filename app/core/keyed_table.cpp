@@ -62,6 +62,8 @@ uint64_t HashInteger(int64_t key) {
 
 }  // namespace
 
+uint64_t CKeyedTable::HashKey(std::string_view key) { return HashText(key); }
+
 uint64_t CKeyedTable::HashOf(int index) const {
     return kind_ == KeyKind::Text ? HashText(textKeys_[static_cast<size_t>(index)])
                                   : HashInteger(intKeys_[static_cast<size_t>(index)]);
@@ -81,7 +83,9 @@ CKeyedTable::Slot CKeyedTable::SlotOf(int index, uint64_t hash) const {
     return slot;
 }
 
-bool CKeyedTable::SlotHolds(const Slot& slot, std::string_view key) const {
+// Every look-up of a record's user, address or event name ends here, mostly with a short key:
+// kept inline in the probe.
+inline __attribute__((always_inline)) bool CKeyedTable::SlotHolds(const Slot& slot, std::string_view key) const {
     if (key.size() <= kHeadBytes) return slot.length == key.size() && SameBytes(slot.head, key.data(), key.size());
     return slot.length == kLongKey && KeyEquals(static_cast<int>(slot.entry - 1), key);
 }
@@ -151,9 +155,8 @@ int CKeyedTable::Find(int64_t key) const {
     return Probe(HashInteger(key), key, nullptr);
 }
 
-int CKeyedTable::Insert(std::string_view key, const void* record, bool replace) {
+int CKeyedTable::Insert(std::string_view key, uint64_t hash, const void* record, bool replace) {
     if (kind_ != KeyKind::Text) return -1;
-    const uint64_t hash = HashText(key);
     size_t empty = SIZE_MAX;
     int found = Probe(hash, key, &empty);
     if (found >= 0) {

@@ -25,6 +25,15 @@ public:
     int SetRecord(int64_t key, const void* record);
     // The key's index, or -1 when absent. Text keys compare byte for byte (case-sensitive).
     int Find(std::string_view key) const;
+    // A text key's hash, for the two calls below: a reader that knows a key some steps before it
+    // needs the key's index asks for the key's index slot first, so that the slot's memory is on
+    // its way while the reader does other work, and the key is hashed once.
+    static uint64_t HashKey(std::string_view key);
+    void Prefetch(uint64_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<size_t>(hash) & (slots_.size() - 1)]);
+    }
+    // AddKey with the key's hash from HashKey.
+    int AddKey(std::string_view key, uint64_t hash) { return Insert(key, hash, nullptr, false); }
     int Find(int64_t key) const;
     // Copies the record at the index into the destination and returns it; an index out of range
     // copies nothing and gives null.
@@ -67,7 +76,8 @@ private:
         }
         return true;
     }
-    int Insert(std::string_view key, const void* record, bool replace);
+    int Insert(std::string_view key, const void* record, bool replace) { return Insert(key, HashKey(key), record, replace); }
+    int Insert(std::string_view key, uint64_t hash, const void* record, bool replace);
     int Insert(int64_t key, const void* record, bool replace);
     void StoreRecord(int index, const void* record, bool isNew);
 

@@ -80,6 +80,12 @@ void InstallReaderHooks();
 // Splits a line's text (up to its first NUL, at most `length` bytes) into fields exactly as
 // SplitFieldsInPlace does over the NUL-terminated text (each delimiter ending a field becomes a NUL).
 void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out);
+// The same, each way it can be done (the readers take the one SplitRecordFields chose): over
+// sixteen-byte registers on every processor, and over 32-byte registers with the bit-count
+// instruction where SplitterHasWideRegisters says the processor has them (else the portable one).
+void SplitRecordFieldsPortable(char* text, size_t length, char delimiter, SplitLine* out);
+void SplitRecordFieldsWide(char* text, size_t length, char delimiter, SplitLine* out);
+bool SplitterHasWideRegisters();
 // A decimal number as the C library reads one (blanks, a sign, digits up to the first other
 // character); what does not parse is 0, and the value is held within 32 bits.
 int32_t ParseDecimal(std::string_view text);

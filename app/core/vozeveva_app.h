@@ -98,7 +98,12 @@ enum CollectResult : int { kCollectNothing = 0, kCollectAccepted = 1, kCollectDa
 // Fields of a split record line: pointers into the line buffer, a missing field is empty.
 constexpr int kMaxRecordFields = 14;
 struct SplitLine {
-    std::string_view field[kMaxRecordFields];
+    // Every record line makes one, so the fields are left unset until the splitter writes them
+    // (only the first `count` are ever read); zeroing them cost more than splitting a short line.
+    SplitLine() {}
+    union {
+        std::string_view field[kMaxRecordFields];
+    };
     int count = 0;
     std::string_view operator[](int i) const { return i >= 0 && i < count ? field[i] : std::string_view(); }
 };

@@ -10,20 +10,28 @@
 
 namespace {
 
-// Both splitters over copies of the same bytes; the fields (as offsets and lengths), the count and
-// the bytes after splitting must agree.
+using Splitter = void (*)(char*, size_t, char, SplitLine*);
+
+// The plain splitter and each fast one (the one the readers take, the portable one, the one for
+// wide registers where the processor has them) over copies of the same bytes; the fields (as
+// offsets and lengths), the count and the bytes after splitting must agree.
 void ExpectSameSplit(const std::string& bytes, char delimiter) {
-    std::string plain = bytes, fast = bytes;
+    std::string plain = bytes;
     const size_t textLength = std::string(bytes.c_str()).size();  // up to the first NUL
-    SplitLine expected, got;
+    SplitLine expected;
     SplitFieldsInPlace(plain.data(), textLength, delimiter, &expected);
-    SplitRecordFields(fast.data(), fast.size(), delimiter, &got);
-    ASSERT_EQ(got.count, expected.count) << "line of " << bytes.size() << " bytes";
-    for (int i = 0; i < got.count; ++i) {
-        EXPECT_EQ(got.field[i].data() - fast.data(), expected.field[i].data() - plain.data()) << "field " << i;
-        EXPECT_EQ(got.field[i], expected.field[i]) << "field " << i;
+    const Splitter splitters[] = {SplitRecordFields, SplitRecordFieldsPortable, SplitRecordFieldsWide};
+    for (Splitter split : splitters) {
+        std::string fast = bytes;
+        SplitLine got;
+        split(fast.data(), fast.size(), delimiter, &got);
+        ASSERT_EQ(got.count, expected.count) << "line of " << bytes.size() << " bytes";
+        for (int i = 0; i < got.count; ++i) {
+            EXPECT_EQ(got.field[i].data() - fast.data(), expected.field[i].data() - plain.data()) << "field " << i;
+            EXPECT_EQ(got.field[i], expected.field[i]) << "field " << i;
+        }
+        EXPECT_EQ(fast, plain);
     }
-    EXPECT_EQ(fast, plain);
 }
 
 TEST(RecordFields, TableOfLines) {
@@ -43,6 +51,9 @@ TEST(RecordFields, TableOfLines) {
         std::string(16, 'x') + '\0' + "\t\t",    // a NUL at the start of a block
         std::string(31, 'y') + "\t" + std::string(16, 'z'),
         std::string(17, 'q'),                    // no delimiter over more than one block
+        std::string(33, 'r') + "\t",            // a wide register's block and one byte more
+        std::string(20, '\t') + std::string(40, 's') + "\t",
+        std::string(63, 'u') + '\0' + "\tv",   // a NUL in the last byte of a wide block
     };
     for (const std::string& line : cases) ExpectSameSplit(line, '\t');
     ExpectSameSplit("a,b,,c,", ',');
@@ -52,10 +63,22 @@ TEST(RecordFields, RandomLinesAgreeWithThePlainSplitter) {
     std::mt19937 random(2026);
     const char alphabet[] = {'a', 'b', '\t', '\t', ',', '\0', '1', ' '};
     for (int n = 0; n < 4000; ++n) {
-        std::string line(random() % 90, 'a');
+        std::string line(random() % 130, 'a');
         for (char& c : line) c = alphabet[random() % sizeof alphabet];
         ExpectSameSplit(line, n % 2 ? '\t' : ',');
     }
 }
 
 }  // namespace
+
+// Both ways give the same fields on whatever processor runs the tests; which ones ran is said, so
+// that a run on a processor without wide registers is not mistaken for a test of them.
+TEST(RecordFields, WideRegistersAreTakenOnlyWhereThereAreAny) {
+    std::string line = "Login\tanna\t20240304\t081500\t192.0.2.10\tSales\tGUI\tWindows\tWS-1\t\t\t1100";
+    SplitLine f;
+    SplitRecordFieldsWide(line.data(), line.size(), '\t', &f);
+    ASSERT_EQ(f.count, 12);
+    EXPECT_EQ(f[4], "192.0.2.10");
+    EXPECT_EQ(f[11], "1100");
+    if (!SplitterHasWideRegisters()) GTEST_SKIP() << "this processor has no wide registers: the portable splitter ran";
+}
