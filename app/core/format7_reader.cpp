@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "core/perf_samples.h"
 #include "core/reader_tables.h"
 #include "core/record_filters.h"
@@ -41,20 +43,20 @@ char* StartOfText(char* buffer, int32_t length, int64_t offset) {
     return buffer + GetBomLength(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(length));
 }
 
-// Copies the file's bytes from `offset` on, as far as the read cache's block that holds them goes
-// (at most `capacity`, not past `end`), into `buffer` in one piece; 0 when the cache cannot serve
-// them or a read limit applies, and the caller reads line by line. Copying a block's worth at once
-// and handling the lines where they lie costs one copy per block instead of a cache look-up, a
-// copy and a seek per line.
-int32_t CopyCachedBytes(CTextFile& text, int64_t offset, int64_t end, char* buffer, int32_t capacity) {
+// Bytes read at once past the read cache: a few hundred lines, so that the lines left over at the
+// end of an idle step (read again by the next step) cost little.
+constexpr int32_t kDirectReadBytes = 32768;
+
+// Reads the file's bytes from `offset` on (at most `capacity`, not past `end`) straight into
+// `buffer`, past the read cache; 0 when a read limit applies or the read fails, and the caller
+// reads line by line. A sequential read gains nothing from the cache, whose blocks go round some
+// megabytes of memory: reading into the one buffer that the lines are handled in keeps the bytes
+// in the processor's cache, and costs one copy fewer.
+int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, int32_t capacity) {
     if (text.GetReadLimit() != -1) return 0;
-    const char* data = nullptr;
-    int64_t available = 0;
-    if (text.ViewCachedBytes(offset, &data, &available) != 0 || available <= 0) return 0;
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>({available, end - offset, capacity}));
-    if (n <= 0) return 0;
-    std::memcpy(buffer, data, static_cast<size_t>(n));
-    return n;
+    int64_t count = std::min<int64_t>(end - offset, capacity);
+    if (count <= 0 || text.RawReadAt(buffer, &count, offset) != 0 || count <= 0) return 0;
+    return static_cast<int32_t>(std::min<int64_t>(count, capacity));
 }
 
 // The first line of text[0, n): its line end becomes NULs, and the bytes it takes (text and end)
@@ -63,10 +65,31 @@ int32_t CopyCachedBytes(CTextFile& text, int64_t offset, int64_t end, char* buff
 // such a line is left to ReadLine (longer lines are rare, and a file without line ends then costs
 // no search to the end of the bytes per line).
 int32_t TakeLineInPlace(char* text, int32_t n) {
-    const size_t window = static_cast<size_t>(std::min(n, 1024));
-    const void* lf = std::memchr(text, '\n', window);
-    size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text) : window;
-    if (const void* cr = std::memchr(text, '\r', end)) end = static_cast<size_t>(static_cast<const char*>(cr) - text);
+    const size_t window = static_cast<size_t>(std::max(0, std::min(n, 1024)));
+    // The line's end is its first CR or LF: both are looked for in one pass, sixteen bytes a step
+    // (the last step reads the sixteen bytes that end the window).
+    size_t end = window;
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (size_t i = 0; i < window; i += 16) {
+        size_t at = i;
+        if (i + 16 > window) {
+            if (window < 16) {
+                const void* hit = std::memchr(text + i, '\n', window - i);
+                size_t stop = hit ? static_cast<size_t>(static_cast<const char*>(hit) - text) : window;
+                if (const void* r = std::memchr(text + i, '\r', stop - i)) stop = static_cast<size_t>(static_cast<const char*>(r) - text);
+                end = stop;
+                break;
+            }
+            at = window - 16;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const unsigned hits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))) >> (i - at);
+        if (hits != 0) {
+            end = i + static_cast<size_t>(__builtin_ctz(hits));
+            break;
+        }
+    }
     if (end + 1 >= window) return 0;
     // A line end is one CR or LF, or a CR and an LF in either order.
     const size_t endBytes = text[end + 1] == (text[end] == '\n' ? '\r' : '\n') ? 2 : 1;
@@ -206,23 +229,41 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
         } else {
             hour = fa.RecordHour;
         }
+    } else if (uint64_t dateBytes; f[2].size() == 8 && lastDate_.key >= 0 &&
+                                   (std::memcpy(&dateBytes, f[2].data(), 8), dateBytes == lastDate_.text)) {
+        // A file's records mostly repeat the previous record's date: its eight bytes, compared as
+        // one word with the last date read, give the month and weekday without parsing; the hour
+        // is checked as ever.
+        const std::string_view timeText = f[3];
+        if (timeText.size() < 2 || !IsDigit(timeText[0]) || !IsDigit(timeText[1]) ||
+            (hour = (timeText[0] - '0') * 10 + (timeText[1] - '0')) > 23) {
+            ++skippedLines_;
+            return false;
+        }
+        fa.RecordHour = static_cast<int16_t>(hour);
+        fa.RecordWeekday = static_cast<int16_t>(lastDate_.weekday);
+        fa.RecordMonth = lastDate_.month;
     } else {
         DateRecord date;
         if (!FixedDateAndHour(f[2], f[3], &date, &hour)) {
             ++skippedLines_;
             return false;
         }
-        // The weekday of a date is worked out once per run; a file's records mostly repeat the
-        // previous record's date, which answers without the look-up.
+        // The weekday of a date is worked out once per run. (Working it out rolls an impossible
+        // day over, so the first record of such a date counts in the rolled-over month and the
+        // ones after it, in the month as written.)
+        const int16_t writtenMonth = date.month;
         const int32_t dateKey = date.year * 10000 + date.month * 100 + date.day;
         if (dateKey != lastDate_.key) {
             auto known = weekdayOfDate_.find(dateKey);
             if (known == weekdayOfDate_.end()) known = weekdayOfDate_.emplace(dateKey, NormalizeDate(&date)).first;
-            lastDate_ = {dateKey, known->second};
+            lastDate_.key = dateKey;
+            lastDate_.weekday = known->second;
         }
-        const int weekday = lastDate_.weekday;
+        std::memcpy(&lastDate_.text, f[2].data(), 8);
+        lastDate_.month = writtenMonth;
         fa.RecordHour = static_cast<int16_t>(hour);
-        fa.RecordWeekday = static_cast<int16_t>(weekday);
+        fa.RecordWeekday = static_cast<int16_t>(lastDate_.weekday);
         fa.RecordMonth = date.month;
     }
     if (prefs.IsOn(pref::EnableFiltering)) {
@@ -358,9 +399,9 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     while (!ended) {
         const int64_t offset = file.file->Sense();
         if (offset < 0 || offset >= length) break;
-        // The lines that lie whole in the cached bytes are handled in a copy of them; what is
-        // left (a line across the block's end, the file's last line, a long one) is read by line.
-        const int32_t copied = CopyCachedBytes(*file.file, offset, length, buffer, kMaxLineBytes);
+        // The lines that lie whole in the bytes read are handled where they lie; what is left (a
+        // line across the bytes' end, the file's last line, a long one) is read by line.
+        const int32_t copied = ReadBytesAt(*file.file, offset, length, buffer, kDirectReadBytes);
         int32_t taken = 0;
         bool enough = false;
         while (!enough) {

@@ -368,6 +368,8 @@ private:
     struct LastDate {
         int32_t key = -1;
         int weekday = 0;
+        uint64_t text = 0;  // the date's eight bytes as written
+        int16_t month = 0;
     } lastDate_;
     std::array<int, 64> runActionOf_ = RunActionsUnset();
     static constexpr std::array<int, 64> RunActionsUnset() {
