@@ -198,7 +198,7 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
     const std::string_view userKey = f[1];
     const uint64_t userHash = CKeyedTable::HashKey(userKey);
     d.UserIdTable.Prefetch(userHash);
-    const int action = d.ActionNames.Find(f[0]);
+    const int action = actionNameIndex_.Find(d.ActionNames, f[0]);
     if (action < 0 || action >= static_cast<int>(runActionOf_.size())) {
         ++skippedLines_;
         return false;
@@ -299,14 +299,14 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
         }
         const int a = 4 + ip + ou;
         if (f.count > a) {
-            switch (d.AccessMethodNames.Find(f[a])) {
+            switch (accessMethodIndex_.Find(d.AccessMethodNames, f[a])) {
                 case 1: {  // GUI
                     event.flags += 2;
                     CountFileLogin(fa, 1, prefs.IsOn(pref::Quillane));
                     const std::string_view version = f[a + 5];
                     if (!version.empty() && prefs.IsOn(pref::CliVer)) CountClientVersion(version, f[1], user, fileIndex);
                     if (!f[a + 1].empty()) {
-                        const int platform = d.PlatformNames.Find(f[a + 1]);
+                        const int platform = platformNameIndex_.Find(d.PlatformNames, f[a + 1]);
                         event.flags |= ProtocolFlagOfType(static_cast<int16_t>(platform));
                     }
                     break;
@@ -321,7 +321,7 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
                     break;
                 case 4: {  // Internet
                     event.flags += 0x8000;
-                    const int protocol = d.AccessMethodNames.Find(f[a + 1]);
+                    const int protocol = accessMethodIndex_.Find(d.AccessMethodNames, f[a + 1]);
                     if (protocol >= 5) event.flags |= static_cast<int32_t>(CountProtocolHit(static_cast<uint32_t>(protocol)));
                     break;
                 }

@@ -332,6 +332,8 @@ private:
     bool skippingLongLine_ = false;
     // Format 7's current user event.
     UserEvent currentEvent_{-1, -1, 0, 0};
+    // Every record looks up its event name, a login its access method and platform.
+    CSmallTableIndex actionNameIndex_, accessMethodIndex_, platformNameIndex_;
     // Pointers into the run tables for the file being read, so that a record costs no walk down
     // the nested maps (their nodes never move). Made again when the file changes and when the
     // tables are cleared.
