@@ -66,11 +66,24 @@ int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, 
 // no search to the end of the bytes per line).
 int32_t TakeLineInPlace(char* text, int32_t n) {
     const size_t window = static_cast<size_t>(std::max(0, std::min(n, 1024)));
-    // The line's end is its first CR or LF: both are looked for in one pass, sixteen bytes a step
-    // (the last step reads the sixteen bytes that end the window).
+    // The line's end is its first CR or LF: both are looked for in one pass, 32 bytes a step, then
+    // sixteen (the last step reads the sixteen bytes that end the window).
     size_t end = window;
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (size_t i = 0; i < window; i += 16) {
+    size_t i = 0;
+    for (; i + 32 <= window; i += 32) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 16));
+        const uint32_t hits =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(lo, cr), _mm_cmpeq_epi8(lo, lf)))) |
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(hi, cr), _mm_cmpeq_epi8(hi, lf)))) << 16;
+        if (hits != 0) {
+            end = i + static_cast<size_t>(__builtin_ctz(hits));
+            i = window;  // found: the sixteen-byte steps below are skipped
+            break;
+        }
+    }
+    for (; i < window; i += 16) {
         size_t at = i;
         if (i + 16 > window) {
             if (window < 16) {
@@ -376,8 +389,7 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     // Every line's bookkeeping, however it was read: the counts, an over-long line's pieces, the
     // record itself. True when the call has done its share of lines or bytes.
     auto takeLine = [&](char* text, int32_t got, int64_t offset) {
-        AddBytesRead(got);
-        bytesThisCall += got;
+        bytesThisCall += got;  // counted as read once, when the call ends
         file.record.ReaderStatus = 1;
         // A piece that fills the buffer without its line end is part of an over-long line: the
         // whole line is skipped as one.
@@ -419,12 +431,14 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
             enough = takeLine(buffer, got, offset);
         }
         if (enough) {
+            AddBytesRead(bytesThisCall);
             ShowPercentRead();
             SetState(kStateReading);
             return 1;
         }
     }
     // The end of the file.
+    AddBytesRead(bytesThisCall);
     fa.HasOuColumn = file.hasOu() ? 1 : 0;
     fa.HasIpColumn = file.hasIp() ? 1 : 0;
     fa.Source = 0;
