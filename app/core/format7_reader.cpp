@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <emmintrin.h>
-
 #include "core/perf_samples.h"
 #include "core/reader_tables.h"
 #include "core/record_filters.h"
@@ -57,57 +55,6 @@ int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, 
     int64_t count = std::min<int64_t>(end - offset, capacity);
     if (count <= 0 || text.RawReadAt(buffer, &count, offset) != 0 || count <= 0) return 0;
     return static_cast<int32_t>(std::min<int64_t>(count, capacity));
-}
-
-// The first line of text[0, n): its line end becomes NULs, and the bytes it takes (text and end)
-// are returned, exactly as ReadLine takes it. 0 when the line's end, and the byte after it that
-// tells a one-byte end from a two-byte one, do not both lie within the first KiB of the n bytes:
-// such a line is left to ReadLine (longer lines are rare, and a file without line ends then costs
-// no search to the end of the bytes per line).
-int32_t TakeLineInPlace(char* text, int32_t n) {
-    const size_t window = static_cast<size_t>(std::max(0, std::min(n, 1024)));
-    // The line's end is its first CR or LF: both are looked for in one pass, 32 bytes a step, then
-    // sixteen (the last step reads the sixteen bytes that end the window).
-    size_t end = window;
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    size_t i = 0;
-    for (; i + 32 <= window; i += 32) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 16));
-        const uint32_t hits =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(lo, cr), _mm_cmpeq_epi8(lo, lf)))) |
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(hi, cr), _mm_cmpeq_epi8(hi, lf)))) << 16;
-        if (hits != 0) {
-            end = i + static_cast<size_t>(__builtin_ctz(hits));
-            i = window;  // found: the sixteen-byte steps below are skipped
-            break;
-        }
-    }
-    for (; i < window; i += 16) {
-        size_t at = i;
-        if (i + 16 > window) {
-            if (window < 16) {
-                const void* hit = std::memchr(text + i, '\n', window - i);
-                size_t stop = hit ? static_cast<size_t>(static_cast<const char*>(hit) - text) : window;
-                if (const void* r = std::memchr(text + i, '\r', stop - i)) stop = static_cast<size_t>(static_cast<const char*>(r) - text);
-                end = stop;
-                break;
-            }
-            at = window - 16;
-        }
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        const unsigned hits =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))) >> (i - at);
-        if (hits != 0) {
-            end = i + static_cast<size_t>(__builtin_ctz(hits));
-            break;
-        }
-    }
-    if (end + 1 >= window) return 0;
-    // A line end is one CR or LF, or a CR and an LF in either order.
-    const size_t endBytes = text[end + 1] == (text[end] == '\n' ? '\r' : '\n') ? 2 : 1;
-    std::memset(text + end, 0, endBytes);
-    return static_cast<int32_t>(end + endBytes);
 }
 
 }  // namespace
@@ -192,15 +139,19 @@ MemHandle CVozevevaApp::WriteTimeSeries(int32_t fileIndex, int32_t counter) {
 void CVozevevaApp::CopyProtocolHourCounts() { AddFileIntoAnalysisState(GetCurrentFileAnalysis(), GetAnalysisState()); }
 
 bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length, int64_t offset, int fileIndex) {
-    AnalysisData& d = Analysis();
-    const Preferences& prefs = GetPreferences();
-    FileAnalysis& fa = GetCurrentFileAnalysis();
     if (length == 0 || line[0] == '\0') {
         ++skippedLines_;
         return false;
     }
     SplitLine f;
     SplitRecordFields(line, length, file.delimiter(), &f);
+    return HandleFormat7Fields(file, f, offset, fileIndex);
+}
+
+bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int64_t offset, int fileIndex) {
+    AnalysisData& d = Analysis();
+    const Preferences& prefs = GetPreferences();
+    FileAnalysis& fa = GetCurrentFileAnalysis();
     // A record needs its fixed part: action, user, date and time.
     if (f.count < 4) {
         ++skippedLines_;
@@ -388,7 +339,9 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     int64_t bytesThisCall = 0;
     // Every line's bookkeeping, however it was read: the counts, an over-long line's pieces, the
     // record itself. True when the call has done its share of lines or bytes.
-    auto takeLine = [&](char* text, int32_t got, int64_t offset) {
+    // `fields`, when given, are the line's fields already split (the line is not the file's first,
+    // so no byte-order mark comes before it).
+    auto takeLine = [&](char* text, int32_t got, int64_t offset, const SplitLine* fields) {
         bytesThisCall += got;  // counted as read once, when the call ends
         file.record.ReaderStatus = 1;
         // A piece that fills the buffer without its line end is part of an over-long line: the
@@ -401,8 +354,9 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
             if (!complete) {
                 skippingLongLine_ = true;
                 ++skippedLines_;
-            } else if (HandleFormat7Line(file, StartOfText(text, got, offset), static_cast<size_t>(got), offset,
-                                         fileIndex)) {
+            } else if (fields && text[0] != '\0' ? HandleFormat7Fields(file, *fields, offset, fileIndex)
+                                                 : HandleFormat7Line(file, StartOfText(text, got, offset),
+                                                                     static_cast<size_t>(got), offset, fileIndex)) {
                 if (++counted % kLinesPerStep == 0 && totalBytes_ != 0) return true;
             }
         }
@@ -417,9 +371,14 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
         int32_t taken = 0;
         bool enough = false;
         while (!enough) {
-            const int32_t got = TakeLineInPlace(buffer + taken, copied - taken);
+            // A line after the file's first is taken and split in one pass over its bytes (a
+            // header inside the file may change the delimiter for the lines after it).
+            SplitLine fields;
+            const bool first = offset + taken == 0;
+            const int32_t got = first ? TakeLineInPlace(buffer + taken, copied - taken)
+                                      : TakeAndSplitLine(buffer + taken, copied - taken, file.delimiter(), &fields);
             if (got == 0) break;
-            enough = takeLine(buffer + taken, got, offset + taken);
+            enough = takeLine(buffer + taken, got, offset + taken, first ? nullptr : &fields);
             taken += got;
         }
         if (taken > 0) {
@@ -428,7 +387,7 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
             int32_t got = kMaxLineBytes;
             const StatusCode status = file.file->ReadLine(buffer, &got);
             if (status != 0 || got <= 0) break;  // the end, or a read that cannot go on
-            enough = takeLine(buffer, got, offset);
+            enough = takeLine(buffer, got, offset, nullptr);
         }
         if (enough) {
             AddBytesRead(bytesThisCall);

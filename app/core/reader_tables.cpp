@@ -284,6 +284,168 @@ void SplitRecordFieldsPortable(char* text, size_t length, char delimiter, SplitL
 #endif
 }
 
+int32_t TakeLineInPlace(char* text, int32_t n) {
+    const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
+    // The line's end is its first CR or LF: both are looked for in one pass, 32 bytes a step, then
+    // sixteen (the last step reads the sixteen bytes that end the window).
+    size_t end = window;
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    size_t i = 0;
+    for (; i + 32 <= window; i += 32) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 16));
+        const uint32_t hits =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(lo, cr), _mm_cmpeq_epi8(lo, lf)))) |
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(hi, cr), _mm_cmpeq_epi8(hi, lf)))) << 16;
+        if (hits != 0) {
+            end = i + static_cast<size_t>(__builtin_ctz(hits));
+            i = window;  // found: the sixteen-byte steps below are skipped
+            break;
+        }
+    }
+    for (; i < window; i += 16) {
+        size_t at = i;
+        if (i + 16 > window) {
+            if (window < 16) {
+                const void* hit = std::memchr(text + i, '\n', window - i);
+                size_t stop = hit ? static_cast<size_t>(static_cast<const char*>(hit) - text) : window;
+                if (const void* r = std::memchr(text + i, '\r', stop - i)) stop = static_cast<size_t>(static_cast<const char*>(r) - text);
+                end = stop;
+                break;
+            }
+            at = window - 16;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const unsigned hits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))) >> (i - at);
+        if (hits != 0) {
+            end = i + static_cast<size_t>(__builtin_ctz(hits));
+            break;
+        }
+    }
+    if (end + 1 >= window) return 0;
+    // A line end is one CR or LF, or a CR and an LF in either order.
+    const size_t endBytes = text[end + 1] == (text[end] == '\n' ? '\r' : '\n') ? 2 : 1;
+    std::memset(text + end, 0, endBytes);
+    return static_cast<int32_t>(end + endBytes);
+}
+
+#if defined(QN_SPLIT_AVX2)
+namespace {
+
+// TakeAndSplitLine over 32-byte registers with the bit-count instruction.
+__attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* text, int32_t n, char delimiter,
+                                                                        SplitLine* out) {
+    const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
+    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), zeros = _mm256_setzero_si256(),
+                  delimiters = _mm256_set1_epi8(delimiter);
+    size_t at[kPositionRoom];
+    size_t found = 0;
+    size_t lineEnd = window;
+    size_t textEnd = SIZE_MAX;
+    for (size_t i = 0; i < window; i += 32) {
+        __m256i v;
+        unsigned seen = 0;
+        if (i + 32 <= window) {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+        } else if (window >= 32) {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + window - 32));
+            seen = static_cast<unsigned>(i - (window - 32));
+        } else {
+            alignas(32) char tail[32] = {};
+            std::memcpy(tail, text + i, window - i);
+            v = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
+        }
+        const uint32_t ends =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf)))) >>
+            seen;
+        if (textEnd == SIZE_MAX) {
+            const uint32_t stops = (static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zeros))) >> seen) | ends;
+            uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, delimiters))) >> seen;
+            if (stops != 0) mask &= (stops & (0u - stops)) - 1;
+            if (found < static_cast<size_t>(kMaxRecordFields)) found = PlacePositions<true>(mask, i, at, found);
+            if (stops != 0) textEnd = i + static_cast<size_t>(__builtin_ctz(stops));
+        }
+        if (ends != 0) {
+            lineEnd = i + static_cast<size_t>(__builtin_ctz(ends));
+            break;
+        }
+    }
+    if (lineEnd + 1 >= window) return 0;
+    const size_t endBytes = text[lineEnd + 1] == (text[lineEnd] == '\n' ? '\r' : '\n') ? 2 : 1;
+    std::memset(text + lineEnd, 0, endBytes);
+    MakeFields(text, at, found, std::min(textEnd, lineEnd), out);
+    return static_cast<int32_t>(lineEnd + endBytes);
+}
+
+}  // namespace
+#endif
+
+int32_t TakeAndSplitLine(char* text, int32_t n, char delimiter, SplitLine* out) {
+#ifdef QN_SPLIT_AVX2
+    static const bool wide = SplitterHasWideRegisters();
+    if (wide) return TakeAndSplitLineAvx2(text, n, delimiter, out);
+#endif
+    return TakeAndSplitLinePortable(text, n, delimiter, out);
+}
+
+int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLine* out) {
+#ifdef __SSE2__
+    const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zeros = _mm_setzero_si128(),
+                  delimiters = _mm_set1_epi8(delimiter);
+    auto bits = [](__m128i lo, __m128i hi) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(lo)) | static_cast<uint32_t>(_mm_movemask_epi8(hi)) << 16;
+    };
+    size_t at[kPositionRoom];
+    size_t found = 0;
+    size_t lineEnd = window;
+    size_t textEnd = SIZE_MAX;  // the first NUL or line end, once seen
+    for (size_t i = 0; i < window; i += 32) {
+        // 32 bytes a step; the last piece is the 32 bytes that end the window, the bytes already
+        // seen shifted out, or for a window under 32 bytes a copy padded with NULs (past the
+        // window, where no line end is found, so the line is not taken).
+        __m128i lo, hi;
+        unsigned seen = 0;
+        if (i + 32 <= window) {
+            lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 16));
+        } else if (window >= 32) {
+            lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + window - 32));
+            hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + window - 16));
+            seen = static_cast<unsigned>(i - (window - 32));
+        } else {
+            alignas(16) char tail[32] = {};
+            std::memcpy(tail, text + i, window - i);
+            lo = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+            hi = _mm_load_si128(reinterpret_cast<const __m128i*>(tail + 16));
+        }
+        const uint32_t ends = bits(_mm_or_si128(_mm_cmpeq_epi8(lo, cr), _mm_cmpeq_epi8(lo, lf)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(hi, cr), _mm_cmpeq_epi8(hi, lf))) >> seen;
+        if (textEnd == SIZE_MAX) {
+            const uint32_t stops = (bits(_mm_cmpeq_epi8(lo, zeros), _mm_cmpeq_epi8(hi, zeros)) >> seen) | ends;
+            uint32_t mask = bits(_mm_cmpeq_epi8(lo, delimiters), _mm_cmpeq_epi8(hi, delimiters)) >> seen;
+            if (stops != 0) mask &= (stops & (0u - stops)) - 1;
+            if (found < static_cast<size_t>(kMaxRecordFields)) found = PlacePositions<false>(mask, i, at, found);
+            if (stops != 0) textEnd = i + static_cast<size_t>(__builtin_ctz(stops));
+        }
+        if (ends != 0) {
+            lineEnd = i + static_cast<size_t>(__builtin_ctz(ends));
+            break;
+        }
+    }
+    if (lineEnd + 1 >= window) return 0;
+    const size_t endBytes = text[lineEnd + 1] == (text[lineEnd] == '\n' ? '\r' : '\n') ? 2 : 1;
+    std::memset(text + lineEnd, 0, endBytes);
+    MakeFields(text, at, found, std::min(textEnd, lineEnd), out);
+    return static_cast<int32_t>(lineEnd + endBytes);
+#else
+    const int32_t got = TakeLineInPlace(text, n);
+    if (got > 0) SplitRecordFields(text, static_cast<size_t>(got), delimiter, out);
+    return got;
+#endif
+}
+
 int32_t ParseDecimal(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;

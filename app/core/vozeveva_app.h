@@ -218,6 +218,8 @@ public:
     // One line of a Format 7 file (NUL-terminated in a writable buffer, split in place); returns
     // true when it was counted as a record.
     bool HandleFormat7Line(InputFile& file, char* line, size_t length, int64_t offset, int fileIndex);
+    // The same for a line already split (not empty, its first byte no NUL).
+    bool HandleFormat7Fields(InputFile& file, const SplitLine& f, int64_t offset, int fileIndex);
 
     // --- Counting (current FileAnalysis / AnalysisState)
     uint16_t ProtocolFlagOfType(int16_t platformKind);

@@ -82,3 +82,41 @@ TEST(RecordFields, WideRegistersAreTakenOnlyWhereThereAreAny) {
     EXPECT_EQ(f[11], "1100");
     if (!SplitterHasWideRegisters()) GTEST_SKIP() << "this processor has no wide registers: the portable splitter ran";
 }
+
+// Taking a line and splitting it in one pass gives exactly what taking it and then splitting it
+// gives: the bytes taken (or none), the NULs written, the fields. Lines end in CR, LF, CR LF or
+// LF CR, hold NULs, delimiters and more fields than are kept, and lie across the window's end.
+TEST(RecordFields, TakingAndSplittingAtOnceAgreesWithTakingThenSplitting) {
+    std::mt19937 random(7);
+    const char alphabet[] = {'a', 'b', '\t', '\t', '\t', ',', '\0', '\r', '\n', '1', ' '};
+    int taken = 0;
+    for (int n = 0; n < 20000; ++n) {
+        // Mostly short lines; some long enough to end past the window or to reach it exactly.
+        size_t size = random() % 8 == 0 ? 1000 + random() % 60 : random() % 200;
+        std::string bytes(size, 'x');
+        const int endChance = 2 + static_cast<int>(random() % 60);
+        for (char& c : bytes) c = random() % endChance == 0 ? alphabet[random() % sizeof alphabet] : alphabet[random() % 7];
+        const char delimiter = n % 3 ? '\t' : ',';
+        std::string twoSteps = bytes;
+        const int32_t got = TakeLineInPlace(twoSteps.data(), static_cast<int32_t>(twoSteps.size()));
+        SplitLine expected, fields;
+        if (got > 0) SplitRecordFields(twoSteps.data(), static_cast<size_t>(got), delimiter, &expected);
+        for (auto take : {TakeAndSplitLine, TakeAndSplitLinePortable}) {
+            std::string onePass = bytes;
+            fields.count = -1;
+            ASSERT_EQ(take(onePass.data(), static_cast<int32_t>(onePass.size()), delimiter, &fields), got);
+            ASSERT_EQ(onePass, twoSteps);
+            if (got == 0) {
+                EXPECT_EQ(fields.count, -1);
+                continue;
+            }
+            ++taken;
+            ASSERT_EQ(fields.count, expected.count);
+            for (int i = 0; i < fields.count; ++i) {
+                EXPECT_EQ(fields.field[i].data() - onePass.data(), expected.field[i].data() - twoSteps.data());
+                EXPECT_EQ(fields.field[i], expected.field[i]);
+            }
+        }
+    }
+    EXPECT_GT(taken, 20000);
+}
