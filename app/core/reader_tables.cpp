@@ -127,6 +127,60 @@ __attribute__((always_inline)) inline size_t PlacePositions(uint32_t mask, size_
     return found + inBlock;
 }
 
+// The 32-byte piece of text[0, length) from i on, as two halves: the last piece of a text of 32
+// bytes or more is read as the 32 bytes that end it, *seen giving the bytes already looked at (to
+// be shifted out of the masks); a shorter text is copied out, padded with NULs.
+__attribute__((always_inline)) inline void LoadPieceSse2(const char* text, size_t length, size_t i, __m128i* lo,
+                                                         __m128i* hi, unsigned* seen) {
+    *seen = 0;
+    if (i + 32 <= length) {
+        *lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        *hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 16));
+    } else if (length >= 32) {
+        *lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 32));
+        *hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16));
+        *seen = static_cast<unsigned>(i - (length - 32));
+    } else {
+        alignas(16) char tail[32] = {};
+        std::memcpy(tail, text + i, length - i);
+        *lo = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+        *hi = _mm_load_si128(reinterpret_cast<const __m128i*>(tail + 16));
+    }
+}
+
+// The bytes of two halves that equal one of the byte vectors given, as a 32-bit mask.
+__attribute__((always_inline)) inline uint32_t MaskOf(__m128i lo, __m128i hi, __m128i a) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, a))) |
+           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, a))) << 16;
+}
+
+// Taking and splitting a line a piece at a time: the delimiters' positions so far, and where the
+// text (its first NUL or line end) and the line end lie once seen.
+struct TakeState {
+    size_t at[kPositionRoom];
+    size_t found = 0;
+    size_t lineEnd;
+    size_t textEnd = SIZE_MAX;
+};
+
+// One piece's masks of line ends, NULs and delimiters (the bytes before i shifted out): the
+// delimiters before the text's end are placed; true once the line's end is found.
+template <bool kCountInstruction>
+__attribute__((always_inline)) inline bool TakePiece(uint32_t ends, uint32_t nuls, uint32_t delimiters, size_t i,
+                                                     TakeState* t) {
+    if (t->textEnd == SIZE_MAX) {
+        const uint32_t stops = nuls | ends;
+        if (stops != 0) delimiters &= (stops & (0u - stops)) - 1;
+        if (t->found < static_cast<size_t>(kMaxRecordFields)) {
+            t->found = PlacePositions<kCountInstruction>(delimiters, i, t->at, t->found);
+        }
+        if (stops != 0) t->textEnd = i + static_cast<size_t>(__builtin_ctz(stops));
+    }
+    if (ends == 0) return false;
+    t->lineEnd = i + static_cast<size_t>(__builtin_ctz(ends));
+    return true;
+}
+
 // The splitter over sixteen-byte registers, for every x86-64 processor. While 32 whole bytes remain
 // they are taken as one block of two loads: a record of some eighty bytes then needs two or three
 // blocks, and the count of delimiters (costly without a count instruction) is worked out once per
@@ -198,6 +252,24 @@ void SplitSse2(char* text, size_t length, char delimiter, SplitLine* out) {
 // The splitter over 32-byte registers with the count instruction, for processors that have them:
 // one compare per 32 bytes, the last piece read as the 32 bytes that end the text.
 #define QN_SPLIT_AVX2 1
+// LoadPieceSse2 in one register.
+__attribute__((target("avx2"), always_inline)) inline __m256i LoadPieceAvx2(const char* text, size_t length, size_t i,
+                                                                          unsigned* seen) {
+    *seen = 0;
+    if (i + 32 <= length) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+    if (length >= 32) {
+        *seen = static_cast<unsigned>(i - (length - 32));
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + length - 32));
+    }
+    alignas(32) char tail[32] = {};
+    std::memcpy(tail, text + i, length - i);
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
+}
+
+__attribute__((target("avx2"), always_inline)) inline uint32_t MaskOfAvx2(__m256i equal) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(equal));
+}
+
 __attribute__((target("avx2,popcnt,bmi"))) void SplitAvx2(char* text, size_t length, char delimiter,
                                                           SplitLine* out) {
     size_t at[kPositionRoom];
@@ -206,18 +278,8 @@ __attribute__((target("avx2,popcnt,bmi"))) void SplitAvx2(char* text, size_t len
     const __m256i delimiters = _mm256_set1_epi8(delimiter);
     const __m256i zeros = _mm256_setzero_si256();
     for (size_t i = 0; i < length && found < kMaxRecordFields; i += 32) {
-        __m256i v;
-        unsigned seen = 0;
-        if (i + 32 <= length) {
-            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-        } else if (length >= 32) {
-            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + length - 32));
-            seen = static_cast<unsigned>(i - (length - 32));
-        } else {
-            alignas(32) char tail[32] = {};
-            std::memcpy(tail, text + i, length - i);
-            v = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
-        }
+        unsigned seen;
+        const __m256i v = LoadPieceAvx2(text, length, i, &seen);
         const uint32_t nul = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zeros))) >> seen;
         uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, delimiters))) >> seen;
         if (nul != 0) mask &= (nul & (0u - nul)) - 1;
@@ -284,50 +346,58 @@ void SplitRecordFieldsPortable(char* text, size_t length, char delimiter, SplitL
 #endif
 }
 
-int32_t TakeLineInPlace(char* text, int32_t n) {
-    const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
-    // The line's end is its first CR or LF: both are looked for in one pass, 32 bytes a step, then
-    // sixteen (the last step reads the sixteen bytes that end the window).
-    size_t end = window;
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    size_t i = 0;
-    for (; i + 32 <= window; i += 32) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 16));
-        const uint32_t hits =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(lo, cr), _mm_cmpeq_epi8(lo, lf)))) |
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(hi, cr), _mm_cmpeq_epi8(hi, lf)))) << 16;
-        if (hits != 0) {
-            end = i + static_cast<size_t>(__builtin_ctz(hits));
-            i = window;  // found: the sixteen-byte steps below are skipped
-            break;
-        }
-    }
-    for (; i < window; i += 16) {
-        size_t at = i;
-        if (i + 16 > window) {
-            if (window < 16) {
-                const void* hit = std::memchr(text + i, '\n', window - i);
-                size_t stop = hit ? static_cast<size_t>(static_cast<const char*>(hit) - text) : window;
-                if (const void* r = std::memchr(text + i, '\r', stop - i)) stop = static_cast<size_t>(static_cast<const char*>(r) - text);
-                end = stop;
-                break;
-            }
-            at = window - 16;
-        }
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        const unsigned hits =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))) >> (i - at);
-        if (hits != 0) {
-            end = i + static_cast<size_t>(__builtin_ctz(hits));
-            break;
-        }
-    }
-    if (end + 1 >= window) return 0;
-    // A line end is one CR or LF, or a CR and an LF in either order.
+namespace {
+
+// A line end is one CR or LF, or a CR and an LF in either order: the bytes of the end at `end`,
+// which become NULs.
+size_t EndLine(char* text, size_t end) {
     const size_t endBytes = text[end + 1] == (text[end] == '\n' ? '\r' : '\n') ? 2 : 1;
     std::memset(text + end, 0, endBytes);
-    return static_cast<int32_t>(end + endBytes);
+    return endBytes;
+}
+
+#ifdef __SSE2__
+// The end of taking and splitting a line: nothing when its end was not found in the window,
+// else its end's NULs, its fields and the bytes it takes.
+// Inline, so that the wide-register version never calls into code without them with its
+// registers' upper halves in use.
+__attribute__((always_inline)) inline int32_t FinishTake(char* text, size_t window, const TakeState& t,
+                                                         SplitLine* out) {
+    if (t.lineEnd + 1 >= window) return 0;
+    const size_t endBytes = EndLine(text, t.lineEnd);
+    MakeFields(text, t.at, t.found, std::min(t.textEnd, t.lineEnd), out);
+    return static_cast<int32_t>(t.lineEnd + endBytes);
+}
+#endif
+
+}  // namespace
+
+int32_t TakeLineInPlace(char* text, int32_t n) {
+    const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
+    // The line's end is its first CR or LF: both are looked for in one pass, 32 bytes a step.
+    size_t end = window;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (size_t i = 0; i < window; i += 32) {
+        __m128i lo, hi;
+        unsigned seen;
+        LoadPieceSse2(text, window, i, &lo, &hi, &seen);
+        const uint32_t hits = (MaskOf(lo, hi, cr) | MaskOf(lo, hi, lf)) >> seen;
+        if (hits != 0) {
+            end = i + static_cast<size_t>(__builtin_ctz(hits));
+            break;
+        }
+    }
+#else
+    for (size_t i = 0; i < window; ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            end = i;
+            break;
+        }
+    }
+#endif
+    if (end + 1 >= window) return 0;
+    return static_cast<int32_t>(end + EndLine(text, end));
 }
 
 #if defined(QN_SPLIT_AVX2)
@@ -339,43 +409,18 @@ __attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* te
     const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
     const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), zeros = _mm256_setzero_si256(),
                   delimiters = _mm256_set1_epi8(delimiter);
-    size_t at[kPositionRoom];
-    size_t found = 0;
-    size_t lineEnd = window;
-    size_t textEnd = SIZE_MAX;
+    TakeState t;
+    t.lineEnd = window;
     for (size_t i = 0; i < window; i += 32) {
-        __m256i v;
-        unsigned seen = 0;
-        if (i + 32 <= window) {
-            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-        } else if (window >= 32) {
-            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + window - 32));
-            seen = static_cast<unsigned>(i - (window - 32));
-        } else {
-            alignas(32) char tail[32] = {};
-            std::memcpy(tail, text + i, window - i);
-            v = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
-        }
-        const uint32_t ends =
-            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf)))) >>
-            seen;
-        if (textEnd == SIZE_MAX) {
-            const uint32_t stops = (static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zeros))) >> seen) | ends;
-            uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, delimiters))) >> seen;
-            if (stops != 0) mask &= (stops & (0u - stops)) - 1;
-            if (found < static_cast<size_t>(kMaxRecordFields)) found = PlacePositions<true>(mask, i, at, found);
-            if (stops != 0) textEnd = i + static_cast<size_t>(__builtin_ctz(stops));
-        }
-        if (ends != 0) {
-            lineEnd = i + static_cast<size_t>(__builtin_ctz(ends));
+        unsigned seen;
+        const __m256i v = LoadPieceAvx2(text, window, i, &seen);
+        if (TakePiece<true>(MaskOfAvx2(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf))) >> seen,
+                            MaskOfAvx2(_mm256_cmpeq_epi8(v, zeros)) >> seen,
+                            MaskOfAvx2(_mm256_cmpeq_epi8(v, delimiters)) >> seen, i, &t)) {
             break;
         }
     }
-    if (lineEnd + 1 >= window) return 0;
-    const size_t endBytes = text[lineEnd + 1] == (text[lineEnd] == '\n' ? '\r' : '\n') ? 2 : 1;
-    std::memset(text + lineEnd, 0, endBytes);
-    MakeFields(text, at, found, std::min(textEnd, lineEnd), out);
-    return static_cast<int32_t>(lineEnd + endBytes);
+    return FinishTake(text, window, t, out);
 }
 
 }  // namespace
@@ -394,51 +439,20 @@ int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLin
     const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zeros = _mm_setzero_si128(),
                   delimiters = _mm_set1_epi8(delimiter);
-    auto bits = [](__m128i lo, __m128i hi) {
-        return static_cast<uint32_t>(_mm_movemask_epi8(lo)) | static_cast<uint32_t>(_mm_movemask_epi8(hi)) << 16;
-    };
-    size_t at[kPositionRoom];
-    size_t found = 0;
-    size_t lineEnd = window;
-    size_t textEnd = SIZE_MAX;  // the first NUL or line end, once seen
+    TakeState t;
+    t.lineEnd = window;
     for (size_t i = 0; i < window; i += 32) {
-        // 32 bytes a step; the last piece is the 32 bytes that end the window, the bytes already
-        // seen shifted out, or for a window under 32 bytes a copy padded with NULs (past the
-        // window, where no line end is found, so the line is not taken).
+        // A piece past the window reads as NULs there, where no line end is found, so the line
+        // is not taken.
         __m128i lo, hi;
-        unsigned seen = 0;
-        if (i + 32 <= window) {
-            lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-            hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 16));
-        } else if (window >= 32) {
-            lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + window - 32));
-            hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + window - 16));
-            seen = static_cast<unsigned>(i - (window - 32));
-        } else {
-            alignas(16) char tail[32] = {};
-            std::memcpy(tail, text + i, window - i);
-            lo = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
-            hi = _mm_load_si128(reinterpret_cast<const __m128i*>(tail + 16));
-        }
-        const uint32_t ends = bits(_mm_or_si128(_mm_cmpeq_epi8(lo, cr), _mm_cmpeq_epi8(lo, lf)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(hi, cr), _mm_cmpeq_epi8(hi, lf))) >> seen;
-        if (textEnd == SIZE_MAX) {
-            const uint32_t stops = (bits(_mm_cmpeq_epi8(lo, zeros), _mm_cmpeq_epi8(hi, zeros)) >> seen) | ends;
-            uint32_t mask = bits(_mm_cmpeq_epi8(lo, delimiters), _mm_cmpeq_epi8(hi, delimiters)) >> seen;
-            if (stops != 0) mask &= (stops & (0u - stops)) - 1;
-            if (found < static_cast<size_t>(kMaxRecordFields)) found = PlacePositions<false>(mask, i, at, found);
-            if (stops != 0) textEnd = i + static_cast<size_t>(__builtin_ctz(stops));
-        }
-        if (ends != 0) {
-            lineEnd = i + static_cast<size_t>(__builtin_ctz(ends));
+        unsigned seen;
+        LoadPieceSse2(text, window, i, &lo, &hi, &seen);
+        if (TakePiece<false>((MaskOf(lo, hi, cr) | MaskOf(lo, hi, lf)) >> seen, MaskOf(lo, hi, zeros) >> seen,
+                             MaskOf(lo, hi, delimiters) >> seen, i, &t)) {
             break;
         }
     }
-    if (lineEnd + 1 >= window) return 0;
-    const size_t endBytes = text[lineEnd + 1] == (text[lineEnd] == '\n' ? '\r' : '\n') ? 2 : 1;
-    std::memset(text + lineEnd, 0, endBytes);
-    MakeFields(text, at, found, std::min(textEnd, lineEnd), out);
-    return static_cast<int32_t>(lineEnd + endBytes);
+    return FinishTake(text, window, t, out);
 #else
     const int32_t got = TakeLineInPlace(text, n);
     if (got > 0) SplitRecordFields(text, static_cast<size_t>(got), delimiter, out);
