@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "core/client_versions.h"
 #include "data/analysis_session.h"
 #include "loggen/log_generator.h"
 #include "platform/os/folders.h"
@@ -92,6 +93,32 @@ void BM_QnlSaveLoad100FilesMillionUsers(benchmark::State& state) { SaveAndLoad(s
 // A tenth of it, for quick comparisons.
 void BM_QnlSaveLoad10Files(benchmark::State& state) { SaveAndLoad(state, 10, 100001, 100000); }
 
+// The report order of a client-version store of 100 000 users met in 10 files, mostly one
+// version a user and file (the order every client-version table of a save is written in).
+void BM_ClientVersionOrder(benchmark::State& state) {
+    const char* const firsts[] = {"anna", "bob", "carl", "dina", "emil", "fay", "gus", "hana"};
+    const char* const lasts[] = {"adler", "baker", "costa", "dunn", "eliot", "frost", "grant", "hayes"};
+    CKeyedTable users;
+    CClientVersionStore store;
+    uint32_t seed = 12345;
+    for (int32_t file = 0; file < 10; ++file) {
+        for (int32_t k = 0; k < 11000; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t user = (seed >> 8) % 100000;
+            const std::string name = std::string(firsts[user % 8]) + "." + lasts[user / 8 % 8] + std::to_string(user / 64);
+            const int32_t versions[] = {1100, 1200, 900, 80};
+            store.Add(users.AddKey(name), versions[(seed >> 28) % 4], file);
+        }
+    }
+    int32_t more = 0;
+    for (auto _ : state) {
+        store.Add(users.AddKey("one more"), more++, 0);  // a new entry: the order is made again
+        benchmark::DoNotOptimize(store.KeyOrder(users).data());
+    }
+    state.counters["entries"] = static_cast<double>(store.Size());
+}
+
+BENCHMARK(BM_ClientVersionOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QnlSaveLoad10Files)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_QnlSaveLoad100Files)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_QnlSaveLoad100FilesMillionUsers)->Unit(benchmark::kSecond)->Iterations(1);

@@ -107,7 +107,7 @@ void ClearAnalysisTables(AnalysisData& d, Preferences& prefs) {
     d.ActionCountsByFile.clear();
     d.ActionHourCounts.clear();
     d.ActionUserEvents.Clear();
-    d.UserClientVersions.clear();
+    d.ClientVersions.Clear();
     d.ClientVersionCounts.clear();
     d.FileClientVersionCounts.clear();
     d.InputFiles.clear();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/analysis_records.h"
+#include "core/client_versions.h"
 #include "core/input_file.h"
 #include "core/keyed_table.h"
 #include "core/preferences.h"
@@ -55,7 +56,8 @@ struct AnalysisData {
     std::map<int32_t, std::map<int32_t, int32_t>> ActionCountsByFile;
     std::map<int32_t, std::map<int32_t, std::array<int32_t, 24>>> ActionHourCounts;
     CUserEventLog ActionUserEvents;
-    std::map<std::string, std::pair<int32_t, int32_t>> UserClientVersions;
+    // Each (user, version, file) of the main protocol's logins; users are UserIdTable indexes.
+    CClientVersionStore ClientVersions;
     std::map<std::string, int32_t> ClientVersionCounts;
     std::map<int32_t, std::map<int32_t, int32_t>> FileClientVersionCounts;
 

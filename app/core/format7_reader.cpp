@@ -60,8 +60,8 @@ int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, 
 }  // namespace
 
 // A main-protocol login's client version: the user's version in the file, the count of the
-// version and the file's count of it. A (user, version, file) already met has its text key.
-void CVozevevaApp::CountClientVersion(std::string_view versionText, std::string_view userId, int user, int fileIndex) {
+// version and the file's count of it.
+void CVozevevaApp::CountClientVersion(std::string_view versionText, std::string_view /*userId*/, int user, int fileIndex) {
     AnalysisData& d = Analysis();
     const int v = ParseDecimal(versionText);
     // Most users keep their version through a file: their last one answers without a search.
@@ -70,14 +70,8 @@ void CVozevevaApp::CountClientVersion(std::string_view versionText, std::string_
     }
     VersionKey* last = user >= 0 ? &lastVersionOfUser_[static_cast<size_t>(user)] : nullptr;
     const VersionKey key{user, v, fileIndex};
-    if (last && *last == key) {
-        // already in UserClientVersions
-    } else if (knownVersions_.insert(key)) {
-        // The key "%s_%d_%d\r" of user ID, version and file, the user ID whole.
-        std::string text(userId);
-        text += "_" + std::to_string(v) + "_" + std::to_string(fileIndex) + "\r";
-        d.UserClientVersions[text] = {fileIndex, v};
-    }
+    // The user ID table numbers each ID once: the index stands for the ID's text.
+    if (!last || !(*last == key)) d.ClientVersions.Add(user, v, fileIndex);
     if (last) *last = key;
     VersionCounters& counters = versionCounts_[v];
     if (!counters.total) counters.total = &d.ClientVersionCounts[std::to_string(v)];

@@ -36,25 +36,79 @@ bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
 
 int32_t SessionId(std::string_view text) { return ParseDecimal(text); }
 
+// A word of text bytes from any address, in the processor's order.
+template <class Word>
+Word WordAt(const char* p) {
+    Word v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// A code table's index of a text, remembered for the texts met: the tables of action, access,
+// platform and container names are fixed for a run, and each record looks up one to four of their
+// few short names, so a compare with a remembered text stands in for a hash look-up. A text of up
+// to 16 bytes is held as two words that together cover every byte (loads from both ends), which
+// with its length tell it from any other; two texts are kept per set, so that names that share a
+// set do not push each other out.
+class CodeMemo {
+public:
+    int Find(const CKeyedTable& table, std::string_view text) {
+        const size_t n = text.size();
+        if (n == 0 || n > 16) return table.Find(text);
+        const char* p = text.data();
+        uint64_t lo, hi = 0;
+        if (n >= 8) {
+            lo = WordAt<uint64_t>(p);
+            hi = WordAt<uint64_t>(p + n - 8);
+        } else if (n >= 4) {
+            lo = WordAt<uint32_t>(p) | uint64_t{WordAt<uint32_t>(p + n - 4)} << 32;
+        } else {
+            lo = static_cast<uint8_t>(p[0]) | static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8 |
+                 static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16;
+        }
+        // The table's address (below 2^48) and the length (at most 16) side by side.
+        const uint64_t owner = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&table)) << 5 | n;
+        Entry* set = &entries_[((lo ^ hi ^ owner) * 0xff51afd7ed558ccdull) >> (64 - kSetBits) << 1];
+        if (set[0].lo == lo && set[0].hi == hi && set[0].owner == owner) return static_cast<int>(set[0].code);
+        if (set[1].lo == lo && set[1].hi == hi && set[1].owner == owner) return static_cast<int>(set[1].code);
+        set[1] = set[0];
+        set[0] = Entry{lo, hi, owner, table.Find(text)};
+        return static_cast<int>(set[0].code);
+    }
+    void Reset() { entries_.fill(Entry{}); }
+
+private:
+    static constexpr int kSetBits = 7;
+    struct Entry {
+        uint64_t lo = 0, hi = 0;
+        uint64_t owner = 0;  // 0: empty
+        int64_t code = -1;
+    };
+    std::array<Entry, size_t{2} << kSetBits> entries_{};
+};
+
 // Look-ups that most records repeat, kept so that a record costs no walk down the nested maps
 // (their nodes never move): the run's action index and unit flag of each action code, and for
-// the file being read, each action's counters and each user's sessions, address and unit.
+// the file being read, each action's counters, and each user's address and unit.
 struct Format8Cache {
     int fileIndex = -2;
     std::array<int, 43> runAction;
     std::array<int8_t, 43> unitAction;
     std::vector<int32_t*> counts;                 // by run action index
     std::vector<std::array<int32_t, 24>*> hours;  // by run action index
-    std::vector<UserCounts*> users;               // by user index
     std::vector<int32_t> lastIp, lastOu;          // by user index, -1 none
+    CodeMemo codes;
+    // The fields of the record being handled, kept from record to record: a record's fields are
+    // set by the splitter up to its count, and what lies beyond is never read.
+    SplitLine fields;
     Format8Cache() { Reset(); }
     void Reset() {
         fileIndex = -2;
+        codes.Reset();
         runAction.fill(-1);
         unitAction.fill(-1);
         counts.clear();
         hours.clear();
-        users.clear();
         lastIp.clear();
         lastOu.clear();
     }
@@ -100,14 +154,15 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         app.CountSkippedLine();
         return false;
     }
-    SplitLine f;
+    Format8Cache& cache = Cache();
+    SplitLine& f = cache.fields;
     SplitRecordFields(line, length, file.delimiter(), &f);
     // A record needs its fixed part: date, time, session, action and user.
     if (f.count < 5) {
         app.CountSkippedLine();
         return false;
     }
-    const int action = d.ActionNames.Find(f[3]);
+    const int action = cache.codes.Find(d.ActionNames, f[3]);
     if (action < 0 || action > kActionPerformance) {
         app.CountSkippedLine();
         return false;
@@ -117,9 +172,6 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         return false;
     }
     const bool sample = action == kActionPerformance && prefs.GetInt(pref::Performance) != 0;
-    double counters[kPerfCounterCount] = {};
-    double perf1 = 0, perf2 = 0;
-    if (sample) ParsePerformanceList(f[7].data(), counters, &perf1, &perf2);
     if (prefs.IsOn(pref::EnableFiltering) &&
         IsRecordFilteredOut(RecordFields(f.field, f.field + f.count), file.record, prefs)) {
         app.CountSkippedLine();
@@ -157,6 +209,9 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         fa.RecordMonth = file.fileDate ? file.fileDate->month : 0;
     }
     if (sample) {
+        double counters[kPerfCounterCount];
+        double perf1 = 0, perf2 = 0;
+        ParsePerformanceList(f[7].data(), counters, &perf1, &perf2);
         auto whole = [](double v) {
             return v >= static_cast<double>(INT32_MAX) ? INT32_MAX
                    : v <= static_cast<double>(INT32_MIN) ? INT32_MIN
@@ -174,19 +229,15 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         return true;
     }
 
-    Format8Cache& cache = Cache();
     if (cache.fileIndex != fileIndex) {
         cache.counts.clear();
         cache.hours.clear();
-        cache.users.clear();
         cache.fileIndex = fileIndex;
     }
     UserEvent event{-1, -1, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset), 0};
     const int user = d.UserIdTable.AddKey(f[4]);
-    const size_t u = static_cast<size_t>(user);
-    if (u >= cache.users.size()) cache.users.resize(u + 1, nullptr);
-    if (!cache.users[u]) cache.users[u] = &r.UserCountsByFile[{fileIndex, user}];
-    UserCounts& counts = *cache.users[u];
+    // Every counted record gives its file a session table, even one without logins.
+    r.UserCountsByFile.UseFile(fileIndex);
     if (cache.runAction[static_cast<size_t>(action)] < 0) {
         cache.runAction[static_cast<size_t>(action)] = d.RunActionTable.AddKey(f[3]);
         cache.unitAction[static_cast<size_t>(action)] = d.OuActionNames.count(std::string(f[3])) ? 1 : 0;
@@ -224,31 +275,31 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         case kActionLogin: {
             event.flags |= 1;
             if (f.count <= a) break;
-            const int method = d.AccessMethodNames.Find(f[a]);
+            const int method = cache.codes.Find(d.AccessMethodNames, f[a]);
             switch (method) {
                 case 1: {  // GUI
-                    counts.sessions[session] = 1;
+                    r.UserCountsByFile.Login(fileIndex, user, session, 1);
                     event.flags += 2;
                     CountFileLogin(fa, 1, prefs.IsOn(pref::Quillane));
                     if (!f[a + 4].empty() && prefs.IsOn(pref::CliVer)) app.CountClientVersion(f[a + 4], f[4], user, fileIndex);
                     if (!f[a + 1].empty()) {
-                        event.flags |= app.ProtocolFlagOfType(static_cast<int16_t>(d.PlatformNames.Find(f[a + 1])));
+                        event.flags |= app.ProtocolFlagOfType(static_cast<int16_t>(cache.codes.Find(d.PlatformNames, f[a + 1])));
                     }
                     break;
                 }
                 case 2:  // Voice
-                    counts.sessions[session] = 2;
+                    r.UserCountsByFile.Login(fileIndex, user, session, 2);
                     CountFileLogin(fa, 2);
                     event.flags += 0x4000;
                     break;
                 case 3:  // Gateway
-                    counts.sessions[session] = 3;
+                    r.UserCountsByFile.Login(fileIndex, user, session, 3);
                     CountFileLogin(fa, 3);
                     event.flags += 0x400000;
                     break;
                 case 4: {  // Internet
-                    const int protocol = d.AccessMethodNames.Find(f[a + 1]);
-                    counts.sessions[session] = protocol;
+                    const int protocol = cache.codes.Find(d.AccessMethodNames, f[a + 1]);
+                    r.UserCountsByFile.Login(fileIndex, user, session, protocol);
                     event.flags += 0x8000;
                     if (protocol >= 5) event.flags |= static_cast<int32_t>(app.CountProtocolHit(static_cast<uint32_t>(protocol)));
                     break;
@@ -259,18 +310,14 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
             break;
         }
         case kActionLogout: {
-            const int32_t seconds = ParseDecimal(f[a]);
-            const int32_t method = counts.sessions[session];  // 0 for a session without a login here
-            // Methods without a slot (CIFS, an unknown protocol) count in the total only.
-            if (method > 0 && method < 13) counts.durations[method] = SaturatingAdd(counts.durations[method], seconds);
-            counts.durations[0] = SaturatingAdd(counts.durations[0], seconds);
+            r.UserCountsByFile.Logout(fileIndex, user, session, ParseDecimal(f[a]));
             break;
         }
         case kActionOpen: {
             if (prefs.GetInt(pref::Conference) == 0 && prefs.GetInt(pref::Folder) == 0 && prefs.GetInt(pref::Document) == 0) {
                 break;
             }
-            const int kind = d.ContainerKindNames.Find(f[a]);
+            const int kind = cache.codes.Find(d.ContainerKindNames, f[a]);
             if (kind < 0 || kind > 2) break;
             const int name = d.ContainerNameTables[kind].AddKey(f[a + 1]);
             int32_t& opens = r.ContainerOpenCounts[fileIndex][static_cast<size_t>(kind)][name];

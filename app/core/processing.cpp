@@ -193,7 +193,6 @@ void CVozevevaApp::ClearAnalysisTables() {
     currentEvent_ = UserEvent{-1, -1, 0, 0};
     slots_ = Format7Slots{};
     runActionOf_ = RunActionsUnset();
-    knownVersions_.clear();
     lastVersionOfUser_.clear();
     lastIpOfUser_.clear();
     lastOuOfUser_.clear();

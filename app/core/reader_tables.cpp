@@ -43,24 +43,6 @@ void ClearReaderTables() {
     ClearLiveData();
 }
 
-int32_t& SessionMap::operator[](int32_t id) {
-    if (hasNewest_ && id == newest_.id) return newest_.method;
-    if (!hasNewest_ || id > newest_.id) {
-        if (others_) {
-            auto other = others_->find(id);
-            if (other != others_->end()) return other->second;
-        }
-        if (hasNewest_) rising_.push_back(newest_);
-        newest_ = Entry{id, 0};
-        hasNewest_ = true;
-        return newest_.method;
-    }
-    auto at = std::lower_bound(rising_.begin(), rising_.end(), id, [](const Entry& e, int32_t v) { return e.id < v; });
-    if (at != rising_.end() && at->id == id) return at->method;
-    if (!others_) others_ = std::make_unique<std::map<int32_t, int32_t>>();
-    return (*others_)[id];
-}
-
 namespace {
 
 // Makes the fields from the delimiters' positions: each delimiter ends a field and becomes a NUL;
@@ -585,7 +567,7 @@ namespace {
 void AddReaderSummaryKeys(CVozevevaApp&, std::vector<std::pair<std::string, std::string>>& items) {
     ReaderData& r = Readers();
     int64_t seconds = 0;
-    for (const auto& entry : r.UserCountsByFile) seconds += entry.second.durations[0];
+    r.UserCountsByFile.ForEach([&](int32_t, int32_t, const UserCounts& counts) { seconds += counts.durations[0]; });
     int64_t samples = 0;
     for (const auto& entry : PerfSamples()) samples += static_cast<int64_t>(entry.second.size());
     int64_t opens = 0;

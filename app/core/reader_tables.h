@@ -12,42 +12,10 @@
 
 #include "core/input_file.h"
 #include "core/keyed_table.h"
+#include "core/user_counts_table.h"
 
 class CVozevevaApp;
 struct SplitLine;
-
-// Session ID to the access-method index of its login. IDs are read as 32-bit numbers. The server
-// numbers sessions upwards, so IDs in rising order are kept in a sorted vector (appended, searched
-// by halving) with the newest beside it, as a logout mostly closes the user's latest session and
-// then needs no trip to the vector; any other order goes to an ordered map beside them, so that no
-// order of IDs costs more than a logarithmic step.
-class SessionMap {
-public:
-    // The entry of an ID, made with 0 when absent.
-    int32_t& operator[](int32_t id);
-    size_t size() const { return rising_.size() + (hasNewest_ ? 1 : 0) + (others_ ? others_->size() : 0); }
-
-private:
-    struct Entry {
-        int32_t id;
-        int32_t method;
-    };
-    Entry newest_{0, 0};
-    bool hasNewest_ = false;
-    std::vector<Entry> rising_;  // every ID below newest_'s, rising
-    // Made only when an ID comes out of order: most users never need it, and a run keeps one
-    // session table per user and file.
-    std::unique_ptr<std::map<int32_t, int32_t>> others_;
-};
-
-// One user's session accounting in one file.
-struct UserCounts {
-    // 0 the user's total session time; m the sessions whose login had access method m (1 GUI,
-    // 2 Voice, 3 Gateway, 5 to 12 the Internet protocols).
-    int32_t durations[13] = {};
-    // Session ID to the access-method index of its login (0 without a login in the file).
-    SessionMap sessions;
-};
 
 // One line of the disk-use list.
 struct DiskUseRecord {
@@ -58,8 +26,8 @@ struct DiskUseRecord {
 static_assert(sizeof(DiskUseRecord) == 28);
 
 struct ReaderData {
-    // (file index, user index) to the user's sessions in that file.
-    std::map<std::pair<int32_t, int32_t>, UserCounts> UserCountsByFile;
+    // (file index, user index) to the user's session times in that file.
+    UserCountsTable UserCountsByFile;
     // File index, container kind (0 conference, 1 folder, 2 document), name index: opens.
     std::map<int32_t, std::array<std::map<int32_t, int32_t>, 3>> ContainerOpenCounts;
     // The disk-use list, its records by volume, and the sums of the four numbers.

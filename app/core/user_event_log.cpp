@@ -1,137 +1,388 @@
-// The run's user events, per file in reading order, sorted for look-ups on demand.
+// The run's user events, packed per file and action in reading order, sorted for look-ups on demand.
 #include "core/user_event_log.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstring>
 #include <utility>
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "events are packed as little-endian bytes");
+
+// A packed event takes at most 22 bytes (a 2-byte head and five 4-byte values), and reading one
+// loads 4 bytes at each value's start, up to 4 bytes past the event's end.
+constexpr uint32_t kMaxPackedBytes = 22;
+constexpr uint32_t kRoomNeeded = kMaxPackedBytes + 4;
+// A bucket's blocks grow with it, an eighth of its bytes each, so a run of many files and actions
+// wastes little in each bucket's last block, and a long one does not make many blocks.
+constexpr size_t kFirstBlockBytes = 64;
+constexpr size_t kLargestBlockBytes = 64 * 1024;
+// The sorts' working arrays are kept for the next file up to this size.
+constexpr size_t kKeptScratchBytes = size_t{2} << 20;
+// Actions below this number find their bucket by index, not through the file's map.
+constexpr int32_t kCachedActions = 1024;
+
+constexpr uint32_t kLowBytes[8] = {0, 0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+
+uint32_t BytesOf(uint32_t v) { return (32u - static_cast<uint32_t>(std::countl_zero(v)) + 7u) >> 3; }
+
+uint32_t ZigZag(uint32_t step) { return (step << 1) ^ (0u - (step >> 31)); }
+uint32_t UnZigZag(uint32_t z) { return (z >> 1) ^ (0u - (z & 1u)); }
+
+uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Makes a scratch array n long; what it held is not kept, so growing copies nothing.
+template <typename T>
+void Fit(std::vector<T>& v, size_t n) {
+    if (v.capacity() < n) v.clear();
+    v.resize(n);
+}
+
+uint32_t Head(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+
+// The user of the packed event at p, and the event's length.
+int32_t PackedUser(const uint8_t* p, size_t* length) {
+    const uint32_t h = Head(p);
+    *length = 2 + (h & 7) + (h >> 3 & 7) + (h >> 6 & 7) + (h >> 9 & 7) + (h >> 12 & 7);
+    return static_cast<int32_t>(Load32(p + 2) & kLowBytes[h & 7]);
+}
+
+// Unpacks the event at p; `previousOffset` is the line offset of the bucket's event before it.
+const uint8_t* Unpack(const uint8_t* p, int32_t& previousOffset, int32_t* user, UserEvent* event) {
+    const uint32_t h = Head(p);
+    p += 2;
+    auto take = [&p](uint32_t n) {
+        const uint32_t v = Load32(p) & kLowBytes[n];
+        p += n;
+        return v;
+    };
+    *user = static_cast<int32_t>(take(h & 7));
+    event->ipIndex = static_cast<int32_t>(take(h >> 3 & 7) - 1u);
+    event->ouIndex = static_cast<int32_t>(take(h >> 6 & 7) - 1u);
+    previousOffset = static_cast<int32_t>(static_cast<uint32_t>(previousOffset) + UnZigZag(take(h >> 9 & 7)));
+    event->lineOffset = previousOffset;
+    event->flags = static_cast<int32_t>(take(h >> 12 & 7));
+    return p;
+}
+
+}  // namespace
+
+void CUserEventLog::Bucket::NewBlock() {
+    if (!blocks.empty()) {
+        blocks.back().used = static_cast<uint32_t>(cursor - blocks.back().data.get());
+        bytes += blocks.back().used;
+    }
+    const size_t size = std::clamp(bytes / 8, kFirstBlockBytes, kLargestBlockBytes);
+    blocks.push_back(Block{std::make_unique<uint8_t[]>(size), static_cast<uint32_t>(size), 0});
+    cursor = blocks.back().data.get();
+    end = cursor + size;
+}
+
+// Inlined into Append: a call per record, and another for the bucket, cost as much as the packing.
+[[gnu::always_inline]] inline void CUserEventLog::Bucket::Add(int32_t user, const UserEvent& event) {
+    if (static_cast<size_t>(end - cursor) < kRoomNeeded) NewBlock();
+    uint8_t* const start = cursor;
+    const uint32_t values[5] = {
+        static_cast<uint32_t>(user),
+        static_cast<uint32_t>(event.ipIndex) + 1u,
+        static_cast<uint32_t>(event.ouIndex) + 1u,
+        ZigZag(static_cast<uint32_t>(event.lineOffset) - static_cast<uint32_t>(previousOffset)),
+        static_cast<uint32_t>(event.flags),
+    };
+    uint32_t head = 0;
+    uint8_t* p = start + 2;
+    for (unsigned i = 0; i < 5; ++i) {
+        const uint32_t n = BytesOf(values[i]);
+        head |= n << (3 * i);
+        std::memcpy(p, &values[i], 4);
+        p += n;
+    }
+    start[0] = static_cast<uint8_t>(head);
+    start[1] = static_cast<uint8_t>(head >> 8);
+    cursor = p;
+    ++count;
+    previousOffset = event.lineOffset;
+    minUser = std::min(minUser, user);
+    maxUser = std::max(maxUser, user);
+}
+
+CUserEventLog::Bucket& CUserEventLog::Bucket::operator=(const Bucket& other) {
+    if (this == &other) return *this;
+    blocks.clear();
+    blocks.reserve(other.blocks.size());
+    for (size_t i = 0; i < other.blocks.size(); ++i) {
+        const Block& b = other.blocks[i];
+        const size_t used = other.Used(i);
+        Block copy{std::make_unique<uint8_t[]>(b.size), b.size, static_cast<uint32_t>(used)};
+        std::memcpy(copy.data.get(), b.data.get(), used);
+        blocks.push_back(std::move(copy));
+    }
+    cursor = blocks.empty() ? nullptr : blocks.back().data.get() + blocks.back().used;
+    end = blocks.empty() ? nullptr : blocks.back().data.get() + blocks.back().size;
+    count = other.count;
+    bytes = other.bytes;
+    previousOffset = other.previousOffset;
+    minUser = other.minUser;
+    maxUser = other.maxUser;
+    return *this;
+}
+
+CUserEventLog::Bucket& CUserEventLog::FileLog::BucketOf(int32_t action) {
+    if (action < 0 || action >= kCachedActions) return appended[action];
+    std::vector<Bucket*>& byAction = cache.byAction;
+    const size_t a = static_cast<size_t>(action);
+    if (a >= byAction.size()) byAction.resize(a + 1, nullptr);
+    if (!byAction[a]) byAction[a] = &appended[action];
+    return *byAction[a];
+}
 
 void CUserEventLog::Append(int32_t file, int32_t action, int32_t user, const UserEvent& event) {
     if (!appending_.log || appending_.file != file) {
         appending_.log = &files_[file];
         appending_.file = file;
     }
-    appending_.log->appended.push_back(Entry{action, user, event});
+    FileLog& log = *appending_.log;
+    const std::vector<Bucket*>& byAction = log.cache.byAction;
+    const size_t a = static_cast<uint32_t>(action);
+    Bucket* bucket = a < byAction.size() ? byAction[a] : nullptr;
+    if (!bucket) bucket = &log.BucketOf(action);
+    bucket->Add(user, event);
+    ++log.appendedCount;
 }
 
-void CUserEventLog::SortIn(FileLog& log) {
-    if (log.appended.empty()) return;
-    // The sorted part goes first: all of it was read before the appended entries.
-    std::deque<Entry> entries;
-    if (!log.events.empty()) {
-        for (const List& list : log.lists) {
-            for (uint32_t i = 0; i < list.count; ++i) {
-                entries.push_back(Entry{list.action, list.user, log.events[list.start + i]});
+size_t CUserEventLog::SortScratch::Bytes() const {
+    return counts.capacity() * sizeof(uint32_t) + (from.capacity() + to.capacity()) * sizeof(KeyedEvent) +
+           keys.capacity() * sizeof(uint32_t);
+}
+
+void CUserEventLog::SortScratch::Release() {
+    std::vector<uint32_t>().swap(counts);
+    std::vector<KeyedEvent>().swap(from);
+    std::vector<KeyedEvent>().swap(to);
+    std::vector<uint32_t>().swap(keys);
+}
+
+template <typename Visit>
+void CUserEventLog::Unpacked(Bucket& bucket, Visit visit) {
+    int32_t previousOffset = 0;
+    for (size_t i = 0; i < bucket.blocks.size(); ++i) {
+        Block& block = bucket.blocks[i];
+        for (const uint8_t *p = block.data.get(), *end = p + bucket.Used(i); p < end;) {
+            int32_t user;
+            UserEvent event;
+            p = Unpack(p, previousOffset, &user, &event);
+            visit(user, event);
+        }
+        if (i + 1 < bucket.blocks.size()) block.data.reset();
+    }
+    std::vector<Block>().swap(bucket.blocks);
+    bucket.cursor = bucket.end = nullptr;
+}
+
+void CUserEventLog::Unsort(FileLog& log) {
+    std::map<int32_t, Bucket> appended;
+    appended.swap(log.appended);
+    log.cache = {};
+    // The sorted part was read first, so its events go ahead of the appended ones of their user.
+    for (const ActionRuns& action : log.actions) {
+        Bucket& bucket = log.BucketOf(action.action);
+        for (const Run& run : action.runs) {
+            for (uint32_t i = 0; i < run.count; ++i) bucket.Add(run.user, action.events[run.start + i]);
+        }
+    }
+    log.appendedCount += log.sortedCount;
+    log.sortedCount = 0;
+    std::vector<ActionRuns>().swap(log.actions);
+    for (auto& [action, from] : appended) {
+        Bucket& bucket = log.BucketOf(action);
+        Unpacked(from, [&bucket](int32_t user, const UserEvent& event) { bucket.Add(user, event); });
+    }
+}
+
+void CUserEventLog::CountingSort(Bucket& bucket, ActionRuns& out, SortScratch& scratch) {
+    const uint32_t low = static_cast<uint32_t>(bucket.minUser);
+    const size_t range = size_t{static_cast<uint32_t>(bucket.maxUser) - low} + 1;
+    std::vector<uint32_t>& count = scratch.counts;
+    count.assign(range, 0);
+    // Without branches: whether a user is new is a coin toss the processor cannot guess.
+    size_t users = 0;
+    for (size_t i = 0; i < bucket.blocks.size(); ++i) {
+        size_t length = 0;
+        for (const uint8_t *p = bucket.blocks[i].data.get(), *end = p + bucket.Used(i); p < end; p += length) {
+            users += count[static_cast<uint32_t>(PackedUser(p, &length)) - low]++ == 0;
+        }
+    }
+    // Each user's run, and the counts turned into each user's next place (a last slot takes the
+    // write after the last run).
+    out.runs.resize(users + 1);
+    Run* run = out.runs.data();
+    uint32_t at = 0;
+    size_t r = 0;
+    for (size_t k = 0; k < range; ++k) {
+        const uint32_t n = count[k];
+        run[r] = Run{static_cast<int32_t>(low + static_cast<uint32_t>(k)), at, n};
+        count[k] = at;
+        at += n;
+        r += n != 0;
+    }
+    out.runs.pop_back();
+    out.events.resize(bucket.count);
+    UserEvent* const events = out.events.data();
+    Unpacked(bucket, [&](int32_t user, const UserEvent& event) { events[count[static_cast<uint32_t>(user) - low]++] = event; });
+}
+
+void CUserEventLog::RadixSort(Bucket& bucket, ActionRuns& out, SortScratch& scratch) {
+    using KeyedEvent = SortScratch::KeyedEvent;
+    const uint32_t low = static_cast<uint32_t>(bucket.minUser);
+    const uint32_t span = static_cast<uint32_t>(bucket.maxUser) - low;
+    const size_t n = bucket.count;
+    std::vector<KeyedEvent>& from = scratch.from;
+    std::vector<uint32_t>& keys = scratch.keys;
+    Fit(from, n);
+    Fit(keys, n);
+    size_t i = 0;
+    Unpacked(bucket, [&](int32_t user, const UserEvent& event) { from[i++] = KeyedEvent{static_cast<uint32_t>(user) - low, event}; });
+    out.events.resize(n);
+    UserEvent* const events = out.events.data();
+    if (n <= 32) {
+        // A few events: an insertion sort, stable as it moves an event only past greater keys.
+        for (size_t j = 1; j < n; ++j) {
+            const KeyedEvent e = from[j];
+            size_t k = j;
+            for (; k > 0 && from[k - 1].key > e.key; --k) from[k] = from[k - 1];
+            from[k] = e;
+        }
+        for (size_t j = 0; j < n; ++j) {
+            events[j] = from[j].event;
+            keys[j] = from[j].key;
+        }
+    } else {
+        // Least significant digit first, up to 11 bits a pass so each pass's counts stay in the
+        // first-level cache; each pass keeps the order before it, so each user's events stay in
+        // reading order. The last pass writes the events to their places.
+        std::vector<KeyedEvent>& to = scratch.to;
+        Fit(to, n);
+        const unsigned bits = static_cast<unsigned>(std::bit_width(span));
+        const unsigned passes = (bits + 10) / 11;
+        const unsigned width = (bits + passes - 1) / passes;
+        const uint32_t mask = (1u << width) - 1;
+        std::vector<uint32_t>& count = scratch.counts;
+        count.assign(size_t{passes} << width, 0);
+        for (const KeyedEvent& e : from) {
+            for (unsigned pass = 0; pass < passes; ++pass) ++count[(size_t{pass} << width) + (e.key >> (pass * width) & mask)];
+        }
+        for (unsigned pass = 0; pass < passes; ++pass) {
+            uint32_t sum = 0;
+            for (size_t d = size_t{pass} << width, end = d + (size_t{1} << width); d < end; ++d) {
+                const uint32_t c = count[d];
+                count[d] = sum;
+                sum += c;
             }
         }
-        entries.insert(entries.end(), log.appended.begin(), log.appended.end());
-        std::deque<Entry>().swap(log.appended);
-    } else {
-        entries.swap(log.appended);
-    }
-    std::vector<UserEvent>().swap(log.events);
-    std::vector<List>().swap(log.lists);
-
-    const size_t n = entries.size();
-    std::vector<UserEvent>& events = log.events;
-    std::vector<std::pair<int32_t, int32_t>> keys;  // (action, user) of each sorted event
-    int32_t maxAction = -1, maxUser = -1;
-    bool negative = false;
-    for (const Entry& e : entries) {
-        negative |= e.action < 0 || e.user < 0;
-        maxAction = std::max(maxAction, e.action);
-        maxUser = std::max(maxUser, e.user);
-    }
-    if (negative) {
-        // Negative numbers (no reader appends them) get the comparison sort.
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            return a.action != b.action ? a.action < b.action : a.user < b.user;
-        });
-        events.resize(n);
-        keys.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            events[i] = entries[i].event;
-            keys[i] = {entries[i].action, entries[i].user};
-        }
-    } else {
-        // A radix sort, a byte a pass: the user number's bytes from the lowest, then the action's.
-        // Each pass keeps the order before it, so the result is stable, and its 256 buckets are
-        // written to with good locality, where one bucket per user number (a file of a run with a
-        // million users) scattered every entry across memory.
-        std::vector<Entry> from(entries.begin(), entries.end());
-        std::deque<Entry>().swap(entries);
-        std::vector<Entry> to(n);
-        auto pass = [&](auto digit) {
-            size_t start[257] = {};
-            for (const Entry& e : from) ++start[digit(e) + 1];
-            for (size_t i = 1; i < 257; ++i) start[i] += start[i - 1];
-            for (const Entry& e : from) to[start[digit(e)]++] = e;
+        for (unsigned pass = 0; pass + 1 < passes; ++pass) {
+            uint32_t* const place = count.data() + (size_t{pass} << width);
+            for (const KeyedEvent& e : from) to[place[e.key >> (pass * width) & mask]++] = e;
             from.swap(to);
-        };
-        for (unsigned shift = 0; shift < 32 && (static_cast<uint32_t>(maxUser) >> shift) != 0; shift += 8) {
-            pass([shift](const Entry& e) { return (static_cast<uint32_t>(e.user) >> shift) & 0xFFu; });
         }
-        for (unsigned shift = 0; shift < 32 && (static_cast<uint32_t>(maxAction) >> shift) != 0; shift += 8) {
-            pass([shift](const Entry& e) { return (static_cast<uint32_t>(e.action) >> shift) & 0xFFu; });
-        }
-        std::vector<Entry>().swap(to);  // made room for the sorted events
-        events.resize(n);
-        keys.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            events[i] = from[i].event;
-            keys[i] = {from[i].action, from[i].user};
+        const unsigned last = passes - 1;
+        uint32_t* const place = count.data() + (size_t{last} << width);
+        for (const KeyedEvent& e : from) {
+            const uint32_t j = place[e.key >> (last * width) & mask]++;
+            events[j] = e.event;
+            keys[j] = e.key;
         }
     }
-    for (size_t i = 0; i < n; ++i) {
-        if (log.lists.empty() || log.lists.back().action != keys[i].first || log.lists.back().user != keys[i].second) {
-            log.lists.push_back(List{keys[i].first, keys[i].second, static_cast<uint32_t>(i), 0});
-        }
-        ++log.lists.back().count;
+    // The runs, from the sorted keys.
+    size_t users = 1;
+    for (size_t j = 1; j < n; ++j) users += keys[j] != keys[j - 1];
+    out.runs.resize(users);
+    Run* run = out.runs.data();
+    run[0] = Run{static_cast<int32_t>(low + keys[0]), 0, 0};
+    size_t r = 0;
+    for (size_t j = 1; j < n; ++j) {
+        const bool fresh = keys[j] != keys[j - 1];
+        r += fresh;
+        const uint32_t start = fresh ? static_cast<uint32_t>(j) : run[r].start;
+        run[r] = Run{static_cast<int32_t>(low + keys[j]), start, 0};
     }
-    log.lists.shrink_to_fit();
+    for (r = 0; r + 1 < users; ++r) run[r].count = run[r + 1].start - run[r].start;
+    run[users - 1].count = static_cast<uint32_t>(n) - run[users - 1].start;
+}
+
+void CUserEventLog::SortIn(FileLog& log, SortScratch& scratch) {
+    if (log.appendedCount == 0) return;
+    if (log.sortedCount != 0) Unsort(log);
+    std::vector<ActionRuns> actions;
+    actions.reserve(log.appended.size());
+    // Bucket by bucket, in action order, each sorted by user: by counting when the span of its
+    // user numbers is within some eight times its events (a count per number), else by radix.
+    // Each bucket's blocks are freed as its events are placed, so the file never holds both.
+    for (auto it = log.appended.begin(); it != log.appended.end(); it = log.appended.erase(it)) {
+        Bucket& bucket = it->second;
+        ActionRuns& out = actions.emplace_back();
+        out.action = it->first;
+        const uint64_t range = uint64_t{static_cast<uint32_t>(bucket.maxUser) - static_cast<uint32_t>(bucket.minUser)} + 1;
+        if (range <= 8 * uint64_t{bucket.count} + 4096) {
+            CountingSort(bucket, out, scratch);
+        } else {
+            RadixSort(bucket, out, scratch);
+        }
+    }
+    if (scratch.Bytes() > kKeptScratchBytes) scratch.Release();
+    log.sortedCount = log.appendedCount;
+    log.appendedCount = 0;
+    log.cache = {};
+    log.actions.swap(actions);
 }
 
 const CUserEventLog::FileLog* CUserEventLog::Sorted(int32_t file) const {
     auto it = files_.find(file);
     if (it == files_.end()) return nullptr;
-    SortIn(it->second);
+    SortIn(it->second, scratch_);
     return &it->second;
 }
 
-std::pair<size_t, size_t> CUserEventLog::Runs(const FileLog& log, int32_t action, const int32_t* user) {
-    auto less = [](const List& l, std::pair<int32_t, int32_t> key) {
-        return l.action != key.first ? l.action < key.first : l.user < key.second;
-    };
-    const auto& lists = log.lists;
-    const size_t first = static_cast<size_t>(
-        std::lower_bound(lists.begin(), lists.end(), std::make_pair(action, user ? *user : INT32_MIN), less) -
-        lists.begin());
-    size_t last = first;
-    while (last < lists.size() && lists[last].action == action && (!user || lists[last].user == *user)) ++last;
-    return {first, last};
+const CUserEventLog::ActionRuns* CUserEventLog::RunsOf(const FileLog& log, int32_t action) {
+    const auto it = std::lower_bound(log.actions.begin(), log.actions.end(), action,
+                                     [](const ActionRuns& a, int32_t key) { return a.action < key; });
+    return it != log.actions.end() && it->action == action ? &*it : nullptr;
+}
+
+const CUserEventLog::Run* CUserEventLog::RunOf(const ActionRuns& runs, int32_t user) {
+    const auto it = std::lower_bound(runs.runs.begin(), runs.runs.end(), user,
+                                     [](const Run& r, int32_t key) { return r.user < key; });
+    return it != runs.runs.end() && it->user == user ? &*it : nullptr;
 }
 
 std::vector<UserEvent> CUserEventLog::Events(int32_t file, int32_t action, int32_t user) const {
     std::vector<UserEvent> out;
     const FileLog* log = Sorted(file);
     if (!log) return out;
-    const auto [first, last] = Runs(*log, action, &user);
-    if (first == last) return out;
-    const List& list = log->lists[first];
-    out.assign(log->events.begin() + list.start, log->events.begin() + list.start + list.count);
+    const ActionRuns* runs = RunsOf(*log, action);
+    if (const Run* run = runs ? RunOf(*runs, user) : nullptr) {
+        out.assign(runs->events.begin() + run->start, runs->events.begin() + run->start + run->count);
+    }
     return out;
 }
 
 size_t CUserEventLog::Count(int32_t file, int32_t action, int32_t user) const {
     const FileLog* log = Sorted(file);
     if (!log) return 0;
-    const auto [first, last] = Runs(*log, action, &user);
-    return first == last ? 0 : log->lists[first].count;
+    const ActionRuns* runs = RunsOf(*log, action);
+    const Run* run = runs ? RunOf(*runs, user) : nullptr;
+    return run ? run->count : 0;
 }
 
 std::vector<int32_t> CUserEventLog::Files() const {
     std::vector<int32_t> out;
     for (const auto& entry : files_) {
-        if (!entry.second.events.empty() || !entry.second.appended.empty()) out.push_back(entry.first);
+        if (entry.second.sortedCount != 0 || entry.second.appendedCount != 0) out.push_back(entry.first);
     }
     return out;
 }
@@ -139,9 +390,7 @@ std::vector<int32_t> CUserEventLog::Files() const {
 std::vector<int32_t> CUserEventLog::Actions(int32_t file) const {
     std::vector<int32_t> out;
     if (const FileLog* log = Sorted(file)) {
-        for (const List& l : log->lists) {
-            if (out.empty() || out.back() != l.action) out.push_back(l.action);
-        }
+        for (const ActionRuns& a : log->actions) out.push_back(a.action);
     }
     return out;
 }
@@ -150,18 +399,20 @@ std::vector<int32_t> CUserEventLog::Users(int32_t file, int32_t action) const {
     std::vector<int32_t> out;
     const FileLog* log = Sorted(file);
     if (!log) return out;
-    const auto [first, last] = Runs(*log, action, nullptr);
-    for (size_t i = first; i < last; ++i) out.push_back(log->lists[i].user);
+    if (const ActionRuns* runs = RunsOf(*log, action)) {
+        out.reserve(runs->runs.size());
+        for (const Run& r : runs->runs) out.push_back(r.user);
+    }
     return out;
 }
 
 size_t CUserEventLog::Size() const {
     size_t n = 0;
-    for (const auto& entry : files_) n += entry.second.events.size() + entry.second.appended.size();
+    for (const auto& entry : files_) n += entry.second.sortedCount + entry.second.appendedCount;
     return n;
 }
 
 size_t CUserEventLog::Size(int32_t file) const {
     auto it = files_.find(file);
-    return it == files_.end() ? 0 : it->second.events.size() + it->second.appended.size();
+    return it == files_.end() ? 0 : it->second.sortedCount + it->second.appendedCount;
 }

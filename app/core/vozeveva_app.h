@@ -25,7 +25,6 @@
 
 #include "core/analysis_data.h"
 #include "core/analysis_records.h"
-#include "core/flat_key_set.h"
 #include "core/input_file.h"
 #include "core/record_filters.h"
 #include "core/run_display.h"
@@ -344,19 +343,12 @@ private:
         std::vector<int32_t*> counts;                              // by action index
         std::vector<std::array<int32_t, 24>*> hours;               // by action index
     } slots_;
-    // The (user, version, file) triples already in UserClientVersions, and each version's counter.
+    // Each user's last (user, version, file), which mostly answers without the store's index, and
+    // each version's counter.
     struct VersionKey {
         int32_t user, version, file;
         bool operator==(const VersionKey&) const = default;
     };
-    struct VersionKeyHash {
-        size_t operator()(const VersionKey& k) const {
-            return (static_cast<size_t>(static_cast<uint32_t>(k.user)) * 0x9E3779B97F4A7C15ull) ^
-                   (static_cast<size_t>(static_cast<uint32_t>(k.version)) * 0xC2B2AE3D27D4EB4Full) ^
-                   static_cast<uint32_t>(k.file);
-        }
-    };
-    CFlatKeySet<VersionKey, VersionKeyHash> knownVersions_;
     std::vector<VersionKey> lastVersionOfUser_;  // by user index
     // Each user's last address and unit index.
     std::vector<int32_t> lastIpOfUser_;

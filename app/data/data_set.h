@@ -65,7 +65,7 @@ struct AnalysisDataSet {
     // File index, container kind (conference, folder, document), container index: opens.
     std::map<int32_t, std::array<std::map<int32_t, int32_t>, 3>>* containerOpens = nullptr;
     // (file index, user index): the Format 8 session times.
-    std::map<std::pair<int32_t, int32_t>, UserCounts>* userCounts = nullptr;
+    UserCountsTable* userCounts = nullptr;
     ReportSideTables* side = nullptr;
     // Empties everything but the preferences.
     void ClearAnalysis();
@@ -91,7 +91,7 @@ private:
     CUserEventLog userEvents_;
     PerfSampleMap perfSamples_;
     std::map<int32_t, std::array<std::map<int32_t, int32_t>, 3>> containerOpens_;
-    std::map<std::pair<int32_t, int32_t>, UserCounts> userCounts_;
+    UserCountsTable userCounts_;
     ReportSideTables side_;
     AnalysisDataSet bundle_;
 };

@@ -30,19 +30,31 @@ void ScrambleText(std::string& text) {
     for (char& c : text) c = static_cast<char>(static_cast<uint8_t>(c) ^ qnl::kTableScramble);
 }
 
+namespace {
+// Combines n bytes with the name scramble byte into `to` (its own inverse).
+void ScrambleName(char* to, const char* from, size_t n) {
+    for (size_t i = 0; i < n; ++i) to[i] = static_cast<char>(static_cast<uint8_t>(from[i]) ^ qnl::kNameScramble);
+}
+}  // namespace
+
 std::string WriteNameList(const CKeyedTable& table) {
-    std::string out;
+    // Sized once: the names, each cut before a scramble byte, and their zero bytes.
+    std::vector<size_t> lengths;
+    lengths.reserve(table.Keys().size());
+    size_t total = 0;
     for (const std::string& name : table.Keys()) {
-        size_t length = name.find(static_cast<char>(qnl::kNameScramble));
-        if (length != std::string::npos) {
-            LogPrintf("Saved analysis: name cut before byte 0xFF: %s\n", name.substr(0, length).c_str());
-        } else {
-            length = name.size();
-        }
-        for (size_t i = 0; i < length; ++i) {
-            out.push_back(static_cast<char>(static_cast<uint8_t>(name[i]) ^ qnl::kNameScramble));
-        }
-        out.push_back('\0');
+        const void* cut = std::memchr(name.data(), qnl::kNameScramble, name.size());
+        const size_t length = cut ? static_cast<size_t>(static_cast<const char*>(cut) - name.data()) : name.size();
+        if (cut) LogPrintf("Saved analysis: name cut before byte 0xFF: %s\n", name.substr(0, length).c_str());
+        lengths.push_back(length);
+        total += length + 1;
+    }
+    std::string out(total, '\0');
+    char* at = out.data();
+    size_t k = 0;
+    for (const std::string& name : table.Keys()) {
+        ScrambleName(at, name.data(), lengths[k]);
+        at += lengths[k++] + 1;
     }
     return out;
 }
@@ -58,11 +70,11 @@ void ReadNameList(std::string_view bytes, CKeyedTable& table) {
     std::string name;
     size_t i = 0;
     while (i < bytes.size()) {
-        name.clear();
-        for (; i < bytes.size() && bytes[i] != '\0'; ++i) {
-            name.push_back(static_cast<char>(static_cast<uint8_t>(bytes[i]) ^ qnl::kNameScramble));
-        }
-        ++i;  // the zero byte (or past the end)
+        const void* zero = std::memchr(bytes.data() + i, '\0', bytes.size() - i);
+        const size_t end = zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes.data()) : bytes.size();
+        name.resize(end - i);
+        ScrambleName(name.data(), bytes.data() + i, end - i);
+        i = end + 1;  // past the zero byte (or past the end)
         table.AddKey(name);
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/resources/rez_container.h"
@@ -40,7 +41,12 @@ public:
     bool Has(FourCC type, int32_t id) const;
     // False once a resource would start beyond the container's 24-bit data offsets.
     bool Fits() const { return lastStart_ < kRezNoDataOffset; }
-    // The container's bytes; 4704 when it would pass the 24-bit data limit.
+    // The container's bytes in file order as pieces: the resources' own bytes, and the header,
+    // length fields and map laid out in `fixed`; no resource is copied. The pieces stay valid
+    // while the image and `fixed` are unchanged. 0, or 4704 when a resource would start beyond
+    // the 24-bit data offsets (4703 for a map too large to hold).
+    StatusCode Pieces(std::vector<std::string_view>* pieces, std::string* fixed) const;
+    // The container's bytes in one array; 0 or the status Pieces gives.
     StatusCode Build(std::vector<uint8_t>* out) const;
     void Clear() {
         entries_.clear();

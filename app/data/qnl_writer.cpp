@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "core/vozeveva_app.h"
@@ -237,15 +238,34 @@ void FailSave(CVozevevaApp& app, const std::string& reason) {
     app.SetState(kStateSaved);
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
+// Writes the pieces in order, many to a call, from their own bytes.
+bool WritePieces(int fd, const std::vector<std::string_view>& pieces) {
+    constexpr size_t kBatch = 256;  // well under any system's limit on pieces per call
+    std::vector<iovec> batch;
+    size_t next = 0, done = 0;  // the first piece not yet written whole, and its bytes written
+    while (next < pieces.size()) {
+        batch.clear();
+        for (size_t i = next; i < pieces.size() && batch.size() < kBatch; ++i) {
+            const std::string_view piece = i == next ? pieces[i].substr(done) : pieces[i];
+            if (!piece.empty()) batch.push_back(iovec{const_cast<char*>(piece.data()), piece.size()});
+        }
+        if (batch.empty()) break;
+        const ssize_t n = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
             return false;
         }
-        data += n;
-        size -= static_cast<size_t>(n);
+        for (size_t left = static_cast<size_t>(n); next < pieces.size();) {
+            const size_t rest = pieces[next].size() - done;
+            if (left < rest) {
+                done += left;
+                break;
+            }
+            left -= rest;
+            ++next;
+            done = 0;
+        }
     }
     return true;
 }
@@ -279,13 +299,15 @@ bool KeepEarlierSave(const std::string& target, std::string* kept, std::string* 
 
 void Finish(CVozevevaApp& app) {
     SaveJob& job = Job();
-    std::vector<uint8_t> bytes;
-    StatusCode err = job.image.Build(&bytes);
+    // Written from the tables' own bytes: no image of the whole file is made.
+    std::vector<std::string_view> pieces;
+    std::string fixed;
+    StatusCode err = job.image.Pieces(&pieces, &fixed);
     if (err) {
         FailSave(app, "the analysis is too large for one file (status " + std::to_string(err) + ")");
         return;
     }
-    if (!WriteAll(job.fd, bytes.data(), bytes.size()) || ::fsync(job.fd) != 0) {
+    if (!WritePieces(job.fd, pieces) || ::fsync(job.fd) != 0) {
         FailSave(app, std::string("writing failed: ") + std::strerror(errno));
         return;
     }

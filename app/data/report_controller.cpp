@@ -45,12 +45,12 @@ int64_t SessionSeconds(const AnalysisDataSet& ds, int32_t user, int32_t protocol
     if (!ds.userCounts || protocolIndex < 0 || protocolIndex > 12) return 0;
     int64_t total = 0;
     if (fileIndex >= 0) {
-        auto it = ds.userCounts->find({fileIndex, user});
-        return it == ds.userCounts->end() ? 0 : it->second.durations[protocolIndex];
+        const UserCounts* counts = ds.userCounts->Find(fileIndex, user);
+        return counts ? counts->durations[protocolIndex] : 0;
     }
     for (const auto& entry : *ds.inputFileNames) {
-        auto it = ds.userCounts->find({entry.first, user});
-        if (it != ds.userCounts->end()) total += it->second.durations[protocolIndex];
+        const UserCounts* counts = ds.userCounts->Find(entry.first, user);
+        if (counts) total += counts->durations[protocolIndex];
     }
     return total;
 }
@@ -145,14 +145,6 @@ const std::string* Cached(const std::map<std::string, std::string>* cache, const
     return it == cache->end() ? nullptr : &it->second;
 }
 
-// The user id of a user-client key "user_version_file\r": the text before the '_' that precedes
-// the version.
-std::string_view UserOfClientKey(std::string_view key) {
-    const size_t last = key.rfind('_');
-    if (last == std::string_view::npos || last == 0) return key;
-    const size_t version = key.rfind('_', last - 1);
-    return version == std::string_view::npos ? key : key.substr(0, version);
-}
 // A file's slot of the per-file country counts (the list grown to the file count), or null.
 std::map<std::string, int32_t>* FileCountryCountsOf(AnalysisDataSet& ds, int32_t fileIndex) {
     auto& countryCounts = ds.side->FileCountryCounts;
@@ -413,31 +405,64 @@ TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const 
     } else if (const std::string* cached = Cached(FileCache(ds, file), "UserIDClientCount")) {
         return *cached;
     }
-    // One walk of the map (one entry per user, version and file) fills every file's table and,
-    // with more than one file, the All-Files one: a save walks it once, not once per table.
-    const auto& versions = Analysis().UserClientVersions;
+    // One walk of the store in its report order (one entry per user, version and file) fills
+    // every file's table and, with more than one file, the All-Files one: a save walks it once,
+    // not once per table.
+    const AnalysisData& d = Analysis();
+    const std::vector<ClientVersionEntry>& versions = d.ClientVersions.Entries();
+    const std::vector<uint32_t>& order = d.ClientVersions.KeyOrder(d.UserIdTable);
     const size_t files = ds.inputFileNames->size();
     const bool withAllFiles = allFiles || files > 1;
+    // The file names as the rows show them, and room for rows of about 24 bytes (a user ID, a
+    // version and the separators), so that the large tables are not copied as they grow.
     std::vector<std::string> perFile(files);
     std::vector<std::string> names(files);
-    for (size_t i = 0; i < files; ++i) names[i] = FileNameOf(ds, static_cast<int32_t>(i));
+    size_t longestName = 0;
+    for (size_t i = 0; i < files; ++i) {
+        report::AppendCText(names[i], FileNameOf(ds, static_cast<int32_t>(i)));
+        longestName = std::max(longestName, names[i].size());
+    }
+    {
+        std::vector<size_t> rows(files, 0);
+        for (const ClientVersionEntry& e : versions) {
+            if (e.file >= 0 && static_cast<size_t>(e.file) < files) ++rows[static_cast<size_t>(e.file)];
+        }
+        for (size_t i = 0; i < files; ++i) perFile[i].reserve(rows[i] * 24);
+    }
     std::string all;
-    for (const auto& [key, value] : versions) {
-        const std::string_view user = UserOfClientKey(key);
-        const bool known = value.first >= 0 && static_cast<size_t>(value.first) < files;
+    if (withAllFiles) all.reserve(versions.size() * (longestName + 25));
+    int32_t lastUser = -1;
+    std::string user;
+    bool haveUser = false;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const ClientVersionEntry& e = versions[order[k]];
+        // The IDs lie apart in memory: the one a few rows on is asked for early.
+        if (k + 8 < order.size()) __builtin_prefetch(&report::KeyText(&d.UserIdTable, versions[order[k + 8]].user));
+        // A user's entries mostly come together: one look-up of the ID for them all.
+        if (!haveUser || e.user != lastUser) {
+            user.clear();
+            report::AppendCText(user, report::KeyText(&d.UserIdTable, e.user));
+            lastUser = e.user;
+            haveUser = true;
+        }
+        const bool known = e.file >= 0 && static_cast<size_t>(e.file) < files;
         if (withAllFiles) {
-            report::AppendCText(all, known ? names[static_cast<size_t>(value.first)] : FileNameOf(ds, value.first));
+            if (known) {
+                all += names[static_cast<size_t>(e.file)];
+            } else {
+                report::AppendCText(all, FileNameOf(ds, e.file));
+            }
             all += '\t';
-            report::AppendCText(all, user);
+            all += user;
             all += '\t';
-            report::AppendDecimal(all, value.second);
+            report::AppendDecimal(all, e.version);
             all += '\r';
         }
         if (!known) continue;
-        std::string& rows = perFile[static_cast<size_t>(value.first)];
-        report::AppendCText(rows, user);
+        std::string& rows = perFile[static_cast<size_t>(e.file)];
+        rows += user;
         rows += '\t';
-        report::AppendDecimal(rows, value.second);
+        report::AppendDecimal(rows, e.version);
         rows += '\r';
     }
     std::string out = file >= 0 && static_cast<size_t>(file) < files ? perFile[static_cast<size_t>(file)] : std::string();

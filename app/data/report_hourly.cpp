@@ -149,8 +149,8 @@ void CReportController::CopyCounts(const int32_t* source, int32_t* destination, 
 int32_t CReportController::GetUserDuration(const AnalysisDataSet& ds, int32_t fileIndex, int32_t userIndex,
                                            int32_t element) {
     if (!ds.userCounts || element < 0 || element > 12) return 0;
-    auto it = ds.userCounts->find({fileIndex, userIndex});
-    return it == ds.userCounts->end() ? 0 : it->second.durations[element];
+    const UserCounts* counts = ds.userCounts->Find(fileIndex, userIndex);
+    return counts ? counts->durations[element] : 0;
 }
 
 int32_t CReportController::GetUserTotalDuration(const AnalysisDataSet& ds, int32_t fileIndex, int32_t userIndex) {

@@ -173,46 +173,6 @@ std::string& CHtmlReportWriter::AppendMonthlyTable(std::string& page, int code, 
 
 // --- Summary tables
 
-namespace {
-
-using VersionEntry = std::map<std::string, std::pair<int32_t, int32_t>>::value_type;
-
-// The entries of a large map with text keys, in order. Its nodes lie scattered in memory, and a
-// walk from node to node waits for each read in turn; walking many stretches of the map at once
-// (cut where the first byte of the keys changes) lets those reads overlap.
-std::vector<const VersionEntry*> EntriesInOrder(const std::map<std::string, std::pair<int32_t, int32_t>>& map) {
-    using Iterator = std::map<std::string, std::pair<int32_t, int32_t>>::const_iterator;
-    std::vector<const VersionEntry*> out;
-    out.reserve(map.size());
-    if (map.size() < 4096) {
-        for (const VersionEntry& e : map) out.push_back(&e);
-        return out;
-    }
-    // Stretches by the keys' first byte.
-    std::vector<std::pair<Iterator, Iterator>> stretches;
-    Iterator from = map.begin();
-    for (int c = 1; c <= 256 && from != map.end(); ++c) {
-        const Iterator next = c < 256 ? map.lower_bound(std::string(1, static_cast<char>(c))) : map.end();
-        if (next != from) stretches.emplace_back(from, next);
-        from = next;
-    }
-    // Interleaved walks, each into its own list; the lists in key order make the whole.
-    std::vector<std::vector<const VersionEntry*>> lists(stretches.size());
-    for (bool more = true; more;) {
-        more = false;
-        for (size_t i = 0; i < stretches.size(); ++i) {
-            auto& [at, end] = stretches[i];
-            if (at == end) continue;
-            lists[i].push_back(&*at);
-            more = ++at != end || more;
-        }
-    }
-    for (const auto& list : lists) out.insert(out.end(), list.begin(), list.end());
-    return out;
-}
-
-}  // namespace
-
 std::string& CHtmlReportWriter::AppendTagCountTable(std::string& page, std::string_view section) {
     page += FillTemplate(htmltpl::kTagCountHead, {{"<strClass/>", section}});
     int32_t counts[12] = {};
@@ -238,37 +198,29 @@ std::string& CHtmlReportWriter::AppendTagCountTable(std::string& page, std::stri
     return page += htmltpl::kTagCountEnd;
 }
 
-std::string_view ClientVersionUser(std::string_view key) {
-    std::string_view user(key);
-    if (!user.empty() && user.back() == '\r') user.remove_suffix(1);
-    for (int cut = 0; cut < 2; ++cut) {
-        const size_t underscore = user.rfind('_');
-        user = underscore == std::string_view::npos ? std::string_view() : user.substr(0, underscore);
-    }
-    return user;
+std::string_view UserIdText(int32_t user) {
+    const CKeyedTable& users = Analysis().UserIdTable;
+    return user >= 0 && user < users.GetCount() ? std::string_view(users.KeyAt(user)) : std::string_view();
 }
 
 std::string& CHtmlReportWriter::AppendClientVersionTable(std::string& page, std::string_view section) {
     page += FillTemplate(htmltpl::kClientVersionHead, {{"<strClass/>", section}});
     static const RowFiller row(htmltpl::kClientVersionRow);
-    ReservePage(page, Analysis().UserClientVersions.size() * (std::string_view(htmltpl::kClientVersionRow).size() + 32));
+    const AnalysisData& d = Analysis();
+    ReservePage(page, d.ClientVersions.Size() * (std::string_view(htmltpl::kClientVersionRow).size() + 32));
     std::map<int32_t, std::string> fileTexts;
     std::string userText;
-    const std::vector<const VersionEntry*> entries = EntriesInOrder(Analysis().UserClientVersions);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        // The next rows' keys are asked for early: each stands apart in memory.
-        if (i + 8 < entries.size()) __builtin_prefetch(entries[i + 8]->first.data());
-        if (i + 16 < entries.size()) __builtin_prefetch(entries[i + 16]);
-        const auto& [key, entry] = *entries[i];
-        const std::string_view user = ClientVersionUser(key);
-        auto file = fileTexts.find(entry.first);
+    const std::vector<ClientVersionEntry>& entries = d.ClientVersions.Entries();
+    for (const uint32_t i : d.ClientVersions.KeyOrder(d.UserIdTable)) {
+        const ClientVersionEntry& entry = entries[i];
+        auto file = fileTexts.find(entry.file);
         if (file == fileTexts.end()) {
-            const char* fileName = GetFileNameByIndex(entry.first);
-            file = fileTexts.emplace(entry.first, HtmlValue(fileName ? fileName : "")).first;
+            const char* fileName = GetFileNameByIndex(entry.file);
+            file = fileTexts.emplace(entry.file, HtmlValue(fileName ? fileName : "")).first;
         }
         userText.clear();
-        AppendHtmlValue(userText, user);
-        row.Append(page, {file->second, userText, Decimal(entry.second)});
+        AppendHtmlValue(userText, UserIdText(entry.user));
+        row.Append(page, {file->second, userText, Decimal(entry.version)});
         FlushLargePage(page);
     }
     return page += htmltpl::kClientVersionEnd;

@@ -46,9 +46,8 @@ const HtmlProtocol* HtmlProtocolOfCode(int code);
 // The chart file of a service code: kind 0 hourly, 1 weekday, 2 month (the chart catalogue's names).
 std::string ServiceChartFile(int code, int kind);
 
-// The user of a client-version key "<user>_<version>_<file>" and a CR: everything before the two
-// last "_", so that a user id holding "_" shows whole ("" when the key has fewer).
-std::string_view ClientVersionUser(std::string_view key);
+// A user's ID in the run's user ID table ("" for an index outside it).
+std::string_view UserIdText(int32_t user);
 
 // The report asset files of the 'PNGf' resources 29125 + i.
 struct ReportAssetRow {

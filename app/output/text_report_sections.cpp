@@ -240,14 +240,17 @@ CTextReportFile& CTextReportWriter::WriteMonthlySection(CTextReportFile& out, in
 CTextReportFile& CTextReportWriter::WriteClientVersions(CTextReportFile& out) {
     WriteSubTitle(out, "Quillane Client Version");
     out.Line("FileName\t\t\tUserID\t\t\tQNClient Version").Line(Repeat('-', 72));
-    for (const auto& [key, entry] : Analysis().UserClientVersions) {
-        const std::string_view user = ClientVersionUser(key);
-        const char* fileName = GetFileNameByIndex(entry.first);
+    const AnalysisData& d = Analysis();
+    const std::vector<ClientVersionEntry>& entries = d.ClientVersions.Entries();
+    for (const uint32_t i : d.ClientVersions.KeyOrder(d.UserIdTable)) {
+        const ClientVersionEntry& entry = entries[i];
+        const std::string_view user = UserIdText(entry.user);
+        const char* fileName = GetFileNameByIndex(entry.file);
         std::string line(fileName ? fileName : "");
         line += "\t\t\t";
         line += user;
         line += user.size() <= 7 ? "\t\t\t\t" : "\t\t\t";
-        line += std::to_string(entry.second);
+        line += std::to_string(entry.version);
         out.Line(line);
     }
     return out;

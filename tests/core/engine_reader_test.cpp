@@ -232,8 +232,12 @@ TEST_F(Format7Reader, ClientVersionsOfMainProtocolLogins) {
                               "Login\tcarl\t20240304\t091502\tVoice\t\t\t\t\t1300\n");
     ReadAll(file);
     const AnalysisData& d = Analysis();
-    ASSERT_EQ(d.UserClientVersions.size(), 2u);
-    EXPECT_EQ(d.UserClientVersions.at("anna_1100_0\r"), (std::pair<int32_t, int32_t>{0, 1100}));
+    const int anna = d.UserIdTable.Find("anna"), bob = d.UserIdTable.Find("bob");
+    ASSERT_GE(anna, 0);
+    ASSERT_GE(bob, 0);
+    // anna's second 1100 login in the file adds no entry; carl's voice login none at all.
+    EXPECT_EQ(d.ClientVersions.Entries(),
+              (std::vector<ClientVersionEntry>{{anna, 1100, 0}, {bob, 1200, 0}}));
     EXPECT_EQ(d.ClientVersionCounts.at("1100"), 2);
     EXPECT_EQ(d.ClientVersionCounts.at("1200"), 1);
     EXPECT_EQ(d.ClientVersionCounts.count("1300"), 0u);

@@ -1,5 +1,7 @@
 // The Format 8 reader: sessions, performance samples, container opens, units and the lines it
 // skips.
+#include <cstring>
+
 #include "core/format8_reader.h"
 #include "core/perf_samples.h"
 #include "reader_fixture.h"
@@ -11,8 +13,11 @@ namespace {
 
 class Format8Reader : public ReaderTest {
 protected:
-    const UserCounts& CountsOf(const char* user, int file = 0) {
-        return Readers().UserCountsByFile.at({file, User(user)});
+    // A user's counts in a file; all zero (and a failure) when the user has none there.
+    UserCounts CountsOf(const char* user, int file = 0) {
+        const UserCounts* counts = Readers().UserCountsByFile.Find(file, User(user));
+        EXPECT_NE(counts, nullptr) << user;
+        return counts ? *counts : UserCounts{};
     }
 };
 
@@ -29,11 +34,11 @@ TEST_F(Format8Reader, LoginAndLogoutOfASessionGiveItsMethodAndTheTotal) {
                               "20240304\t091502\t6\tLogout\tdora\t80\n");
     ASSERT_EQ(file.record.Kind, kKindStatsFormat8);
     EXPECT_EQ(ReadAll(file), 1);
-    const UserCounts& anna = CountsOf("anna");
+    const UserCounts anna = CountsOf("anna");
     EXPECT_EQ(anna.durations[1], 600);
     EXPECT_EQ(anna.durations[0], 600);
     // A logout without a login in the file: the total only.
-    const UserCounts& bob = CountsOf("bob");
+    const UserCounts bob = CountsOf("bob");
     EXPECT_EQ(bob.durations[0], 600);
     for (int m = 1; m < 13; ++m) EXPECT_EQ(bob.durations[m], 0) << m;
     // CIFS and an unknown protocol have no slot of their own.
@@ -170,26 +175,48 @@ TEST_F(Format8Reader, ChunksOfFifteenHundredLines) {
     EXPECT_EQ(app_.BytesRead(), static_cast<int64_t>(text.size()));
 }
 
-TEST(SessionMapOrder, RisingFallingAndRepeatedIds) {
-    SessionMap sessions;
-    sessions[5] = 1;
-    sessions[9] = 2;
-    sessions[3] = 3;   // below the rising ones
-    sessions[7] = 4;   // between them
-    sessions[11] = 5;  // rising again
-    EXPECT_EQ(sessions[5], 1);
-    EXPECT_EQ(sessions[9], 2);
-    EXPECT_EQ(sessions[3], 3);
-    EXPECT_EQ(sessions[7], 4);
-    EXPECT_EQ(sessions[11], 5);
-    EXPECT_EQ(sessions[100], 0);  // made with 0
-    EXPECT_EQ(sessions.size(), 6u);
-    // Falling IDs stay cheap: each goes to the ordered map.
-    SessionMap falling;
-    for (int32_t id = 200000; id > 0; --id) falling[id] = id % 13;
-    EXPECT_EQ(falling.size(), 200000u);
-    EXPECT_EQ(falling[1300], 0);
-    EXPECT_EQ(falling[1301], 1);
+// Names are looked up through remembered texts: names that differ from a known one in a single
+// byte, or only in length, stay unknown however often the known one was met before.
+TEST_F(Format8Reader, NamesLikeKnownOnesStayUnknown) {
+    const char* const names[] = {"Login", "Logout", "LoginFail", "MsgDelete", "Open", "Close", "Attach",
+                                 "MsgDelivery", "ConfDelete", "ConfCreate", "FoldDelete", "FoldCreate", "ConfPermissions"};
+    std::string text = Header8(false, false);
+    int lookAlikes = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const char* name : names) {
+            text += std::string("20240304\t081502\t7\t") + name + "\tanna\n";
+            // Every byte changed in turn, each look-alike met just after the known name (some of
+            // them share its set of remembered texts), and one byte added.
+            const std::string known = name;
+            for (size_t at = 0; at < known.size(); ++at) {
+                for (char c : {'#', 'q', 'Z', '0'}) {
+                    std::string like = known;
+                    like[at] = c;
+                    text += "20240304\t081502\t7\t" + known + "\tanna\n";
+                    text += "20240304\t081502\t7\t" + like + "\tanna\n";
+                    ++lookAlikes;
+                }
+            }
+            text += "20240304\t081502\t7\t" + known + "s\tanna\n";
+            ++lookAlikes;
+        }
+        // Access methods: "GUJ" is none, so its session counts in the total only.
+        text += "20240304\t081502\t" + std::to_string(10 + round) + "\tLogin\tbob\tGUJ\n";
+        text += "20240304\t081502\t" + std::to_string(10 + round) + "\tLogout\tbob\t5\n";
+        text += "20240304\t081502\t" + std::to_string(20 + round) + "\tLogin\tbob\tGUI\n";
+        text += "20240304\t081502\t" + std::to_string(20 + round) + "\tLogout\tbob\t7\n";
+    }
+    InputFile& file = Prepare(text);
+    ReadAll(file);
+    for (const char* name : names) {
+        ASSERT_GE(Action(name), 0) << name;
+        const int32_t expected = 3 * (1 + 4 * static_cast<int32_t>(std::strlen(name))) +
+                                 (name == std::string("Login") || name == std::string("Logout") ? 6 : 0);
+        EXPECT_EQ(Analysis().ActionCountsByFile[0][Action(name)], expected) << name;
+    }
+    EXPECT_EQ(app_.SkippedLines(), lookAlikes);
+    EXPECT_EQ(CountsOf("bob").durations[0], 36);
+    EXPECT_EQ(CountsOf("bob").durations[1], 21);
 }
 
 TEST_F(Format8Reader, EventsKeepTheirLineOffsetApartFromTheirFlags) {

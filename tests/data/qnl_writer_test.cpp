@@ -116,6 +116,37 @@ TEST_F(QnlWriter, StoredTablesAreTheBuildersTexts) {
     EXPECT_EQ(Unscrambled(path, "Qnli", 1), CReportController::BuildUserIdClientCounts(ds, "b.log").value());
 }
 
+// The client-version tables list their rows in the byte order of "<user>_<version>_<file>\r",
+// version and file index as text ("10" before "9", file 10 before file 2), so that an ID going on
+// with "_" falls among the rows of the ID it begins.
+TEST_F(QnlWriter, ClientVersionRowsFollowTheTextOrderOfTheirKeys) {
+    const std::string folder = home_.root().file("Versions");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string header =
+        "StatsFormat\tQNSERV1\t20240304\t000000\t\tFormat=7\tDelimiter=9\tDates=Fixed\tPeriod=Daily\tIP=Y\tOU=N\t\r\n";
+    auto login = [](const char* user, const char* version) {
+        return std::string("Login\t") + user + "\t20240304\t081500\t192.0.2.10\tGUI\tWindows\t\t\t\t" + version + "\r\n";
+    };
+    for (int i = 0; i <= 10; ++i) {
+        std::string text = header;
+        if (i == 0) text += login("ann_10", "5");
+        if (i == 2 || i == 10) text += login("ann", "9") + login("ann", "10");
+        if (i == 10) text += login("ann_9", "1") + login("ann", "1100") + login("ann", "9");
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.log", i);
+        qntest::WriteFileBytes(folder + "/" + name, text);
+    }
+    ASSERT_TRUE(Run(AcceptanceSettings(), folder));
+    const std::string path = Saved();
+    EXPECT_EQ(Unscrambled(path, "Qnli", -1),
+              "f10.log\tann\t10\rf02.log\tann\t10\rf00.log\tann_10\t5\rf10.log\tann\t1100\r"
+              "f10.log\tann\t9\rf10.log\tann_9\t1\rf02.log\tann\t9\r");
+    EXPECT_EQ(Unscrambled(path, "Qnli", 10), "ann\t10\rann\t1100\rann\t9\rann_9\t1\r");
+    EXPECT_EQ(Unscrambled(path, "Qnli", 2), "ann\t10\rann\t9\r");
+    EXPECT_EQ(Unscrambled(path, "Qnli", 1), "");
+    EXPECT_EQ(Unscrambled(path, "Qnlc", -1), "1\t1\r10\t2\r1100\t1\r5\t1\r9\t3\r");
+}
+
 TEST_F(QnlWriter, SavingAgainKeepsTheEarlierFileByItsDate) {
     ASSERT_TRUE(Run());
     const std::string path = Saved();
@@ -233,6 +264,57 @@ TEST(QnlImage, AResourceStartingBeyondTheOffsetLimitDoesNotFit) {
     EXPECT_FALSE(image.Fits());
     std::vector<uint8_t> bytes;
     EXPECT_EQ(image.Build(&bytes), 4704);
+}
+
+// The image is laid out as the resource container's own writer lays out a new container:
+// resources of interleaved types, empty ones, negative ids; pieces and one array agree.
+TEST(QnlImage, IsLaidOutAsTheContainerWriterLaysANewContainer) {
+    QnlImage image;
+    std::vector<std::pair<FourCC, std::pair<int16_t, std::string>>> added = {
+        {MakeFourCC("Verh"), {0, "QNLA"}},  {MakeFourCC("Qten"), {0, "anna\t2\r"}},
+        {MakeFourCC("Qnli"), {0, ""}},      {MakeFourCC("Qten"), {1, std::string(300, 'b')}},
+        {MakeFourCC("Qnli"), {1, "x"}},     {MakeFourCC("Qten"), {-1, "all"}},
+        {MakeFourCC("xcfd"), {1, ""}},      {MakeFourCC("Qnli"), {-1, std::string(70000, 'z')}},
+    };
+    RezMap map;
+    for (size_t i = 0; i < added.size(); ++i) {
+        image.Add(added[i].first, added[i].second.first, added[i].second.second);
+        RezTypeEntry* type = map.FindType(added[i].first);
+        if (!type) {
+            map.types.push_back(RezTypeEntry{added[i].first, {}});
+            type = &map.types.back();
+        }
+        RezRef ref;
+        ref.id = added[i].second.first;
+        ref.changed = true;
+        ref.cache = static_cast<uint32_t>(i);
+        type->refs.push_back(ref);
+    }
+    std::vector<uint8_t> expected;
+    std::vector<uint32_t> offsets;
+    ASSERT_EQ(BuildRezImage(map, nullptr,
+                            [&](const RezRef& ref, std::vector<uint8_t>* bytes) {
+                                const std::string& b = added[ref.cache].second.second;
+                                bytes->assign(b.begin(), b.end());
+                                return true;
+                            },
+                            &expected, &offsets),
+              0);
+    std::vector<uint8_t> built;
+    ASSERT_EQ(image.Build(&built), 0);
+    EXPECT_EQ(built, expected);
+    std::vector<std::string_view> pieces;
+    std::string fixed;
+    ASSERT_EQ(image.Pieces(&pieces, &fixed), 0);
+    std::string joined;
+    for (std::string_view piece : pieces) joined += piece;
+    EXPECT_EQ(joined, std::string(expected.begin(), expected.end()));
+    // And it reads back.
+    QnlSource source;
+    ASSERT_EQ(source.OpenMemory(built.data(), built.size()), 0);
+    std::string bytes;
+    ASSERT_TRUE(source.Get(MakeFourCC("Qnli"), -1, &bytes));
+    EXPECT_EQ(bytes, std::string(70000, 'z'));
 }
 
 }  // namespace

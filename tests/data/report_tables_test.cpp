@@ -188,7 +188,7 @@ TEST(ReportUsers, ByteOrderFormat8RowsAndCachedCopies) {
     EXPECT_EQ(*C::BuildAllFilesUserLoginTable(a.ds(), 0), "b.log\tZoe\t1\r"
               "b.log\tan\t1\rb.log\tanna\t1\rb.log\tzed\t2\r"
               "dave\t0 hour 0 min 0 sec\r");
-    UserCounts& counts = (*a.ds().userCounts)[{f8, a.ds().userIds->Find("dave")}];
+    UserCounts& counts = a.ds().userCounts->At(f8, a.ds().userIds->Find("dave"));
     counts.durations[0] = 3725;
     counts.durations[1] = 61;
     a.ds().side->LoginFlags.clear();

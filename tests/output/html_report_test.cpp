@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -592,21 +593,32 @@ TEST_F(HtmlReportTest, WholeReportKeepsItsBytes) {
     GetHtmlReport().SetPagePieceBytes(0);
 }
 
-// A large client-version table lists every key once, in key order, whatever byte the keys begin
-// with (the table's map is walked in several stretches at once).
+// A large client-version table lists every entry once, in the byte order of the texts
+// "<user>_<version>_<file>\r", whatever bytes the user IDs hold: versions and files order as
+// text ("10" before "9"), and IDs that go on with "_" mix with the entries of the ID they begin.
 TEST_F(HtmlReportTest, LargeClientVersionTableKeepsKeyOrder) {
-    auto& versions = Analysis().UserClientVersions;
-    versions.clear();
+    AnalysisData& d = Analysis();
+    d.ClientVersions.Clear();
+    d.UserIdTable.Clear();
     const std::string firsts = std::string("\x01 0_azAZ\x7f\xc3\xff", 12) + std::string(1, '\0');
+    std::map<std::string, int> byText;  // text to the entry's version
+    auto add = [&](const std::string& user, int32_t version, int32_t file) {
+        if (d.ClientVersions.Add(d.UserIdTable.AddKey(user), version, file)) {
+            byText[CClientVersionStore::KeyText(user, version, file)] = version;
+        }
+    };
     for (int i = 0; i < 6000; ++i) {
         std::string user(1, firsts[static_cast<size_t>(i) % firsts.size()]);
         user += (i % 7 == 0) ? "" : "u" + std::to_string(i * 7919 % 6000);
-        versions[user + "_" + std::to_string(1100 + i % 3) + "_0\r"] = {0, 0};
+        add(user, i % 3 == 0 ? 9 : 1100 + i % 3, i % 2 == 0 ? 0 : 1);
     }
-    versions["_1100_0\r"] = {0, 0};
-    versions[""] = {0, 0};
-    int rank = 0;
-    for (auto& entry : versions) entry.second.second = rank++;
+    add("", 10, 0);
+    add("a_10", 9, 0);
+    add("a", 10, 9);
+    ASSERT_EQ(byText.size(), d.ClientVersions.Size());
+    // The rows' version cells in the texts' order.
+    std::vector<int> expected;
+    for (const auto& [text, version] : byText) expected.push_back(version);
     CHtmlReportWriter writer;
     std::string page;
     writer.AppendClientVersionTable(page, "qn");
@@ -616,7 +628,7 @@ TEST_F(HtmlReportTest, LargeClientVersionTableKeepsKeyOrder) {
         const size_t start = page.rfind("<B>", at) + 3;
         seen.push_back(std::stoi(page.substr(start, at - start)));
     }
-    ASSERT_EQ(seen.size(), versions.size());
-    for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], static_cast<int>(i));
-    versions.clear();
+    EXPECT_EQ(seen, expected);
+    d.ClientVersions.Clear();
+    d.UserIdTable.Clear();
 }

@@ -1,0 +1,193 @@
+// The Format 8 session accounting: dense per-file user slots, each with its newest session, and
+// the older sessions kept aside until a logout asks for one.
+#include "core/user_counts_table.h"
+
+#include <algorithm>
+
+#include "core/reader_tables.h"
+
+namespace {
+
+// The duration slot of an access method: methods without one (CIFS, an unknown protocol, none)
+// count in the total only.
+int8_t MethodSlot(int32_t method) { return method > 0 && method < 13 ? static_cast<int8_t>(method) : 0; }
+
+}  // namespace
+
+UserCountsTable::UserCountsTable() = default;
+UserCountsTable::~UserCountsTable() = default;
+
+int8_t UserCountsTable::OlderSessions::Get(int32_t slot, int32_t id) {
+    // The log goes in order, so a later login of the same session replaces an earlier one.
+    for (const Entry& e : log_) Insert(Key(e.slot, e.id), static_cast<int8_t>(e.method));
+    log_.clear();
+    log_.shrink_to_fit();
+    if (keys_.empty()) return 0;
+    const uint64_t key = Key(slot, id);
+    const size_t mask = keys_.size() - 1;
+    for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 32 & mask;; i = (i + 1) & mask) {
+        if (keys_[i] == key) return methods_[i];
+        if (keys_[i] == kEmpty) return 0;
+    }
+}
+
+void UserCountsTable::OlderSessions::Insert(uint64_t key, int8_t method) {
+    if ((used_ + 1) * 2 > keys_.size()) Grow();
+    const size_t mask = keys_.size() - 1;
+    for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 32 & mask;; i = (i + 1) & mask) {
+        if (keys_[i] == key) {
+            methods_[i] = method;
+            return;
+        }
+        if (keys_[i] == kEmpty) {
+            keys_[i] = key;
+            methods_[i] = method;
+            ++used_;
+            return;
+        }
+    }
+}
+
+void UserCountsTable::OlderSessions::Grow() {
+    std::vector<uint64_t> keys = std::move(keys_);
+    std::vector<int8_t> methods = std::move(methods_);
+    keys_.assign(std::max<size_t>(64, keys.size() * 2), kEmpty);
+    methods_.assign(keys_.size(), 0);
+    used_ = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] != kEmpty) Insert(keys[i], methods[i]);
+    }
+}
+
+int32_t UserCountsTable::FileTable::Add(int32_t user) {
+    const size_t slot = userOfSlot.size();
+    if ((slot >> kChunkBits) >= chunks.size()) chunks.push_back(std::make_unique<UserCounts[]>(kChunk));
+    userOfSlot.push_back(user);
+    return static_cast<int32_t>(slot);
+}
+
+void UserCountsTable::SortByUser(const FileTable& table, std::vector<int32_t>& slots) {
+    slots.resize(table.userOfSlot.size());
+    for (size_t s = 0; s < slots.size(); ++s) slots[s] = static_cast<int32_t>(s);
+    std::sort(slots.begin(), slots.end(), [&](int32_t a, int32_t b) {
+        return table.userOfSlot[static_cast<size_t>(a)] < table.userOfSlot[static_cast<size_t>(b)];
+    });
+}
+
+void UserCountsTable::SwitchTo(int32_t file) {
+    if (current_) {
+        // The file left behind answers look-ups through its slots in user order.
+        for (int32_t user : current_->userOfSlot) slotOfUser_[static_cast<size_t>(user)] = -1;
+    }
+    current_ = &files_[file];
+    currentFile_ = file;
+    // A file met again (not in a folder run, where each file is read once) takes up its slots.
+    current_->sorted = false;
+    current_->byUser.clear();
+    current_->byUser.shrink_to_fit();
+    for (size_t s = 0; s < current_->userOfSlot.size(); ++s) {
+        const size_t user = static_cast<size_t>(current_->userOfSlot[s]);
+        if (user >= slotOfUser_.size()) slotOfUser_.resize(user + 1, -1);
+        slotOfUser_[user] = static_cast<int32_t>(s);
+    }
+}
+
+int32_t UserCountsTable::SlotOf(int32_t user) {
+    const size_t u = static_cast<size_t>(user);
+    if (u >= slotOfUser_.size()) slotOfUser_.resize(std::max(u + 1, slotOfUser_.size() * 3 / 2), -1);
+    int32_t& slot = slotOfUser_[u];
+    if (slot < 0) slot = current_->Add(user);
+    return slot;
+}
+
+void UserCountsTable::Login(int32_t file, int32_t user, int32_t id, int32_t method) {
+    if (user < 0) return;
+    UseFile(file);
+    const int32_t slot = SlotOf(user);
+    UserCounts& c = *current_->Slot(slot);
+    const int8_t m = MethodSlot(method);
+    if (!c.hasSessions) {
+        c.hasSessions = 1;
+        c.newestId = c.lowestId = id;
+        c.newestMethod = m;
+    } else if (id == c.newestId) {
+        c.newestMethod = m;
+    } else if (id > c.newestId) {
+        current_->older.Put(slot, c.newestId, c.newestMethod);
+        c.hasOlder = 1;
+        c.newestId = id;
+        c.newestMethod = m;
+    } else {
+        current_->older.Put(slot, id, m);
+        c.hasOlder = 1;
+        c.lowestId = std::min(c.lowestId, id);
+    }
+}
+
+void UserCountsTable::Logout(int32_t file, int32_t user, int32_t id, int32_t seconds) {
+    if (user < 0) return;
+    UseFile(file);
+    const int32_t slot = SlotOf(user);
+    UserCounts& c = *current_->Slot(slot);
+    int8_t m = 0;
+    if (c.hasSessions) {
+        if (id == c.newestId) {
+            m = c.newestMethod;
+        } else if (c.hasOlder && id < c.newestId && id >= c.lowestId) {
+            m = current_->older.Get(slot, id);
+        }
+    }
+    if (m != 0) c.durations[m] = SaturatingAdd(c.durations[m], seconds);
+    c.durations[0] = SaturatingAdd(c.durations[0], seconds);
+}
+
+const UserCounts* UserCountsTable::Find(int32_t file, int32_t user) const {
+    if (user < 0) return nullptr;
+    if (current_ && file == currentFile_) {
+        const size_t u = static_cast<size_t>(user);
+        return u < slotOfUser_.size() && slotOfUser_[u] >= 0 ? current_->Slot(slotOfUser_[u]) : nullptr;
+    }
+    auto it = files_.find(file);
+    if (it == files_.end()) return nullptr;
+    const FileTable& t = it->second;
+    const std::vector<int32_t>& slots = SortedSlots(t);
+    auto at = std::lower_bound(slots.begin(), slots.end(), user,
+                               [&](int32_t slot, int32_t u) { return t.userOfSlot[static_cast<size_t>(slot)] < u; });
+    if (at == slots.end() || t.userOfSlot[static_cast<size_t>(*at)] != user) return nullptr;
+    return t.Slot(*at);
+}
+
+UserCounts& UserCountsTable::At(int32_t file, int32_t user) {
+    UseFile(file);
+    if (user < 0) {
+        // No user has a negative index: what is written here is never found.
+        spare_ = UserCounts{};
+        return spare_;
+    }
+    return *current_->Slot(SlotOf(user));
+}
+
+void UserCountsTable::clear() {
+    files_.clear();
+    current_ = nullptr;
+    currentFile_ = 0;
+    slotOfUser_.clear();
+    slotOfUser_.shrink_to_fit();
+}
+
+const std::vector<int32_t>& UserCountsTable::SlotsByUser(int32_t file, const FileTable& table,
+                                                         std::vector<int32_t>& scratch) const {
+    if (current_ && file == currentFile_) {
+        SortByUser(table, scratch);
+        return scratch;
+    }
+    return SortedSlots(table);
+}
+
+const std::vector<int32_t>& UserCountsTable::SortedSlots(const FileTable& table) {
+    if (!table.sorted) {
+        SortByUser(table, table.byUser);
+        table.sorted = true;
+    }
+    return table.byUser;
+}
