@@ -48,6 +48,8 @@ uint64_t HashText(std::string_view key) {
     constexpr uint64_t kSeed = 0xa0761d6478bd642full, kOdd = 0xe7037ed1a0b428dbull;
     const char* p = key.data();
     size_t n = key.size();
+    // Nine to sixteen bytes (most user IDs) as two overlapping words, mixed once.
+    if (n > 8 && n <= 16) return Mix(Load64(p) ^ kSeed ^ (n * kOdd), Load64(p + n - 8) ^ kOdd);
     uint64_t h = kSeed ^ (n * kOdd);
     for (; n > 8; n -= 8, p += 8) h = Mix(h ^ Load64(p), kOdd);
     uint64_t tail = 0;
