@@ -41,37 +41,20 @@ char* StartOfText(char* buffer, int32_t length, int64_t offset) {
     return buffer + GetBomLength(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(length));
 }
 
-// Copies the file's bytes from `offset` on, as far as the read cache's block that holds them goes
-// (at most `capacity`, not past `end`), into `buffer` in one piece; 0 when the cache cannot serve
-// them or a read limit applies, and the caller reads line by line. Copying a block's worth at once
-// and handling the lines where they lie costs one copy per block instead of a cache look-up, a
-// copy and a seek per line.
-int32_t CopyCachedBytes(CTextFile& text, int64_t offset, int64_t end, char* buffer, int32_t capacity) {
-    if (text.GetReadLimit() != -1) return 0;
-    const char* data = nullptr;
-    int64_t available = 0;
-    if (text.ViewCachedBytes(offset, &data, &available) != 0 || available <= 0) return 0;
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>({available, end - offset, capacity}));
-    if (n <= 0) return 0;
-    std::memcpy(buffer, data, static_cast<size_t>(n));
-    return n;
-}
+// Bytes read at once past the read cache: a few hundred lines, so that the lines left over at the
+// end of an idle step (read again by the next step) cost little.
+constexpr int32_t kDirectReadBytes = 32768;
 
-// The first line of text[0, n): its line end becomes NULs, and the bytes it takes (text and end)
-// are returned, exactly as ReadLine takes it. 0 when the line's end, and the byte after it that
-// tells a one-byte end from a two-byte one, do not both lie within the first KiB of the n bytes:
-// such a line is left to ReadLine (longer lines are rare, and a file without line ends then costs
-// no search to the end of the bytes per line).
-int32_t TakeLineInPlace(char* text, int32_t n) {
-    const size_t window = static_cast<size_t>(std::min(n, 1024));
-    const void* lf = std::memchr(text, '\n', window);
-    size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text) : window;
-    if (const void* cr = std::memchr(text, '\r', end)) end = static_cast<size_t>(static_cast<const char*>(cr) - text);
-    if (end + 1 >= window) return 0;
-    // A line end is one CR or LF, or a CR and an LF in either order.
-    const size_t endBytes = text[end + 1] == (text[end] == '\n' ? '\r' : '\n') ? 2 : 1;
-    std::memset(text + end, 0, endBytes);
-    return static_cast<int32_t>(end + endBytes);
+// Reads the file's bytes from `offset` on (at most `capacity`, not past `end`) straight into
+// `buffer`, past the read cache; 0 when a read limit applies or the read fails, and the caller
+// reads line by line. A sequential read gains nothing from the cache, whose blocks go round some
+// megabytes of memory: reading into the one buffer that the lines are handled in keeps the bytes
+// in the processor's cache, and costs one copy fewer.
+int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, int32_t capacity) {
+    if (text.GetReadLimit() != -1) return 0;
+    int64_t count = std::min<int64_t>(end - offset, capacity);
+    if (count <= 0 || text.RawReadAt(buffer, &count, offset) != 0 || count <= 0) return 0;
+    return static_cast<int32_t>(std::min<int64_t>(count, capacity));
 }
 
 }  // namespace
@@ -150,21 +133,30 @@ MemHandle CVozevevaApp::WriteTimeSeries(int32_t fileIndex, int32_t counter) {
 void CVozevevaApp::CopyProtocolHourCounts() { AddFileIntoAnalysisState(GetCurrentFileAnalysis(), GetAnalysisState()); }
 
 bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length, int64_t offset, int fileIndex) {
-    AnalysisData& d = Analysis();
-    const Preferences& prefs = GetPreferences();
-    FileAnalysis& fa = GetCurrentFileAnalysis();
     if (length == 0 || line[0] == '\0') {
         ++skippedLines_;
         return false;
     }
     SplitLine f;
     SplitRecordFields(line, length, file.delimiter(), &f);
+    return HandleFormat7Fields(file, f, offset, fileIndex);
+}
+
+bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int64_t offset, int fileIndex) {
+    AnalysisData& d = Analysis();
+    const Preferences& prefs = GetPreferences();
+    FileAnalysis& fa = GetCurrentFileAnalysis();
     // A record needs its fixed part: action, user, date and time.
     if (f.count < 4) {
         ++skippedLines_;
         return false;
     }
-    const int action = d.ActionNames.Find(f[0]);
+    // The user's index slot is mostly not in the processor's cache: it is asked for now, and
+    // arrives while the action and the date are worked out.
+    const std::string_view userKey = f[1];
+    const uint64_t userHash = CKeyedTable::HashKey(userKey);
+    d.UserIdTable.Prefetch(userHash);
+    const int action = actionNameIndex_.Find(d.ActionNames, f[0]);
     if (action < 0 || action >= static_cast<int>(runActionOf_.size())) {
         ++skippedLines_;
         return false;
@@ -195,23 +187,41 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
         } else {
             hour = fa.RecordHour;
         }
+    } else if (uint64_t dateBytes; f[2].size() == 8 && lastDate_.key >= 0 &&
+                                   (std::memcpy(&dateBytes, f[2].data(), 8), dateBytes == lastDate_.text)) {
+        // A file's records mostly repeat the previous record's date: its eight bytes, compared as
+        // one word with the last date read, give the month and weekday without parsing; the hour
+        // is checked as ever.
+        const std::string_view timeText = f[3];
+        if (timeText.size() < 2 || !IsDigit(timeText[0]) || !IsDigit(timeText[1]) ||
+            (hour = (timeText[0] - '0') * 10 + (timeText[1] - '0')) > 23) {
+            ++skippedLines_;
+            return false;
+        }
+        fa.RecordHour = static_cast<int16_t>(hour);
+        fa.RecordWeekday = static_cast<int16_t>(lastDate_.weekday);
+        fa.RecordMonth = lastDate_.month;
     } else {
         DateRecord date;
         if (!FixedDateAndHour(f[2], f[3], &date, &hour)) {
             ++skippedLines_;
             return false;
         }
-        // The weekday of a date is worked out once per run; a file's records mostly repeat the
-        // previous record's date, which answers without the look-up.
+        // The weekday of a date is worked out once per run. (Working it out rolls an impossible
+        // day over, so the first record of such a date counts in the rolled-over month and the
+        // ones after it, in the month as written.)
+        const int16_t writtenMonth = date.month;
         const int32_t dateKey = date.year * 10000 + date.month * 100 + date.day;
         if (dateKey != lastDate_.key) {
             auto known = weekdayOfDate_.find(dateKey);
             if (known == weekdayOfDate_.end()) known = weekdayOfDate_.emplace(dateKey, NormalizeDate(&date)).first;
-            lastDate_ = {dateKey, known->second};
+            lastDate_.key = dateKey;
+            lastDate_.weekday = known->second;
         }
-        const int weekday = lastDate_.weekday;
+        std::memcpy(&lastDate_.text, f[2].data(), 8);
+        lastDate_.month = writtenMonth;
         fa.RecordHour = static_cast<int16_t>(hour);
-        fa.RecordWeekday = static_cast<int16_t>(weekday);
+        fa.RecordWeekday = static_cast<int16_t>(lastDate_.weekday);
         fa.RecordMonth = date.month;
     }
     if (prefs.IsOn(pref::EnableFiltering)) {
@@ -231,7 +241,7 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
     event.ipIndex = -1;
     event.ouIndex = -1;
     event.lineOffset = offset > INT32_MAX ? -1 : static_cast<int32_t>(offset);
-    const int user = d.UserIdTable.AddKey(f[1]);
+    const int user = d.UserIdTable.AddKey(userKey, userHash);
     const int ip = file.hasIp() ? 1 : 0, ou = file.hasOu() ? 1 : 0;
     if (ip && prefs.GetInt(pref::ActivityByIp) != 0 && !f[4].empty()) {
         std::string_view address = f[4];
@@ -247,14 +257,14 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
         }
         const int a = 4 + ip + ou;
         if (f.count > a) {
-            switch (d.AccessMethodNames.Find(f[a])) {
+            switch (accessMethodIndex_.Find(d.AccessMethodNames, f[a])) {
                 case 1: {  // GUI
                     event.flags += 2;
                     CountFileLogin(fa, 1, prefs.IsOn(pref::Quillane));
                     const std::string_view version = f[a + 5];
                     if (!version.empty() && prefs.IsOn(pref::CliVer)) CountClientVersion(version, f[1], user, fileIndex);
                     if (!f[a + 1].empty()) {
-                        const int platform = d.PlatformNames.Find(f[a + 1]);
+                        const int platform = platformNameIndex_.Find(d.PlatformNames, f[a + 1]);
                         event.flags |= ProtocolFlagOfType(static_cast<int16_t>(platform));
                     }
                     break;
@@ -269,7 +279,7 @@ bool CVozevevaApp::HandleFormat7Line(InputFile& file, char* line, size_t length,
                     break;
                 case 4: {  // Internet
                     event.flags += 0x8000;
-                    const int protocol = d.AccessMethodNames.Find(f[a + 1]);
+                    const int protocol = accessMethodIndex_.Find(d.AccessMethodNames, f[a + 1]);
                     if (protocol >= 5) event.flags |= static_cast<int32_t>(CountProtocolHit(static_cast<uint32_t>(protocol)));
                     break;
                 }
@@ -323,9 +333,10 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     int64_t bytesThisCall = 0;
     // Every line's bookkeeping, however it was read: the counts, an over-long line's pieces, the
     // record itself. True when the call has done its share of lines or bytes.
-    auto takeLine = [&](char* text, int32_t got, int64_t offset) {
-        AddBytesRead(got);
-        bytesThisCall += got;
+    // `fields`, when given, are the line's fields already split (the line is not the file's first,
+    // so no byte-order mark comes before it).
+    auto takeLine = [&](char* text, int32_t got, int64_t offset, const SplitLine* fields) {
+        bytesThisCall += got;  // counted as read once, when the call ends
         file.record.ReaderStatus = 1;
         // A piece that fills the buffer without its line end is part of an over-long line: the
         // whole line is skipped as one.
@@ -337,8 +348,9 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
             if (!complete) {
                 skippingLongLine_ = true;
                 ++skippedLines_;
-            } else if (HandleFormat7Line(file, StartOfText(text, got, offset), static_cast<size_t>(got), offset,
-                                         fileIndex)) {
+            } else if (fields && text[0] != '\0' ? HandleFormat7Fields(file, *fields, offset, fileIndex)
+                                                 : HandleFormat7Line(file, StartOfText(text, got, offset),
+                                                                     static_cast<size_t>(got), offset, fileIndex)) {
                 if (++counted % kLinesPerStep == 0 && totalBytes_ != 0) return true;
             }
         }
@@ -347,15 +359,20 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     while (!ended) {
         const int64_t offset = file.file->Sense();
         if (offset < 0 || offset >= length) break;
-        // The lines that lie whole in the cached bytes are handled in a copy of them; what is
-        // left (a line across the block's end, the file's last line, a long one) is read by line.
-        const int32_t copied = CopyCachedBytes(*file.file, offset, length, buffer, kMaxLineBytes);
+        // The lines that lie whole in the bytes read are handled where they lie; what is left (a
+        // line across the bytes' end, the file's last line, a long one) is read by line.
+        const int32_t copied = ReadBytesAt(*file.file, offset, length, buffer, kDirectReadBytes);
         int32_t taken = 0;
         bool enough = false;
         while (!enough) {
-            const int32_t got = TakeLineInPlace(buffer + taken, copied - taken);
+            // A line after the file's first is taken and split in one pass over its bytes (a
+            // header inside the file may change the delimiter for the lines after it).
+            SplitLine fields;
+            const bool first = offset + taken == 0;
+            const int32_t got = first ? TakeLineInPlace(buffer + taken, copied - taken)
+                                      : TakeAndSplitLine(buffer + taken, copied - taken, file.delimiter(), &fields);
             if (got == 0) break;
-            enough = takeLine(buffer + taken, got, offset + taken);
+            enough = takeLine(buffer + taken, got, offset + taken, first ? nullptr : &fields);
             taken += got;
         }
         if (taken > 0) {
@@ -364,15 +381,17 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
             int32_t got = kMaxLineBytes;
             const StatusCode status = file.file->ReadLine(buffer, &got);
             if (status != 0 || got <= 0) break;  // the end, or a read that cannot go on
-            enough = takeLine(buffer, got, offset);
+            enough = takeLine(buffer, got, offset, nullptr);
         }
         if (enough) {
+            AddBytesRead(bytesThisCall);
             ShowPercentRead();
             SetState(kStateReading);
             return 1;
         }
     }
     // The end of the file.
+    AddBytesRead(bytesThisCall);
     fa.HasOuColumn = file.hasOu() ? 1 : 0;
     fa.HasIpColumn = file.hasIp() ? 1 : 0;
     fa.Source = 0;

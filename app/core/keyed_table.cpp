@@ -2,10 +2,18 @@
 // so look-up and insertion stay constant time however many user IDs or addresses a run meets.
 #include "core/keyed_table.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 
-CKeyedTable::CKeyedTable(KeyKind kind, size_t recordSize) : kind_(kind), recordSize_(recordSize) {}
+namespace {
+// The generations of all tables: 0 is never given, so a fresh index always builds.
+uint64_t gLastGeneration = 0;
+}  // namespace
+
+CKeyedTable::CKeyedTable(KeyKind kind, size_t recordSize)
+    : kind_(kind), recordSize_(recordSize), generation_(++gLastGeneration) {}
 
 int CKeyedTable::AddKey(std::string_view key) { return Insert(key, nullptr, false); }
 int CKeyedTable::AddKey(int64_t key) { return Insert(key, nullptr, false); }
@@ -40,6 +48,8 @@ uint64_t HashText(std::string_view key) {
     constexpr uint64_t kSeed = 0xa0761d6478bd642full, kOdd = 0xe7037ed1a0b428dbull;
     const char* p = key.data();
     size_t n = key.size();
+    // Nine to sixteen bytes (most user IDs) as two overlapping words, mixed once.
+    if (n > 8 && n <= 16) return Mix(Load64(p) ^ kSeed ^ (n * kOdd), Load64(p + n - 8) ^ kOdd);
     uint64_t h = kSeed ^ (n * kOdd);
     for (; n > 8; n -= 8, p += 8) h = Mix(h ^ Load64(p), kOdd);
     uint64_t tail = 0;
@@ -62,6 +72,8 @@ uint64_t HashInteger(int64_t key) {
 
 }  // namespace
 
+uint64_t CKeyedTable::HashKey(std::string_view key) { return HashText(key); }
+
 uint64_t CKeyedTable::HashOf(int index) const {
     return kind_ == KeyKind::Text ? HashText(textKeys_[static_cast<size_t>(index)])
                                   : HashInteger(intKeys_[static_cast<size_t>(index)]);
@@ -81,7 +93,9 @@ CKeyedTable::Slot CKeyedTable::SlotOf(int index, uint64_t hash) const {
     return slot;
 }
 
-bool CKeyedTable::SlotHolds(const Slot& slot, std::string_view key) const {
+// Every look-up of a record's user, address or event name ends here, mostly with a short key:
+// kept inline in the probe.
+inline __attribute__((always_inline)) bool CKeyedTable::SlotHolds(const Slot& slot, std::string_view key) const {
     if (key.size() <= kHeadBytes) return slot.length == key.size() && SameBytes(slot.head, key.data(), key.size());
     return slot.length == kLongKey && KeyEquals(static_cast<int>(slot.entry - 1), key);
 }
@@ -151,9 +165,8 @@ int CKeyedTable::Find(int64_t key) const {
     return Probe(HashInteger(key), key, nullptr);
 }
 
-int CKeyedTable::Insert(std::string_view key, const void* record, bool replace) {
+int CKeyedTable::Insert(std::string_view key, uint64_t hash, const void* record, bool replace) {
     if (kind_ != KeyKind::Text) return -1;
-    const uint64_t hash = HashText(key);
     size_t empty = SIZE_MAX;
     int found = Probe(hash, key, &empty);
     if (found >= 0) {
@@ -161,6 +174,7 @@ int CKeyedTable::Insert(std::string_view key, const void* record, bool replace) 
         return found;
     }
     const int index = static_cast<int>(textKeys_.size());
+    generation_ = ++gLastGeneration;
     textKeys_.emplace_back(key);
     KeyHead head{};
     if (key.size() <= kHeadBytes) {
@@ -189,6 +203,7 @@ int CKeyedTable::Insert(int64_t key, const void* record, bool replace) {
         return found;
     }
     const int index = static_cast<int>(intKeys_.size());
+    generation_ = ++gLastGeneration;
     intKeys_.push_back(key);
     StoreRecord(index, record, true);
     if (empty == SIZE_MAX || static_cast<size_t>(index + 1) * 4 > slots_.size() * 3) {
@@ -226,9 +241,46 @@ const std::string& CKeyedTable::KeyAt(int index) const {
 }
 
 void CKeyedTable::Clear() {
+    generation_ = ++gLastGeneration;
     slots_.clear();
     textKeys_.clear();
     heads_.clear();
     intKeys_.clear();
     records_.clear();
+}
+
+void CSmallTableIndex::Build(const CKeyedTable& table) {
+    table_ = &table;
+    generation_ = table.Generation();
+    usable_ = false;
+    keys_.assign(1, Key{});
+    std::fill(places_.begin(), places_.end(), kNoKey);
+    if (table.kind() != CKeyedTable::KeyKind::Text || table.GetCount() >= 255) return;
+    for (int i = 0; i < table.GetCount(); ++i) {
+        const std::string& text = table.KeyAt(i);
+        if (text.size() > kKeyBytes) continue;  // asked of the table
+        Key k;
+        k.length = static_cast<uint8_t>(text.size());
+        std::memcpy(k.text, text.data(), text.size());
+        k.index = i;
+        keys_.push_back(k);
+    }
+    // Odd factors from a fixed sequence, until one places every key apart (with a few dozen keys
+    // in 1 024 places, a handful of tries).
+    uint64_t factor = 0x9E3779B97F4A7C15ull;
+    for (int attempt = 0; attempt < 200; ++attempt, factor = factor * 0xD6E8FEB86659FD93ull + 0x2545F4914F6CDD1Dull) {
+        factor_ = factor | 1;
+        std::fill(places_.begin(), places_.end(), kNoKey);
+        bool apart = true;
+        for (size_t k = 1; k < keys_.size() && apart; ++k) {
+            uint8_t& place = places_[PlaceOf(std::string_view(keys_[k].text, keys_[k].length))];
+            if (place != kNoKey) apart = false;
+            place = static_cast<uint8_t>(k);
+        }
+        if (apart) {
+            usable_ = true;
+            return;
+        }
+    }
+    std::fill(places_.begin(), places_.end(), kNoKey);
 }

@@ -25,6 +25,15 @@ public:
     int SetRecord(int64_t key, const void* record);
     // The key's index, or -1 when absent. Text keys compare byte for byte (case-sensitive).
     int Find(std::string_view key) const;
+    // A text key's hash, for the two calls below: a reader that knows a key some steps before it
+    // needs the key's index asks for the key's index slot first, so that the slot's memory is on
+    // its way while the reader does other work, and the key is hashed once.
+    static uint64_t HashKey(std::string_view key);
+    void Prefetch(uint64_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<size_t>(hash) & (slots_.size() - 1)]);
+    }
+    // AddKey with the key's hash from HashKey.
+    int AddKey(std::string_view key, uint64_t hash) { return Insert(key, hash, nullptr, false); }
     int Find(int64_t key) const;
     // Copies the record at the index into the destination and returns it; an index out of range
     // copies nothing and gives null.
@@ -53,6 +62,9 @@ public:
 
     KeyKind kind() const { return kind_; }
     size_t recordSize() const { return recordSize_; }
+    // Changes whenever a key is added or the table is emptied (unique over all tables), so that
+    // what is built from a table's keys knows when to build again.
+    uint64_t Generation() const { return generation_; }
 
 private:
     // Keys are mostly under 16 bytes: two overlapping loads a side compare them without a call.
@@ -67,7 +79,8 @@ private:
         }
         return true;
     }
-    int Insert(std::string_view key, const void* record, bool replace);
+    int Insert(std::string_view key, const void* record, bool replace) { return Insert(key, HashKey(key), record, replace); }
+    int Insert(std::string_view key, uint64_t hash, const void* record, bool replace);
     int Insert(int64_t key, const void* record, bool replace);
     void StoreRecord(int index, const void* record, bool isNew);
 
@@ -109,4 +122,77 @@ private:
     std::vector<int64_t> intKeys_;
     std::vector<Slot> slots_;
     std::vector<uint8_t> records_;
+    uint64_t generation_;
+};
+
+// A look-up for a small text table that mostly does not change while it is read (event names,
+// access methods, platforms): each short key of the table gets a place of its own in a small
+// array, picked by a multiplicative hash whose factor is tried until no two keys share a place,
+// so a look-up is a multiply, a byte and one compare instead of the table's hash and probe. A long
+// key, a table whose keys cannot be placed apart, and a table changed since asks the table itself;
+// the answers are the table's own.
+class CSmallTableIndex {
+public:
+    int Find(const CKeyedTable& table, std::string_view key) {
+        if (table.Generation() != generation_ || &table != table_) Build(table);
+        if (key.size() > kKeyBytes || !usable_) return table.Find(key);
+        const Key& k = keys_[places_[PlaceOf(key)]];
+        if (k.length != key.size() || !SameShortBytes(k.text, key.data(), key.size())) return -1;
+        return k.index;
+    }
+    // Whether the last build placed every short key apart (else every look-up asks the table).
+    bool PlacedApart() const { return usable_; }
+
+private:
+    static constexpr size_t kKeyBytes = 15;
+    static constexpr int kPlaceBits = 10;
+    static constexpr uint8_t kNoKey = 0;  // keys_[0] never matches
+    struct Key {
+        uint8_t length = 0xFF;
+        char text[kKeyBytes] = {};
+        int32_t index = -1;
+    };
+    static uint64_t Load32(const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    // Keys of 4 to 15 bytes by their length and first and last four bytes; shorter ones byte by
+    // byte. Keys alike in all of these share a place whatever the factor: then the table is asked.
+    size_t PlaceOf(std::string_view key) const {
+        const char* p = key.data();
+        const size_t n = key.size();
+        uint64_t x;
+        if (n >= 4) {
+            x = (Load32(p) << 32 | Load32(p + n - 4)) ^ (uint64_t{n} << 59);
+        } else {
+            x = n == 0 ? 0 : static_cast<uint64_t>(static_cast<uint8_t>(p[0])) |
+                                 static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8 |
+                                 static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16 | uint64_t{n} << 24;
+        }
+        return static_cast<size_t>((x * factor_) >> (64 - kPlaceBits));
+    }
+    static bool SameShortBytes(const char* a, const char* b, size_t n) {
+        if (n >= 8) {
+            uint64_t x, y, u, v;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            std::memcpy(&u, a + n - 8, 8);
+            std::memcpy(&v, b + n - 8, 8);
+            return x == y && u == v;
+        }
+        if (n >= 4) return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+    void Build(const CKeyedTable& table);
+
+    const CKeyedTable* table_ = nullptr;
+    uint64_t generation_ = 0;
+    bool usable_ = false;
+    uint64_t factor_ = 1;
+    std::vector<Key> keys_;                          // [0] the empty place's
+    std::vector<uint8_t> places_ = std::vector<uint8_t>(size_t{1} << kPlaceBits, kNoKey);
 };

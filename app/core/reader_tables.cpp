@@ -21,6 +21,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 ReaderData& Readers() {
     static ReaderData data;
@@ -39,6 +42,27 @@ void ClearReaderTables() {
     ClearVoiceTables();
     ClearLiveData();
 }
+
+namespace {
+
+// Makes the fields from the delimiters' positions: each delimiter ends a field and becomes a NUL;
+// text after the last field a line may have is ignored, and an empty text has no field.
+__attribute__((always_inline)) inline void MakeFields(char* text, const size_t* at, size_t found, size_t end,
+                                                      SplitLine* out) {
+    const size_t fields = std::min<size_t>(found, kMaxRecordFields);
+    size_t start = 0;
+    for (size_t k = 0; k < fields; ++k) {
+        out->field[k] = std::string_view(text + start, at[k] - start);
+        text[at[k]] = '\0';
+        start = at[k] + 1;
+    }
+    out->count = static_cast<int>(fields);
+    if (fields < static_cast<size_t>(kMaxRecordFields) && end > 0) {
+        out->field[out->count++] = std::string_view(text + start, end - start);
+    }
+}
+
+}  // namespace
 
 #ifdef __SSE2__
 namespace {
@@ -59,25 +83,96 @@ size_t BitsSet32(uint32_t x) {
     return (x * 0x01010101u) >> 24;
 }
 
-}  // namespace
-#endif
+// Room for the delimiters' positions: the unconditional writes of a block go up to 32 + 3 past
+// the last field kept.
+constexpr size_t kPositionRoom = kMaxRecordFields + 32 + 4;
 
-// Finds the delimiters first, then makes the fields. Every record pays for this, so the delimiters
-// are looked for sixteen bytes at a time where the processor allows, and a block's positions are
-// written out four at a time without a test: how many delimiters a block holds varies from block to
-// block, and a loop with a test per delimiter cost more in mispredicted branches than the rest.
-void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out) {
-    // Positions of the delimiters before the text's end (its first NUL or `length`); room for the
-    // unconditional writes past the last one.
-    size_t at[kMaxRecordFields + 32 + 4];
+// Writes the positions (i + bit number) of the set bits of a block's mask from at[found] on, four
+// at a time without a test: how many delimiters a block holds varies from block to block, and a
+// loop with a test per delimiter cost more in mispredicted branches than the rest. Bit 32 keeps the
+// count of trailing zeros defined once the mask is used up; those positions lie past the count and
+// are never read.
+template <bool kCountInstruction>
+__attribute__((always_inline)) inline size_t PlacePositions(uint32_t mask, size_t i, size_t* at, size_t found) {
+    const size_t inBlock = kCountInstruction ? static_cast<size_t>(__builtin_popcount(mask)) : BitsSet32(mask);
+    uint64_t bits = mask;
+    for (size_t k = found; k < found + inBlock; k += 4) {
+        at[k] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
+        bits &= bits - 1;
+        at[k + 1] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
+        bits &= bits - 1;
+        at[k + 2] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
+        bits &= bits - 1;
+        at[k + 3] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
+        bits &= bits - 1;
+    }
+    return found + inBlock;
+}
+
+// The 32-byte piece of text[0, length) from i on, as two halves: the last piece of a text of 32
+// bytes or more is read as the 32 bytes that end it, *seen giving the bytes already looked at (to
+// be shifted out of the masks); a shorter text is copied out, padded with NULs.
+__attribute__((always_inline)) inline void LoadPieceSse2(const char* text, size_t length, size_t i, __m128i* lo,
+                                                         __m128i* hi, unsigned* seen) {
+    *seen = 0;
+    if (i + 32 <= length) {
+        *lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        *hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 16));
+    } else if (length >= 32) {
+        *lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 32));
+        *hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 16));
+        *seen = static_cast<unsigned>(i - (length - 32));
+    } else {
+        alignas(16) char tail[32] = {};
+        std::memcpy(tail, text + i, length - i);
+        *lo = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+        *hi = _mm_load_si128(reinterpret_cast<const __m128i*>(tail + 16));
+    }
+}
+
+// The bytes of two halves that equal one of the byte vectors given, as a 32-bit mask.
+__attribute__((always_inline)) inline uint32_t MaskOf(__m128i lo, __m128i hi, __m128i a) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, a))) |
+           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, a))) << 16;
+}
+
+// Taking and splitting a line a piece at a time: the delimiters' positions so far, and where the
+// text (its first NUL or line end) and the line end lie once seen.
+struct TakeState {
+    size_t at[kPositionRoom];
+    size_t found = 0;
+    size_t lineEnd;
+    size_t textEnd = SIZE_MAX;
+};
+
+// One piece's masks of line ends, NULs and delimiters (the bytes before i shifted out): the
+// delimiters before the text's end are placed; true once the line's end is found.
+template <bool kCountInstruction>
+__attribute__((always_inline)) inline bool TakePiece(uint32_t ends, uint32_t nuls, uint32_t delimiters, size_t i,
+                                                     TakeState* t) {
+    if (t->textEnd == SIZE_MAX) {
+        const uint32_t stops = nuls | ends;
+        if (stops != 0) delimiters &= (stops & (0u - stops)) - 1;
+        if (t->found < static_cast<size_t>(kMaxRecordFields)) {
+            t->found = PlacePositions<kCountInstruction>(delimiters, i, t->at, t->found);
+        }
+        if (stops != 0) t->textEnd = i + static_cast<size_t>(__builtin_ctz(stops));
+    }
+    if (ends == 0) return false;
+    t->lineEnd = i + static_cast<size_t>(__builtin_ctz(ends));
+    return true;
+}
+
+// The splitter over sixteen-byte registers, for every x86-64 processor. While 32 whole bytes remain
+// they are taken as one block of two loads: a record of some eighty bytes then needs two or three
+// blocks, and the count of delimiters (costly without a count instruction) is worked out once per
+// 32 bytes instead of once per 16.
+void SplitSse2(char* text, size_t length, char delimiter, SplitLine* out) {
+    size_t at[kPositionRoom];
     size_t found = 0;
     size_t end = length;
-#ifdef __SSE2__
     const __m128i delimiters = _mm_set1_epi8(delimiter);
     const __m128i zeros = _mm_setzero_si128();
-    // While 32 whole bytes remain they are taken as one block of two loads: a record of some eighty
-    // bytes then needs two or three blocks, and the count of delimiters (the costly part without a
-    // count instruction) is worked out once per 32 bytes instead of once per 16.
     size_t i = 0;
     bool ended = false;
     for (; i + 32 <= length && found < kMaxRecordFields; i += 32) {
@@ -87,21 +182,8 @@ void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out
                              static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, zeros))) << 16;
         uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, delimiters))) |
                         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, delimiters))) << 16;
-        if (nul != 0) mask &= (nul & (0u - nul)) - 1;
-        const size_t inBlock = BitsSet32(mask);
-        // As below: bit 32 keeps the count of trailing zeros defined once the mask is used up.
-        uint64_t bits = mask;
-        for (size_t k = found; k < found + inBlock; k += 4) {
-            at[k] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
-            bits &= bits - 1;
-            at[k + 1] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
-            bits &= bits - 1;
-            at[k + 2] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
-            bits &= bits - 1;
-            at[k + 3] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
-            bits &= bits - 1;
-        }
-        found += inBlock;
+        if (nul != 0) mask &= (nul & (0u - nul)) - 1;  // only delimiters before the NUL
+        found = PlacePositions<false>(mask, i, at, found);
         if (nul != 0) {
             end = i + static_cast<size_t>(__builtin_ctz(nul));
             ended = true;
@@ -126,10 +208,9 @@ void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out
         }
         const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zeros))) >> seen;
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, delimiters))) >> seen;
-        if (nul != 0) mask &= (nul & (0u - nul)) - 1;  // only delimiters before the NUL
+        if (nul != 0) mask &= (nul & (0u - nul)) - 1;
+        // A 16-bit count is cheaper than the 32-bit one without the instruction.
         const size_t inBlock = BitsSet16(mask);
-        // 0x10000 keeps the count of trailing zeros defined once the mask is used up; those
-        // positions lie past `found` and are never read.
         for (size_t k = found; k < found + inBlock; k += 4) {
             at[k] = i + static_cast<size_t>(__builtin_ctz(mask | 0x10000u));
             mask &= mask - 1;
@@ -146,7 +227,96 @@ void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out
             break;
         }
     }
+    MakeFields(text, at, found, end, out);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The splitter over 32-byte registers with the count instruction, for processors that have them:
+// one compare per 32 bytes, the last piece read as the 32 bytes that end the text.
+#define QN_SPLIT_AVX2 1
+// LoadPieceSse2 in one register.
+__attribute__((target("avx2"), always_inline)) inline __m256i LoadPieceAvx2(const char* text, size_t length, size_t i,
+                                                                          unsigned* seen) {
+    *seen = 0;
+    if (i + 32 <= length) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+    if (length >= 32) {
+        *seen = static_cast<unsigned>(i - (length - 32));
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + length - 32));
+    }
+    alignas(32) char tail[32] = {};
+    std::memcpy(tail, text + i, length - i);
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
+}
+
+__attribute__((target("avx2"), always_inline)) inline uint32_t MaskOfAvx2(__m256i equal) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(equal));
+}
+
+__attribute__((target("avx2,popcnt,bmi"))) void SplitAvx2(char* text, size_t length, char delimiter,
+                                                          SplitLine* out) {
+    size_t at[kPositionRoom];
+    size_t found = 0;
+    size_t end = length;
+    const __m256i delimiters = _mm256_set1_epi8(delimiter);
+    const __m256i zeros = _mm256_setzero_si256();
+    for (size_t i = 0; i < length && found < kMaxRecordFields; i += 32) {
+        unsigned seen;
+        const __m256i v = LoadPieceAvx2(text, length, i, &seen);
+        const uint32_t nul = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zeros))) >> seen;
+        uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, delimiters))) >> seen;
+        if (nul != 0) mask &= (nul & (0u - nul)) - 1;
+        found = PlacePositions<true>(mask, i, at, found);
+        if (nul != 0) {
+            end = i + static_cast<size_t>(__builtin_ctz(nul));
+            break;
+        }
+    }
+    MakeFields(text, at, found, end, out);
+}
+#endif
+
+}  // namespace
+#endif
+
+// Finds the delimiters first, then makes the fields; every record pays for this, so the delimiters
+// are looked for a register's width at a time, with the widest registers the processor has.
+void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out) {
+#ifdef QN_SPLIT_AVX2
+    static const bool wide = SplitterHasWideRegisters();
+    if (wide) {
+        SplitAvx2(text, length, delimiter, out);
+        return;
+    }
+#endif
+    SplitRecordFieldsPortable(text, length, delimiter, out);
+}
+
+bool SplitterHasWideRegisters() {
+#ifdef QN_SPLIT_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
 #else
+    return false;
+#endif
+}
+
+void SplitRecordFieldsWide(char* text, size_t length, char delimiter, SplitLine* out) {
+#ifdef QN_SPLIT_AVX2
+    if (SplitterHasWideRegisters()) {
+        SplitAvx2(text, length, delimiter, out);
+        return;
+    }
+#endif
+    SplitRecordFieldsPortable(text, length, delimiter, out);
+}
+
+void SplitRecordFieldsPortable(char* text, size_t length, char delimiter, SplitLine* out) {
+#ifdef __SSE2__
+    SplitSse2(text, length, delimiter, out);
+#else
+    size_t at[kMaxRecordFields];
+    size_t found = 0;
+    size_t end = length;
     for (size_t i = 0; i < length && found < kMaxRecordFields; ++i) {
         if (text[i] == '\0') {
             end = i;
@@ -154,20 +324,122 @@ void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out
         }
         if (text[i] == delimiter) at[found++] = i;
     }
+    MakeFields(text, at, found, end, out);
 #endif
-    // Each delimiter ends a field and becomes a NUL; text after the last field a line may have
-    // is ignored, and an empty text has no field.
-    const size_t fields = std::min<size_t>(found, kMaxRecordFields);
-    size_t start = 0;
-    for (size_t k = 0; k < fields; ++k) {
-        out->field[k] = std::string_view(text + start, at[k] - start);
-        text[at[k]] = '\0';
-        start = at[k] + 1;
+}
+
+namespace {
+
+// A line end is one CR or LF, or a CR and an LF in either order: the bytes of the end at `end`,
+// which become NULs.
+size_t EndLine(char* text, size_t end) {
+    const size_t endBytes = text[end + 1] == (text[end] == '\n' ? '\r' : '\n') ? 2 : 1;
+    std::memset(text + end, 0, endBytes);
+    return endBytes;
+}
+
+#ifdef __SSE2__
+// The end of taking and splitting a line: nothing when its end was not found in the window,
+// else its end's NULs, its fields and the bytes it takes.
+// Inline, so that the wide-register version never calls into code without them with its
+// registers' upper halves in use.
+__attribute__((always_inline)) inline int32_t FinishTake(char* text, size_t window, const TakeState& t,
+                                                         SplitLine* out) {
+    if (t.lineEnd + 1 >= window) return 0;
+    const size_t endBytes = EndLine(text, t.lineEnd);
+    MakeFields(text, t.at, t.found, std::min(t.textEnd, t.lineEnd), out);
+    return static_cast<int32_t>(t.lineEnd + endBytes);
+}
+#endif
+
+}  // namespace
+
+int32_t TakeLineInPlace(char* text, int32_t n) {
+    const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
+    // The line's end is its first CR or LF: both are looked for in one pass, 32 bytes a step.
+    size_t end = window;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (size_t i = 0; i < window; i += 32) {
+        __m128i lo, hi;
+        unsigned seen;
+        LoadPieceSse2(text, window, i, &lo, &hi, &seen);
+        const uint32_t hits = (MaskOf(lo, hi, cr) | MaskOf(lo, hi, lf)) >> seen;
+        if (hits != 0) {
+            end = i + static_cast<size_t>(__builtin_ctz(hits));
+            break;
+        }
     }
-    out->count = static_cast<int>(fields);
-    if (fields < static_cast<size_t>(kMaxRecordFields) && end > 0) {
-        out->field[out->count++] = std::string_view(text + start, end - start);
+#else
+    for (size_t i = 0; i < window; ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            end = i;
+            break;
+        }
     }
+#endif
+    if (end + 1 >= window) return 0;
+    return static_cast<int32_t>(end + EndLine(text, end));
+}
+
+#if defined(QN_SPLIT_AVX2)
+namespace {
+
+// TakeAndSplitLine over 32-byte registers with the bit-count instruction.
+__attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* text, int32_t n, char delimiter,
+                                                                        SplitLine* out) {
+    const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
+    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), zeros = _mm256_setzero_si256(),
+                  delimiters = _mm256_set1_epi8(delimiter);
+    TakeState t;
+    t.lineEnd = window;
+    for (size_t i = 0; i < window; i += 32) {
+        unsigned seen;
+        const __m256i v = LoadPieceAvx2(text, window, i, &seen);
+        if (TakePiece<true>(MaskOfAvx2(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf))) >> seen,
+                            MaskOfAvx2(_mm256_cmpeq_epi8(v, zeros)) >> seen,
+                            MaskOfAvx2(_mm256_cmpeq_epi8(v, delimiters)) >> seen, i, &t)) {
+            break;
+        }
+    }
+    return FinishTake(text, window, t, out);
+}
+
+}  // namespace
+#endif
+
+int32_t TakeAndSplitLine(char* text, int32_t n, char delimiter, SplitLine* out) {
+#ifdef QN_SPLIT_AVX2
+    static const bool wide = SplitterHasWideRegisters();
+    if (wide) return TakeAndSplitLineAvx2(text, n, delimiter, out);
+#endif
+    return TakeAndSplitLinePortable(text, n, delimiter, out);
+}
+
+int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLine* out) {
+#ifdef __SSE2__
+    const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zeros = _mm_setzero_si128(),
+                  delimiters = _mm_set1_epi8(delimiter);
+    TakeState t;
+    t.lineEnd = window;
+    for (size_t i = 0; i < window; i += 32) {
+        // A piece past the window reads as NULs there, where no line end is found, so the line
+        // is not taken.
+        __m128i lo, hi;
+        unsigned seen;
+        LoadPieceSse2(text, window, i, &lo, &hi, &seen);
+        if (TakePiece<false>((MaskOf(lo, hi, cr) | MaskOf(lo, hi, lf)) >> seen, MaskOf(lo, hi, zeros) >> seen,
+                             MaskOf(lo, hi, delimiters) >> seen, i, &t)) {
+            break;
+        }
+    }
+    return FinishTake(text, window, t, out);
+#else
+    const int32_t got = TakeLineInPlace(text, n);
+    if (got > 0) SplitRecordFields(text, static_cast<size_t>(got), delimiter, out);
+    return got;
+#endif
 }
 
 int32_t ParseDecimal(std::string_view text) {

@@ -48,6 +48,24 @@ void InstallReaderHooks();
 // Splits a line's text (up to its first NUL, at most `length` bytes) into fields exactly as
 // SplitFieldsInPlace does over the NUL-terminated text (each delimiter ending a field becomes a NUL).
 void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out);
+// The same, each way it can be done (the readers take the one SplitRecordFields chose): over
+// sixteen-byte registers on every processor, and over 32-byte registers with the bit-count
+// instruction where SplitterHasWideRegisters says the processor has them (else the portable one).
+void SplitRecordFieldsPortable(char* text, size_t length, char delimiter, SplitLine* out);
+void SplitRecordFieldsWide(char* text, size_t length, char delimiter, SplitLine* out);
+bool SplitterHasWideRegisters();
+// The first line of text[0, n): its line end becomes NULs, and the bytes it takes (text and end)
+// are returned, exactly as CTextFile::ReadLine takes it. 0 when the line's end, and the byte after
+// it that tells a one-byte end from a two-byte one, do not both lie within the first kLineWindow
+// bytes: such a line is left to ReadLine (longer lines are rare, and a text without line ends then
+// costs no search to its end per line).
+constexpr int32_t kLineWindow = 1024;
+int32_t TakeLineInPlace(char* text, int32_t n);
+// TakeLineInPlace and SplitRecordFields over the line it takes, in one pass over the line's bytes:
+// the same bytes taken, NULs written and fields; `out` is left as it was when no line is taken.
+// The portable way is the one the others fall back on without wide registers.
+int32_t TakeAndSplitLine(char* text, int32_t n, char delimiter, SplitLine* out);
+int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLine* out);
 // A decimal number as the C library reads one (blanks, a sign, digits up to the first other
 // character); what does not parse is 0, and the value is held within 32 bits.
 int32_t ParseDecimal(std::string_view text);

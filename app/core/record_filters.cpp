@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 uint8_t gFilterSettings[kFilterColumnCount];
@@ -396,9 +400,8 @@ bool IsTimeInFilterRanges(const char* timeText, const InputFileRecord& input, co
     return InRanges(seconds, prefs, pref::TimeRanges, pref::TimeRangeCount);
 }
 
-bool IsDottedQuad(std::string_view text) {
-    // The pieces between runs of points, counted from the start while each begins with a digit;
-    // every record with an address asks, so nothing is copied.
+bool IsDottedQuadPlain(std::string_view text) {
+    // The pieces between runs of points, counted from the start while each begins with a digit.
     int count = 0;
     size_t i = 0;
     while (i < text.size()) {
@@ -409,6 +412,38 @@ bool IsDottedQuad(std::string_view text) {
         while (i < text.size() && text[i] != '.') ++i;
     }
     return count == 4;
+}
+
+bool IsDottedQuad(std::string_view text) {
+#ifdef __SSE2__
+    // Every record with an address and a colon asks, so an address of up to 32 bytes is looked at
+    // whole: a piece starts at a byte that is no point after a point (or at the start); the
+    // pieces that count are those before the first piece that does not start with a digit.
+    if (text.size() > 32) return IsDottedQuadPlain(text);
+    alignas(16) char bytes[32] = {};
+    std::memcpy(bytes, text.data(), text.size());
+    const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+    const __m128i point = _mm_set1_epi8('.'), belowZero = _mm_set1_epi8('0' - 1), aboveNine = _mm_set1_epi8('9' + 1);
+    auto bits = [](__m128i a, __m128i b) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(a)) | static_cast<uint32_t>(_mm_movemask_epi8(b)) << 16;
+    };
+    // Bytes of 0x80 and above compare as negative: never digits.
+    const uint32_t points = bits(_mm_cmpeq_epi8(lo, point), _mm_cmpeq_epi8(hi, point));
+    const uint32_t digits = bits(_mm_and_si128(_mm_cmpgt_epi8(lo, belowZero), _mm_cmplt_epi8(lo, aboveNine)),
+                                 _mm_and_si128(_mm_cmpgt_epi8(hi, belowZero), _mm_cmplt_epi8(hi, aboveNine)));
+    const uint32_t inText = static_cast<uint32_t>((uint64_t{1} << text.size()) - 1);
+    const uint32_t starts = ~points & inText & ((points << 1) | 1u);
+    const uint32_t bad = starts & ~digits;
+    uint32_t counted = bad ? starts & ((bad & (0u - bad)) - 1) : starts;
+    // Exactly four pieces: three lowest bits cleared leave exactly one.
+    counted &= counted - 1;
+    counted &= counted - 1;
+    counted &= counted - 1;
+    return counted != 0 && (counted & (counted - 1)) == 0;
+#else
+    return IsDottedQuadPlain(text);
+#endif
 }
 
 bool IsRecordFilteredOut(const RecordFields& fields, const InputFileRecord& input, const Preferences& prefs) {

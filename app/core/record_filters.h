@@ -60,5 +60,8 @@ bool MatchesFiltersFormat7(const RecordFields& fields, const InputFileRecord& in
 bool MatchesFiltersFormat8(const RecordFields& fields, const InputFileRecord& input, const Preferences& prefs);
 bool IsDateInFilterRanges(const char* dateText, const InputFileRecord& input, const Preferences& prefs);
 bool IsTimeInFilterRanges(const char* timeText, const InputFileRecord& input, const Preferences& prefs);
+// Whether an address is four dotted pieces, each starting with a digit (what follows the fourth,
+// a port, does not count). IsDottedQuadPlain is the same, a byte at a time.
 bool IsDottedQuad(std::string_view text);
+bool IsDottedQuadPlain(std::string_view text);
 bool IsRecordFilteredOut(const RecordFields& fields, const InputFileRecord& input, const Preferences& prefs);

@@ -97,7 +97,12 @@ enum CollectResult : int { kCollectNothing = 0, kCollectAccepted = 1, kCollectDa
 // Fields of a split record line: pointers into the line buffer, a missing field is empty.
 constexpr int kMaxRecordFields = 14;
 struct SplitLine {
-    std::string_view field[kMaxRecordFields];
+    // Every record line makes one, so the fields are left unset until the splitter writes them
+    // (only the first `count` are ever read); zeroing them cost more than splitting a short line.
+    SplitLine() {}
+    union {
+        std::string_view field[kMaxRecordFields];
+    };
     int count = 0;
     std::string_view operator[](int i) const { return i >= 0 && i < count ? field[i] : std::string_view(); }
 };
@@ -212,6 +217,8 @@ public:
     // One line of a Format 7 file (NUL-terminated in a writable buffer, split in place); returns
     // true when it was counted as a record.
     bool HandleFormat7Line(InputFile& file, char* line, size_t length, int64_t offset, int fileIndex);
+    // The same for a line already split (not empty, its first byte no NUL).
+    bool HandleFormat7Fields(InputFile& file, const SplitLine& f, int64_t offset, int fileIndex);
 
     // --- Counting (current FileAnalysis / AnalysisState)
     uint16_t ProtocolFlagOfType(int16_t platformKind);
@@ -326,6 +333,8 @@ private:
     bool skippingLongLine_ = false;
     // Format 7's current user event.
     UserEvent currentEvent_{-1, -1, 0, 0};
+    // Every record looks up its event name, a login its access method and platform.
+    CSmallTableIndex actionNameIndex_, accessMethodIndex_, platformNameIndex_;
     // Pointers into the run tables for the file being read, so that a record costs no walk down
     // the nested maps (their nodes never move). Made again when the file changes and when the
     // tables are cleared.
@@ -355,6 +364,8 @@ private:
     struct LastDate {
         int32_t key = -1;
         int weekday = 0;
+        uint64_t text = 0;  // the date's eight bytes as written
+        int16_t month = 0;
     } lastDate_;
     std::array<int, 64> runActionOf_ = RunActionsUnset();
     static constexpr std::array<int, 64> RunActionsUnset() {

@@ -125,6 +125,35 @@ TEST_F(Format7Reader, ImpossibleDatesAndHoursAreSkipped) {
     EXPECT_EQ(app_.SkippedLines(), 5);
 }
 
+TEST_F(Format7Reader, ARepeatedDateStillHasItsHourCheckedAndItsOwnWeekday) {
+    // A record on the previous record's date takes its month and weekday from that record; its
+    // hour is checked all the same, and another date in between is worked out anew.
+    InputFile& file = Prepare(Header7(false, false));
+    const FileAnalysis& fa = GetCurrentFileAnalysis();
+    auto handle = [&](std::string line) {
+        return app_.HandleFormat7Line(file, line.data(), line.size(), 100, 0);
+    };
+    ASSERT_TRUE(handle("Download	a	20240304	083000	x"));
+    const int monday = fa.RecordWeekday;
+    EXPECT_EQ(fa.RecordMonth, 3);
+    EXPECT_EQ(fa.RecordHour, 8);
+    EXPECT_FALSE(handle("Download	b	20240304	243000	x"));
+    EXPECT_FALSE(handle("Download	c	20240304	7"));
+    EXPECT_FALSE(handle("Download	d	20240304	7a0000	x"));
+    ASSERT_TRUE(handle("Download	e	20240305	230000	x"));
+    EXPECT_EQ(fa.RecordWeekday, monday + 1);
+    EXPECT_EQ(fa.RecordHour, 23);
+    ASSERT_TRUE(handle("Download	f	20240304	000000	x"));
+    EXPECT_EQ(fa.RecordWeekday, monday);
+    EXPECT_EQ(fa.RecordHour, 0);
+    ASSERT_TRUE(handle("Download	g	20240304	120000	x"));
+    EXPECT_EQ(fa.RecordWeekday, monday);
+    EXPECT_EQ(fa.RecordMonth, 3);
+    EXPECT_EQ(fa.RecordHour, 12);
+    EXPECT_EQ(app_.SkippedLines(), 3);
+    EXPECT_EQ(Analysis().UserIdTable.GetCount(), 4);
+}
+
 TEST_F(Format7Reader, AnOverlongLineIsOneSkippedLine) {
     const std::string longLine = "Download\tu\t20240304\t083000\t" + std::string(70000, 'x') + "\tLogin\tw\t20240304\t083000\n";
     InputFile& file = Prepare(Header7(false, false) + longLine + "Login\tv\t20240304\t083000\tGUI\tMac\n");

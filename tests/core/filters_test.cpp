@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "core/record_filters.h"
 
@@ -176,5 +178,18 @@ TEST(RecordFilters, DottedQuads) {
         {"10.1.2.3", true}, {"10.1.2.3:80", true}, {"10.1.2", false}, {"fe80::1", false},
         {"1.2.3.4.5", false}, {"1.2.x.4", false}, {"1..2.3.4", true}, {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsDottedQuad(c.text), c.quad) << c.text;
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsDottedQuad(c.text), c.quad) << c.text;
+        EXPECT_EQ(IsDottedQuadPlain(c.text), c.quad) << c.text;
+    }
+}
+
+TEST(RecordFilters, DottedQuadsAgreeWithTheByteWiseTest) {
+    std::mt19937 random(13);
+    const char alphabet[] = {'1', '2', '0', '9', '.', '.', ':', 'a', '\0', '/', static_cast<char>(0xB5)};
+    for (int n = 0; n < 20000; ++n) {
+        std::string text(random() % 40, '1');
+        for (char& c : text) c = alphabet[random() % sizeof alphabet];
+        ASSERT_EQ(IsDottedQuad(text), IsDottedQuadPlain(text)) << text;
+    }
 }

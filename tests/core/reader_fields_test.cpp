@@ -10,20 +10,28 @@
 
 namespace {
 
-// Both splitters over copies of the same bytes; the fields (as offsets and lengths), the count and
-// the bytes after splitting must agree.
+using Splitter = void (*)(char*, size_t, char, SplitLine*);
+
+// The plain splitter and each fast one (the one the readers take, the portable one, the one for
+// wide registers where the processor has them) over copies of the same bytes; the fields (as
+// offsets and lengths), the count and the bytes after splitting must agree.
 void ExpectSameSplit(const std::string& bytes, char delimiter) {
-    std::string plain = bytes, fast = bytes;
+    std::string plain = bytes;
     const size_t textLength = std::string(bytes.c_str()).size();  // up to the first NUL
-    SplitLine expected, got;
+    SplitLine expected;
     SplitFieldsInPlace(plain.data(), textLength, delimiter, &expected);
-    SplitRecordFields(fast.data(), fast.size(), delimiter, &got);
-    ASSERT_EQ(got.count, expected.count) << "line of " << bytes.size() << " bytes";
-    for (int i = 0; i < got.count; ++i) {
-        EXPECT_EQ(got.field[i].data() - fast.data(), expected.field[i].data() - plain.data()) << "field " << i;
-        EXPECT_EQ(got.field[i], expected.field[i]) << "field " << i;
+    const Splitter splitters[] = {SplitRecordFields, SplitRecordFieldsPortable, SplitRecordFieldsWide};
+    for (Splitter split : splitters) {
+        std::string fast = bytes;
+        SplitLine got;
+        split(fast.data(), fast.size(), delimiter, &got);
+        ASSERT_EQ(got.count, expected.count) << "line of " << bytes.size() << " bytes";
+        for (int i = 0; i < got.count; ++i) {
+            EXPECT_EQ(got.field[i].data() - fast.data(), expected.field[i].data() - plain.data()) << "field " << i;
+            EXPECT_EQ(got.field[i], expected.field[i]) << "field " << i;
+        }
+        EXPECT_EQ(fast, plain);
     }
-    EXPECT_EQ(fast, plain);
 }
 
 TEST(RecordFields, TableOfLines) {
@@ -43,6 +51,9 @@ TEST(RecordFields, TableOfLines) {
         std::string(16, 'x') + '\0' + "\t\t",    // a NUL at the start of a block
         std::string(31, 'y') + "\t" + std::string(16, 'z'),
         std::string(17, 'q'),                    // no delimiter over more than one block
+        std::string(33, 'r') + "\t",            // a wide register's block and one byte more
+        std::string(20, '\t') + std::string(40, 's') + "\t",
+        std::string(63, 'u') + '\0' + "\tv",   // a NUL in the last byte of a wide block
     };
     for (const std::string& line : cases) ExpectSameSplit(line, '\t');
     ExpectSameSplit("a,b,,c,", ',');
@@ -52,10 +63,60 @@ TEST(RecordFields, RandomLinesAgreeWithThePlainSplitter) {
     std::mt19937 random(2026);
     const char alphabet[] = {'a', 'b', '\t', '\t', ',', '\0', '1', ' '};
     for (int n = 0; n < 4000; ++n) {
-        std::string line(random() % 90, 'a');
+        std::string line(random() % 130, 'a');
         for (char& c : line) c = alphabet[random() % sizeof alphabet];
         ExpectSameSplit(line, n % 2 ? '\t' : ',');
     }
 }
 
 }  // namespace
+
+// Both ways give the same fields on whatever processor runs the tests; which ones ran is said, so
+// that a run on a processor without wide registers is not mistaken for a test of them.
+TEST(RecordFields, WideRegistersAreTakenOnlyWhereThereAreAny) {
+    std::string line = "Login\tanna\t20240304\t081500\t192.0.2.10\tSales\tGUI\tWindows\tWS-1\t\t\t1100";
+    SplitLine f;
+    SplitRecordFieldsWide(line.data(), line.size(), '\t', &f);
+    ASSERT_EQ(f.count, 12);
+    EXPECT_EQ(f[4], "192.0.2.10");
+    EXPECT_EQ(f[11], "1100");
+    if (!SplitterHasWideRegisters()) GTEST_SKIP() << "this processor has no wide registers: the portable splitter ran";
+}
+
+// Taking a line and splitting it in one pass gives exactly what taking it and then splitting it
+// gives: the bytes taken (or none), the NULs written, the fields. Lines end in CR, LF, CR LF or
+// LF CR, hold NULs, delimiters and more fields than are kept, and lie across the window's end.
+TEST(RecordFields, TakingAndSplittingAtOnceAgreesWithTakingThenSplitting) {
+    std::mt19937 random(7);
+    const char alphabet[] = {'a', 'b', '\t', '\t', '\t', ',', '\0', '\r', '\n', '1', ' '};
+    int taken = 0;
+    for (int n = 0; n < 20000; ++n) {
+        // Mostly short lines; some long enough to end past the window or to reach it exactly.
+        size_t size = random() % 8 == 0 ? 1000 + random() % 60 : random() % 200;
+        std::string bytes(size, 'x');
+        const int endChance = 2 + static_cast<int>(random() % 60);
+        for (char& c : bytes) c = random() % endChance == 0 ? alphabet[random() % sizeof alphabet] : alphabet[random() % 7];
+        const char delimiter = n % 3 ? '\t' : ',';
+        std::string twoSteps = bytes;
+        const int32_t got = TakeLineInPlace(twoSteps.data(), static_cast<int32_t>(twoSteps.size()));
+        SplitLine expected, fields;
+        if (got > 0) SplitRecordFields(twoSteps.data(), static_cast<size_t>(got), delimiter, &expected);
+        for (auto take : {TakeAndSplitLine, TakeAndSplitLinePortable}) {
+            std::string onePass = bytes;
+            fields.count = -1;
+            ASSERT_EQ(take(onePass.data(), static_cast<int32_t>(onePass.size()), delimiter, &fields), got);
+            ASSERT_EQ(onePass, twoSteps);
+            if (got == 0) {
+                EXPECT_EQ(fields.count, -1);
+                continue;
+            }
+            ++taken;
+            ASSERT_EQ(fields.count, expected.count);
+            for (int i = 0; i < fields.count; ++i) {
+                EXPECT_EQ(fields.field[i].data() - onePass.data(), expected.field[i].data() - twoSteps.data());
+                EXPECT_EQ(fields.field[i], expected.field[i]);
+            }
+        }
+    }
+    EXPECT_GT(taken, 20000);
+}

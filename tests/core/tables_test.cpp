@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis_data.h"
 #include "core/analysis_records.h"
 #include "core/code_tables.h"
 #include "core/keyed_table.h"
@@ -111,6 +112,51 @@ TEST(KeyedTable, KeysThatDifferInOneByteAtAnyPlace) {
         EXPECT_TRUE(t.KeyEquals(static_cast<int>(i), keys[i]));
     }
     EXPECT_EQ(t.Find(std::string(41, 'k')), -1);
+}
+
+// The small-table index answers exactly as its table: every key, keys that differ from one in
+// a byte or in length, long keys, and keys added after it was built.
+void ExpectIndexAnswersAsTable(CSmallTableIndex& index, const CKeyedTable& table) {
+    std::vector<std::string> asked = {"", "x", "Login ", "login", std::string(16, 'a'), "ConfPermissionsX"};
+    for (const std::string& key : table.Keys()) {
+        asked.push_back(key);
+        if (key.empty()) continue;
+        asked.push_back(key.substr(1));
+        asked.push_back(key.substr(0, key.size() - 1));
+        std::string changed = key;
+        changed[key.size() / 2] = static_cast<char>(changed[key.size() / 2] ^ 1);
+        asked.push_back(changed);
+    }
+    for (const std::string& key : asked) EXPECT_EQ(index.Find(table, key), table.Find(key)) << key;
+}
+
+TEST(KeyedTable, SmallTableIndexAnswersAsTheTable) {
+    AnalysisData d;
+    FillNameTables(d);
+    for (CKeyedTable* table : {&d.ActionNames, &d.AccessMethodNames, &d.PlatformNames}) {
+        CSmallTableIndex index;
+        ExpectIndexAnswersAsTable(index, *table);
+        // The analyser's own names are placed apart, so its readers take the short way.
+        EXPECT_TRUE(index.PlacedApart()) << table->KeyAt(1);
+        table->AddKey("Added later");
+        EXPECT_EQ(index.Find(*table, "Added later"), table->GetCount() - 1);
+        ExpectIndexAnswersAsTable(index, *table);
+    }
+    // Keys alike in length and in their first and last four bytes cannot be placed apart: the
+    // table answers.
+    CKeyedTable alike;
+    alike.AddKey("abcdXXwxyz");
+    alike.AddKey("abcdYYwxyz");
+    CSmallTableIndex index;
+    EXPECT_EQ(index.Find(alike, "abcdYYwxyz"), 1);
+    EXPECT_FALSE(index.PlacedApart());
+    ExpectIndexAnswersAsTable(index, alike);
+    // An emptied and refilled table is built again.
+    alike.Clear();
+    alike.AddKey("abcdYYwxyz");
+    EXPECT_EQ(index.Find(alike, "abcdYYwxyz"), 0);
+    EXPECT_EQ(index.Find(alike, "abcdXXwxyz"), -1);
+    EXPECT_TRUE(index.PlacedApart());
 }
 
 TEST(CodeTables, SizesOfTheTables) {
