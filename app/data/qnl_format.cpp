@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "core/preferences.h"
 #include "runtime/debuglog.h"
@@ -70,14 +72,38 @@ void ReadNameList(std::string_view bytes, CKeyedTable& table) {
     // holds, so the names are split at it.
     std::string plain(bytes.size(), '\0');
     ScrambleName(plain.data(), bytes.data(), bytes.size());
+    // A large table's index mostly misses the processor's cache: the names go in a chunk at a time,
+    // each name hashed and its index slot asked for a few names before its turn, so that several
+    // slots are on their way at once.
+    constexpr size_t kChunk = 1024, kAhead = 8;
+    std::vector<std::string_view> chunk;
+    chunk.reserve(kChunk);
+    uint64_t hashes[kChunk];
+    auto addChunk = [&]() {
+        const size_t n = chunk.size();
+        for (size_t k = 0; k < n && k < kAhead; ++k) {
+            hashes[k] = CKeyedTable::HashKey(chunk[k]);
+            table.Prefetch(hashes[k]);
+        }
+        for (size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n) {
+                hashes[k + kAhead] = CKeyedTable::HashKey(chunk[k + kAhead]);
+                table.Prefetch(hashes[k + kAhead]);
+            }
+            table.AddKey(chunk[k], hashes[k]);
+        }
+        chunk.clear();
+    };
     const char* const base = plain.data();
     size_t i = 0;
     while (i < plain.size()) {
         const void* end = std::memchr(base + i, qnl::kNameScramble, plain.size() - i);
         const size_t stop = end ? static_cast<size_t>(static_cast<const char*>(end) - base) : plain.size();
-        table.AddKey(std::string_view(base + i, stop - i));
+        chunk.emplace_back(base + i, stop - i);
+        if (chunk.size() == kChunk) addChunk();
         i = stop + 1;  // past the separator (or past the end)
     }
+    addChunk();
 }
 
 std::string FlatMapToBlob(const FlatMap& map) {
