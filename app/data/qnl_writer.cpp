@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -70,11 +71,32 @@ void AddTable(FourCC type, int32_t id, TextTable table) {
 void WriteProtocolStep(AnalysisDataSet& ds, const qnl::ProtocolTable& p, bool clientTables) {
     TextTable allFiles;
     std::vector<TextTable> logins = CReportController::BuildFrequentUsersTables(ds, p.mask, p.index, &allFiles);
+    // The client-version tables in one walk, each taken by the file as its name finds it (the
+    // first file of that name, or All Files for a file of that name); moved unless another file
+    // shares the name.
+    CReportController::UserIdClientCountTables versions;
+    std::map<std::string, int32_t> nameCounts;
+    if (clientTables) {
+        for (const auto& entry : *ds.inputFileNames) ++nameCounts[entry.second];
+        versions = CReportController::BuildUserIdClientCountTables(ds, ds.inputFileNames->size() > 1 || nameCounts.count(kAllFiles) > 0);
+    }
     int32_t i = 0;
     for (const auto& entry : *ds.inputFileNames) {
         AddTable(p.type, i, std::move(logins[static_cast<size_t>(i)]));
         if (clientTables) {
-            AddTable(qnl::kQnli, i, CReportController::BuildUserIdClientCounts(ds, entry.second));
+            const int32_t file = CReportController::FileIndexOf(ds, entry.second);
+            std::string table;
+            if (entry.second == kAllFiles) {
+                table = versions.allFiles;
+            } else if (file >= 0 && static_cast<size_t>(file) < versions.perFile.size()) {
+                std::string& built = versions.perFile[static_cast<size_t>(file)];
+                if (nameCounts[entry.second] > 1) {
+                    table = built;
+                } else {
+                    table = std::move(built);
+                }
+            }
+            AddTable(qnl::kQnli, i, std::move(table));
             AddTable(qnl::kQnlc, i, CReportController::BuildClientCounts(ds, entry.second));
         }
         ++i;
@@ -82,7 +104,7 @@ void WriteProtocolStep(AnalysisDataSet& ds, const qnl::ProtocolTable& p, bool cl
     if (ds.inputFileNames->size() > 1) {
         AddTable(p.type, -1, std::move(allFiles));
         if (clientTables) {
-            AddTable(qnl::kQnli, -1, CReportController::BuildUserIdClientCounts(ds, kAllFiles));
+            AddTable(qnl::kQnli, -1, std::move(versions.allFiles));
             AddTable(qnl::kQnlc, -1, CReportController::BuildClientCounts(ds, kAllFiles));
         }
     }

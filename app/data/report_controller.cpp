@@ -427,6 +427,22 @@ TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const 
     } else if (const std::string* cached = Cached(FileCache(ds, file), "UserIDClientCount")) {
         return *cached;
     }
+    const size_t files = ds.inputFileNames->size();
+    const bool withAllFiles = allFiles || files > 1;
+    UserIdClientCountTables tables = BuildUserIdClientCountTables(ds, withAllFiles);
+    std::string out = file >= 0 && static_cast<size_t>(file) < files ? tables.perFile[static_cast<size_t>(file)] : std::string();
+    for (size_t i = 0; i < files; ++i) {
+        if (auto* c = FileCache(ds, static_cast<int32_t>(i))) (*c)["UserIDClientCount"] = std::move(tables.perFile[i]);
+    }
+    if (withAllFiles) {
+        if (allFiles) out = tables.allFiles;
+        ds.side->AllFilesCache["UserIDClientCount"] = std::move(tables.allFiles);
+    }
+    return out;
+}
+
+CReportController::UserIdClientCountTables CReportController::BuildUserIdClientCountTables(AnalysisDataSet& ds,
+                                                                                            bool withAllFiles) {
     // One walk of the store in its report order (one entry per user, version and file) fills
     // every file's table and, with more than one file, the All-Files one: a save walks it once,
     // not once per table.
@@ -434,7 +450,6 @@ TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const 
     const std::vector<ClientVersionEntry>& versions = d.ClientVersions.Entries();
     const std::vector<uint32_t>& order = d.ClientVersions.KeyOrder(d.UserIdTable);
     const size_t files = ds.inputFileNames->size();
-    const bool withAllFiles = allFiles || files > 1;
     // The file names as the rows show them, and room for rows of about 24 bytes (a user ID, a
     // version and the separators), so that the large tables are not copied as they grow.
     std::vector<std::string> perFile(files);
@@ -486,15 +501,7 @@ TextTable CReportController::BuildUserIdClientCounts(AnalysisDataSet& ds, const 
         }
         if (known) perFile[static_cast<size_t>(e.file)] += tail;
     }
-    std::string out = file >= 0 && static_cast<size_t>(file) < files ? perFile[static_cast<size_t>(file)] : std::string();
-    for (size_t i = 0; i < files; ++i) {
-        if (auto* c = FileCache(ds, static_cast<int32_t>(i))) (*c)["UserIDClientCount"] = std::move(perFile[i]);
-    }
-    if (withAllFiles) {
-        if (allFiles) out = all;
-        ds.side->AllFilesCache["UserIDClientCount"] = std::move(all);
-    }
-    return out;
+    return {std::move(perFile), std::move(all)};
 }
 
 TextTable CReportController::BuildClientCounts(AnalysisDataSet& ds, const std::string& fileName) {

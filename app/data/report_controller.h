@@ -118,6 +118,13 @@ public:
     static TextTable BuildUserIdChoiceList(AnalysisDataSet& ds);
     // "UserIDClientCount" and "ClientCount" of one file or of "All Files", cached.
     static TextTable BuildUserIdClientCounts(AnalysisDataSet& ds, const std::string& fileName);
+    // Every file's "UserIDClientCount" table by file index and, when asked, the All-Files one, in
+    // one walk of the client versions, cached nowhere: the save takes them as they are.
+    struct UserIdClientCountTables {
+        std::vector<std::string> perFile;
+        std::string allFiles;
+    };
+    static UserIdClientCountTables BuildUserIdClientCountTables(AnalysisDataSet& ds, bool withAllFiles);
     static TextTable BuildClientCounts(AnalysisDataSet& ds, const std::string& fileName);
     // The file choice list from the analysed-file index map ("All Files=0;" first for more than
     // one file); with one file its name becomes SingleFileName.
