@@ -147,6 +147,25 @@ TEST_F(QnlWriter, ClientVersionRowsFollowTheTextOrderOfTheirKeys) {
     EXPECT_EQ(Unscrambled(path, "Qnlc", -1), "1\t1\r10\t2\r1100\t1\r5\t1\r9\t3\r");
 }
 
+// A file's client-version table is the one its name asks for: a log named "All Files" stores the
+// All-Files rows, as the builder gives them for that name.
+TEST_F(QnlWriter, AFileNamedAllFilesStoresTheAllFilesClientVersions) {
+    const std::string folder = home_.root().file("Named");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string header =
+        "StatsFormat\tQNSERV1\t20240304\t000000\t\tFormat=7\tDelimiter=9\tDates=Fixed\tPeriod=Daily\tIP=Y\tOU=N\t\r\n";
+    auto login = [](const char* user, const char* version) {
+        return std::string("Login\t") + user + "\t20240304\t081500\t192.0.2.10\tGUI\tWindows\t\t\t\t" + version + "\r\n";
+    };
+    qntest::WriteFileBytes(folder + "/All Files", header + login("anna", "1100"));
+    qntest::WriteFileBytes(folder + "/b.log", header + login("bob", "1200"));
+    ASSERT_TRUE(Run(AcceptanceSettings(), folder));
+    const std::string path = Saved();
+    EXPECT_EQ(Unscrambled(path, "Qnli", -1), "All Files\tanna\t1100\rb.log\tbob\t1200\r");
+    EXPECT_EQ(Unscrambled(path, "Qnli", 0), Unscrambled(path, "Qnli", -1));
+    EXPECT_EQ(Unscrambled(path, "Qnli", 1), "bob\t1200\r");
+}
+
 TEST_F(QnlWriter, SavingAgainKeepsTheEarlierFileByItsDate) {
     ASSERT_TRUE(Run());
     const std::string path = Saved();
