@@ -25,6 +25,13 @@ std::vector<std::string> FolderNames(const std::string& folder) {
     return names;
 }
 
+// A Format 7 log of 4 March 2024 and a GUI login of a user with a client version.
+const char kVersionsHeader[] =
+    "StatsFormat\tQNSERV1\t20240304\t000000\t\tFormat=7\tDelimiter=9\tDates=Fixed\tPeriod=Daily\tIP=Y\tOU=N\t\r\n";
+std::string VersionLogin(const char* user, const char* version) {
+    return std::string("Login\t") + user + "\t20240304\t081500\t192.0.2.10\tGUI\tWindows\t\t\t\t" + version + "\r\n";
+}
+
 class QnlWriter : public QnlTest {};
 
 TEST_F(QnlWriter, MondayFolderIsSavedWithItsResourcesInWriterOrder) {
@@ -122,11 +129,8 @@ TEST_F(QnlWriter, StoredTablesAreTheBuildersTexts) {
 TEST_F(QnlWriter, ClientVersionRowsFollowTheTextOrderOfTheirKeys) {
     const std::string folder = home_.root().file("Versions");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    const std::string header =
-        "StatsFormat\tQNSERV1\t20240304\t000000\t\tFormat=7\tDelimiter=9\tDates=Fixed\tPeriod=Daily\tIP=Y\tOU=N\t\r\n";
-    auto login = [](const char* user, const char* version) {
-        return std::string("Login\t") + user + "\t20240304\t081500\t192.0.2.10\tGUI\tWindows\t\t\t\t" + version + "\r\n";
-    };
+    const std::string header = kVersionsHeader;
+    const auto login = VersionLogin;
     for (int i = 0; i <= 10; ++i) {
         std::string text = header;
         if (i == 0) text += login("ann_10", "5");
@@ -152,11 +156,8 @@ TEST_F(QnlWriter, ClientVersionRowsFollowTheTextOrderOfTheirKeys) {
 TEST_F(QnlWriter, AFileNamedAllFilesStoresTheAllFilesClientVersions) {
     const std::string folder = home_.root().file("Named");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    const std::string header =
-        "StatsFormat\tQNSERV1\t20240304\t000000\t\tFormat=7\tDelimiter=9\tDates=Fixed\tPeriod=Daily\tIP=Y\tOU=N\t\r\n";
-    auto login = [](const char* user, const char* version) {
-        return std::string("Login\t") + user + "\t20240304\t081500\t192.0.2.10\tGUI\tWindows\t\t\t\t" + version + "\r\n";
-    };
+    const std::string header = kVersionsHeader;
+    const auto login = VersionLogin;
     qntest::WriteFileBytes(folder + "/All Files", header + login("anna", "1100"));
     qntest::WriteFileBytes(folder + "/b.log", header + login("bob", "1200"));
     ASSERT_TRUE(Run(AcceptanceSettings(), folder));
