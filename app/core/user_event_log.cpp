@@ -361,6 +361,7 @@ void CUserEventLog::SortAction(FileLog& log, int32_t action, SortScratch& scratc
 void CUserEventLog::SortIn(FileLog& log, SortScratch& scratch) {
     // Bucket by bucket in action order, each freed as its events are placed, so the file never
     // holds both.
+    log.actions.reserve(log.actions.size() + log.appended.size());
     while (!log.appended.empty()) SortAction(log, log.appended.begin()->first, scratch);
     if (scratch.Bytes() > kKeptScratchBytes) scratch.Release();
 }
