@@ -46,6 +46,24 @@ TEST(Threads, ANewThreadRunsTheStartHookAndItsExitCodeComesBack) {
     EXPECT_EQ(env.Lines().size(), 0u);  // normal priority is always allowed
 }
 
+// The caller closing its handle and the thread ending give back their holds at the same moment:
+// exactly one of them frees the record (under the sanitizers a second free or a late touch of the
+// record fails the run).
+TEST(Threads, AHandleClosedAsItsThreadEndsFreesTheRecordOnce) {
+    for (int i = 0; i < 400; ++i) {
+        ZWThreadHandle thread = ZWCreateThread(ReturnArgument, reinterpret_cast<void*>(uintptr_t{1}), 64 * 1024, 0, 1, nullptr);
+        ASSERT_NE(thread, nullptr);
+        CloseThreadHandle(thread);
+    }
+    // A handle kept until its thread has ended still reads the thread's exit code.
+    ZWThreadHandle kept = ZWCreateThread(ReturnArgument, reinterpret_cast<void*>(uintptr_t{5}), 64 * 1024, 0, 1, nullptr);
+    ASSERT_NE(kept, nullptr);
+    uint32_t code = 0;
+    EXPECT_EQ(WaitThreadExit(kept, &code), 5u);
+    EXPECT_TRUE(ThreadHasEnded(kept));
+    CloseThreadHandle(kept);
+}
+
 TEST(Threads, ImpossibleStackSizeReportsCreationAndPriorityOnce) {
     KernelTestEnv env;
     size_t impossible = SIZE_MAX / 2;

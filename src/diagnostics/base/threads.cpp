@@ -60,11 +60,21 @@ ZWThread* NewRecord() {
     return record;
 }
 
-void DropIfDone(ZWThread* record) {
+// Gives back one hold on a record (a handle, or the thread's own hold when it ends) and frees the
+// record once its thread has ended and no hold is left. The hold is given back and the record's fate
+// decided under the registry's lock in one step: were they apart, the closing caller and the ending
+// thread could each give back their hold and then both find the record done, and the second would
+// touch a record the first has freed.
+void ReleaseHold(ZWThread* record, bool threadEnding) {
     bool drop = false;
     {
         std::lock_guard<std::mutex> guard(gRegistryMutex);
         std::lock_guard<std::mutex> own(record->mutex);
+        if (threadEnding) {
+            record->ended = true;
+            if (record->exitCode == kThreadStillActive) record->exitCode = 0;
+        }
+        --record->handles;
         if (record->ended && record->handles <= 0) {
             Registry().remove(record);
             drop = true;
@@ -84,13 +94,7 @@ struct ThreadSlot {
     ZWThread* record = nullptr;
     ~ThreadSlot() {
         if (!record) return;
-        {
-            std::lock_guard<std::mutex> own(record->mutex);
-            record->ended = true;
-            --record->handles;  // the thread's own hold
-            if (record->exitCode == kThreadStillActive) record->exitCode = 0;
-        }
-        DropIfDone(record);
+        ReleaseHold(record, true);  // the thread's own hold
     }
 };
 thread_local ThreadSlot tSlot;
@@ -190,11 +194,7 @@ ZWThreadHandle ZWCreateThread(ZWThreadRoutine start, void* argument, size_t stac
 
 void CloseThreadHandle(ZWThreadHandle thread) {
     if (!thread) return;
-    {
-        std::lock_guard<std::mutex> own(thread->mutex);
-        --thread->handles;
-    }
-    DropIfDone(thread);
+    ReleaseHold(thread, false);
 }
 
 ZWThreadHandle DuplicateThreadHandle(ZWThreadHandle thread) {
