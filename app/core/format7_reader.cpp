@@ -41,22 +41,6 @@ char* StartOfText(char* buffer, int32_t length, int64_t offset) {
     return buffer + GetBomLength(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(length));
 }
 
-// Bytes read at once past the read cache: a few hundred lines, so that the lines left over at the
-// end of an idle step (read again by the next step) cost little.
-constexpr int32_t kDirectReadBytes = 32768;
-
-// Reads the file's bytes from `offset` on (at most `capacity`, not past `end`) straight into
-// `buffer`, past the read cache; 0 when a read limit applies or the read fails, and the caller
-// reads line by line. A sequential read gains nothing from the cache, whose blocks go round some
-// megabytes of memory: reading into the one buffer that the lines are handled in keeps the bytes
-// in the processor's cache, and costs one copy fewer.
-int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, int32_t capacity) {
-    if (text.GetReadLimit() != -1) return 0;
-    int64_t count = std::min<int64_t>(end - offset, capacity);
-    if (count <= 0 || text.RawReadAt(buffer, &count, offset) != 0 || count <= 0) return 0;
-    return static_cast<int32_t>(std::min<int64_t>(count, capacity));
-}
-
 }  // namespace
 
 // A main-protocol login's client version: the user's version in the file, the count of the

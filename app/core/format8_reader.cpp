@@ -145,7 +145,8 @@ void ParsePerformanceList(const char* text, double counters[kPerfCounterCount], 
     *second = values[1];
 }
 
-bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t length, int64_t offset, int fileIndex) {
+bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t length, int64_t offset, int fileIndex,
+                       const SplitLine* fields) {
     AnalysisData& d = Analysis();
     ReaderData& r = Readers();
     const Preferences& prefs = GetPreferences();
@@ -155,8 +156,11 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         return false;
     }
     Format8Cache& cache = Cache();
-    SplitLine& f = cache.fields;
-    SplitRecordFields(line, length, file.delimiter(), &f);
+    if (!fields) {
+        SplitRecordFields(line, length, file.delimiter(), &cache.fields);
+        fields = &cache.fields;
+    }
+    const SplitLine& f = *fields;
     // A record needs its fixed part: date, time, session, action and user.
     if (f.count < 5) {
         app.CountSkippedLine();
@@ -343,13 +347,14 @@ int ReadFormat8Chunk(CVozevevaApp& app, InputFile& file) {
     const int fileIndex = GetFileIndex(file.name.c_str());
     int lines = 0;
     if (!ended) {
-        ended = Lines().Read(app, file, kBytesPerStep, [&](char* line, size_t length, int64_t offset) {
+        ended = Lines().ReadSplit(app, file, kBytesPerStep,
+                                  [&](char* line, size_t length, int64_t offset, const SplitLine* fields) {
             file.record.ReaderStatus = 1;
             ++a.LinesRead;
             if (!line) {
                 app.CountSkippedLine();
             } else {
-                HandleFormat8Line(app, file, line, length, offset, fileIndex);
+                HandleFormat8Line(app, file, line, length, offset, fileIndex, fields);
             }
             return ++lines < kFormat8LinesPerStep;
         });

@@ -344,10 +344,12 @@ size_t EndLine(char* text, size_t end) {
 // Inline, so that the wide-register version never calls into code without them with its
 // registers' upper halves in use.
 __attribute__((always_inline)) inline int32_t FinishTake(char* text, size_t window, const TakeState& t,
-                                                         SplitLine* out) {
+                                                         SplitLine* out, int32_t* textLength) {
     if (t.lineEnd + 1 >= window) return 0;
     const size_t endBytes = EndLine(text, t.lineEnd);
-    MakeFields(text, t.at, t.found, std::min(t.textEnd, t.lineEnd), out);
+    const size_t textEnd = std::min(t.textEnd, t.lineEnd);
+    MakeFields(text, t.at, t.found, textEnd, out);
+    if (textLength) *textLength = static_cast<int32_t>(textEnd);
     return static_cast<int32_t>(t.lineEnd + endBytes);
 }
 #endif
@@ -387,7 +389,7 @@ namespace {
 
 // TakeAndSplitLine over 32-byte registers with the bit-count instruction.
 __attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* text, int32_t n, char delimiter,
-                                                                        SplitLine* out) {
+                                                                        SplitLine* out, int32_t* textLength) {
     const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
     const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), zeros = _mm256_setzero_si256(),
                   delimiters = _mm256_set1_epi8(delimiter);
@@ -402,21 +404,21 @@ __attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* te
             break;
         }
     }
-    return FinishTake(text, window, t, out);
+    return FinishTake(text, window, t, out, textLength);
 }
 
 }  // namespace
 #endif
 
-int32_t TakeAndSplitLine(char* text, int32_t n, char delimiter, SplitLine* out) {
+int32_t TakeAndSplitLine(char* text, int32_t n, char delimiter, SplitLine* out, int32_t* textLength) {
 #ifdef QN_SPLIT_AVX2
     static const bool wide = SplitterHasWideRegisters();
-    if (wide) return TakeAndSplitLineAvx2(text, n, delimiter, out);
+    if (wide) return TakeAndSplitLineAvx2(text, n, delimiter, out, textLength);
 #endif
-    return TakeAndSplitLinePortable(text, n, delimiter, out);
+    return TakeAndSplitLinePortable(text, n, delimiter, out, textLength);
 }
 
-int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLine* out) {
+int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLine* out, int32_t* textLength) {
 #ifdef __SSE2__
     const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zeros = _mm_setzero_si128(),
@@ -434,10 +436,13 @@ int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLin
             break;
         }
     }
-    return FinishTake(text, window, t, out);
+    return FinishTake(text, window, t, out, textLength);
 #else
     const int32_t got = TakeLineInPlace(text, n);
-    if (got > 0) SplitRecordFields(text, static_cast<size_t>(got), delimiter, out);
+    if (got > 0) {
+        if (textLength) *textLength = static_cast<int32_t>(std::strlen(text));
+        SplitRecordFields(text, static_cast<size_t>(got), delimiter, out);
+    }
     return got;
 #endif
 }
@@ -492,41 +497,105 @@ bool CReaderLines::Start(CVozevevaApp& app, InputFile& file, bool working) {
     return opened;
 }
 
+int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, int32_t capacity) {
+    if (text.GetReadLimit() != -1) return 0;
+    int64_t count = std::min<int64_t>(end - offset, capacity);
+    if (count <= 0 || text.RawReadAt(buffer, &count, offset) != 0 || count <= 0) return 0;
+    return static_cast<int32_t>(std::min<int64_t>(count, capacity));
+}
+
 bool CReaderLines::Read(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const Handler& handle) {
+    return ReadLines<false>(app, file, byteBudget, handle);
+}
+
+bool CReaderLines::ReadSplit(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const FieldsHandler& handle) {
+    return ReadLines<true>(app, file, byteBudget, handle);
+}
+
+template <bool kSplit, class H>
+bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const H& handle) {
     lines_ = 0;
     if (!file.file || !file.file->IsOpen()) return true;
-    if (buffer_.size() < static_cast<size_t>(kMaxLineBytes) + 1) buffer_.resize(static_cast<size_t>(kMaxLineBytes) + 1);
+    // Room for the longest line, its NUL, and a block of zeros that the field search may read past a
+    // line that starts after a byte-order mark; a block read at once fits in it.
+    static_assert(kDirectReadBytes <= kMaxLineBytes + 1);
+    const size_t bufferBytes = static_cast<size_t>(kMaxLineBytes) + 1 + 16;
+    if (buffer_.size() < bufferBytes) buffer_.resize(bufferBytes);
     char* buffer = buffer_.data();
     const int64_t length = file.file->GetLength();
     int64_t bytes = 0;
-    for (;;) {
-        const int64_t offset = file.file->Sense();
-        if (offset < 0 || offset >= length) return true;
-        int32_t got = kMaxLineBytes;
-        if (file.file->ReadLine(buffer, &got) != 0 || got <= 0) return true;
-        if (following_ && !skipping_ && got < kMaxLineBytes && offset + got >= length &&
-            std::strlen(buffer) == static_cast<size_t>(got)) {
-            file.file->Seek(offset, 0);
-            return true;
-        }
+    // Every line's bookkeeping, however it was taken: `got` bytes at `offset` (text and line end),
+    // the text's length when known (-1: up to its first NUL), the fields when split. False when the
+    // call ends after this line.
+    auto take = [&](char* line, int32_t got, int64_t offset, int32_t textLength, const SplitLine* fields) {
         app.AddBytesRead(got);
         bytes += got;
         // A piece that fills the buffer without its line end belongs to an over-long line.
-        const bool complete = got < kMaxLineBytes || buffer[got - 1] == '\0' || offset + got >= length;
+        const bool complete = got < kMaxLineBytes || line[got - 1] == '\0' || offset + got >= length;
         bool goOn = true;
         if (skipping_) {
             if (complete) skipping_ = false;
         } else if (!complete) {
             skipping_ = true;
             ++lines_;
-            goOn = handle(nullptr, 0, offset);
+            if constexpr (kSplit) {
+                goOn = handle(nullptr, 0, offset, nullptr);
+            } else {
+                goOn = handle(nullptr, 0, offset);
+            }
         } else {
-            char* text = buffer;
-            if (offset == 0) text += GetBomLength(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(got));
+            char* text = line;
+            if (offset == 0) text += GetBomLength(reinterpret_cast<const uint8_t*>(line), static_cast<size_t>(got));
+            const size_t n = textLength >= 0 ? static_cast<size_t>(textLength) : std::strlen(text);
             ++lines_;
-            goOn = handle(text, std::strlen(text), offset);
+            if constexpr (kSplit) {
+                goOn = handle(text, n, offset, fields);
+            } else {
+                goOn = handle(text, n, offset);
+            }
         }
-        if (!goOn || bytes >= byteBudget) return false;
+        return goOn && bytes < byteBudget;
+    };
+    for (;;) {
+        const int64_t offset = file.file->Sense();
+        if (offset < 0 || offset >= length) return true;
+        // The lines that lie whole in the bytes read are taken where they lie; what is left (a line
+        // across the bytes' end, the file's last line, a long one) is read by line. A line taken
+        // here always has its line end and the byte after it, so it is complete, and never the
+        // unfinished last line of a file being written.
+        const int32_t copied = ReadBytesAt(*file.file, offset, length, buffer, kDirectReadBytes);
+        int32_t taken = 0;
+        bool goOn = true;
+        while (goOn) {
+            char* line = buffer + taken;
+            int32_t got;
+            int32_t textLength = -1;
+            SplitLine fields;
+            // The file's first line may begin with a byte-order mark: its fields are split by the
+            // handler, past the mark. A header inside the file may change the delimiter for the
+            // lines after it, so it is asked for every line.
+            if (kSplit && offset + taken != 0) {
+                got = TakeAndSplitLine(line, copied - taken, file.delimiter(), &fields, &textLength);
+            } else {
+                got = TakeLineInPlace(line, copied - taken);
+            }
+            if (got == 0) break;
+            goOn = take(line, got, offset + taken, textLength, kSplit && offset + taken != 0 ? &fields : nullptr);
+            taken += got;
+        }
+        if (taken > 0) {
+            if (file.file->Seek(offset + taken, kSeekFromStart) < 0) return true;
+            if (!goOn) return false;
+            continue;
+        }
+        int32_t got = kMaxLineBytes;
+        if (file.file->ReadLine(buffer, &got) != 0 || got <= 0) return true;
+        if (following_ && !skipping_ && got < kMaxLineBytes && offset + got >= length &&
+            std::strlen(buffer) == static_cast<size_t>(got)) {
+            file.file->Seek(offset, kSeekFromStart);
+            return true;
+        }
+        if (!take(buffer, got, offset, -1, nullptr)) return false;
     }
 }
 

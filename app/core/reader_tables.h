@@ -14,6 +14,7 @@
 #include "core/keyed_table.h"
 #include "core/user_counts_table.h"
 
+class CTextFile;
 class CVozevevaApp;
 struct SplitLine;
 
@@ -64,8 +65,20 @@ int32_t TakeLineInPlace(char* text, int32_t n);
 // TakeLineInPlace and SplitRecordFields over the line it takes, in one pass over the line's bytes:
 // the same bytes taken, NULs written and fields; `out` is left as it was when no line is taken.
 // The portable way is the one the others fall back on without wide registers.
-int32_t TakeAndSplitLine(char* text, int32_t n, char delimiter, SplitLine* out);
-int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLine* out);
+// `textLength`, when given, receives the length of the line's text up to its first NUL (as it was
+// before the delimiters became NULs).
+int32_t TakeAndSplitLine(char* text, int32_t n, char delimiter, SplitLine* out, int32_t* textLength = nullptr);
+int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLine* out,
+                                 int32_t* textLength = nullptr);
+// Bytes read at once past the read cache: a few hundred lines, so that the lines left over at the
+// end of an idle step (read again by the next step) cost little.
+constexpr int32_t kDirectReadBytes = 32768;
+// Reads the file's bytes from `offset` on (at most `capacity`, not past `end`) straight into
+// `buffer`, past the read cache; 0 when a read limit applies or the read fails, and the caller
+// reads line by line. A sequential read gains nothing from the cache, whose blocks go round some
+// megabytes of memory: reading into the one buffer that the lines are handled in keeps the bytes
+// in the processor's cache, and costs one copy fewer.
+int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, int32_t capacity);
 // A decimal number as the C library reads one (blanks, a sign, digits up to the first other
 // character); what does not parse is 0, and the value is held within 32 bits.
 int32_t ParseDecimal(std::string_view text);
@@ -92,15 +105,24 @@ int FinishInputFile(InputFile& file);
 // the first call. Each complete line goes to `handle` (writable, NUL-terminated, without its line
 // end; a byte-order mark before the first line removed) with its offset; `handle` returns false to
 // end the call early (after the line). Returns true when the file has ended.
+// The lines are mostly taken where they lie in a block of the file's bytes read at once; a line
+// across the block's end, the file's last line and long lines are read by line, with the same result.
 class CReaderLines {
 public:
     using Handler = std::function<bool(char* line, size_t length, int64_t offset)>;
+    // A handler that may also be given the line's fields, already split at the file's delimiter
+    // as SplitRecordFields splits them (the delimiters that end fields are then NULs, and `length`
+    // is still the whole text's); null when they were not (the file's first line, a line read by
+    // line, an over-long line).
+    using FieldsHandler =
+        std::function<bool(char* line, size_t length, int64_t offset, const SplitLine* fields)>;
     // Opens the file when it is not open; false when it cannot be opened.
     static bool Open(InputFile& file);
     // A file's first call: reading from its start, the file opened, and the main window's working
     // indicator switched on when `working`; false when the file cannot be opened.
     bool Start(CVozevevaApp& app, InputFile& file, bool working);
     bool Read(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const Handler& handle);
+    bool ReadSplit(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const FieldsHandler& handle);
     // A file still being written: a last line without its line end is left where it is (not
     // read, not counted) for a later call, as its writer has not finished it.
     void SetFollowing(bool on) { following_ = on; }
@@ -109,6 +131,8 @@ public:
     int LinesTaken() const { return lines_; }
 
 private:
+    template <bool kSplit, class H>
+    bool ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const H& handle);
     std::vector<char> buffer_;
     bool skipping_ = false;
     bool following_ = false;

@@ -2,6 +2,7 @@
 // the plain splitter over the NUL-terminated text, whatever the text's length, delimiters and NULs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -100,17 +101,22 @@ TEST(RecordFields, TakingAndSplittingAtOnceAgreesWithTakingThenSplitting) {
         std::string twoSteps = bytes;
         const int32_t got = TakeLineInPlace(twoSteps.data(), static_cast<int32_t>(twoSteps.size()));
         SplitLine expected, fields;
+        // The text's length up to its first NUL, before the delimiters become NULs.
+        const int32_t length = static_cast<int32_t>(std::strlen(twoSteps.data()));
         if (got > 0) SplitRecordFields(twoSteps.data(), static_cast<size_t>(got), delimiter, &expected);
         for (auto take : {TakeAndSplitLine, TakeAndSplitLinePortable}) {
             std::string onePass = bytes;
             fields.count = -1;
-            ASSERT_EQ(take(onePass.data(), static_cast<int32_t>(onePass.size()), delimiter, &fields), got);
+            int32_t textLength = -1;
+            ASSERT_EQ(take(onePass.data(), static_cast<int32_t>(onePass.size()), delimiter, &fields, &textLength), got);
             ASSERT_EQ(onePass, twoSteps);
             if (got == 0) {
                 EXPECT_EQ(fields.count, -1);
+                EXPECT_EQ(textLength, -1);
                 continue;
             }
             ++taken;
+            ASSERT_EQ(textLength, length);
             ASSERT_EQ(fields.count, expected.count);
             for (int i = 0; i < fields.count; ++i) {
                 EXPECT_EQ(fields.field[i].data() - onePass.data(), expected.field[i].data() - twoSteps.data());
