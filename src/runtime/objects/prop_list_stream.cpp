@@ -258,7 +258,10 @@ StatusCode CPropListStream::ForEachRecord(PropertyProc callback, void* userData)
             PropRect r;
             uint8_t b;
         } value{};
-        const void* out = data;
+        // A record without data hands on zeros, not its place in the stream: a property that reads
+        // its value as a C string then finds an empty one instead of measuring on past the stream.
+        static const uint8_t kNoData[16] = {};
+        const void* out = dataLength == 0 ? kNoData : data;
         int32_t outLength = static_cast<int32_t>(dataLength);
         bool numeric = false;
         int32_t number = 0;

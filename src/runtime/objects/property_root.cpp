@@ -61,6 +61,8 @@ bool ReadSource(const void* data, int32_t length, int32_t sourceType, SourceValu
         case propPString:
             out->bytes = p ? p + 1 : nullptr;
             out->byteLength = p ? p[0] : 0;
+            // A counted text given with its length (a stream's record) never reaches past it.
+            if (p && length > 0 && out->byteLength > length - 1) out->byteLength = length - 1;
             return true;
         case propCString:
             out->bytes = p;

@@ -68,4 +68,20 @@ TEST(PropertySource, AnEmptyCountedTextRecordIsReadAsEmpty) {
     EXPECT_EQ(GetHandleLength(object.text), 0u);
 }
 
+TEST(PropertySource, ARecordWithoutDataOrWithACountPastItsEndIsReadWithinItself) {
+    // An untyped stream: the text record (id 9) is the stream's last byte and carries no data.
+    const uint8_t bytes[] = {0x03, 0xFA, 0x01, 0x09};
+    CPropListStream stream;
+    ASSERT_EQ(stream.LoadFromBytes(bytes, sizeof bytes), 0);
+    CTyped object;
+    EXPECT_EQ(stream.ReadObject(&object), 0);
+    EXPECT_EQ(GetHandleLength(object.text), 0u);
+    // A counted text whose count passes the two bytes it is given keeps the one text byte there is.
+    const unsigned char counted[2] = {200, 'a'};
+    EXPECT_EQ(object.SetProperty(9, counted, 2, propPString), 0);
+    ASSERT_EQ(GetHandleLength(object.text), 1u);
+    HandleLock lock(object.text);
+    EXPECT_EQ(lock.as<const char>()[0], 'a');
+}
+
 }  // namespace
