@@ -166,6 +166,11 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         app.CountSkippedLine();
         return false;
     }
+    // The user's index slot is mostly not in the processor's cache: it is asked for now, and
+    // arrives while the action and the time are worked out.
+    const std::string_view userKey = f[4];
+    const uint64_t userHash = CKeyedTable::HashKey(userKey);
+    d.UserIdTable.Prefetch(userHash);
     const int action = cache.codes.Find(d.ActionNames, f[3]);
     if (action < 0 || action > kActionPerformance) {
         app.CountSkippedLine();
@@ -239,7 +244,7 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
         cache.fileIndex = fileIndex;
     }
     UserEvent event{-1, -1, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset), 0};
-    const int user = d.UserIdTable.AddKey(f[4]);
+    const int user = d.UserIdTable.AddKey(userKey, userHash);
     // Every counted record gives its file a session table, even one without logins.
     r.UserCountsByFile.UseFile(fileIndex);
     if (cache.runAction[static_cast<size_t>(action)] < 0) {

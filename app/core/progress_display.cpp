@@ -34,12 +34,6 @@ std::string SizeText(int64_t size) {
     return Format("%.02f KB", static_cast<double>(size) / 1024.0);
 }
 
-void CVozevevaApp::AddBytesRead(int64_t count) {
-    bytesRead_ += count;
-    AnalysisState& a = GetAnalysisState();
-    a.BytesRead = bytesRead_ > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytesRead_);
-}
-
 void CVozevevaApp::ShowPercentRead() {
     if (!display_ || totalBytes_ <= 0) return;
     const int percent = static_cast<int>(static_cast<double>(bytesRead_) / static_cast<double>(totalBytes_) * 100.0);

@@ -447,19 +447,6 @@ int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLin
 #endif
 }
 
-int32_t ParseDecimal(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
-    }
-    if (negative) value = -value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
     if (user < 0) return table.AddKey(key);
     const size_t u = static_cast<size_t>(user);
@@ -468,10 +455,6 @@ int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, st
     if (last >= 0 && table.KeyEquals(last, key)) return last;
     last = table.AddKey(key);
     return last;
-}
-
-int32_t SaturatingAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
 }
 
 void CopyCut(char* target, size_t size, std::string_view text) {

@@ -1,7 +1,9 @@
 // The tables that the readers of the other log kinds fill: Format 8 sessions and container opens,
 // the disk-use list, and the shared line reading and number parsing of those readers.
 #pragma once
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -81,13 +83,27 @@ constexpr int32_t kDirectReadBytes = 32768;
 int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, int32_t capacity);
 // A decimal number as the C library reads one (blanks, a sign, digits up to the first other
 // character); what does not parse is 0, and the value is held within 32 bits.
-int32_t ParseDecimal(std::string_view text);
+// Inline: every session record parses one or two.
+inline int32_t ParseDecimal(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
+    }
+    if (negative) value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
 // A table's index of a key that a user's records usually repeat (the address, the unit): the
 // user's last key (kept in lastOfUser by user index) is compared first, and only a different one is
 // looked up. A user index below 0 always looks up.
 int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key);
 // a + b held within 32 bits.
-int32_t SaturatingAdd(int32_t a, int32_t b);
+inline int32_t SaturatingAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
+}
 // Copies a text into a fixed field of `size` bytes, cut to size - 1 and NUL-terminated.
 void CopyCut(char* target, size_t size, std::string_view text);
 

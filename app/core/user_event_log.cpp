@@ -79,7 +79,7 @@ void CUserEventLog::Bucket::NewBlock() {
         bytes += blocks.back().used;
     }
     const size_t size = std::clamp(bytes / 8, kFirstBlockBytes, kLargestBlockBytes);
-    blocks.push_back(Block{std::make_unique<uint8_t[]>(size), static_cast<uint32_t>(size), 0});
+    blocks.push_back(Block{std::make_unique_for_overwrite<uint8_t[]>(size), static_cast<uint32_t>(size), 0});
     cursor = blocks.back().data.get();
     end = cursor + size;
 }
@@ -119,7 +119,7 @@ CUserEventLog::Bucket& CUserEventLog::Bucket::operator=(const Bucket& other) {
     for (size_t i = 0; i < other.blocks.size(); ++i) {
         const Block& b = other.blocks[i];
         const size_t used = other.Used(i);
-        Block copy{std::make_unique<uint8_t[]>(b.size), b.size, static_cast<uint32_t>(used)};
+        Block copy{std::make_unique_for_overwrite<uint8_t[]>(b.size), b.size, static_cast<uint32_t>(used)};
         std::memcpy(copy.data.get(), b.data.get(), used);
         blocks.push_back(std::move(copy));
     }

@@ -270,7 +270,11 @@ public:
     // 64-bit byte counters of the run (the stored ones saturate).
     int64_t TotalBytes() const { return totalBytes_; }
     int64_t BytesRead() const { return bytesRead_; }
-    void AddBytesRead(int64_t count);
+    // Called for every line a reader takes: kept inline.
+    void AddBytesRead(int64_t count) {
+        bytesRead_ += count;
+        GetAnalysisState().BytesRead = bytesRead_ > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytesRead_);
+    }
     int64_t SkippedLines() const { return skippedLines_; }
     void CountSkippedLine() { ++skippedLines_; }
     int RejectedFiles() const { return rejectedFiles_; }
