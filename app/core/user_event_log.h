@@ -212,7 +212,7 @@ private:
     AppendCursor appending_;
 };
 
-inline void CUserEventLog::Bucket::Add(int32_t user, const UserEvent& event) {
+[[gnu::always_inline]] inline void CUserEventLog::Bucket::Add(int32_t user, const UserEvent& event) {
     if (static_cast<size_t>(end - cursor) < kRoomNeeded) NewBlock();
     uint8_t* const start = cursor;
     const uint32_t values[5] = {
@@ -239,7 +239,8 @@ inline void CUserEventLog::Bucket::Add(int32_t user, const UserEvent& event) {
     maxUser = std::max(maxUser, user);
 }
 
-inline void CUserEventLog::Append(int32_t file, int32_t action, int32_t user, const UserEvent& event) {
+[[gnu::always_inline]] inline void CUserEventLog::Append(int32_t file, int32_t action, int32_t user,
+                                                           const UserEvent& event) {
     if (!appending_.log || appending_.file != file) {
         appending_.log = &files_[file];
         appending_.file = file;
