@@ -421,7 +421,22 @@ bool IsDottedQuad(std::string_view text) {
     // pieces that count are those before the first piece that does not start with a digit.
     if (text.size() > 32) return IsDottedQuadPlain(text);
     alignas(16) char bytes[32] = {};
-    std::memcpy(bytes, text.data(), text.size());
+    // Copied as two pieces of a fixed size that overlap where they must (moves, not a call); the
+    // bytes past the text stay zero.
+    const char* p = text.data();
+    const size_t n = text.size();
+    if (n >= 16) {
+        std::memcpy(bytes, p, 16);
+        std::memcpy(bytes + n - 16, p + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(bytes, p, 8);
+        std::memcpy(bytes + n - 8, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(bytes, p, 4);
+        std::memcpy(bytes + n - 4, p + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) bytes[i] = p[i];
+    }
     const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
     const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16));
     const __m128i point = _mm_set1_epi8('.'), belowZero = _mm_set1_epi8('0' - 1), aboveNine = _mm_set1_epi8('9' + 1);
