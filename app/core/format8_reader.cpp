@@ -141,17 +141,37 @@ Format8Cache& Cache() {
 
 void ResetFormat8Cache() { Cache().Reset(); }
 
+namespace {
+
+// A number of the counter list as strtod reads it in the C locale, which the program never leaves.
+// Plain digits (up to 15, so exact in a double) ended by a character that cannot continue a number
+// are converted here, as strtod would convert them; anything else goes to strtod.
+double ReadCounterValue(const char* p, char** end) {
+    uint64_t value = 0;
+    int digits = 0;
+    while (digits < 16 && IsDigit(p[digits])) value = value * 10 + static_cast<uint64_t>(p[digits++] - '0');
+    const char next = p[digits];
+    if (digits == 0 || digits > 15 || next == '.' || next == 'e' || next == 'E' || next == 'x' || next == 'X') {
+        return std::strtod(p, end);
+    }
+    *end = const_cast<char*>(p + digits);
+    return static_cast<double>(value);
+}
+
+}  // namespace
+
 void ParsePerformanceList(const char* text, double counters[kPerfCounterCount], double* first, double* second) {
-    static const char* const kIds[16] = {"2",    "3",    "2102", "2106", "2005", "2012", "2022", "1400",
-                                         "2111", "2301", "2302", "9002", "9006", "2011", "2021", "2030"};
+    static constexpr std::string_view kIds[16] = {"2",    "3",    "2102", "2106", "2005", "2012", "2022", "1400",
+                                                  "2111", "2301", "2302", "9002", "9006", "2011", "2021", "2030"};
     double values[16] = {};
     const char* p = text ? text : "";
     for (int i = 0; i < 16; ++i) {
-        const size_t n = std::strlen(kIds[i]);
-        if (std::strncmp(p, kIds[i], n) != 0 || p[n] != '=') break;
+        const std::string_view id = kIds[i];
+        const size_t n = id.size();
+        if (std::strncmp(p, id.data(), n) != 0 || p[n] != '=') break;
         p += n + 1;
         char* end = nullptr;
-        const double v = std::strtod(p, &end);
+        const double v = ReadCounterValue(p, &end);
         if (end == p) break;
         values[i] = v;
         p = end;
@@ -162,7 +182,6 @@ void ParsePerformanceList(const char* text, double counters[kPerfCounterCount], 
     *first = values[0];
     *second = values[1];
 }
-
 
 namespace {
 
@@ -177,12 +196,17 @@ struct Format8Run {
     Format8Cache& cache;
     bool samples = false, filtering = false, actionHours = false, byAddress = false, byUnit = false;
     bool opens = false, quillane = false, clientVersions = false;
+    // A fixed-date file's weekday and month, from its header's date (a file of one day).
+    int fileWeekday = 0, fileMonth = 0;
 
-    explicit Format8Run(CVozevevaApp& a)
+    Format8Run(CVozevevaApp& a, const InputFile& file)
         : app(a), d(Analysis()), r(Readers()), prefs(GetPreferences()), fa(GetCurrentFileAnalysis()), cache(Cache()) {
-        ReadSettings();
+        ReadSettings(file);
     }
-    void ReadSettings() {
+    // Read again after a header line, which may change the file's date.
+    void ReadSettings(const InputFile& file) {
+        fileWeekday = file.fileDate ? file.fileDate->dayOfWeek : 0;
+        fileMonth = file.fileDate ? file.fileDate->month : 0;
         samples = prefs.GetInt(pref::Performance) != 0;
         filtering = prefs.IsOn(pref::EnableFiltering);
         actionHours = prefs.IsOn(pref::Actions);
@@ -313,7 +337,7 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
     }
     if (action == 0) {
         app.ParseHeaderKeysOf(file, kKindStatsFormat8, f);
-        run.ReadSettings();
+        run.ReadSettings(file);
         return false;
     }
     const bool sample = action == kActionPerformance && run.samples;
@@ -334,8 +358,8 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         }
         // Weekday and month come from the header's date: a fixed-date file holds one day.
         fa.RecordHour = static_cast<int16_t>(hour);
-        fa.RecordWeekday = file.fileDate ? file.fileDate->dayOfWeek : 0;
-        fa.RecordMonth = file.fileDate ? file.fileDate->month : 0;
+        fa.RecordWeekday = static_cast<int16_t>(run.fileWeekday);
+        fa.RecordMonth = static_cast<int16_t>(run.fileMonth);
     }
     if (sample) {
         AddPerformanceSample(run, f, fileIndex, hour, minute);
@@ -414,7 +438,7 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
 
 bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t length, int64_t offset, int fileIndex,
                        const SplitLine* fields) {
-    Format8Run run(app);
+    Format8Run run(app, file);
     return HandleLine(run, file, line, length, offset, fileIndex, fields);
 }
 
@@ -430,7 +454,7 @@ int ReadFormat8Chunk(CVozevevaApp& app, InputFile& file) {
     const int fileIndex = GetFileIndex(file.name.c_str());
     int lines = 0;
     if (!ended) {
-        Format8Run run(app);
+        Format8Run run(app, file);
         ended = Lines().ReadSplitWith(app, file, kBytesPerStep,
                                       [&](char* line, size_t length, int64_t offset, const SplitLine* fields) {
             file.record.ReaderStatus = 1;
