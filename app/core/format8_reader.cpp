@@ -28,14 +28,41 @@ CReaderLines& Lines() {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Hour and minute of a fixed time: the first two pairs of digits; false unless the hour is 0-23.
+// The usual time of four digits or more is tested four bytes at once.
 bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
+    if (time.size() >= 4) {
+        uint32_t v;
+        std::memcpy(&v, time.data(), sizeof v);
+        const uint32_t digits = v - 0x30303030u;
+        // Each byte below '0' borrows into its top bit; each above '9' sets it when 0x76 is added.
+        if (((v - 0x30303030u) | (v + 0x46464646u)) & 0x80808080u) {
+            // Not four digits: the bytes one at a time below.
+        } else {
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(&digits);
+            *hour = b[0] * 10 + b[1];
+            *minute = b[2] * 10 + b[3];
+            return *hour <= 23;
+        }
+    }
     if (time.size() < 2 || !IsDigit(time[0]) || !IsDigit(time[1])) return false;
     *hour = (time[0] - '0') * 10 + (time[1] - '0');
     *minute = time.size() >= 4 && IsDigit(time[2]) && IsDigit(time[3]) ? (time[2] - '0') * 10 + (time[3] - '0') : 0;
     return *hour <= 23;
 }
 
-int32_t SessionId(std::string_view text) { return ParseDecimal(text); }
+// A session ID or a duration as ParseDecimal reads it; the usual one of up to nine plain digits,
+// which can neither overflow nor need its sign or blanks, is read here.
+int32_t RecordNumber(std::string_view text) {
+    const size_t n = text.size();
+    if (n == 0 || n > 9) return ParseDecimal(text);
+    uint32_t value = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t digit = static_cast<uint8_t>(text[i]) - uint32_t{'0'};
+        if (digit > 9) return ParseDecimal(text);
+        value = value * 10 + digit;
+    }
+    return static_cast<int32_t>(value);
+}
 
 // A word of text bytes from any address, in the processor's order.
 template <class Word>
@@ -95,9 +122,14 @@ struct Format8Cache {
     int fileIndex = -2;
     std::array<int, 43> runAction;
     std::array<int8_t, 43> unitAction;
-    std::vector<int32_t*> counts;                 // by run action index
-    std::vector<std::array<int32_t, 24>*> hours;  // by run action index
-    std::vector<int32_t> lastIp, lastOu;          // by user index, -1 none
+    std::array<int32_t*, 43> counts;                 // by action code, for the file being read
+    std::array<std::array<int32_t, 24>*, 43> hours;  // by action code, for the file being read
+    // By user index: the indexes of the user's last address and last named unit, -1 none; side
+    // by side, as a record that asks for one mostly asks for both.
+    struct LastKeys {
+        int32_t ip = -1, ou = -1;
+    };
+    std::vector<LastKeys> lastKeys;
     CodeMemo codes;
     // The unit table's index of the name an empty unit is counted under, while the table has not
     // changed since it was looked up: that name is longer than the table keeps inline, so each look-up
@@ -114,10 +146,9 @@ struct Format8Cache {
         codes.Reset();
         runAction.fill(-1);
         unitAction.fill(-1);
-        counts.clear();
-        hours.clear();
-        lastIp.clear();
-        lastOu.clear();
+        counts.fill(nullptr);
+        hours.fill(nullptr);
+        lastKeys.clear();
         noUnitTable = nullptr;
         noUnitGeneration = 0;
         noUnit = -1;
@@ -367,8 +398,8 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
     }
 
     if (cache.fileIndex != fileIndex) {
-        cache.counts.clear();
-        cache.hours.clear();
+        cache.counts.fill(nullptr);
+        cache.hours.fill(nullptr);
         cache.fileIndex = fileIndex;
     }
     UserEvent event{-1, -1, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset), 0};
@@ -381,42 +412,47 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         cache.unitAction[actionCode] = d.OuActionNames.count(std::string(f.field[3])) ? 1 : 0;
     }
     const int actionIndex = cache.runAction[actionCode];
-    const size_t ai = static_cast<size_t>(actionIndex);
-    if (ai >= cache.counts.size()) {
-        cache.counts.resize(ai + 1, nullptr);
-        cache.hours.resize(ai + 1, nullptr);
-    }
-    if (!cache.counts[ai]) cache.counts[ai] = &d.ActionCountsByFile[fileIndex][actionIndex];
-    *cache.counts[ai] = SaturatingAdd(*cache.counts[ai], 1);
+    int32_t*& count = cache.counts[actionCode];
+    if (!count) count = &d.ActionCountsByFile[fileIndex][actionIndex];
+    *count = SaturatingAdd(*count, 1);
     if (run.actionHours && hour >= 0 && hour < 24) {
-        if (!cache.hours[ai]) cache.hours[ai] = &d.ActionHourCounts[fileIndex][actionIndex];
-        ++(*cache.hours[ai])[static_cast<size_t>(hour)];
+        std::array<int32_t, 24>*& hours = cache.hours[actionCode];
+        if (!hours) hours = &d.ActionHourCounts[fileIndex][actionIndex];
+        ++(*hours)[static_cast<size_t>(hour)];
     }
 
     const int ip = file.hasIp() ? 1 : 0, ou = file.hasOu() ? 1 : 0;
-    if (ip && run.byAddress && !f[5].empty()) {
-        std::string_view address = f.field[5];
-        // A port after a dotted address is cut off; without a colon there is nothing to cut.
-        const size_t colon = address.find(':');
-        if (colon != std::string_view::npos && app.IsDottedQuad(address) && IsDigit(address[0])) {
-            address = address.substr(0, colon);
+    const bool unitAction = ou && run.byUnit && cache.unitAction[actionCode] == 1;
+    if ((ip && run.byAddress) || unitAction) {
+        // (A user index is never below 0 here; one would look its keys up each time.)
+        Format8Cache::LastKeys none;
+        const size_t u = static_cast<size_t>(user);
+        if (user >= 0 && u >= cache.lastKeys.size()) cache.lastKeys.resize(std::max(u + 1, cache.lastKeys.size() * 3 / 2));
+        Format8Cache::LastKeys& last = user >= 0 ? cache.lastKeys[u] : none;
+        if (ip && run.byAddress && !f[5].empty()) {
+            std::string_view address = f.field[5];
+            // A port after a dotted address is cut off; without a colon there is nothing to cut.
+            const size_t colon = address.find(':');
+            if (colon != std::string_view::npos && app.IsDottedQuad(address) && IsDigit(address[0])) {
+                address = address.substr(0, colon);
+            }
+            event.ipIndex = KeyOfLast(d.IpAddressTable, last.ip, address);
         }
-        event.ipIndex = KeyOfUser(d.IpAddressTable, cache.lastIp, user, address);
-    }
-    if (ou && run.byUnit && cache.unitAction[actionCode] == 1) {
-        const std::string_view unit = f[5 + ip];
-        // A user's records mostly name the user's unit or none: the user's last unit is kept for
-        // the named ones only, so that records without one do not push it out.
-        event.ouIndex = unit.empty() ? cache.NoUnitIndex(d.OrgUnitTable) : KeyOfUser(d.OrgUnitTable, cache.lastOu, user, unit);
+        if (unitAction) {
+            const std::string_view unit = f[5 + ip];
+            // A user's records mostly name the user's unit or none: the user's last unit is kept for
+            // the named ones only, so that records without one do not push it out.
+            event.ouIndex = unit.empty() ? cache.NoUnitIndex(d.OrgUnitTable) : KeyOfLast(d.OrgUnitTable, last.ou, unit);
+        }
     }
     const int a = 5 + ip + ou;
     switch (action) {
         case kActionLogin:
             event.flags |= 1;
-            if (f.count > a) CountLogin(run, f, a, fileIndex, user, SessionId(f.field[2]), event);
+            if (f.count > a) CountLogin(run, f, a, fileIndex, user, RecordNumber(f.field[2]), event);
             break;
         case kActionLogout:
-            run.r.UserCountsByFile.Logout(fileIndex, user, SessionId(f.field[2]), ParseDecimal(f[a]));
+            run.r.UserCountsByFile.Logout(fileIndex, user, RecordNumber(f.field[2]), RecordNumber(f[a]));
             break;
         case kActionOpen: {
             if (!run.opens) break;

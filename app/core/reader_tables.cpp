@@ -452,10 +452,7 @@ int KeyOfUserLookUp(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int us
     if (user < 0) return table.AddKey(key);
     const size_t u = static_cast<size_t>(user);
     if (u >= lastOfUser.size()) lastOfUser.resize(u + 1, -1);
-    int32_t& last = lastOfUser[u];
-    if (last >= 0 && table.KeyEquals(last, key)) return last;
-    last = table.AddKey(key);
-    return last;
+    return KeyOfLast(table, lastOfUser[u], key);
 }
 
 void CopyCut(char* target, size_t size, std::string_view text) {

@@ -99,15 +99,19 @@ inline int32_t ParseDecimal(std::string_view text) {
 // A table's index of a key that a user's records usually repeat (the address, the unit): the
 // user's last key (kept in lastOfUser by user index) is compared first, and only a different one is
 // looked up. A user index below 0 always looks up.
-// Inline: the user's last key mostly matches, and the look-up is only made when it does not.
+// The same for a caller that keeps the user's last key's index itself (-1 none), beside what
+// else it keeps by user. Inline: the last key mostly matches, and only a different one is looked up.
+inline int KeyOfLast(CKeyedTable& table, int32_t& last, std::string_view key) {
+    if (last >= 0 && table.KeyEquals(last, key)) return last;
+    last = table.AddKey(key);
+    return last;
+}
+// KeyOfUser for a user without a slot in lastOfUser yet (made here) or below 0.
 int KeyOfUserLookUp(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key);
 inline int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
     const size_t u = static_cast<size_t>(user);
-    if (user >= 0 && u < lastOfUser.size()) {
-        const int32_t last = lastOfUser[u];
-        if (last >= 0 && table.KeyEquals(last, key)) return last;
-    }
-    return KeyOfUserLookUp(table, lastOfUser, user, key);
+    if (user < 0 || u >= lastOfUser.size()) return KeyOfUserLookUp(table, lastOfUser, user, key);
+    return KeyOfLast(table, lastOfUser[u], key);
 }
 // a + b held within 32 bits.
 inline int32_t SaturatingAdd(int32_t a, int32_t b) {
