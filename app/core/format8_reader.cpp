@@ -29,7 +29,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Hour and minute of a fixed time: the first two pairs of digits; false unless the hour is 0-23.
 // The usual time of four digits or more is tested four bytes at once.
-bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
+inline bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
     if (time.size() >= 4) {
         uint32_t v;
         std::memcpy(&v, time.data(), sizeof v);
@@ -52,7 +52,7 @@ bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
 
 // A session ID or a duration as ParseDecimal reads it; the usual one of up to nine plain digits,
 // which can neither overflow nor need its sign or blanks, is read here.
-int32_t RecordNumber(std::string_view text) {
+inline int32_t RecordNumber(std::string_view text) {
     const size_t n = text.size();
     if (n == 0 || n > 9) return ParseDecimal(text);
     uint32_t value = 0;
@@ -492,7 +492,8 @@ int ReadFormat8Chunk(CVozevevaApp& app, InputFile& file) {
     if (!ended) {
         Format8Run run(app, file);
         ended = Lines().ReadSplitWith(app, file, kBytesPerStep,
-                                      [&](char* line, size_t length, int64_t offset, const SplitLine* fields) {
+                                      [&](char* line, size_t length, int64_t offset, const SplitLine* fields)
+                                          __attribute__((always_inline)) {
             file.record.ReaderStatus = 1;
             ++a.LinesRead;
             if (!line) {

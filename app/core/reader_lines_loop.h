@@ -22,7 +22,11 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
     // Every line's bookkeeping, however it was taken: `got` bytes at `offset` (text and line end),
     // the text's length when known (-1: up to its first NUL), the fields when split. False when the
     // call ends after this line.
-    auto take = [&](char* line, int32_t got, int64_t offset, int32_t textLength, const SplitLine* fields) {
+    // The handler of the rare lines (over-long ones, lines read by line) is called out of line, so
+    // that a handler made inline is made so once, in the loop over a block's lines.
+    auto rare = [&](auto... args) __attribute__((noinline)) { return handle(args...); };
+    auto take = [&](const auto& call, char* line, int32_t got, int64_t offset, int32_t textLength,
+                    const SplitLine* fields) {
         app.AddBytesRead(got);
         bytes += got;
         // A piece that fills the buffer without its line end belongs to an over-long line.
@@ -34,9 +38,9 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
             skipping_ = true;
             ++lines_;
             if constexpr (kSplit) {
-                goOn = handle(nullptr, 0, offset, nullptr);
+                goOn = rare(static_cast<char*>(nullptr), size_t{0}, offset, static_cast<const SplitLine*>(nullptr));
             } else {
-                goOn = handle(nullptr, 0, offset);
+                goOn = rare(static_cast<char*>(nullptr), size_t{0}, offset);
             }
         } else {
             char* text = line;
@@ -44,9 +48,9 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
             const size_t n = textLength >= 0 ? static_cast<size_t>(textLength) : std::strlen(text);
             ++lines_;
             if constexpr (kSplit) {
-                goOn = handle(text, n, offset, fields);
+                goOn = call(text, n, offset, fields);
             } else {
-                goOn = handle(text, n, offset);
+                goOn = call(text, n, offset);
             }
         }
         return goOn && bytes < byteBudget;
@@ -75,7 +79,7 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
                 got = TakeLineInPlace(line, copied - taken);
             }
             if (got == 0) break;
-            goOn = take(line, got, offset + taken, textLength, kSplit && offset + taken != 0 ? &fields : nullptr);
+            goOn = take(handle, line, got, offset + taken, textLength, kSplit && offset + taken != 0 ? &fields : nullptr);
             taken += got;
         }
         if (taken > 0) {
@@ -90,6 +94,6 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
             file.file->Seek(offset, kSeekFromStart);
             return true;
         }
-        if (!take(buffer, got, offset, -1, nullptr)) return false;
+        if (!take(rare, buffer, got, offset, -1, nullptr)) return false;
     }
 }
