@@ -72,6 +72,25 @@ Word WordAt(const char* p) {
     return v;
 }
 
+// The place of the first colon in a text, npos when none. An address of 8 to 24 bytes (most are)
+// is searched a word at a time, the words overlapping where its length is no multiple of eight. In
+// each word (x86-64 order: its lowest byte first) the lowest byte the test marks is exactly the
+// first colon; a byte above it can be marked only through a borrow from a colon below.
+inline size_t ColonAt(std::string_view text) {
+    const size_t n = text.size();
+    if (n < 8 || n > 24) return text.find(':');
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull, kColons = 0x3a3a3a3a3a3a3a3aull;
+    auto colonIn = [&](size_t at) {
+        const uint64_t x = WordAt<uint64_t>(text.data() + at) ^ kColons;
+        const uint64_t marks = (x - kOnes) & ~x & kHighs;
+        return marks == 0 ? std::string_view::npos : at + static_cast<size_t>(__builtin_ctzll(marks)) / 8;
+    };
+    size_t at = colonIn(0);
+    if (at == std::string_view::npos && n > 16) at = colonIn(8);
+    if (at == std::string_view::npos) at = colonIn(n - 8);
+    return at;
+}
+
 // A code table's index of a text, remembered for the texts met: the tables of action, access,
 // platform and container names are fixed for a run, and each record looks up one to four of their
 // few short names, so a compare with a remembered text stands in for a hash look-up. A text of up
@@ -432,7 +451,7 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         if (ip && run.byAddress && !f[5].empty()) {
             std::string_view address = f.field[5];
             // A port after a dotted address is cut off; without a colon there is nothing to cut.
-            const size_t colon = address.find(':');
+            const size_t colon = ColonAt(address);
             if (colon != std::string_view::npos && app.IsDottedQuad(address) && IsDigit(address[0])) {
                 address = address.substr(0, colon);
             }

@@ -326,3 +326,43 @@ TEST_F(Format8Reader, NoUnitIsLookedUpAgainAfterTheUnitTableChanged) {
     EXPECT_EQ(units.KeyAt(1), "*Not a member of an OU*");
     EXPECT_EQ(Analysis().ActionUserEvents.Events(0, Action("Login"), User("anna")).back().ouIndex, 1);
 }
+
+// A port is cut off a dotted address of any length, wherever the colon falls in the words the
+// address is searched in; other colons and addresses stay whole.
+TEST_F(Format8Reader, PortsAreCutOffDottedAddressesOfEveryLength) {
+    SetSwitch(pref::ActivityByIp);
+    struct Case {
+        const char* field;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"1.2.3.4", "1.2.3.4"},
+        {"1.2.3.4:", "1.2.3.4"},
+        {"1.2.3.45:8", "1.2.3.45"},
+        {"10.2.3.4:80", "10.2.3.4"},
+        {"192.0.2.1:443", "192.0.2.1"},
+        {"192.0.2.100:80", "192.0.2.100"},
+        {"192.0.2.100:8080", "192.0.2.100"},
+        {"198.51.100.19:49388", "198.51.100.19"},
+        {"198.51.100.190:4938", "198.51.100.190"},
+        {"198.51.100.190:49388", "198.51.100.190"},
+        {"203.0.113.254:65535:1", "203.0.113.254"},
+        {"203.0.113.254:6553500001", "203.0.113.254"},
+        {"203.0.113.254:655350000123", "203.0.113.254"},
+        {"203.0.113.254", "203.0.113.254"},
+        {"203.0.113.254.1.2.3.4.5.6", "203.0.113.254.1.2.3.4.5.6"},
+        {"host.example:80", "host.example:80"},
+        {"fe80::1", "fe80::1"},
+        {"2001:db8:0:0:0:0:2:1", "2001:db8:0:0:0:0:2:1"},
+    };
+    std::string text = Header8(true, false);
+    for (const Case& c : cases) text += std::string("20240304\t090000\t1\tSpam\tanna\t") + c.field + "\n";
+    InputFile& file = Prepare(text);
+    ReadAll(file);
+    const std::vector<UserEvent> events = Analysis().ActionUserEvents.Events(0, Action("Spam"), User("anna"));
+    ASSERT_EQ(events.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_GE(events[i].ipIndex, 0) << cases[i].field;
+        EXPECT_EQ(Analysis().IpAddressTable.KeyAt(events[i].ipIndex), cases[i].address) << cases[i].field;
+    }
+}
