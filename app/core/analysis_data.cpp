@@ -37,10 +37,6 @@ int IndexInMap(const std::map<int16_t, std::string>& names, const char* name) {
 
 }  // namespace
 
-AnalysisData& Analysis() {
-    static AnalysisData data;
-    return data;
-}
 
 void FillNameTables(AnalysisData& d) {
     static const char* const kActions[43] = {

@@ -72,7 +72,11 @@ struct AnalysisData {
     std::map<int16_t, std::string> DiskUseFileNames;
 };
 
-AnalysisData& Analysis();
+// Made on first use; inline, as the readers ask for it with every record.
+inline AnalysisData& Analysis() {
+    static AnalysisData data;
+    return data;
+}
 
 // Fills the name tables (once, when the application object is built).
 void FillNameTables(AnalysisData& data);

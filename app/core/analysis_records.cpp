@@ -117,9 +117,14 @@ constexpr int kFilePlatformToRun[12] = {0, 1, 3, 6, 5, 2, 4, 7, 8, 9, 10, 11};
 // File block -> run-wide hourly block (hour block order).
 constexpr int kFileBlockToHourBlock[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 9, 10};
 
-AnalysisState gAnalysisState{};
 ProcessingState gProcessingState{};
+
+}  // namespace
+
+AnalysisState gAnalysisState{};
 FileAnalysis gCurrentFileAnalysis{};
+
+namespace {
 
 struct AnalysisStateInit {
     AnalysisStateInit() { InitAnalysisStateFields(gAnalysisState); }
@@ -258,9 +263,7 @@ bool CountFilePlatform(FileAnalysis& r, int platformKind) {
     return true;
 }
 
-AnalysisState& GetAnalysisState() { return gAnalysisState; }
 ProcessingState& GetProcessingState() { return gProcessingState; }
-FileAnalysis& GetCurrentFileAnalysis() { return gCurrentFileAnalysis; }
 
 std::vector<FileAnalysis>& GetFileAnalyses() {
     static std::vector<FileAnalysis> analyses;

@@ -197,8 +197,11 @@ bool CountFilePlatform(FileAnalysis& record, int platformKind);
 int FileCountSlotOfKind(int accessKind);
 int FileBlockOfKind(int accessKind);
 
-// The global records of the application.
-AnalysisState& GetAnalysisState();
+// The global records of the application. The readers ask for them with every record: the two
+// they ask for most answer inline.
+extern AnalysisState gAnalysisState;
+extern FileAnalysis gCurrentFileAnalysis;
+inline AnalysisState& GetAnalysisState() { return gAnalysisState; }
 ProcessingState& GetProcessingState();
-FileAnalysis& GetCurrentFileAnalysis();
+inline FileAnalysis& GetCurrentFileAnalysis() { return gCurrentFileAnalysis; }
 std::vector<FileAnalysis>& GetFileAnalyses();

@@ -135,12 +135,13 @@ bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int6
         ++skippedLines_;
         return false;
     }
+    // The fixed fields are there: read without the count's test.
+    const std::string_view actionText = f.field[0], userKey = f.field[1], dateText = f.field[2], timeText = f.field[3];
     // The user's index slot is mostly not in the processor's cache: it is asked for now, and
     // arrives while the action and the date are worked out.
-    const std::string_view userKey = f[1];
     const uint64_t userHash = CKeyedTable::HashKey(userKey);
     d.UserIdTable.Prefetch(userHash);
-    const int action = actionNameIndex_.Find(d.ActionNames, f[0]);
+    const int action = actionNameIndex_.Find(d.ActionNames, actionText);
     if (action < 0 || action >= static_cast<int>(runActionOf_.size())) {
         ++skippedLines_;
         return false;
@@ -152,12 +153,12 @@ bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int6
     }
     int hour = 0;
     if (file.record.DatesVariable == 1) {
-        if (!ParseDateTriple(f[2].data())) {
+        if (!ParseDateTriple(dateText.data())) {
             ++skippedLines_;
             return false;
         }
         // The parser gives the date normalised, its weekday filled in.
-        if (DateRecord* date = ParseDateTimeText(f[2].data(), f[3].data(), prefs)) {
+        if (DateRecord* date = ParseDateTimeText(dateText.data(), timeText.data(), prefs)) {
             const DateRecord copy = *date;
             hour = copy.hour;
             const int weekday = copy.dayOfWeek;
@@ -171,12 +172,11 @@ bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int6
         } else {
             hour = fa.RecordHour;
         }
-    } else if (uint64_t dateBytes; f[2].size() == 8 && lastDate_.key >= 0 &&
-                                   (std::memcpy(&dateBytes, f[2].data(), 8), dateBytes == lastDate_.text)) {
+    } else if (uint64_t dateBytes; dateText.size() == 8 && lastDate_.key >= 0 &&
+                                   (std::memcpy(&dateBytes, dateText.data(), 8), dateBytes == lastDate_.text)) {
         // A file's records mostly repeat the previous record's date: its eight bytes, compared as
         // one word with the last date read, give the month and weekday without parsing; the hour
         // is checked as ever.
-        const std::string_view timeText = f[3];
         if (timeText.size() < 2 || !IsDigit(timeText[0]) || !IsDigit(timeText[1]) ||
             (hour = (timeText[0] - '0') * 10 + (timeText[1] - '0')) > 23) {
             ++skippedLines_;
@@ -187,7 +187,7 @@ bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int6
         fa.RecordMonth = lastDate_.month;
     } else {
         DateRecord date;
-        if (!FixedDateAndHour(f[2], f[3], &date, &hour)) {
+        if (!FixedDateAndHour(dateText, timeText, &date, &hour)) {
             ++skippedLines_;
             return false;
         }
@@ -202,7 +202,7 @@ bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int6
             lastDate_.key = dateKey;
             lastDate_.weekday = known->second;
         }
-        std::memcpy(&lastDate_.text, f[2].data(), 8);
+        std::memcpy(&lastDate_.text, dateText.data(), 8);
         lastDate_.month = writtenMonth;
         fa.RecordHour = static_cast<int16_t>(hour);
         fa.RecordWeekday = static_cast<int16_t>(lastDate_.weekday);
@@ -210,8 +210,8 @@ bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int6
     }
     if (prefs.IsOn(pref::EnableFiltering)) {
         const uint8_t* columns = FilterSettings();
-        const bool dropped = (columns[kColDate] == 1 && IsDateInFilterRanges(f[2].data(), file)) ||
-                             (columns[kColTime] == 1 && IsTimeInFilterRanges(f[3].data(), file)) ||
+        const bool dropped = (columns[kColDate] == 1 && IsDateInFilterRanges(dateText.data(), file)) ||
+                             (columns[kColTime] == 1 && IsTimeInFilterRanges(timeText.data(), file)) ||
                              MatchesFiltersFormat7(f, file);
         if (dropped) {
             ++skippedLines_;
@@ -246,7 +246,7 @@ bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int6
                     event.flags += 2;
                     CountFileLogin(fa, 1, prefs.IsOn(pref::Quillane));
                     const std::string_view version = f[a + 5];
-                    if (!version.empty() && prefs.IsOn(pref::CliVer)) CountClientVersion(version, f[1], user, fileIndex);
+                    if (!version.empty() && prefs.IsOn(pref::CliVer)) CountClientVersion(version, userKey, user, fileIndex);
                     if (!f[a + 1].empty()) {
                         const int platform = platformNameIndex_.Find(d.PlatformNames, f[a + 1]);
                         event.flags |= ProtocolFlagOfType(static_cast<int16_t>(platform));
@@ -273,7 +273,7 @@ bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int6
         }
     }
     // The run's number of an event name, kept by the name's fixed number.
-    if (runActionOf_[action] < 0) runActionOf_[action] = d.RunActionTable.AddKey(f[0]);
+    if (runActionOf_[action] < 0) runActionOf_[action] = d.RunActionTable.AddKey(actionText);
     const int actionIndex = runActionOf_[action];
     Format7Slots& slots = slots_;
     if (slots.fileIndex != fileIndex) {
@@ -315,6 +315,7 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     const int64_t length = ended ? 0 : file.file->GetLength();
     int counted = 0;
     int64_t bytesThisCall = 0;
+    static const TakeAndSplitFunction takeAndSplit = ChooseTakeAndSplitLine();
     // Every line's bookkeeping, however it was read: the counts, an over-long line's pieces, the
     // record itself. True when the call has done its share of lines or bytes.
     // `fields`, when given, are the line's fields already split (the line is not the file's first,
@@ -354,7 +355,7 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
             SplitLine fields;
             const bool first = offset + taken == 0;
             const int32_t got = first ? TakeLineInPlace(buffer + taken, copied - taken)
-                                      : TakeAndSplitLine(buffer + taken, copied - taken, file.delimiter(), &fields);
+                                      : takeAndSplit(buffer + taken, copied - taken, file.delimiter(), &fields, nullptr);
             if (got == 0) break;
             enough = takeLine(buffer + taken, got, offset + taken, first ? nullptr : &fields);
             taken += got;

@@ -15,52 +15,11 @@ uint64_t gLastGeneration = 0;
 CKeyedTable::CKeyedTable(KeyKind kind, size_t recordSize)
     : kind_(kind), recordSize_(recordSize), generation_(++gLastGeneration) {}
 
-int CKeyedTable::AddKey(std::string_view key) { return Insert(key, nullptr, false); }
 int CKeyedTable::AddKey(int64_t key) { return Insert(key, nullptr, false); }
 int CKeyedTable::SetRecord(std::string_view key, const void* record) { return Insert(key, record, true); }
 int CKeyedTable::SetRecord(int64_t key, const void* record) { return Insert(key, record, true); }
 
 namespace {
-
-// Unaligned little loads; the compiler turns each into one move.
-uint64_t Load64(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-uint32_t Load32(const char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// One step of mixing: the 128-bit product of two words, its halves folded together.
-uint64_t Mix(uint64_t a, uint64_t b) {
-    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
-
-// Every record of a log looks up a few short texts (user ID, address, event name), so the hash is
-// made for short keys: eight bytes a step, and a short tail read as at most two overlapping loads
-// that stay inside the key. Both halves of the result are well mixed, as the index uses the low
-// bits for the slot and keeps the high half beside it.
-uint64_t HashText(std::string_view key) {
-    constexpr uint64_t kSeed = 0xa0761d6478bd642full, kOdd = 0xe7037ed1a0b428dbull;
-    const char* p = key.data();
-    size_t n = key.size();
-    // Nine to sixteen bytes (most user IDs) as two overlapping words, mixed once.
-    if (n > 8 && n <= 16) return Mix(Load64(p) ^ kSeed ^ (n * kOdd), Load64(p + n - 8) ^ kOdd);
-    uint64_t h = kSeed ^ (n * kOdd);
-    for (; n > 8; n -= 8, p += 8) h = Mix(h ^ Load64(p), kOdd);
-    uint64_t tail = 0;
-    if (n >= 4) {
-        tail = (static_cast<uint64_t>(Load32(p)) << 32) | Load32(p + n - 4);
-    } else if (n > 0) {
-        tail = (static_cast<uint64_t>(static_cast<uint8_t>(p[0])) << 16) |
-               (static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8) | static_cast<uint8_t>(p[n - 1]);
-    }
-    return Mix(h ^ tail, kSeed ^ kOdd);
-}
 
 uint64_t HashInteger(int64_t key) {
     uint64_t h = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull;
@@ -72,10 +31,8 @@ uint64_t HashInteger(int64_t key) {
 
 }  // namespace
 
-uint64_t CKeyedTable::HashKey(std::string_view key) { return HashText(key); }
-
 uint64_t CKeyedTable::HashOf(int index) const {
-    return kind_ == KeyKind::Text ? HashText(textKeys_[static_cast<size_t>(index)])
+    return kind_ == KeyKind::Text ? HashKey(textKeys_[static_cast<size_t>(index)])
                                   : HashInteger(intKeys_[static_cast<size_t>(index)]);
 }
 
@@ -157,7 +114,7 @@ void CKeyedTable::Rebuild(size_t size) {
 
 int CKeyedTable::Find(std::string_view key) const {
     if (kind_ != KeyKind::Text) return -1;
-    return Probe(HashText(key), key, nullptr);
+    return Probe(HashKey(key), key, nullptr);
 }
 
 int CKeyedTable::Find(int64_t key) const {

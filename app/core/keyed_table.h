@@ -17,7 +17,7 @@ public:
     explicit CKeyedTable(KeyKind kind = KeyKind::Text, size_t recordSize = 0);
 
     // Names shape: the key's index, giving it the next index when it is new.
-    int AddKey(std::string_view key);
+    int AddKey(std::string_view key) { return AddKey(key, HashKey(key)); }
     int AddKey(int64_t key);
     // Records shape: as AddKey, and the record's bytes (recordSize of them) replace the stored record
     // of a present key or are appended for a new one.
@@ -28,12 +28,47 @@ public:
     // A text key's hash, for the two calls below: a reader that knows a key some steps before it
     // needs the key's index asks for the key's index slot first, so that the slot's memory is on
     // its way while the reader does other work, and the key is hashed once.
-    static uint64_t HashKey(std::string_view key);
+    // Every record of a log looks up a few short texts (user ID, address, event name), so the hash
+    // is made for short keys (and inline): eight bytes a step, and a short tail read as at most two
+    // overlapping loads that stay inside the key. Both halves of the result are well mixed, as the
+    // index uses the low bits for the slot and keeps the high half beside it.
+    static uint64_t HashKey(std::string_view key) {
+        constexpr uint64_t kSeed = 0xa0761d6478bd642full, kOdd = 0xe7037ed1a0b428dbull;
+        const char* p = key.data();
+        size_t n = key.size();
+        // Nine to sixteen bytes (most user IDs) as two overlapping words, mixed once.
+        if (n > 8 && n <= 16) return Mix(Load64(p) ^ kSeed ^ (n * kOdd), Load64(p + n - 8) ^ kOdd);
+        uint64_t h = kSeed ^ (n * kOdd);
+        for (; n > 8; n -= 8, p += 8) h = Mix(h ^ Load64(p), kOdd);
+        uint64_t tail = 0;
+        if (n >= 4) {
+            tail = (static_cast<uint64_t>(Load32(p)) << 32) | Load32(p + n - 4);
+        } else if (n > 0) {
+            tail = (static_cast<uint64_t>(static_cast<uint8_t>(p[0])) << 16) |
+                   (static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8) | static_cast<uint8_t>(p[n - 1]);
+        }
+        return Mix(h ^ tail, kSeed ^ kOdd);
+    }
     void Prefetch(uint64_t hash) const {
         if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<size_t>(hash) & (slots_.size() - 1)]);
     }
-    // AddKey with the key's hash from HashKey.
-    int AddKey(std::string_view key, uint64_t hash) { return Insert(key, hash, nullptr, false); }
+    // AddKey with the key's hash from HashKey. A short key already there, which is what most of a
+    // log's records look up, is found inline: the calls of the whole insertion cost more than the
+    // probe itself.
+    int AddKey(std::string_view key, uint64_t hash) {
+        if (kind_ == KeyKind::Text && key.size() <= kHeadBytes && !slots_.empty()) {
+            const size_t mask = slots_.size() - 1;
+            const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+            for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+                const Slot& slot = slots_[i];
+                if (slot.entry == 0) break;
+                if (slot.tag == tag && slot.length == key.size() && SameBytes(slot.head, key.data(), key.size())) {
+                    return static_cast<int>(slot.entry - 1);
+                }
+            }
+        }
+        return Insert(key, hash, nullptr, false);
+    }
     int Find(int64_t key) const;
     // Copies the record at the index into the destination and returns it; an index out of range
     // copies nothing and gives null.
@@ -67,6 +102,22 @@ public:
     uint64_t Generation() const { return generation_; }
 
 private:
+    // Unaligned little loads; the compiler turns each into one move.
+    static uint64_t Load64(const char* p) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static uint32_t Load32(const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    // One step of mixing: the 128-bit product of two words, its halves folded together.
+    static uint64_t Mix(uint64_t a, uint64_t b) {
+        const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+        return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+    }
     // Keys are mostly under 16 bytes: two overlapping loads a side compare them without a call.
     static bool SameBytes(const char* a, const char* b, size_t n) {
         auto load64 = [](const char* p) { uint64_t v; std::memcpy(&v, p, sizeof v); return v; };

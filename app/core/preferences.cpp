@@ -16,7 +16,12 @@ constexpr int32_t kNoDefault = INT32_MIN;  // fields that a reset leaves as they
 
 constexpr int32_t Colour(uint32_t rgba) { return static_cast<int32_t>(rgba); }
 
+}  // namespace
+
 Preferences gPreferences{};
+
+namespace {
+
 PreferencesStoreHook gStoreHook = nullptr;
 
 struct PreferencesInit {
@@ -146,7 +151,6 @@ WebFilterMap& WebFilterPatterns() {
     return patterns;
 }
 
-Preferences& GetPreferences() { return gPreferences; }
 
 void InitPreferences(Preferences& p, int32_t resourceId) {
     p.SetInt(pref::ResourceId, resourceId);

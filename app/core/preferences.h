@@ -129,8 +129,9 @@ extern const SettingsKeyRow SettingsKeyTable[98];
 using WebFilterMap = std::map<int32_t, std::set<std::string>>;
 WebFilterMap& WebFilterPatterns();
 
-// The global record.
-Preferences& GetPreferences();
+// The global record (asked for with every record a reader counts: inline).
+extern Preferences gPreferences;
+inline Preferences& GetPreferences() { return gPreferences; }
 
 // Sets the resource id and every default; fields without a default keep what they hold.
 void InitPreferences(Preferences& prefs, int32_t resourceId);

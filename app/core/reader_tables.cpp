@@ -26,10 +26,6 @@
 #include <immintrin.h>
 #endif
 
-ReaderData& Readers() {
-    static ReaderData data;
-    return data;
-}
 
 void ClearReaderTables() {
     ReaderData& r = Readers();
@@ -335,7 +331,8 @@ namespace {
 // which become NULs.
 size_t EndLine(char* text, size_t end) {
     const size_t endBytes = text[end + 1] == (text[end] == '\n' ? '\r' : '\n') ? 2 : 1;
-    std::memset(text + end, 0, endBytes);
+    text[end] = '\0';
+    if (endBytes == 2) text[end + 1] = '\0';
     return endBytes;
 }
 
@@ -412,11 +409,15 @@ __attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* te
 #endif
 
 int32_t TakeAndSplitLine(char* text, int32_t n, char delimiter, SplitLine* out, int32_t* textLength) {
+    static const TakeAndSplitFunction take = ChooseTakeAndSplitLine();
+    return take(text, n, delimiter, out, textLength);
+}
+
+TakeAndSplitFunction ChooseTakeAndSplitLine() {
 #ifdef QN_SPLIT_AVX2
-    static const bool wide = SplitterHasWideRegisters();
-    if (wide) return TakeAndSplitLineAvx2(text, n, delimiter, out, textLength);
+    if (SplitterHasWideRegisters()) return TakeAndSplitLineAvx2;
 #endif
-    return TakeAndSplitLinePortable(text, n, delimiter, out, textLength);
+    return TakeAndSplitLinePortable;
 }
 
 int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLine* out, int32_t* textLength) {

@@ -39,7 +39,11 @@ struct ReaderData {
     DiskUseRecord DiskUseTotals{};
 };
 
-ReaderData& Readers();
+// Made on first use; inline, as the Format 8 reader asks for it with every record.
+inline ReaderData& Readers() {
+    static ReaderData data;
+    return data;
+}
 // Empties the readers' run tables (with the other run tables at a run's start).
 void ClearReaderTables();
 
@@ -72,6 +76,10 @@ int32_t TakeLineInPlace(char* text, int32_t n);
 int32_t TakeAndSplitLine(char* text, int32_t n, char delimiter, SplitLine* out, int32_t* textLength = nullptr);
 int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLine* out,
                                  int32_t* textLength = nullptr);
+// The way TakeAndSplitLine takes lines on this processor, for a reader's loop to call without
+// asking again for every line.
+using TakeAndSplitFunction = int32_t (*)(char* text, int32_t n, char delimiter, SplitLine* out, int32_t* textLength);
+TakeAndSplitFunction ChooseTakeAndSplitLine();
 // Bytes read at once past the read cache: a few hundred lines, so that the lines left over at the
 // end of an idle step (read again by the next step) cost little.
 constexpr int32_t kDirectReadBytes = 32768;

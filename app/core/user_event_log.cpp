@@ -11,10 +11,6 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "events are packed as little-endian bytes");
 
-// A packed event takes at most 22 bytes (a 2-byte head and five 4-byte values), and reading one
-// loads 4 bytes at each value's start, up to 4 bytes past the event's end.
-constexpr uint32_t kMaxPackedBytes = 22;
-constexpr uint32_t kRoomNeeded = kMaxPackedBytes + 4;
 // A bucket's blocks grow with it, an eighth of its bytes each, so a run of many files and actions
 // wastes little in each bucket's last block, and a long one does not make many blocks.
 constexpr size_t kFirstBlockBytes = 64;
@@ -26,9 +22,6 @@ constexpr int32_t kCachedActions = 1024;
 
 constexpr uint32_t kLowBytes[8] = {0, 0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 
-uint32_t BytesOf(uint32_t v) { return (32u - static_cast<uint32_t>(std::countl_zero(v)) + 7u) >> 3; }
-
-uint32_t ZigZag(uint32_t step) { return (step << 1) ^ (0u - (step >> 31)); }
 uint32_t UnZigZag(uint32_t z) { return (z >> 1) ^ (0u - (z & 1u)); }
 
 uint32_t Load32(const uint8_t* p) {
@@ -84,34 +77,6 @@ void CUserEventLog::Bucket::NewBlock() {
     end = cursor + size;
 }
 
-// Inlined into Append: a call per record, and another for the bucket, cost as much as the packing.
-[[gnu::always_inline]] inline void CUserEventLog::Bucket::Add(int32_t user, const UserEvent& event) {
-    if (static_cast<size_t>(end - cursor) < kRoomNeeded) NewBlock();
-    uint8_t* const start = cursor;
-    const uint32_t values[5] = {
-        static_cast<uint32_t>(user),
-        static_cast<uint32_t>(event.ipIndex) + 1u,
-        static_cast<uint32_t>(event.ouIndex) + 1u,
-        ZigZag(static_cast<uint32_t>(event.lineOffset) - static_cast<uint32_t>(previousOffset)),
-        static_cast<uint32_t>(event.flags),
-    };
-    uint32_t head = 0;
-    uint8_t* p = start + 2;
-    for (unsigned i = 0; i < 5; ++i) {
-        const uint32_t n = BytesOf(values[i]);
-        head |= n << (3 * i);
-        std::memcpy(p, &values[i], 4);
-        p += n;
-    }
-    start[0] = static_cast<uint8_t>(head);
-    start[1] = static_cast<uint8_t>(head >> 8);
-    cursor = p;
-    ++count;
-    previousOffset = event.lineOffset;
-    minUser = std::min(minUser, user);
-    maxUser = std::max(maxUser, user);
-}
-
 CUserEventLog::Bucket& CUserEventLog::Bucket::operator=(const Bucket& other) {
     if (this == &other) return *this;
     blocks.clear();
@@ -140,20 +105,6 @@ CUserEventLog::Bucket& CUserEventLog::FileLog::BucketOf(int32_t action) {
     if (a >= byAction.size()) byAction.resize(a + 1, nullptr);
     if (!byAction[a]) byAction[a] = &appended[action];
     return *byAction[a];
-}
-
-void CUserEventLog::Append(int32_t file, int32_t action, int32_t user, const UserEvent& event) {
-    if (!appending_.log || appending_.file != file) {
-        appending_.log = &files_[file];
-        appending_.file = file;
-    }
-    FileLog& log = *appending_.log;
-    const std::vector<Bucket*>& byAction = log.cache.byAction;
-    const size_t a = static_cast<uint32_t>(action);
-    Bucket* bucket = a < byAction.size() ? byAction[a] : nullptr;
-    if (!bucket) bucket = &log.BucketOf(action);
-    bucket->Add(user, event);
-    ++log.appendedCount;
 }
 
 size_t CUserEventLog::SortScratch::Bytes() const {

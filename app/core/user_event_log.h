@@ -6,7 +6,11 @@
 // runs and a run is handed out in place. Only the actions looked up are sorted: a save asks for the
 // logins alone, and a walk that needs no order reads the packed buckets as they are.
 #pragma once
+#include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -25,6 +29,7 @@ static_assert(sizeof(UserEvent) == 16);
 
 class CUserEventLog {
 public:
+    // Inline (below): every counted record appends one, and the calls cost as much as the packing.
     void Append(int32_t file, int32_t action, int32_t user, const UserEvent& event);
     // The events of one user for one action in one file, in reading order.
     std::vector<UserEvent> Events(int32_t file, int32_t action, int32_t user) const;
@@ -70,6 +75,12 @@ private:
     // no byte), the line offset's zigzagged step from the bucket's previous event, and the flags,
     // each in as many low bytes as its value needs. An event takes 2 to 22 bytes; the
     // readers' take some ten.
+    // A packed event takes at most 22 bytes (a 2-byte head and five 4-byte values), and reading one
+    // loads 4 bytes at each value's start, up to 4 bytes past the event's end.
+    static constexpr uint32_t kMaxPackedBytes = 22;
+    static constexpr uint32_t kRoomNeeded = kMaxPackedBytes + 4;
+    static uint32_t BytesOf(uint32_t v) { return (32u - static_cast<uint32_t>(std::countl_zero(v)) + 7u) >> 3; }
+    static uint32_t ZigZag(uint32_t step) { return (step << 1) ^ (0u - (step >> 31)); }
     struct Block {
         std::unique_ptr<uint8_t[]> data;
         uint32_t size = 0;  // bytes of data
@@ -200,6 +211,48 @@ private:
     };
     AppendCursor appending_;
 };
+
+[[gnu::always_inline]] inline void CUserEventLog::Bucket::Add(int32_t user, const UserEvent& event) {
+    if (static_cast<size_t>(end - cursor) < kRoomNeeded) NewBlock();
+    uint8_t* const start = cursor;
+    const uint32_t values[5] = {
+        static_cast<uint32_t>(user),
+        static_cast<uint32_t>(event.ipIndex) + 1u,
+        static_cast<uint32_t>(event.ouIndex) + 1u,
+        ZigZag(static_cast<uint32_t>(event.lineOffset) - static_cast<uint32_t>(previousOffset)),
+        static_cast<uint32_t>(event.flags),
+    };
+    uint32_t head = 0;
+    uint8_t* p = start + 2;
+    for (unsigned i = 0; i < 5; ++i) {
+        const uint32_t n = BytesOf(values[i]);
+        head |= n << (3 * i);
+        std::memcpy(p, &values[i], 4);
+        p += n;
+    }
+    start[0] = static_cast<uint8_t>(head);
+    start[1] = static_cast<uint8_t>(head >> 8);
+    cursor = p;
+    ++count;
+    previousOffset = event.lineOffset;
+    minUser = std::min(minUser, user);
+    maxUser = std::max(maxUser, user);
+}
+
+[[gnu::always_inline]] inline void CUserEventLog::Append(int32_t file, int32_t action, int32_t user,
+                                                           const UserEvent& event) {
+    if (!appending_.log || appending_.file != file) {
+        appending_.log = &files_[file];
+        appending_.file = file;
+    }
+    FileLog& log = *appending_.log;
+    const std::vector<Bucket*>& byAction = log.cache.byAction;
+    const size_t a = static_cast<uint32_t>(action);
+    Bucket* bucket = a < byAction.size() ? byAction[a] : nullptr;
+    if (!bucket) bucket = &log.BucketOf(action);
+    bucket->Add(user, event);
+    ++log.appendedCount;
+}
 
 template <typename Visit>
 void CUserEventLog::ForEachList(int32_t file, Visit visit) const {

@@ -60,14 +60,27 @@ TEST(KeyedTable, RecordsAreReplacedInPlaceAndCopiedOutSafely) {
     EXPECT_EQ(ints.SetRecord(int64_t{2102}, &v), 0);
     EXPECT_EQ(ints.Find(int64_t{2102}), 0);
     EXPECT_EQ(ints.Find(int64_t{2}), -1);
+    // A text is no key of an integer table, the empty one included (whose length matches a slot's).
+    EXPECT_EQ(ints.AddKey(std::string_view()), -1);
+    EXPECT_EQ(ints.AddKey("2102"), -1);
+    EXPECT_EQ(ints.GetCount(), 1);
 }
 
 TEST(KeyedTable, KeysStayValidAsTheTableGrows) {
     CKeyedTable t;
     for (int i = 0; i < 20000; ++i) ASSERT_EQ(t.AddKey("user" + std::to_string(i)), i);
     for (int i = 0; i < 20000; i += 997) EXPECT_EQ(t.Find("user" + std::to_string(i)), i);
+    // Keys met again, short (found in their slots) and long (found through their text), keep their
+    // numbers and add nothing.
+    for (int i = 0; i < 20000; i += 7) ASSERT_EQ(t.AddKey("user" + std::to_string(i)), i);
+    const std::string longKey = "a-user-id-longer-than-a-slot-holds";
+    const int longIndex = t.AddKey(longKey);
+    EXPECT_EQ(t.AddKey(longKey), longIndex);
+    EXPECT_EQ(t.AddKey(longKey, CKeyedTable::HashKey(longKey)), longIndex);
+    EXPECT_EQ(t.GetCount(), 20001);
     EXPECT_EQ(t.KeyAt(19999), "user19999");
-    EXPECT_EQ(t.KeyAt(20000), "");
+    EXPECT_EQ(t.KeyAt(20000), longKey);
+    EXPECT_EQ(t.KeyAt(20001), "");
 }
 
 TEST(KeyedTable, RoomMadeAheadKeepsKeysAndNumbering) {
