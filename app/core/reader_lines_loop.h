@@ -19,6 +19,8 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
     char* buffer = buffer_.data();
     const int64_t length = file.file->GetLength();
     int64_t bytes = 0;
+    // The splitter for this processor, chosen once rather than asked for with every line.
+    static const TakeAndSplitFunction takeAndSplit = ChooseTakeAndSplitLine();
     // Every line's bookkeeping, however it was taken: `got` bytes at `offset` (text and line end),
     // the text's length when known (-1: up to its first NUL), the fields when split. False when the
     // call ends after this line.
@@ -74,7 +76,7 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
             // handler, past the mark. A header inside the file may change the delimiter for the
             // lines after it, so it is asked for every line.
             if (kSplit && offset + taken != 0) {
-                got = TakeAndSplitLine(line, copied - taken, file.delimiter(), &fields, &textLength);
+                got = takeAndSplit(line, copied - taken, file.delimiter(), &fields, &textLength);
             } else {
                 got = TakeLineInPlace(line, copied - taken);
             }
