@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/reader_lines_loop.h"
 #include "core/reader_tables.h"
 #include "core/record_filters.h"
 #include "core/vozeveva_app.h"
@@ -27,14 +28,41 @@ CReaderLines& Lines() {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Hour and minute of a fixed time: the first two pairs of digits; false unless the hour is 0-23.
-bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
+// The usual time of four digits or more is tested four bytes at once.
+inline bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
+    if (time.size() >= 4) {
+        uint32_t v;
+        std::memcpy(&v, time.data(), sizeof v);
+        const uint32_t digits = v - 0x30303030u;
+        // Each byte below '0' borrows into its top bit; each above '9' sets it when 0x76 is added.
+        if (((v - 0x30303030u) | (v + 0x46464646u)) & 0x80808080u) {
+            // Not four digits: the bytes one at a time below.
+        } else {
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(&digits);
+            *hour = b[0] * 10 + b[1];
+            *minute = b[2] * 10 + b[3];
+            return *hour <= 23;
+        }
+    }
     if (time.size() < 2 || !IsDigit(time[0]) || !IsDigit(time[1])) return false;
     *hour = (time[0] - '0') * 10 + (time[1] - '0');
     *minute = time.size() >= 4 && IsDigit(time[2]) && IsDigit(time[3]) ? (time[2] - '0') * 10 + (time[3] - '0') : 0;
     return *hour <= 23;
 }
 
-int32_t SessionId(std::string_view text) { return ParseDecimal(text); }
+// A session ID or a duration as ParseDecimal reads it; the usual one of up to nine plain digits,
+// which can neither overflow nor need its sign or blanks, is read here.
+inline int32_t RecordNumber(std::string_view text) {
+    const size_t n = text.size();
+    if (n == 0 || n > 9) return ParseDecimal(text);
+    uint32_t value = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t digit = static_cast<uint8_t>(text[i]) - uint32_t{'0'};
+        if (digit > 9) return ParseDecimal(text);
+        value = value * 10 + digit;
+    }
+    return static_cast<int32_t>(value);
+}
 
 // A word of text bytes from any address, in the processor's order.
 template <class Word>
@@ -42,6 +70,25 @@ Word WordAt(const char* p) {
     Word v;
     std::memcpy(&v, p, sizeof v);
     return v;
+}
+
+// The place of the first colon in a text, npos when none. An address of 8 to 24 bytes (most are)
+// is searched a word at a time, the words overlapping where its length is no multiple of eight. In
+// each word (x86-64 order: its lowest byte first) the lowest byte the test marks is exactly the
+// first colon; a byte above it can be marked only through a borrow from a colon below.
+inline size_t ColonAt(std::string_view text) {
+    const size_t n = text.size();
+    if (n < 8 || n > 24) return text.find(':');
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull, kColons = 0x3a3a3a3a3a3a3a3aull;
+    auto colonIn = [&](size_t at) {
+        const uint64_t x = WordAt<uint64_t>(text.data() + at) ^ kColons;
+        const uint64_t marks = (x - kOnes) & ~x & kHighs;
+        return marks == 0 ? std::string_view::npos : at + static_cast<size_t>(__builtin_ctzll(marks)) / 8;
+    };
+    size_t at = colonIn(0);
+    if (at == std::string_view::npos && n > 16) at = colonIn(8);
+    if (at == std::string_view::npos) at = colonIn(n - 8);
+    return at;
 }
 
 // A code table's index of a text, remembered for the texts met: the tables of action, access,
@@ -94,10 +141,21 @@ struct Format8Cache {
     int fileIndex = -2;
     std::array<int, 43> runAction;
     std::array<int8_t, 43> unitAction;
-    std::vector<int32_t*> counts;                 // by run action index
-    std::vector<std::array<int32_t, 24>*> hours;  // by run action index
-    std::vector<int32_t> lastIp, lastOu;          // by user index, -1 none
+    std::array<int32_t*, 43> counts;                 // by action code, for the file being read
+    std::array<std::array<int32_t, 24>*, 43> hours;  // by action code, for the file being read
+    // By user index: the indexes of the user's last address and last named unit, -1 none; side
+    // by side, as a record that asks for one mostly asks for both.
+    struct LastKeys {
+        int32_t ip = -1, ou = -1;
+    };
+    std::vector<LastKeys> lastKeys;
     CodeMemo codes;
+    // The unit table's index of the name an empty unit is counted under, while the table has not
+    // changed since it was looked up: that name is longer than the table keeps inline, so each look-up
+    // would hash and compare it whole, and half the records of a file may have no unit.
+    const CKeyedTable* noUnitTable = nullptr;
+    uint64_t noUnitGeneration = 0;
+    int noUnit = -1;
     // The fields of the record being handled, kept from record to record: a record's fields are
     // set by the splitter up to its count, and what lies beyond is never read.
     SplitLine fields;
@@ -107,10 +165,20 @@ struct Format8Cache {
         codes.Reset();
         runAction.fill(-1);
         unitAction.fill(-1);
-        counts.clear();
-        hours.clear();
-        lastIp.clear();
-        lastOu.clear();
+        counts.fill(nullptr);
+        hours.fill(nullptr);
+        lastKeys.clear();
+        noUnitTable = nullptr;
+        noUnitGeneration = 0;
+        noUnit = -1;
+    }
+    int NoUnitIndex(CKeyedTable& table) {
+        if (&table != noUnitTable || table.Generation() != noUnitGeneration) {
+            noUnit = table.AddKey(std::string_view(kNoOrgUnit));
+            noUnitTable = &table;
+            noUnitGeneration = table.Generation();
+        }
+        return noUnit;
     }
 };
 
@@ -123,17 +191,37 @@ Format8Cache& Cache() {
 
 void ResetFormat8Cache() { Cache().Reset(); }
 
+namespace {
+
+// A number of the counter list as strtod reads it in the C locale, which the program never leaves.
+// Plain digits (up to 15, so exact in a double) ended by a character that cannot continue a number
+// are converted here, as strtod would convert them; anything else goes to strtod.
+double ReadCounterValue(const char* p, char** end) {
+    uint64_t value = 0;
+    int digits = 0;
+    while (digits < 16 && IsDigit(p[digits])) value = value * 10 + static_cast<uint64_t>(p[digits++] - '0');
+    const char next = p[digits];
+    if (digits == 0 || digits > 15 || next == '.' || next == 'e' || next == 'E' || next == 'x' || next == 'X') {
+        return std::strtod(p, end);
+    }
+    *end = const_cast<char*>(p + digits);
+    return static_cast<double>(value);
+}
+
+}  // namespace
+
 void ParsePerformanceList(const char* text, double counters[kPerfCounterCount], double* first, double* second) {
-    static const char* const kIds[16] = {"2",    "3",    "2102", "2106", "2005", "2012", "2022", "1400",
-                                         "2111", "2301", "2302", "9002", "9006", "2011", "2021", "2030"};
+    static constexpr std::string_view kIds[16] = {"2",    "3",    "2102", "2106", "2005", "2012", "2022", "1400",
+                                                  "2111", "2301", "2302", "9002", "9006", "2011", "2021", "2030"};
     double values[16] = {};
     const char* p = text ? text : "";
     for (int i = 0; i < 16; ++i) {
-        const size_t n = std::strlen(kIds[i]);
-        if (std::strncmp(p, kIds[i], n) != 0 || p[n] != '=') break;
+        const std::string_view id = kIds[i];
+        const size_t n = id.size();
+        if (std::strncmp(p, id.data(), n) != 0 || p[n] != '=') break;
         p += n + 1;
         char* end = nullptr;
-        const double v = std::strtod(p, &end);
+        const double v = ReadCounterValue(p, &end);
         if (end == p) break;
         values[i] = v;
         p = end;
@@ -145,191 +233,252 @@ void ParsePerformanceList(const char* text, double counters[kPerfCounterCount], 
     *second = values[1];
 }
 
-bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t length, int64_t offset, int fileIndex,
-                       const SplitLine* fields) {
-    AnalysisData& d = Analysis();
-    ReaderData& r = Readers();
-    const Preferences& prefs = GetPreferences();
-    FileAnalysis& fa = GetCurrentFileAnalysis();
+namespace {
+
+// What every line of a reader's call uses, found once per call: the run's tables and the settings
+// that decide what a record counts in (no record changes them).
+struct Format8Run {
+    CVozevevaApp& app;
+    AnalysisData& d;
+    ReaderData& r;
+    const Preferences& prefs;
+    FileAnalysis& fa;
+    Format8Cache& cache;
+    bool samples = false, filtering = false, actionHours = false, byAddress = false, byUnit = false;
+    bool opens = false, quillane = false, clientVersions = false;
+    // A fixed-date file's weekday and month, from its header's date (a file of one day).
+    int fileWeekday = 0, fileMonth = 0;
+
+    Format8Run(CVozevevaApp& a, const InputFile& file)
+        : app(a), d(Analysis()), r(Readers()), prefs(GetPreferences()), fa(GetCurrentFileAnalysis()), cache(Cache()) {
+        ReadSettings(file);
+    }
+    // Read again after a header line, which may change the file's date.
+    void ReadSettings(const InputFile& file) {
+        fileWeekday = file.fileDate ? file.fileDate->dayOfWeek : 0;
+        fileMonth = file.fileDate ? file.fileDate->month : 0;
+        samples = prefs.GetInt(pref::Performance) != 0;
+        filtering = prefs.IsOn(pref::EnableFiltering);
+        actionHours = prefs.IsOn(pref::Actions);
+        byAddress = prefs.GetInt(pref::ActivityByIp) != 0;
+        byUnit = prefs.GetInt(pref::OuActivity) != 0;
+        opens = prefs.GetInt(pref::Conference) != 0 || prefs.GetInt(pref::Folder) != 0 ||
+                prefs.GetInt(pref::Document) != 0;
+        quillane = prefs.IsOn(pref::Quillane);
+        clientVersions = prefs.IsOn(pref::CliVer);
+    }
+};
+
+// A Performance record: its counters as a sample at the record's time.
+void AddPerformanceSample(Format8Run& run, const SplitLine& f, int fileIndex, int hour, int minute) {
+    FileAnalysis& fa = run.fa;
+    double counters[kPerfCounterCount];
+    double perf1 = 0, perf2 = 0;
+    ParsePerformanceList(f[7].data(), counters, &perf1, &perf2);
+    auto whole = [](double v) {
+        return v >= static_cast<double>(INT32_MAX) ? INT32_MAX
+               : v <= static_cast<double>(INT32_MIN) ? INT32_MIN
+               : v == v ? static_cast<int32_t>(v) : 0;
+    };
+    fa.PerfValue1 = whole(perf1);
+    fa.PerfValue2 = whole(perf2);
+    PerfSample s{};
+    s.hour = static_cast<int16_t>(hour);
+    s.minute = static_cast<int16_t>(minute);
+    s.weekday = fa.RecordWeekday;
+    s.month = fa.RecordMonth;
+    std::copy(counters, counters + kPerfCounterCount, s.counters);
+    PerfSamples()[fileIndex].push_back(s);
+}
+
+// A Login record from its access method on (`a`, the first field after the fixed ones).
+void CountLogin(Format8Run& run, const SplitLine& f, int a, int fileIndex, int user, int32_t session,
+                UserEvent& event) {
+    Format8Cache& cache = run.cache;
+    AnalysisData& d = run.d;
+    UserCountsTable& sessions = run.r.UserCountsByFile;
+    const int method = cache.codes.Find(d.AccessMethodNames, f[a]);
+    switch (method) {
+        case 1: {  // GUI
+            sessions.Login(fileIndex, user, session, 1);
+            event.flags += 2;
+            CountFileLogin(run.fa, 1, run.quillane);
+            if (!f[a + 4].empty() && run.clientVersions) run.app.CountClientVersion(f[a + 4], f.field[4], user, fileIndex);
+            if (!f[a + 1].empty()) {
+                event.flags |= run.app.ProtocolFlagOfType(static_cast<int16_t>(cache.codes.Find(d.PlatformNames, f[a + 1])));
+            }
+            break;
+        }
+        case 2:  // Voice
+            sessions.Login(fileIndex, user, session, 2);
+            CountFileLogin(run.fa, 2);
+            event.flags += 0x4000;
+            break;
+        case 3:  // Gateway
+            sessions.Login(fileIndex, user, session, 3);
+            CountFileLogin(run.fa, 3);
+            event.flags += 0x400000;
+            break;
+        case 4: {  // Internet
+            const int protocol = cache.codes.Find(d.AccessMethodNames, f[a + 1]);
+            sessions.Login(fileIndex, user, session, protocol);
+            event.flags += 0x8000;
+            if (protocol >= 5) event.flags |= static_cast<int32_t>(run.app.CountProtocolHit(static_cast<uint32_t>(protocol)));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// The time of a record in a file of variable dates: false when the record is skipped.
+bool VariableRecordTime(Format8Run& run, const SplitLine& f, bool sample, int* hour, int* minute) {
+    FileAnalysis& fa = run.fa;
+    if (DateRecord* date = ParseDateTimeText(f.field[0].data(), f.field[1].data(), run.prefs)) {
+        const DateRecord copy = *date;
+        if (copy.hour < 0 || copy.hour > 23 || copy.month < 1 || copy.month > 12 || copy.dayOfWeek < 1 ||
+            copy.dayOfWeek > 7) {
+            return false;
+        }
+        *hour = copy.hour;
+        *minute = copy.minute;
+        fa.RecordHour = copy.hour;
+        fa.RecordWeekday = copy.dayOfWeek;
+        fa.RecordMonth = copy.month;
+        return true;
+    }
+    // A sample without its own time would be placed at another record's.
+    if (sample) return false;
+    *hour = fa.RecordHour;
+    return true;
+}
+
+// One line; made inline in the reader's line loop.
+__attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile& file, char* line, size_t length,
+                                                      int64_t offset, int fileIndex, const SplitLine* fields) {
+    CVozevevaApp& app = run.app;
+    AnalysisData& d = run.d;
+    FileAnalysis& fa = run.fa;
+    Format8Cache& cache = run.cache;
     if (length == 0 || line[0] == '\0') {
         app.CountSkippedLine();
         return false;
     }
-    Format8Cache& cache = Cache();
     if (!fields) {
         SplitRecordFields(line, length, file.delimiter(), &cache.fields);
         fields = &cache.fields;
     }
     const SplitLine& f = *fields;
-    // A record needs its fixed part: date, time, session, action and user.
+    // A record needs its fixed part: date, time, session, action and user. Those five are read
+    // without the count's check below.
     if (f.count < 5) {
         app.CountSkippedLine();
         return false;
     }
     // The user's index slot is mostly not in the processor's cache: it is asked for now, and
     // arrives while the action and the time are worked out.
-    const std::string_view userKey = f[4];
+    const std::string_view userKey = f.field[4];
     const uint64_t userHash = CKeyedTable::HashKey(userKey);
     d.UserIdTable.Prefetch(userHash);
-    const int action = cache.codes.Find(d.ActionNames, f[3]);
+    const int action = cache.codes.Find(d.ActionNames, f.field[3]);
     if (action < 0 || action > kActionPerformance) {
         app.CountSkippedLine();
         return false;
     }
     if (action == 0) {
         app.ParseHeaderKeysOf(file, kKindStatsFormat8, f);
+        run.ReadSettings(file);
         return false;
     }
-    const bool sample = action == kActionPerformance && prefs.GetInt(pref::Performance) != 0;
-    if (prefs.IsOn(pref::EnableFiltering) &&
-        IsRecordFilteredOut(RecordFields(f.field, f.field + f.count), file.record, prefs)) {
+    const bool sample = action == kActionPerformance && run.samples;
+    if (run.filtering && IsRecordFilteredOut(RecordFields(f.field, f.field + f.count), file.record, run.prefs)) {
         app.CountSkippedLine();
         return false;
     }
     int hour = 0, minute = 0;
     if (file.record.DatesVariable == 1) {
-        if (DateRecord* date = ParseDateTimeText(f[0].data(), f[1].data(), prefs)) {
-            const DateRecord copy = *date;
-            if (copy.hour < 0 || copy.hour > 23 || copy.month < 1 || copy.month > 12 || copy.dayOfWeek < 1 ||
-                copy.dayOfWeek > 7) {
-                app.CountSkippedLine();
-                return false;
-            }
-            hour = copy.hour;
-            minute = copy.minute;
-            fa.RecordHour = copy.hour;
-            fa.RecordWeekday = copy.dayOfWeek;
-            fa.RecordMonth = copy.month;
-        } else if (sample) {
-            // A sample without its own time would be placed at another record's.
+        if (!VariableRecordTime(run, f, sample, &hour, &minute)) {
             app.CountSkippedLine();
             return false;
-        } else {
-            hour = fa.RecordHour;
         }
     } else {
-        if (!FixedHourMinute(f[1], &hour, &minute)) {
+        if (!FixedHourMinute(f.field[1], &hour, &minute)) {
             app.CountSkippedLine();
             return false;
         }
         // Weekday and month come from the header's date: a fixed-date file holds one day.
         fa.RecordHour = static_cast<int16_t>(hour);
-        fa.RecordWeekday = file.fileDate ? file.fileDate->dayOfWeek : 0;
-        fa.RecordMonth = file.fileDate ? file.fileDate->month : 0;
+        fa.RecordWeekday = static_cast<int16_t>(run.fileWeekday);
+        fa.RecordMonth = static_cast<int16_t>(run.fileMonth);
     }
     if (sample) {
-        double counters[kPerfCounterCount];
-        double perf1 = 0, perf2 = 0;
-        ParsePerformanceList(f[7].data(), counters, &perf1, &perf2);
-        auto whole = [](double v) {
-            return v >= static_cast<double>(INT32_MAX) ? INT32_MAX
-                   : v <= static_cast<double>(INT32_MIN) ? INT32_MIN
-                   : v == v ? static_cast<int32_t>(v) : 0;
-        };
-        fa.PerfValue1 = whole(perf1);
-        fa.PerfValue2 = whole(perf2);
-        PerfSample s{};
-        s.hour = static_cast<int16_t>(hour);
-        s.minute = static_cast<int16_t>(minute);
-        s.weekday = fa.RecordWeekday;
-        s.month = fa.RecordMonth;
-        std::copy(counters, counters + kPerfCounterCount, s.counters);
-        PerfSamples()[fileIndex].push_back(s);
+        AddPerformanceSample(run, f, fileIndex, hour, minute);
         return true;
     }
 
     if (cache.fileIndex != fileIndex) {
-        cache.counts.clear();
-        cache.hours.clear();
+        cache.counts.fill(nullptr);
+        cache.hours.fill(nullptr);
         cache.fileIndex = fileIndex;
     }
     UserEvent event{-1, -1, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset), 0};
     const int user = d.UserIdTable.AddKey(userKey, userHash);
     // Every counted record gives its file a session table, even one without logins.
-    r.UserCountsByFile.UseFile(fileIndex);
-    if (cache.runAction[static_cast<size_t>(action)] < 0) {
-        cache.runAction[static_cast<size_t>(action)] = d.RunActionTable.AddKey(f[3]);
-        cache.unitAction[static_cast<size_t>(action)] = d.OuActionNames.count(std::string(f[3])) ? 1 : 0;
+    run.r.UserCountsByFile.UseFile(fileIndex);
+    const size_t actionCode = static_cast<size_t>(action);
+    if (cache.runAction[actionCode] < 0) {
+        cache.runAction[actionCode] = d.RunActionTable.AddKey(f.field[3]);
+        cache.unitAction[actionCode] = d.OuActionNames.count(std::string(f.field[3])) ? 1 : 0;
     }
-    const int actionIndex = cache.runAction[static_cast<size_t>(action)];
-    const size_t ai = static_cast<size_t>(actionIndex);
-    if (ai >= cache.counts.size()) {
-        cache.counts.resize(ai + 1, nullptr);
-        cache.hours.resize(ai + 1, nullptr);
-    }
-    if (!cache.counts[ai]) cache.counts[ai] = &d.ActionCountsByFile[fileIndex][actionIndex];
-    *cache.counts[ai] = SaturatingAdd(*cache.counts[ai], 1);
-    if (prefs.IsOn(pref::Actions) && hour >= 0 && hour < 24) {
-        if (!cache.hours[ai]) cache.hours[ai] = &d.ActionHourCounts[fileIndex][actionIndex];
-        ++(*cache.hours[ai])[static_cast<size_t>(hour)];
+    const int actionIndex = cache.runAction[actionCode];
+    int32_t*& count = cache.counts[actionCode];
+    if (!count) count = &d.ActionCountsByFile[fileIndex][actionIndex];
+    *count = SaturatingAdd(*count, 1);
+    if (run.actionHours && hour >= 0 && hour < 24) {
+        std::array<int32_t, 24>*& hours = cache.hours[actionCode];
+        if (!hours) hours = &d.ActionHourCounts[fileIndex][actionIndex];
+        ++(*hours)[static_cast<size_t>(hour)];
     }
 
     const int ip = file.hasIp() ? 1 : 0, ou = file.hasOu() ? 1 : 0;
-    if (ip && prefs.GetInt(pref::ActivityByIp) != 0 && !f[5].empty()) {
-        std::string_view address = f[5];
-        // A port after a dotted address is cut off; without a colon there is nothing to cut.
-        const size_t colon = address.find(':');
-        if (colon != std::string_view::npos && app.IsDottedQuad(address) && IsDigit(address[0])) {
-            address = address.substr(0, colon);
+    const bool unitAction = ou && run.byUnit && cache.unitAction[actionCode] == 1;
+    if ((ip && run.byAddress) || unitAction) {
+        // (A user index is never below 0 here; one would look its keys up each time.)
+        Format8Cache::LastKeys none;
+        const size_t u = static_cast<size_t>(user);
+        if (user >= 0 && u >= cache.lastKeys.size()) cache.lastKeys.resize(std::max(u + 1, cache.lastKeys.size() * 3 / 2));
+        Format8Cache::LastKeys& last = user >= 0 ? cache.lastKeys[u] : none;
+        if (ip && run.byAddress && !f[5].empty()) {
+            std::string_view address = f.field[5];
+            // A port after a dotted address is cut off; without a colon there is nothing to cut.
+            const size_t colon = ColonAt(address);
+            if (colon != std::string_view::npos && app.IsDottedQuad(address) && IsDigit(address[0])) {
+                address = address.substr(0, colon);
+            }
+            event.ipIndex = KeyOfLast(d.IpAddressTable, last.ip, address);
         }
-        event.ipIndex = KeyOfUser(d.IpAddressTable, cache.lastIp, user, address);
-    }
-    if (ou && prefs.GetInt(pref::OuActivity) != 0 && cache.unitAction[static_cast<size_t>(action)] == 1) {
-        const std::string_view unit = f[5 + ip];
-        event.ouIndex = KeyOfUser(d.OrgUnitTable, cache.lastOu, user, unit.empty() ? std::string_view(kNoOrgUnit) : unit);
+        if (unitAction) {
+            const std::string_view unit = f[5 + ip];
+            // A user's records mostly name the user's unit or none: the user's last unit is kept for
+            // the named ones only, so that records without one do not push it out.
+            event.ouIndex = unit.empty() ? cache.NoUnitIndex(d.OrgUnitTable) : KeyOfLast(d.OrgUnitTable, last.ou, unit);
+        }
     }
     const int a = 5 + ip + ou;
-    const int32_t session = action == kActionLogin || action == kActionLogout ? SessionId(f[2]) : 0;
     switch (action) {
-        case kActionLogin: {
+        case kActionLogin:
             event.flags |= 1;
-            if (f.count <= a) break;
-            const int method = cache.codes.Find(d.AccessMethodNames, f[a]);
-            switch (method) {
-                case 1: {  // GUI
-                    r.UserCountsByFile.Login(fileIndex, user, session, 1);
-                    event.flags += 2;
-                    CountFileLogin(fa, 1, prefs.IsOn(pref::Quillane));
-                    if (!f[a + 4].empty() && prefs.IsOn(pref::CliVer)) app.CountClientVersion(f[a + 4], f[4], user, fileIndex);
-                    if (!f[a + 1].empty()) {
-                        event.flags |= app.ProtocolFlagOfType(static_cast<int16_t>(cache.codes.Find(d.PlatformNames, f[a + 1])));
-                    }
-                    break;
-                }
-                case 2:  // Voice
-                    r.UserCountsByFile.Login(fileIndex, user, session, 2);
-                    CountFileLogin(fa, 2);
-                    event.flags += 0x4000;
-                    break;
-                case 3:  // Gateway
-                    r.UserCountsByFile.Login(fileIndex, user, session, 3);
-                    CountFileLogin(fa, 3);
-                    event.flags += 0x400000;
-                    break;
-                case 4: {  // Internet
-                    const int protocol = cache.codes.Find(d.AccessMethodNames, f[a + 1]);
-                    r.UserCountsByFile.Login(fileIndex, user, session, protocol);
-                    event.flags += 0x8000;
-                    if (protocol >= 5) event.flags |= static_cast<int32_t>(app.CountProtocolHit(static_cast<uint32_t>(protocol)));
-                    break;
-                }
-                default:
-                    break;
-            }
+            if (f.count > a) CountLogin(run, f, a, fileIndex, user, RecordNumber(f.field[2]), event);
             break;
-        }
-        case kActionLogout: {
-            r.UserCountsByFile.Logout(fileIndex, user, session, ParseDecimal(f[a]));
+        case kActionLogout:
+            run.r.UserCountsByFile.Logout(fileIndex, user, RecordNumber(f.field[2]), RecordNumber(f[a]));
             break;
-        }
         case kActionOpen: {
-            if (prefs.GetInt(pref::Conference) == 0 && prefs.GetInt(pref::Folder) == 0 && prefs.GetInt(pref::Document) == 0) {
-                break;
-            }
+            if (!run.opens) break;
             const int kind = cache.codes.Find(d.ContainerKindNames, f[a]);
             if (kind < 0 || kind > 2) break;
             const int name = d.ContainerNameTables[kind].AddKey(f[a + 1]);
-            int32_t& opens = r.ContainerOpenCounts[fileIndex][static_cast<size_t>(kind)][name];
+            int32_t& opens = run.r.ContainerOpenCounts[fileIndex][static_cast<size_t>(kind)][name];
             opens = SaturatingAdd(opens, 1);
             break;
         }
@@ -338,6 +487,14 @@ bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t le
     }
     d.ActionUserEvents.Append(fileIndex, actionIndex, user, event);
     return true;
+}
+
+}  // namespace
+
+bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t length, int64_t offset, int fileIndex,
+                       const SplitLine* fields) {
+    Format8Run run(app, file);
+    return HandleLine(run, file, line, length, offset, fileIndex, fields);
 }
 
 int ReadFormat8Chunk(CVozevevaApp& app, InputFile& file) {
@@ -352,14 +509,16 @@ int ReadFormat8Chunk(CVozevevaApp& app, InputFile& file) {
     const int fileIndex = GetFileIndex(file.name.c_str());
     int lines = 0;
     if (!ended) {
-        ended = Lines().ReadSplit(app, file, kBytesPerStep,
-                                  [&](char* line, size_t length, int64_t offset, const SplitLine* fields) {
+        Format8Run run(app, file);
+        ended = Lines().ReadSplitWith(app, file, kBytesPerStep,
+                                      [&](char* line, size_t length, int64_t offset, const SplitLine* fields)
+                                          __attribute__((always_inline)) {
             file.record.ReaderStatus = 1;
             ++a.LinesRead;
             if (!line) {
                 app.CountSkippedLine();
             } else {
-                HandleFormat8Line(app, file, line, length, offset, fileIndex, fields);
+                HandleLine(run, file, line, length, offset, fileIndex, fields);
             }
             return ++lines < kFormat8LinesPerStep;
         });

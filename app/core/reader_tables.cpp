@@ -9,8 +9,9 @@
 
 #include "core/diskuse_reader.h"
 #include "core/format8_reader.h"
-#include "core/perf_samples.h"
 #include "core/ip_country.h"
+#include "core/perf_samples.h"
+#include "core/reader_lines_loop.h"
 #include "core/live_counters.h"
 #include "core/speedtally_search.h"
 #include "core/voice_reader.h"
@@ -448,14 +449,11 @@ int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLin
 #endif
 }
 
-int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
+int KeyOfUserLookUp(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
     if (user < 0) return table.AddKey(key);
     const size_t u = static_cast<size_t>(user);
     if (u >= lastOfUser.size()) lastOfUser.resize(u + 1, -1);
-    int32_t& last = lastOfUser[u];
-    if (last >= 0 && table.KeyEquals(last, key)) return last;
-    last = table.AddKey(key);
-    return last;
+    return KeyOfLast(table, lastOfUser[u], key);
 }
 
 void CopyCut(char* target, size_t size, std::string_view text) {
@@ -494,93 +492,6 @@ bool CReaderLines::Read(CVozevevaApp& app, InputFile& file, int64_t byteBudget, 
 
 bool CReaderLines::ReadSplit(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const FieldsHandler& handle) {
     return ReadLines<true>(app, file, byteBudget, handle);
-}
-
-template <bool kSplit, class H>
-bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const H& handle) {
-    lines_ = 0;
-    if (!file.file || !file.file->IsOpen()) return true;
-    // Room for the longest line, its NUL, and a block of zeros that the field search may read past a
-    // line that starts after a byte-order mark; a block read at once fits in it.
-    static_assert(kDirectReadBytes <= kMaxLineBytes + 1);
-    const size_t bufferBytes = static_cast<size_t>(kMaxLineBytes) + 1 + 16;
-    if (buffer_.size() < bufferBytes) buffer_.resize(bufferBytes);
-    char* buffer = buffer_.data();
-    const int64_t length = file.file->GetLength();
-    int64_t bytes = 0;
-    // Every line's bookkeeping, however it was taken: `got` bytes at `offset` (text and line end),
-    // the text's length when known (-1: up to its first NUL), the fields when split. False when the
-    // call ends after this line.
-    auto take = [&](char* line, int32_t got, int64_t offset, int32_t textLength, const SplitLine* fields) {
-        app.AddBytesRead(got);
-        bytes += got;
-        // A piece that fills the buffer without its line end belongs to an over-long line.
-        const bool complete = got < kMaxLineBytes || line[got - 1] == '\0' || offset + got >= length;
-        bool goOn = true;
-        if (skipping_) {
-            if (complete) skipping_ = false;
-        } else if (!complete) {
-            skipping_ = true;
-            ++lines_;
-            if constexpr (kSplit) {
-                goOn = handle(nullptr, 0, offset, nullptr);
-            } else {
-                goOn = handle(nullptr, 0, offset);
-            }
-        } else {
-            char* text = line;
-            if (offset == 0) text += GetBomLength(reinterpret_cast<const uint8_t*>(line), static_cast<size_t>(got));
-            const size_t n = textLength >= 0 ? static_cast<size_t>(textLength) : std::strlen(text);
-            ++lines_;
-            if constexpr (kSplit) {
-                goOn = handle(text, n, offset, fields);
-            } else {
-                goOn = handle(text, n, offset);
-            }
-        }
-        return goOn && bytes < byteBudget;
-    };
-    for (;;) {
-        const int64_t offset = file.file->Sense();
-        if (offset < 0 || offset >= length) return true;
-        // The lines that lie whole in the bytes read are taken where they lie; what is left (a line
-        // across the bytes' end, the file's last line, a long one) is read by line. A line taken
-        // here always has its line end and the byte after it, so it is complete, and never the
-        // unfinished last line of a file being written.
-        const int32_t copied = ReadBytesAt(*file.file, offset, length, buffer, kDirectReadBytes);
-        int32_t taken = 0;
-        bool goOn = true;
-        while (goOn) {
-            char* line = buffer + taken;
-            int32_t got;
-            int32_t textLength = -1;
-            SplitLine fields;
-            // The file's first line may begin with a byte-order mark: its fields are split by the
-            // handler, past the mark. A header inside the file may change the delimiter for the
-            // lines after it, so it is asked for every line.
-            if (kSplit && offset + taken != 0) {
-                got = TakeAndSplitLine(line, copied - taken, file.delimiter(), &fields, &textLength);
-            } else {
-                got = TakeLineInPlace(line, copied - taken);
-            }
-            if (got == 0) break;
-            goOn = take(line, got, offset + taken, textLength, kSplit && offset + taken != 0 ? &fields : nullptr);
-            taken += got;
-        }
-        if (taken > 0) {
-            if (file.file->Seek(offset + taken, kSeekFromStart) < 0) return true;
-            if (!goOn) return false;
-            continue;
-        }
-        int32_t got = kMaxLineBytes;
-        if (file.file->ReadLine(buffer, &got) != 0 || got <= 0) return true;
-        if (following_ && !skipping_ && got < kMaxLineBytes && offset + got >= length &&
-            std::strlen(buffer) == static_cast<size_t>(got)) {
-            file.file->Seek(offset, kSeekFromStart);
-            return true;
-        }
-        if (!take(buffer, got, offset, -1, nullptr)) return false;
-    }
 }
 
 int ContinueReading(CVozevevaApp& app) {

@@ -107,7 +107,20 @@ inline int32_t ParseDecimal(std::string_view text) {
 // A table's index of a key that a user's records usually repeat (the address, the unit): the
 // user's last key (kept in lastOfUser by user index) is compared first, and only a different one is
 // looked up. A user index below 0 always looks up.
-int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key);
+// The same for a caller that keeps the user's last key's index itself (-1 none), beside what
+// else it keeps by user. Inline: the last key mostly matches, and only a different one is looked up.
+inline int KeyOfLast(CKeyedTable& table, int32_t& last, std::string_view key) {
+    if (last >= 0 && table.KeyEquals(last, key)) return last;
+    last = table.AddKey(key);
+    return last;
+}
+// KeyOfUser for a user without a slot in lastOfUser yet (made here) or below 0.
+int KeyOfUserLookUp(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key);
+inline int KeyOfUser(CKeyedTable& table, std::vector<int32_t>& lastOfUser, int user, std::string_view key) {
+    const size_t u = static_cast<size_t>(user);
+    if (user < 0 || u >= lastOfUser.size()) return KeyOfUserLookUp(table, lastOfUser, user, key);
+    return KeyOfLast(table, lastOfUser[u], key);
+}
 // a + b held within 32 bits.
 inline int32_t SaturatingAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
@@ -147,6 +160,13 @@ public:
     bool Start(CVozevevaApp& app, InputFile& file, bool working);
     bool Read(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const Handler& handle);
     bool ReadSplit(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const FieldsHandler& handle);
+    // ReadSplit with a handler of any type callable as a FieldsHandler, called directly instead of
+    // through std::function, so that a reader of many short lines has its handler made inline in
+    // the line loop. Its body is in core/reader_lines_loop.h, which the caller includes.
+    template <class H>
+    bool ReadSplitWith(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const H& handle) {
+        return ReadLines<true>(app, file, byteBudget, handle);
+    }
     // A file still being written: a last line without its line end is left where it is (not
     // read, not counted) for a later call, as its writer has not finished it.
     void SetFollowing(bool on) { following_ = on; }

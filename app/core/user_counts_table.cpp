@@ -92,7 +92,7 @@ void UserCountsTable::SwitchTo(int32_t file) {
     }
 }
 
-int32_t UserCountsTable::SlotOf(int32_t user) {
+int32_t UserCountsTable::AddSlot(int32_t user) {
     const size_t u = static_cast<size_t>(user);
     if (u >= slotOfUser_.size()) slotOfUser_.resize(std::max(u + 1, slotOfUser_.size() * 3 / 2), -1);
     int32_t& slot = slotOfUser_[u];

@@ -1,5 +1,6 @@
 // The Format 8 reader: sessions, performance samples, container opens, units and the lines it
 // skips.
+#include <cmath>
 #include <cstring>
 
 #include "core/format8_reader.h"
@@ -232,4 +233,136 @@ TEST_F(Format8Reader, EventsKeepTheirLineOffsetApartFromTheirFlags) {
     const UserEvent pop = events.Events(0, Action("Login"), User("bob")).at(0);
     EXPECT_EQ(pop.lineOffset, static_cast<int32_t>(header.size() + first.size()));
     EXPECT_EQ(pop.flags & 0x8001, 0x8001);
+}
+
+// Each counter's number is read as the C library's strtod reads it: plain digits, and every other
+// form (fractions, exponents, hexadecimal, blanks, signs, more digits than a double holds exactly).
+// The second counter shows where the first one's reading stopped: it is read only after a comma.
+TEST(Format8PerformanceList, CounterNumbersAreReadAsStrtodReadsThem) {
+    struct Case {
+        const char* text;
+        double first;
+        double second;
+    };
+    const Case cases[] = {
+        {"42", 42.0, 5.0},
+        {"0042", 42.0, 5.0},
+        {"0", 0.0, 5.0},
+        {"1.5", 1.5, 5.0},
+        {"5.", 5.0, 5.0},
+        {"1e2", 100.0, 5.0},
+        {"2E3", 2000.0, 5.0},
+        {"0x10", 16.0, 5.0},
+        {" 7", 7.0, 5.0},
+        {"-3", -3.0, 5.0},
+        {"+4", 4.0, 5.0},
+        {"123456789012345", 123456789012345.0, 5.0},
+        {"9007199254740993", 9007199254740992.0, 5.0},
+        {"1234567890123456789", 1234567890123456789.0, 5.0},
+        {"12abc", 12.0, 0.0},
+        {"7 ", 7.0, 0.0},
+        {"", 0.0, 0.0},
+        {"x", 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("2=1,3=2,2102=") + c.text + ",2106=5";
+        double counters[kPerfCounterCount];
+        double first = -1, second = -1;
+        ParsePerformanceList(text.c_str(), counters, &first, &second);
+        EXPECT_EQ(first, 1.0) << c.text;
+        EXPECT_EQ(second, 2.0) << c.text;
+        EXPECT_EQ(counters[0], c.first) << c.text;
+        EXPECT_EQ(counters[1], c.second) << c.text;
+    }
+    double counters[kPerfCounterCount];
+    double first = 0, second = 0;
+    ParsePerformanceList("2=inf,3=1", counters, &first, &second);
+    EXPECT_TRUE(std::isinf(first));
+    EXPECT_EQ(second, 1.0);
+}
+
+// A user's records that name a unit and records without one, in any order: each gets its own
+// unit's index, and the name of "no unit" is one entry, in the place where it was first met, also
+// when a log names it itself.
+TEST_F(Format8Reader, RecordsWithAndWithoutAUnitEachGetTheirOwn) {
+    SetSwitch(pref::OuActivity);
+    InputFile& file = Prepare(Header8(true, true) +
+                              "20240304\t090000\t1\tLogin\tanna\t192.0.2.1\tSales\tVoice\n"
+                              "20240304\t090000\t2\tLogin\tanna\t192.0.2.1\t\tVoice\n"
+                              "20240304\t090000\t3\tLogin\tanna\t192.0.2.1\tSales\tVoice\n"
+                              "20240304\t090000\t4\tLogin\tbob\t192.0.2.2\t\tVoice\n"
+                              "20240304\t090000\t5\tLogin\tbob\t192.0.2.2\t*Not a member of an OU*\tVoice\n"
+                              "20240304\t090000\t6\tLogin\tcarl\t192.0.2.3\tLegal\tVoice\n"
+                              "20240304\t090000\t7\tLogin\tcarl\t192.0.2.3\t\tVoice\n"
+                              "20240304\t090000\t8\tLogin\tanna\t192.0.2.1\t\tVoice\n");
+    ReadAll(file);
+    const CKeyedTable& units = Analysis().OrgUnitTable;
+    ASSERT_EQ(units.GetCount(), 3);
+    EXPECT_EQ(units.KeyAt(0), "Sales");
+    EXPECT_EQ(units.KeyAt(1), "*Not a member of an OU*");
+    EXPECT_EQ(units.KeyAt(2), "Legal");
+    auto unitsOf = [&](const char* user) {
+        std::vector<int32_t> out;
+        for (const UserEvent& e : Analysis().ActionUserEvents.Events(0, Action("Login"), User(user))) out.push_back(e.ouIndex);
+        return out;
+    };
+    EXPECT_EQ(unitsOf("anna"), (std::vector<int32_t>{0, 1, 0, 1}));
+    EXPECT_EQ(unitsOf("bob"), (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(unitsOf("carl"), (std::vector<int32_t>{2, 1}));
+}
+
+// The index of "no unit" is not taken from before the unit table was emptied and filled again.
+TEST_F(Format8Reader, NoUnitIsLookedUpAgainAfterTheUnitTableChanged) {
+    SetSwitch(pref::OuActivity);
+    InputFile& file = Prepare(Header8(true, true) + "20240304\t090000\t1\tLogin\tanna\t192.0.2.1\t\tVoice\n");
+    ReadAll(file);
+    CKeyedTable& units = Analysis().OrgUnitTable;
+    ASSERT_EQ(units.GetCount(), 1);
+    units.Clear();
+    units.AddKey(std::string_view("Sales"));
+    char line[] = "20240304\t091500\t2\tLogin\tanna\t192.0.2.1\t\tVoice";
+    EXPECT_TRUE(HandleFormat8Line(app_, file, line, std::strlen(line), 500, 0));
+    ASSERT_EQ(units.GetCount(), 2);
+    EXPECT_EQ(units.KeyAt(1), "*Not a member of an OU*");
+    EXPECT_EQ(Analysis().ActionUserEvents.Events(0, Action("Login"), User("anna")).back().ouIndex, 1);
+}
+
+// A port is cut off a dotted address of any length, wherever the colon falls in the words the
+// address is searched in; other colons and addresses stay whole.
+TEST_F(Format8Reader, PortsAreCutOffDottedAddressesOfEveryLength) {
+    SetSwitch(pref::ActivityByIp);
+    struct Case {
+        const char* field;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"1.2.3.4", "1.2.3.4"},
+        {"1.2.3.4:", "1.2.3.4"},
+        {"1.2.3.45:8", "1.2.3.45"},
+        {"10.2.3.4:80", "10.2.3.4"},
+        {"192.0.2.1:443", "192.0.2.1"},
+        {"192.0.2.100:80", "192.0.2.100"},
+        {"192.0.2.100:8080", "192.0.2.100"},
+        {"198.51.100.19:49388", "198.51.100.19"},
+        {"198.51.100.190:4938", "198.51.100.190"},
+        {"198.51.100.190:49388", "198.51.100.190"},
+        {"203.0.113.254:65535:1", "203.0.113.254"},
+        {"203.0.113.254:6553500001", "203.0.113.254"},
+        {"203.0.113.254:655350000123", "203.0.113.254"},
+        {"203.0.113.254", "203.0.113.254"},
+        {"203.0.113.254.1.2.3.4.5.6", "203.0.113.254.1.2.3.4.5.6"},
+        {"host.example:80", "host.example:80"},
+        {"fe80::1", "fe80::1"},
+        {"2001:db8:0:0:0:0:2:1", "2001:db8:0:0:0:0:2:1"},
+    };
+    std::string text = Header8(true, false);
+    for (const Case& c : cases) text += std::string("20240304\t090000\t1\tSpam\tanna\t") + c.field + "\n";
+    InputFile& file = Prepare(text);
+    ReadAll(file);
+    const std::vector<UserEvent> events = Analysis().ActionUserEvents.Events(0, Action("Spam"), User("anna"));
+    ASSERT_EQ(events.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_GE(events[i].ipIndex, 0) << cases[i].field;
+        EXPECT_EQ(Analysis().IpAddressTable.KeyAt(events[i].ipIndex), cases[i].address) << cases[i].field;
+    }
 }

@@ -1,8 +1,10 @@
 // The readers' whole-line reading: lines taken where they lie in a block of the file's bytes give
 // exactly what reading line by line gives (line ends, NULs, byte-order marks, over-long lines, the
-// byte budget, an early stop, a file still being written), with and without the fields split.
+// byte budget, an early stop, a file still being written), with and without the fields split, and
+// with the handler called through std::function or directly.
 #include <random>
 
+#include "core/reader_lines_loop.h"
 #include "core/reader_tables.h"
 #include "engine_fixture.h"
 #include "files/textfile.h"
@@ -71,7 +73,9 @@ protected:
                 seen.push_back(l);
                 return ++n < perCall;
             };
-            if (split) {
+            if (split && direct_) {
+                ended = lines_.ReadSplitWith(app_, file_, budget, note);
+            } else if (split) {
                 ended = lines_.ReadSplit(app_, file_, budget, note);
             } else {
                 ended = lines_.Read(app_, file_, budget, [&](char* line, size_t length, int64_t offset) {
@@ -85,6 +89,8 @@ protected:
     }
     InputFile file_;
     CReaderLines lines_;
+    // Split lines go to the handler directly (ReadSplitWith), not through std::function.
+    bool direct_ = false;
 };
 
 // Lines of every kind of end, NULs, marks and lengths, joined at random.
@@ -127,9 +133,12 @@ TEST_F(ReaderLines, SmallCasesGiveTheirLines) {
         {"over-long", "a\n" + longLine + "\nb\n", {{0, false, "a", {"a"}}, {2, true, "", {}}, {70003, false, "b", {"b"}}}},
     };
     for (const Case& c : cases) {
-        for (bool split : {false, true}) {
+        for (int mode = 0; mode < 3; ++mode) {
+            const bool split = mode > 0;
+            direct_ = mode == 2;
             for (bool byLine : {false, true}) {
                 EXPECT_EQ(ReadAll(c.bytes, byLine, split), c.lines) << c.name << (split ? " split" : "")
+                                                                    << (direct_ ? " direct" : "")
                                                                     << (byLine ? " by line" : "");
             }
         }
@@ -148,6 +157,10 @@ TEST_F(ReaderLines, BlocksGiveWhatReadingByLineGives) {
         // Small budgets and early stops end calls anywhere, over-long lines included.
         EXPECT_EQ(ReadAll(text, false, true, 5000, 7), byLine) << seed;
         EXPECT_EQ(ReadAll(text, false, false, 1, 1000), byLine) << seed;
+        direct_ = true;
+        EXPECT_EQ(ReadAll(text, false, true), byLine) << seed << " direct";
+        EXPECT_EQ(ReadAll(text, true, true, 5000, 7), byLine) << seed << " direct";
+        direct_ = false;
     }
 }
 
