@@ -80,9 +80,9 @@ size_t BitsSet32(uint32_t x) {
     return (x * 0x01010101u) >> 24;
 }
 
-// Room for the delimiters' positions: the unconditional writes of a block go up to 32 + 3 past
+// Room for the delimiters' positions: the unconditional writes of a block go up to 64 + 3 past
 // the last field kept.
-constexpr size_t kPositionRoom = kMaxRecordFields + 32 + 4;
+constexpr size_t kPositionRoom = kMaxRecordFields + 64 + 4;
 
 // Writes the positions (i + bit number) of the set bits of a block's mask from at[found] on, four
 // at a time without a test: how many delimiters a block holds varies from block to block, and a
@@ -385,7 +385,51 @@ int32_t TakeLineInPlace(char* text, int32_t n) {
 #if defined(QN_SPLIT_AVX2)
 namespace {
 
-// TakeAndSplitLine over 32-byte registers with the bit-count instruction.
+// PlacePositions over a 64-bit mask, with the instruction that counts trailing zeros of 0 as 64
+// (the positions past the mask's last lie past the count and are never read).
+__attribute__((target("avx2,popcnt,bmi"), always_inline)) inline size_t PlacePositions64(uint64_t mask, size_t i,
+                                                                                      size_t* at, size_t found) {
+    const size_t inBlock = static_cast<size_t>(__builtin_popcountll(mask));
+    uint64_t bits = mask;
+    for (size_t k = found; k < found + inBlock; k += 4) {
+        at[k] = i + static_cast<size_t>(_tzcnt_u64(bits));
+        bits = _blsr_u64(bits);
+        at[k + 1] = i + static_cast<size_t>(_tzcnt_u64(bits));
+        bits = _blsr_u64(bits);
+        at[k + 2] = i + static_cast<size_t>(_tzcnt_u64(bits));
+        bits = _blsr_u64(bits);
+        at[k + 3] = i + static_cast<size_t>(_tzcnt_u64(bits));
+        bits = _blsr_u64(bits);
+    }
+    return found + inBlock;
+}
+
+// The 64 bytes of text[0, length) from i on, as LoadPieceAvx2 reads 32.
+__attribute__((target("avx2"), always_inline)) inline void LoadPiece64(const char* text, size_t length, size_t i,
+                                                                     __m256i* lo, __m256i* hi, unsigned* seen) {
+    *seen = 0;
+    if (i + 64 <= length) {
+        *lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+        *hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32));
+    } else if (length >= 64) {
+        *seen = static_cast<unsigned>(i - (length - 64));
+        *lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + length - 64));
+        *hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + length - 32));
+    } else {
+        alignas(32) char tail[64] = {};
+        std::memcpy(tail, text + i, length - i);
+        *lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
+        *hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail + 32));
+    }
+}
+
+__attribute__((target("avx2"), always_inline)) inline uint64_t MaskOf64(__m256i lo, __m256i hi, __m256i a) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, a)))) |
+           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, a)))) << 32;
+}
+
+// TakeAndSplitLine over 32-byte registers with the bit-count instructions, 64 bytes a step: a
+// record of some eighty bytes then takes two steps, not three.
 __attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* text, int32_t n, char delimiter,
                                                                         SplitLine* out, int32_t* textLength) {
     const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
@@ -393,12 +437,20 @@ __attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* te
                   delimiters = _mm256_set1_epi8(delimiter);
     TakeState t;
     t.lineEnd = window;
-    for (size_t i = 0; i < window; i += 32) {
+    for (size_t i = 0; i < window; i += 64) {
         unsigned seen;
-        const __m256i v = LoadPieceAvx2(text, window, i, &seen);
-        if (TakePiece<true>(MaskOfAvx2(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf))) >> seen,
-                            MaskOfAvx2(_mm256_cmpeq_epi8(v, zeros)) >> seen,
-                            MaskOfAvx2(_mm256_cmpeq_epi8(v, delimiters)) >> seen, i, &t)) {
+        __m256i lo, hi;
+        LoadPiece64(text, window, i, &lo, &hi, &seen);
+        const uint64_t ends = (MaskOf64(lo, hi, cr) | MaskOf64(lo, hi, lf)) >> seen;
+        if (t.textEnd == SIZE_MAX) {
+            const uint64_t stops = (MaskOf64(lo, hi, zeros) >> seen) | ends;
+            uint64_t marks = MaskOf64(lo, hi, delimiters) >> seen;
+            if (stops != 0) marks &= _blsi_u64(stops) - 1;
+            if (t.found < static_cast<size_t>(kMaxRecordFields)) t.found = PlacePositions64(marks, i, t.at, t.found);
+            if (stops != 0) t.textEnd = i + static_cast<size_t>(_tzcnt_u64(stops));
+        }
+        if (ends != 0) {
+            t.lineEnd = i + static_cast<size_t>(_tzcnt_u64(ends));
             break;
         }
     }
