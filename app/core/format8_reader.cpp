@@ -76,7 +76,7 @@ Word WordAt(const char* p) {
 // is searched a word at a time, the words overlapping where its length is no multiple of eight. In
 // each word (x86-64 order: its lowest byte first) the lowest byte the test marks is exactly the
 // first colon; a byte above it can be marked only through a borrow from a colon below.
-inline size_t ColonAt(std::string_view text) {
+[[gnu::always_inline]] inline size_t ColonAt(std::string_view text) {
     const size_t n = text.size();
     if (n < 8 || n > 24) return text.find(':');
     constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull, kColons = 0x3a3a3a3a3a3a3a3aull;

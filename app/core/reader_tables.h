@@ -109,7 +109,7 @@ inline int32_t ParseDecimal(std::string_view text) {
 // looked up. A user index below 0 always looks up.
 // The same for a caller that keeps the user's last key's index itself (-1 none), beside what
 // else it keeps by user. Inline: the last key mostly matches, and only a different one is looked up.
-inline int KeyOfLast(CKeyedTable& table, int32_t& last, std::string_view key) {
+[[gnu::always_inline]] inline int KeyOfLast(CKeyedTable& table, int32_t& last, std::string_view key) {
     if (last >= 0 && table.KeyEquals(last, key)) return last;
     last = table.AddKey(key);
     return last;
