@@ -230,8 +230,7 @@ bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int6
     if (ip && prefs.GetInt(pref::ActivityByIp) != 0 && !f[4].empty()) {
         std::string_view address = f[4];
         // A port after a dotted address is cut off; without a colon there is nothing to cut.
-        const size_t colon = address.find(':');
-        if (colon != std::string_view::npos && IsDottedQuad(address)) address = address.substr(0, colon);
+        if (const size_t colon = PortColonAt(address); colon != std::string_view::npos) address = address.substr(0, colon);
         event.ipIndex = KeyOfUser(d.IpAddressTable, lastIpOfUser_, user, address);
     }
     if (action == 1) {  // Login

@@ -50,45 +50,12 @@ inline bool FixedHourMinute(std::string_view time, int* hour, int* minute) {
     return *hour <= 23;
 }
 
-// A session ID or a duration as ParseDecimal reads it; the usual one of up to nine plain digits,
-// which can neither overflow nor need its sign or blanks, is read here.
-inline int32_t RecordNumber(std::string_view text) {
-    const size_t n = text.size();
-    if (n == 0 || n > 9) return ParseDecimal(text);
-    uint32_t value = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t digit = static_cast<uint8_t>(text[i]) - uint32_t{'0'};
-        if (digit > 9) return ParseDecimal(text);
-        value = value * 10 + digit;
-    }
-    return static_cast<int32_t>(value);
-}
-
 // A word of text bytes from any address, in the processor's order.
 template <class Word>
 Word WordAt(const char* p) {
     Word v;
     std::memcpy(&v, p, sizeof v);
     return v;
-}
-
-// The place of the first colon in a text, npos when none. An address of 8 to 24 bytes (most are)
-// is searched a word at a time, the words overlapping where its length is no multiple of eight. In
-// each word (x86-64 order: its lowest byte first) the lowest byte the test marks is exactly the
-// first colon; a byte above it can be marked only through a borrow from a colon below.
-[[gnu::always_inline]] inline size_t ColonAt(std::string_view text) {
-    const size_t n = text.size();
-    if (n < 8 || n > 24) return text.find(':');
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull, kColons = 0x3a3a3a3a3a3a3a3aull;
-    auto colonIn = [&](size_t at) {
-        const uint64_t x = WordAt<uint64_t>(text.data() + at) ^ kColons;
-        const uint64_t marks = (x - kOnes) & ~x & kHighs;
-        return marks == 0 ? std::string_view::npos : at + static_cast<size_t>(__builtin_ctzll(marks)) / 8;
-    };
-    size_t at = colonIn(0);
-    if (at == std::string_view::npos && n > 16) at = colonIn(8);
-    if (at == std::string_view::npos) at = colonIn(n - 8);
-    return at;
 }
 
 // A code table's index of a text, remembered for the texts met: the tables of action, access,
@@ -451,8 +418,8 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         if (ip && run.byAddress && !f[5].empty()) {
             std::string_view address = f.field[5];
             // A port after a dotted address is cut off; without a colon there is nothing to cut.
-            const size_t colon = ColonAt(address);
-            if (colon != std::string_view::npos && app.IsDottedQuad(address) && IsDigit(address[0])) {
+            const size_t colon = PortColonAt(address);
+            if (colon != std::string_view::npos && IsDigit(address[0])) {
                 address = address.substr(0, colon);
             }
             event.ipIndex = KeyOfLast(d.IpAddressTable, last.ip, address);
@@ -468,10 +435,10 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
     switch (action) {
         case kActionLogin:
             event.flags |= 1;
-            if (f.count > a) CountLogin(run, f, a, fileIndex, user, RecordNumber(f.field[2]), event);
+            if (f.count > a) CountLogin(run, f, a, fileIndex, user, ParseDecimal(f.field[2]), event);
             break;
         case kActionLogout:
-            run.r.UserCountsByFile.Logout(fileIndex, user, RecordNumber(f.field[2]), RecordNumber(f[a]));
+            run.r.UserCountsByFile.Logout(fileIndex, user, ParseDecimal(f.field[2]), ParseDecimal(f[a]));
             break;
         case kActionOpen: {
             if (!run.opens) break;

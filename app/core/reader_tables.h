@@ -91,8 +91,19 @@ constexpr int32_t kDirectReadBytes = 32768;
 int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, int32_t capacity);
 // A decimal number as the C library reads one (blanks, a sign, digits up to the first other
 // character); what does not parse is 0, and the value is held within 32 bits.
-// Inline: every session record parses one or two.
+// Inline: every session record parses one or two, mostly of up to nine plain digits, which can
+// neither overflow nor have a sign or blanks: those are read in one loop.
 inline int32_t ParseDecimal(std::string_view text) {
+    if (const size_t n = text.size(); n > 0 && n <= 9) {
+        uint32_t plain = 0;
+        size_t k = 0;
+        for (; k < n; ++k) {
+            const uint32_t digit = static_cast<uint8_t>(text[k]) - uint32_t{'0'};
+            if (digit > 9) break;
+            plain = plain * 10 + digit;
+        }
+        if (k == n) return static_cast<int32_t>(plain);
+    }
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     bool negative = false;

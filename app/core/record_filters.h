@@ -4,6 +4,7 @@
 // when the record is to be dropped, and only while filtering is switched on.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -64,4 +65,31 @@ bool IsTimeInFilterRanges(const char* timeText, const InputFileRecord& input, co
 // a port, does not count). IsDottedQuadPlain is the same, a byte at a time.
 bool IsDottedQuad(std::string_view text);
 bool IsDottedQuadPlain(std::string_view text);
+// The place of the first colon in a text, npos when none. Every record with an address asks, so
+// an address of 8 to 24 bytes (most are) is searched a word at a time, the words overlapping where
+// its length is no multiple of eight. In each word (x86-64 order: its lowest byte first) the lowest
+// byte the test marks is exactly the first colon; a byte above it can be marked only through a
+// borrow from a colon below.
+[[gnu::always_inline]] inline size_t ColonAt(std::string_view text) {
+    const size_t n = text.size();
+    if (n < 8 || n > 24) return text.find(':');
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull, kColons = 0x3a3a3a3a3a3a3a3aull;
+    auto colonIn = [&](size_t at) {
+        uint64_t x;
+        std::memcpy(&x, text.data() + at, sizeof x);
+        x ^= kColons;
+        const uint64_t marks = (x - kOnes) & ~x & kHighs;
+        return marks == 0 ? std::string_view::npos : at + static_cast<size_t>(__builtin_ctzll(marks)) / 8;
+    };
+    size_t at = colonIn(0);
+    if (at == std::string_view::npos && n > 16) at = colonIn(8);
+    if (at == std::string_view::npos) at = colonIn(n - 8);
+    return at;
+}
+// The colon before the port of a dotted address ("192.0.2.1:443", cut there): the text's first
+// colon when the text is a dotted quad as IsDottedQuad counts it, npos otherwise.
+[[gnu::always_inline]] inline size_t PortColonAt(std::string_view address) {
+    const size_t colon = ColonAt(address);
+    return colon != std::string_view::npos && IsDottedQuad(address) ? colon : std::string_view::npos;
+}
 bool IsRecordFilteredOut(const RecordFields& fields, const InputFileRecord& input, const Preferences& prefs);

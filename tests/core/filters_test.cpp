@@ -193,3 +193,21 @@ TEST(RecordFilters, DottedQuadsAgreeWithTheByteWiseTest) {
         ASSERT_EQ(IsDottedQuad(text), IsDottedQuadPlain(text)) << text;
     }
 }
+
+// The word-at-a-time colon search finds what find(':') finds, and a port's colon is the first
+// colon of a dotted quad only, over every length the words are used for and around it.
+TEST(RecordFilters, PortColonsAreTheFirstColonsOfDottedQuads) {
+    std::mt19937 random(29);
+    const char alphabet[] = {'1', '9', '0', '.', '.', ':', ':', 'a', static_cast<char>(0xBA), '\0'};
+    for (int n = 0; n < 40000; ++n) {
+        std::string text(random() % 30, '1');
+        for (char& c : text) c = alphabet[random() % sizeof alphabet];
+        const size_t colon = text.find(':');
+        ASSERT_EQ(ColonAt(text), colon) << text;
+        ASSERT_EQ(PortColonAt(text), colon != std::string::npos && IsDottedQuadPlain(text) ? colon : std::string::npos)
+            << text;
+    }
+    EXPECT_EQ(PortColonAt("198.51.100.19:49388"), 13u);
+    EXPECT_EQ(PortColonAt("fe80::1"), std::string::npos);
+    EXPECT_EQ(PortColonAt("192.0.2.1"), std::string::npos);
+}

@@ -1,6 +1,11 @@
 // The Format 8 reader: sessions, performance samples, container opens, units and the lines it
 // skips.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
 #include <cstring>
 
 #include "core/format8_reader.h"
@@ -238,6 +243,29 @@ TEST_F(Format8Reader, EventsKeepTheirLineOffsetApartFromTheirFlags) {
 // Each counter's number is read as the C library's strtod reads it: plain digits, and every other
 // form (fractions, exponents, hexadecimal, blanks, signs, more digits than a double holds exactly).
 // The second counter shows where the first one's reading stopped: it is read only after a comma.
+// Session IDs and durations: plain digits of every length, and what is not plain, as the C
+// library reads a decimal number, held within 32 bits.
+TEST(Format8Numbers, SessionNumbersAreReadAsTheLibraryReadsThem) {
+    const struct {
+        const char* text;
+        int32_t value;
+    } cases[] = {{"0", 0},           {"7", 7},           {"123456789", 123456789}, {"1234567890", 1234567890},
+                 {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX}, {"99999999999", INT32_MAX},
+                 {"-2147483649", INT32_MIN}, {"-12", -12}, {"+12", 12}, {" 12", 12}, {"\t12", 12},
+                 {"12a", 12},         {"a12", 0},         {"", 0},                  {"-", 0},
+                 {"000000042", 42},   {"4294967296", INT32_MAX}};
+    for (const auto& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.value) << c.text;
+    std::mt19937 random(31);
+    const char alphabet[] = {'0', '1', '5', '9', '9', '-', '+', ' ', 'x'};
+    for (int n = 0; n < 20000; ++n) {
+        std::string text(random() % 14, '0');
+        for (char& ch : text) ch = alphabet[random() % sizeof alphabet];
+        const long long library = std::strtoll(text.c_str(), nullptr, 10);
+        const int32_t expected = static_cast<int32_t>(std::clamp<long long>(library, INT32_MIN, INT32_MAX));
+        ASSERT_EQ(ParseDecimal(text), expected) << text;
+    }
+}
+
 TEST(Format8PerformanceList, CounterNumbersAreReadAsStrtodReadsThem) {
     struct Case {
         const char* text;
