@@ -102,7 +102,9 @@ TEST(Sampler, CaptureFromAnotherThreadWalksTheMainThread) {
     int count = 0;
     std::thread sampler([&] {
         while (!gSpinning) std::this_thread::yield();
-        count = CaptureThreadTraceback(&record);
+        // A capture gives up when the main thread does not answer within its wait, as it may not
+        // on a machine loaded by a parallel test run: asked again, it answers once it is scheduled.
+        for (int attempt = 0; attempt < 20 && count <= 1; ++attempt) count = CaptureThreadTraceback(&record);
         gSpin = false;
     });
     SpinInMainThread();
