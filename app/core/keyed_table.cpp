@@ -110,6 +110,12 @@ void CKeyedTable::Rebuild(size_t size) {
         fresh[i] = SlotOf(index, hash);
     }
     slots_.swap(fresh);
+    slotMask_ = size - 1;
+}
+
+bool CKeyedTable::LongKeyEquals(int index, std::string_view key) const {
+    const std::string& k = textKeys_[static_cast<size_t>(index)];
+    return k.size() == key.size() && SameBytes(k.data(), key.data(), key.size());
 }
 
 int CKeyedTable::Find(std::string_view key) const {
@@ -200,6 +206,7 @@ const std::string& CKeyedTable::KeyAt(int index) const {
 void CKeyedTable::Clear() {
     generation_ = ++gLastGeneration;
     slots_.clear();
+    slotMask_ = 0;
     textKeys_.clear();
     heads_.clear();
     intKeys_.clear();

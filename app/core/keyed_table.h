@@ -50,14 +50,14 @@ public:
         return Mix(h ^ tail, kSeed ^ kOdd);
     }
     void Prefetch(uint64_t hash) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<size_t>(hash) & (slots_.size() - 1)]);
+        if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<size_t>(hash) & slotMask_]);
     }
     // AddKey with the key's hash from HashKey. A short key already there, which is what most of a
     // log's records look up, is found inline: the calls of the whole insertion cost more than the
     // probe itself.
     int AddKey(std::string_view key, uint64_t hash) {
         if (kind_ == KeyKind::Text && key.size() <= kHeadBytes && !slots_.empty()) {
-            const size_t mask = slots_.size() - 1;
+            const size_t mask = slotMask_;
             const uint32_t tag = static_cast<uint32_t>(hash >> 32);
             for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
                 const Slot& slot = slots_[i];
@@ -85,14 +85,15 @@ public:
     const std::deque<std::string>& Keys() const { return textKeys_; }
     const std::vector<int64_t>& IntegerKeys() const { return intKeys_; }
     const std::string& KeyAt(int index) const;
-    // Whether the key at a valid index is this text (cheaper than comparing KeyAt's copy).
-    bool KeyEquals(int index, std::string_view key) const {
-        if (key.size() <= kHeadBytes) {
+    // Whether the key at a valid index is this text (cheaper than comparing KeyAt's copy). Readers
+    // ask with every record, mostly with a short key: that compare is made inline, a long key's
+    // is called.
+    [[gnu::always_inline]] bool KeyEquals(int index, std::string_view key) const {
+        if (key.size() <= kHeadBytes) [[likely]] {
             const KeyHead& head = heads_[static_cast<size_t>(index)];
             return head.length == key.size() && SameBytes(head.text, key.data(), key.size());
         }
-        const std::string& k = textKeys_[static_cast<size_t>(index)];
-        return k.size() == key.size() && SameBytes(k.data(), key.data(), key.size());
+        return LongKeyEquals(index, key);
     }
 
     KeyKind kind() const { return kind_; }
@@ -119,7 +120,7 @@ private:
         return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
     }
     // Keys are mostly under 16 bytes: two overlapping loads a side compare them without a call.
-    static bool SameBytes(const char* a, const char* b, size_t n) {
+    [[gnu::always_inline]] static bool SameBytes(const char* a, const char* b, size_t n) {
         auto load64 = [](const char* p) { uint64_t v; std::memcpy(&v, p, sizeof v); return v; };
         auto load32 = [](const char* p) { uint32_t v; std::memcpy(&v, p, sizeof v); return v; };
         if (n > 16) return std::memcmp(a, b, n) == 0;
@@ -130,6 +131,7 @@ private:
         }
         return true;
     }
+    bool LongKeyEquals(int index, std::string_view key) const;
     int Insert(std::string_view key, const void* record, bool replace) { return Insert(key, HashKey(key), record, replace); }
     int Insert(std::string_view key, uint64_t hash, const void* record, bool replace);
     int Insert(int64_t key, const void* record, bool replace);
@@ -172,6 +174,9 @@ private:
     std::vector<KeyHead> heads_;  // beside textKeys_, same indexes
     std::vector<int64_t> intKeys_;
     std::vector<Slot> slots_;
+    // slots_.size() - 1 while there are slots (a power of two), kept so that a look-up does not
+    // divide the slots' bytes by their size to find it.
+    size_t slotMask_ = 0;
     std::vector<uint8_t> records_;
     uint64_t generation_;
 };

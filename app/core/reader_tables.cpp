@@ -44,7 +44,8 @@ namespace {
 
 // Makes the fields from the delimiters' positions: each delimiter ends a field and becomes a NUL;
 // text after the last field a line may have is ignored, and an empty text has no field.
-__attribute__((always_inline)) inline void MakeFields(char* text, const size_t* at, size_t found, size_t end,
+template <typename Position>
+__attribute__((always_inline)) inline void MakeFields(char* text, const Position* at, size_t found, size_t end,
                                                       SplitLine* out) {
     const size_t fields = std::min<size_t>(found, kMaxRecordFields);
     size_t start = 0;
@@ -89,18 +90,18 @@ constexpr size_t kPositionRoom = kMaxRecordFields + 64 + 4;
 // loop with a test per delimiter cost more in mispredicted branches than the rest. Bit 32 keeps the
 // count of trailing zeros defined once the mask is used up; those positions lie past the count and
 // are never read.
-template <bool kCountInstruction>
-__attribute__((always_inline)) inline size_t PlacePositions(uint32_t mask, size_t i, size_t* at, size_t found) {
+template <bool kCountInstruction, typename Position>
+__attribute__((always_inline)) inline size_t PlacePositions(uint32_t mask, size_t i, Position* at, size_t found) {
     const size_t inBlock = kCountInstruction ? static_cast<size_t>(__builtin_popcount(mask)) : BitsSet32(mask);
     uint64_t bits = mask;
     for (size_t k = found; k < found + inBlock; k += 4) {
-        at[k] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
+        at[k] = static_cast<Position>(i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32))));
         bits &= bits - 1;
-        at[k + 1] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
+        at[k + 1] = static_cast<Position>(i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32))));
         bits &= bits - 1;
-        at[k + 2] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
+        at[k + 2] = static_cast<Position>(i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32))));
         bits &= bits - 1;
-        at[k + 3] = i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32)));
+        at[k + 3] = static_cast<Position>(i + static_cast<size_t>(__builtin_ctzll(bits | (uint64_t{1} << 32))));
         bits &= bits - 1;
     }
     return found + inBlock;
@@ -134,9 +135,11 @@ __attribute__((always_inline)) inline uint32_t MaskOf(__m128i lo, __m128i hi, __
 }
 
 // Taking and splitting a line a piece at a time: the delimiters' positions so far, and where the
-// text (its first NUL or line end) and the line end lie once seen.
+// text (its first NUL or line end) and the line end lie once seen. A line lies in a window of
+// kLineWindow bytes, so its positions are kept in 32 bits; that their type is not the counts'
+// also tells the compiler that storing one never changes a count, which then stays in a register.
 struct TakeState {
-    size_t at[kPositionRoom];
+    uint32_t at[kPositionRoom];
     size_t found = 0;
     size_t lineEnd;
     size_t textEnd = SIZE_MAX;
@@ -388,39 +391,20 @@ namespace {
 // PlacePositions over a 64-bit mask, with the instruction that counts trailing zeros of 0 as 64
 // (the positions past the mask's last lie past the count and are never read).
 __attribute__((target("avx2,popcnt,bmi"), always_inline)) inline size_t PlacePositions64(uint64_t mask, size_t i,
-                                                                                      size_t* at, size_t found) {
+                                                                                      uint32_t* at, size_t found) {
     const size_t inBlock = static_cast<size_t>(__builtin_popcountll(mask));
     uint64_t bits = mask;
     for (size_t k = found; k < found + inBlock; k += 4) {
-        at[k] = i + static_cast<size_t>(_tzcnt_u64(bits));
+        at[k] = static_cast<uint32_t>(i + _tzcnt_u64(bits));
         bits = _blsr_u64(bits);
-        at[k + 1] = i + static_cast<size_t>(_tzcnt_u64(bits));
+        at[k + 1] = static_cast<uint32_t>(i + _tzcnt_u64(bits));
         bits = _blsr_u64(bits);
-        at[k + 2] = i + static_cast<size_t>(_tzcnt_u64(bits));
+        at[k + 2] = static_cast<uint32_t>(i + _tzcnt_u64(bits));
         bits = _blsr_u64(bits);
-        at[k + 3] = i + static_cast<size_t>(_tzcnt_u64(bits));
+        at[k + 3] = static_cast<uint32_t>(i + _tzcnt_u64(bits));
         bits = _blsr_u64(bits);
     }
     return found + inBlock;
-}
-
-// The 64 bytes of text[0, length) from i on, as LoadPieceAvx2 reads 32.
-__attribute__((target("avx2"), always_inline)) inline void LoadPiece64(const char* text, size_t length, size_t i,
-                                                                     __m256i* lo, __m256i* hi, unsigned* seen) {
-    *seen = 0;
-    if (i + 64 <= length) {
-        *lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-        *hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32));
-    } else if (length >= 64) {
-        *seen = static_cast<unsigned>(i - (length - 64));
-        *lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + length - 64));
-        *hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + length - 32));
-    } else {
-        alignas(32) char tail[64] = {};
-        std::memcpy(tail, text + i, length - i);
-        *lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
-        *hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail + 32));
-    }
 }
 
 __attribute__((target("avx2"), always_inline)) inline uint64_t MaskOf64(__m256i lo, __m256i hi, __m256i a) {
@@ -429,32 +413,43 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t MaskOf64(__m256i 
 }
 
 // TakeAndSplitLine over 32-byte registers with the bit-count instructions, 64 bytes a step: a
-// record of some eighty bytes then takes two steps, not three.
+// record of some eighty bytes then takes two steps, not three. A window of under 64 bytes (the
+// end of a block read) is left to the portable splitter, so that the loop reads the text where it
+// lies; the counts are kept in locals, which stay in registers.
 __attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* text, int32_t n, char delimiter,
                                                                         SplitLine* out, int32_t* textLength) {
-    const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
+    if (n < 64) return TakeAndSplitLinePortable(text, n, delimiter, out, textLength);
+    const size_t window = static_cast<size_t>(std::min(n, kLineWindow));
     const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), zeros = _mm256_setzero_si256(),
                   delimiters = _mm256_set1_epi8(delimiter);
-    TakeState t;
-    t.lineEnd = window;
+    uint32_t at[kPositionRoom];
+    size_t found = 0, textEnd = SIZE_MAX, lineEnd = window;
     for (size_t i = 0; i < window; i += 64) {
-        unsigned seen;
-        __m256i lo, hi;
-        LoadPiece64(text, window, i, &lo, &hi, &seen);
+        // The last piece is read as the 64 bytes that end the window, those already seen shifted
+        // out of the masks.
+        const size_t from = std::min(i, window - 64);
+        const unsigned seen = static_cast<unsigned>(i - from);
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + from));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + from + 32));
         const uint64_t ends = (MaskOf64(lo, hi, cr) | MaskOf64(lo, hi, lf)) >> seen;
-        if (t.textEnd == SIZE_MAX) {
+        if (textEnd == SIZE_MAX) {
             const uint64_t stops = (MaskOf64(lo, hi, zeros) >> seen) | ends;
             uint64_t marks = MaskOf64(lo, hi, delimiters) >> seen;
             if (stops != 0) marks &= _blsi_u64(stops) - 1;
-            if (t.found < static_cast<size_t>(kMaxRecordFields)) t.found = PlacePositions64(marks, i, t.at, t.found);
-            if (stops != 0) t.textEnd = i + static_cast<size_t>(_tzcnt_u64(stops));
+            if (found < static_cast<size_t>(kMaxRecordFields)) found = PlacePositions64(marks, i, at, found);
+            if (stops != 0) textEnd = i + static_cast<size_t>(_tzcnt_u64(stops));
         }
         if (ends != 0) {
-            t.lineEnd = i + static_cast<size_t>(_tzcnt_u64(ends));
+            lineEnd = i + static_cast<size_t>(_tzcnt_u64(ends));
             break;
         }
     }
-    return FinishTake(text, window, t, out, textLength);
+    if (lineEnd + 1 >= window) return 0;
+    const size_t endBytes = EndLine(text, lineEnd);
+    const size_t end = std::min(textEnd, lineEnd);
+    MakeFields(text, at, found, end, out);
+    if (textLength) *textLength = static_cast<int32_t>(end);
+    return static_cast<int32_t>(lineEnd + endBytes);
 }
 
 }  // namespace

@@ -419,35 +419,39 @@ bool IsDottedQuad(std::string_view text) {
     // Every record with an address and a colon asks, so an address of up to 32 bytes is looked at
     // whole: a piece starts at a byte that is no point after a point (or at the start); the
     // pieces that count are those before the first piece that does not start with a digit.
-    if (text.size() > 32) return IsDottedQuadPlain(text);
-    alignas(16) char bytes[32] = {};
-    // Copied as two pieces of a fixed size that overlap where they must (moves, not a call); the
-    // bytes past the text stay zero.
-    const char* p = text.data();
     const size_t n = text.size();
-    if (n >= 16) {
-        std::memcpy(bytes, p, 16);
-        std::memcpy(bytes + n - 16, p + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(bytes, p, 8);
-        std::memcpy(bytes + n - 8, p + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(bytes, p, 4);
-        std::memcpy(bytes + n - 4, p + n - 4, 4);
-    } else {
-        for (size_t i = 0; i < n; ++i) bytes[i] = p[i];
-    }
-    const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
-    const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+    if (n > 32) return IsDottedQuadPlain(text);
+    // Four pieces and the three points between them take seven bytes at least.
+    if (n < 7) return false;
+    // The text is read as two pieces of 16, 8 or 4 bytes from its start and its end, overlapping
+    // where they must, each compared in a register of its own; the masks are joined by a shift.
+    // (Copying the pieces out to one block and reading that back made each call wait for the
+    // copies to land in memory.)
+    const char* p = text.data();
+    const size_t width = n >= 16 ? 16 : n >= 8 ? 8 : 4;
+    auto load = [width](const char* at) {
+        if (width == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        if (width == 8) {
+            uint64_t v;
+            std::memcpy(&v, at, 8);
+            return _mm_cvtsi64_si128(static_cast<long long>(v));
+        }
+        uint32_t v;
+        std::memcpy(&v, at, 4);
+        return _mm_cvtsi32_si128(static_cast<int>(v));
+    };
+    const __m128i first = load(p), last = load(p + n - width);
+    const unsigned shift = static_cast<unsigned>(n - width);
     const __m128i point = _mm_set1_epi8('.'), belowZero = _mm_set1_epi8('0' - 1), aboveNine = _mm_set1_epi8('9' + 1);
-    auto bits = [](__m128i a, __m128i b) {
-        return static_cast<uint32_t>(_mm_movemask_epi8(a)) | static_cast<uint32_t>(_mm_movemask_epi8(b)) << 16;
+    // The lanes past a short piece hold zeros: neither points nor digits.
+    auto join = [shift](__m128i a, __m128i b) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(a)) | static_cast<uint32_t>(_mm_movemask_epi8(b)) << shift;
     };
     // Bytes of 0x80 and above compare as negative: never digits.
-    const uint32_t points = bits(_mm_cmpeq_epi8(lo, point), _mm_cmpeq_epi8(hi, point));
-    const uint32_t digits = bits(_mm_and_si128(_mm_cmpgt_epi8(lo, belowZero), _mm_cmplt_epi8(lo, aboveNine)),
-                                 _mm_and_si128(_mm_cmpgt_epi8(hi, belowZero), _mm_cmplt_epi8(hi, aboveNine)));
-    const uint32_t inText = static_cast<uint32_t>((uint64_t{1} << text.size()) - 1);
+    auto digit = [&](__m128i v) { return _mm_and_si128(_mm_cmpgt_epi8(v, belowZero), _mm_cmplt_epi8(v, aboveNine)); };
+    const uint32_t points = join(_mm_cmpeq_epi8(first, point), _mm_cmpeq_epi8(last, point));
+    const uint32_t digits = join(digit(first), digit(last));
+    const uint32_t inText = static_cast<uint32_t>((uint64_t{1} << n) - 1);
     const uint32_t starts = ~points & inText & ((points << 1) | 1u);
     const uint32_t bad = starts & ~digits;
     uint32_t counted = bad ? starts & ((bad & (0u - bad)) - 1) : starts;

@@ -79,7 +79,14 @@ private:
     // loads 4 bytes at each value's start, up to 4 bytes past the event's end.
     static constexpr uint32_t kMaxPackedBytes = 22;
     static constexpr uint32_t kRoomNeeded = kMaxPackedBytes + 4;
-    static uint32_t BytesOf(uint32_t v) { return (32u - static_cast<uint32_t>(std::countl_zero(v)) + 7u) >> 3; }
+    // The bytes a value needs, 0 for 0. Counted on the value shifted up with its lowest bit set,
+    // which is never 0: a count of leading zeros that has to allow for 0 is a test and a branch
+    // on processors without the instruction for it, and whether an address, a unit or the flags
+    // are 0 varies from record to record as no predictor can follow.
+    static uint32_t BytesOf(uint32_t v) {
+        const uint32_t width = 63u - static_cast<uint32_t>(__builtin_clzll((uint64_t{v} << 1) | 1u));
+        return (width + 7u) >> 3;
+    }
     static uint32_t ZigZag(uint32_t step) { return (step << 1) ^ (0u - (step >> 31)); }
     struct Block {
         std::unique_ptr<uint8_t[]> data;
