@@ -81,8 +81,8 @@ private:
     static constexpr uint32_t kRoomNeeded = kMaxPackedBytes + 4;
     // The bytes a value needs, 0 for 0. Counted on the value shifted up with its lowest bit set,
     // which is never 0: a count of leading zeros that has to allow for 0 is a test and a branch
-    // on processors without the instruction for it, and whether an address, a unit or the flags
-    // are 0 varies from record to record as no predictor can follow.
+    // on processors without the instruction for it, and whether a record has an address, a unit
+    // or flags varies from record to record.
     static uint32_t BytesOf(uint32_t v) {
         const uint32_t width = 63u - static_cast<uint32_t>(__builtin_clzll((uint64_t{v} << 1) | 1u));
         return (width + 7u) >> 3;
