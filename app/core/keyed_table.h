@@ -133,7 +133,7 @@ private:
     }
     bool LongKeyEquals(int index, std::string_view key) const;
     int Insert(std::string_view key, const void* record, bool replace) { return Insert(key, HashKey(key), record, replace); }
-    int Insert(std::string_view key, uint64_t hash, const void* record, bool replace);
+    [[gnu::cold]] int Insert(std::string_view key, uint64_t hash, const void* record, bool replace);
     int Insert(int64_t key, const void* record, bool replace);
     void StoreRecord(int index, const void* record, bool isNew);
 

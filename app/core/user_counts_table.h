@@ -111,7 +111,7 @@ private:
         int32_t Add(int32_t user);
     };
 
-    void SwitchTo(int32_t file);
+    [[gnu::cold]] void SwitchTo(int32_t file);
     // The slot of a user in the file in use, made when missing. Inline: every login and logout
     // asks, and the user mostly has one.
     int32_t SlotOf(int32_t user) {
@@ -119,7 +119,7 @@ private:
         if (u < slotOfUser_.size() && slotOfUser_[u] >= 0) return slotOfUser_[u];
         return AddSlot(user);
     }
-    int32_t AddSlot(int32_t user);
+    [[gnu::cold]] int32_t AddSlot(int32_t user);
     // The slots of a file in user order (made into `scratch` for the file in use).
     const std::vector<int32_t>& SlotsByUser(int32_t file, const FileTable& table, std::vector<int32_t>& scratch) const;
     static const std::vector<int32_t>& SortedSlots(const FileTable& table);

@@ -109,7 +109,7 @@ private:
         Bucket& operator=(Bucket&&) = default;
         void Add(int32_t user, const UserEvent& event);
         // Starts a block with room for an event, and for a reader's 4-byte loads past the last one.
-        void NewBlock();
+        [[gnu::cold]] void NewBlock();
         size_t Used(size_t block) const {
             return block + 1 == blocks.size() ? static_cast<size_t>(cursor - blocks[block].data.get()) : blocks[block].used;
         }

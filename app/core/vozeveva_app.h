@@ -204,7 +204,7 @@ public:
     int DetectFileType(InputFile& file, std::string_view line, int kindHint);
     // Parses a statistics header line already split; updates the current input file.
     int ParseHeaderKeys(int layoutKind, const SplitLine& fields);
-    int ParseHeaderKeysOf(InputFile& file, int layoutKind, const SplitLine& fields);
+    [[gnu::cold]] int ParseHeaderKeysOf(InputFile& file, int layoutKind, const SplitLine& fields);
     int RegisterInputFile(InputFile&& file);
     void InitRunTables();
     int OpenNextInputFile();
@@ -276,7 +276,7 @@ public:
         GetAnalysisState().BytesRead = bytesRead_ > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytesRead_);
     }
     int64_t SkippedLines() const { return skippedLines_; }
-    void CountSkippedLine() { ++skippedLines_; }
+    [[gnu::cold]] void CountSkippedLine() { ++skippedLines_; }
     int RejectedFiles() const { return rejectedFiles_; }
     // What the save and the report wrote, for the summary ("none" while empty).
     void SetSavedPath(const std::string& path) { savedPath_ = path; }
