@@ -23,11 +23,16 @@ extern "C" __attribute__((noinline)) int SamplerColdSite(int v) { return v * 5 +
 std::vector<std::string> gPrinted;
 void Capture(const char* line) { gPrinted.emplace_back(line); }
 
-std::atomic<bool> gSpin{true};
+// Whether the main thread spins on. Read and written with the compiler's own atomic operations,
+// which are never calls: with std::atomic's, an unoptimised build calls a helper in the loop, and a
+// capture that stops the thread in the helper's last instructions (its frame already left) walks
+// on from the spinning function's caller, so the spinning function is missing from the traceback.
+bool gSpin = true;
+void SetSpin(bool on) { __atomic_store_n(&gSpin, on, __ATOMIC_SEQ_CST); }
 std::atomic<bool> gSpinning{false};
 __attribute__((noinline)) void SpinInMainThread() {
     gSpinning = true;
-    while (gSpin.load()) asm volatile("" ::: "memory");
+    while (__atomic_load_n(&gSpin, __ATOMIC_SEQ_CST)) asm volatile("" ::: "memory");
     gSpinning = false;
 }
 
@@ -78,10 +83,10 @@ TEST(Sampler, AnEntryOf99HitsIsLeftOutOfTheTreeButSaved) {
 TEST(Sampler, TheSamplerThreadRecordsTheMainThreadsStack) {
     RecordMainThread();
     ASSERT_TRUE(InitSampler(28 * 4000));
-    gSpin = true;
+    SetSpin(true);
     std::thread stopper([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        gSpin = false;
+        SetSpin(false);
     });
     StartSampler();
     EXPECT_TRUE(IsSampling());
@@ -97,7 +102,7 @@ TEST(Sampler, TheSamplerThreadRecordsTheMainThreadsStack) {
 
 TEST(Sampler, CaptureFromAnotherThreadWalksTheMainThread) {
     RecordMainThread();
-    gSpin = true;
+    SetSpin(true);
     TaskTraceback record;
     int count = 0;
     std::thread sampler([&] {
@@ -105,7 +110,7 @@ TEST(Sampler, CaptureFromAnotherThreadWalksTheMainThread) {
         // A capture gives up when the main thread does not answer within its wait, as it may not
         // on a machine loaded by a parallel test run: asked again, it answers once it is scheduled.
         for (int attempt = 0; attempt < 20 && count <= 1; ++attempt) count = CaptureThreadTraceback(&record);
-        gSpin = false;
+        SetSpin(false);
     });
     SpinInMainThread();
     sampler.join();
