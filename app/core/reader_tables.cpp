@@ -344,14 +344,15 @@ size_t EndLine(char* text, size_t end) {
 // else its end's NULs, its fields and the bytes it takes.
 // Inline, so that the wide-register version never calls into code without them with its
 // registers' upper halves in use.
-__attribute__((always_inline)) inline int32_t FinishTake(char* text, size_t window, const TakeState& t,
-                                                         SplitLine* out, int32_t* textLength) {
-    if (t.lineEnd + 1 >= window) return 0;
-    const size_t endBytes = EndLine(text, t.lineEnd);
-    const size_t textEnd = std::min(t.textEnd, t.lineEnd);
-    MakeFields(text, t.at, t.found, textEnd, out);
-    if (textLength) *textLength = static_cast<int32_t>(textEnd);
-    return static_cast<int32_t>(t.lineEnd + endBytes);
+__attribute__((always_inline)) inline int32_t FinishTake(char* text, size_t window, const uint32_t* at, size_t found,
+                                                         size_t lineEnd, size_t textEnd, SplitLine* out,
+                                                         int32_t* textLength) {
+    if (lineEnd + 1 >= window) return 0;
+    const size_t endBytes = EndLine(text, lineEnd);
+    const size_t end = std::min(textEnd, lineEnd);
+    MakeFields(text, at, found, end, out);
+    if (textLength) *textLength = static_cast<int32_t>(end);
+    return static_cast<int32_t>(lineEnd + endBytes);
 }
 #endif
 
@@ -444,12 +445,7 @@ __attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* te
             break;
         }
     }
-    if (lineEnd + 1 >= window) return 0;
-    const size_t endBytes = EndLine(text, lineEnd);
-    const size_t end = std::min(textEnd, lineEnd);
-    MakeFields(text, at, found, end, out);
-    if (textLength) *textLength = static_cast<int32_t>(end);
-    return static_cast<int32_t>(lineEnd + endBytes);
+    return FinishTake(text, window, at, found, lineEnd, textEnd, out, textLength);
 }
 
 }  // namespace
@@ -485,7 +481,7 @@ int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLin
             break;
         }
     }
-    return FinishTake(text, window, t, out, textLength);
+    return FinishTake(text, window, t.at, t.found, t.lineEnd, t.textEnd, out, textLength);
 #else
     const int32_t got = TakeLineInPlace(text, n);
     if (got > 0) {
