@@ -392,6 +392,7 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
     const int user = d.UserIdTable.AddKey(userKey, userHash);
     // Every counted record gives its file a session table, even one without logins.
     run.r.UserCountsByFile.UseFile(fileIndex);
+    if (action == kActionLogin || action == kActionLogout) run.r.UserCountsByFile.Prefetch(user);
     const size_t actionCode = static_cast<size_t>(action);
     if (cache.runAction[actionCode] < 0) {
         cache.runAction[actionCode] = d.RunActionTable.AddKey(f.field[3]);

@@ -39,6 +39,12 @@ public:
     void UseFile(int32_t file) {
         if (file != currentFile_ || !current_) SwitchTo(file);
     }
+    // Asks for a user's counts in the file in use (UseFile) before a login or logout of the user
+    // needs them: they are mostly not in the processor's cache.
+    void Prefetch(int32_t user) const {
+        const size_t u = static_cast<size_t>(user);
+        if (current_ && u < slotOfUser_.size() && slotOfUser_[u] >= 0) __builtin_prefetch(current_->Slot(slotOfUser_[u]), 1);
+    }
     // A login of session `id` with access method `method` (any number; those without a slot of
     // their own count in the total only); a later login of the same ID replaces the method.
     void Login(int32_t file, int32_t user, int32_t id, int32_t method);
