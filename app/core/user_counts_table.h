@@ -43,7 +43,9 @@ public:
     // needs them: they are mostly not in the processor's cache.
     void Prefetch(int32_t user) const {
         const size_t u = static_cast<size_t>(user);
-        if (current_ && u < slotOfUser_.size() && slotOfUser_[u] >= 0) __builtin_prefetch(current_->Slot(slotOfUser_[u]), 1);
+        if (current_ && u < slotOfUser_.size() && slotOfUser_[u] >= 0) {
+            __builtin_prefetch(current_->Slot(slotOfUser_[u]), 1);
+        }
     }
     // A login of session `id` with access method `method` (any number; those without a slot of
     // their own count in the total only); a later login of the same ID replaces the method.
