@@ -7,7 +7,6 @@
 // logins alone, and a walk that needs no order reads the packed buckets as they are.
 #pragma once
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstring>
