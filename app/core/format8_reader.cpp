@@ -388,11 +388,8 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         cache.hours.fill(nullptr);
         cache.fileIndex = fileIndex;
     }
-    UserEvent event{-1, -1, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset), 0};
-    const int user = d.UserIdTable.AddKey(userKey, userHash);
-    // Every counted record gives its file a session table, even one without logins.
-    run.r.UserCountsByFile.UseFile(fileIndex);
-    if (action == kActionLogin || action == kActionLogout) run.r.UserCountsByFile.Prefetch(user);
+    // What does not need the user comes first, so that the user's index slot, asked for above,
+    // has the longest time to arrive.
     const size_t actionCode = static_cast<size_t>(action);
     if (cache.runAction[actionCode] < 0) {
         cache.runAction[actionCode] = d.RunActionTable.AddKey(f.field[3]);
@@ -407,24 +404,38 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         if (!hours) hours = &d.ActionHourCounts[fileIndex][actionIndex];
         ++(*hours)[static_cast<size_t>(hour)];
     }
-
     const int ip = file.hasIp() ? 1 : 0, ou = file.hasOu() ? 1 : 0;
     const bool unitAction = ou && run.byUnit && cache.unitAction[actionCode] == 1;
-    if ((ip && run.byAddress) || unitAction) {
+    const bool byAddress = ip && run.byAddress && !f[5].empty();
+    std::string_view address;
+    if (byAddress) {
+        address = f.field[5];
+        // A port after a dotted address is cut off; without a colon there is nothing to cut.
+        const size_t colon = PortColonAt(address);
+        if (colon != std::string_view::npos && IsDigit(address[0])) address = address.substr(0, colon);
+    }
+    if (action == kActionOpen && run.opens) {
+        const int at = 5 + ip + ou;
+        const int kind = cache.codes.Find(d.ContainerKindNames, f[at]);
+        if (kind >= 0 && kind <= 2) {
+            const int name = d.ContainerNameTables[kind].AddKey(f[at + 1]);
+            int32_t& opens = run.r.ContainerOpenCounts[fileIndex][static_cast<size_t>(kind)][name];
+            opens = SaturatingAdd(opens, 1);
+        }
+    }
+
+    UserEvent event{-1, -1, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset), 0};
+    const int user = d.UserIdTable.AddKey(userKey, userHash);
+    // Every counted record gives its file a session table, even one without logins.
+    run.r.UserCountsByFile.UseFile(fileIndex);
+    if (action == kActionLogin || action == kActionLogout) run.r.UserCountsByFile.Prefetch(user);
+    if (byAddress || unitAction) {
         // (A user index is never below 0 here; one would look its keys up each time.)
         Format8Cache::LastKeys none;
         const size_t u = static_cast<size_t>(user);
         if (user >= 0 && u >= cache.lastKeys.size()) cache.lastKeys.resize(std::max(u + 1, cache.lastKeys.size() * 3 / 2));
         Format8Cache::LastKeys& last = user >= 0 ? cache.lastKeys[u] : none;
-        if (ip && run.byAddress && !f[5].empty()) {
-            std::string_view address = f.field[5];
-            // A port after a dotted address is cut off; without a colon there is nothing to cut.
-            const size_t colon = PortColonAt(address);
-            if (colon != std::string_view::npos && IsDigit(address[0])) {
-                address = address.substr(0, colon);
-            }
-            event.ipIndex = KeyOfLast(d.IpAddressTable, last.ip, address);
-        }
+        if (byAddress) event.ipIndex = KeyOfLast(d.IpAddressTable, last.ip, address);
         if (unitAction) {
             const std::string_view unit = f[5 + ip];
             // A user's records mostly name the user's unit or none: the user's last unit is kept for
@@ -441,15 +452,6 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         case kActionLogout:
             run.r.UserCountsByFile.Logout(fileIndex, user, ParseDecimal(f.field[2]), ParseDecimal(f[a]));
             break;
-        case kActionOpen: {
-            if (!run.opens) break;
-            const int kind = cache.codes.Find(d.ContainerKindNames, f[a]);
-            if (kind < 0 || kind > 2) break;
-            const int name = d.ContainerNameTables[kind].AddKey(f[a + 1]);
-            int32_t& opens = run.r.ContainerOpenCounts[fileIndex][static_cast<size_t>(kind)][name];
-            opens = SaturatingAdd(opens, 1);
-            break;
-        }
         default:
             break;
     }
