@@ -258,43 +258,43 @@ void AddPerformanceSample(Format8Run& run, const SplitLine& f, int fileIndex, in
     PerfSamples()[fileIndex].push_back(s);
 }
 
-// A Login record from its access method on (`a`, the first field after the fixed ones).
-void CountLogin(Format8Run& run, const SplitLine& f, int a, int fileIndex, int user, int32_t session,
-                UserEvent& event) {
+// A Login record from its access method on (`a`, the first field after the fixed ones), but for
+// what needs the user: the file's login counts and the event's flags. The session's method
+// (*method; false when the record opens no session) and whether the login is a client's (GUI),
+// whose version is counted with the user, come back.
+bool CountLoginBeforeUser(Format8Run& run, const SplitLine& f, int a, UserEvent& event, int* method, bool* gui) {
     Format8Cache& cache = run.cache;
     AnalysisData& d = run.d;
-    UserCountsTable& sessions = run.r.UserCountsByFile;
-    const int method = cache.codes.Find(d.AccessMethodNames, f[a]);
-    switch (method) {
-        case 1: {  // GUI
-            sessions.Login(fileIndex, user, session, 1);
+    *gui = false;
+    switch (cache.codes.Find(d.AccessMethodNames, f[a])) {
+        case 1:  // GUI
+            *method = 1;
+            *gui = true;
             event.flags += 2;
             CountFileLogin(run.fa, 1, run.quillane);
-            if (!f[a + 4].empty() && run.clientVersions) run.app.CountClientVersion(f[a + 4], f.field[4], user, fileIndex);
             if (!f[a + 1].empty()) {
                 event.flags |= run.app.ProtocolFlagOfType(static_cast<int16_t>(cache.codes.Find(d.PlatformNames, f[a + 1])));
             }
-            break;
-        }
+            return true;
         case 2:  // Voice
-            sessions.Login(fileIndex, user, session, 2);
+            *method = 2;
             CountFileLogin(run.fa, 2);
             event.flags += 0x4000;
-            break;
+            return true;
         case 3:  // Gateway
-            sessions.Login(fileIndex, user, session, 3);
+            *method = 3;
             CountFileLogin(run.fa, 3);
             event.flags += 0x400000;
-            break;
+            return true;
         case 4: {  // Internet
             const int protocol = cache.codes.Find(d.AccessMethodNames, f[a + 1]);
-            sessions.Login(fileIndex, user, session, protocol);
+            *method = protocol;
             event.flags += 0x8000;
             if (protocol >= 5) event.flags |= static_cast<int32_t>(run.app.CountProtocolHit(static_cast<uint32_t>(protocol)));
-            break;
+            return true;
         }
         default:
-            break;
+            return false;
     }
 }
 
@@ -414,17 +414,23 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         const size_t colon = PortColonAt(address);
         if (colon != std::string_view::npos && IsDigit(address[0])) address = address.substr(0, colon);
     }
+    const int a = 5 + ip + ou;
+    UserEvent event{-1, -1, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset), 0};
+    int loginMethod = 0;
+    bool loginSession = false, guiLogin = false;
+    if (action == kActionLogin) {
+        event.flags |= 1;
+        if (f.count > a) loginSession = CountLoginBeforeUser(run, f, a, event, &loginMethod, &guiLogin);
+    }
     if (action == kActionOpen && run.opens) {
-        const int at = 5 + ip + ou;
-        const int kind = cache.codes.Find(d.ContainerKindNames, f[at]);
+        const int kind = cache.codes.Find(d.ContainerKindNames, f[a]);
         if (kind >= 0 && kind <= 2) {
-            const int name = d.ContainerNameTables[kind].AddKey(f[at + 1]);
+            const int name = d.ContainerNameTables[kind].AddKey(f[a + 1]);
             int32_t& opens = run.r.ContainerOpenCounts[fileIndex][static_cast<size_t>(kind)][name];
             opens = SaturatingAdd(opens, 1);
         }
     }
 
-    UserEvent event{-1, -1, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset), 0};
     const int user = d.UserIdTable.AddKey(userKey, userHash);
     // Every counted record gives its file a session table, even one without logins.
     run.r.UserCountsByFile.UseFile(fileIndex);
@@ -443,17 +449,13 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
             event.ouIndex = unit.empty() ? cache.NoUnitIndex(d.OrgUnitTable) : KeyOfLast(d.OrgUnitTable, last.ou, unit);
         }
     }
-    const int a = 5 + ip + ou;
-    switch (action) {
-        case kActionLogin:
-            event.flags |= 1;
-            if (f.count > a) CountLogin(run, f, a, fileIndex, user, ParseDecimal(f.field[2]), event);
-            break;
-        case kActionLogout:
-            run.r.UserCountsByFile.Logout(fileIndex, user, ParseDecimal(f.field[2]), ParseDecimal(f[a]));
-            break;
-        default:
-            break;
+    if (loginSession) {
+        run.r.UserCountsByFile.Login(fileIndex, user, ParseDecimal(f.field[2]), loginMethod);
+        if (guiLogin && !f[a + 4].empty() && run.clientVersions) {
+            run.app.CountClientVersion(f[a + 4], f.field[4], user, fileIndex);
+        }
+    } else if (action == kActionLogout) {
+        run.r.UserCountsByFile.Logout(fileIndex, user, ParseDecimal(f.field[2]), ParseDecimal(f[a]));
     }
     d.ActionUserEvents.Append(fileIndex, actionIndex, user, event);
     return true;
