@@ -68,11 +68,11 @@ void CVozevevaApp::CountClientVersion(std::string_view versionText, std::string_
 }
 
 bool CVozevevaApp::MatchesFiltersFormat7(const SplitLine& f, const InputFile& file) const {
-    return ::MatchesFiltersFormat7(RecordFields(f.field, f.field + f.count), file.record, GetPreferences());
+    return ::MatchesFiltersFormat7(f.Views(), file.record, GetPreferences());
 }
 
 bool CVozevevaApp::MatchesFiltersFormat8(const SplitLine& f, const InputFile& file) const {
-    return ::MatchesFiltersFormat8(RecordFields(f.field, f.field + f.count), file.record, GetPreferences());
+    return ::MatchesFiltersFormat8(f.Views(), file.record, GetPreferences());
 }
 
 uint16_t CVozevevaApp::ProtocolFlagOfType(int16_t platformKind) {

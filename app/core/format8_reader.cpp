@@ -358,7 +358,7 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         return false;
     }
     const bool sample = action == kActionPerformance && run.samples;
-    if (run.filtering && IsRecordFilteredOut(RecordFields(f.field, f.field + f.count), file.record, run.prefs)) {
+    if (run.filtering && IsRecordFilteredOut(f.Views(), file.record, run.prefs)) {
         app.CountSkippedLine();
         return false;
     }

@@ -63,13 +63,15 @@ int32_t SaturateSize(int64_t size) { return size > UINT32_MAX ? -1 : static_cast
 
 void SplitFields(std::string_view line, char delimiter, SplitLine* out) {
     out->count = 0;
+    out->field.text = line.data();
+    out->field.ends[0] = UINT32_MAX;
     if (line.empty()) return;
     const char* p = line.data();
     const char* end = p + line.size();
     while (out->count < kMaxRecordFields) {
         const void* hit = std::memchr(p, delimiter, static_cast<size_t>(end - p));
         const char* stop = hit ? static_cast<const char*>(hit) : end;
-        out->field[out->count++] = std::string_view(p, static_cast<size_t>(stop - p));
+        out->field.ends[++out->count] = static_cast<uint32_t>(stop - line.data());
         if (!hit) break;
         p = stop + 1;  // a delimiter at the very end gives a last, empty field
     }
@@ -78,8 +80,8 @@ void SplitFields(std::string_view line, char delimiter, SplitLine* out) {
 void SplitFieldsInPlace(char* text, size_t length, char delimiter, SplitLine* out) {
     SplitFields(std::string_view(text, length), delimiter, out);
     // Each delimiter that ended a field becomes a NUL, so every field is a C string too.
-    for (int i = 0; i < out->count; ++i) {
-        const size_t end = static_cast<size_t>(out->field[i].data() - text) + out->field[i].size();
+    for (int i = 1; i <= out->count; ++i) {
+        const size_t end = out->field.ends[i];
         if (end < length) text[end] = '\0';
     }
 }

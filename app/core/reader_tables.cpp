@@ -48,16 +48,25 @@ template <typename Position>
 __attribute__((always_inline)) inline void MakeFields(char* text, const Position* at, size_t found, size_t end,
                                                       SplitLine* out) {
     const size_t fields = std::min<size_t>(found, kMaxRecordFields);
-    size_t start = 0;
+    out->field.text = text;
+    out->field.ends[0] = UINT32_MAX;
     for (size_t k = 0; k < fields; ++k) {
-        out->field[k] = std::string_view(text + start, at[k] - start);
+        out->field.ends[k + 1] = static_cast<uint32_t>(at[k]);
         text[at[k]] = '\0';
-        start = at[k] + 1;
     }
     out->count = static_cast<int>(fields);
-    if (fields < static_cast<size_t>(kMaxRecordFields) && end > 0) {
-        out->field[out->count++] = std::string_view(text + start, end - start);
-    }
+    if (fields < static_cast<size_t>(kMaxRecordFields) && end > 0) out->field.ends[++out->count] = static_cast<uint32_t>(end);
+}
+
+// MakeFields for a splitter that placed the delimiters' positions where the fields' ends go.
+__attribute__((always_inline)) inline void MakeFieldsInPlace(char* text, size_t found, size_t end, SplitLine* out) {
+    const size_t fields = std::min<size_t>(found, kMaxRecordFields);
+    uint32_t* ends = out->field.ends;
+    out->field.text = text;
+    ends[0] = UINT32_MAX;
+    for (size_t k = 1; k <= fields; ++k) text[ends[k]] = '\0';
+    out->count = static_cast<int>(fields);
+    if (fields < static_cast<size_t>(kMaxRecordFields) && end > 0) ends[++out->count] = static_cast<uint32_t>(end);
 }
 
 }  // namespace
@@ -81,9 +90,9 @@ size_t BitsSet32(uint32_t x) {
     return (x * 0x01010101u) >> 24;
 }
 
-// Room for the delimiters' positions: the unconditional writes of a block go up to 64 + 3 past
-// the last field kept.
-constexpr size_t kPositionRoom = kMaxRecordFields + 64 + 4;
+// Room for the delimiters' positions, as for the fields' ends (which the splitter over 32-byte
+// registers writes them into).
+constexpr size_t kPositionRoom = kFieldEndRoom;
 
 // Writes the positions (i + bit number) of the set bits of a block's mask from at[found] on, four
 // at a time without a test: how many delimiters a block holds varies from block to block, and a
@@ -423,7 +432,7 @@ __attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* te
     const size_t window = static_cast<size_t>(std::min(n, kLineWindow));
     const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), zeros = _mm256_setzero_si256(),
                   delimiters = _mm256_set1_epi8(delimiter);
-    uint32_t at[kPositionRoom];
+    uint32_t* const at = out->field.ends + 1;
     size_t found = 0, textEnd = SIZE_MAX, lineEnd = window;
     for (size_t i = 0; i < window; i += 64) {
         // The last piece is read as the 64 bytes that end the window, those already seen shifted
@@ -445,7 +454,12 @@ __attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* te
             break;
         }
     }
-    return FinishTake(text, window, at, found, lineEnd, textEnd, out, textLength);
+    if (lineEnd + 1 >= window) return 0;
+    const size_t endBytes = EndLine(text, lineEnd);
+    const size_t end = std::min(textEnd, lineEnd);
+    MakeFieldsInPlace(text, found, end, out);
+    if (textLength) *textLength = static_cast<int32_t>(end);
+    return static_cast<int32_t>(lineEnd + endBytes);
 }
 
 }  // namespace

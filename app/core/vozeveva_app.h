@@ -94,17 +94,39 @@ enum ProcessingStateCode : int32_t {
 // What CollectInputFiles and IdentifyInputFile answer.
 enum CollectResult : int { kCollectNothing = 0, kCollectAccepted = 1, kCollectDateFiltered = 2, kCollectOddHeader = 3 };
 
-// Fields of a split record line: pointers into the line buffer, a missing field is empty.
+// Fields of a split record line: views of the line's text, a missing field is empty.
 constexpr int kMaxRecordFields = 14;
+// Room for the ends a splitter writes: it places a block's delimiters four at a time without a
+// test, up to 64 + 3 past the last field kept.
+constexpr size_t kFieldEndRoom = kMaxRecordFields + 64 + 4;
 struct SplitLine {
-    // Every record line makes one, so the fields are left unset until the splitter writes them
-    // (only the first `count` are ever read); zeroing them cost more than splitting a short line.
-    SplitLine() {}
-    union {
-        std::string_view field[kMaxRecordFields];
+    // Where each field ends in the text (its delimiter, or the text's end for the last): a field
+    // runs from the end before it, plus one, to its own. The splitter writes the ends it finds and
+    // nothing more; a field's view is made when it is read, as a reader reads a few of a record's
+    // fields, each once or twice, and writing every view cost a store or two per field.
+    struct Fields {
+        const char* text;
+        // ends[0] is "before the text" (all ones, so that plus one is 0); field k ends at ends[k + 1].
+        uint32_t ends[kFieldEndRoom + 1];
+        std::string_view operator[](size_t k) const {
+            const uint32_t from = ends[k] + 1;
+            return std::string_view(text + from, ends[k + 1] - from);
+        }
     };
+    // Every record line makes one, so the ends are left unset until the splitter writes them
+    // (only those of the first `count` fields are ever read); zeroing them cost more than
+    // splitting a short line.
+    SplitLine() {}
+    Fields field;
     int count = 0;
-    std::string_view operator[](int i) const { return i >= 0 && i < count ? field[i] : std::string_view(); }
+    std::string_view operator[](int i) const { return i >= 0 && i < count ? field[static_cast<size_t>(i)] : std::string_view(); }
+    // The fields as views.
+    std::vector<std::string_view> Views() const {
+        std::vector<std::string_view> views;
+        views.reserve(static_cast<size_t>(count > 0 ? count : 0));
+        for (int i = 0; i < count; ++i) views.push_back(field[static_cast<size_t>(i)]);
+        return views;
+    }
 };
 // Splits at the delimiter into at most 14 fields: an empty field between two delimiters counts, a
 // delimiter at the very end gives a last, empty field, an empty text has no field, text after the
