@@ -55,7 +55,9 @@ __attribute__((always_inline)) inline void MakeFields(char* text, const Position
         text[at[k]] = '\0';
     }
     out->count = static_cast<int>(fields);
-    if (fields < static_cast<size_t>(kMaxRecordFields) && end > 0) out->field.ends[++out->count] = static_cast<uint32_t>(end);
+    if (fields < static_cast<size_t>(kMaxRecordFields) && end > 0) {
+        out->field.ends[++out->count] = static_cast<uint32_t>(end);
+    }
 }
 
 // MakeFields for a splitter that placed the delimiters' positions where the fields' ends go.

@@ -119,7 +119,9 @@ struct SplitLine {
     SplitLine() {}
     Fields field;
     int count = 0;
-    std::string_view operator[](int i) const { return i >= 0 && i < count ? field[static_cast<size_t>(i)] : std::string_view(); }
+    std::string_view operator[](int i) const {
+        return i >= 0 && i < count ? field[static_cast<size_t>(i)] : std::string_view();
+    }
     // The fields as views.
     std::vector<std::string_view> Views() const {
         std::vector<std::string_view> views;
