@@ -42,26 +42,10 @@ void ClearReaderTables() {
 
 namespace {
 
-// Makes the fields from the delimiters' positions: each delimiter ends a field and becomes a NUL;
-// text after the last field a line may have is ignored, and an empty text has no field.
-template <typename Position>
-__attribute__((always_inline)) inline void MakeFields(char* text, const Position* at, size_t found, size_t end,
-                                                      SplitLine* out) {
-    const size_t fields = std::min<size_t>(found, kMaxRecordFields);
-    out->field.text = text;
-    out->field.ends[0] = UINT32_MAX;
-    for (size_t k = 0; k < fields; ++k) {
-        out->field.ends[k + 1] = static_cast<uint32_t>(at[k]);
-        text[at[k]] = '\0';
-    }
-    out->count = static_cast<int>(fields);
-    if (fields < static_cast<size_t>(kMaxRecordFields) && end > 0) {
-        out->field.ends[++out->count] = static_cast<uint32_t>(end);
-    }
-}
-
-// MakeFields for a splitter that placed the delimiters' positions where the fields' ends go.
-__attribute__((always_inline)) inline void MakeFieldsInPlace(char* text, size_t found, size_t end, SplitLine* out) {
+// Makes the fields whose ends a splitter placed in out->field.ends from [1] on: each delimiter
+// ends a field and becomes a NUL; text after the last field a line may have is ignored, and an
+// empty text has no field.
+__attribute__((always_inline)) inline void FinishFields(char* text, size_t found, size_t end, SplitLine* out) {
     const size_t fields = std::min<size_t>(found, kMaxRecordFields);
     uint32_t* ends = out->field.ends;
     out->field.text = text;
@@ -69,6 +53,15 @@ __attribute__((always_inline)) inline void MakeFieldsInPlace(char* text, size_t 
     for (size_t k = 1; k <= fields; ++k) text[ends[k]] = '\0';
     out->count = static_cast<int>(fields);
     if (fields < static_cast<size_t>(kMaxRecordFields) && end > 0) ends[++out->count] = static_cast<uint32_t>(end);
+}
+
+// The same from the delimiters' positions placed elsewhere.
+template <typename Position>
+__attribute__((always_inline)) inline void MakeFields(char* text, const Position* at, size_t found, size_t end,
+                                                      SplitLine* out) {
+    const size_t fields = std::min<size_t>(found, kMaxRecordFields);
+    for (size_t k = 0; k < fields; ++k) out->field.ends[k + 1] = static_cast<uint32_t>(at[k]);
+    FinishFields(text, found, end, out);
 }
 
 }  // namespace
@@ -355,13 +348,19 @@ size_t EndLine(char* text, size_t end) {
 // else its end's NULs, its fields and the bytes it takes.
 // Inline, so that the wide-register version never calls into code without them with its
 // registers' upper halves in use.
+// kPlaced: the positions were placed where the fields' ends go (`at` is out->field.ends + 1).
+template <bool kPlaced>
 __attribute__((always_inline)) inline int32_t FinishTake(char* text, size_t window, const uint32_t* at, size_t found,
                                                          size_t lineEnd, size_t textEnd, SplitLine* out,
                                                          int32_t* textLength) {
     if (lineEnd + 1 >= window) return 0;
     const size_t endBytes = EndLine(text, lineEnd);
     const size_t end = std::min(textEnd, lineEnd);
-    MakeFields(text, at, found, end, out);
+    if constexpr (kPlaced) {
+        FinishFields(text, found, end, out);
+    } else {
+        MakeFields(text, at, found, end, out);
+    }
     if (textLength) *textLength = static_cast<int32_t>(end);
     return static_cast<int32_t>(lineEnd + endBytes);
 }
@@ -456,12 +455,7 @@ __attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* te
             break;
         }
     }
-    if (lineEnd + 1 >= window) return 0;
-    const size_t endBytes = EndLine(text, lineEnd);
-    const size_t end = std::min(textEnd, lineEnd);
-    MakeFieldsInPlace(text, found, end, out);
-    if (textLength) *textLength = static_cast<int32_t>(end);
-    return static_cast<int32_t>(lineEnd + endBytes);
+    return FinishTake<true>(text, window, at, found, lineEnd, textEnd, out, textLength);
 }
 
 }  // namespace
@@ -497,7 +491,7 @@ int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLin
             break;
         }
     }
-    return FinishTake(text, window, t.at, t.found, t.lineEnd, t.textEnd, out, textLength);
+    return FinishTake<false>(text, window, t.at, t.found, t.lineEnd, t.textEnd, out, textLength);
 #else
     const int32_t got = TakeLineInPlace(text, n);
     if (got > 0) {
