@@ -85,10 +85,6 @@ size_t BitsSet32(uint32_t x) {
     return (x * 0x01010101u) >> 24;
 }
 
-// Room for the delimiters' positions, as for the fields' ends (which the splitter over 32-byte
-// registers writes them into).
-constexpr size_t kPositionRoom = kFieldEndRoom;
-
 // Writes the positions (i + bit number) of the set bits of a block's mask from at[found] on, four
 // at a time without a test: how many delimiters a block holds varies from block to block, and a
 // loop with a test per delimiter cost more in mispredicted branches than the rest. Bit 32 keeps the
@@ -143,7 +139,7 @@ __attribute__((always_inline)) inline uint32_t MaskOf(__m128i lo, __m128i hi, __
 // kLineWindow bytes, so its positions are kept in 32 bits; that their type is not the counts'
 // also tells the compiler that storing one never changes a count, which then stays in a register.
 struct TakeState {
-    uint32_t at[kPositionRoom];
+    uint32_t at[kFieldEndRoom];
     size_t found = 0;
     size_t lineEnd;
     size_t textEnd = SIZE_MAX;
@@ -172,7 +168,7 @@ __attribute__((always_inline)) inline bool TakePiece(uint32_t ends, uint32_t nul
 // blocks, and the count of delimiters (costly without a count instruction) is worked out once per
 // 32 bytes instead of once per 16.
 void SplitSse2(char* text, size_t length, char delimiter, SplitLine* out) {
-    size_t at[kPositionRoom];
+    size_t at[kFieldEndRoom];
     size_t found = 0;
     size_t end = length;
     const __m128i delimiters = _mm_set1_epi8(delimiter);
@@ -258,7 +254,7 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t MaskOfAvx2(__m256
 
 __attribute__((target("avx2,popcnt,bmi"))) void SplitAvx2(char* text, size_t length, char delimiter,
                                                           SplitLine* out) {
-    size_t at[kPositionRoom];
+    size_t at[kFieldEndRoom];
     size_t found = 0;
     size_t end = length;
     const __m256i delimiters = _mm256_set1_epi8(delimiter);
