@@ -21,6 +21,16 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
     int64_t bytes = 0;
     // The splitter for this processor, chosen once rather than asked for with every line.
     static const TakeAndSplitFunction takeAndSplit = ChooseTakeAndSplitLine();
+    // Split lines are taken from a view of the file, unless a read limit applies, past the block
+    // that holds its first line (which may start with a byte-order mark, and is taken in place).
+    static const TakeAndSplitFromFunction takeFromView = ChooseTakeAndSplitLineFrom();
+    const int viewedFile =
+        kSplit && viewing_ && takeFromView && file.file->GetReadLimit() == -1 ? file.file->Descriptor() : -1;
+    // The view goes with the file: a later file may be opened on the same descriptor.
+    auto ended = [&] {
+        window_.Unmap();
+        return true;
+    };
     // Every line's bookkeeping, however it was taken: `got` bytes at `offset` (text and line end),
     // the text's length when known (-1: up to its first NUL), the fields when split. False when the
     // call ends after this line.
@@ -59,23 +69,36 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
     };
     for (;;) {
         const int64_t offset = file.file->Sense();
-        if (offset < 0 || offset >= length) return true;
-        // The lines that lie whole in the bytes read are taken where they lie; what is left (a line
-        // across the bytes' end, the file's last line, a long one) is read by line. A line taken
-        // here always has its line end and the byte after it, so it is complete, and never the
-        // unfinished last line of a file being written.
-        const int32_t copied = ReadBytesAt(*file.file, offset, length, buffer, kDirectReadBytes);
+        if (offset < 0 || offset >= length) return ended();
+        // The lines that lie whole in the bytes read are taken where they lie (or, from a view, into
+        // the buffer's start one by one); what is left (a line across the bytes' end, the file's
+        // last line, a long one) is read by line. A line taken here always has its line end and the
+        // byte after it, so it is complete, and never the unfinished last line of a file being
+        // written.
+        const char* viewed = nullptr;
+        int32_t copied;
+        if (viewedFile >= 0 && offset > 0) {
+            const int64_t block = std::min<int64_t>(length - offset, kDirectReadBytes);
+            if (window_.Covers(viewedFile, offset, block) ||
+                window_.Map(viewedFile, offset, std::min<int64_t>(length - offset, kViewBytes))) {
+                viewed = window_.At(offset);
+            }
+            copied = static_cast<int32_t>(block);
+        }
+        if (!viewed) copied = ReadBytesAt(*file.file, offset, length, buffer, kDirectReadBytes);
         int32_t taken = 0;
         bool goOn = true;
         while (goOn) {
-            char* line = buffer + taken;
+            char* line = viewed ? buffer : buffer + taken;
             int32_t got;
             int32_t textLength = -1;
             SplitLine fields;
             // The file's first line may begin with a byte-order mark: its fields are split by the
             // handler, past the mark. A header inside the file may change the delimiter for the
             // lines after it, so it is asked for every line.
-            if (kSplit && offset + taken != 0) {
+            if (viewed) {
+                got = takeFromView(viewed + taken, copied - taken, line, file.delimiter(), &fields, &textLength);
+            } else if (kSplit && offset + taken != 0) {
                 got = takeAndSplit(line, copied - taken, file.delimiter(), &fields, &textLength);
             } else {
                 got = TakeLineInPlace(line, copied - taken);
@@ -85,16 +108,16 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
             taken += got;
         }
         if (taken > 0) {
-            if (file.file->Seek(offset + taken, kSeekFromStart) < 0) return true;
+            if (file.file->Seek(offset + taken, kSeekFromStart) < 0) return ended();
             if (!goOn) return false;
             continue;
         }
         int32_t got = kMaxLineBytes;
-        if (file.file->ReadLine(buffer, &got) != 0 || got <= 0) return true;
+        if (file.file->ReadLine(buffer, &got) != 0 || got <= 0) return ended();
         if (following_ && !skipping_ && got < kMaxLineBytes && offset + got >= length &&
             std::strlen(buffer) == static_cast<size_t>(got)) {
             file.file->Seek(offset, kSeekFromStart);
-            return true;
+            return ended();
         }
         if (!take(rare, buffer, got, offset, -1, nullptr)) return false;
     }

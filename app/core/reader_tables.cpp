@@ -43,14 +43,17 @@ void ClearReaderTables() {
 namespace {
 
 // Makes the fields whose ends a splitter placed in out->field.ends from [1] on: each delimiter
-// ends a field and becomes a NUL; text after the last field a line may have is ignored, and an
+// ends a field and becomes a NUL (unless kNuls is off: the splitter wrote them); text after the last field a line may have is ignored, and an
 // empty text has no field.
+template <bool kNuls = true>
 __attribute__((always_inline)) inline void FinishFields(char* text, size_t found, size_t end, SplitLine* out) {
     const size_t fields = std::min<size_t>(found, kMaxRecordFields);
     uint32_t* ends = out->field.ends;
     out->field.text = text;
     ends[0] = UINT32_MAX;
-    for (size_t k = 1; k <= fields; ++k) text[ends[k]] = '\0';
+    if constexpr (kNuls) {
+        for (size_t k = 1; k <= fields; ++k) text[ends[k]] = '\0';
+    }
     out->count = static_cast<int>(fields);
     if (fields < static_cast<size_t>(kMaxRecordFields) && end > 0) ends[++out->count] = static_cast<uint32_t>(end);
 }
@@ -345,7 +348,8 @@ size_t EndLine(char* text, size_t end) {
 // Inline, so that the wide-register version never calls into code without them with its
 // registers' upper halves in use.
 // kPlaced: the positions were placed where the fields' ends go (`at` is out->field.ends + 1).
-template <bool kPlaced>
+// kNuls: the delimiters that end fields are still to become NULs.
+template <bool kPlaced, bool kNuls = true>
 __attribute__((always_inline)) inline int32_t FinishTake(char* text, size_t window, const uint32_t* at, size_t found,
                                                          size_t lineEnd, size_t textEnd, SplitLine* out,
                                                          int32_t* textLength) {
@@ -353,7 +357,7 @@ __attribute__((always_inline)) inline int32_t FinishTake(char* text, size_t wind
     const size_t endBytes = EndLine(text, lineEnd);
     const size_t end = std::min(textEnd, lineEnd);
     if constexpr (kPlaced) {
-        FinishFields(text, found, end, out);
+        FinishFields<kNuls>(text, found, end, out);
     } else {
         MakeFields(text, at, found, end, out);
     }
@@ -419,39 +423,102 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t MaskOf64(__m256i 
            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, a)))) << 32;
 }
 
+// The bytes of a piece from `seen` on, to text[i]: the last piece of a copied line, whose first
+// bytes were written with the piece before (NULs in).
+__attribute__((target("avx2"), always_inline)) inline void StorePieceTail(char* text, __m256i lo, __m256i hi,
+                                                                        unsigned seen) {
+    alignas(32) char piece[64];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(piece), lo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(piece + 32), hi);
+    std::memcpy(text, piece + seen, 64 - seen);
+}
+
 // TakeAndSplitLine over 32-byte registers with the bit-count instructions, 64 bytes a step: a
 // record of some eighty bytes then takes two steps, not three. A window of under 64 bytes (the
 // end of a block read) is left to the portable splitter, so that the loop reads the text where it
 // lies; the counts are kept in locals, which stay in registers.
-__attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* text, int32_t n, char delimiter,
-                                                                        SplitLine* out, int32_t* textLength) {
-    if (n < 64) return TakeAndSplitLinePortable(text, n, delimiter, out, textLength);
+// kCopy: the line is read from `source` and written to `text` as it would lie after being taken in
+// place, each piece written whole from the registers, the delimiters that end fields as NULs
+// (kept delimiters past the last field a line may have are put back after); else `source` is
+// `text` and the line is taken in place.
+template <bool kCopy>
+__attribute__((target("avx2,popcnt,bmi"), always_inline)) inline int32_t TakeAndSplitAvx2(
+    const char* source, char* text, int32_t n, char delimiter, SplitLine* out, int32_t* textLength) {
+    if (n < 64) {
+        if constexpr (kCopy) std::memcpy(text, source, static_cast<size_t>(std::max(n, 0)));
+        return TakeAndSplitLinePortable(text, n, delimiter, out, textLength);
+    }
     const size_t window = static_cast<size_t>(std::min(n, kLineWindow));
     const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), zeros = _mm256_setzero_si256(),
                   delimiters = _mm256_set1_epi8(delimiter);
+    // Each byte's place in a piece, to tell the bytes before the text's end from those after.
+    const __m256i placesLo = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                              20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m256i placesHi = _mm256_add_epi8(placesLo, _mm256_set1_epi8(32));
     uint32_t* const at = out->field.ends + 1;
     size_t found = 0, textEnd = SIZE_MAX, lineEnd = window;
+    if constexpr (kCopy) {
+        // The bytes come from memory not yet in the processor's cache (another copy would have
+        // brought them): the next lines' are asked for while this one is split.
+        _mm_prefetch(source + kLineWindow, _MM_HINT_T0);
+        _mm_prefetch(source + kLineWindow + 64, _MM_HINT_T0);
+    }
     for (size_t i = 0; i < window; i += 64) {
         // The last piece is read as the 64 bytes that end the window, those already seen shifted
         // out of the masks.
         const size_t from = std::min(i, window - 64);
         const unsigned seen = static_cast<unsigned>(i - from);
-        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + from));
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + from + 32));
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + from));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + from + 32));
         const uint64_t ends = (MaskOf64(lo, hi, cr) | MaskOf64(lo, hi, lf)) >> seen;
+        __m256i copyLo = lo, copyHi = hi;
         if (textEnd == SIZE_MAX) {
             const uint64_t stops = (MaskOf64(lo, hi, zeros) >> seen) | ends;
             uint64_t marks = MaskOf64(lo, hi, delimiters) >> seen;
             if (stops != 0) marks &= _blsi_u64(stops) - 1;
-            if (found < static_cast<size_t>(kMaxRecordFields)) found = PlacePositions64(marks, i, at, found);
+            if (found < static_cast<size_t>(kMaxRecordFields)) {
+                found = PlacePositions64(marks, i, at, found);
+                if constexpr (kCopy) {
+                    const __m256i stop =
+                        _mm256_set1_epi8(static_cast<char>(stops != 0 ? seen + _tzcnt_u64(stops) : 64));
+                    copyLo = _mm256_andnot_si256(
+                        _mm256_and_si256(_mm256_cmpeq_epi8(lo, delimiters), _mm256_cmpgt_epi8(stop, placesLo)), lo);
+                    copyHi = _mm256_andnot_si256(
+                        _mm256_and_si256(_mm256_cmpeq_epi8(hi, delimiters), _mm256_cmpgt_epi8(stop, placesHi)), hi);
+                }
+            }
             if (stops != 0) textEnd = i + static_cast<size_t>(_tzcnt_u64(stops));
+        }
+        if constexpr (kCopy) {
+            if (seen == 0) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + from), copyLo);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + from + 32), copyHi);
+            } else {
+                StorePieceTail(text + i, copyLo, copyHi, seen);
+            }
         }
         if (ends != 0) {
             lineEnd = i + static_cast<size_t>(_tzcnt_u64(ends));
             break;
         }
     }
-    return FinishTake<true>(text, window, at, found, lineEnd, textEnd, out, textLength);
+    if constexpr (kCopy) {
+        for (size_t k = kMaxRecordFields; k < found; ++k) text[at[k]] = delimiter;
+        // The byte after the line's end tells a one-byte end from a two-byte one.
+        if (lineEnd + 1 < window) text[lineEnd + 1] = source[lineEnd + 1];
+    }
+    return FinishTake<true, !kCopy>(text, window, at, found, lineEnd, textEnd, out, textLength);
+}
+
+__attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* text, int32_t n, char delimiter,
+                                                                        SplitLine* out, int32_t* textLength) {
+    return TakeAndSplitAvx2<false>(text, text, n, delimiter, out, textLength);
+}
+
+__attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineFromAvx2(const char* source, int32_t n,
+                                                                            char* text, char delimiter,
+                                                                            SplitLine* out, int32_t* textLength) {
+    return TakeAndSplitAvx2<true>(source, text, n, delimiter, out, textLength);
 }
 
 }  // namespace
@@ -460,6 +527,13 @@ __attribute__((target("avx2,popcnt,bmi"))) int32_t TakeAndSplitLineAvx2(char* te
 int32_t TakeAndSplitLine(char* text, int32_t n, char delimiter, SplitLine* out, int32_t* textLength) {
     static const TakeAndSplitFunction take = ChooseTakeAndSplitLine();
     return take(text, n, delimiter, out, textLength);
+}
+
+TakeAndSplitFromFunction ChooseTakeAndSplitLineFrom() {
+#ifdef QN_SPLIT_AVX2
+    if (SplitterHasWideRegisters()) return TakeAndSplitLineFromAvx2;
+#endif
+    return nullptr;
 }
 
 TakeAndSplitFunction ChooseTakeAndSplitLine() {
@@ -523,6 +597,7 @@ bool CReaderLines::Open(InputFile& file) {
 
 bool CReaderLines::Start(CVozevevaApp& app, InputFile& file, bool working) {
     skipping_ = false;
+    window_.Unmap();
     const bool opened = Open(file);
     if (working && app.GetRunDisplay()) app.GetRunDisplay()->SetWorking(true);
     return opened;

@@ -15,6 +15,7 @@
 #include "core/input_file.h"
 #include "core/keyed_table.h"
 #include "core/user_counts_table.h"
+#include "platform/os/file_window.h"
 
 class CTextFile;
 class CVozevevaApp;
@@ -80,9 +81,20 @@ int32_t TakeAndSplitLinePortable(char* text, int32_t n, char delimiter, SplitLin
 // asking again for every line.
 using TakeAndSplitFunction = int32_t (*)(char* text, int32_t n, char delimiter, SplitLine* out, int32_t* textLength);
 TakeAndSplitFunction ChooseTakeAndSplitLine();
+// TakeAndSplitLine over n bytes at `source`, which stay as they are: the line taken is written to
+// `text` as it would lie after TakeAndSplitLine had taken it in place there (some bytes past its
+// end may be written too; `text` has room for kLineWindow bytes), and its fields are in `text`.
+// For reading lines where they lie in a read-only view of a file without copying them out first;
+// null on a processor without wide registers (its lines are read into a buffer).
+using TakeAndSplitFromFunction = int32_t (*)(const char* source, int32_t n, char* text, char delimiter,
+                                             SplitLine* out, int32_t* textLength);
+TakeAndSplitFromFunction ChooseTakeAndSplitLineFrom();
 // Bytes read at once past the read cache: a few hundred lines, so that the lines left over at the
 // end of an idle step (read again by the next step) cost little.
 constexpr int32_t kDirectReadBytes = 32768;
+// The bytes of a file mapped into a reader's view at once: a mapping costs a system call and its
+// pages' look-up, so it covers a few dozen blocks.
+constexpr int64_t kViewBytes = int64_t{1} << 20;
 // Reads the file's bytes from `offset` on (at most `capacity`, not past `end`) straight into
 // `buffer`, past the read cache; 0 when a read limit applies or the read fails, and the caller
 // reads line by line. A sequential read gains nothing from the cache, whose blocks go round some
@@ -155,6 +167,8 @@ int FinishInputFile(InputFile& file);
 // end the call early (after the line). Returns true when the file has ended.
 // The lines are mostly taken where they lie in a block of the file's bytes read at once; a line
 // across the block's end, the file's last line and long lines are read by line, with the same result.
+// Split lines are taken from a read-only view of the file where the processor can copy a line out
+// as it splits it, so that the bytes are not copied first by the system.
 class CReaderLines {
 public:
     using Handler = std::function<bool(char* line, size_t length, int64_t offset)>;
@@ -181,6 +195,9 @@ public:
     // A file still being written: a last line without its line end is left where it is (not
     // read, not counted) for a later call, as its writer has not finished it.
     void SetFollowing(bool on) { following_ = on; }
+    // Split lines are taken from a view of the file where the processor allows it (the default);
+    // off, they are read into the buffer, as on a processor without wide registers.
+    void SetViewing(bool on) { viewing_ = on; }
     void Reset() { skipping_ = false; }
     // Lines taken in the last Read (over-long ones included).
     int LinesTaken() const { return lines_; }
@@ -189,7 +206,10 @@ private:
     template <bool kSplit, class H>
     bool ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const H& handle);
     std::vector<char> buffer_;
+    // The view of the file that split lines are taken from (unmapped at a file's start and end).
+    CFileWindow window_;
     bool skipping_ = false;
     bool following_ = false;
+    bool viewing_ = true;
     int lines_ = 0;
 };

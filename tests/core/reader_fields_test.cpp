@@ -2,6 +2,7 @@
 // the plain splitter over the NUL-terminated text, whatever the text's length, delimiters and NULs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -125,4 +126,50 @@ TEST(RecordFields, TakingAndSplittingAtOnceAgreesWithTakingThenSplitting) {
         }
     }
     EXPECT_GT(taken, 20000);
+}
+
+// Taking a line from bytes that stay as they are (a read-only view of a file) writes exactly the
+// bytes that taking it in place leaves, and gives the same fields, where the processor has the
+// registers for it.
+TEST(RecordFields, TakingFromAViewAgreesWithTakingInPlace) {
+    const TakeAndSplitFromFunction takeFrom = ChooseTakeAndSplitLineFrom();
+    if (!takeFrom) GTEST_SKIP() << "this processor has no wide registers: lines are not taken from views";
+    std::mt19937 random(11);
+    const char alphabet[] = {'a', 'b', '\t', '\t', '\t', ',', '\0', '\r', '\n', '1', ' '};
+    int taken = 0;
+    for (int n = 0; n < 20000; ++n) {
+        // Mostly short lines, some with more fields than are kept, some ending past the window.
+        const int kind = static_cast<int>(random() % 10);
+        size_t size = kind == 0 ? 1000 + random() % 60 : kind == 1 ? 64 + random() % 64 : random() % 200;
+        std::string bytes(size, 'x');
+        const int endChance = 2 + static_cast<int>(random() % 60);
+        for (char& c : bytes) c = random() % endChance == 0 ? alphabet[random() % sizeof alphabet] : alphabet[random() % 7];
+        if (kind == 2) bytes.replace(0, std::min<size_t>(bytes.size(), 20), std::string(std::min<size_t>(bytes.size(), 20), '\t'));
+        const char delimiter = n % 3 ? '\t' : ',';
+        std::string inPlace = bytes;
+        SplitLine expected, fields;
+        int32_t expectedLength = -1, textLength = -1;
+        const int32_t got = TakeAndSplitLine(inPlace.data(), static_cast<int32_t>(inPlace.size()), delimiter, &expected,
+                                             &expectedLength);
+        const std::string source = bytes;
+        std::string text(kLineWindow, '\x55');
+        fields.count = -1;
+        ASSERT_EQ(takeFrom(source.data(), static_cast<int32_t>(source.size()), text.data(), delimiter, &fields,
+                           &textLength),
+                  got);
+        ASSERT_EQ(source, bytes);
+        if (got == 0) {
+            EXPECT_EQ(fields.count, -1);
+            continue;
+        }
+        ++taken;
+        ASSERT_EQ(text.substr(0, static_cast<size_t>(got)), inPlace.substr(0, static_cast<size_t>(got)));
+        ASSERT_EQ(textLength, expectedLength);
+        ASSERT_EQ(fields.count, expected.count);
+        for (int i = 0; i < fields.count; ++i) {
+            EXPECT_EQ(fields.field[i].data() - text.data(), expected.field[i].data() - inPlace.data());
+            EXPECT_EQ(fields.field[i], expected.field[i]);
+        }
+    }
+    EXPECT_GT(taken, 10000);
 }

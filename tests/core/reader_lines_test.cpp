@@ -2,6 +2,8 @@
 // exactly what reading line by line gives (line ends, NULs, byte-order marks, over-long lines, the
 // byte budget, an early stop, a file still being written), with and without the fields split, and
 // with the handler called through std::function or directly.
+#include <unistd.h>
+
 #include <random>
 
 #include "core/reader_lines_loop.h"
@@ -36,6 +38,7 @@ protected:
         file_.path = dir_.file("f.log");
         file_.record.Delimiter[0] = '\t';
         lines_ = CReaderLines{};
+        lines_.SetViewing(viewing_);
         EXPECT_TRUE(lines_.Start(app_, file_, false));
         if (byLine) file_.file->SetReadLimit(file_.file->GetLength());
         return file_;
@@ -91,6 +94,8 @@ protected:
     CReaderLines lines_;
     // Split lines go to the handler directly (ReadSplitWith), not through std::function.
     bool direct_ = false;
+    // Split lines are taken from a view of the file where the processor allows it.
+    bool viewing_ = true;
 };
 
 // Lines of every kind of end, NULs, marks and lengths, joined at random.
@@ -161,7 +166,50 @@ TEST_F(ReaderLines, BlocksGiveWhatReadingByLineGives) {
         EXPECT_EQ(ReadAll(text, false, true), byLine) << seed << " direct";
         EXPECT_EQ(ReadAll(text, true, true, 5000, 7), byLine) << seed << " direct";
         direct_ = false;
+        // Split lines read into the buffer, as where lines are not taken from a view.
+        viewing_ = false;
+        EXPECT_EQ(ReadAll(text, false, true), byLine) << seed << " not viewed";
+        EXPECT_EQ(ReadAll(text, false, true, 5000, 7), byLine) << seed << " not viewed";
+        viewing_ = true;
     }
+}
+
+// A file cut short while its lines are read (a log rotated under the reader) ends where it now
+// ends: the lines before the cut are the file's, none after it is read, and nothing faults,
+// whether the lines come from a view of the file or are read into the buffer.
+TEST_F(ReaderLines, AFileCutShortWhileItIsReadEndsWhereItNowEnds) {
+    std::string text;
+    while (text.size() < 3 * 1024 * 1024) text += "20261201\t000001\t7\tLogin\tuser" + std::to_string(text.size() % 977) + "\tx\r\n";
+    constexpr int64_t kCut = 300 * 1024;
+    for (bool viewing : {true, false}) {
+        viewing_ = viewing;
+        OpenFile(text, false);
+        bool cut = false, ended = false;
+        int64_t last = -1;
+        for (int calls = 0; !ended && calls < 10000; ++calls) {
+            ended = lines_.ReadSplitWith(app_, file_, kBytesPerStep,
+                                         [&](char* line, size_t length, int64_t offset, const SplitLine*) {
+                if (!cut && offset > 100 * 1024) {
+                    EXPECT_EQ(truncate(file_.path.c_str(), kCut), 0);
+                    cut = true;
+                }
+                std::string seen(line, length);
+                for (char& c : seen) c = c == '\0' ? '\t' : c;
+                EXPECT_EQ(seen, text.substr(static_cast<size_t>(offset), length)) << offset;
+                EXPECT_GT(offset, last);
+                last = offset;
+                return true;
+            });
+        }
+        EXPECT_TRUE(ended) << viewing;
+        EXPECT_TRUE(cut);
+        // Read into the buffer, the block read before the cut is still handed out.
+        EXPECT_LT(last, kCut + kDirectReadBytes) << viewing;
+        if (viewing) {
+            EXPECT_LT(last, kCut);
+        }
+    }
+    viewing_ = true;
 }
 
 TEST_F(ReaderLines, AnEarlyStopLeavesTheFileAfterThatLine) {
