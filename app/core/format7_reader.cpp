@@ -302,6 +302,7 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
         std::memset(&fa, 0, sizeof fa);
         slots_ = Format7Slots{};
         skippingLongLine_ = false;
+        format7View_.Unmap();
         if (!OpenFile(file)) ended = true;
     }
     ShowProcessingFile(file);
@@ -315,6 +316,8 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     int counted = 0;
     int64_t bytesThisCall = 0;
     static const TakeAndSplitFunction takeAndSplit = ChooseTakeAndSplitLine();
+    static const TakeAndSplitFromFunction takeFromView = ChooseTakeAndSplitLineFrom();
+    const int viewable = ended ? -1 : ViewableDescriptor(*file.file);
     // Every line's bookkeeping, however it was read: the counts, an over-long line's pieces, the
     // record itself. True when the call has done its share of lines or bytes.
     // `fields`, when given, are the line's fields already split (the line is not the file's first,
@@ -343,9 +346,11 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     while (!ended) {
         const int64_t offset = file.file->Sense();
         if (offset < 0 || offset >= length) break;
-        // The lines that lie whole in the bytes read are handled where they lie; what is left (a
-        // line across the bytes' end, the file's last line, a long one) is read by line.
-        const int32_t copied = ReadBytesAt(*file.file, offset, length, buffer, kDirectReadBytes);
+        // The lines that lie whole in the bytes read are handled where they lie (or, from a view of
+        // the file, in the buffer's start one by one); what is left (a line across the bytes' end,
+        // the file's last line, a long one) is read by line.
+        const char* viewed;
+        const int32_t copied = TakeBlockAt(*file.file, format7View_, viewable, offset, length, buffer, &viewed);
         int32_t taken = 0;
         bool enough = false;
         while (!enough) {
@@ -353,10 +358,13 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
             // header inside the file may change the delimiter for the lines after it).
             SplitLine fields;
             const bool first = offset + taken == 0;
-            const int32_t got = first ? TakeLineInPlace(buffer + taken, copied - taken)
-                                      : takeAndSplit(buffer + taken, copied - taken, file.delimiter(), &fields, nullptr);
+            char* line = viewed ? buffer : buffer + taken;
+            const int32_t got =
+                first    ? TakeLineInPlace(line, copied - taken)
+                : viewed ? takeFromView(viewed + taken, copied - taken, line, file.delimiter(), &fields, nullptr)
+                         : takeAndSplit(line, copied - taken, file.delimiter(), &fields, nullptr);
             if (got == 0) break;
-            enough = takeLine(buffer + taken, got, offset + taken, first ? nullptr : &fields);
+            enough = takeLine(line, got, offset + taken, first ? nullptr : &fields);
             taken += got;
         }
         if (taken > 0) {
@@ -375,6 +383,7 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
         }
     }
     // The end of the file.
+    format7View_.Unmap();
     AddBytesRead(bytesThisCall);
     fa.HasOuColumn = file.hasOu() ? 1 : 0;
     fa.HasIpColumn = file.hasIp() ? 1 : 0;

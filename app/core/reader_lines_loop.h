@@ -21,11 +21,9 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
     int64_t bytes = 0;
     // The splitter for this processor, chosen once rather than asked for with every line.
     static const TakeAndSplitFunction takeAndSplit = ChooseTakeAndSplitLine();
-    // Split lines are taken from a view of the file, unless a read limit applies, past the block
-    // that holds its first line (which may start with a byte-order mark, and is taken in place).
+    // Split lines are taken from a view of the file where they can be.
     static const TakeAndSplitFromFunction takeFromView = ChooseTakeAndSplitLineFrom();
-    const int viewedFile =
-        kSplit && viewing_ && takeFromView && file.file->GetReadLimit() == -1 ? file.file->Descriptor() : -1;
+    const int viewable = kSplit && viewing_ ? ViewableDescriptor(*file.file) : -1;
     // The view goes with the file: a later file may be opened on the same descriptor.
     auto ended = [&] {
         window_.Unmap();
@@ -75,17 +73,8 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
         // last line, a long one) is read by line. A line taken here always has its line end and the
         // byte after it, so it is complete, and never the unfinished last line of a file being
         // written.
-        const char* viewed = nullptr;
-        int32_t copied;
-        if (viewedFile >= 0 && offset > 0) {
-            const int64_t block = std::min<int64_t>(length - offset, kDirectReadBytes);
-            if (window_.Covers(viewedFile, offset, block) ||
-                window_.Map(viewedFile, offset, std::min<int64_t>(length - offset, kViewBytes))) {
-                viewed = window_.At(offset);
-            }
-            copied = static_cast<int32_t>(block);
-        }
-        if (!viewed) copied = ReadBytesAt(*file.file, offset, length, buffer, kDirectReadBytes);
+        const char* viewed;
+        const int32_t copied = TakeBlockAt(*file.file, window_, viewable, offset, length, buffer, &viewed);
         int32_t taken = 0;
         bool goOn = true;
         while (goOn) {

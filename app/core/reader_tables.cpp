@@ -610,6 +610,25 @@ int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, 
     return static_cast<int32_t>(std::min<int64_t>(count, capacity));
 }
 
+int ViewableDescriptor(CTextFile& text) {
+    static const bool copiesOut = ChooseTakeAndSplitLineFrom() != nullptr;
+    return copiesOut && text.GetReadLimit() == -1 ? text.Descriptor() : -1;
+}
+
+int32_t TakeBlockAt(CTextFile& text, CFileWindow& view, int viewable, int64_t offset, int64_t end, char* buffer,
+                    const char** viewed) {
+    *viewed = nullptr;
+    if (viewable >= 0 && offset > 0) {
+        const int64_t block = std::min<int64_t>(end - offset, kDirectReadBytes);
+        if (block > 0 && (view.Covers(viewable, offset, block) ||
+                          view.Map(viewable, offset, std::min<int64_t>(end - offset, kViewBytes)))) {
+            *viewed = view.At(offset);
+            return static_cast<int32_t>(block);
+        }
+    }
+    return ReadBytesAt(text, offset, end, buffer, kDirectReadBytes);
+}
+
 bool CReaderLines::Read(CVozevevaApp& app, InputFile& file, int64_t byteBudget, const Handler& handle) {
     return ReadLines<false>(app, file, byteBudget, handle);
 }

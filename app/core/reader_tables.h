@@ -102,6 +102,16 @@ constexpr int64_t kViewBytes = int64_t{256} << 10;
 // megabytes of memory: reading into the one buffer that the lines are handled in keeps the bytes
 // in the processor's cache, and costs one copy fewer.
 int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, int32_t capacity);
+// The descriptor of a file whose split lines can be taken from a view of it (the processor has a
+// splitter that copies a line out of one, and no read limit applies), else -1.
+int ViewableDescriptor(CTextFile& text);
+// The block of bytes from `offset` on (at most kDirectReadBytes, not past `end`) that the lines
+// are taken from: in `view` (mapped when it does not hold them yet) when `viewable` is the file's
+// ViewableDescriptor and the block is not the file's first (whose first line may start with a
+// byte-order mark, and is taken in place), *viewed then pointing at them; else read into `buffer`
+// as ReadBytesAt reads, *viewed null. Returns the block's bytes.
+int32_t TakeBlockAt(CTextFile& text, CFileWindow& view, int viewable, int64_t offset, int64_t end, char* buffer,
+                    const char** viewed);
 // A decimal number as the C library reads one (blanks, a sign, digits up to the first other
 // character); what does not parse is 0, and the value is held within 32 bits.
 // Inline: every session record parses one or two, mostly of up to nine plain digits, which can

@@ -28,6 +28,7 @@
 #include "core/input_file.h"
 #include "core/record_filters.h"
 #include "core/run_display.h"
+#include "platform/os/file_window.h"
 #include "windows/application.h"
 
 class CVozevevaApp;
@@ -356,9 +357,11 @@ private:
     uint32_t liveDeadlineStart_ = 0;
     int liveFrameIndex_ = 0;
 
-    // Reader scratch: the line buffer and the long line being skipped.
+    // Reader scratch: the line buffer, the long line being skipped, and the view of the Format 7
+    // file that lines are taken from (unmapped at the file's start and end).
     std::vector<char> lineBuffer_;
     bool skippingLongLine_ = false;
+    CFileWindow format7View_;
     // Format 7's current user event.
     UserEvent currentEvent_{-1, -1, 0, 0};
     // Every record looks up its event name, a login its access method and platform.
