@@ -17,6 +17,10 @@ const char* WindowName(RunWindow window) {
 
 void CHeadlessRunDisplay::SetStatusText(RunWindow window, int part, const std::string& text) {
     if (window != RunWindow::Main || part != 2) return;
+    // A reader shows its file's text again with every step: it is kept and logged once, as a
+    // file of millions of lines takes thousands of steps and the log's console is drawn again
+    // for every line written to it.
+    if (text == lastStatus_) return;
     lastStatus_ = text;
     if (text.empty()) return;
     statusTexts_.push_back(text);

@@ -42,7 +42,8 @@ public:
     void ShowBox(RunWindow, int, bool) override {}
     void SetWorking(bool) override {}
 
-    // Every non-empty status text shown, in order, and the last one (empty texts included).
+    // Every non-empty status text shown, in order (a text shown again at once kept once), and the
+    // last one (empty texts included).
     const std::vector<std::string>& StatusTexts() const { return statusTexts_; }
     const std::string& LastStatus() const { return lastStatus_; }
 
