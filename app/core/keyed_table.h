@@ -54,8 +54,9 @@ public:
     }
     // AddKey with the key's hash from HashKey. A short key already there, which is what most of a
     // log's records look up, is found inline: the calls of the whole insertion cost more than the
-    // probe itself.
-    int AddKey(std::string_view key, uint64_t hash) {
+    // probe itself. Always inline: the compiler's own choice for a reader's large line handler
+    // came and went with unrelated changes to it.
+    [[gnu::always_inline]] int AddKey(std::string_view key, uint64_t hash) {
         if (kind_ == KeyKind::Text && key.size() <= kHeadBytes && !slots_.empty()) {
             const size_t mask = slotMask_;
             const uint32_t tag = static_cast<uint32_t>(hash >> 32);
