@@ -93,9 +93,9 @@ TakeAndSplitFromFunction ChooseTakeAndSplitLineFrom();
 // end of an idle step (read again by the next step) cost little.
 constexpr int32_t kDirectReadBytes = 32768;
 // The bytes of a file mapped into a reader's view at once: a mapping costs system calls, so it
-// covers a few blocks, and its pages are asked for at once, so that a file not yet in memory is
+// covers many blocks, and its pages are asked for at once, so that a file not yet in memory is
 // read from disk in pieces small enough to keep an idle step short.
-constexpr int64_t kViewBytes = int64_t{256} << 10;
+constexpr int64_t kViewBytes = int64_t{512} << 10;
 // Reads the file's bytes from `offset` on (at most `capacity`, not past `end`) straight into
 // `buffer`, past the read cache; 0 when a read limit applies or the read fails, and the caller
 // reads line by line. A sequential read gains nothing from the cache, whose blocks go round some
