@@ -43,8 +43,8 @@ void ClearReaderTables() {
 namespace {
 
 // Makes the fields whose ends a splitter placed in out->field.ends from [1] on: each delimiter
-// ends a field and becomes a NUL (unless kNuls is off: the splitter wrote them); text after the last field a line may have is ignored, and an
-// empty text has no field.
+// ends a field and becomes a NUL (with kNuls off, the splitter wrote the NULs itself); text after
+// the last field a line may have is ignored, and an empty text has no field.
 template <bool kNuls = true>
 __attribute__((always_inline)) inline void FinishFields(char* text, size_t found, size_t end, SplitLine* out) {
     const size_t fields = std::min<size_t>(found, kMaxRecordFields);
