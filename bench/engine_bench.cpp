@@ -125,8 +125,9 @@ void BM_EngineRun(benchmark::State& state) {
     const double wc = WcSeconds(folder + "/stats.log");
     RunFigures worst;
     int64_t peak = 0;
-    double seconds = 0;
-    int runs = 0;
+    // The figures are the fastest run's, as wc -l's are its fastest of three: a run slowed by other
+    // work on the machine says nothing about the engine. (The Time column is the runs' mean.)
+    double fastest = 0;
     for (auto _ : state) {
         RunFigures f;
         int64_t p = 0;
@@ -135,23 +136,21 @@ void BM_EngineRun(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(f.seconds);
-        seconds += f.seconds;
-        ++runs;
+        if (fastest == 0 || f.seconds < fastest) fastest = f.seconds;
         peak = std::max(peak, p);
         if (f.longestStep > worst.longestStep) worst.longestStep = f.longestStep;
         worst.records = f.records;
         worst.steps = f.steps;
         worst.residentBefore = f.residentBefore;
     }
-    const double mean = seconds / runs;
     const double mb = static_cast<double>(fileBytes) / 1e6;
-    const double nsPerLine = mean * 1e9 / static_cast<double>(lines);
+    const double nsPerLine = fastest * 1e9 / static_cast<double>(lines);
     if (lines == kBaseLines && !variableDates) gBaseNsPerLine = nsPerLine;
     const double millions = static_cast<double>(worst.records) / 1e6;
-    state.counters["lines/s"] = static_cast<double>(lines) / mean;
-    state.counters["MB/s"] = mb / mean;
+    state.counters["lines/s"] = static_cast<double>(lines) / fastest;
+    state.counters["MB/s"] = mb / fastest;
     state.counters["wc_MB/s"] = wc > 0 ? mb / wc : 0;
-    state.counters["%_of_wc"] = wc > 0 ? 100.0 * wc / mean : 0;
+    state.counters["%_of_wc"] = wc > 0 ? 100.0 * wc / fastest : 0;
     state.counters["ns/line"] = nsPerLine;
     state.counters["vs_1x"] = gBaseNsPerLine > 0 ? nsPerLine / gBaseNsPerLine : 0;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
@@ -170,7 +169,7 @@ BENCHMARK(BM_EngineRun)
     ->Args({16 * kBaseLines, 0})
     ->Args({4 * kBaseLines, 1})
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

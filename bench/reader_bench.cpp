@@ -122,8 +122,9 @@ void BM_ReaderRun(benchmark::State& state) {
     const double wc = benchrun::ToolSeconds({"wc", "-l", folder + "/log.txt"});
     RunFigures worst;
     int64_t peak = 0;
-    double seconds = 0;
-    int runs = 0;
+    // The figures are the fastest run's, as wc -l's are its fastest of three: a run slowed by other
+    // work on the machine says nothing about the reader. (The Time column is the runs' mean.)
+    double fastest = 0;
     for (auto _ : state) {
         RunFigures f;
         int64_t p = 0;
@@ -133,23 +134,21 @@ void BM_ReaderRun(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(f.seconds);
-        seconds += f.seconds;
-        ++runs;
+        if (fastest == 0 || f.seconds < fastest) fastest = f.seconds;
         peak = std::max(peak, p);
         worst.longestStep = std::max(worst.longestStep, f.longestStep);
         worst.records = f.records;
         worst.steps = f.steps;
         worst.residentBefore = f.residentBefore;
     }
-    const double mean = seconds / runs;
     const double mb = static_cast<double>(fileBytes) / 1e6;
-    const double nsPerLine = mean * 1e9 / static_cast<double>(lines);
+    const double nsPerLine = fastest * 1e9 / static_cast<double>(lines);
     if (lines == kBaseLines) gBaseNsPerLine[kind] = nsPerLine;
     const double millions = static_cast<double>(worst.records) / 1e6;
-    state.counters["lines/s"] = static_cast<double>(lines) / mean;
-    state.counters["MB/s"] = mb / mean;
+    state.counters["lines/s"] = static_cast<double>(lines) / fastest;
+    state.counters["MB/s"] = mb / fastest;
     state.counters["wc_MB/s"] = wc > 0 ? mb / wc : 0;
-    state.counters["%_of_wc"] = wc > 0 ? 100.0 * wc / mean : 0;
+    state.counters["%_of_wc"] = wc > 0 ? 100.0 * wc / fastest : 0;
     state.counters["ns/line"] = nsPerLine;
     state.counters["vs_1x"] = gBaseNsPerLine[kind] > 0 ? nsPerLine / gBaseNsPerLine[kind] : 0;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
@@ -159,15 +158,14 @@ void BM_ReaderRun(benchmark::State& state) {
     state.counters["step_max_ms"] = worst.longestStep * 1e3;
     if (kind == kWeb) {
         // webalizer quiet, without DNS look-ups, its output in a private folder, on the same
-        // requests in the combined format.
+        // requests in the combined format; its fastest of three runs, as for the reader.
         const std::string& root = Folders().Root();
         const double web = benchrun::ToolSeconds({"webalizer", "-c", root + "/home/webalizer.conf", "-Q", "-N", "0",
                                                   "-F", "clf", "-o", root + "/home/webalizer",
-                                                  folder + ".combined.log"},
-                                                 1);
+                                                  folder + ".combined.log"});
         const double webalizerRate = web > 0 ? static_cast<double>(lines) / web : 0;
         state.counters["webalizer_lines/s"] = webalizerRate;
-        state.counters["x_webalizer"] = webalizerRate > 0 ? static_cast<double>(lines) / mean / webalizerRate : 0;
+        state.counters["x_webalizer"] = webalizerRate > 0 ? static_cast<double>(lines) / fastest / webalizerRate : 0;
     }
 }
 // First argument: 0 Format 8 (IP and OU columns, 10 000 users), 1 web log; second: lines.
@@ -179,7 +177,7 @@ BENCHMARK(BM_ReaderRun)
     ->Args({kWeb, 4 * kBaseLines})
     ->Args({kWeb, 16 * kBaseLines})
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
