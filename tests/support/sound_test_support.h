@@ -91,9 +91,11 @@ inline std::string Ramp(size_t n) {
 // A resource file in memory. Its handles are made once and stay its own (like a real file's).
 class MemoryResources : public CResourceFile {
 public:
-    ~MemoryResources() override {
+    ~MemoryResources() override { Clear(); }
+    void Clear() {
         for (auto& [key, entry] : entries_)
             if (entry.handle) FreeHandle(&entry.handle);
+        entries_.clear();
     }
     void Put(FourCC type, int32_t id, const std::string& bytes, const std::string& name = "") {
         Entry& e = entries_[{type, id}];
