@@ -54,6 +54,8 @@ int SoundPlayer::Play(bool copy, int32_t id, ConstStringPtr name) {
         if (handle) break;
     }
     if (!handle) return 0;
+    // The same resource again while it plays: it starts over, under one lock.
+    if (handle == data_) Stop();
     bool keep = true;
     if (copy) {
         handle = CloneHandle(handle);

@@ -189,6 +189,8 @@ TEST_F(SoundPlayer, ACopyIsFreedAndTheResourcesOwnDataIsKept) {
     EXPECT_EQ(GetHandleCount(), handles);
     ASSERT_EQ(PlaySoundResource(0, 49, nullptr), 1);
     EXPECT_TRUE(IsHandleLocked(own));  // played in place
+    ASSERT_EQ(PlaySoundResource(0, 49, nullptr), 1);
+    EXPECT_TRUE(IsHandleLocked(own));  // and again, over itself
     StopSound();
     EXPECT_FALSE(IsHandleLocked(own));
     EXPECT_EQ(GetHandleLength(own), 42u + 64u);  // and kept
