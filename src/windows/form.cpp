@@ -774,9 +774,8 @@ void CForm::BoxesToBits(int16_t first, int16_t last, uint32_t* value, bool write
             if (box) SetBoxValue(box, (*value & bit) ? 1 : 0);
             continue;
         }
-        int32_t v = 0;
-        const bool set = box && GetValueByID(static_cast<int16_t>(id)) != kNoValue && box->GetValue(&v) == 0 && v;
-        *value = set ? (*value | bit) : (*value & ~bit);
+        const int32_t v = GetBoxValue(box);
+        *value = v != kNoValue && v != 0 ? (*value | bit) : (*value & ~bit);
     }
 }
 

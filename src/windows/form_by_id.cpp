@@ -115,6 +115,8 @@ int32_t CForm::GetBoxPictureData(CBox* box, void* buffer, int32_t capacity) {
 }
 
 int CForm::QueueBoxData(int16_t id, const void* bytes, int32_t count) {
+    // By a group's id the lookup would give its first child; the group itself takes no data.
+    if (FindGroupByID(id)) return 0;
     CBox* box = FindBoxByID(id, 0, true);
     if (!box || box->IsGroup() || count < 0 || (count > 0 && !bytes)) return 0;
     const StatusCode st = box->QueueData(80, bytes, count);
@@ -210,15 +212,15 @@ void CForm::DeleteAllBoxes() {
 }
 
 int CForm::ChangeBoxClass(int16_t id, int32_t classId) {
-    CBox* old = FindBoxByID(id, 0, true);
-    if (!old || old->IsGroup()) {
-        // A group keeps its children: it becomes selectable and makes its new children of the class.
-        CGroup* group = FindGroupByID(id);
-        if (!group) return 0;
+    // A group keeps its children: it becomes selectable and makes its new children of the class.
+    // (By a group's id the box lookup would give its first child.)
+    if (CGroup* group = FindGroupByID(id)) {
         group->SetAttrs(group->Attrs() | kBoxSelectable);
         group->childType_ = static_cast<int16_t>(classId);
         return 1;
     }
+    CBox* old = FindBoxByID(id, 0, true);
+    if (!old || old->IsGroup()) return 0;
     CGroup* parent = old->GetParent();
     if (!parent) return 0;
     CBox* fresh = CreateBoxByClassId(classId);
