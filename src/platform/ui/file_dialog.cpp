@@ -198,12 +198,18 @@ void ReadFilters(PathDialog& d, const WCHAR* list) {
 
 int SelectedIndex(HWND list) { return list ? static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)) : -1; }
 
+// The record's buffer counts units; a path must fit it as bytes too, the form the file layer
+// keeps it in.
+bool FitsRecord(const OPENFILENAMEW& rec, const std::string& path) {
+    return std::max(path.size(), DialogPathToWide(path).size()) + 1 <= rec.nMaxFile;
+}
+
 // Puts the record's answer in place; false (with the error) when the caller's buffer is too small.
 bool WriteAnswer(PathDialog& d, const std::string& path) {
     OPENFILENAMEW* rec = d.file ? d.file->record : nullptr;
     if (!rec) return true;
     const std::u16string wide = DialogPathToWide(path);
-    if (wide.size() + 1 > rec->nMaxFile) {
+    if (!FitsRecord(*rec, path)) {
         d.file->error = FNERR_BUFFERTOOSMALL;
         // the caller is told the size it would need, as the common dialog does
         if (rec->nMaxFile >= 2) {
@@ -258,6 +264,11 @@ void ChooseFile(HWND h, PathDialog& d) {
         return;
     }
     std::string path = ResolveTypedPath(d.folder, typed);
+    if (d.file->record && !FitsRecord(*d.file->record, path)) {
+        WriteAnswer(d, path);
+        Finish(d, IDCANCEL);
+        return;
+    }
     struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
@@ -271,8 +282,8 @@ void ChooseFile(HWND h, PathDialog& d) {
         path += "." + DialogPathFromWide(rec->lpstrDefExt);
         exists = ::stat(path.c_str(), &st) == 0;
     }
-    // Too long for the caller: refused whole, never cut.
-    if (rec && DialogPathToWide(path).size() + 1 > rec->nMaxFile) {
+    // Too long for the caller: refused whole, never cut, before anything is looked up.
+    if (rec && !FitsRecord(*rec, path)) {
         WriteAnswer(d, path);
         Finish(d, IDCANCEL);
         return;
@@ -927,8 +938,9 @@ BOOL RunFileDialog(OPENFILENAMEW* rec, bool save) {
     if (handled) {
         if (!chosen) return FALSE;
         const std::string folder = rec->lpstrInitialDir ? DialogPathFromWide(rec->lpstrInitialDir) : std::string("/");
-        const std::u16string wide = DialogPathToWide(ResolveTypedPath(folder, answer));
-        if (wide.size() + 1 > rec->nMaxFile) {
+        const std::string path = ResolveTypedPath(folder, answer);
+        const std::u16string wide = DialogPathToWide(path);
+        if (!FitsRecord(*rec, path)) {
             gLastError = FNERR_BUFFERTOOSMALL;
             return FALSE;
         }

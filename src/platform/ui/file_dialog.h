@@ -23,7 +23,7 @@ struct OPENFILENAMEW {
     DWORD nMaxCustFilter = 0;
     DWORD nFilterIndex = 0;              // 1-based; 0 takes the first pair
     WCHAR* lpstrFile = nullptr;          // in: the proposed name (or a path); out: the full path
-    DWORD nMaxFile = 0;                  // units, the terminator included
+    DWORD nMaxFile = 0;                  // units, the terminator included (a path must fit as UTF-8 bytes too)
     WCHAR* lpstrFileTitle = nullptr;
     DWORD nMaxFileTitle = 0;
     const WCHAR* lpstrInitialDir = nullptr;
