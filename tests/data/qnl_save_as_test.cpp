@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 
 #include "data/qnl_writer.h"
+#include "files/resources/module_res_file.h"
 #include "platform/ui/testhooks.h"
 #include "qnl_test_support.h"
+#include "runtime/resource_hooks.h"
 #include "windows/file_dialogs.h"
 
 using namespace qnltest;
@@ -16,7 +18,14 @@ namespace {
 
 class FileDialogCallers : public QnlTest {
 protected:
+    void SetUp() override {
+        QnlTest::SetUp();
+        // the dialog's title comes from the program's own strings
+        savedResources_ = GetResourceHooks();
+        InstallModuleResourceHooks();
+    }
     void TearDown() override {
+        SetResourceHooks(savedResources_);
         qnui::SetDialogHook(nullptr);
         SetFileDialogHooks(FileDialogHooks{});
         QnlTest::TearDown();
@@ -31,6 +40,7 @@ protected:
             step = next;
         }
     }
+    ResourceHooks savedResources_;
 };
 
 std::vector<std::string> gRequests;

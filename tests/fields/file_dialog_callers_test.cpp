@@ -7,10 +7,12 @@
 
 #include "box_form_fixture.h"
 #include "fields/path_picker.h"
+#include "files/resources/module_res_file.h"
 #include "graphics/controls/text_writer.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/input.h"
 #include "platform/ui/msgbox.h"
+#include "runtime/resource_hooks.h"
 #include "windows/wind.h"
 #include "support/test_support.h"
 #include "windows/message_box.h"
@@ -27,6 +29,9 @@ class FileDialogCallers : public qnftest::BoxFormTest {
 protected:
     void SetUp() override {
         BoxFormTest::SetUp();
+        // the dialogs' titles come from the program's own strings
+        savedResources_ = GetResourceHooks();
+        InstallModuleResourceHooks();
         qnui::ClearFileDialogAnswers();
         gTitle.clear();
     }
@@ -34,8 +39,10 @@ protected:
         SetModalLoopIdleHook(nullptr);
         qnui::ClearFileDialogAnswers();
         SetTextWriterHooks(nullptr, nullptr);
+        SetResourceHooks(savedResources_);
         BoxFormTest::TearDown();
     }
+    ResourceHooks savedResources_;
     qntest::TempDir dir_;
 };
 
