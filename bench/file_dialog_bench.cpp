@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "files/folderlist.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/input.h"
 #include "platform/ui/listbox.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
@@ -31,7 +33,8 @@ const std::string& BigFolder() {
         const std::string last = path + "/.complete";
         if (stat(last.c_str(), &st) != 0) {
             for (int i = 0; i < kFiles; ++i) {
-                const int k = static_cast<int>((static_cast<unsigned>(i) * 2654435761u) % kFiles);
+                // a step coprime to the count visits every number once
+                const int k = static_cast<int>(static_cast<uint64_t>(i) * 35761u % kFiles);
                 char name[64];
                 std::snprintf(name, sizeof name, "%s/%c%06d.log", path.c_str(), 'a' + k % 26, k);
                 const int fd = open(name, O_CREAT | O_WRONLY, 0644);
