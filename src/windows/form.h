@@ -117,6 +117,8 @@ public:
     int SetBoxText(CBox* box, ConstStringPtr text);
     int EnableBoxByID(int16_t id, bool on, int32_t index = 0);
     int DisableEditingByID(int16_t id, int32_t index = 0);
+    // The real show and hide of a box (0x100), not the "hidden" that some callers use for
+    // disabled: that one is DisableEditingByID and EnableEditingByID.
     int ShowBoxByID(int16_t id, bool show, int32_t index = 0);
     int HideBoxByID(int16_t id, int32_t index = 0) { return ShowBoxByID(id, false, index); }
     int GetBoxBounds(int16_t id, RECT* rect, int32_t index = 0);
