@@ -156,6 +156,9 @@ public:
         Cursor& c = cursors_[shape / 2];
         if (!c) c = XCreateFontCursor(d_, shape);
         XDefineCursor(d_, win_, c);
+        // A wait cursor is set just before a long step that reads no events: without the flush
+        // the request would sit in the buffer until the step is over.
+        XFlush(d_);
     }
 
     void beep() override { XBell(d_, 0); }
