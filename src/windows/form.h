@@ -232,6 +232,9 @@ protected:
     int32_t renumberTabs_ = 1;
     POINT lastTracked_ = {-32768, -32768};
     CBox* lastMouseDownBox_ = nullptr;
+    // Set while the form is being destroyed: its boxes go one by one, and a control of one of
+    // them handing the keyboard back must find no focus box to frame and nothing to draw.
+    bool closing_ = false;
 };
 
 // The form's strings (list 1710): font, font size, colour, "Field ID: %d".
