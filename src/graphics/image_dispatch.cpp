@@ -167,6 +167,10 @@ StatusCode ConvertImageHandle(MemHandle source, int32_t sourceFormat, MemHandle*
     if (targetFormat != kFormatJPEG && targetFormat != kFormatPNG) {
         if (image.kind == kDIBIndexed) image.CompactPalette();
         else image.ReduceToPalette();
+    } else if (targetFormat == kFormatJPEG && image.kind != kDIBRGBA) {
+        // JPEG holds colour pixels only: a palette image is widened first rather than written as nothing.
+        if (image.kind == kDIBMono) image.ExpandToGrey();
+        if (!image.ExpandToRGB()) return kImgNoData;
     }
     const StatusCode encoded = EncodeImage(&image, handleOut, targetFormat, quality);
     if (info) {
