@@ -75,7 +75,7 @@ StatusCode Decode(const uint8_t* bytes, size_t length, int codec, DecodedImage* 
             const DIBColour& c = bitmap.palette[i];
             colours[i] = 0xFF000000u | (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue;
         }
-        if (bitmap.kind == kDIBMono && bitmap.paletteCount < 2) {
+        if (bitmap.kind == kDIBMono && bitmap.paletteCount == 0) {
             colours[0] = 0xFF000000u;
             colours[1] = 0xFFFFFFFFu;
         }

@@ -67,7 +67,7 @@ void PixelAt(const CDIBitmap& b, int x, int y, uint8_t rgb[3], uint8_t* alpha) {
     }
     index = b.kind == kDIBIndexed ? row[x] : (row[x / 8] >> (7 - x % 8)) & 1;
     DIBColour c = b.palette[index];
-    if (b.kind == kDIBMono && b.paletteCount < 2) c = index ? DIBColour{255, 255, 255} : DIBColour{};
+    if (b.kind == kDIBMono && b.paletteCount == 0) c = index ? DIBColour{255, 255, 255} : DIBColour{};
     rgb[0] = c.red;
     rgb[1] = c.green;
     rgb[2] = c.blue;

@@ -417,7 +417,9 @@ MemHandle WritePCX(CDIBitmap* bitmap) {
         if (!EncodePCXRow(line.data(), lineBytes, &out)) return 0;
         if (bitmap->TickProgress(y)) return 0;
     }
-    if (bitmap->paletteCount > 16) {
+    // Every 8-bit file ends with the 256-colour palette: readers of 8-bit PCX look for it there,
+    // whatever the header holds.
+    if (eight) {
         uint8_t trailer[769] = {12};
         for (int32_t i = 0; i < bitmap->paletteCount && i < 256; ++i) {
             trailer[1 + i * 3] = bitmap->palette[i].red;
