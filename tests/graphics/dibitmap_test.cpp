@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/dibitmap.h"
+#include "graphics/drawing/drawing_context.h"
 
 namespace {
 
@@ -319,6 +320,77 @@ TEST(DIBitmap, FittingImagesIntoRectangles) {
     EXPECT_EQ((std::vector<LONG>{out.left, out.top, out.right, out.bottom}), (std::vector<LONG>{50, 0, 150, 100}));
     FitRectToAspect(RECT{0, 0, 100, 200}, &out, 1, 2);
     EXPECT_EQ((std::vector<LONG>{out.left, out.top, out.right, out.bottom}), (std::vector<LONG>{0, 75, 100, 125}));
+}
+
+TEST(DIBitmap, DrawnThroughGdiAndReadBack) {
+    CDIBitmap source;
+    ASSERT_EQ(source.Create(3, 2, kDIBIndexed), 1);
+    source.SetPaletteEntry(0, 255, 0, 0);
+    source.SetPaletteEntry(1, 0, 255, 0);
+    source.SetPaletteEntry(2, 0, 0, 255);
+    for (int x = 0; x < 3; ++x) {
+        source.SetPixel8(x, 0, static_cast<uint8_t>(x));
+        source.SetPixel8(x, 1, static_cast<uint8_t>(2 - x));
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    HBITMAP target = CreateBitmap(6, 4, 1, 32, nullptr);
+    ASSERT_NE(target, nullptr);
+    HGDIOBJ old = SelectObject(dc, target);
+    DrawDIBitmapToDC(dc, 0, 0, source);
+    CDIBitmap once;
+    SelectObject(dc, old);
+    ASSERT_EQ(FromHBITMAP(target, nullptr, &once), 1);
+    ASSERT_EQ(once.kind, kDIBRGBA);
+    uint8_t r, g, b, a;
+    once.GetPixelRGBA(1, 0, &r, &g, &b, &a);
+    EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{0, 255, 0}));
+    once.GetPixelRGBA(0, 1, &r, &g, &b, &a);
+    EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{0, 0, 255}));
+    // Stretched on the current drawing context: each pixel becomes a 2 x 2 block.
+    SelectObject(dc, target);
+    const HDC previous = SetCurrentDrawingContext(dc);
+    StretchDIBitmap(source, nullptr, RECT{0, 0, 6, 4});
+    SetCurrentDrawingContext(previous);
+    SelectObject(dc, old);
+    CDIBitmap twice;
+    ASSERT_EQ(FromHBITMAP(target, nullptr, &twice), 1);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            uint8_t index = 0;
+            source.GetPixel8(x / 2, y / 2, &index);
+            twice.GetPixelRGBA(x, y, &r, &g, &b, &a);
+            EXPECT_EQ((std::vector<int>{r, g, b}),
+                      (std::vector<int>{source.palette[index].red, source.palette[index].green, source.palette[index].blue}))
+                << x << "," << y;
+        }
+    DeleteObject(target);
+    DeleteDC(dc);
+}
+
+TEST(DIBitmap, OverlayLeavesTheTransparentColourOut) {
+    CDIBitmap base;
+    ASSERT_EQ(base.Create(4, 4, kDIBIndexed), 1);
+    base.SetPaletteEntry(0, 100, 100, 100);
+    CDIBitmap mark;
+    ASSERT_EQ(mark.Create(2, 2, kDIBIndexed), 1);
+    mark.SetPaletteEntry(0, 1, 2, 3);
+    mark.SetPaletteEntry(1, 250, 0, 0);
+    mark.SetPixel8(0, 0, 1);
+    mark.transparentIndex = 0;
+    ASSERT_EQ(base.Overlay(1, 1, mark), 1);
+    ASSERT_EQ(base.kind, kDIBIndexed);
+    uint8_t v = 0;
+    base.GetPixel8(1, 1, &v);
+    EXPECT_EQ(base.palette[v].red, 250);
+    base.GetPixel8(2, 1, &v);
+    EXPECT_EQ(base.palette[v].red, 100);
+    base.GetPixel8(3, 3, &v);
+    EXPECT_EQ(base.palette[v].red, 100);
+    CDIBitmap mono;
+    ASSERT_EQ(mono.Create(4, 4, kDIBMono), 1);
+    EXPECT_EQ(mono.Overlay(0, 0, mark), 0);
+    EXPECT_EQ(base.Overlay(4, 0, mark), 0);
 }
 
 }  // namespace

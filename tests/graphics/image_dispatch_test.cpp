@@ -179,4 +179,33 @@ TEST(ImageDispatch, DataTypeNamesFromTheProgramsStrings) {
     SetResourceHooks(saved);
 }
 
+int32_t gTicks = 0;
+int32_t CancelOnSecondTick(int32_t) { return ++gTicks >= 2; }
+
+TEST(ImageDispatch, ACancelledReadLeavesTheBitmapAsItWas) {
+    // A 24-bit BMP of 2 x 600 pixels: the second progress call (after row 500) cancels.
+    std::vector<uint8_t> bmp(54 + 8 * 600, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    PutLE32(bmp.data() + 10, 54);
+    PutLE32(bmp.data() + 14, 40);
+    PutLE32(bmp.data() + 18, 2);
+    PutLE32(bmp.data() + 22, 600);
+    PutLE16(bmp.data() + 26, 1);
+    PutLE16(bmp.data() + 28, 24);
+    CDIBitmap b;
+    ASSERT_EQ(b.Create(3, 3, kDIBIndexed), 1);
+    b.SetProgressProc(&CancelOnSecondTick, 7, 250);
+    uint8_t* before = b.pixels;
+    gTicks = 0;
+    EXPECT_EQ(DecodeImage(bmp.data(), bmp.size(), kFormatBMP, &b), kImgBadImage);
+    EXPECT_EQ(gTicks, 2);
+    EXPECT_EQ(b.pixels, before);
+    EXPECT_EQ(b.width, 3);
+    gTicks = -100;
+    ASSERT_EQ(DecodeImage(bmp.data(), bmp.size(), kFormatBMP, &b), 0);
+    EXPECT_EQ(b.height, 600);
+    EXPECT_EQ(b.progressProc, &CancelOnSecondTick);  // the settings stay with the bitmap
+}
+
 }  // namespace
