@@ -143,6 +143,8 @@ StatusCode DecompressJPEG(const uint8_t* data, size_t length, CDIBitmap* bitmap,
         return -1;
     }
     jpeg_create_decompress(&cinfo);
+    // Progressive files keep every coefficient until the end: that memory stays within the cap too.
+    cinfo.mem->max_memory_to_use = static_cast<long>(CDIBitmap::GetMaxImageBytes());
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
     jpeg_read_header(&cinfo, TRUE);
     // The size is checked before the library allocates anything for the image.
