@@ -61,6 +61,15 @@ TEST(ImageDispatch, DetectionByTheFirstBytes) {
         EXPECT_EQ(DetectImageFormat(c.data.data(), c.data.size(), nullptr, c.hint, 0), c.format) << c.what;
     }
     EXPECT_EQ(DetectImageFormat(nullptr, 10, nullptr, 9, 0), -1);
+    // The PICT probe gives the frame (top, left, bottom, right, big-endian) as width and height.
+    pict[4] = 0;
+    pict[5] = 5;    // left 5
+    pict[7] = 25;   // bottom 25
+    pict[9] = 35;   // right 35
+    ImageInfo frame;
+    ASSERT_EQ(DetectImageFormat(pict.data(), pict.size(), &frame, 0, 0), 5);
+    EXPECT_EQ(frame.width, 30);
+    EXPECT_EQ(frame.height, 25);
     // A PICT whose last byte is not 0xFF is not one.
     pict.back() = 0;
     EXPECT_NE(DetectImageFormat(pict.data(), pict.size(), nullptr, 0, 0), 5);
