@@ -3,6 +3,7 @@
 // pamtogif), best of three each, the tools' output to /dev/null, and the peak memory a decode or
 // an encode adds, as a multiple of the bitmap's bytes. The pictures are seeded and made once.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -130,6 +131,7 @@ Figures Decode(const std::vector<uint8_t>& data) {
     benchrun::RunInChild(
         [&] {
             Figures f;
+            malloc_trim(0);  // what earlier runs freed goes back, so that the growth is this run's
             const int64_t before = benchrun::ResidentBytes();
             CDIBitmap b;
             qnimg::DecodeImageEx(data.data(), data.size(),
@@ -159,6 +161,7 @@ Figures Encode(const CDIBitmap& source, int32_t format) {
     benchrun::RunInChild(
         [&] {
             Figures f;
+            malloc_trim(0);  // what earlier runs freed goes back, so that the growth is this run's
             const int64_t before = benchrun::ResidentBytes();
             CDIBitmap b;
             b.TakePixels(const_cast<CDIBitmap&>(source));  // no copy: the child's pixels are the parent's

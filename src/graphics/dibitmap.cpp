@@ -2,6 +2,8 @@
 // and composition. Drawing, fitting and text rendering are in dibitmap_draw.cpp.
 #include "graphics/dibitmap.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +12,33 @@ namespace {
 
 uint64_t gMaxImageBytes = kDefaultMaxImageBytes;
 
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kMappedFrom = size_t(4) << 20;
+
 }  // namespace
+
+uint8_t* CDIBitmap::AllocatePixels(size_t bytes, size_t* mappedBytes) {
+    *mappedBytes = 0;
+    if (bytes < kMappedFrom) return static_cast<uint8_t*>(std::calloc(bytes, 1));
+    // A fresh anonymous mapping is zero; aligned to 2 MB so that the kernel can back it with huge pages.
+    const size_t length = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t(kHugePage) - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const uintptr_t end = start + length + kHugePage;
+    if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    *mappedBytes = length;
+    return reinterpret_cast<uint8_t*>(aligned);
+}
+
+void CDIBitmap::ReleasePixels(uint8_t* block, size_t mappedBytes) {
+    if (!block) return;
+    if (mappedBytes) munmap(block, mappedBytes);
+    else std::free(block);
+}
 
 CDIBitmap::CDIBitmap() { Reset(); }
 
@@ -71,11 +99,13 @@ uint64_t CDIBitmap::GetMaxImageBytes() { return gMaxImageBytes; }
 int32_t CDIBitmap::Create(int32_t w, int32_t h, int32_t k) {
     if (!SizeAllowed(w, h, k)) return 0;
     const int64_t rb = RowBytesFor(w, k);
-    // calloc: fresh pixels are zero, as a new section's are; large blocks come zeroed from the system.
-    auto* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rb * h), 1));
+    // Fresh pixels are zero, as a new section's are.
+    size_t mapped = 0;
+    uint8_t* block = AllocatePixels(static_cast<size_t>(rb * h), &mapped);
     if (!block) return 0;
     FreeBitmap();
     pixels = block;
+    mappedBytes_ = mapped;
     kind = k;
     bitsPerPixel = k == kDIBMono ? 1 : (k == kDIBIndexed ? 8 : 32);
     rowBytes = static_cast<int32_t>(rb);
@@ -87,8 +117,9 @@ int32_t CDIBitmap::Create(int32_t w, int32_t h, int32_t k) {
 }
 
 void CDIBitmap::FreeBitmap() {
-    std::free(pixels);
+    ReleasePixels(pixels, mappedBytes_);
     pixels = nullptr;
+    mappedBytes_ = 0;
 }
 
 int32_t CDIBitmap::CopyFrom(const CDIBitmap& other) {
@@ -112,7 +143,7 @@ int32_t CDIBitmap::CopyFrom(const CDIBitmap& other) {
     readColumn = other.readColumn;
     readRow = other.readRow;
     if (!other.pixels || imageSize <= 0) return 1;
-    pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(imageSize)));
+    pixels = AllocatePixels(static_cast<size_t>(imageSize), &mappedBytes_);
     if (!pixels) return 0;
     std::memcpy(pixels, other.pixels, static_cast<size_t>(imageSize));
     return 1;
@@ -120,6 +151,7 @@ int32_t CDIBitmap::CopyFrom(const CDIBitmap& other) {
 
 void CDIBitmap::TakePixels(CDIBitmap& other) {
     std::swap(pixels, other.pixels);
+    std::swap(mappedBytes_, other.mappedBytes_);
     width = other.width;
     height = other.height;
     kind = other.kind;
@@ -134,6 +166,7 @@ void CDIBitmap::Swap(CDIBitmap& other) noexcept {
     std::swap(kind, other.kind);
     std::swap(rowBytes, other.rowBytes);
     std::swap(pixels, other.pixels);
+    std::swap(mappedBytes_, other.mappedBytes_);
     std::swap(imageSize, other.imageSize);
     std::swap(bitsPerPixel, other.bitsPerPixel);
     std::swap(paletteCount, other.paletteCount);

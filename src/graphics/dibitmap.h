@@ -145,6 +145,12 @@ public:
 private:
     // Takes the pixels and geometry of a freshly built bitmap, frees the old pixels, resets the reader.
     void SwapInPixels(CDIBitmap& built);
+    // Zeroed pixel blocks: large ones are mapped on their own in huge pages (a 48 MB picture in 4 KB
+    // pages costs more in page faults than decoding it), small ones come from the heap.
+    static uint8_t* AllocatePixels(size_t bytes, size_t* mappedBytes);
+    static void ReleasePixels(uint8_t* block, size_t mappedBytes);
+
+    size_t mappedBytes_ = 0;  // length of the mapping that holds the pixels, 0 for a heap block
 };
 
 // ---- Drawing (the current drawing context unless a device context is given)

@@ -58,6 +58,22 @@ TEST(DIBitmap, TheDestructorFreesThePixels) {
         b.FreeBitmap();  // twice is harmless
         EXPECT_FALSE(b.HasPixels());
     }
+    // Large pixel blocks (mapped on their own) start zero, copy, swap and free like small ones.
+    CDIBitmap large;
+    ASSERT_EQ(large.Create(1500, 1000, kDIBRGBA), 1);
+    EXPECT_EQ(large.pixels[0], 0);
+    EXPECT_EQ(large.pixels[large.imageSize - 1], 0);
+    large.SetPixel32(1499, 999, 0x01020304u);
+    CDIBitmap copy(large);
+    uint32_t v = 0;
+    ASSERT_EQ(copy.GetPixel32(1499, 999, &v), 1);
+    EXPECT_EQ(v, 0x01020304u);
+    CDIBitmap small(2, 2);
+    small.Swap(large);
+    EXPECT_EQ(small.width, 1500);
+    EXPECT_EQ(large.width, 2);
+    ASSERT_EQ(small.Create(2000, 1000, kDIBRGBA), 1);  // the old block goes back
+    EXPECT_EQ(small.pixels[small.imageSize - 1], 0);
 }
 
 TEST(DIBitmap, PaletteEntriesRampsAndCube) {
