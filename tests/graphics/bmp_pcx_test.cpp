@@ -200,6 +200,17 @@ TEST(BmpPcxDcx, PcxPlanesPalettesAndRuns) {
     const uint8_t mixed[3] = {5, 200, 6};
     EncodePCXRow(mixed, 3, &single);
     EXPECT_EQ(std::vector<uint8_t>(single.Data(), single.Data() + single.Used()), (std::vector<uint8_t>{5, 193, 200, 6}));
+    // Long lines of long runs and of single high bytes come back as they were.
+    for (const std::vector<uint8_t>& longLine : {std::vector<uint8_t>(20000, 0x07), std::vector<uint8_t>(3000, 0xF0)}) {
+        CImageWrite coded;
+        ASSERT_TRUE(coded.Open());
+        ASSERT_EQ(EncodePCXRow(longLine.data(), longLine.size(), &coded), 1);
+        std::vector<uint8_t> decoded(longLine.size());
+        size_t used = 0;
+        ASSERT_TRUE(DecodePCXRow(coded.Data(), coded.Used(), &used, decoded.data(), decoded.size()));
+        EXPECT_EQ(used, coded.Used());
+        EXPECT_EQ(decoded, longLine);
+    }
     // A run never continues into the next line.
     const uint8_t runs[4] = {0xC5, 1, 0xC1, 2};
     uint8_t lineOut[3];

@@ -265,28 +265,34 @@ bool DecodePCXRow(const uint8_t* data, size_t length, size_t* at, uint8_t* line,
 int32_t EncodePCXRow(const uint8_t* line, size_t lineBytes, CImageWrite* out) {
     uint8_t buffer[512];
     size_t used = 0;
+    bool ok = true;
+    // Codes go out two bytes at a time; the buffer is written whenever it cannot take two more.
+    auto put = [&](uint8_t first, uint8_t second, bool pair) {
+        if (used + 2 > sizeof buffer) {
+            ok = ok && out->Append(buffer, used);
+            used = 0;
+        }
+        buffer[used++] = first;
+        if (pair) buffer[used++] = second;
+    };
     for (size_t i = 0; i < lineBytes;) {
         size_t run = 1;
         while (i + run < lineBytes && line[i + run] == line[i]) ++run;
         const uint8_t b = line[i];
         if (run == 1) {
-            if (b >= 192) buffer[used++] = 193;
-            buffer[used++] = b;
+            if (b >= 192) put(193, b, true);
+            else put(b, 0, false);
         } else {
             for (size_t left = run; left > 0;) {
                 const size_t piece = std::min<size_t>(left, 63);
-                buffer[used++] = static_cast<uint8_t>(192 + piece);
-                buffer[used++] = b;
+                put(static_cast<uint8_t>(192 + piece), b, true);
                 left -= piece;
             }
         }
         i += run;
-        if (used > sizeof buffer - 16) {
-            if (!out->Append(buffer, used)) return 0;
-            used = 0;
-        }
     }
-    return used ? out->Append(buffer, used) : 1;
+    if (used) ok = ok && out->Append(buffer, used);
+    return ok ? 1 : 0;
 }
 
 namespace {
