@@ -186,6 +186,7 @@ void CVozevevaApp::ClearAnalysisTables() {
     skippedLines_ = 0;
     rejectedFiles_ = 0;
     noFilesFound_ = false;
+    unreadable_.clear();
     outputFailure_.clear();
     savedPath_.clear();
     reportPath_.clear();
@@ -264,6 +265,11 @@ void CVozevevaApp::BeginProcessing(int collectResult) {
         case kCollectNothing:
             // An empty folder has said so already.
             if (noFilesFound_) break;
+            // A file that could not be read is no file of the wrong format: the reason is said.
+            if (!unreadable_.empty()) {
+                ShowStatusString(unreadable_);
+                break;
+            }
             if (GetPreferences().GetInt(pref::SpeedtallySelection) < 1) ShowStatusText(29970, 13);
             break;
         case kCollectAccepted:
