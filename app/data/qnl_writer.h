@@ -29,3 +29,7 @@ bool OpenAnalysedDataFile(std::string* reason);
 // The name an earlier saved analysis is kept under: "<stem>-YYYYMMDD-HHMMSS.qnl" of its
 // modification time (local), then "-1", "-2"... while a file of that name exists.
 std::string ArchiveNameFor(const std::string& path);
+
+// Tests only: called when the earlier save has its dated link and the new file is about to be
+// renamed over the name (`kept` empty when there was no earlier save). Null for none.
+void SetSaveBeforeRenameHook(void (*hook)(const std::string& target, const std::string& kept));
