@@ -27,8 +27,17 @@ protected:
         }
         all.insert(all.end(), args.begin(), args.end());
         const Result r = Tool(all);
-        EXPECT_EQ(r.status, 0) << r.err;
+        ExpectPrinted(r);
         return r.out;
+    }
+    // A table printed, or an empty one said as "no rows" (exit 3).
+    static void ExpectPrinted(const Result& r) {
+        if (r.out.empty()) {
+            EXPECT_EQ(r.status, 3);
+            EXPECT_EQ(r.err, "qn-report-table: no rows\n");
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
     }
     std::string Mon() const { return qntest::FixturePath("qnl/Mon"); }
     std::string Tue() const { return qntest::FixturePath("report_tables/Tue"); }
@@ -159,7 +168,7 @@ TEST_F(ReportTool, ASavedAnalysisGivesTheTablesOfItsRunAndNeverOpensAFifo) {
     auto load = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"--load", saved, "--raw"});
         const Result r = Tool(args);
-        EXPECT_EQ(r.status, 0) << r.err;
+        ExpectPrinted(r);
         return r.out;
     };
     const std::vector<std::string> settings = SaveSettings();
@@ -195,7 +204,7 @@ TEST_F(SavedUserEvents, TheLoadedAnalysisGivesItsRunsPerUserAndLogLineTables) {
     auto load = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"--load", saved, "--raw"});
         const Result r = Tool(args);
-        EXPECT_EQ(r.status, 0) << r.err;
+        ExpectPrinted(r);
         return r.out;
     };
     const std::vector<std::vector<std::string>> tables{
