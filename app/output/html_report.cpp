@@ -387,6 +387,23 @@ int CHtmlReportWriter::CreateReportFolders() {
     return 1;
 }
 
+bool CHtmlReportWriter::CopyImageFolder() {
+    const Preferences& prefs = GetPreferences();
+    std::string reportImages = JoinPath(prefs.GetText(pref::ReportFolder), "Images");
+    CReportController::CopyFolderFiles(programImages_, reportImages, "*.png");
+    CReportController::CopyFolderFiles(programImages_, reportImages, "*.gif");
+    CReportController::CopyFolderFiles(programImages_, reportImages, "style.css");
+    if (prefs.GetInt(pref::IPActivityOutPut) == 1) {
+        programImages_ = JoinPath(programImages_, "world");
+        reportImages = JoinPath(reportImages, "world");
+        // A report that holds the whole set of flags already is not copied to again.
+        if (CReportController::CountFolderFiles(reportImages, "*.png") <= 248) {
+            CReportController::CopyFolderFiles(programImages_, reportImages, "*.png");
+        }
+    }
+    return true;
+}
+
 void CHtmlReportWriter::SetImagePath() {
     // Nothing in a report reads the program's own image folder; it is kept for what asks for it.
     programImages_ = JoinPath(GetProgramFolder(), "Images");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -725,4 +726,34 @@ TEST_F(HostileFiles, TheNextReportRemovesStaleTemporariesOfItsFiles) {
     for (const std::string& path : stale) EXPECT_FALSE(IsFile(path)) << path;
     EXPECT_TRUE(IsFile(fresh));  // a report being written elsewhere now
     EXPECT_TRUE(IsFile(other));  // no file of the report's
+}
+
+// The image-folder copy the report does not use: the program image folder's pictures and style
+// sheet into Images/, and with the IP page on its flags into Images/world/.
+TEST_F(HtmlReportTest, CopyImageFolderCopiesTheProgramPicturesAndFlags) {
+    CHtmlReportWriter writer;
+    writer.SetImagePath();
+    const std::string program = writer.ProgramImageFolder();
+    ASSERT_FALSE(IsFile(program)) << program << " is in the way";
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { std::filesystem::remove_all(folder); }
+    } cleanup{program};
+    ASSERT_TRUE(std::filesystem::create_directories(program + "/world"));
+    for (const char* name : {"a.png", "b.gif", "style.css", "notes.txt", "world/FR.png", "world/DE.png"}) {
+        qntest::WriteFileBytes(program + "/" + name, name);
+    }
+    SetSwitch(pref::IPActivityOutPut, 1);
+    EXPECT_TRUE(writer.CopyImageFolder());
+    EXPECT_EQ(FilesIn(report_ + "/Images"), (std::set<std::string>{"a.png", "b.gif", "style.css", "world"}));
+    EXPECT_EQ(FilesIn(report_ + "/Images/world"), (std::set<std::string>{"DE.png", "FR.png"}));
+    EXPECT_EQ(qntest::ReadFileBytes(report_ + "/Images/world/FR.png"), "world/FR.png");
+    EXPECT_EQ(writer.ProgramImageFolder(), program + "/world");
+    // Without the IP page, no flags.
+    CHtmlReportWriter second;
+    second.SetImagePath();
+    SetSwitch(pref::IPActivityOutPut, 0);
+    std::filesystem::remove_all(report_);
+    EXPECT_TRUE(second.CopyImageFolder());
+    EXPECT_EQ(FilesIn(report_ + "/Images"), (std::set<std::string>{"a.png", "b.gif", "style.css"}));
 }
