@@ -23,6 +23,7 @@
 #include "fields/date_res_setup.h"
 #include "graphics/date_picker.h"
 #include "graphics/image_codecs.h"
+#include "graphics/sound_player.h"
 #include "fields/text_fields.h"
 #include "files/runtime_file_hooks.h"
 #include "graphics/controls/text_writer.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
     InstallDateAndResourceFieldFactories();
     InstallDatePickerHooks();
     InstallImageCodecs();
+    // The frame window's sound messages, the windows' title sounds and the link opener.
+    InstallSoundHooks();
     // Windows saved as text are written through the controls layer's file writer.
     InstallTextWriterHooks();
     // A fault leaves a report and a dump in the state folder instead of a bare core.
