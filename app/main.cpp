@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return 2;
     }
+    if (options.help || options.version) {
+        std::fputs(options.help ? StartUsageText(kProgram).c_str() : (std::string(kProgramVersionText) + "\n").c_str(), stdout);
+        return 0;
+    }
     if (options.scheduled && !options.ifDue.empty()) {
         // Cron's fields cannot say "every second week" or "not before": the start ends here.
         const int due = IsScheduledStartDueToday(options.ifDue, &error);

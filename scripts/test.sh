@@ -41,7 +41,11 @@ if command -v clang++ >/dev/null 2>&1 && [ "${QN_SKIP_FUZZ:-0}" != "1" ]; then
     # A saved analysis must load within little memory whatever its counts say.
     malloc_limit=512
     [ "$target" = qnl ] && malloc_limit=64
-    "build-fuzz/tests/fuzz/qn_fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    # Saved analyses are seeded with minimal ones and kept small, so that the loader's steps run on
+    # thousands of inputs rather than on a few large ones.
+    max_len=()
+    [ "$target" = qnl ] && max_len=(-max_len=4096)
+    "build-fuzz/tests/fuzz/qn_fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 "${max_len[@]}" \
       -malloc_limit_mb="$malloc_limit" -print_final_stats=0 "build-fuzz/corpus-$target" "${seeds[@]}" 2>&1 | tail -n 2
     echo "fuzz: $target ran without a crash"
   done

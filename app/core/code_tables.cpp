@@ -94,7 +94,7 @@ const NameCodeRow MonthAbbrevTable[13] = {
     {"Nov", 0, 0, 0}, {"Dec", 0, 0, 0}, {nullptr, 0, 0, 0},
 };
 
-#define QN_CHART_ROWS(KIND, kindFile, X)                                                          \
+#define QN_CHART_ROWS(KIND, kindFile, allFile, X)                                                  \
     {X(1, 1), "Quillane " KIND " Chart", "qn" kindFile ".png"},                                    \
     {X(2, 2), "Voice " KIND " Chart", "voice" kindFile ".png"},                                    \
     {X(3, 5), "HTTP " KIND " Chart", "http" kindFile ".png"},                                      \
@@ -107,15 +107,16 @@ const NameCodeRow MonthAbbrevTable[13] = {
     {X(9, 3), "Gateway " KIND " Chart", "gateway" kindFile ".png"},                                \
     {X(17, 11), "Finger " KIND " Chart", "finger" kindFile ".png"},                                \
     {X(18, 12), "LDAP " KIND " Chart", "ldap" kindFile ".png"},                                    \
-    {X(20, 20), KIND " Chart", kindFile ".png"},                                                   \
+    {X(20, 20), KIND " Chart", allFile},                                                           \
     {0, nullptr, nullptr}
 #define QN_BY_REPORT(report, protocol) report
 #define QN_BY_PROTOCOL(report, protocol) protocol
 
-const ChartTitleRow ChartTitleTable[14] = {QN_CHART_ROWS("Hourly", "hly", QN_BY_REPORT)};
-const ChartTitleRow ChartTitleByProtocol[14] = {QN_CHART_ROWS("Hourly", "hly", QN_BY_PROTOCOL)};
-const ChartTitleRow WeeklyChartTitleTable[14] = {QN_CHART_ROWS("Weekly", "Wkly", QN_BY_REPORT)};
-const ChartTitleRow MonthlyChartTitleTable[14] = {QN_CHART_ROWS("Monthly", "Mtly", QN_BY_REPORT)};
+// The all-services hourly chart is "hourly.png", the name the report's pages link.
+const ChartTitleRow ChartTitleTable[14] = {QN_CHART_ROWS("Hourly", "hly", "hourly.png", QN_BY_REPORT)};
+const ChartTitleRow ChartTitleByProtocol[14] = {QN_CHART_ROWS("Hourly", "hly", "hourly.png", QN_BY_PROTOCOL)};
+const ChartTitleRow WeeklyChartTitleTable[14] = {QN_CHART_ROWS("Weekly", "Wkly", "Wkly.png", QN_BY_REPORT)};
+const ChartTitleRow MonthlyChartTitleTable[14] = {QN_CHART_ROWS("Monthly", "Mtly", "Mtly.png", QN_BY_REPORT)};
 
 #undef QN_CHART_ROWS
 #undef QN_BY_REPORT

@@ -158,7 +158,8 @@ bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int6
             return false;
         }
         // The parser gives the date normalised, its weekday filled in.
-        if (DateRecord* date = ParseDateTimeText(dateText.data(), timeText.data(), prefs)) {
+        bool impossibleTime = false;
+        if (DateRecord* date = ParseDateTimeText(dateText.data(), timeText.data(), prefs, &impossibleTime)) {
             const DateRecord copy = *date;
             hour = copy.hour;
             const int weekday = copy.dayOfWeek;
@@ -169,6 +170,9 @@ bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int6
             fa.RecordHour = static_cast<int16_t>(hour);
             fa.RecordWeekday = static_cast<int16_t>(weekday);
             fa.RecordMonth = copy.month;
+        } else if (impossibleTime) {
+            ++skippedLines_;
+            return false;
         } else {
             hour = fa.RecordHour;
         }
@@ -191,22 +195,28 @@ bool CVozevevaApp::HandleFormat7Fields(InputFile& file, const SplitLine& f, int6
             ++skippedLines_;
             return false;
         }
-        // The weekday of a date is worked out once per run. (Working it out rolls an impossible
-        // day over, so the first record of such a date counts in the rolled-over month and the
-        // ones after it, in the month as written.)
-        const int16_t writtenMonth = date.month;
+        // The weekday and month of a date are worked out once per run. Working them out rolls an
+        // impossible day over ("20230229" is 1 March), and every record of that date counts in the
+        // rolled month. A year the calendar cannot place (outside 1904-2040) has no weekday: its
+        // records are skipped whole.
         const int32_t dateKey = date.year * 10000 + date.month * 100 + date.day;
-        if (dateKey != lastDate_.key) {
-            auto known = weekdayOfDate_.find(dateKey);
-            if (known == weekdayOfDate_.end()) known = weekdayOfDate_.emplace(dateKey, NormalizeDate(&date)).first;
-            lastDate_.key = dateKey;
-            lastDate_.weekday = known->second;
+        auto known = weekdayOfDate_.find(dateKey);
+        if (known == weekdayOfDate_.end()) {
+            const int weekday = NormalizeDate(&date);
+            const bool placed = weekday >= 1 && weekday <= 7 && date.month >= 1 && date.month <= 12;
+            known = weekdayOfDate_.emplace(dateKey, placed ? weekday | date.month << 8 : 0).first;
         }
+        if (known->second == 0) {
+            ++skippedLines_;
+            return false;
+        }
+        lastDate_.key = dateKey;
+        lastDate_.weekday = known->second & 0xFF;
+        lastDate_.month = static_cast<int16_t>(known->second >> 8);
         std::memcpy(&lastDate_.text, dateText.data(), 8);
-        lastDate_.month = writtenMonth;
         fa.RecordHour = static_cast<int16_t>(hour);
         fa.RecordWeekday = static_cast<int16_t>(lastDate_.weekday);
-        fa.RecordMonth = date.month;
+        fa.RecordMonth = lastDate_.month;
     }
     if (prefs.IsOn(pref::EnableFiltering)) {
         const uint8_t* columns = FilterSettings();
@@ -326,8 +336,9 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
         bytesThisCall += got;  // counted as read once, when the call ends
         file.record.ReaderStatus = 1;
         // A piece that fills the buffer without its line end is part of an over-long line: the
-        // whole line is skipped as one.
-        const bool complete = got < kMaxLineBytes || text[got - 1] == '\0' || offset + got >= length;
+        // whole line is skipped as one, whatever its bytes (a run of NULs is no line end).
+        const bool complete = got < kMaxLineBytes || offset + got >= length ||
+                              (text[got - 1] == '\0' && PieceEndsAtLineEnd(*file.file, offset, got));
         if (skippingLongLine_) {
             if (complete) skippingLongLine_ = false;
         } else {
@@ -390,7 +401,7 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     fa.Source = 0;
     std::snprintf(fa.Name, sizeof fa.Name, "%s", file.name.c_str());
     std::snprintf(fa.Path, sizeof fa.Path, "%s", file.path.c_str());
-    fa.FileIndex = fileIndex;
+    // FileIndex stays 0: only the Format 8 reader numbers its records there.
     GetFileAnalyses().push_back(fa);
     file.Close();
     ShowPercentRead();

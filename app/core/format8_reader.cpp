@@ -301,7 +301,8 @@ bool CountLoginBeforeUser(Format8Run& run, const SplitLine& f, int a, UserEvent&
 // The time of a record in a file of variable dates: false when the record is skipped.
 bool VariableRecordTime(Format8Run& run, const SplitLine& f, bool sample, int* hour, int* minute) {
     FileAnalysis& fa = run.fa;
-    if (DateRecord* date = ParseDateTimeText(f.field[0].data(), f.field[1].data(), run.prefs)) {
+    bool impossibleTime = false;
+    if (DateRecord* date = ParseDateTimeText(f.field[0].data(), f.field[1].data(), run.prefs, &impossibleTime)) {
         const DateRecord copy = *date;
         if (copy.hour < 0 || copy.hour > 23 || copy.month < 1 || copy.month > 12 || copy.dayOfWeek < 1 ||
             copy.dayOfWeek > 7) {
@@ -315,7 +316,7 @@ bool VariableRecordTime(Format8Run& run, const SplitLine& f, bool sample, int* h
         return true;
     }
     // A sample without its own time would be placed at another record's.
-    if (sample) return false;
+    if (sample || impossibleTime) return false;
     *hour = fa.RecordHour;
     return true;
 }
@@ -369,7 +370,10 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
             return false;
         }
     } else {
-        if (!FixedHourMinute(f.field[1], &hour, &minute)) {
+        // A header without a date the calendar places gives its records no weekday or month:
+        // they are skipped whole rather than counted half.
+        if (run.fileWeekday < 1 || run.fileWeekday > 7 || run.fileMonth < 1 || run.fileMonth > 12 ||
+            !FixedHourMinute(f.field[1], &hour, &minute)) {
             app.CountSkippedLine();
             return false;
         }

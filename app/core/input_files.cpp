@@ -1,6 +1,8 @@
 // The input files of a run: listing the source, telling each file's kind from its first line,
 // parsing the statistics header, registering the files and handing them to the readers in turn.
 #include <climits>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "core/vozeveva_app.h"
 #include "files/folderlist.h"
 #include "platform/os/folders.h"
+#include "platform/os/regular_file.h"
 #include "files/textfile.h"
 #include "runtime/debuglog.h"
 
@@ -57,6 +60,9 @@ bool LooksLikeDiskUse(const SplitLine& fields, size_t count) {
     return true;
 }
 
+// ": <the system's reason>" for an error number, "" for none.
+std::string ReasonOf(int error) { return error ? std::string(": ") + std::strerror(error) : std::string(); }
+
 int32_t SaturateSize(int64_t size) { return size > UINT32_MAX ? -1 : static_cast<int32_t>(size); }
 
 }  // namespace
@@ -92,6 +98,20 @@ int GetBomLength(const uint8_t* b, size_t n) {
     if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) return 2;
     if (n >= 3 && b[0] == 0x2B && b[1] == 0x2F && b[2] == 0x76) return 3;
     return 0;
+}
+
+void CVozevevaApp::NoteUnreadable(const InputFile& file, int error) {
+    // The system's own reason, asked again: the file layer's steps may have changed errno since.
+    const int fd = ::open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        char byte;
+        if (::read(fd, &byte, 1) < 0) error = errno;
+        ::close(fd);
+    }
+    unreadable_ = "The log file " + file.path + " cannot be read" + ReasonOf(error) + ".";
+    DebugPrint("%s\n", unreadable_.c_str());
 }
 
 bool CVozevevaApp::OpenFile(InputFile& file) {
@@ -138,15 +158,26 @@ int CVozevevaApp::CollectInputFiles(const std::string& path, int kindHint) {
             if (GetPreferences().IsOn(pref::PlayErrorSound)) PlayRunSound(5);
             return kCollectNothing;
         }
-        if (status != 0) return kCollectNothing;
+        if (status != 0) {
+            const int error = errno;
+            unreadable_ = "The log folder " + path + " cannot be read" + ReasonOf(error) + ".";
+            DebugPrint("%s\n", unreadable_.c_str());
+            return kCollectNothing;
+        }
         int result = kCollectNothing;
         bool anyFile = false;
         do {
             if (entry.attributes & kFileAttrFolder) continue;
             const std::string name = entry.name;
-            // Pipes and devices are no log files, and opening one could wait for ever.
-            std::error_code error;
-            if (!std::filesystem::is_regular_file(JoinPath(path, name), error)) continue;
+            // Pipes, devices, links to them, link loops and dangling links are no log files, and
+            // opening one could wait for ever: counted as rejected, and named in the debug log.
+            std::string what;
+            if (InspectFileName(JoinPath(path, name), &what) != FileNameKind::kRegular) {
+                ++rejectedFiles_;
+                DebugPrint("Log folder entry %s skipped: %s\n", JoinPath(path, name).c_str(),
+                           what.empty() ? "not a regular file" : what.c_str());
+                continue;
+            }
             anyFile = true;
             const int r = identifyAndRegister(makeFile(name, JoinPath(path, name)), entry.dataLength);
             if (r == kCollectAccepted || r == kCollectOddHeader) result = kCollectAccepted;
@@ -335,7 +366,10 @@ int CVozevevaApp::IdentifyInputFile(InputFile& file, int kindHint) {
     r.HasIpColumn = 0;
     r.HasOuColumn = 0;
     r.Size = 0;
-    if (!OpenFile(file)) return kCollectNothing;
+    if (!OpenFile(file)) {
+        NoteUnreadable(file, errno);
+        return kCollectNothing;
+    }
     // The file closes on every way out.
     struct Closer {
         InputFile& f;
@@ -350,7 +384,10 @@ int CVozevevaApp::IdentifyInputFile(InputFile& file, int kindHint) {
             ShowStatusText(29970, 13);
             return kCollectNothing;
         }
-        if (status != 0) return kCollectNothing;
+        if (status != 0) {
+            NoteUnreadable(file, errno);
+            return kCollectNothing;
+        }
         char* text = line;
         size_t textLength = std::strlen(line);
         const int bom = GetBomLength(reinterpret_cast<const uint8_t*>(line), textLength);

@@ -187,6 +187,7 @@ void CVozevevaApp::ClearAnalysisTables() {
     skippedLines_ = 0;
     rejectedFiles_ = 0;
     noFilesFound_ = false;
+    unreadable_.clear();
     outputFailure_.clear();
     savedPath_.clear();
     reportPath_.clear();
@@ -270,6 +271,11 @@ void CVozevevaApp::BeginProcessing(int collectResult) {
             // An empty folder has said so already, with its sound.
             if (noFilesFound_) break;
             if (GetPreferences().IsOn(pref::PlayErrorSound)) PlayRunSound(5);
+            // A file that could not be read is no file of the wrong format: the reason is said.
+            if (!unreadable_.empty()) {
+                ShowStatusString(unreadable_);
+                break;
+            }
             if (GetPreferences().GetInt(pref::SpeedtallySelection) < 1) ShowStatusText(29970, 13);
             break;
         case kCollectAccepted:

@@ -39,8 +39,10 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
                     const SplitLine* fields) {
         app.AddBytesRead(got);
         bytes += got;
-        // A piece that fills the buffer without its line end belongs to an over-long line.
-        const bool complete = got < kMaxLineBytes || line[got - 1] == '\0' || offset + got >= length;
+        // A piece that fills the buffer without its line end belongs to an over-long line, whatever
+        // its bytes: a run of NULs is no line end.
+        const bool complete = got < kMaxLineBytes || offset + got >= length ||
+                              (line[got - 1] == '\0' && PieceEndsAtLineEnd(*file.file, offset, got));
         bool goOn = true;
         if (skipping_) {
             if (complete) skipping_ = false;

@@ -615,6 +615,14 @@ int ViewableDescriptor(CTextFile& text) {
     return copiesOut && text.GetReadLimit() == -1 ? text.Descriptor() : -1;
 }
 
+bool PieceEndsAtLineEnd(CTextFile& text, int64_t offset, int32_t got) {
+    if (got <= 0) return false;
+    char last = 0;
+    int64_t count = 1;
+    if (text.ReadAt(&last, &count, offset + got - 1, kAtAbsoluteKeepPosition) != 0 || count != 1) return false;
+    return last == '\n' || last == '\r';
+}
+
 int32_t TakeBlockAt(CTextFile& text, CFileWindow& view, int viewable, int64_t offset, int64_t end, char* buffer,
                     const char** viewed) {
     *viewed = nullptr;

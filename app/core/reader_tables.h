@@ -104,6 +104,10 @@ constexpr int64_t kViewBytes = int64_t{512} << 10;
 int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, int32_t capacity);
 // The descriptor of a file whose split lines can be taken from a view of it (the processor has a
 // splitter that copies a line out of one, and no read limit applies), else -1.
+// Whether a piece of a line that filled the line buffer (`got` bytes at `offset`) ends at the
+// line's end. Its line end's bytes are zeros in the buffer, as a run of NULs in the line is: the
+// file's byte tells the two apart.
+bool PieceEndsAtLineEnd(CTextFile& text, int64_t offset, int32_t got);
 int ViewableDescriptor(CTextFile& text);
 // The block of bytes from `offset` on (at most kDirectReadBytes, not past `end`) that the lines
 // are taken from: in `view` (mapped when it does not hold them yet) when `viewable` is the file's

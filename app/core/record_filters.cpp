@@ -119,12 +119,18 @@ void ParseTimePart(const char* timeText, const Preferences& prefs, DateRecord* d
     d->second = static_cast<int16_t>(numbers[2]);
 }
 
-DateRecord* FinishDateTime(const int n[3], const char* timeText, const Preferences& prefs) {
+DateRecord* FinishDateTime(const int n[3], const char* timeText, const Preferences& prefs, bool* impossibleTime) {
     DateRecord d{};
     AssignByDateFormat(prefs.GetInt(pref::DateFormat), n, &d);
     d.year = static_cast<int16_t>(FixTwoDigitYear(d.year));
     if (d.year > 2050) return nullptr;
     ParseTimePart(timeText, prefs, &d);
+    // The conversion below would roll "25:00:00" into the next day: a time no clock shows is no
+    // time at all.
+    if (d.hour > 23 || d.minute > 59 || d.second > 59) {
+        if (impossibleTime) *impossibleTime = true;
+        return nullptr;
+    }
     // Through seconds and back, so that the day of week is filled and overflowing days roll over.
     uint32_t seconds = 0;
     if (!DateRecordToSeconds(&d, &seconds)) return nullptr;
@@ -265,18 +271,20 @@ int FixTwoDigitYear(int year) {
     return year;
 }
 
-DateRecord* ParseDateTimeText(const char* dateText, const char* timeText, const Preferences& prefs) {
+DateRecord* ParseDateTimeText(const char* dateText, const char* timeText, const Preferences& prefs,
+                              bool* impossibleTime) {
+    if (impossibleTime) *impossibleTime = false;
     if (!dateText && !timeText) return nullptr;
     int n[3] = {0, 0, 0};
     if (DateNumbers(dateText, prefs, n) < 3) return nullptr;
-    return FinishDateTime(n, timeText, prefs);
+    return FinishDateTime(n, timeText, prefs, impossibleTime);
 }
 
 DateRecord* ParseSplitDateTime(const char* first, const char* second, const char* third, const char* timeText,
                                const Preferences& prefs) {
     if (!first || !second || !third) return nullptr;
     const int n[3] = {std::atoi(first), std::atoi(second), std::atoi(third)};
-    return FinishDateTime(n, timeText, prefs);
+    return FinishDateTime(n, timeText, prefs, nullptr);
 }
 
 DateRecord* ParseDateText(DateRecord* out, const char* text, const Preferences& prefs) {

@@ -38,8 +38,10 @@ void BuildDateFilterRanges(Preferences& prefs);
 void BuildTimeFilterRanges(Preferences& prefs);
 
 // Date and time parsers in the user's formats. The two date-time parsers fill one shared record and
-// return it (null when the text is not a date); a later call overwrites it.
-DateRecord* ParseDateTimeText(const char* dateText, const char* timeText, const Preferences& prefs);
+// return it (null when the text is not a date); a later call overwrites it. A time past 23:59:59
+// gives null too, and sets *impossibleTime when asked for, so that a reader can skip its record.
+DateRecord* ParseDateTimeText(const char* dateText, const char* timeText, const Preferences& prefs,
+                              bool* impossibleTime = nullptr);
 DateRecord* ParseSplitDateTime(const char* first, const char* second, const char* third, const char* timeText,
                                const Preferences& prefs);
 DateRecord* ParseDateText(DateRecord* out, const char* text, const Preferences& prefs);

@@ -1,6 +1,7 @@
 // Checking and applying the program's command-line options.
 #include "core/start_options.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -136,6 +137,10 @@ bool ParseStartArguments(const std::vector<std::string>& args, StartOptions* out
         const std::string& arg = args[i];
         if (arg == "--scheduled") {
             options.scheduled = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--set" || arg.compare(0, 6, "--set=") == 0) {
             std::string assignment;
             if (arg == "--set") {
@@ -186,12 +191,42 @@ bool ParseStartArguments(const std::vector<std::string>& args, StartOptions* out
         *error = "--schedule takes no --scheduled, --set or file";
         return false;
     }
+    for (const std::string& file : options.files) {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            *error = "'" + file + "' is a folder: a folder is analysed with --set LogFolder=" + file +
+                     " --scheduled, or from the main window";
+            return false;
+        }
+    }
     if (options.scheduled && !options.files.empty()) {
         *error = "--scheduled runs the stored settings and takes no file ('" + options.files.front() + "')";
         return false;
     }
     *out = options;
     return true;
+}
+
+std::string StartUsageText(const char* program) {
+    const std::string p = program;
+    return "Usage: " + p + " [FILE.qnl]\n"
+           "       " + p + " --scheduled [--set KEY=VALUE]...\n"
+           "       " + p + " --set KEY=VALUE...\n"
+           "       " + p + " --schedule once|daily|weekly|monthly|on|off|delete|status [--at HH:MM] [--begin YYYY-MM-DD]\n"
+           "                 [--end YYYY-MM-DD] [--days Mon,...] [--every N] [--month-days 1,...] [--months Jan,...]\n"
+           "       " + p + " --help | -h | --version\n"
+           "\n"
+           "Without --scheduled the desktop program starts (a .qnl file given opens that saved analysis).\n"
+           "--scheduled analyses the log folder of the stored settings without a window and prints a\n"
+           "key=value summary. --set stores a setting (a settings-key name, or LogFolder, ReportFolder,\n"
+           "AnalysedDataFolder), as the Settings window's OK does.\n"
+           "\n"
+           "Exit status: 0 done; 1 nothing was processed; 2 a wrong command line; 3 another scheduled run\n"
+           "holds the lock; 4 a save or report asked for failed.\n"
+           "\n"
+           "Files: settings in $XDG_CONFIG_HOME/Quillane (else ~/.config/Quillane); the debug log and crash\n"
+           "reports in $XDG_STATE_HOME/Quillane (else ~/.local/state/Quillane); saved analyses and reports\n"
+           "under Documents ($XDG_DOCUMENTS_DIR, else ~/Documents) in Quillane/ZuzIdavuzor.\n";
 }
 
 void ApplySettingChanges(const std::vector<SettingChange>& changes, Preferences& prefs) {

@@ -20,8 +20,14 @@ struct SettingChange {
     std::string text;        // the absolute folder
 };
 
+// The program's version, as the About window and --version give it.
+constexpr const char* kProgramVersionText = "11.000 Build-8";
+
 struct StartOptions {
     bool scheduled = false;
+    // --help (-h) or --version: the text is printed and the start ends.
+    bool help = false;
+    bool version = false;
     // --if-due T:YYYY-MM-DD:N (with --scheduled): the start ends unless the task is due today.
     std::string ifDue;
     // --schedule ACTION and its options (--at, --begin, --end, --days, --every, --month-days,
@@ -35,6 +41,8 @@ struct StartOptions {
 // Parses the arguments after the program's name. False with a one-line message naming the
 // argument when one is wrong; nothing is changed either way.
 bool ParseStartArguments(const std::vector<std::string>& args, StartOptions* out, std::string* error);
+// The usage text of --help: the command line, the exit codes and where files are kept.
+std::string StartUsageText(const char* program);
 // One KEY=VALUE: a SettingsKeyTable key (decimal or 0x hex value), a folder (LogFolder,
 // ReportFolder, AnalysedDataFolder: made absolute, at most 255 bytes) or a format (DateFormat and
 // WebDateFormat 0-7, TimeFormat and WebTimeFormat 0-1).

@@ -148,7 +148,8 @@ char FindSeparatorByCode(int32_t code, const SeparatorRow* t) {
 }
 
 const char* FindNameByCode16(int32_t code, const NameCodeRow* t) {
-    for (; t->code != 0; ++t) {
+    // To the end row (no name): a table's first row may have code 0, as the event table's has.
+    for (; t->code != -1 && t->name; ++t) {
         if (t->code == code) return t->name;
     }
     return nullptr;

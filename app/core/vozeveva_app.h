@@ -331,12 +331,17 @@ private:
     void EndRunHeadless();
     void NoteStatus(const std::string& text);
     bool OpenFile(InputFile& file);
+    // Keeps "The log file PATH cannot be read: REASON." for the run's status.
+    void NoteUnreadable(const InputFile& file, int error);
 
     CRunDisplay* display_ = nullptr;
     std::unique_ptr<CRunDisplay> ownDisplay_;
     bool scheduled_ = false;
     bool startAttempted_ = false;
     bool noFilesFound_ = false;
+    // What said the last log file or folder of the run could not be read ("" when none): said in
+    // place of "Wrong File Format..." when nothing could be taken.
+    std::string unreadable_;
     std::string savedPath_;
     std::string reportPath_;
     std::string outputFailure_;

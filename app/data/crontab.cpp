@@ -184,7 +184,10 @@ std::string BitList(uint32_t mask, int bits, int first) {
     return out;
 }
 
-// A value for sh inside single quotes; cron turns an unescaped % into a newline, so % is escaped.
+// A value for sh inside single quotes. Before sh sees the line, cron turns an unescaped % into a
+// newline and \% into %, and a backslash escapes the character after it: so % is written \%, and
+// a backslash is followed by the quote's end and a new start (\ becomes \''), so that it escapes a
+// quote, which every cron leaves as it is, and never a % of the value.
 bool Quote(const std::string& value, std::string* out) {
     if (value.find('\n') != std::string::npos || value.find('\r') != std::string::npos) return false;
     std::string q = "'";
@@ -193,6 +196,8 @@ bool Quote(const std::string& value, std::string* out) {
             q += "'\\''";
         } else if (c == '%') {
             q += "\\%";
+        } else if (c == '\\') {
+            q += "\\''";
         } else {
             q += c;
         }
@@ -410,7 +415,9 @@ CrontabBlock FindTaskBlock(const std::string& text) {
         size_t end = text.find('\n', at);
         const size_t next = end == std::string::npos ? text.size() : end + 1;
         if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
+        std::string line = text.substr(at, end - at);
+        // A crontab edited on another system may end its lines with CR LF.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line == kBlockBegin) {
             // A second block is not ours to choose between.
             if (open || block.state != CrontabBlock::State::kAbsent) {

@@ -16,12 +16,15 @@
 #include "data/qnl_source.h"
 #include "data/report_controller.h"
 #include "platform/os/folders.h"
+#include "platform/os/regular_file.h"
 #include "runtime/debuglog.h"
 #include "windows/file_dialogs.h"
 
 namespace {
 constexpr const char* kAllFiles = "All Files";
 constexpr int32_t kSaveAnalysedDataPrompt = 3796;  // "Save Analyzed Data"
+
+void (*gBeforeRenameHook)(const std::string& target, const std::string& kept) = nullptr;
 
 struct SaveJob {
     QnlImage image;
@@ -129,6 +132,36 @@ std::string ContainerLinks(const AnalysisDataSet& ds, int32_t files) {
     return out;
 }
 
+// The run's user events as the loader reads them: 18-byte records {file, user, unit, action,
+// flags, address, line offset}, indexes in 16 bits (no unit or address: 0xFFFF), by file, action
+// and user, each list in reading order. An event whose file, user or action index does not fit in
+// 16 bits cannot be written and is left out.
+std::string UserEventRecords(const AnalysisDataSet& ds, int32_t files) {
+    std::string out;
+    auto put16 = [&out](uint32_t v) {
+        out.push_back(static_cast<char>(v & 0xFF));
+        out.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    auto index16 = [](int32_t v) { return v >= 0 && v < 0xFFFF ? static_cast<uint32_t>(v) : 0xFFFFu; };
+    for (int32_t file : ds.userEvents->Files()) {
+        if (file < 0 || file >= files || file >= 0xFFFF) continue;
+        ds.userEvents->ForEachList(file, [&](int32_t action, int32_t user, const UserEvent* events, size_t count) {
+            if (action < 0 || action >= 0xFFFF || user < 0 || user >= 0xFFFF) return;
+            for (size_t i = 0; i < count; ++i) {
+                const UserEvent& e = events[i];
+                put16(static_cast<uint32_t>(file));
+                put16(static_cast<uint32_t>(user));
+                put16(index16(e.ouIndex));
+                put16(static_cast<uint32_t>(action));
+                PutLE32(out, static_cast<uint32_t>(e.flags));
+                put16(index16(e.ipIndex));
+                PutLE32(out, static_cast<uint32_t>(e.lineOffset));
+            }
+        });
+    }
+    return out;
+}
+
 // Performs one step; false when its condition was off and nothing was done.
 bool DoStep(AnalysisDataSet& ds, int step) {
     const Preferences& p = *ds.prefs;
@@ -213,6 +246,8 @@ bool DoStep(AnalysisDataSet& ds, int step) {
         case 21:
             if (p.IsOn(pref::UsersDailyActivity) && p.IsOn(pref::SaveUsersActivity)) {
                 image.Add(qnl::kFUid, 0, WriteNameList(*ds.userIds));
+                // The per-user and log-line tables of a loaded analysis are built from these.
+                image.Add(qnl::kSfmk, 0, UserEventRecords(ds, n));
             }
             return true;
         case 24:
@@ -310,9 +345,9 @@ bool KeepEarlierSave(const std::string& target, std::string* kept, std::string* 
     earlier.Close();
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string name = ArchiveNameFor(target);
-        // link() never replaces an existing file, unlike rename().
+        // link() never replaces an existing file, unlike rename(). The name itself stays: the
+        // rename that follows replaces it at once, so that there is never a moment without it.
         if (::link(target.c_str(), name.c_str()) == 0) {
-            ::unlink(target.c_str());
             *kept = name;
             return true;
         }
@@ -343,9 +378,11 @@ void Finish(CVozevevaApp& app) {
         FailSave(app, reason);
         return;
     }
+    if (gBeforeRenameHook) gBeforeRenameHook(job.target, kept);
     if (::rename(job.temp.c_str(), job.target.c_str()) != 0) {
         const std::string why = std::strerror(errno);
-        if (!kept.empty()) ::rename(kept.c_str(), job.target.c_str());
+        // The name still holds the earlier save: its dated link goes.
+        if (!kept.empty()) ::unlink(kept.c_str());
         FailSave(app, "the file could not be put in place: " + why);
         return;
     }
@@ -360,6 +397,10 @@ void Finish(CVozevevaApp& app) {
     app.PlayRunSound(1);
 }
 }  // namespace
+
+void SetSaveBeforeRenameHook(void (*hook)(const std::string& target, const std::string& kept)) {
+    gBeforeRenameHook = hook;
+}
 
 std::string DefaultAnalysedDataFolder() {
     const std::string documents = GetDocumentsFolder();
@@ -449,6 +490,10 @@ bool OpenAnalysedDataFile(std::string* reason) {
         return false;
     }
     job.target = folder + "/" + name;
+    // Saves of this name that were killed midway left their temporaries; ours is made next.
+    for (const std::string& removed : RemoveStaleSiblingTemps(job.target)) {
+        LogPrintf("Removed %s, left by an interrupted save\n", removed.c_str());
+    }
     std::string temp = folder + "/." + name + ".XXXXXX";
     job.fd = ::mkstemp(temp.data());
     if (job.fd < 0) {
@@ -495,7 +540,11 @@ bool SaveAnalysedDataFileAs(std::string* reason) {
         *reason = status == 4109 ? "cancelled" : "no file was chosen (status " + std::to_string(status) + ")";
         return false;
     }
-    // As the save after a run: the file is written beside the chosen one and renamed into place.
+    // As the save after a run: the file is written beside the chosen one and renamed into place,
+    // after the temporaries that killed saves of that name left.
+    for (const std::string& removed : RemoveStaleSiblingTemps(target)) {
+        LogPrintf("Removed %s, left by an interrupted save\n", removed.c_str());
+    }
     const size_t slash = target.rfind('/');
     const std::string chosenFolder = slash == 0 ? std::string("/") : target.substr(0, slash);
     std::string temp = chosenFolder + (chosenFolder == "/" ? "." : "/.") + target.substr(slash + 1) + ".XXXXXX";

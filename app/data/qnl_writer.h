@@ -34,3 +34,7 @@ std::string ArchiveNameFor(const std::string& path);
 // file name, and opens the chosen file as OpenAnalysedDataFile does: the writer's steps from 1 on
 // then write it. False with the reason when cancelled ("cancelled") or when no file can be made.
 bool SaveAnalysedDataFileAs(std::string* reason);
+
+// Tests only: called when the earlier save has its dated link and the new file is about to be
+// renamed over the name (`kept` empty when there was no earlier save). Null for none.
+void SetSaveBeforeRenameHook(void (*hook)(const std::string& target, const std::string& kept));

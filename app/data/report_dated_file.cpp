@@ -97,6 +97,25 @@ bool MakeDatedFolder(Preferences& prefs, const std::string& base, std::string* f
     return false;
 }
 
+// False with the report's message when the report folder, or a folder of the name inside it
+// ("Images/"), is a symbolic link: the report would be written to wherever the link points. A
+// page that is a link is replaced, never written through; a folder cannot be.
+bool LinkedFolderOnTheWay(const std::string& folder, const std::string& fileName, std::string* error) {
+    std::string path = folder;
+    size_t start = 0;
+    for (;;) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            *error = "The report folder " + path + " is a symbolic link; the report is not written through it.";
+            return false;
+        }
+        const size_t slash = fileName.find('/', start);
+        if (slash == std::string::npos) return true;
+        path = JoinPath(folder, fileName.substr(0, slash));
+        start = slash + 1;
+    }
+}
+
 }  // namespace
 
 bool WriteWholeBytes(int fd, const char* data, size_t size) {
@@ -123,6 +142,11 @@ bool CReportFile::Open(const std::string& path, std::string* error) {
     Drop();
     path_ = path;
     errno_ = 0;
+    // Writes of this file that were killed midway left their temporaries in a folder that may be
+    // published; ours is made next.
+    for (const std::string& removed : RemoveStaleSiblingTemps(path)) {
+        DebugPrint("Removed %s, left by an interrupted report\n", removed.c_str());
+    }
     fd_ = CreateSiblingTempFile(path, &temp_);
     if (fd_ < 0) {
         if (error) *error = "The report file " + path + " could not be written: " + std::strerror(errno) + ".";
@@ -171,11 +195,12 @@ int OpenDatedReportFile(const std::string& fileName, CReportFile* file, std::str
         }
     }
     if (folderOut) *folderOut = folder;
-    if (fileName.empty()) return 1;
+    if (fileName.empty()) return LinkedFolderOnTheWay(folder, fileName, error) ? 1 : 0;
     if (!IsNameInside(fileName)) {
         *error = "The report file name \"" + fileName + "\" is not a name inside the report folder.";
         return 0;
     }
+    if (!LinkedFolderOnTheWay(folder, fileName, error)) return 0;
     if (!file) return 1;
     return file->Open(JoinPath(folder, fileName), error) ? 1 : 0;
 }

@@ -244,6 +244,9 @@ int RunScheduleCommand() {
     }
     if (action == "status") {
         const uint32_t status = GetScheduledTaskStatus();
+        // A damaged block or an unreadable crontab is no "no task": it is said, as the other
+        // commands say it.
+        if (status == 1 && LastSchedulerErrorIsCrontabFault()) return Fail(1, LastSchedulerError());
         gOutcome.output = StatusText(status) + "\n";
         const std::string line = CurrentTaskLine();
         if (!line.empty()) gOutcome.output += line + "\n";

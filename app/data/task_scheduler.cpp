@@ -19,6 +19,8 @@ namespace {
 SchedulePageValues gPage;
 TaskTriggerRecord gCopy;
 std::string gError;
+// The last read found the crontab unreadable or the block damaged (not merely no task).
+bool gCrontabFault = false;
 
 struct Loaded {
     std::string text;
@@ -29,12 +31,14 @@ struct Loaded {
 // is damaged.
 bool Load(Loaded* out) {
     gError.clear();
+    gCrontabFault = true;
     if (!ReadCrontab(&out->text, &gError)) return false;
     out->block = FindTaskBlock(out->text);
     if (out->block.state == CrontabBlock::State::kDamaged) {
         gError = "the scheduled task's block in the crontab is damaged; it was left as it is";
         return false;
     }
+    gCrontabFault = false;
     return true;
 }
 
@@ -90,6 +94,7 @@ DateRecord RecordOf(uint32_t seconds) {
 SchedulePageValues& SchedulePage() { return gPage; }
 TaskTriggerRecord& TaskTriggerCopy() { return gCopy; }
 const std::string& LastSchedulerError() { return gError; }
+bool LastSchedulerErrorIsCrontabFault() { return gCrontabFault && !gError.empty(); }
 
 std::string ScheduledLockPath() { return JoinPath(GetStateFolder(), "scheduled.lock"); }
 std::string ScheduledLastRunPath() { return JoinPath(GetStateFolder(), "scheduled-last-run"); }

@@ -61,6 +61,8 @@ TaskTriggerRecord TriggerRecordOf(const CronTask& trigger, int32_t enabled);
 
 // The reason the last operation failed ("" after a success).
 const std::string& LastSchedulerError();
+// True when the last error was the crontab's: unreadable, or the task's block damaged.
+bool LastSchedulerErrorIsCrontabFault();
 
 // <state folder>/scheduled.lock and <state folder>/scheduled-last-run.
 std::string ScheduledLockPath();

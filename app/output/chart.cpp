@@ -197,7 +197,13 @@ bool CChart::SavePng(gdImagePtr im, const char* fileName) {
         DebugPrint("Chart file name \"%s\" refused", name.c_str());
     } else {
         const std::string folder = ChartImagesFolder();
-        if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        struct stat st {};
+        if (folder.empty()) {
+            DebugPrint("Chart \"%s\" not written: no report folder", name.c_str());
+        } else if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            // A linked folder would take the chart to wherever it points.
+            DebugPrint("Chart folder %s is a symbolic link: nothing is written through it", folder.c_str());
+        } else if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
             DebugPrint("Chart folder %s cannot be made: %s", folder.c_str(), std::strerror(errno));
         } else {
             std::string path = folder;
@@ -208,7 +214,7 @@ bool CChart::SavePng(gdImagePtr im, const char* fileName) {
             // A report writes some eighty charts: the fastest compression keeps them small enough
             // and takes a fraction of the default level's time.
             void* bytes = gdImagePngPtrEx(im, &size, 1);
-            const int fd = bytes ? ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+            const int fd = bytes ? ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644) : -1;
             if (fd >= 0) {
                 const ssize_t n = ::write(fd, bytes, static_cast<size_t>(size));
                 const bool closed = ::close(fd) == 0;

@@ -49,9 +49,6 @@ const HtmlProtocol* HtmlProtocolOfCode(int code) {
 std::string ServiceChartFile(int code, int kind) {
     const ChartTitleRow* tables[3] = {ChartTitleTable, WeeklyChartTitleTable, MonthlyChartTitleTable};
     if (kind < 0 || kind > 2) return {};
-    // The report names the all-services hourly chart "hourly.png"; the code table's file name for
-    // it is another, so the report writes that chart itself.
-    if (code == 20 && kind == 0) return "hourly.png";
     const char* name = FindChartNameByCode(code, tables[kind], 1);
     return name ? name : "";
 }
@@ -257,8 +254,10 @@ const std::vector<std::vector<int32_t>>& CHtmlReportWriter::LoginCounts() {
             d.ActionUserEvents.ForEachList(file, [&](int32_t action, int32_t user, const UserEvent* events, size_t n) {
                 if (action != login || user < 0 || static_cast<size_t>(user) >= users) return;
                 for (size_t e = 0; e < n; ++e) {
-                    // A user's logins through one unit in a row make one pair.
-                    if (pairs && (pairs->empty() || pairs->back() != std::make_pair(events[e].ouIndex, user))) {
+                    // A user's logins through one unit in a row make one pair. A login without a
+                    // unit (index -1) belongs to no unit's section.
+                    if (pairs && events[e].ouIndex >= 0 &&
+                        (pairs->empty() || pairs->back() != std::make_pair(events[e].ouIndex, user))) {
                         pairs->emplace_back(events[e].ouIndex, user);
                     }
                     for (uint32_t bits = static_cast<uint32_t>(events[e].flags) & protocolBits; bits != 0; bits &= bits - 1) {
@@ -373,15 +372,36 @@ int CHtmlReportWriter::CreateReportFolders() {
         return 0;
     }
     for (const std::string& sub : {JoinPath(outputFolder_, "Images"), JoinPath(JoinPath(outputFolder_, "Images"), "world")}) {
-        if (!MakeFolderPath(sub, 0755)) {
+        struct stat st {};
+        // A folder that is a link would take the charts to wherever it points.
+        const bool linked = ::lstat(sub.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        if (linked || !MakeFolderPath(sub, 0755)) {
             folderFailed_ = true;
-            Fail("The report folder " + sub + " could not be made.");
+            Fail("The report folder " + sub +
+                 (linked ? " is a symbolic link; the report is not written through it." : " could not be made."));
             outputFolder_.clear();
             return 0;
         }
     }
     whois_ = WhoisSearchPrefix();
     return 1;
+}
+
+bool CHtmlReportWriter::CopyImageFolder() {
+    const Preferences& prefs = GetPreferences();
+    std::string reportImages = JoinPath(prefs.GetText(pref::ReportFolder), "Images");
+    CReportController::CopyFolderFiles(programImages_, reportImages, "*.png");
+    CReportController::CopyFolderFiles(programImages_, reportImages, "*.gif");
+    CReportController::CopyFolderFiles(programImages_, reportImages, "style.css");
+    if (prefs.GetInt(pref::IPActivityOutPut) == 1) {
+        programImages_ = JoinPath(programImages_, "world");
+        reportImages = JoinPath(reportImages, "world");
+        // A report that holds the whole set of flags already is not copied to again.
+        if (CReportController::CountFolderFiles(reportImages, "*.png") <= 248) {
+            CReportController::CopyFolderFiles(programImages_, reportImages, "*.png");
+        }
+    }
+    return true;
 }
 
 void CHtmlReportWriter::SetImagePath() {

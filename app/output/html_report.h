@@ -167,6 +167,11 @@ public:
     bool WritesOrgUnitPage() const;
     // The program image folder and its file URL as SetImagePath recorded them.
     const std::string& ProgramImageFolder() const { return programImages_; }
+    // Copies the program image folder's PNG and GIF files and style.css into the report folder's
+    // Images/, and with the IP page on its world/ flags unless the report's world/ holds more than
+    // 248; the program image folder kept then names its world/. True. The report itself exports
+    // its assets from the program's resources instead and never calls this.
+    bool CopyImageFolder();
 
 private:
     static constexpr size_t kPagePiece = size_t{1} << 20;

@@ -83,6 +83,8 @@ bool CTextReportFile::Open(const std::string& path) {
     path_ = path;
     buffer_.clear();
     failed_ = false;
+    // Temporaries of reports that were killed midway go before ours is made.
+    RemoveStaleSiblingTemps(path);
     fd_ = CreateSiblingTempFile(path, &tempPath_);
     if (fd_ < 0) return false;
     // Reports are documents others may read, as the files they replace were.
@@ -97,7 +99,14 @@ CTextReportFile& CTextReportFile::Text(std::string_view text) {
 }
 
 CTextReportFile& CTextReportFile::Line(std::string_view text) {
+    // A line holds no line end of its own: a log's name or user ID with a CR, an LF or another
+    // control character shows it as a space, as the pages do. Tabs lay out the columns.
+    const size_t start = buffer_.size();
     buffer_.append(text);
+    for (size_t i = start; i < buffer_.size(); ++i) {
+        const auto c = static_cast<unsigned char>(buffer_[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) buffer_[i] = ' ';
+    }
     buffer_.append("\r\n", 2);
     if (buffer_.size() >= kFlushBytes) Flush();
     return *this;

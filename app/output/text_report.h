@@ -25,7 +25,7 @@ public:
     // Creates the temporary file beside `path`; false when it cannot be made.
     bool Open(const std::string& path);
     bool IsOpen() const { return fd_ >= 0; }
-    // Appends text and the CR LF line end.
+    // Appends text and the CR LF line end; control characters in the text but tabs become spaces.
     CTextReportFile& Line(std::string_view text = {});
     // Appends text without a line end (a CR LF inside it is the caller's).
     CTextReportFile& Text(std::string_view text);

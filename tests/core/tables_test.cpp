@@ -194,6 +194,26 @@ TEST(CodeTables, EventLookUps) {
     EXPECT_EQ(FindCodeByName("PublicChat", EventIndexTable), 170);
 }
 
+TEST(CodeTables, EveryEventCodeFindsItsName) {
+    // The event table starts with code 0: the look-up walks to the end row, not to the first 0.
+    for (const NameCodeRow* row = EventNameTable; row->name; ++row) {
+        EXPECT_STREQ(FindNameByCode16(row->code, EventNameTable), row->name) << row->code;
+    }
+    EXPECT_STREQ(FindNameByCode16(0, EventNameTable), "StatsFormat");
+    EXPECT_STREQ(FindNameByCode16(42, EventNameTable), "Performance");
+    EXPECT_EQ(FindNameByCode16(43, EventNameTable), nullptr);
+    EXPECT_EQ(FindNameByCode16(-1, EventNameTable), nullptr);
+    EXPECT_STREQ(FindNameByCode16(13, AccessMethodTable), "CIFS");
+}
+
+TEST(CodeTables, TheAllServicesHourlyChartIsTheOneThePagesLink) {
+    EXPECT_STREQ(FindChartNameByCode(20, ChartTitleTable, 1), "hourly.png");
+    EXPECT_STREQ(FindChartNameByCode(20, ChartTitleTable, 0), "Hourly Chart");
+    EXPECT_STREQ(FindChartNameByCode(20, WeeklyChartTitleTable, 1), "Wkly.png");
+    EXPECT_STREQ(FindChartNameByCode(20, MonthlyChartTitleTable, 1), "Mtly.png");
+    EXPECT_STREQ(FindChartNameByCode(1, ChartTitleTable, 1), "qnhly.png");
+}
+
 TEST(CodeTables, ProtocolsAndTheirFlags) {
     EXPECT_EQ(FindCodeByName("Finger", AccessMethodTable), 11);
     EXPECT_EQ(FindCodeByName("LDAP", AccessMethodTable), 12);

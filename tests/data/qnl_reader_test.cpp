@@ -84,7 +84,8 @@ TEST_F(QnlReader, SingleResourcesAndTheSpeedtallyLists) {
     SaveMonday();
     EXPECT_TRUE(CReportController::AnalysedDataHasType(path_, qnl::kQNip));
     EXPECT_FALSE(CReportController::AnalysedDataHasType(path_, qnl::kQNou));
-    EXPECT_FALSE(CReportController::AnalysedDataHasType(path_, qnl::kSfmk));
+    EXPECT_TRUE(CReportController::AnalysedDataHasType(path_, qnl::kSfmk));  // saved with the user activity
+    EXPECT_FALSE(CReportController::AnalysedDataHasType(path_, qnl::kXcon));
     EXPECT_FALSE(CReportController::LoadAnalysedResource(path_, qnl::kQNou, 0).has_value());
     EXPECT_FALSE(CReportController::LoadAnalysedResource(home_.root().file("none.qnl"), qnl::kVerh, 0).has_value());
     Reset({});

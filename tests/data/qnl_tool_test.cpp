@@ -97,8 +97,9 @@ TEST_F(QnlTool, ExitStatuses) {
     ASSERT_EQ(Save().status, 0);
     EXPECT_EQ(Tool({"--load", SavedPath(), "LoadAnalysedResource", "Zzzz", "0"}).status, 3);
     const Result empty = Tool({"--load", SavedPath(), "BuildOrgUnitChoiceList"});
-    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.status, 3);
     EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.err, "qn-report-table: no rows\n");
 }
 
 TEST_F(QnlTool, ATextFileInTheWayEndsTheProgramWithStatusFour) {

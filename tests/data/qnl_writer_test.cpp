@@ -43,7 +43,7 @@ TEST_F(QnlWriter, MondayFolderIsSavedWithItsResourcesInWriterOrder) {
     const std::string bytes = qntest::ReadFileBytes(path);
     EXPECT_EQ(TypesOf(bytes), (std::vector<std::string>{"Verh", "Vers", "QNgl", "QNla", "QNfn", "FNum", "QNdt", "Qten",
                                                          "Qnli", "Qnlc", "Vten", "Hten", "Pten", "Iten", "Ftte", "UAct", "Acti",
-                                                         "Actc", "QNip", "ip2d", "FUid", "xcfd"}));
+                                                         "Actc", "QNip", "ip2d", "FUid", "sfmk", "xcfd"}));
     std::string r;
     ASSERT_TRUE(Resource(path, "Verh", 0, &r));
     EXPECT_EQ(r, "QNLA");

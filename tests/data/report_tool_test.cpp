@@ -27,8 +27,17 @@ protected:
         }
         all.insert(all.end(), args.begin(), args.end());
         const Result r = Tool(all);
-        EXPECT_EQ(r.status, 0) << r.err;
+        ExpectPrinted(r);
         return r.out;
+    }
+    // A table printed, or an empty one said as "no rows" (exit 3).
+    static void ExpectPrinted(const Result& r) {
+        if (r.out.empty()) {
+            EXPECT_EQ(r.status, 3);
+            EXPECT_EQ(r.err, "qn-report-table: no rows\n");
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
     }
     std::string Mon() const { return qntest::FixturePath("qnl/Mon"); }
     std::string Tue() const { return qntest::FixturePath("report_tables/Tue"); }
@@ -159,7 +168,7 @@ TEST_F(ReportTool, ASavedAnalysisGivesTheTablesOfItsRunAndNeverOpensAFifo) {
     auto load = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"--load", saved, "--raw"});
         const Result r = Tool(args);
-        EXPECT_EQ(r.status, 0) << r.err;
+        ExpectPrinted(r);
         return r.out;
     };
     const std::vector<std::string> settings = SaveSettings();
@@ -171,11 +180,9 @@ TEST_F(ReportTool, ASavedAnalysisGivesTheTablesOfItsRunAndNeverOpensAFifo) {
     EXPECT_NE(load({"BuildHourlyTable", "1"}), "");
     EXPECT_EQ(load({"BuildIpChoiceList"}), Run(folder, {"BuildIpChoiceList"}, settings));
     EXPECT_EQ(load({"BuildIpChoiceList"}), "10.0.0.10=0;10.0.0.2=1;192.0.2.10=2;198.51.100.7=3;");
-    // A saved analysis keeps no user events: its line tables are empty, never an error.
-    EXPECT_EQ(load({"BuildUserLoginSessions", "2", "anna", "a.log"}), "");
     EXPECT_EQ(Run(folder, {"BuildUserActivityTable", "zzz.log"}, settings), "");
     EXPECT_EQ(Run(folder, {"BuildUserLoginSessions", "0", "nobody", "zzz.log"}, settings), "");
-    // The recorded log paths now name a FIFO and nothing.
+    // The recorded log paths now name a FIFO and nothing: the line tables are empty, never an error.
     ASSERT_EQ(unlink((folder + "/a.log").c_str()), 0);
     ASSERT_EQ(mkfifo((folder + "/a.log").c_str(), 0600), 0);
     ASSERT_EQ(unlink((folder + "/b.log").c_str()), 0);
@@ -185,6 +192,41 @@ TEST_F(ReportTool, ASavedAnalysisGivesTheTablesOfItsRunAndNeverOpensAFifo) {
     EXPECT_EQ(load({"BuildUserLoginSessions", "2", "nobody", "a.log"}), "");
     const Result lines = Tool({"--load", saved, "BuildContainerOpenLines", "a.log", "Conference", "General"});
     EXPECT_EQ(lines.status, 3);
+}
+
+using SavedUserEvents = ReportTool;
+
+// The per-user events are saved with the user activity: every per-user and log-line table of the
+// loaded analysis is its run's.
+TEST_F(SavedUserEvents, TheLoadedAnalysisGivesItsRunsPerUserAndLogLineTables) {
+    const std::string saved = SaveCopyOfMon();
+    const std::string folder = home_.root().file("logs/Mon");
+    auto load = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--load", saved, "--raw"});
+        const Result r = Tool(args);
+        ExpectPrinted(r);
+        return r.out;
+    };
+    const std::vector<std::vector<std::string>> tables{
+        {"BuildUserActivityTable", "All Files"},
+        {"BuildUserActivityTable", "a.log"},
+        {"BuildUserActivityTable", "b.log"},
+        {"BuildProtocolLoginTable", "All Files", "POP3", "0x20000"},
+        {"BuildProtocolLoginTable", "b.log", "HTTP", "0x10000"},
+        {"BuildUserIdList"},
+        {"BuildUserLoginSessions", "2", "anna", "a.log"},
+        {"BuildUserLoginSessions", "0", "anna", "a.log"},
+        {"BuildUserLoginSessions", "0x10000", "anna", "b.log"},
+        {"BuildAllFilesUserLoginSessions", "0x2", "anna"},
+        {"BuildFileLoginSessions", "0x2", "b.log"},
+        {"BuildFileLoginSessions", "0", "a.log"},
+        {"BuildSpeedtallyDetailTable", "a.log", "198.51.100.7"},
+    };
+    for (const std::vector<std::string>& args : tables) {
+        const std::string ran = Run(folder, args, SaveSettings());
+        EXPECT_NE(ran, "") << args[0] << " " << args[1];
+        EXPECT_EQ(load(args), ran) << args[0] << " " << args[1];
+    }
 }
 
 }  // namespace

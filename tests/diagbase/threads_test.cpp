@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "diagnostics/base/clock.h"
@@ -98,11 +99,14 @@ TEST(Threads, EveryThreadIsTheMainThreadUntilOneIsRecorded) {
 }
 
 TEST(Threads, TaskFiberStartRangeIsItsFirstHundredBytes) {
-    auto start = reinterpret_cast<const char*>(&TaskFiberStart);
-    EXPECT_TRUE(IsInTaskFiberStart(start));
-    EXPECT_TRUE(IsInTaskFiberStart(start + 99));
-    EXPECT_FALSE(IsInTaskFiberStart(start + 100));
-    EXPECT_FALSE(IsInTaskFiberStart(start - 1));
+    // Addresses around the function's, made as integers: stepping a pointer to it outside the
+    // function is no pointer arithmetic the compiler allows.
+    const auto start = reinterpret_cast<std::uintptr_t>(&TaskFiberStart);
+    auto at = [](std::uintptr_t address) { return reinterpret_cast<const void*>(address); };
+    EXPECT_TRUE(IsInTaskFiberStart(at(start)));
+    EXPECT_TRUE(IsInTaskFiberStart(at(start + 99)));
+    EXPECT_FALSE(IsInTaskFiberStart(at(start + 100)));
+    EXPECT_FALSE(IsInTaskFiberStart(at(start - 1)));
 }
 
 TEST(Threads, QueuedWorkRunsOnlyInAnAlertableWaitOfItsThread) {

@@ -220,3 +220,32 @@ TEST_F(CrashReport, FaultDuringSaveKeepsTheContainer) {
 }
 
 }  // namespace
+
+class CrashNotice : public CrashFixture {};
+
+// A crash says on stderr, in one line, where its report is; the report names each place's source
+// line once.
+TEST_F(CrashNotice, OneLineOnStderrNamesTheReport) {
+    for (const char* fault : {"null-read", "divide"}) {
+        SCOPED_TRACE(fault);
+        auto r = crashtest::RunProbe({fault}, Home());
+        ASSERT_NE(r.exitCode, 0) << r.errors;
+        const std::string path = State("qn_crash_probe.RPT");
+        const std::string notice = "qn_crash_probe: the program failed; a crash report was written to " + path + "\n";
+        EXPECT_NE(r.errors.find(notice), std::string::npos) << r.errors;
+        size_t lines = 0;
+        for (size_t at = r.errors.find("crash report was written"); at != std::string::npos;
+             at = r.errors.find("crash report was written", at + 1)) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, 1u) << r.errors;
+        EXPECT_TRUE(qntest::FileExists(path));
+        const std::string report = Report();
+        const size_t location = report.find("    Location: ");
+        ASSERT_NE(location, std::string::npos) << report;
+        const std::string line = report.substr(location, report.find("\r\n", location) - location);
+        EXPECT_EQ(line.find(" line 0 "), std::string::npos) << line;
+        const size_t first = line.find("line "), last = line.rfind("line ");
+        EXPECT_EQ(first, last) << line;  // the line once
+    }
+}

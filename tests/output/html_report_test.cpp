@@ -3,8 +3,11 @@
 // failures that end a run with status 4.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -98,6 +101,8 @@ protected:
             const std::string page = Page(name, folder);
             EXPECT_EQ(page.find('\n'), std::string::npos) << name;
             EXPECT_EQ(ValidUtf8(page), page) << name;
+            // Every template tag is replaced, an empty value's too.
+            EXPECT_EQ(page.find("<str"), std::string::npos) << name;
             for (const std::string& bad : BadReferences(folder, name)) ADD_FAILURE() << bad;
         }
     }
@@ -631,4 +636,124 @@ TEST_F(HtmlReportTest, LargeClientVersionTableKeepsKeyOrder) {
     EXPECT_EQ(seen, expected);
     d.ClientVersions.Clear();
     d.UserIdTable.Clear();
+}
+
+using OrgUnitPage = HtmlReportTest;
+
+// Logins without a unit (an empty unit field, or a file without the unit column) belong to no
+// unit's section: no nameless section lists them, and no page keeps an unreplaced tag.
+TEST_F(OrgUnitPage, LoginsWithoutAUnitMakeNoSection) {
+    Write("a.log", Header("20261207") +
+                       "Login\tanna\t20261207\t081500\t10.0.0.1\tSales\tGUI\tWindows\r\n"
+                       "Login\tbob\t20261207\t091500\t10.0.0.2\t\tGUI\tWindows\r\n");
+    Write("b.log", Header("20261208", true, false) + "Login\tcarl\t20261208\t081500\t10.0.0.3\tGUI\tWindows\r\n");
+    ASSERT_TRUE(RunFolder());
+    const std::string page = Page("orgunit.html");
+    EXPECT_NE(page.find("<SPAN id=\"1\">"), std::string::npos);
+    EXPECT_EQ(page.find("<SPAN id=\"2\">"), std::string::npos);
+    EXPECT_EQ(CountOf(page, "<B>anna</B>"), 1u);
+    EXPECT_EQ(page.find("<B>bob</B>"), std::string::npos);
+    EXPECT_EQ(page.find("<B>carl</B>"), std::string::npos);
+    // The file without unit data shows its sub-title only.
+    EXPECT_NE(page.find(">b.log</SPAN>"), std::string::npos);
+    ExpectSoundPages(report_);
+}
+
+TEST_F(OrgUnitPage, NoPageOfTheFixtureRunsHoldsAnUnreplacedTag) {
+    CopyFixture();
+    ASSERT_TRUE(RunFolder());
+    ExpectSoundPages(report_);
+    // A Format 7 file without a unit column beside one with units.
+    app_.ClearAnalysisTables();
+    ClearAnalysisState(GetAnalysisState(), GetProcessingState());
+    GetHtmlReport().Reset();
+    Write("c.log", Header("20261209", false, false) + "Login\tdora\t20261209\t081500\tGUI\tWindows\r\n");
+    const std::string second = home_.root().file("R2");
+    GetPreferences().SetText(pref::ReportFolder, second);
+    ASSERT_TRUE(RunFolder());
+    ExpectSoundPages(second);
+}
+
+using HostileFiles = HtmlReportTest;
+
+// A report folder, or its Images/, that is a link to a folder elsewhere is never written through.
+TEST_F(HostileFiles, ALinkedReportFolderOrImagesFolderEndsTheReportWithStatus4) {
+    for (const bool images : {true, false}) {
+        SCOPED_TRACE(images ? "Images/" : "the report folder");
+        app_.ClearAnalysisTables();
+        ClearAnalysisState(GetAnalysisState(), GetProcessingState());
+        GetHtmlReport().Reset();
+        CopyFixture();
+        const std::string outside = home_.root().file(images ? "outside-images" : "outside-report");
+        ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+        const std::string report = home_.root().file(images ? "RI" : "RL");
+        if (images) {
+            ASSERT_EQ(mkdir(report.c_str(), 0755), 0);
+            ASSERT_EQ(symlink(outside.c_str(), (report + "/Images").c_str()), 0);
+        } else {
+            ASSERT_EQ(symlink(outside.c_str(), report.c_str()), 0);
+        }
+        GetPreferences().SetText(pref::ReportFolder, report);
+        ASSERT_TRUE(RunFolder());
+        EXPECT_EQ(app_.RunExitStatus(), 4);
+        EXPECT_EQ(Summary("report"), "none");
+        EXPECT_NE(GetHtmlReport().FirstFailure().find("symbolic link"), std::string::npos)
+            << GetHtmlReport().FirstFailure();
+        EXPECT_EQ(FilesIn(outside), std::set<std::string>{});
+    }
+}
+
+TEST_F(HostileFiles, TheNextReportRemovesStaleTemporariesOfItsFiles) {
+    CopyFixture();
+    ASSERT_TRUE(RunFolder());
+    ASSERT_EQ(app_.RunExitStatus(), 0);
+    const std::vector<std::string> stale{report_ + "/.index.html.a1B2c3", report_ + "/.orgunit.html.ZZZZZZ",
+                                         report_ + "/Images/.hourly.png.x9y8z7"};
+    const std::string fresh = report_ + "/.index.html.new123", other = report_ + "/.notes.txt.a1B2c3";
+    for (const std::string& path : stale) qntest::WriteFileBytes(path, "partial");
+    qntest::WriteFileBytes(fresh, "partial");
+    qntest::WriteFileBytes(other, "partial");
+    for (const std::string& path : {stale[0], stale[1], stale[2], other}) {
+        const time_t old = time(nullptr) - 120;
+        const timeval times[2] = {{old, 0}, {old, 0}};
+        ASSERT_EQ(utimes(path.c_str(), times), 0);
+    }
+    app_.ClearAnalysisTables();
+    ClearAnalysisState(GetAnalysisState(), GetProcessingState());
+    GetHtmlReport().Reset();
+    ASSERT_TRUE(RunFolder());
+    ASSERT_EQ(app_.RunExitStatus(), 0);
+    for (const std::string& path : stale) EXPECT_FALSE(IsFile(path)) << path;
+    EXPECT_TRUE(IsFile(fresh));  // a report being written elsewhere now
+    EXPECT_TRUE(IsFile(other));  // no file of the report's
+}
+
+// The image-folder copy the report does not use: the program image folder's pictures and style
+// sheet into Images/, and with the IP page on its flags into Images/world/.
+TEST_F(HtmlReportTest, CopyImageFolderCopiesTheProgramPicturesAndFlags) {
+    CHtmlReportWriter writer;
+    writer.SetImagePath();
+    const std::string program = writer.ProgramImageFolder();
+    ASSERT_FALSE(IsFile(program)) << program << " is in the way";
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { std::filesystem::remove_all(folder); }
+    } cleanup{program};
+    ASSERT_TRUE(std::filesystem::create_directories(program + "/world"));
+    for (const char* name : {"a.png", "b.gif", "style.css", "notes.txt", "world/FR.png", "world/DE.png"}) {
+        qntest::WriteFileBytes(program + "/" + name, name);
+    }
+    SetSwitch(pref::IPActivityOutPut, 1);
+    EXPECT_TRUE(writer.CopyImageFolder());
+    EXPECT_EQ(FilesIn(report_ + "/Images"), (std::set<std::string>{"a.png", "b.gif", "style.css", "world"}));
+    EXPECT_EQ(FilesIn(report_ + "/Images/world"), (std::set<std::string>{"DE.png", "FR.png"}));
+    EXPECT_EQ(qntest::ReadFileBytes(report_ + "/Images/world/FR.png"), "world/FR.png");
+    EXPECT_EQ(writer.ProgramImageFolder(), program + "/world");
+    // Without the IP page, no flags.
+    CHtmlReportWriter second;
+    second.SetImagePath();
+    SetSwitch(pref::IPActivityOutPut, 0);
+    std::filesystem::remove_all(report_);
+    EXPECT_TRUE(second.CopyImageFolder());
+    EXPECT_EQ(FilesIn(report_ + "/Images"), (std::set<std::string>{"a.png", "b.gif", "style.css"}));
 }

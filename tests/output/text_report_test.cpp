@@ -490,3 +490,17 @@ TEST(TextReportFile, LinesEndCrLfAndAFailedRenameKeepsTheOldFile) {
 }
 
 }  // namespace
+
+using HostileTextFiles = TextReportTest;
+
+// A log's name with a line end or another control character: shown as a space, every line of the
+// report still ending CR LF.
+TEST_F(HostileTextFiles, ControlCharactersInNamesBecomeSpaces) {
+    Write("a\nb\rc\x01" "d.log", enginetest::Header7(true, false, "\t", "9", "20240304") + kALog);
+    ASSERT_TRUE(RunFolder());
+    const std::vector<std::string> lines = Lines("Summary.txt");
+    std::string all;
+    for (const std::string& line : lines) all += line + "|";
+    EXPECT_TRUE(Contains(lines, "a b c d.log")) << all;
+    for (const std::string& name : FilesIn(folder_)) Lines(name);
+}

@@ -229,3 +229,40 @@ TEST_F(ScheduleCommand, SecondInteractiveStartHandsOverAndEnds) {
     EXPECT_NE(first.out.find("start-up and shut-down ran"), std::string::npos) << first.out;
     EXPECT_FALSE(qntest::FileExists(socket_));
 }
+
+using HostileFiles = ScheduleCommand;
+
+// --schedule status names a damaged block or an unreadable crontab and fails, as the other
+// commands do; a block with CR LF line ends is the task's block.
+TEST_F(HostileFiles, StatusOfADamagedOrUnreadableCrontabFails) {
+    const std::string begin = "# QN Log Vazozaza BEGIN\n";
+    const std::string end = "# QN Log Vazozaza END\n";
+    qntest::WriteFileBytes(crontab_, std::string(kOthers) + begin + "# task type=2\n" + end);
+    Outcome o = Program({"--schedule", "status"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("damaged"), std::string::npos) << o.err;
+    // A folder where the crontab file should be: it cannot be read.
+    unlink(crontab_.c_str());
+    ASSERT_EQ(mkdir(crontab_.c_str(), 0700), 0);
+    o = Program({"--schedule", "status"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("cannot be read"), std::string::npos) << o.err;
+    rmdir(crontab_.c_str());
+    // No crontab at all is no task, as before.
+    o = Program({"--schedule", "status"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "status=1\n");
+}
+
+TEST_F(HostileFiles, ABlockWithCrLfLineEndsIsRecognised) {
+    ASSERT_EQ(Program({"--schedule", "daily", "--at", "10:05"}).status, 0);
+    std::string text = Crontab(), crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    qntest::WriteFileBytes(crontab_, crlf);
+    const Outcome o = Program({"--schedule", "status"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.substr(0, 15), "status=0x41303\n");
+    EXPECT_EQ(Program({"--schedule", "delete"}).status, 0);
+    EXPECT_EQ(Crontab().find("QN Log Vazozaza"), std::string::npos) << Crontab();
+}

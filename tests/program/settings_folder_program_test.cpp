@@ -28,7 +28,8 @@ struct RunResult {
 };
 
 // Runs the program headless with the current environment, its output captured; a run that has
-// not ended after 20 seconds is killed and reported as not ended.
+// not ended after 120 seconds is killed and reported as not ended. The limit guards against a
+// hang only: a loaded machine's sanitizer build may take many seconds to start.
 RunResult RunProgram(const qntest::TempDir& scratch) {
     const std::string outPath = scratch.file("out.txt"), errPath = scratch.file("err.txt");
     pid_t pid = fork();
@@ -44,7 +45,7 @@ RunResult RunProgram(const qntest::TempDir& scratch) {
     }
     RunResult run;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) {

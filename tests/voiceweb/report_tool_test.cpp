@@ -39,7 +39,8 @@ TEST(ReportTool, WebLogTables) {
     };
     for (const Case& c : cases) {
         const qntest::ProgramResult r = Tool(WebLog(), c.operation);
-        EXPECT_EQ(r.status, 0) << c.operation[0] << " " << r.err;
+        // An empty table is said as "no rows", exit 3.
+        EXPECT_EQ(r.status, c.out.empty() ? 3 : 0) << c.operation[0] << " " << r.err;
         EXPECT_EQ(r.out, c.out) << c.operation[0] << " " << c.operation[1];
     }
 }

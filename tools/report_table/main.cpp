@@ -2,7 +2,7 @@
 // Operations that take counts take the protocol index whose run-wide hourly block they read.
 //   qn-report-table (--run FOLDER | --load FILE.qnl) [--set KEY=VALUE]... [--select NAME]
 //                   [--unscramble] [--raw] OPERATION [ARG]...
-// Exit 0 printed (maybe empty), 1 usage, 2 source refused, 3 no table.
+// Exit 0 printed, 1 usage, 2 source refused, 3 no table or no rows.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -243,6 +243,12 @@ int main(int argc, char** argv) {
     TextTable table = op->second.run(ds, operands, numbers);
     if (!table) {
         std::fprintf(stderr, "%s: %s gave no table\n", kProgram, operation.c_str());
+        return 3;
+    }
+    // An empty table is said, so that a command that prints nothing is never taken for one that
+    // printed its table.
+    if (table->empty()) {
+        std::fprintf(stderr, "%s: no rows\n", kProgram);
         return 3;
     }
     if (unscramble) ScrambleText(*table);

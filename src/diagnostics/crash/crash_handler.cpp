@@ -528,10 +528,30 @@ int WriteCrashReport(ExceptionPointers* pointers, int trace, int globals) {
     };
     for (auto step : kSteps) RunStep(step, state, kStepMessage);
     SuspendSymbolEngine(false);
+    const bool written = gReportFd >= 0;
     if (gReportFd >= 0) close(gReportFd);
     gReportFd = -1;
     gLogFd = -1;
+    if (written && !trace) WriteCrashNotice(gReportPath);
     return state.result;
+}
+
+void WriteCrashNotice(const char* reportPath) {
+    // Inside a signal handler: one write() of a line made without allocating, so that the user
+    // sees more than the shell's "Segmentation fault".
+    static char line[1400];
+    const char* program = program_invocation_short_name && *program_invocation_short_name
+                              ? program_invocation_short_name
+                              : "program";
+    const size_t n = SafeFormat(line, sizeof line, "%s: the program failed; a crash report was written to %s\n",
+                                program, reportPath ? reportPath : "");
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = write(2, line + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+    }
 }
 
 intptr_t GuardedCall(intptr_t (*function)(void*), void* argument, void (*cleanup)(void*), void* cleanupArgument,

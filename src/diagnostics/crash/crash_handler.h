@@ -44,6 +44,8 @@ int TraceFilter(ExceptionPointers* pointers);
 int FilterAndHandle(ExceptionPointers* pointers);
 int HandleException(ExceptionPointers* pointers, int trace, int globals);
 int WriteCrashReport(ExceptionPointers* pointers, int trace, int globals);
+// The one line on stderr that names a crash report just written (async-signal-safe).
+void WriteCrashNotice(const char* reportPath);
 
 // Calls function(argument) under a guard. On a fault the filter (TraceFilter with the trace flag,
 // else FilterAndHandle) reports it; when it chooses the handler, cleanup(cleanupArgument) runs and

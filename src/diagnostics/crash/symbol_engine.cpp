@@ -300,15 +300,11 @@ const char* ZWSym::FormatAddress(uint64_t address, bool hexOffsets) {
     else
         n = SafeFormat(gAddressText, sizeof gAddressText, "%s%s+%llu (%p)", prefix, record.name,
                        static_cast<unsigned long long>(offset), pointer);
+    // The source line once, as the debug information gives it (a line counted from the function's
+    // start said nothing more, and "line 0" less).
     if (record.file[0]) {
-        uint32_t startLine = offset != 0 ? LineOfAddress(address - offset) : 0;
-        if (startLine && startLine <= record.line)
-            SafeFormat(gAddressText + n, sizeof gAddressText - n, " line %llu [%s, line %llu]",
-                       static_cast<unsigned long long>(record.line - startLine), record.file,
-                       static_cast<unsigned long long>(record.line));
-        else
-            SafeFormat(gAddressText + n, sizeof gAddressText - n, " [%s, line %llu]", record.file,
-                       static_cast<unsigned long long>(record.line));
+        SafeFormat(gAddressText + n, sizeof gAddressText - n, " [%s, line %llu]", record.file,
+                   static_cast<unsigned long long>(record.line));
     }
     return gAddressText;
 }

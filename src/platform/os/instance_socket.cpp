@@ -65,12 +65,22 @@ bool ReadCommand(int fd, int* command) {
     return true;
 }
 
+// The user at the other end of a connected socket is this process's user.
+bool PeerIsThisUser(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer && peer.uid == geteuid();
+}
+
 }  // namespace
 
 std::string InstanceSocketPath(const std::string& fallbackFolder) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st;
-    if (runtime && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
+    // Only a runtime folder of this user that nobody else may enter: in any other, another user
+    // could have put a socket of their own under our name.
+    if (runtime && runtime[0] == '/' && lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_mode & 0777) == 0700) {
         return JoinPath(runtime, kSocketName);
     }
     return fallbackFolder.empty() ? std::string() : JoinPath(fallbackFolder, kSocketName);
@@ -85,6 +95,12 @@ InstanceListener::Claim InstanceListener::ClaimOrHand(const std::string& path, i
     const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (client < 0) return Claim::kFailed;
     if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        // The command goes to an instance of this user only; a listener of another user is no
+        // instance of ours, and the start goes on alone.
+        if (!PeerIsThisUser(client)) {
+            close(client);
+            return Claim::kFailed;
+        }
         const bool sent = WriteAll(client, std::to_string(command) + "\n");
         close(client);
         if (sent) return Claim::kHanded;
@@ -126,7 +142,7 @@ std::vector<int> InstanceListener::Poll() {
         const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) break;
         int command = 0;
-        if (ReadCommand(connection, &command)) commands.push_back(command);
+        if (PeerIsThisUser(connection) && ReadCommand(connection, &command)) commands.push_back(command);
         close(connection);
     }
     return commands;

@@ -6,8 +6,9 @@
 #include <sys/types.h>
 #include <vector>
 
-// $XDG_RUNTIME_DIR/qn-log-vazozaza.sock when that variable names a folder, else the name in
-// `fallbackFolder` ("" when that is empty too: no single-instance test).
+// $XDG_RUNTIME_DIR/qn-log-vazozaza.sock when that variable names a folder of this user with mode
+// 0700, else the name in `fallbackFolder` ("" when that is empty too: no single-instance test).
+// Commands pass only between processes of the same user (the peer's credentials are checked).
 std::string InstanceSocketPath(const std::string& fallbackFolder);
 
 class InstanceListener {

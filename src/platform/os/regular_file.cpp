@@ -1,12 +1,16 @@
 // Checks on names before they are opened, replaced or set aside.
 #include "platform/os/regular_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <utility>
 
 namespace {
 
@@ -80,4 +84,48 @@ int CreateSiblingTempFile(const std::string& path, std::string* tempPath) {
     const int fd = ::mkstemp(name.data());
     if (fd >= 0) *tempPath = name;
     return fd;
+}
+
+std::vector<std::string> RemoveStaleSiblingTemps(const std::string& filePath) {
+    std::vector<std::string> removed;
+    std::string path;
+    if (filePath.empty() || !ResolveWriteTarget(filePath, &path)) return removed;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string prefix = "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return removed;
+    std::vector<std::string> candidates;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        bool pattern = true;
+        for (size_t i = prefix.size(); i < name.size(); ++i)
+            pattern = pattern && std::isalnum(static_cast<unsigned char>(name[i]));
+        if (pattern) candidates.push_back(folder + "/" + name);
+    }
+    ::closedir(dir);
+    if (candidates.empty()) return removed;
+    // The files this process holds open, by identity.
+    std::vector<std::pair<dev_t, ino_t>> open;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (const dirent* e = ::readdir(fds)) {
+            struct stat st {};
+            const std::string link = std::string("/proc/self/fd/") + e->d_name;
+            if (e->d_name[0] != '.' && ::stat(link.c_str(), &st) == 0) open.emplace_back(st.st_dev, st.st_ino);
+        }
+        ::closedir(fds);
+    }
+    const time_t limit = ::time(nullptr) - 60;
+    for (const std::string& candidate : candidates) {
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            st.st_mtime > limit)
+            continue;
+        bool inUse = false;
+        for (const auto& id : open) inUse = inUse || (id.first == st.st_dev && id.second == st.st_ino);
+        if (inUse) continue;
+        if (::unlink(candidate.c_str()) == 0) removed.push_back(candidate);
+    }
+    return removed;
 }

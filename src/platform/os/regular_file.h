@@ -2,6 +2,7 @@
 // through symbolic links) are ever read as settings or resource stores, written over or renamed.
 #pragma once
 #include <string>
+#include <vector>
 
 enum class FileNameKind {
     kMissing,     // nothing of that name
@@ -27,3 +28,8 @@ bool ResolveWriteTarget(const std::string& path, std::string* target);
 // `path` (the pattern stale temporaries are recognised by), so that the final rename stays within
 // one file system. Gives the open descriptor and its name, or -1 with errno set.
 int CreateSiblingTempFile(const std::string& path, std::string* tempPath);
+
+// Removes the temporaries that saves of `path` killed midway left: ".<name>.XXXXXX" beside it (the
+// pattern above), regular files of this user, older than a minute and not open in this process (a
+// save of its own in progress). Gives the paths removed.
+std::vector<std::string> RemoveStaleSiblingTemps(const std::string& path);

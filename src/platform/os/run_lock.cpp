@@ -13,7 +13,8 @@ RunLock::~RunLock() { Release(); }
 
 RunLock::Result RunLock::Acquire(const std::string& path) {
     Release();
-    const int fd = OpenRegularFile(path, O_RDWR | O_CREAT, 0600);
+    // Never through a symbolic link: the lock file is ours, in our own folder.
+    const int fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     if (fd < 0) return Result::kFailed;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -31,7 +32,7 @@ void RunLock::Release() {
 }
 
 bool IsRunLockHeld(const std::string& path) {
-    const int fd = OpenRegularFile(path, O_RDONLY);
+    const int fd = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
     if (fd < 0) return false;
     bool held = false;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
