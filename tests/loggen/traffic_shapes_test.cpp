@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/user_counts_table.h"
+#include "core/web_reader.h"
 #include "loggen/log_generator.h"
 #include "support/test_support.h"
 
@@ -139,6 +140,31 @@ TEST(TrafficShapes, TheOlderSessionsHoldOnlySessionsThatCanStillEnd) {
     // At most eight open sessions for each of 200 users; the log between two look-ups adds a few.
     EXPECT_LE(mostHeld, 200u * 8u + 64u);
     EXPECT_LE(worstExcess, 64u);
+}
+
+TEST(TrafficShapes, AMillionWebRequestsTakeAtMost24BytesEachInTheSiteLists) {
+    // The requests of a million generated lines, handed to the web reader one by one: the per-site
+    // lists hold each in 20 bytes, with the blocks' unused room under 4 bytes a request.
+    PrepareWebTables();
+    LogGenOptions o;
+    o.kind = LogKind::kWeb;
+    o.lines = 1000000;
+    o.addresses = 20000;
+    CLogGenerator generator(o);
+    std::string line;
+    size_t counted = 0;
+    while (generator.AppendNextLine(line)) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (HandleWebLine(line.data(), line.size(), '\t')) ++counted;
+        line.clear();
+    }
+    size_t listed = 0;
+    for (const auto& [site, requests] : Web().WebRequestsBySite) listed += requests.size();
+    EXPECT_EQ(listed, counted);
+    EXPECT_GT(counted, 900000u);
+    EXPECT_LE(WebRequestBytes(), 24 * counted);
+    EXPECT_GE(WebRequestBytes(), sizeof(WebRequest) * counted);
+    ClearWebTables();
 }
 
 // The program's summary of a generated folder, against the one recorded before the speed work.
