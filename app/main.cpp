@@ -29,6 +29,7 @@
 #include "graphics/controls/text_writer.h"
 #include "output/html_report.h"
 #include "output/text_report.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
 #include "runtime/startup.h"
 #include "voiceweb/voiceweb_hooks.h"
@@ -48,6 +49,24 @@ void InstallSchedulerHooks() {
     hooks.getScheduledTaskStatus = TaskStatusOf;
     hooks.handedToOtherInstance = HandToOtherInstance;
     SetEngineHooks(hooks);
+}
+// QN_EXIT_REPORT=FILE (tests): at the end of a run, the process's mappings and the window
+// surfaces made, so that a test can see what a run loaded and drew.
+void WriteExitReport() {
+    const char* path = std::getenv("QN_EXIT_REPORT");
+    if (!path || !*path) return;
+    FILE* out = std::fopen(path, "w");
+    if (!out) return;
+    int64_t made = 0, largest = 0;
+    GetWindowSurfaceCounts(&made, &largest);
+    std::fprintf(out, "surfaces.made=%lld\nsurfaces.largest=%lld\n", static_cast<long long>(made),
+                 static_cast<long long>(largest));
+    if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, maps)) std::fputs(line, out);
+        std::fclose(maps);
+    }
+    std::fclose(out);
 }
 }  // namespace
 
@@ -84,7 +103,11 @@ int main(int argc, char** argv) {
         }
     }
     // A scheduled run never shows anything: no X connection even with a display at hand.
-    if (options.scheduled || !options.schedule.empty()) setenv("QN_HEADLESS", "1", 1);
+    // Nor does it paint: nobody sees its windows.
+    if (options.scheduled || !options.schedule.empty()) {
+        setenv("QN_HEADLESS", "1", 1);
+        SetScreenUnseen(true);
+    }
     SetStartOptions(options);
     SetStartupArguments(argc, argv);
     // Only a file to open reaches the start-up's command line; the options are handled here.
@@ -130,6 +153,7 @@ int main(int argc, char** argv) {
     // The framework answers 1 after a normal run and 0 when it stood down for another instance;
     // the run's own outcome decides the exit status.
     FrameworkWinMain(nullptr, nullptr, commandLine.c_str(), 1);
+    WriteExitReport();
     if (!options.schedule.empty()) {
         const ScheduleOutcome& scheduled = GetScheduleOutcome();
         if (!scheduled.handled) {

@@ -119,27 +119,25 @@ void BuildWebStore() {
     for (int i = 0; i < kHits; ++i) {
         const uint32_t h = Mix(static_cast<uint32_t>(i) + 7u);
         WebRequest r{};
-        r.fileIndex = 0;
-        r.lineOffset = i * 120;
-        r.site = static_cast<int32_t>(h % kSites);
+        const int32_t site = static_cast<int32_t>(h % kSites);
         r.host = static_cast<int32_t>(Mix(h) % kAddresses);
         r.method = static_cast<int32_t>((h >> 7) % 3);
         r.page = (h >> 9) % 4 == 0 ? -1 : static_cast<int32_t>((h >> 11) % kPages);
         r.agent = static_cast<int32_t>((h >> 3) % kAgents);
         r.referrer = static_cast<int32_t>((h >> 13) % kReferrers);
-        w.WebRequestsBySite[r.site].push_back(r);
-        HitCounts& c = w.WebSiteHits[r.site];
+        w.WebRequestsBySite[site].push_back(r);
+        HitCounts& c = w.WebSiteHits[site];
         c.hours[(h >> 5) % 24]++;
         c.weekdays[(h >> 6) % 7]++;
         c.months[(h >> 8) % 12]++;
-        if (r.page >= 0 && r.page % 10 == 0) w.WebHomePageHits[r.site][r.page / 10 % 500]++;
+        if (r.page >= 0 && r.page % 10 == 0) w.WebHomePageHits[site][r.page / 10 % 500]++;
         WebVisit& v = w.WebVisits[r.host];
         if (v.entrySite == -1 || v.entryPage == -1) {
-            v.entrySite = v.exitSite = r.site;
+            v.entrySite = v.exitSite = site;
             v.entryPage = v.exitPage = r.page;
             v.agent = r.agent;
         } else {
-            v.exitSite = r.site;
+            v.exitSite = site;
             if (r.page != -1) v.exitPage = r.page;
         }
     }

@@ -17,22 +17,26 @@ int8_t MethodSlot(int32_t method) { return method > 0 && method < 13 ? static_ca
 UserCountsTable::UserCountsTable() = default;
 UserCountsTable::~UserCountsTable() = default;
 
-int8_t UserCountsTable::OlderSessions::Get(int32_t slot, int32_t id) {
+int8_t UserCountsTable::OlderSessions::Get(int32_t slot, int32_t id, bool end) {
     // The log goes in order, so a later login of the same session replaces an earlier one.
     for (const Entry& e : log_) Insert(Key(e.slot, e.id), static_cast<int8_t>(e.method));
     log_.clear();
-    log_.shrink_to_fit();
+    if (log_.capacity() > 4096) log_.shrink_to_fit();
     if (keys_.empty()) return 0;
     const uint64_t key = Key(slot, id);
     const size_t mask = keys_.size() - 1;
     for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 32 & mask;; i = (i + 1) & mask) {
-        if (keys_[i] == key) return methods_[i];
+        if (keys_[i] == key) {
+            const int8_t method = methods_[i];
+            if (end) Erase(i);
+            return method;
+        }
         if (keys_[i] == kEmpty) return 0;
     }
 }
 
 void UserCountsTable::OlderSessions::Insert(uint64_t key, int8_t method) {
-    if ((used_ + 1) * 2 > keys_.size()) Grow();
+    if ((used_ + 1) * 2 > keys_.size()) Grow(std::max<size_t>(64, keys_.size() * 2));
     const size_t mask = keys_.size() - 1;
     for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 32 & mask;; i = (i + 1) & mask) {
         if (keys_[i] == key) {
@@ -48,10 +52,31 @@ void UserCountsTable::OlderSessions::Insert(uint64_t key, int8_t method) {
     }
 }
 
-void UserCountsTable::OlderSessions::Grow() {
+void UserCountsTable::OlderSessions::Erase(size_t at) {
+    // Linear probing without markers: the keys after the hole that could sit in it move back, so
+    // that every key stays reachable from its home slot.
+    const size_t mask = keys_.size() - 1;
+    size_t hole = at;
+    for (size_t i = (hole + 1) & mask; keys_[i] != kEmpty; i = (i + 1) & mask) {
+        const size_t home = (keys_[i] * 0x9E3779B97F4A7C15ull) >> 32 & mask;
+        // The key may fill the hole when its home does not lie in (hole, i], cyclically.
+        if (((i - home) & mask) >= ((i - hole) & mask)) {
+            keys_[hole] = keys_[i];
+            methods_[hole] = methods_[i];
+            hole = i;
+        }
+    }
+    keys_[hole] = kEmpty;
+    methods_[hole] = 0;
+    --used_;
+    // A table left mostly empty by ended sessions is made smaller.
+    if (keys_.size() > 1024 && used_ * 8 < keys_.size()) Grow(keys_.size() / 4);
+}
+
+void UserCountsTable::OlderSessions::Grow(size_t slots) {
     std::vector<uint64_t> keys = std::move(keys_);
     std::vector<int8_t> methods = std::move(methods_);
-    keys_.assign(std::max<size_t>(64, keys.size() * 2), kEmpty);
+    keys_.assign(slots, kEmpty);
     methods_.assign(keys_.size(), 0);
     used_ = 0;
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -110,13 +135,19 @@ void UserCountsTable::Login(int32_t file, int32_t user, int32_t id, int32_t meth
         c.hasSessions = 1;
         c.newestId = c.lowestId = id;
         c.newestMethod = m;
+        c.newestEnded = 0;
     } else if (id == c.newestId) {
         c.newestMethod = m;
+        c.newestEnded = 0;
     } else if (id > c.newestId) {
-        current_->older.Put(slot, c.newestId, c.newestMethod);
-        c.hasOlder = 1;
+        // The newest so far becomes an older session, unless it has ended.
+        if (!c.newestEnded) {
+            current_->older.Put(slot, c.newestId, c.newestMethod);
+            c.hasOlder = 1;
+        }
         c.newestId = id;
         c.newestMethod = m;
+        c.newestEnded = 0;
     } else {
         current_->older.Put(slot, id, m);
         c.hasOlder = 1;
@@ -132,9 +163,12 @@ void UserCountsTable::Logout(int32_t file, int32_t user, int32_t id, int32_t sec
     int8_t m = 0;
     if (c.hasSessions) {
         if (id == c.newestId) {
+            // The user's newest session stays with the user's counts until a newer one starts.
             m = c.newestMethod;
+            c.newestEnded = 1;
         } else if (c.hasOlder && id < c.newestId && id >= c.lowestId) {
-            m = current_->older.Get(slot, id);
+            // The logout ends the session: it leaves the older sessions.
+            m = current_->older.Get(slot, id, true);
         }
     }
     if (m != 0) c.durations[m] = SaturatingAdd(c.durations[m], seconds);

@@ -20,6 +20,8 @@ struct alignas(64) UserCounts {
     int8_t newestMethod = 0;
     uint8_t hasSessions = 0;
     uint8_t hasOlder = 0;
+    // The newest session has been logged out: it is not kept once a newer one starts.
+    uint8_t newestEnded = 0;
 };
 static_assert(sizeof(UserCounts) == 64);
 
@@ -75,14 +77,19 @@ private:
     static constexpr size_t kChunkBits = 8;  // 256 slots, 16 KiB, per chunk
     static constexpr size_t kChunk = size_t{1} << kChunkBits;
 
+public:
     // Sessions other than a user's newest, keyed by (slot, ID): appended to a log as they are met,
     // and moved into a hash table only when a logout asks for one (most never are, as a logout
-    // mostly closes the newest session).
+    // mostly closes the newest session). A logout ends its session, which leaves the table, so
+    // that the table holds the sessions that can still end, not every session of the file.
     class OlderSessions {
     public:
         void Put(int32_t slot, int32_t id, int8_t method) { log_.push_back(Entry{slot, id, method}); }
-        int8_t Get(int32_t slot, int32_t id);
+        // The method of a session, 0 when it is not held; `end` takes it out of the table.
+        int8_t Get(int32_t slot, int32_t id, bool end = false);
         size_t LogSize() const { return log_.size(); }
+        // Sessions held: in the log and in the table.
+        size_t Held() const { return log_.size() + used_; }
 
     private:
         struct Entry {
@@ -94,7 +101,8 @@ private:
             return uint64_t{static_cast<uint32_t>(slot)} << 32 | static_cast<uint32_t>(id);
         }
         void Insert(uint64_t key, int8_t method);
-        void Grow();
+        void Erase(size_t at);
+        void Grow(size_t slots);
         std::vector<Entry> log_;
         // Open addressing with linear probing; kEmpty never is a key (slots are below 2^31).
         static constexpr uint64_t kEmpty = ~uint64_t{0};
@@ -103,6 +111,10 @@ private:
         size_t used_ = 0;
     };
 
+    // The older sessions held for the file in use (a bound the tests check).
+    size_t OlderSessionsHeld() const { return current_ ? current_->older.Held() : 0; }
+
+private:
     struct FileTable {
         std::vector<std::unique_ptr<UserCounts[]>> chunks;
         std::vector<int32_t> userOfSlot;

@@ -266,7 +266,14 @@ void CUserEventLog::RadixSort(Bucket& bucket, ActionRuns& out, SortScratch& scra
     run[users - 1].count = static_cast<uint32_t>(n) - run[users - 1].start;
 }
 
+namespace {
+uint64_t gBucketSorts = 0;
+}  // namespace
+
+uint64_t CUserEventLog::BucketSorts() { return gBucketSorts; }
+
 void CUserEventLog::SortBucket(Bucket& bucket, ActionRuns& out, SortScratch& scratch) {
+    ++gBucketSorts;
     // By counting when the span of the bucket's user numbers is within some eight times its
     // events (a count per number), else by radix.
     const uint64_t range = uint64_t{static_cast<uint32_t>(bucket.maxUser) - static_cast<uint32_t>(bucket.minUser)} + 1;

@@ -62,6 +62,8 @@ public:
     std::vector<int32_t> Users(int32_t file, int32_t action) const;
     size_t Size() const;
     size_t Size(int32_t file) const;
+    // How many (file, action) buckets this process has sorted: walks that need no order sort none.
+    static uint64_t BucketSorts();
     void Clear() {
         files_.clear();
         appending_ = {};

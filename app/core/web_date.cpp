@@ -87,8 +87,19 @@ DateRecord* ParseWebLogDateTime(const char* text, int dateFormat, int timeFormat
     record.year = static_cast<int16_t>(year);
     record.month = clamp16(month);
     record.day = clamp16(day);
-    uint32_t seconds = 0;
-    if (DateRecordToSeconds(&record, &seconds)) SecondsToDateRecord(seconds, &record);
+    // The date normalised through seconds (time 0), which gives its weekday: the requests of a log
+    // mostly repeat the day before, whose result is kept.
+    static DateRecord lastDay{}, lastNormalised{};
+    static bool haveLast = false;
+    if (haveLast && lastDay.year == record.year && lastDay.month == record.month && lastDay.day == record.day) {
+        record = lastNormalised;
+    } else {
+        lastDay = record;
+        uint32_t seconds = 0;
+        if (DateRecordToSeconds(&record, &seconds)) SecondsToDateRecord(seconds, &record);
+        lastNormalised = record;
+        haveLast = true;
+    }
     const bool afternoon = std::strcmp(marker, "PM") == 0;
     if (timeFormat == 0) {
         if (hour >= 0 && hour <= 12) {

@@ -2,7 +2,9 @@
 #include "core/web_reader.h"
 
 #include <cstring>
+#include <stdexcept>
 
+#include "core/reader_lines_loop.h"
 #include "core/reader_tables.h"
 #include "core/vozeveva_app.h"
 #include "core/web_date.h"
@@ -23,11 +25,81 @@ CReaderLines& Lines() {
     return lines;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Lower case of every byte (ASCII letters only), by table.
+constexpr struct LowerTable {
+    char to[256];
+    constexpr LowerTable() : to() {
+        for (int c = 0; c < 256; ++c) to[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+} kLower;
 
+// Lower-cases the text in place: eight bytes a step (the bytes from 'A' to 'Z' found by adding to
+// each byte's low seven bits, with no carry between bytes), the rest by table.
 void LowerInPlace(std::string_view text) {
     char* p = const_cast<char*>(text.data());
-    for (size_t i = 0; i < text.size(); ++i) p[i] = Lower(p[i]);
+    size_t n = text.size();
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t low = word & (0x7F * kOnes);
+        const uint64_t aboveZ = low + (0x7F - 'Z') * kOnes;     // high bit set where the byte > 'Z'
+        const uint64_t fromA = low + (0x80 - 'A') * kOnes;      // high bit set where the byte >= 'A'
+        const uint64_t upper = (fromA ^ aboveZ) & ~word & (0x80 * kOnes);
+        if (upper == 0) continue;
+        word |= upper >> 2;  // 0x20 on each capital
+        std::memcpy(p, &word, 8);
+    }
+    for (size_t i = 0; i < n; ++i) p[i] = kLower.to[static_cast<uint8_t>(p[i])];
+}
+
+// The static-file names of the run as a short list of texts (they are few and short: a compare of
+// each beats the ordered set's walk), made again when the run's tables are prepared.
+std::vector<std::string>& StaticNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+bool IsStaticName(std::string_view suffix) {
+    for (const std::string& name : StaticNames()) {
+        if (name.size() == suffix.size() && std::memcmp(name.data(), suffix.data(), suffix.size()) == 0) return true;
+    }
+    return false;
+}
+
+// The seconds since 1904 of a request's date: the day's first second is kept from the request
+// before, so that the requests of a day, with their times in range, skip the conversion.
+struct DayMemo {
+    int16_t year = 0, month = 0, day = 0;
+    bool valid = false;     // the memo holds a day
+    bool converted = false; // the day converts, its first second at `midnight`
+    uint32_t midnight = 0;
+};
+
+uint32_t RequestSeconds(const DateRecord& date) {
+    static DayMemo memo;
+    const bool inRange = date.hour >= 0 && date.hour <= 23 && date.minute >= 0 && date.minute <= 59 &&
+                         date.second >= 0 && date.second <= 59;
+    if (inRange) {
+        if (!memo.valid || memo.year != date.year || memo.month != date.month || memo.day != date.day) {
+            DateRecord start = date;
+            start.hour = start.minute = start.second = 0;
+            memo.year = date.year;
+            memo.month = date.month;
+            memo.day = date.day;
+            memo.valid = true;
+            memo.converted = DateRecordToSeconds(&start, &memo.midnight);
+        }
+        if (memo.converted) {
+            const uint64_t seconds = uint64_t{memo.midnight} + static_cast<uint64_t>(date.hour) * 3600 +
+                                     static_cast<uint64_t>(date.minute) * 60 + static_cast<uint64_t>(date.second);
+            if (seconds <= kMaxSeconds1904) return static_cast<uint32_t>(seconds);
+        }
+    }
+    uint32_t seconds = 0;
+    DateRecord copy = date;
+    if (!DateRecordToSeconds(&copy, &seconds)) seconds = 0;
+    return seconds;
 }
 
 // The exclusion filter's field of each criterion.
@@ -70,6 +142,45 @@ WebData& Web() {
     return data;
 }
 
+void WebRequestList::NewBlock() {
+    const size_t room = blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, sizes_.back() * 2);
+    // Not value-initialised: each request is written before it is read, and the pages are first
+    // touched as the requests fill them.
+    blocks_.push_back(std::unique_ptr<WebRequest[]>(new WebRequest[room]));
+    sizes_.push_back(room);
+    used_ = 0;
+    room_ = room;
+    bytes_ += room * sizeof(WebRequest);
+}
+
+const WebRequest& WebRequestList::operator[](size_t i) const {
+    size_t block = 0;
+    while (i >= sizes_[block]) i -= sizes_[block++];
+    return blocks_[block][i];
+}
+
+const WebRequest& WebRequestList::at(size_t i) const {
+    if (i >= size_) throw std::out_of_range("WebRequestList::at");
+    return (*this)[i];
+}
+
+void WebRequestList::const_iterator::Enter(size_t block) {
+    // Past the last block (or an empty one, only ever the last) the iterator is the end: null.
+    block_ = block;
+    if (block < list_->blocks_.size() && list_->Held(block) > 0) {
+        at_ = list_->blocks_[block].get();
+        end_ = at_ + list_->Held(block);
+    } else {
+        at_ = end_ = nullptr;
+    }
+}
+
+size_t WebRequestBytes() {
+    size_t bytes = 0;
+    for (const auto& [site, list] : Web().WebRequestsBySite) bytes += list.Bytes();
+    return bytes;
+}
+
 void ClearWebTables() {
     WebData& w = Web();
     w.WebRequestsByFile.clear();
@@ -93,6 +204,7 @@ void PrepareWebTables() {
     for (const char* method : {"GET", "POST", "HEAD", "PUT", "LINK"}) w.WebMethods.AddKey(std::string_view(method));
     ClearWebTables();
     w.WebStaticNames = {".gif", ".jpg", ".png", "Icons", "images", ".ico"};
+    StaticNames().assign(w.WebStaticNames.begin(), w.WebStaticNames.end());
     for (const auto& entry : Analysis().InputFileNames) {
         w.WebRequestsByFile[entry.first];
         w.WebSiteHitsByFile[entry.first];
@@ -102,44 +214,48 @@ void PrepareWebTables() {
     GetAnalysisState().WebTablesReady = 1;
 }
 
-bool HandleWebLine(char* line, size_t length, int64_t offset, int fileIndex, char delimiter) {
+bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* fields) {
     WebData& w = Web();
     AnalysisData& d = Analysis();
     if (length == 0) return false;
-    SplitLine f;
-    SplitFieldsInPlace(line, length, delimiter, &f);
+    SplitLine split;
+    if (!fields) {
+        SplitFieldsInPlace(line, length, delimiter, &split);
+        fields = &split;
+    }
+    const SplitLine& f = *fields;
     if (f.count < 7) return false;
     if (IsExcluded(f)) return false;
     // A date refused (a year above 2050) skips the line before anything is counted.
     const DateRecord* parsed = ParseWebLogDateTime(f[0].data());
     if (!parsed) return false;
     const DateRecord date = *parsed;
-    const int method = w.WebMethods.Find(f[2]);
-    if (method < 0) return false;
     WebRequest request{};
-    request.fileIndex = fileIndex;
-    request.lineOffset = offset > INT32_MAX ? -1 : static_cast<int32_t>(offset);
+    // The client's address is added before the method is checked: a refused method's line still
+    // names a client.
     request.host = -1;
     if (GetPreferences().GetInt(pref::WebIP) != 0 && !f[0].empty()) {
         const std::string_view host = HostOf(f[0]);
         if (!host.empty()) request.host = d.IpAddressTable.AddKey(host);
     }
+    const int method = w.WebMethods.Find(f[2]);
+    if (method < 0) return false;
     request.method = method;
-    request.site = w.WebSites.AddKey(f[3]);
-    Count(w.WebSiteHits[request.site], date);
+    const int site = w.WebSites.AddKey(f[3]);
+    Count(w.WebSiteHits[site], date);
     request.page = -1;
     const std::string_view url = f[4];
     const size_t dot = url.rfind('.');
     if (dot != std::string_view::npos) {
         LowerInPlace(url.substr(dot));
-        if (!w.WebStaticNames.count(url.substr(dot))) request.page = w.WebPages.AddKey(url);
+        if (!IsStaticName(url.substr(dot))) request.page = w.WebPages.AddKey(url);
     } else {
         request.page = w.WebPages.AddKey(url);
         const size_t tilde = url.find('~');
         if (tilde != std::string_view::npos) {
             const std::string_view rest = url.substr(tilde + 1);
             const int name = w.WebHomePageNames.AddKey(rest.substr(0, rest.find('/')));
-            int32_t& hits = w.WebHomePageHits[request.site][name];
+            int32_t& hits = w.WebHomePageHits[site][name];
             hits = SaturatingAdd(hits, 1);
         }
     }
@@ -160,24 +276,22 @@ bool HandleWebLine(char* line, size_t length, int64_t offset, int fileIndex, cha
     request.referrer = w.WebReferrers.AddKey(f[6]);
     if (request.host >= 0) {
         WebVisit& visit = w.WebVisits[request.host];
-        uint32_t seconds = 0;
-        DateRecord copy = date;
-        if (!DateRecordToSeconds(&copy, &seconds)) seconds = 0;
+        const uint32_t seconds = RequestSeconds(date);
         if (visit.entrySite == -1 || visit.entryPage == -1) {
-            visit.entrySite = visit.exitSite = request.site;
+            visit.entrySite = visit.exitSite = site;
             visit.entryPage = visit.exitPage = request.page;
             visit.agent = request.agent;
             // A new visit ends where it starts until a later page is requested.
             visit.firstTime = visit.lastTime = seconds;
         } else {
-            visit.exitSite = request.site;
+            visit.exitSite = site;
             if (request.page != -1) {
                 visit.exitPage = request.page;
                 visit.lastTime = seconds;
             }
         }
     }
-    w.WebRequestsBySite[request.site].push_back(request);
+    w.WebRequestsBySite[site].push_back(request);
     return true;
 }
 
@@ -189,16 +303,23 @@ int ReadWebLogChunk(CVozevevaApp& app, InputFile& file) {
         ended = !Lines().Start(app, file, true);
     }
     app.ShowProcessingFile(file);
-    const int fileIndex = GetFileIndex(file.name.c_str());
     const char delimiter = file.delimiter() ? file.delimiter() : '\t';
     int lines = 0;
     if (!ended) {
-        ended = Lines().Read(app, file, kBytesPerStep, [&](char* line, size_t length, int64_t offset) {
+        auto handle = [&](char* line, size_t length, int64_t, const SplitLine* fields) {
             file.record.ReaderStatus = 1;
             ++a.LinesRead;
-            if (!line || !HandleWebLine(line, length, offset, fileIndex, delimiter)) app.CountSkippedLine();
+            if (!line || !HandleWebLine(line, length, delimiter, fields)) app.CountSkippedLine();
             return ++lines < kWebLinesPerStep;
-        });
+        };
+        if (file.delimiter() == delimiter) {
+            // Lines come split at the delimiter, by the splitter of the statistics readers.
+            ended = Lines().ReadSplitWith(app, file, kBytesPerStep, handle);
+        } else {
+            ended = Lines().Read(app, file, kBytesPerStep, [&](char* line, size_t length, int64_t offset) {
+                return handle(line, length, offset, nullptr);
+            });
+        }
     }
     if (!ended) return ContinueReading(app);
     return FinishInputFile(file);

@@ -3,7 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <iterator>
+#include <memory>
 #include <functional>
 #include <map>
 #include <set>
@@ -15,24 +16,83 @@
 #include "core/keyed_table.h"
 
 class CVozevevaApp;
+struct SplitLine;
 
 constexpr int kWebLinesPerStep = 1500;
 
-// One counted request.
+// One counted request, as the web statistics read it: its site is the list it is kept in. The
+// request's file and line offset are not kept, as no table reads them.
 struct WebRequest {
-    int32_t fileIndex;
-    int32_t lineOffset;
-    int32_t site;      // WebSites
     int32_t host;      // IpAddressTable, -1 without a host
-    int32_t unused4;
     int32_t method;    // WebMethods
     int32_t page;      // WebPages, -1 for a static file
     int32_t agent;     // WebAgents, -1 without an agent
     int32_t referrer;  // WebReferrers
-    int32_t unused9;
-    int32_t unused10;
 };
-static_assert(sizeof(WebRequest) == 44);
+static_assert(sizeof(WebRequest) == 20);
+
+// The requests of one site in reading order, in blocks that double in size up to a limit (an arena
+// that grows without ever copying what it holds, so that no idle step copies a site's list whole,
+// and whose pages are first touched in order).
+class WebRequestList {
+public:
+    WebRequestList() = default;
+    WebRequestList(WebRequestList&&) noexcept = default;
+    WebRequestList& operator=(WebRequestList&&) noexcept = default;
+
+    void push_back(const WebRequest& request) {
+        if (used_ == room_) NewBlock();
+        blocks_.back()[used_++] = request;
+        ++size_;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const WebRequest& operator[](size_t i) const;
+    // The request at i; throws std::out_of_range past the end.
+    const WebRequest& at(size_t i) const;
+    // The bytes the list holds (its blocks, used or not).
+    size_t Bytes() const { return bytes_; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = WebRequest;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const WebRequest*;
+        using reference = const WebRequest&;
+        const WebRequest& operator*() const { return *at_; }
+        const WebRequest* operator->() const { return at_; }
+        const_iterator& operator++() {
+            if (++at_ == end_) Enter(block_ + 1);
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const const_iterator& other) const { return at_ != other.at_; }
+
+    private:
+        friend class WebRequestList;
+        const_iterator(const WebRequestList* list, size_t block) : list_(list) { Enter(block); }
+        void Enter(size_t block);
+        const WebRequestList* list_ = nullptr;
+        size_t block_ = 0;
+        const WebRequest* at_ = nullptr;
+        const WebRequest* end_ = nullptr;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, blocks_.size()); }
+
+private:
+    static constexpr size_t kFirstBlock = 256;      // requests
+    static constexpr size_t kLargestBlock = 32768;  // requests (640 KiB)
+    [[gnu::cold]] void NewBlock();
+    // The requests a block holds.
+    size_t Held(size_t block) const { return block + 1 == blocks_.size() ? used_ : sizes_[block]; }
+    std::vector<std::unique_ptr<WebRequest[]>> blocks_;
+    std::vector<size_t> sizes_;  // by block: its room
+    size_t used_ = 0, room_ = 0;  // of the last block
+    size_t size_ = 0;
+    size_t bytes_ = 0;
+};
 
 // Entry and exit of one client host; times in seconds since 1904.
 struct WebVisit {
@@ -59,8 +119,7 @@ struct WebData {
     CKeyedTable WebAgentRecords{CKeyedTable::KeyKind::Text, sizeof(WebAgentRecord)};  // kept across runs
     CKeyedTable WebReferrers;
     std::map<int32_t, WebVisit> WebVisits;
-    // A deque, so that a site's growing list is never copied whole inside one idle step.
-    std::map<int32_t, std::deque<WebRequest>> WebRequestsBySite;
+    std::map<int32_t, WebRequestList> WebRequestsBySite;
     // One entry per input file of the run, for the web statistics' per-file copies.
     std::map<int32_t, std::vector<WebRequest>> WebRequestsByFile;
     std::map<int32_t, std::map<int32_t, HitCounts>> WebSiteHitsByFile;
@@ -80,5 +139,8 @@ void SetWebAgentKeysHook(WebAgentKeysProc proc);
 void PrepareWebTables();
 // One call of the reader: 1 more to read, 2 the file has ended (and is closed).
 int ReadWebLogChunk(CVozevevaApp& app, InputFile& file);
-// One request line (writable, NUL-terminated); true when the request was counted.
-bool HandleWebLine(char* line, size_t length, int64_t offset, int fileIndex, char delimiter);
+// One request line (writable, NUL-terminated); true when the request was counted. `fields`, when
+// given, are the line's fields already split at the delimiter.
+bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* fields = nullptr);
+// The bytes the per-site request lists hold, all sites together.
+size_t WebRequestBytes();

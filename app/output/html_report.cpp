@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/analysis_data.h"
@@ -249,20 +250,22 @@ const std::vector<std::vector<int32_t>>& CHtmlReportWriter::LoginCounts() {
     for (size_t p = 0; p < 12; ++p) counts[p] = loginCounts_[p].data();
     const int login = d.RunActionTable.Find("Login");
     if (login >= 0) {
+        // The logins as they were appended, in no order of users: counts need none, and the pairs
+        // are sorted below, so the event log is not sorted for them.
+        std::vector<int32_t> lastUnit;
         for (int32_t file : d.ActionUserEvents.Files()) {
             std::vector<std::pair<int32_t, int32_t>>* pairs = units ? &unitUsers_[file] : nullptr;
-            d.ActionUserEvents.ForEachList(file, [&](int32_t action, int32_t user, const UserEvent* events, size_t n) {
-                if (action != login || user < 0 || static_cast<size_t>(user) >= users) return;
-                for (size_t e = 0; e < n; ++e) {
-                    // A user's logins through one unit in a row make one pair. A login without a
-                    // unit (index -1) belongs to no unit's section.
-                    if (pairs && events[e].ouIndex >= 0 &&
-                        (pairs->empty() || pairs->back() != std::make_pair(events[e].ouIndex, user))) {
-                        pairs->emplace_back(events[e].ouIndex, user);
-                    }
-                    for (uint32_t bits = static_cast<uint32_t>(events[e].flags) & protocolBits; bits != 0; bits &= bits - 1) {
-                        ++counts[protocolOfBit[__builtin_ctz(bits)]][user];
-                    }
+            if (pairs) lastUnit.assign(users, INT32_MIN);
+            d.ActionUserEvents.ForEachEventOf(file, login, [&](int32_t user, const UserEvent& event) {
+                if (user < 0 || static_cast<size_t>(user) >= users) return;
+                // A user's logins through one unit in a row make one pair. A login without a unit
+                // (index -1) belongs to no unit's section.
+                if (pairs && event.ouIndex >= 0 && lastUnit[static_cast<size_t>(user)] != event.ouIndex) {
+                    lastUnit[static_cast<size_t>(user)] = event.ouIndex;
+                    pairs->emplace_back(event.ouIndex, user);
+                }
+                for (uint32_t bits = static_cast<uint32_t>(event.flags) & protocolBits; bits != 0; bits &= bits - 1) {
+                    ++counts[protocolOfBit[__builtin_ctz(bits)]][user];
                 }
             });
         }

@@ -27,7 +27,7 @@ namespace {
 using voiceweb::AppendRow;
 using voiceweb::Clamp32;
 
-using SiteHits = std::deque<WebRequest>;
+using SiteHits = WebRequestList;
 
 // The selected host sites in host order: all of them for -1, else the one (none when it has no hits).
 std::vector<std::pair<int32_t, const SiteHits*>> SelectedSites(int32_t host) {

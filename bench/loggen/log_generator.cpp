@@ -428,6 +428,25 @@ bool LogKindOfName(const char* name, LogKind* kind) {
     return false;
 }
 
+const char* TrafficShapeName(TrafficShape shape) {
+    switch (shape) {
+        case TrafficShape::kManyUsers: return "many-users";
+        case TrafficShape::kFewUsers: return "few-users";
+        case TrafficShape::kManyPages: return "many-pages";
+    }
+    return "many-users";
+}
+
+bool TrafficShapeOfName(const char* name, TrafficShape* shape) {
+    for (TrafficShape t : {TrafficShape::kManyUsers, TrafficShape::kFewUsers, TrafficShape::kManyPages}) {
+        if (name && std::strcmp(name, TrafficShapeName(t)) == 0) {
+            *shape = t;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Addresses of the documentation ranges (192.0.2.0/24, 198.51.100.0/24, 203.0.113.0/24), which
 // the sample country table maps to countries.
 void CLogGenerator::AppendDocumentationAddress(std::string& out, uint32_t index) {
@@ -483,7 +502,24 @@ void CLogGenerator::AppendFormat8Record(std::string& out) {
         return;
     }
     int64_t session = 0;
-    if (code == 1) {
+    if (options_.shape == TrafficShape::kFewUsers) {
+        // Up to eight sessions of a user open at once; a logout ends the newest or one at random,
+        // so that the oldest stay open the longest.
+        std::vector<int64_t>& open = openSessions_[user];
+        if (code == 1 && open.size() >= 8) code = 2;
+        if (code == 1) {
+            session = nextSession_++;
+            open.push_back(session);
+        } else if (!open.empty()) {
+            if (code == 2) {
+                const size_t k = Below(2) == 0 ? open.size() - 1 : Below(static_cast<uint32_t>(open.size()));
+                session = open[k];
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
+            } else {
+                session = open.back();
+            }
+        }
+    } else if (code == 1) {
         session = nextSession_++;
         sessionOfUser_[user] = session;
     } else if (auto open = sessionOfUser_.find(user); open != sessionOfUser_.end()) {
@@ -607,7 +643,25 @@ void CLogGenerator::AppendWebLine(std::string& out, bool combined) {
     const char* site = kSites[Below(3)];
     const uint32_t pageKind = Below(10), page = Below(200);
     std::string url;
-    if (pageKind < 3) {
+    std::string manyAgent;
+    if (options_.shape == TrafficShape::kManyPages) {
+        // Pages drawn from a million, a third of the requests for pictures; agents from twenty
+        // thousand versions of the eight.
+        const uint32_t item = Below(1000000);
+        if (pageKind < 3) {
+            url = "/images/item-";
+            AppendNumber(url, item % 50000);
+            url += ".JPG";
+        } else {
+            url = pageKind < 6 ? "/catalogue/" : "/articles/item-";
+            AppendNumber(url, item);
+            if (pageKind >= 6) url += ".html";
+        }
+        const uint32_t version = Below(20000);
+        manyAgent = kAgents[version % 8];
+        manyAgent += " Build/";
+        AppendNumber(manyAgent, version);
+    } else if (pageKind < 3) {
         url = "/images/logo-";
         AppendNumber(url, page % 20);
         url += page % 2 ? ".GIF" : ".png";
@@ -622,7 +676,7 @@ void CLogGenerator::AppendWebLine(std::string& out, bool combined) {
         AppendNumber(url, page);
         url += ".html";
     }
-    const char* agent = kAgents[Below(8)];
+    const char* agent = manyAgent.empty() ? kAgents[Below(8)] : manyAgent.c_str();
     const bool referred = Below(3) == 0;
     const uint32_t size = 200 + Below(50000);
     std::string host;

@@ -7,12 +7,20 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/os/base_types.h"
 
 // What is written. kWebCombined writes the requests of kWeb (same options, same seed) in the
 // combined access-log format.
 enum class LogKind { kFormat7, kFormat8, kDiskUse, kVoice, kWeb, kWebCombined };
+
+// The traffic drawn. kManyUsers: many users with short sessions, web requests for a few hundred
+// pages by eight agents. kFewUsers (Format 8): each user keeps several sessions open at once, a
+// logout ending one of them (the newest or one at random), so that with a few hundred users
+// sessions overlap and last for hours. kManyPages (web): requests for some million distinct pages
+// by some twenty thousand distinct agents.
+enum class TrafficShape { kManyUsers, kFewUsers, kManyPages };
 
 struct LogGenOptions {
     LogKind kind = LogKind::kFormat7;
@@ -27,6 +35,7 @@ struct LogGenOptions {
     int32_t startDate = 20261201;  // YYYYMMDD of the first record and of the header
     int32_t days = 1;              // the records spread evenly over this many days
     bool crlf = true;              // CR LF line ends, else LF
+    TrafficShape shape = TrafficShape::kManyUsers;
 };
 
 // Checks the options: counts at least 1, a real start date, at most 3660 days. 0 or kFsBadArgument,
@@ -76,6 +85,8 @@ private:
     int64_t spanSeconds_ = 0;
     int64_t nextSession_ = 100;
     std::unordered_map<int32_t, int64_t> sessionOfUser_;  // Format 8: each user's open session
+    // Format 8, few users: each user's open sessions, oldest first.
+    std::unordered_map<int32_t, std::vector<int64_t>> openSessions_;
 };
 
 // Writes a whole log to `path` (created or replaced). 0, kFsBadArgument for bad options, or the
@@ -86,6 +97,9 @@ StatusCode WriteGeneratedLog(const LogGenOptions& options, const char* path, int
 // "combined"), and back; false for an unknown name.
 const char* LogKindName(LogKind kind);
 bool LogKindOfName(const char* name, LogKind* kind);
+// The name of a traffic shape ("many-users", "few-users", "many-pages"), and back.
+const char* TrafficShapeName(TrafficShape shape);
+bool TrafficShapeOfName(const char* name, TrafficShape* shape);
 
 // The event kinds the generator writes, by event code (1 Login to 41 PublicChat): the name and the
 // number of fields of a record without the IP and OU columns.

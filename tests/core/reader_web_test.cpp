@@ -1,5 +1,7 @@
 // The web log's date parser and the web reader: pages, static files, home pages, visits, agents
 // and the lines it skips.
+#include <stdexcept>
+
 #include "core/web_date.h"
 #include "core/web_reader.h"
 #include "files/textfile.h"
@@ -90,7 +92,7 @@ TEST_F(WebReader, StaticFilesPagesAndHomePages) {
     ASSERT_EQ(file.record.Kind, kKindWebLog);
     EXPECT_EQ(ReadAll(file), 1);
     const WebData& w = Web();
-    const std::deque<WebRequest>& requests = w.WebRequestsBySite.at(0);
+    const WebRequestList& requests = w.WebRequestsBySite.at(0);
     ASSERT_EQ(requests.size(), 4u);
     // The static file keeps no page, but is listed and counted for its site.
     EXPECT_EQ(requests[1].page, -1);
@@ -108,9 +110,54 @@ TEST_F(WebReader, StaticFilesPagesAndHomePages) {
     EXPECT_EQ(Summary("web.sites"), "1");
     EXPECT_EQ(Summary("web.pages"), "3");
     EXPECT_EQ(requests[2].host, Analysis().IpAddressTable.Find(std::string_view("198.51.100.7")));
-    EXPECT_EQ(requests[2].lineOffset, static_cast<int32_t>(
-        Line("03/04/2024 10:15:30 AM", "192.0.2.10", "GET", "/index").size() +
-        Line("03/04/2024 10:15:31 AM", "192.0.2.10", "GET", "/images/logo.GIF").size()));
+    EXPECT_EQ(requests[2].method, w.WebMethods.Find(std::string_view("GET")));
+}
+
+TEST_F(WebReader, ARefusedMethodsClientIsStillMet) {
+    // The client's address is added before the method is checked, so the client of a refused line
+    // is in the address table (and has no visit, as no request was counted).
+    InputFile& file = Prepare(Line("03/04/2024 10:00:00 AM", "192.0.2.10", "GET", "/a") +
+                              Line("03/04/2024 10:00:01 AM", "192.0.2.20", "DELETE", "/a") +
+                              Line("03/04/2024 10:00:02 AM", "192.0.2.30", "get", "/a") +
+                              Line("03/04/2024 10:00:03 AM", "192.0.2.40", "POST", "/b"));
+    ReadAll(file);
+    const CKeyedTable& addresses = Analysis().IpAddressTable;
+    EXPECT_EQ(addresses.Find(std::string_view("192.0.2.10")), 0);
+    EXPECT_EQ(addresses.Find(std::string_view("192.0.2.20")), 1);
+    EXPECT_EQ(addresses.Find(std::string_view("192.0.2.30")), 2);
+    EXPECT_EQ(addresses.Find(std::string_view("192.0.2.40")), 3);
+    EXPECT_EQ(app_.SkippedLines(), 2);
+    EXPECT_EQ(Web().WebRequestsBySite.at(0).size(), 2u);
+    EXPECT_EQ(Web().WebVisits.count(1), 0u);
+    EXPECT_EQ(Web().WebVisits.count(2), 0u);
+    EXPECT_EQ(Web().WebRequestsBySite.at(0)[1].host, 3);
+}
+
+TEST(WebRequestList, HoldsRequestsInOrderAcrossBlocks) {
+    WebRequestList list;
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.begin(), list.end());
+    constexpr int kCount = 100000;  // several blocks, the last one part full
+    for (int i = 0; i < kCount; ++i) list.push_back(WebRequest{i, i % 5, -1, i * 2, i + 1});
+    ASSERT_EQ(list.size(), static_cast<size_t>(kCount));
+    int expected = 0;
+    for (const WebRequest& r : list) {
+        ASSERT_EQ(r.host, expected);
+        ASSERT_EQ(r.referrer, expected + 1);
+        ++expected;
+    }
+    EXPECT_EQ(expected, kCount);
+    EXPECT_EQ(list[0].host, 0);
+    EXPECT_EQ(list[255].host, 255);
+    EXPECT_EQ(list[256].host, 256);
+    EXPECT_EQ(list[kCount - 1].agent, (kCount - 1) * 2);
+    EXPECT_THROW(list.at(kCount), std::out_of_range);
+    // The blocks hold little more than the requests: at most the last block's room is unused.
+    EXPECT_GE(list.Bytes(), kCount * sizeof(WebRequest));
+    EXPECT_LE(list.Bytes(), kCount * sizeof(WebRequest) + 32768 * sizeof(WebRequest));
+    WebRequestList moved = std::move(list);
+    EXPECT_EQ(moved.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(moved[kCount / 2].host, kCount / 2);
 }
 
 TEST_F(WebReader, VisitsStartAgainAfterAStaticEntryAndEndWithLaterPages) {

@@ -20,13 +20,35 @@ struct Model {
     struct Counts {
         int64_t durations[13] = {};
         std::map<int32_t, int32_t> sessions;
+        int32_t newest = INT32_MIN;  // the highest session ID logged in
+        bool newestEnded = false;
     };
     std::map<std::pair<int32_t, int32_t>, Counts> users;
-    void Login(int32_t file, int32_t user, int32_t id, int32_t method) { users[{file, user}].sessions[id] = method; }
+    void Login(int32_t file, int32_t user, int32_t id, int32_t method) {
+        Counts& c = users[{file, user}];
+        if (id > c.newest) {
+            // An ended newest session is dropped when a newer one starts.
+            if (c.newestEnded) c.sessions.erase(c.newest);
+            c.newest = id;
+            c.newestEnded = false;
+        } else if (id == c.newest) {
+            c.newestEnded = false;
+        }
+        c.sessions[id] = method;
+    }
+    // A logout ends its session; the user's newest stays with the user's counts until a newer
+    // session starts.
     void Logout(int32_t file, int32_t user, int32_t id, int32_t seconds) {
         Counts& c = users[{file, user}];
         auto it = c.sessions.find(id);
         const int32_t method = it == c.sessions.end() ? 0 : it->second;
+        if (it != c.sessions.end()) {
+            if (id == c.newest) {
+                c.newestEnded = true;
+            } else {
+                c.sessions.erase(it);
+            }
+        }
         auto add = [](int64_t& d, int32_t s) { d = std::clamp<int64_t>(d + s, INT32_MIN, INT32_MAX); };
         if (method > 0 && method < 13) add(c.durations[method], seconds);
         add(c.durations[0], seconds);
@@ -87,8 +109,12 @@ TEST(UserCountsTable, MethodsWithoutASlotAndExtremeIds) {
     EXPECT_EQ(c->durations[0], 400);
     EXPECT_EQ(c->durations[12], 100);
     for (int m = 1; m < 12; ++m) EXPECT_EQ(c->durations[m], 0) << m;
+    // Sums are held within 32 bits; session 0 has ended, so a second logout counts in the total only.
     t.Logout(2, 0, 0, INT32_MAX);
     EXPECT_EQ(t.Find(2, 0)->durations[0], INT32_MAX);
+    EXPECT_EQ(t.Find(2, 0)->durations[12], 100);
+    t.Login(2, 0, 0, 12);  // logged in again, it counts once more
+    t.Logout(2, 0, 0, INT32_MAX);
     EXPECT_EQ(t.Find(2, 0)->durations[12], INT32_MAX);
 }
 
@@ -156,4 +182,53 @@ TEST(UserCountsTable, MatchesAnOrderedMapOverRandomSessions) {
         if (i % 50000 == 0) ExpectSame(t, model);
     }
     ExpectSame(t, model);
+}
+
+TEST(UserCountsTable, AnEndedSessionLeavesTheOlderSessionsAndASecondLogoutCountsInTheTotalOnly) {
+    UserCountsTable t;
+    t.Login(0, 1, 10, 1);
+    t.Login(0, 1, 11, 2);
+    t.Login(0, 1, 12, 3);  // 10 and 11 are older sessions now
+    t.Logout(0, 1, 11, 100);
+    EXPECT_EQ(t.Find(0, 1)->durations[2], 100);
+    t.Logout(0, 1, 11, 50);  // ended already: the total only
+    EXPECT_EQ(t.Find(0, 1)->durations[2], 100);
+    EXPECT_EQ(t.Find(0, 1)->durations[0], 150);
+    EXPECT_EQ(t.OlderSessionsHeld(), 1u);  // 10 can still end
+    t.Logout(0, 1, 10, 7);
+    EXPECT_EQ(t.Find(0, 1)->durations[1], 7);
+    EXPECT_EQ(t.OlderSessionsHeld(), 0u);
+    // The newest session stays with the user: each of its logouts counts for its method.
+    t.Logout(0, 1, 12, 5);
+    t.Logout(0, 1, 12, 5);
+    EXPECT_EQ(t.Find(0, 1)->durations[3], 10);
+}
+
+TEST(UserCountsTable, ASessionResumedAfterManyOthersEndedKeepsItsMethod) {
+    // A few users with long, overlapping sessions: user 0's session 1 stays open while some
+    // hundred thousand sessions of the others open and end, and its logout comes last.
+    UserCountsTable t;
+    t.Login(0, 0, 1, 5);
+    t.Login(0, 0, 2, 6);  // session 1 is one of user 0's older sessions from now on
+    int32_t id = 100;
+    size_t most = 0;
+    for (int round = 0; round < 25000; ++round) {
+        for (int32_t user = 1; user <= 4; ++user) {
+            t.Login(0, user, id, 7);
+            t.Login(0, user, id + 1, 8);
+            t.Logout(0, user, id, 60);  // the older one ends first
+            t.Logout(0, user, id + 1, 60);
+            id += 2;
+        }
+        most = std::max(most, t.OlderSessionsHeld());
+    }
+    // Only user 0's open session and the last few, not every session met.
+    EXPECT_LE(most, 8u);
+    t.Logout(0, 0, 1, 4000);
+    const UserCounts* c = t.Find(0, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->durations[5], 4000);
+    EXPECT_EQ(c->durations[0], 4000);
+    EXPECT_EQ(t.Find(0, 3)->durations[7], 25000 * 60);
+    EXPECT_EQ(t.Find(0, 3)->durations[8], 25000 * 60);
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -60,6 +61,27 @@ TEST_F(CrashReport, NullReadWritesReportRotationAndLog) {
     ASSERT_NE(before, std::string::npos);
     EXPECT_GT(log.find("Summary Traceback:", before), before);
     EXPECT_TRUE(Contains(log, "Task 0 (mainline)"));
+}
+
+TEST_F(CrashReport, ACrashBeforeAnySymbolWasAskedForStillNamesFunctionAndLine) {
+    // The symbol engine's debugging session is made when a report first asks for a symbol: here
+    // inside the crash handler, as nothing asked before the fault.
+    crashtest::WriteSettings(Home(), "DEBUG=1\r\n");
+    auto r = crashtest::RunProbe({"null-write"}, Home());
+    ASSERT_EQ(r.exitCode, 139) << r.errors;
+    const std::string log = qntest::ReadFileBytes(State("QN LOG VOZEVEVA.LOG"));
+    EXPECT_TRUE(Contains(log, "probe: no symbols loaded before the fault")) << log;
+    const std::string report = Report();
+    const size_t summary = report.find("Summary Traceback:\r\n");
+    ASSERT_NE(summary, std::string::npos) << report;
+    const std::string first = report.substr(summary + 20, report.find("\r\n", summary + 20) - summary - 20);
+    EXPECT_EQ(first.rfind(" Traceback is: ProbeWriteThroughNull", 0), 0u) << first;
+    // The line is the probe's write through the null pointer.
+    const std::string source = qntest::ReadFileBytes(qntest::FixturePath("../../tools/crash_probe/main.cpp"));
+    const size_t at = source.find("void ProbeWriteThroughNull()");
+    ASSERT_NE(at, std::string::npos);
+    const long line = 1 + std::count(source.begin(), source.begin() + static_cast<long>(at), '\n');
+    EXPECT_TRUE(Contains(first, "main.cpp, line " + std::to_string(line) + "]")) << first;
 }
 
 TEST_F(MiniDump, ProbeDumpReadsBackWithoutMarks) {

@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     GetPreferences().SetInt(pref::WebDateFormat, flags & 7);
     GetPreferences().SetInt(pref::WebTimeFormat, (flags >> 3) & 1);
-    HandleWebLine(line.data(), size - 1, 0, 0, (flags >> 4) & 1 ? ' ' : '\t');
+    HandleWebLine(line.data(), size - 1, (flags >> 4) & 1 ? ' ' : '\t');
     return 0;
 }

@@ -147,6 +147,19 @@ TEST_F(HtmlReportTest, FixtureRunWritesTheAskedPagesWithSoundLinks) {
     EXPECT_TRUE(IsFile(report_ + "/Images/hourly.png"));
 }
 
+TEST_F(HtmlReportTest, TheLoginCountsOfEveryPageSortNoEvents) {
+    // The user tables' login counts walk the logins as they were appended: a report with every
+    // page, nothing saved, sorts no bucket of the event log.
+    CopyFixture();
+    SetSwitch(pref::SaveData, 0);
+    const uint64_t before = CUserEventLog::BucketSorts();
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(app_.RunExitStatus(), 0);
+    EXPECT_TRUE(IsFile(report_ + "/useractivity.html"));
+    EXPECT_NE(Page("quillane.html").find("<!-- UserID Table Start-->"), std::string::npos);
+    EXPECT_EQ(CUserEventLog::BucketSorts(), before);
+}
+
 TEST_F(HtmlReportTest, EverySwitchOffWritesTheSummaryAndTheIpPage) {
     CopyFixture();
     AllOff();

@@ -59,12 +59,12 @@ protected:
     // One request line (mm/dd/yyyy stamps) through the web reader; true when it was counted.
     static bool Request(const std::string& stamp, const std::string& address, const std::string& method,
                         const std::string& site, const std::string& url, const std::string& agent,
-                        const std::string& referrer = "-", int fileIndex = 0) {
+                        const std::string& referrer = "-") {
         std::string line = "[" + stamp + "] " + address + "\t" + address + "\t" + method + "\t" + site + "\t" + url +
                            "\t" + agent + "\t" + referrer;
         std::vector<char> buffer(line.begin(), line.end());
         buffer.push_back('\0');
-        return HandleWebLine(buffer.data(), line.size(), 0, fileIndex, '\t');
+        return HandleWebLine(buffer.data(), line.size(), '\t');
     }
     static bool Get(const std::string& site, const std::string& url, const std::string& agent = "qqq/1.0",
                     const std::string& address = "192.0.2.1", const std::string& stamp = "12/04/2026 09:00:00 AM") {

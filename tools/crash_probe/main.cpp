@@ -17,6 +17,7 @@
 #include "diagnostics/base/minidump_format.h"
 #include "diagnostics/crash/crash_handler.h"
 #include "diagnostics/crash/crash_hooks.h"
+#include "diagnostics/crash/debug_library.h"
 #include "diagnostics/crash/minidump.h"
 #include "files/resources/rez_fmt.h"
 #include "files/runtime_file_hooks.h"
@@ -109,6 +110,9 @@ int DoubleFree() {
 
 int ProbeMain() {
     DebugPrint("probe: before the fault\n");
+    // The symbol engine is made at start-up, its debugging session only when symbols are asked for.
+    DebugPrint(IsDebugLibrarySessionMade() ? "probe: symbols loaded before the fault\n"
+                                           : "probe: no symbols loaded before the fault\n");
     gProbeHeapMark = static_cast<char*>(malloc(sizeof kProbeHeapMarkText));
     memcpy(gProbeHeapMark, kProbeHeapMarkText, sizeof kProbeHeapMarkText);
     if (gCommand == "null-read") ProbeReadThroughNull();

@@ -3,7 +3,9 @@
 // our format ("web") or the combined access-log format ("combined", the same requests).
 //   qn-loggen [--kind format7|format8|diskuse|voice|web|combined] [--seed N] [--lines N] [--users N]
 //             [--addresses N] [--orgunits N] [--date YYYYMMDD] [--days N] [--variable-dates]
-//             [--no-ip] [--no-ou] [--lf] [-o FILE]
+//             [--no-ip] [--no-ou] [--lf] [--shape many-users|few-users|many-pages] [-o FILE]
+// --shape few-users gives Format 8 users several overlapping sessions each (use it with a few
+// hundred --users); many-pages draws web requests from a million pages and twenty thousand agents.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,9 @@ int main(int argc, char** argv) {
         };
         if (!std::strcmp(a, "--kind")) {
             if (!LogKindOfName(value, &options.kind)) return Usage(a);
+            ++i;
+        } else if (!std::strcmp(a, "--shape")) {
+            if (!TrafficShapeOfName(value, &options.shape)) return Usage(a);
             ++i;
         } else if (!std::strcmp(a, "--variable-dates")) {
             options.variableDates = true;

@@ -16,6 +16,7 @@
 #include "data/qnl_reader.h"
 #include "data/report_controller.h"
 #include "files/resources/rez_container.h"
+#include "platform/ui/screen.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "voiceweb/voiceweb_operations.h"
 
@@ -216,6 +217,8 @@ int main(int argc, char** argv) {
         std::string error;
         if (ParseSettingAssignment(key, &change, &error)) changes.push_back(change);
     }
+    // Nothing the tool makes is shown: no window is painted or given pixels.
+    SetScreenUnseen(true);
     // The web reader loads the agent keys through the web statistics' hook.
     InstallVoiceWebHooks();
     CVozevevaApp app;

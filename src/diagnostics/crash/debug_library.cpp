@@ -2,13 +2,16 @@
 #include "diagnostics/crash/debug_library.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <sched.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "diagnostics/base/crash_counts.h"
 #include "diagnostics/base/diag_hooks.h"
@@ -22,9 +25,34 @@ std::atomic<bool> gGaveUp{false};
 bool gTried = false;
 char* gDebugInfoPath = nullptr;
 
+// Separate debugging information is looked for on this machine only: by build ID under the
+// system's debug folders, then by the module's debug link beside it, in its ".debug" folder and
+// under /usr/lib/debug. The library's standard finder would also ask a debug-information server
+// over the network (loading its client and the network libraries into the process) when the
+// environment names one; a crash report never waits on the network.
+int OpenDebugFile(const char* path, char** found) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && found) *found = strdup(path);
+    return fd;
+}
+
+int FindDebugInfoLocally(Dwfl_Module* mod, void** userdata, const char* modname, Dwarf_Addr base,
+                         const char* fileName, const char* debugLink, GElf_Word crc, char** found) {
+    int fd = dwfl_build_id_find_debuginfo(mod, userdata, modname, base, fileName, debugLink, crc, found);
+    if (fd >= 0 || !debugLink || !*debugLink || !fileName || strchr(debugLink, '/')) return fd;
+    const char* slash = strrchr(fileName, '/');
+    const std::string folder = slash ? std::string(fileName, static_cast<size_t>(slash - fileName)) : std::string(".");
+    for (const std::string& path : {folder + "/" + debugLink, folder + "/.debug/" + debugLink,
+                                    "/usr/lib/debug" + folder + "/" + debugLink}) {
+        if (path == fileName) continue;
+        if ((fd = OpenDebugFile(path.c_str(), found)) >= 0) return fd;
+    }
+    return -1;
+}
+
 const Dwfl_Callbacks kCallbacks = {
     dwfl_linux_proc_find_elf,
-    dwfl_standard_find_debuginfo,
+    FindDebugInfoLocally,
     nullptr,
     &gDebugInfoPath,
 };
@@ -80,6 +108,11 @@ Dwfl* DebugLibrarySession() {
         }
     }
     return gSession;
+}
+
+bool IsDebugLibrarySessionMade() {
+    SpinLockHolder hold(gLock);
+    return gSession != nullptr;
 }
 
 void UnloadDebugLibraryAtExit() {

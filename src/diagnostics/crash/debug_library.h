@@ -25,6 +25,8 @@ private:
 // The session over this process's modules, made on the first call (from /proc/self/maps); null
 // after the exit-time unload or when the session cannot be made.
 Dwfl* DebugLibrarySession();
+// Whether the session has been made (nothing is made before symbols are first asked for).
+bool IsDebugLibrarySessionMade();
 // Re-reports the modules (libraries loaded since); caller holds the lock.
 void RefreshDebugLibraryModules();
 // Ends the session; later calls of DebugLibrarySession give null. Registered to run at exit.

@@ -2,7 +2,9 @@
 #include "diagnostics/crash/symbol_engine.h"
 
 #include <cxxabi.h>
+#include <dlfcn.h>
 #include <elfutils/libdwfl.h>
+#include <link.h>
 
 #include <algorithm>
 #include <atomic>
@@ -41,21 +43,61 @@ bool IsAllocatorName(const char* name) {
     return false;
 }
 
-// The allocator's functions in the C library (or a replacement allocator), by address range.
-int NoteAllocatorModule(Dwfl_Module* mod, void**, const char* name, Dwarf_Addr, void*) {
-    const char* base = name ? BaseName(name) : "";
-    if (strncmp(base, "libc.so", 7) != 0 && strncmp(base, "libasan", 7) != 0 && strncmp(base, "libjemalloc", 11) != 0 &&
-        strncmp(base, "libtcmalloc", 11) != 0)
-        return DWARF_CB_OK;
-    int count = dwfl_module_getsymtab(mod);
-    for (int i = 1; i < count && gAllocatorRangeCount < kMaxAllocatorRanges; ++i) {
-        GElf_Sym sym;
-        GElf_Addr address = 0;
-        const char* symbol = dwfl_module_getsym_info(mod, i, &sym, &address, nullptr, nullptr, nullptr);
-        if (!symbol || GELF_ST_TYPE(sym.st_info) != STT_FUNC || address == 0 || !IsAllocatorName(symbol)) continue;
+bool IsAllocatorLibrary(const char* base) {
+    return strncmp(base, "libc.so", 7) == 0 || strncmp(base, "libasan", 7) == 0 || strncmp(base, "libjemalloc", 11) == 0 ||
+           strncmp(base, "libtcmalloc", 11) == 0;
+}
+
+// The number of symbols of a loaded object's dynamic symbol table: from its hash table, or from
+// the highest symbol its GNU hash table reaches.
+size_t DynamicSymbolCount(const uint32_t* hash, const uint32_t* gnuHash) {
+    if (hash) return hash[1];
+    if (!gnuHash) return 0;
+    const uint32_t buckets = gnuHash[0], first = gnuHash[1], bloomWords = gnuHash[2];
+    const auto* bucket = reinterpret_cast<const uint32_t*>(reinterpret_cast<const ElfW(Addr)*>(gnuHash + 4) + bloomWords);
+    const uint32_t* chain = bucket + buckets;
+    uint32_t last = 0;
+    for (uint32_t b = 0; b < buckets; ++b) last = std::max(last, bucket[b]);
+    if (last < first) return first;
+    while ((chain[last - first] & 1u) == 0) ++last;
+    return size_t{last} + 1;
+}
+
+// The allocator's functions in the C library (or a replacement allocator), by address range, from
+// the loaded objects' dynamic symbol tables in memory: no file is read and no debugging session
+// made, so that this can be done at start-up for nothing, before a crash needs it.
+int NoteAllocatorObject(struct dl_phdr_info* info, size_t, void*) {
+    const char* name = info->dlpi_name ? BaseName(info->dlpi_name) : "";
+    if (!IsAllocatorLibrary(name)) return 0;
+    const ElfW(Dyn)* dynamic = nullptr;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        if (info->dlpi_phdr[i].p_type == PT_DYNAMIC) dynamic = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+    }
+    if (!dynamic) return 0;
+    // The loader relocates these entries to addresses; an object where it did not keeps offsets.
+    auto place = [&](ElfW(Addr) value) { return value < info->dlpi_addr ? value + info->dlpi_addr : value; };
+    const ElfW(Sym)* symbols = nullptr;
+    const char* strings = nullptr;
+    const uint32_t *hash = nullptr, *gnuHash = nullptr;
+    for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
+        switch (d->d_tag) {
+        case DT_SYMTAB: symbols = reinterpret_cast<const ElfW(Sym)*>(place(d->d_un.d_ptr)); break;
+        case DT_STRTAB: strings = reinterpret_cast<const char*>(place(d->d_un.d_ptr)); break;
+        case DT_HASH: hash = reinterpret_cast<const uint32_t*>(place(d->d_un.d_ptr)); break;
+        case DT_GNU_HASH: gnuHash = reinterpret_cast<const uint32_t*>(place(d->d_un.d_ptr)); break;
+        default: break;
+        }
+    }
+    if (!symbols || !strings) return 0;
+    const size_t count = DynamicSymbolCount(hash, gnuHash);
+    for (size_t i = 1; i < count && gAllocatorRangeCount < kMaxAllocatorRanges; ++i) {
+        const ElfW(Sym)& sym = symbols[i];
+        if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_shndx == SHN_UNDEF || sym.st_value == 0) continue;
+        if (!IsAllocatorName(strings + sym.st_name)) continue;
+        const uint64_t address = info->dlpi_addr + sym.st_value;
         gAllocatorRanges[gAllocatorRangeCount++] = {address, address + (sym.st_size ? sym.st_size : 1)};
     }
-    return DWARF_CB_OK;
+    return 0;
 }
 int gNestingLimit = 10;
 char gAddressText[1024];
@@ -145,17 +187,25 @@ const char* IndexedSymbolAt(Dwfl_Module* mod, uint64_t address, GElf_Off* offset
 }  // namespace
 
 ZWSym::ZWSym(intptr_t userValue, intptr_t) : userValue_(userValue) {
-    Dwfl* session = DebugLibrarySession();
+    // Made at start-up, and so cheap: the debugging session over the process's modules and the
+    // program's symbols and lines are made when first asked for (the first traceback, or a
+    // crash), not here. What a crash needs before it may ask (whether it faulted inside the
+    // allocator) is noted now from memory.
     capacity_ = kMaxModules;
-    ready_ = session != nullptr;
-    if (ready_) {
-        programBase_ = LoadSymbolsForAddress(reinterpret_cast<uintptr_t>(&GetSymbolEngine));
-        SymbolRecord warm;
-        GetSymbolAndLine(reinterpret_cast<uintptr_t>(&GetSymbolEngine), &warm, nullptr);
-        DebugLibraryHold hold;
-        if (hold.Held()) dwfl_getmodules(session, NoteAllocatorModule, nullptr, 0);
-    }
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&GetSymbolEngine), &info) && info.dli_fbase)
+        programBase_ = reinterpret_cast<uintptr_t>(info.dli_fbase);
+    if (gAllocatorRangeCount == 0) dl_iterate_phdr(NoteAllocatorObject, nullptr);
     gNestingLimit = DiagSettingInt("QNSetup", "SymbolNesting", gNestingLimit);
+}
+
+bool ZWSym::IsReady() {
+    if (!asked_) {
+        asked_ = true;
+        ready_ = DebugLibrarySession() != nullptr;
+        if (ready_ && programBase_ == 0) programBase_ = LoadSymbolsForAddress(reinterpret_cast<uintptr_t>(&GetSymbolEngine));
+    }
+    return ready_;
 }
 
 ZWSym::~ZWSym() { count_ = 0; }
@@ -167,7 +217,7 @@ bool ZWSym::IsModuleLoaded(uint64_t base) const {
 }
 
 uint64_t ZWSym::LoadSymbolsForAddress(uint64_t address) {
-    if (!ready_) return 0;
+    if (!IsReady()) return 0;
     DebugLibraryHold hold;
     if (!hold.Held()) return 0;
     Dwfl* session = DebugLibrarySession();
@@ -184,7 +234,7 @@ uint64_t ZWSym::LoadSymbolsForAddress(uint64_t address) {
 }
 
 int ZWSym::GetModuleInfo(uint64_t address, ModuleInfoRecord* out) {
-    if (!ready_) return 0;
+    if (!IsReady()) return 0;
     uint64_t base = LoadSymbolsForAddress(address);
     if (!base) return 0;
     DebugLibraryHold hold;
@@ -218,7 +268,7 @@ int ZWSym::GetSymbolAndLine(uint64_t address, SymbolRecord* out, uint64_t* offse
     SymbolRecord record;
     if (offset) *offset = 0;
     if (out) *out = record;
-    if (!ready_) return 0;
+    if (!IsReady()) return 0;
     DebugLibraryHold hold;
     if (!hold.Held()) return 0;
     Dwfl* session = DebugLibrarySession();
@@ -254,7 +304,7 @@ int ZWSym::GetSymbolAndLine(uint64_t address, SymbolRecord* out, uint64_t* offse
 }
 
 uint32_t ZWSym::LineOfAddress(uint64_t address) {
-    if (!ready_) return 0;
+    if (!IsReady()) return 0;
     DebugLibraryHold hold;
     if (!hold.Held()) return 0;
     Dwfl* session = DebugLibrarySession();
@@ -266,7 +316,7 @@ uint32_t ZWSym::LineOfAddress(uint64_t address) {
 }
 
 int ZWSym::DescribeAddress(uint64_t address, SymbolRecord* out, uint64_t* offset, char* prefix) {
-    if (!ready_) return 0;
+    if (!IsReady()) return 0;
     char* destination = prefix ? prefix : gPrefix;
     destination[0] = '\0';
     ModuleInfoRecord info;
@@ -289,7 +339,7 @@ const char* ZWSym::FormatAddress(uint64_t address, bool hexOffsets) {
     uint64_t offset = 0;
     void* pointer = reinterpret_cast<void*>(address);
     if (!DescribeAddress(address, &record, &offset, prefix)) {
-        FormatRawAddressInto(gAddressText, sizeof gAddressText, address, hexOffsets, ready_ ? prefix : "");
+        FormatRawAddressInto(gAddressText, sizeof gAddressText, address, hexOffsets, IsReady() ? prefix : "");
         return gAddressText;
     }
     size_t n;

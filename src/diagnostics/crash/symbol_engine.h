@@ -28,7 +28,9 @@ public:
     ZWSym(const ZWSym&) = delete;
     ZWSym& operator=(const ZWSym&) = delete;
 
-    bool IsReady() const { return ready_; }
+    // Whether symbols can be had: the debugging session is made on the first call (and by every
+    // other call that needs symbols), not when the engine is made.
+    bool IsReady();
     bool IsModuleLoaded(uint64_t base) const;
     // Lists the module of the address (its symbols load on first use); its base, 0 on failure.
     uint64_t LoadSymbolsForAddress(uint64_t address);
@@ -51,6 +53,7 @@ private:
     uint64_t modules_[kMaxModules] = {};
     int count_ = 0;
     int capacity_ = 0;
+    bool asked_ = false;
     bool ready_ = false;
     uint64_t programBase_ = 0;
 };

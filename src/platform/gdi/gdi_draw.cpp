@@ -159,6 +159,22 @@ void Composite(Target& t, const Mask& m, const Paint& p, int rop2) {
 
 void FillSurfaceRect(Target& t, const RECT& rect, const Paint& p, int rop2) {
     if (!t.Valid() || p.none) return;
+    if ((p.solid || !p.brush || p.brush->style == BS_SOLID) && rop2 == R2_COPYPEN) {
+        // One colour copied: every pixel gets the same word, so rows are filled whole (a window's
+        // first clearing covers all of its pixels).
+        uint32_t c = p.color;
+        if (t.mono) c = MonoOf(c);
+        const uint32_t word = (c & 0xFFFFFF) | (t.argb ? 0xFF000000u : 0u);
+        for (const RECT& cr : t.clip) {
+            const RECT r = RectIntersect(cr, rect);
+            if (r.right <= r.left) continue;
+            for (int y = r.top; y < r.bottom; ++y) {
+                uint32_t* row = t.px + size_t(y) * t.stride;
+                std::fill(row + r.left, row + r.right, word);
+            }
+        }
+        return;
+    }
     for (const RECT& cr : t.clip) {
         RECT r = RectIntersect(cr, rect);
         for (int y = r.top; y < r.bottom; ++y) {

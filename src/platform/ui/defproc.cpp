@@ -134,6 +134,7 @@ static void DrawCaptionButton(HDC dc, const RECT& r, int kind, bool pressed) {
 }
 
 void NcPaint(Window* w) {
+    MakeSurface(w);
     if (!w->surface) return;
     HDC dc = GdiCreateSurfaceDC(w->surface, 0, 0, nullptr);
     if (!dc) return;
@@ -204,6 +205,7 @@ void NcPaint(Window* w) {
 static bool TrackCaptionButton(Window* w, const RECT& r, int kind) {
     HWND h = w->handle;
     auto draw = [&](bool pressed) {
+        MakeSurface(w);
         if (!w->surface) return;
         HDC dc = GdiCreateSurfaceDC(w->surface, 0, 0, nullptr);
         DrawCaptionButton(dc, r, kind, pressed);

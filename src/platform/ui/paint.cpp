@@ -26,7 +26,7 @@ static cairo_surface_t* Scratch() {
 // A context on the window's pixels. Client contexts have their origin at the client area and
 // are clipped to it (or to clip, given in client coordinates).
 static HDC MakeDC(Window* w, bool whole, const RECT* clipClient) {
-    EnsureSurface(w);
+    MakeSurface(w);
     cairo_surface_t* surf = w->surface ? w->surface : Scratch();
     HDC dc;
     if (whole) {

@@ -126,6 +126,8 @@ static bool MatchesWindow(HWND filter, HWND target) {
 
 // Windows needing paint, parents before children.
 static Window* FindPaintTarget(Window* w, HWND filter) {
+    // Unseen windows are never painted: what they would show goes nowhere.
+    if (S().unseen) return nullptr;
     for (Window* c : w->children) {
         if (!(c->style & WS_VISIBLE)) continue;
         if ((c->internalPaint || (c->invalid && !cairo_region_is_empty(c->invalid))) && !c->redrawOff &&
@@ -137,6 +139,7 @@ static Window* FindPaintTarget(Window* w, HWND filter) {
 }
 
 void PaintFrames(Window* w) {
+    if (S().unseen) return;
     for (Window* c : std::vector<Window*>(w->children)) {
         if (c->dead || !(c->style & WS_VISIBLE)) continue;
         if (c->ncDirty) {

@@ -20,14 +20,17 @@ static void ComposeWindow(cairo_t* cr, Window* w, const RECT& clip) {
     RECT c{std::max(clip.left, r.left), std::max(clip.top, r.top), std::min(clip.right, r.right),
            std::min(clip.bottom, r.bottom)};
     if (c.right <= c.left || c.bottom <= c.top) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, c.left, c.top, c.right - c.left, c.bottom - c.top);
+    cairo_clip(cr);
     if (w->surface) {
-        cairo_save(cr);
-        cairo_rectangle(cr, c.left, c.top, c.right - c.left, c.bottom - c.top);
-        cairo_clip(cr);
         cairo_set_source_surface(cr, w->surface, r.left, r.top);
-        cairo_paint(cr);
-        cairo_restore(cr);
+    } else {
+        // Never drawn: white, as its pixels would be when made.
+        cairo_set_source_rgb(cr, 1, 1, 1);
     }
+    cairo_paint(cr);
+    cairo_restore(cr);
     if (w->children.empty()) return;
     POINT co = ClientOrigin(w);
     RECT cc{std::max(c.left, co.x), std::max(c.top, co.y),
@@ -153,6 +156,14 @@ void ShutdownWindowSystem() {
     // start afresh: the state is rebuilt in place
     s.~State();
     new (&s) State();
+}
+
+void SetScreenUnseen(bool unseen) { S().unseen = unseen; }
+
+void GetWindowSurfaceCounts(int64_t* made, int64_t* largestPixels) {
+    const State& s = S();
+    if (made) *made = s.surfacesMade;
+    if (largestPixels) *largestPixels = s.largestSurface;
 }
 
 BackendKind GetBackendKind() {

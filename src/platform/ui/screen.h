@@ -19,6 +19,13 @@ bool InitWindowSystemX11(int width = 0, int height = 0);
 // Destroys every window and closes the backend; the next call starts afresh (tests use this).
 void ShutdownWindowSystem();
 BackendKind GetBackendKind();
+// Nobody will see this process's windows (a scheduled run, a command-line tool): windows are not
+// painted and get no pixels of their own; a context on a window draws into a one-pixel stand-in.
+// Windows, messages and layout work as ever. Set before the first window is made.
+void SetScreenUnseen(bool unseen);
+// How many window surfaces were made since the start, and the largest of them in pixels: a
+// window gets its pixels only when something draws into it.
+void GetWindowSurfaceCounts(int64_t* made, int64_t* largestPixels);
 int GetScreenWidth();
 int GetScreenHeight();
 

@@ -138,13 +138,17 @@ int CaptionHeight(DWORD style, DWORD exStyle) {
     return (exStyle & WS_EX_TOOLWINDOW) ? 15 : 19;
 }
 
-void EnsureSurface(Window* w) {
+// A window's pixels are made when something first draws into the window or reads it back, not
+// when it is made or sized: a window that is never drawn (a headless run's) costs no memory.
+// Until then the window shows white, as a fresh surface would.
+static void SizeSurface(Window* w, bool make) {
     int cw = w->rect.right - w->rect.left, ch = w->rect.bottom - w->rect.top;
     if (cw <= 0 || ch <= 0) {
         if (w->surface) cairo_surface_destroy(w->surface);
         w->surface = nullptr;
         return;
     }
+    if (!w->surface && (!make || S().unseen)) return;
     if (w->surface && cairo_image_surface_get_width(w->surface) == cw &&
         cairo_image_surface_get_height(w->surface) == ch)
         return;
@@ -155,6 +159,9 @@ void EnsureSurface(Window* w) {
         w->surface = nullptr;
         return;
     }
+    State& s = S();
+    ++s.surfacesMade;
+    s.largestSurface = std::max<int64_t>(s.largestSurface, int64_t{cw} * ch);
     cairo_t* cr = cairo_create(fresh);
     cairo_set_source_rgb(cr, 1, 1, 1);  // an unpainted window shows white, not garbage
     cairo_paint(cr);
@@ -166,6 +173,10 @@ void EnsureSurface(Window* w) {
     cairo_destroy(cr);
     w->surface = fresh;
 }
+
+void EnsureSurface(Window* w) { SizeSurface(w, false); }
+
+void MakeSurface(Window* w) { SizeSurface(w, true); }
 
 void NcCalcSize(Window* w, RECT* r) {
     if (w->style & WS_MINIMIZE) {

@@ -139,6 +139,11 @@ struct State {
     int screenH = 1024;
     cairo_surface_t* screen = nullptr;
     bool screenDirty = true;
+    // Window surfaces made, and the largest in pixels (a headless run that draws nothing makes none).
+    int64_t surfacesMade = 0;
+    int64_t largestSurface = 0;
+    // No one sees the screen: nothing is painted and no window gets pixels (SetScreenUnseen).
+    bool unseen = false;
     uint64_t lastPresent = 0;
     std::unique_ptr<Backend> backend;
 
@@ -234,7 +239,10 @@ std::string Utf16To8(const std::u16string& s);
 
 // geometry (window.cpp)
 void RecalcClient(Window* w, bool sendNcCalc);
+// Keeps a window's pixels at the window's size (made or resized); a window without pixels yet
+// stays without until MakeSurface, which every drawing into the window calls first.
 void EnsureSurface(Window* w);
+void MakeSurface(Window* w);
 void MarkScreenDirty();
 void InvalidateAll(Window* w, bool erase, bool frame);
 void InvalidateClientRect(Window* w, const RECT* r, bool erase);

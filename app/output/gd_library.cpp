@@ -1,0 +1,89 @@
+// The chart library's calls, loaded with the library on the first chart drawn. Linked at start-up,
+// the library and the image codecs it depends on (HEIF, AVIF, WebP, TIFF and their encoders) were
+// mapped and relocated by every run, also by the runs that draw no chart; now each call here
+// finds the library's own function once, by name, and calls it. When the library cannot be
+// loaded, no image is made (the callers handle a null image as they do a failed allocation).
+#include <dlfcn.h>
+#include <gd.h>
+#include <gdfontg.h>
+#include <gdfontl.h>
+#include <gdfontmb.h>
+#include <gdfonts.h>
+#include <gdfontt.h>
+
+#include <atomic>
+#include <cstdio>
+
+#ifndef QN_GD_SONAME
+#define QN_GD_SONAME "libgd.so.3"
+#endif
+
+namespace {
+
+std::atomic<bool> gTried{false};
+void* gHandle = nullptr;
+
+void* Library() {
+    if (!gTried.load(std::memory_order_acquire)) {
+        gHandle = dlopen(QN_GD_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!gHandle) std::fprintf(stderr, "The chart library %s could not be loaded: %s\n", QN_GD_SONAME, dlerror());
+        gTried.store(true, std::memory_order_release);
+    }
+    return gHandle;
+}
+
+// The library's function of that name (found once), or null without the library.
+template <typename F>
+F Find(F& cache, const char* name) {
+    if (!cache) {
+        if (void* library = Library()) cache = reinterpret_cast<F>(dlsym(library, name));
+    }
+    return cache;
+}
+
+}  // namespace
+
+// Each forwarding function: the pointer kept in a static of its own, the call made when found.
+#define QN_GD_CALL(ret, name, params, args, fallback)   \
+    extern "C" ret name params {                         \
+        static ret(*fn) params = nullptr;                \
+        if (auto call = Find(fn, #name)) return call args;     \
+        return fallback;                                 \
+    }
+#define QN_GD_VOID(name, params, args)               \
+    extern "C" void name params {                    \
+        static void(*fn) params = nullptr;           \
+        if (auto call = Find(fn, #name)) call args;        \
+    }
+
+QN_GD_CALL(gdImagePtr, gdImageCreate, (int sx, int sy), (sx, sy), nullptr)
+QN_GD_VOID(gdImageDestroy, (gdImagePtr im), (im))
+QN_GD_CALL(int, gdImageColorAllocate, (gdImagePtr im, int r, int g, int b), (im, r, g, b), -1)
+QN_GD_CALL(int, gdImageColorExact, (gdImagePtr im, int r, int g, int b), (im, r, g, b), -1)
+QN_GD_CALL(int, gdImageColorClosest, (gdImagePtr im, int r, int g, int b), (im, r, g, b), -1)
+QN_GD_VOID(gdImageColorTransparent, (gdImagePtr im, int color), (im, color))
+QN_GD_VOID(gdImageLine, (gdImagePtr im, int x1, int y1, int x2, int y2, int color), (im, x1, y1, x2, y2, color))
+QN_GD_VOID(gdImageRectangle, (gdImagePtr im, int x1, int y1, int x2, int y2, int color), (im, x1, y1, x2, y2, color))
+QN_GD_VOID(gdImageFilledRectangle, (gdImagePtr im, int x1, int y1, int x2, int y2, int color),
+           (im, x1, y1, x2, y2, color))
+QN_GD_VOID(gdImagePolygon, (gdImagePtr im, gdPointPtr p, int n, int c), (im, p, n, c))
+QN_GD_VOID(gdImageFilledPolygon, (gdImagePtr im, gdPointPtr p, int n, int c), (im, p, n, c))
+QN_GD_VOID(gdImageString, (gdImagePtr im, gdFontPtr f, int x, int y, unsigned char* s, int color),
+           (im, f, x, y, s, color))
+QN_GD_VOID(gdImageStringUp, (gdImagePtr im, gdFontPtr f, int x, int y, unsigned char* s, int color),
+           (im, f, x, y, s, color))
+QN_GD_VOID(gdImageSetStyle, (gdImagePtr im, int* style, int noOfPixels), (im, style, noOfPixels))
+QN_GD_VOID(gdImageCopy, (gdImagePtr dst, gdImagePtr src, int dstX, int dstY, int srcX, int srcY, int w, int h),
+           (dst, src, dstX, dstY, srcX, srcY, w, h))
+QN_GD_CALL(gdImagePtr, gdImageCreateFromPngPtr, (int size, void* data), (size, data), nullptr)
+QN_GD_CALL(gdImagePtr, gdImageCreateFromPng, (FILE* file), (file), nullptr)
+QN_GD_CALL(int, gdImageGetPixel, (gdImagePtr im, int x, int y), (im, x, y), 0)
+QN_GD_CALL(void*, gdImagePngPtr, (gdImagePtr im, int* size), (im, size), nullptr)
+QN_GD_CALL(void*, gdImagePngPtrEx, (gdImagePtr im, int* size, int level), (im, size, level), nullptr)
+QN_GD_VOID(gdFree, (void* m), (m))
+QN_GD_VOID(gdSetErrorMethod, (gdErrorMethod method), (method))
+QN_GD_CALL(gdFontPtr, gdFontGetSmall, (void), (), nullptr)
+QN_GD_CALL(gdFontPtr, gdFontGetTiny, (void), (), nullptr)
+QN_GD_CALL(gdFontPtr, gdFontGetMediumBold, (void), (), nullptr)
+QN_GD_CALL(gdFontPtr, gdFontGetLarge, (void), (), nullptr)
+QN_GD_CALL(gdFontPtr, gdFontGetGiant, (void), (), nullptr)

@@ -1,0 +1,62 @@
+// What a headless run costs before it reads anything: a scheduled run over an empty folder loads
+// no network, debug-server or image-codec library, and makes no window pixels (the program's
+// exit report, QN_EXIT_REPORT, gives its mappings and the window surfaces it made).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+class StartupCost : public ::testing::Test {
+protected:
+    // Runs the program with `args` and gives its exit report.
+    std::string RunReporting(const std::vector<std::string>& args) {
+        const std::string report = home_.root().file("exit-report.txt");
+        setenv("QN_EXIT_REPORT", report.c_str(), 1);
+        result_ = qntest::RunProgram(QN_PROGRAM_PATH, args, home_.root().path());
+        unsetenv("QN_EXIT_REPORT");
+        return qntest::ReadFileBytes(report);
+    }
+    static std::string Value(const std::string& report, const std::string& key) {
+        std::istringstream lines(report);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+        }
+        return "";
+    }
+    qntest::ProgramResult result_;
+    qntest::PrivateHome home_;
+};
+
+TEST_F(StartupCost, AScheduledRunOverAnEmptyFolderLoadsAndDrawsNothingItDoesNotUse) {
+    const std::string empty = home_.root().file("empty");
+    mkdir(empty.c_str(), 0700);
+    const std::string report = RunReporting({"--scheduled", "--set", "LogFolder=" + empty});
+    EXPECT_EQ(result_.status, 1) << result_.err;  // nothing to read
+    ASSERT_NE(report.find("surfaces.made="), std::string::npos) << report;
+    // The report's mappings are the process's own: the program and the C library are there.
+    ASSERT_NE(report.find("libc.so"), std::string::npos) << report;
+    for (const char* library : {"debuginfod", "libcurl", "libheif", "libavif", "libgd.so", "libwebp", "libtiff"}) {
+        EXPECT_EQ(report.find(library), std::string::npos) << library << " is mapped:\n" << report;
+    }
+    // No window got pixels of its own (a one-pixel stand-in at most).
+    EXPECT_EQ(Value(report, "surfaces.made"), "0") << report;
+    EXPECT_LE(std::stoll(Value(report, "surfaces.largest")), 1) << report;
+}
+
+TEST_F(StartupCost, AScheduleCommandMakesNoWindowPixels) {
+    setenv("QN_CRONTAB_FILE", home_.root().file("crontab").c_str(), 1);
+    const std::string report = RunReporting({"--schedule", "status"});
+    unsetenv("QN_CRONTAB_FILE");
+    ASSERT_NE(report.find("surfaces.made="), std::string::npos) << report << result_.err;
+    EXPECT_EQ(Value(report, "surfaces.made"), "0") << report;
+    EXPECT_EQ(report.find("libheif"), std::string::npos);
+}
+
+}  // namespace
