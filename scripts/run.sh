@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and runs it on the sample logs: the stored demo
 # settings with the log folder set to samples/logs and the analyses on, headless, printing the run
-# summary. Arguments, when given, go to the program instead.
+# summary. --desktop stores the same settings and opens the main window instead; other arguments,
+# when given, go to the program.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -21,6 +22,13 @@ if [ ! -f "$demo/config/Quillane/QN LOG VOZEVEVA.INI" ]; then
   cp samples/settings/"QN LOG VOZEVEVA.INI" "$demo/config/Quillane/"
 fi
 export XDG_CONFIG_HOME="$demo/config" XDG_STATE_HOME="$demo/state" XDG_DOCUMENTS_DIR="$demo/Documents"
+# --desktop: the same settings stored, folder runs on, then the main window (needs an X display).
+if [ "${1:-}" = "--desktop" ]; then
+  "$build/qn-log-vazozaza" --set "LogFolder=$top/samples/logs" --set FolderMode=1 \
+    --set "Activity by IP Address=1" --set "OU Activity=1" --set Actions=1 --set CliVer=1 \
+    --set Performance=1 --set Conference=1 --set Document=1 >/dev/null
+  exec "$build/qn-log-vazozaza"
+fi
 if [ "$#" -gt 0 ]; then
   exec "$build/qn-log-vazozaza" "$@"
 fi

@@ -145,6 +145,9 @@ void FitFormWindow(CFormWind* window) {
     RECT pane{};
     form->GetFrame(&pane);
     form->SetContentBounds(RECT{0, 0, pane.right - pane.left, pane.bottom - pane.top});
+    // A scroll bar shown while the form was larger narrows the pane it is measured against: it
+    // goes first, and comes back only if the form still does not fit.
+    if (HWND paneHwnd = form->GetHWND()) ShowScrollBar(paneHwnd, SB_BOTH, FALSE);
     form->AdjustScrollBars();
     InvalidateRect(hwnd, nullptr, TRUE);
 }

@@ -9,6 +9,7 @@
 #include "windows/bar_form.h"
 #include "windows/form.h"
 #include "windows/form_wind.h"
+#include "windows/group.h"
 
 namespace {
 
@@ -113,15 +114,18 @@ void CWindowRunDisplay::SetBoxPicture(RunWindow window, int box, int picture) {
 void CWindowRunDisplay::EnableBox(RunWindow window, int box, bool on) {
     CForm* form = FormOf(window);
     if (!form) return;
-    form->EnableBoxByID(static_cast<int16_t>(box), on);
     if (window == RunWindow::Main && box == mainbox::Details) {
-        // The details panel is shown only while it is enabled, and the window fits it.
-        CBox* panel = form->FindBox(mainbox::Details);
-        if (panel && panel->IsHidden() == on) {
-            form->ShowBoxByID(mainbox::Details, on);
-            FitFormWindow(WindowOf(window));
+        // The details panel is shown only while it is enabled, and the window fits it. The group
+        // itself: a search by id finds a box inside it first.
+        CBox* panel = form->FindGroupByID(mainbox::Details);
+        if (panel) {
+            panel->SetDisabled(!on);
+            form->SetBoxVisible(panel, on);
         }
+        FitFormWindow(WindowOf(window));
+        return;
     }
+    form->EnableBoxByID(static_cast<int16_t>(box), on);
 }
 
 void CWindowRunDisplay::ShowBox(RunWindow window, int box, bool shown) {

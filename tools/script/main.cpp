@@ -7,7 +7,8 @@
 // Without --home the four XDG folders (settings, state, documents, runtime) are made under a new
 // temporary folder, removed at the end. Exit status: 0 the script ran; 1 the start-up or an output
 // failed; 2 a bad argument or a script line that could not be read or carried out (its number on
-// stderr).
+// stderr). --record-display FILE writes the calls the run makes on its display during the script
+// (for tests); --step-times prints the number of idle steps and the longest (for benchmarks).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,10 +73,10 @@ bool PrepareHome(const std::string& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string scriptPath, home, rez, file;
+    std::string scriptPath, home, rez, file, record;
     std::vector<std::string> startArgs;
     long width = 1280, height = 1024;
-    bool x11 = false;
+    bool x11 = false, stepTimes = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string* out) {
@@ -100,6 +101,10 @@ int main(int argc, char** argv) {
             i += 2;
         } else if (a == "--rez") {
             if (!value(&rez)) return Usage();
+        } else if (a == "--step-times") {
+            stepTimes = true;
+        } else if (a == "--record-display") {
+            if (!value(&record)) return Usage();
         } else if (!a.empty() && a[0] != '-' && file.empty()) {
             file = a;
         } else {
@@ -170,6 +175,8 @@ int main(int argc, char** argv) {
     ScriptPlayerOptions playerOptions;
     playerOptions.lines = &lines;
     playerOptions.rezPath = rez;
+    playerOptions.recordPath = record;
+    playerOptions.stepTimes = stepTimes;
     PrepareScriptPlayer(playerOptions);
     SetDesktopLoop(&PlayScript);
     FrameworkWinMain(nullptr, nullptr, commandLine.c_str(), 1);

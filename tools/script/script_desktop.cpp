@@ -5,8 +5,10 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "core/app_windows.h"
@@ -30,6 +32,52 @@
 
 namespace {
 
+// Passes every call on to the window display and keeps it as the recording display does.
+class CRecordingWrapper : public CRecordingRunDisplay {
+public:
+    explicit CRecordingWrapper(CRunDisplay* inner) : inner_(inner) {}
+    void SetStatusText(RunWindow w, int part, const std::string& text) override {
+        CRecordingRunDisplay::SetStatusText(w, part, text);
+        inner_->SetStatusText(w, part, text);
+    }
+    void SetTitle(RunWindow w, const std::string& text) override {
+        CRecordingRunDisplay::SetTitle(w, text);
+        inner_->SetTitle(w, text);
+    }
+    void ShowProgress(RunWindow w, bool on) override {
+        CRecordingRunDisplay::ShowProgress(w, on);
+        inner_->ShowProgress(w, on);
+    }
+    void SetProgress(RunWindow w, int value, int maximum) override {
+        CRecordingRunDisplay::SetProgress(w, value, maximum);
+        inner_->SetProgress(w, value, maximum);
+    }
+    void SetBoxText(RunWindow w, int box, const std::string& text) override {
+        CRecordingRunDisplay::SetBoxText(w, box, text);
+        inner_->SetBoxText(w, box, text);
+    }
+    void SetBoxPicture(RunWindow w, int box, int picture) override {
+        CRecordingRunDisplay::SetBoxPicture(w, box, picture);
+        inner_->SetBoxPicture(w, box, picture);
+    }
+    void EnableBox(RunWindow w, int box, bool on) override {
+        CRecordingRunDisplay::EnableBox(w, box, on);
+        inner_->EnableBox(w, box, on);
+    }
+    void ShowBox(RunWindow w, int box, bool shown) override {
+        CRecordingRunDisplay::ShowBox(w, box, shown);
+        inner_->ShowBox(w, box, shown);
+    }
+    void SetWorking(bool on) override {
+        CRecordingRunDisplay::SetWorking(on);
+        inner_->SetWorking(on);
+    }
+    bool HasWindow(RunWindow w) const override { return inner_->HasWindow(w); }
+
+private:
+    CRunDisplay* inner_;
+};
+
 struct Player {
     ScriptPlayerOptions options;
     CVozevevaApp* app = nullptr;
@@ -39,7 +87,19 @@ struct Player {
     std::vector<bool> done;      // lines already taken (answers armed ahead)
     std::deque<int> answers;     // armed `answer` lines, in order
     CResourceFile* rez = nullptr;
+    std::unique_ptr<CRecordingWrapper> recorder;
+    long steps = 0;
+    double longestStep = 0;  // seconds, by the real clock
 } P;
+
+// One idle step of the program, timed by the real clock (the program's own runs on the fake one).
+void IdleStep() {
+    const auto start = std::chrono::steady_clock::now();
+    P.app->Idle();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds > P.longestStep) P.longestStep = seconds;
+    ++P.steps;
+}
 
 const std::vector<ScriptLine>& Lines() { return *P.options.lines; }
 
@@ -68,7 +128,7 @@ void Handle() {
 void Settle() {
     Handle();
     if (P.quit) return;
-    P.app->Idle();
+    IdleStep();
     Handle();
 }
 
@@ -182,7 +242,7 @@ bool Idle() {
         if (P.quit) return true;
         const bool waiting = PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) || !IsEventQueueEmpty();
         if (!waiting && !P.app->HasRunWork()) return true;
-        P.app->Idle();
+        IdleStep();
     }
     return false;
 }
@@ -274,6 +334,11 @@ void PlayScript(CVozevevaApp& app) {
     qnui::SetMessageBoxHook(&AnswerBox);
     // Start-up: command 2 and what the main window set going.
     Idle();
+    CRunDisplay* display = app.GetRunDisplay();
+    if (!P.options.recordPath.empty() && display) {
+        P.recorder = std::make_unique<CRecordingWrapper>(display);
+        app.SetRunDisplay(P.recorder.get());
+    }
     for (size_t i = 0; i < Lines().size() && !P.quit && P.status == 0; ++i) {
         if (P.done[i]) continue;
         P.done[i] = true;
@@ -298,8 +363,21 @@ void PlayScript(CVozevevaApp& app) {
                      Lines()[static_cast<size_t>(P.answers.front())].lineNumber);
         P.status = 2;
     }
+    if (P.options.stepTimes) std::printf("steps=%ld\nlongest_step_ms=%.3f\n", P.steps, P.longestStep * 1e3);
     std::fflush(stdout);
     qnui::SetMessageBoxHook(nullptr);
+    if (P.recorder) {
+        app.SetRunDisplay(display);
+        std::string calls;
+        for (const std::string& call : P.recorder->calls) calls += call + "\n";
+        FILE* out = std::fopen(P.options.recordPath.c_str(), "wb");
+        if (!out || std::fwrite(calls.data(), 1, calls.size(), out) != calls.size()) {
+            std::fprintf(stderr, "qn-script: cannot write %s\n", P.options.recordPath.c_str());
+            if (P.status == 0) P.status = 1;
+        }
+        if (out) std::fclose(out);
+        P.recorder.reset();
+    }
     if (P.rez) {
         SetResourceLink(kLinkSpare, nullptr);
         P.rez->Dispose();

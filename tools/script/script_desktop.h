@@ -12,6 +12,11 @@ struct ScriptPlayerOptions {
     const std::vector<ScriptLine>* lines = nullptr;
     std::string rezPath;  // a resource file searched before the program's own (empty: none)
     long idleBound = 10000000;  // idle steps one `idle` line may take
+    // When set, every call the run makes on its display during the script is written here, one a
+    // line, as the recording run display writes them (tests compare them with an in-process run).
+    std::string recordPath;
+    // Prints how many idle steps the program took and the longest one (benchmarks).
+    bool stepTimes = false;
 };
 void PrepareScriptPlayer(const ScriptPlayerOptions& options);
 
