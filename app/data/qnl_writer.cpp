@@ -1,6 +1,7 @@
 // The saved-analysis writer.
 #include "data/qnl_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,9 +17,11 @@
 #include "data/report_controller.h"
 #include "platform/os/folders.h"
 #include "runtime/debuglog.h"
+#include "windows/file_dialogs.h"
 
 namespace {
 constexpr const char* kAllFiles = "All Files";
+constexpr int32_t kSaveAnalysedDataPrompt = 3796;  // "Save Analyzed Data"
 
 struct SaveJob {
     QnlImage image;
@@ -454,6 +457,56 @@ bool OpenAnalysedDataFile(std::string* reason) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(job.fd, 0666 & ~mask);
+    job.temp = temp;
+    job.open = true;
+    return true;
+}
+
+bool SaveAnalysedDataFileAs(std::string* reason) {
+    SaveJob& job = Job();
+    job.Reset();
+    AnalysisDataSet ds = LiveDataSet();
+    std::string folder = ds.prefs->GetText(pref::AnalysedDataFolder);
+    if (folder.empty()) {
+        EnsureAnalysedDataFolder();
+        folder = DefaultAnalysedDataFolder();
+    }
+    ZWFile* file = ZWFile::New();
+    if (!file) {
+        *reason = "out of memory";
+        return false;
+    }
+    // The dialog starts in the folder with the analysis's name; a folder that cannot be set is
+    // left to the dialog, which then starts where it can.
+    if (!folder.empty()) file->SetPathC(folder.c_str());
+    const std::string name = MakeAnalysedDataFileName(ds);
+    StatusCode status = name.empty() ? 0 : file->SetName(name.c_str(), true);
+    if (status == 0) {
+        const std::string prompt = LoadStringText(kSaveAnalysedDataPrompt);
+        unsigned char p[256];
+        p[0] = static_cast<unsigned char>(std::min<size_t>(prompt.size(), 255));
+        std::memcpy(p + 1, prompt.data(), p[0]);
+        status = file->ChooseFile(0, 1, 0, prompt.empty() ? nullptr : p);
+    }
+    const std::string target = status == 0 ? file->FullPath() : std::string();
+    file->Dispose();
+    if (status != 0 || target.empty()) {
+        *reason = status == 4109 ? "cancelled" : "no file was chosen (status " + std::to_string(status) + ")";
+        return false;
+    }
+    // As the save after a run: the file is written beside the chosen one and renamed into place.
+    const size_t slash = target.rfind('/');
+    const std::string chosenFolder = slash == 0 ? std::string("/") : target.substr(0, slash);
+    std::string temp = chosenFolder + (chosenFolder == "/" ? "." : "/.") + target.substr(slash + 1) + ".XXXXXX";
+    job.fd = ::mkstemp(temp.data());
+    if (job.fd < 0) {
+        *reason = std::string("no temporary file in ") + chosenFolder + ": " + std::strerror(errno);
+        return false;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(job.fd, 0666 & ~mask);
+    job.target = target;
     job.temp = temp;
     job.open = true;
     return true;

@@ -4,6 +4,7 @@
 #include "fields/box_array.h"
 #include "fields/collapsable_group.h"
 #include "fields/duplication_list.h"
+#include "fields/form_field_hooks.h"
 #include "fields/group_expander.h"
 #include "fields/layout_pane.h"
 #include "fields/split_bar.h"
@@ -17,4 +18,5 @@ void InstallFormLayoutFactories() {
     InstallCollapsableGroupFactory();
     InstallBoxArrayFactories();
     InstallDuplicationListFactories();
+    InstallFormFieldHooks();
 }

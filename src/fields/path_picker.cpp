@@ -11,6 +11,7 @@
 #include "graphics/drawing/drawing_text.h"
 #include "platform/gdi/gdi.h"
 #include "runtime/resource_hooks.h"
+#include "windows/file_dialogs.h"
 #include "windows/form.h"
 #include "windows/group.h"
 
@@ -77,7 +78,7 @@ CInputPane* CPathPicker::CreateEditor() {
     CDiskFile file;
     // Without a dialog, or when it is cancelled or fails, the text stays as it was.
     if (file.ChooseFile(0, 0, kChooseFileFlags, prompt) != 0) return nullptr;
-    char path[1024] = {};
+    char path[kDialogPathBytes] = {};
     if (file.GetFullPath(path, sizeof path) != 0) return nullptr;
     const int32_t length = static_cast<int32_t>(std::min<size_t>(std::strlen(path), kMostPathBytes));
     SetData(path, length);

@@ -53,6 +53,9 @@ public:
     void SelectNextEnabledTab(int index, bool redraw);
     void EnableTab(int index, bool redraw);
     void DisableTab(int index, bool redraw);
+    // Hiding a tab disables it: its page stays hidden unless it is current, which it stops being
+    // when another tab can take its place.
+    void HideTab(int index, bool redraw) { DisableTab(index, redraw); }
     CSingleTabGroup* TabAtPoint(int x, int y, int* index) const;
     bool GetTabHeaderRect(int index, RECT* rect) const;
     void GetPageRect(RECT* rect) const;

@@ -9,7 +9,9 @@
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/drawing_shapes.h"
 #include "graphics/drawing/drawing_text.h"
+#include "runtime/time/time_zones.h"
 #include "windows/field.h"
+#include "windows/form_by_id.h"
 #include "windows/group.h"
 #include "windows/pane_box.h"
 #include "windows/wind.h"
@@ -246,6 +248,28 @@ bool CForm::ContainsBox(const CBox* box) {
 
 bool CForm::BoxIsButton(CBox* box) const { return box && box->IsClass(35); }
 
+std::vector<CBox*> CForm::TreeBoxes() const { return AllBoxes(root_); }
+
+bool CForm::InFocusChain(const CBox* box) const {
+    if (!box || !focusBox_) return false;
+    return box == focusBox_ || (box->IsGroup() && Within(focusBox_, static_cast<const CGroup*>(box)));
+}
+
+void CForm::ForgetBox(CBox* box) {
+    if (!box) return;
+    auto gone = [&](const CBox* b) {
+        return b && (b == box || (box->IsGroup() && Within(b, static_cast<const CGroup*>(box))));
+    };
+    if (gone(focusBox_)) {
+        DestroyEditor();
+        focusBox_ = nullptr;
+    }
+    if (gone(previousFocus_)) previousFocus_ = nullptr;
+    if (gone(helpBox_)) helpBox_ = nullptr;
+    if (gone(hotBox_)) hotBox_ = nullptr;
+    if (gone(lastMouseDownBox_)) lastMouseDownBox_ = nullptr;
+}
+
 CBox* CForm::FindBoxByID(int16_t id, int32_t index, bool deep) {
     return root_ ? root_->GetBoxByIdAndIndex(id, index, deep) : nullptr;
 }
@@ -309,8 +333,11 @@ void CForm::ClearBoxes() {
     for (int32_t i = root_->CountChildren(); i-- > 0;) {
         CBox* child = root_->GetChild(i);
         if (!child) continue;
-        // Buttons added to a bar at run time stay unless their flag byte says otherwise.
-        if (child->GetClassId() == 98) continue;
+        // Buttons added to a bar at run time stay unless their flag byte marks them removable.
+        if (child->GetClassId() == 98) {
+            const FormFieldHooks& hooks = GetFormFieldHooks();
+            if (!hooks.removableButton || !hooks.removableButton(child)) continue;
+        }
         root_->DeleteChild(child);
     }
 }
@@ -445,6 +472,18 @@ int CForm::ChooseInitialFocus(bool all, CGroup* group) {
 }
 
 void CForm::GoToBox(CBox* box) {
+    // Every tab around the box is brought forward, the outermost first, so that the box can be
+    // seen and take the focus. A tab group's value is its current tab.
+    std::vector<CBox*> tabs;
+    for (CBox* b = box; b && b != root_; b = b->GetParent())
+        if (b->GetClassId() == 66 && b->GetParent() && b->GetParent()->IsClass(63)) tabs.push_back(b);
+    for (size_t i = tabs.size(); i-- > 0;) {
+        CGroup* group = tabs[i]->GetParent();
+        const int32_t index = group->IndexOf(tabs[i]);
+        int32_t current = -1;
+        group->GetValue(&current);
+        if (index >= 0 && index != current) group->SetValue(index);
+    }
     SetFocusBox(box, 3);
     ActivateFocusedBox(3);
 }
@@ -567,16 +606,7 @@ void CForm::ActivateFocusedBox(int mode) {
 // ---------------------------------------------------------------------------------------------
 // Values and boxes by id
 
-int32_t CForm::GetValueByID(int16_t id, int32_t index) {
-    CBox* box = FindBoxByID(id, index, true);
-    if (!box) return kNoValue;
-    int32_t propertyId = 0, type = 0;
-    box->GetValueProperty(&propertyId, &type);
-    if (propertyId == 0 || type == propTextHandle || type == propHandle) return kNoValue;
-    int32_t value = kNoValue;
-    box->GetValue(&value);
-    return value;
-}
+int32_t CForm::GetValueByID(int16_t id, int32_t index) { return GetBoxValue(FindBoxByID(id, index, true)); }
 
 int CForm::SetBoxValue(CBox* box, int32_t value) {
     if (!box) return 0;
@@ -612,7 +642,7 @@ int CForm::GetBoxPString(int16_t id, StringPtr out, int32_t index) {
 
 int CForm::SetBoxText(CBox* box, ConstStringPtr text) {
     if (!box || !text) return 0;
-    return box->SetData(text + 1, text[0]) >= 0 ? 1 : 0;
+    return SetBoxText(box, text + 1, text[0]);
 }
 
 int CForm::SetBoxPString(int16_t id, ConstStringPtr text, int32_t index) {
@@ -631,7 +661,7 @@ int CForm::DisableEditingByID(int16_t id, int32_t index) {
     CBox* box = FindBoxByID(id, index, true);
     if (!box) return 0;
     box->SetAttrs((box->Attrs() | kBoxDisabled) & ~kBoxEditable);
-    box->Invalidate(7);
+    box->RedrawNow(7);
     return 1;
 }
 
@@ -703,7 +733,13 @@ int CForm::AddDuplicateRow(int16_t id, int32_t index) {
     return list->CreateChildAt(at, true) ? at : -1;
 }
 
-int CForm::InsertDuplicateRow(int16_t id) { return AddDuplicateRow(id, -1); }
+int CForm::InsertDuplicateRow(int16_t id) {
+    CGroup* list = FindGroupByID(id);
+    if (!list || list->GetClassId() != 94) return -1;
+    const FormFieldHooks& hooks = GetFormFieldHooks();
+    // Without the list class's hook the row can only be appended.
+    return hooks.addRowAtCurrent ? hooks.addRowAtCurrent(list) : AddDuplicateRow(id, -1);
+}
 
 int CForm::RemoveDuplicateRow(int16_t id, int32_t index) {
     CGroup* list = FindGroupByID(id);
@@ -738,9 +774,8 @@ void CForm::BoxesToBits(int16_t first, int16_t last, uint32_t* value, bool write
             if (box) SetBoxValue(box, (*value & bit) ? 1 : 0);
             continue;
         }
-        int32_t v = 0;
-        const bool set = box && GetValueByID(static_cast<int16_t>(id)) != kNoValue && box->GetValue(&v) == 0 && v;
-        *value = set ? (*value | bit) : (*value & ~bit);
+        const int32_t v = GetBoxValue(box);
+        *value = v != kNoValue && v != 0 ? (*value | bit) : (*value & ~bit);
     }
 }
 
@@ -806,8 +841,7 @@ void CForm::GetContextValues(int32_t* first, int32_t* second) {
         zone->GetValue(&v);
         if (v) *second = v;
     }
-    // No time-zone table exists in this system to test the id against; zero ids are refused.
-    if (*first == 0 || *second == 0) *first = *second = 0;
+    if (*first == 0 || *second == 0 || !IsKnownTimeZone(*first) || !IsKnownTimeZone(*second)) *first = *second = 0;
 }
 
 int CForm::PrintPage(const RECT& page, int currentPage, int firstPage, int lastPage, bool print, int* lastPageFlag) {

@@ -3,6 +3,7 @@
 // clicks, mouse-over and commands are in form_input.cpp.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "runtime/pstring.h"
@@ -128,6 +129,52 @@ public:
     int32_t ForEachBox(int16_t id, int opcode, int (*proc)(CBox*, void*), void* data);
     void BoxesToBits(int16_t first, int16_t last, uint32_t* value, bool write, bool msbFirst);
 
+    // The operations application windows call on their forms by box id (form_by_id.cpp). Ids that
+    // name no box answer 0 (or false, or none) and change nothing.
+    // 1 with the value in *value, or 0 with 0x80000000 there.
+    int GetValueByID(int16_t id, int32_t* value);
+    int32_t GetBoxValue(CBox* box);
+    int SetBoxValueAndNotify(int16_t id, int32_t value);
+    // Bit i of value (from bit 31 down with msbFirst) becomes the value of box first + i.
+    void BitsToBoxes(int16_t first, int16_t last, uint32_t value, bool msbFirst) {
+        BoxesToBits(first, last, &value, true, msbFirst);
+    }
+    // A box's text from bytes; the focused box's open editor takes the new text, all selected.
+    int SetBoxText(CBox* box, const void* bytes, int32_t count);
+    int SetPStringByID(int16_t id, int32_t index, ConstStringPtr text);
+    // A box's text from a handle the caller keeps: a choice list for a popup, PNG bytes for a
+    // picture box, the text for the others. True when the box took the data.
+    virtual bool SetBoxTextFromHandle(int16_t id, MemHandle handle);
+    int SetBoxPictureData(CBox* box, const void* bytes, int32_t count);
+    int32_t GetBoxPictureData(CBox* box, void* buffer, int32_t capacity);
+    // Plain boxes only (a group answers 0): the bytes queued under key 80, then redrawn.
+    int QueueBoxData(int16_t id, const void* bytes, int32_t count);
+    int SetBoxVisibleByID(int16_t id, bool visible);
+    // Every box of the tree, or only the direct children of the group.
+    void SetBoxesVisible(bool visible, CGroup* group);
+    int EnableEditingByID(int16_t id, int32_t index = 0);
+    // The bounds offset (edges kept within 16 bits); an open editor on the box moves with it.
+    void MoveBox(CBox* box, int dx, int dy);
+    void ResizeRoot(int dx, int dy);
+    int DeleteBox(CBox* box);
+    void DeleteAllBoxes();
+    // A new box of the class in the old one's place, with its id, bounds, attributes (plus
+    // selectable) and text; 0 when the class or the parent cannot be had (the old box stays).
+    int ChangeBoxClass(int16_t id, int32_t classId);
+    void SetAttrs2OnAll(uint32_t bits);
+    void ClearAttrs2OnAll(uint32_t bits);
+    CGroup* FindWrappingArrayByID(int16_t id);
+    CBox* AddBoxWithValue(int16_t groupId, int32_t index, int32_t value);
+    // Tab-group relays: 0 when nothing has the id, the class id of what has it otherwise (63 for
+    // a tab group, which then does the work).
+    int32_t EnableTab(int16_t groupId, int index, bool redraw);
+    int32_t DisableTab(int16_t groupId, int index, bool redraw);
+    // Hiding a tab is disabling it: the pages of a tab group are hidden by the group itself, and
+    // HideBoxByID/ShowBoxByID remain the real hide and show of a box.
+    int32_t HideTab(int16_t groupId, int index, bool redraw) { return DisableTab(groupId, index, redraw); }
+    // The shown flag of each listed tab (indexes outside the group's tabs are skipped); no redraw.
+    int32_t SetTabsShown(bool shown, int16_t groupId, std::span<const int> tabs);
+
     // Default button and command, form state.
     void SetDefaultButton(int16_t id, bool remember);
     int PressDefaultButton();
@@ -146,6 +193,13 @@ public:
 
 protected:
     bool BoxIsButton(CBox* box) const;
+    // Every box of the tree in tree order (the root not included).
+    std::vector<CBox*> TreeBoxes() const;
+    // True when the box is the focused box or a group around it.
+    bool InFocusChain(const CBox* box) const;
+    // The form's references to the box and to every box inside it are dropped (the editor too,
+    // when its box goes).
+    void ForgetBox(CBox* box);
     void TakeKnownPaneRect();
     void MoveFocus(int keyCode, bool backwards, bool editEnded);
 

@@ -63,6 +63,7 @@ const LastErrorRecord& GetLastErrorRecord() { return gLastError; }
 // Dialogs. The program's resources hold no dialog templates, so no modal dialog can be made.
 
 HWND CurrentModalDialog() { return gCurrentModalDialog; }
+void SetCurrentModalDialog(HWND window) { gCurrentModalDialog = window; }
 
 int RunModalDialog(int, DialogTransferProc, void*, int32_t) { return -1; }
 

@@ -34,6 +34,8 @@ struct DialogParams {
 // The id that ended the dialog, or -1 when the dialog cannot be made (no template exists).
 int RunModalDialog(int templateId, DialogTransferProc transfer, void* data, int32_t escapeResult);
 HWND CurrentModalDialog();
+// The file dialogs make themselves the modal window in front while they are up.
+void SetCurrentModalDialog(HWND window);
 // 1 to 4 for the buttons, the number of buttons when cancelled, 2 when the list has no item 1,
 // -1001 when the dialog cannot be made.
 int ShowAlert(int32_t listId, ConstStringPtr p0, ConstStringPtr p1, ConstStringPtr p2, ConstStringPtr p3);

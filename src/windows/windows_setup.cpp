@@ -12,6 +12,7 @@
 #include "windows/application.h"
 #include "windows/box_classes.h"
 #include "windows/field.h"
+#include "windows/file_dialogs.h"
 #include "windows/form.h"
 #include "windows/tbwind.h"
 #include "windows/menu_popup.h"
@@ -109,4 +110,6 @@ void InstallWindowLayerHooks() {
     clip.copy = &ClipboardCopyHook;
     clip.canPaste = &ClipboardCanPasteHook;
     SetFieldClipboardHooks(clip);
+    // ChooseFile and Save as text ask through the window system's open and save dialogs
+    InstallFileDialogHooks();
 }

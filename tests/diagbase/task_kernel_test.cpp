@@ -343,9 +343,11 @@ TEST(TaskKernel, TheTaskListAndTheStatisticsDescribeTheRunningKernel) {
             ZWTaskGetKernelStats(&stats, false);
             ZWTaskGetTaskStats(&mine, 0);
         });
+        // Long enough that the sleeper is still waiting when the list is printed, even on a
+        // loaded machine that stalls the lister between its yield and its print.
         env.Spawn([] {
             ZWTaskSetName("sleeper", 0);
-            ZWTaskYieldMillis(5, 0);
+            ZWTaskYieldMillis(250, 0);
         });
     });
     auto lines = env.Lines();

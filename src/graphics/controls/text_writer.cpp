@@ -1,17 +1,20 @@
 // The text export writer and its file form.
 #include "graphics/controls/text_writer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "files/fserrors.h"
 #include "graphics/drawing/drawing_context.h"
+#include "windows/file_dialogs.h"
 #include "windows/wind.h"
 
 namespace {
 constexpr StatusCode kWriteFailed = 6001;
 constexpr int32_t kSaveDialog = 1;
 constexpr uint32_t kSaveDialogFlags = 5;
-const unsigned char kSavePrompt[] = "\x04" "1111";
+constexpr int32_t kSavePrompt = 1111;  // "Save as Text"
 }  // namespace
 
 CTextWriter::CTextWriter() : textSize(GetDefaultTextSize()) {}
@@ -25,7 +28,11 @@ CFileTextWriter::CFileTextWriter(ZWFile* file, const unsigned char* name, Status
         if (result == 0) {
             file_->SetLocation("Download", "");
             if (name) file_->SetNameP(name, true);
-            result = file_->ChooseFile(0, kSaveDialog, kSaveDialogFlags, kSavePrompt);
+            const std::string prompt = LoadStringText(kSavePrompt);
+            unsigned char title[256];
+            title[0] = static_cast<unsigned char>(std::min<size_t>(prompt.size(), 255));
+            std::memcpy(title + 1, prompt.data(), title[0]);
+            result = file_->ChooseFile(0, kSaveDialog, kSaveDialogFlags, prompt.empty() ? nullptr : title);
         }
     }
     if (result == 0) {

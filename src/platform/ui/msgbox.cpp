@@ -6,6 +6,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/colordlg.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/listbox.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/wm_internal.h"
@@ -174,6 +175,7 @@ void RegisterSystemClasses() {
     RegisterEditClass();
     RegisterListBoxClass();
     RegisterColourDialogClass();
+    RegisterFileDialogClasses();
     WNDCLASSW wc{};
     wc.lpfnWndProc = BoxProc;
     wc.lpszClassName = kBoxClass;

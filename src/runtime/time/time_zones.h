@@ -136,6 +136,8 @@ bool GetZoneTransition(int32_t zone, uint32_t time, bool isUniversal, ZoneTransi
 bool FindTransition(ZoneEntry* entry, uint32_t time, bool isUniversal, int* index);
 int32_t GetZoneUtcOffset(uint32_t localTime, int32_t zone);
 bool IsKnownZone(int32_t code);
+// The name the forms use: 0, a fixed-offset zone or a zone of the table.
+inline bool IsKnownTimeZone(int32_t code) { return IsKnownZone(code); }
 bool IsFixedOffsetZone(int32_t code);
 ZoneEntry* FindZone(int32_t id);
 int32_t FindZoneIdByName(const unsigned char* name);
