@@ -108,7 +108,15 @@ void CMainWindow::Zoom(int code) {
     }
 }
 
-void FitFormWindow(CFormWind* window) {
+void FixWindowSize(CFormWind* window) {
+    HWND hwnd = window ? window->GetHWND() : nullptr;
+    if (!hwnd) return;
+    const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+    SetWindowLongPtrW(hwnd, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_THICKFRAME | WS_MAXIMIZEBOX));
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void FitFormWindow(CFormWind* window, int margin) {
     CForm* form = window ? window->GetForm() : nullptr;
     HWND hwnd = window ? window->GetHWND() : nullptr;
     CPaneBox* root = form ? form->FormRootBox() : nullptr;
@@ -125,7 +133,7 @@ void FitFormWindow(CFormWind* window) {
         any = true;
     }
     if (!any) return;
-    const int wantW = std::max<int>(80, content.right + 7), wantH = std::max<int>(20, content.bottom + 7);
+    const int wantW = std::max<int>(80, content.right + margin), wantH = std::max<int>(20, content.bottom + margin);
     for (int i = 0; i < 10; ++i) {
         RECT pane{};
         form->GetFrame(&pane);
@@ -253,7 +261,8 @@ void CMainPane::ChooseAndRunFile(CVozevevaApp& app) {
     unsigned char p[256];
     p[0] = static_cast<unsigned char>(prompt.size());
     std::memcpy(p + 1, prompt.data(), prompt.size());
-    const StatusCode status = file->ChooseFile(0, 9, 0, p);
+    // An open dialog (mode 0) for a file that must exist (kinds 9).
+    const StatusCode status = file->ChooseFile(0, 0, 9, p);
     if (status != 0) {
         // Cancelled (or no dialog to ask with).
         app.ShowStatusText(29970, 5);
@@ -346,9 +355,8 @@ void CVozevevaApp::ShowCompactMode() {
     // The run's progress shows in the compact window's status bar.
     compact->OpenBar(nullptr, false, false, 11107, kBarStatus, nullptr, 0, 0);
     EnableProcessButtonsOf(compact);
+    FixWindowSize(compact);
     FitFormWindow(compact);
-    SetWindowLongPtrW(compact->GetHWND(), GWL_STYLE,
-                      GetWindowLongPtrW(compact->GetHWND(), GWL_STYLE) & ~static_cast<LONG_PTR>(WS_THICKFRAME | WS_MAXIMIZEBOX));
     SendMessageW(compact->GetHWND(), WM_SETICON, 1, 32500);
     const std::string title = "QN Log Vazozaza";
     unsigned char p[256];

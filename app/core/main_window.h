@@ -98,5 +98,8 @@ extern RunButtonsRecord RunButtonsShown;
 
 // Enables the start button of the folder mode (1002) or of the file mode (1024) of a window's form.
 void EnableProcessButtonsOf(CFormWind* window);
-// Fits a form window to its form's content (zoom code 3 of the main window).
-void FitFormWindow(CFormWind* window);
+// Fits a form window to its form's content and a margin right and below (zoom code 3 of the main
+// window).
+void FitFormWindow(CFormWind* window, int margin = 7);
+// Takes the sizing border and the maximise box off a window: it keeps the size it has.
+void FixWindowSize(CFormWind* window);

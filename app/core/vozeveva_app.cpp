@@ -385,11 +385,10 @@ void CVozevevaApp::ShowAboutWindow() {
     p[0] = static_cast<unsigned char>(std::strlen(version));
     std::memcpy(p + 1, version, p[0]);
     about->GetForm()->SetBoxPString(1001, p);
-    // A fixed size: no sizing border, no maximising.
-    HWND hwnd = about->GetHWND();
-    SetWindowLongPtrW(hwnd, GWL_STYLE,
-                      GetWindowLongPtrW(hwnd, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_THICKFRAME | WS_MAXIMIZEBOX));
-    SendMessageW(hwnd, WM_SETICON, 1, 32500);
+    // A fixed size, the picture's: no sizing border, no maximising.
+    FixWindowSize(about);
+    FitFormWindow(about, 0);
+    SendMessageW(about->GetHWND(), WM_SETICON, 1, 32500);
 }
 
 void CVozevevaApp::EnableProcessButtons() {

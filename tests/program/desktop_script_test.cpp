@@ -225,6 +225,67 @@ TEST_F(CompactAbout, AboutShowsTheVersion) {
     EXPECT_EQ(r.out.find("window="), r.out.find("window=Quillane\xC2\xAE Log Vazozaza")) << r.out;
 }
 
+// ---- MainWindow: files chosen and saved analyses opened
+
+// A saved analysis of Mon, written by a scheduled run of the program; its 'Vers' text replaced by
+// `version` (four characters) when given.
+std::string SavedAnalysis(const qntest::TempDir& tmp, const std::string& version = "") {
+    qntest::PrivateHome home;
+    const std::string out = tmp.file("saved");
+    mkdir(out.c_str(), 0700);
+    setenv("QN_HEADLESS", "1", 1);
+    const auto r = qntest::RunProgram(QN_PROGRAM_PATH,
+                                      {"--scheduled", "--set", "LogFolder=" + Mon(), "--set", "SaveData=1", "--set",
+                                       "AnalysedDataFolder=" + out},
+                                      tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string path = out + "/Mon.qnl";
+    if (!version.empty()) {
+        std::string bytes = qntest::ReadFileBytes(path);
+        const size_t at = bytes.find("1100");
+        EXPECT_NE(at, std::string::npos);
+        EXPECT_EQ(bytes.find("1100", at + 1), std::string::npos);
+        if (at != std::string::npos) bytes.replace(at, 4, version);
+        qntest::WriteFileBytes(path, bytes);
+    }
+    return path;
+}
+
+TEST_F(MainWindow, SavedAnalysisOnTheCommandLineIsLoadedOnceTheWindowIsUp) {
+    const std::string current = SavedAnalysis(tmp_);
+    auto r = Play({"idle", "state", "status"}, {current});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "state=7")) << r.out;
+    const std::string old = SavedAnalysis(tmp_, "1099");
+    r = Play({"idle", "state"}, {old});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "state=0")) << r.out;
+}
+
+TEST_F(MainWindow, OpenFileRunsALogOrLoadsASavedAnalysis) {
+    const std::string saved = SavedAnalysis(tmp_);
+    const struct {
+        std::vector<std::string> lines;
+        const char* expected;
+    } cases[] = {
+        {{"click #1024", "choose " + Mon() + "/a.log", "idle", "state", "status"},
+         "state=7\nstatus=Done....Click View to see Report.\n"},
+        {{"click #1024", "choose " + saved, "idle", "state"}, "state=7\n"},
+        {{"click #1024", "state", "status"}, "state=0\nstatus=Click Process to Select File...\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Play(c.lines);  // a fresh home: FolderMode 0, the open-file button enabled
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.lines[1];
+    }
+}
+
+TEST_F(MainWindow, ChoiceWithoutADialogFailsNamingTheLine) {
+    const auto r = Play({"state", "choose /nowhere.log"}, Folder(Mon()));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+}
+
 // ---- ScriptRun: bad scripts
 
 TEST_F(ScriptRun, BadLinesExitTwoNamingTheLine) {

@@ -17,6 +17,7 @@
 #include "fields/button.h"
 #include "files/resources/resource_chain.h"
 #include "platform/gdi/gdi.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/input.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/screen.h"
@@ -86,6 +87,7 @@ struct Player {
     int status = 0;
     std::vector<bool> done;      // lines already taken (answers armed ahead)
     std::deque<int> answers;     // armed `answer` lines, in order
+    std::vector<int> choices;    // `choose` lines handed to the file dialogs, in order
     CResourceFile* rez = nullptr;
     std::unique_ptr<CRecordingWrapper> recorder;
     long steps = 0;
@@ -153,10 +155,18 @@ int AnswerBox(const qnui::BoxRequest& request, unsigned* afterMs) {
     return static_cast<int>(Lines()[static_cast<size_t>(line)].number);
 }
 
-// The `answer` lines right after line i wait for the boxes its actions open.
+void ArmChoice(size_t j) {
+    qnui::AnswerNextFileDialog(Lines()[j].text);
+    P.choices.push_back(static_cast<int>(j));
+}
+
+// The `answer` and `choose` lines right after line i wait for the boxes and dialogs its actions
+// open.
 void ArmAnswersAfter(size_t i) {
-    for (size_t j = i + 1; j < Lines().size() && Lines()[j].kind == ScriptLine::kAnswer && !P.done[j]; ++j) {
-        P.answers.push_back(static_cast<int>(j));
+    for (size_t j = i + 1; j < Lines().size() && !P.done[j]; ++j) {
+        if (Lines()[j].kind == ScriptLine::kAnswer) P.answers.push_back(static_cast<int>(j));
+        else if (Lines()[j].kind == ScriptLine::kChoose) ArmChoice(j);
+        else break;
         P.done[j] = true;
     }
 }
@@ -269,7 +279,9 @@ bool RunLine(size_t i) {
             P.answers.push_back(static_cast<int>(i));
             return true;
         case ScriptLine::kChoose:
-            return false;  // the file dialogs come with their own part
+            // A choice with nothing before it waits for the next dialog.
+            ArmChoice(i);
+            return true;
         case ScriptLine::kMenu:
             return false;
         case ScriptLine::kIdle:
@@ -363,6 +375,13 @@ void PlayScript(CVozevevaApp& app) {
                      Lines()[static_cast<size_t>(P.answers.front())].lineNumber);
         P.status = 2;
     }
+    const size_t unused = qnui::PendingFileDialogAnswers();
+    if (P.status == 0 && unused > 0 && unused <= P.choices.size()) {
+        std::fprintf(stderr, "qn-script: line %d: no file dialog opened to choose in\n",
+                     Lines()[static_cast<size_t>(P.choices[P.choices.size() - unused])].lineNumber);
+        P.status = 2;
+    }
+    qnui::ClearFileDialogAnswers();
     if (P.options.stepTimes) std::printf("steps=%ld\nlongest_step_ms=%.3f\n", P.steps, P.longestStep * 1e3);
     std::fflush(stdout);
     qnui::SetMessageBoxHook(nullptr);
