@@ -19,6 +19,7 @@
 #include "graphics/controls/text_writer.h"
 #include "graphics/date_picker.h"
 #include "graphics/image_codecs.h"
+#include "graphics/sound_player.h"
 #include "output/html_report.h"
 #include "output/text_report.h"
 #include "platform/ui/testhooks.h"
@@ -58,6 +59,8 @@ void InstallProgramHooks() {
     InstallDateAndResourceFieldFactories();
     InstallDatePickerHooks();
     InstallImageCodecs();
+    // The frame window's sound messages, the windows' title sounds and the link opener.
+    InstallSoundHooks();
     // Windows saved as text are written through the controls layer's file writer.
     InstallTextWriterHooks();
     // A fault leaves a report and a dump in the state folder instead of a bare core.

@@ -135,6 +135,7 @@ int CVozevevaApp::CollectInputFiles(const std::string& path, int kindHint) {
         if (status == kEndOfFile || status == kNotAFolder) {
             noFilesFound_ = true;
             ShowStatusText(29970, 15);
+            if (GetPreferences().IsOn(pref::PlayErrorSound)) PlayRunSound(5);
             return kCollectNothing;
         }
         if (status != 0) return kCollectNothing;
@@ -154,6 +155,7 @@ int CVozevevaApp::CollectInputFiles(const std::string& path, int kindHint) {
         if (!anyFile) {
             noFilesFound_ = true;
             ShowStatusText(29970, 15);
+            if (GetPreferences().IsOn(pref::PlayErrorSound)) PlayRunSound(5);
         }
         return result;
     }

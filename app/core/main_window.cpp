@@ -12,6 +12,7 @@
 #include "core/vozeveva_app.h"
 #include "files/folderlist.h"
 #include "files/textfile.h"
+#include "graphics/sound_player.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
 #include "runtime/debuglog.h"
@@ -54,7 +55,7 @@ bool IsHoverButton(int16_t id) {
 }
 
 void PlayErrorSound() {
-    if (GetPreferences().GetByte(pref::PlayErrorSound) == 1) MessageBeep(0);
+    if (GetPreferences().GetByte(pref::PlayErrorSound) == 1) PlaySoundOrBeep(5);
 }
 
 }  // namespace

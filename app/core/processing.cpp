@@ -6,6 +6,7 @@
 #include "core/status_texts.h"
 #include "core/vozeveva_app.h"
 #include "diagnostics/base/clock.h"
+#include "graphics/sound_player.h"
 #include "files/folderlist.h"
 
 namespace {
@@ -258,12 +259,17 @@ void CVozevevaApp::StartTrace() {
     tracing_ = false;
 }
 
+void CVozevevaApp::PlayRunSound(int32_t id) {
+    if (!scheduled_) PlaySoundOrBeep(id);
+}
+
 void CVozevevaApp::BeginProcessing(int collectResult) {
     tracing_ = true;
     switch (collectResult) {
         case kCollectNothing:
-            // An empty folder has said so already.
+            // An empty folder has said so already, with its sound.
             if (noFilesFound_) break;
+            if (GetPreferences().IsOn(pref::PlayErrorSound)) PlayRunSound(5);
             if (GetPreferences().GetInt(pref::SpeedtallySelection) < 1) ShowStatusText(29970, 13);
             break;
         case kCollectAccepted:
@@ -287,6 +293,7 @@ int CVozevevaApp::FinishProcessing() {
         display_->SetTitle(RunWindow::Compact, "QN Log Vazozaza");
     }
     CountInputFileKinds();
+    if (prefs.IsOn(pref::PlaySound)) PlayRunSound(1);
     if (a.AnalysisKind == kKindSpeedtally && prefs.GetInt(pref::SpeedtallySelection) > 0) {
         if (GetEngineHooks().buildSpeedtallyReport) GetEngineHooks().buildSpeedtallyReport(*this);
     } else if (display_) {

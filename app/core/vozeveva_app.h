@@ -192,6 +192,8 @@ public:
     // message loop ends when the run has no more work.
     void SetScheduledRun(bool on) { scheduled_ = on; }
     bool IsScheduledRun() const { return scheduled_; }
+    // Plays a sound of the run (1 done, 5 error, 6 no data), or beeps; a scheduled run is silent.
+    void PlayRunSound(int32_t id);
 
     // --- Driving a run in-process
     // Sets the log folder and handles command 9009.

@@ -389,6 +389,7 @@ void InitAnalysisState(CVozevevaApp& app) {
     app.SetState(kStateDone);
     FinishLoadedAnalysis(ds);
     app.BuildFileChoiceList();
+    if (GetPreferences().IsOn(pref::PlaySound)) app.PlayRunSound(1);
     app.ShowStatusText(29970, 2);
 }
 

@@ -357,6 +357,7 @@ void Finish(CVozevevaApp& app) {
     app.SetSavedPath(target);
     app.SetState(kStateSaved);
     app.ShowStatusString("File Saved.");
+    app.PlayRunSound(1);
 }
 }  // namespace
 

@@ -387,6 +387,8 @@ bool IsLaunchableDocument(const char* path) {
     return false;
 }
 
+bool HasLaunchHook() { return gLaunchHook != nullptr; }
+
 void SetLaunchHook(LaunchHook hook, void* context) {
     gLaunchHook = hook;
     gLaunchContext = context;
@@ -401,7 +403,11 @@ StatusCode ShellOpenFile(const char* path, const char* parameters) {
         FileLogLine("Refused to open \"%s\": not a document or folder", resolved);
         return kFsAccessDenied;
     }
-    std::vector<std::string> argv = {"xdg-open", resolved};
+    return LaunchDesktopHandler(resolved);
+}
+
+StatusCode LaunchDesktopHandler(const std::string& argument) {
+    std::vector<std::string> argv = {"xdg-open", argument};
     if (gLaunchHook) return gLaunchHook(argv, gLaunchContext);
     // Reap handlers started earlier that have ended.
     for (auto it = gLaunched.begin(); it != gLaunched.end();) {

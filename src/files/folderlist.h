@@ -84,6 +84,11 @@ StatusCode ShellOpenFile(const char* path, const char* parameters);
 // not executable and whose extension is not one of a script or program).
 bool IsLaunchableDocument(const char* path);
 
+// Starts the desktop's handler (xdg-open) with `argument` as its one argument, without a shell,
+// through the launch hook while one is set; 0 when it was started. Callers check the argument.
+StatusCode LaunchDesktopHandler(const std::string& argument);
+bool HasLaunchHook();
+
 // Test hook: while set, ShellOpenFile calls it with the argument vector instead of starting a
 // process; its result is the result of the launch (0 = started).
 using LaunchHook = StatusCode (*)(const std::vector<std::string>& argv, void* context);

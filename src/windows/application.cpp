@@ -61,6 +61,15 @@ UrlOpenerProc gUrlOpener = nullptr;
 void SetUrlOpener(UrlOpenerProc opener) { gUrlOpener = opener; }
 
 namespace {
+SoundMessageProc gSoundMessageProc = nullptr;
+LRESULT TellSoundLayer(UINT message, WPARAM wParam, LPARAM lParam) {
+    return gSoundMessageProc ? gSoundMessageProc(message, wParam, lParam) : 0;
+}
+}  // namespace
+
+void SetSoundMessageProc(SoundMessageProc proc) { gSoundMessageProc = proc; }
+
+namespace {
 constexpr FourCC kTypeBarState = MakeFourCC('Q', 'N', 't', 'p');
 void IdleFromModalLoop() {
     if (gApplication) gApplication->Idle();
@@ -261,6 +270,8 @@ int CApplication::Idle() {
     if (gCurrentHandler && gCurrentHandler != this) gCurrentHandler->Idle();
     return 0;
 }
+
+int32_t CApplication::HandleRequest(int32_t, const void*, int32_t) { return -1; }
 
 int CApplication::Periodic() {
     if (gHoverWindow) {
@@ -570,8 +581,14 @@ LRESULT CMdiFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return CTBWind::WindowProc(message, wParam, lParam);
     }
     case WM_DESTROY:
+        TellSoundLayer(message, wParam, lParam);
         PostQuitMessage(0);
         return CTBWind::WindowProc(message, wParam, lParam);
+    case 955: case 956: case 957: case 958: case 959: case 960:
+    case 967: case 968: case 969:
+        // wave output and MIDI completion
+        TellSoundLayer(message, wParam, lParam);
+        return 0;
     case WM_MOVE:
         RememberPlacement(0);
         return 0;

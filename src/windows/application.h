@@ -34,6 +34,9 @@ public:
     virtual int AppHook3b(intptr_t, intptr_t, intptr_t) { return 0; }
     virtual int AppHook0() { return 0; }
     virtual void AppHook1(intptr_t) {}
+    // A request from outside the windows (code 15: a "qnp://" link, with its text and length).
+    // This application takes none: -1.
+    virtual int32_t HandleRequest(int32_t code, const void* data, int32_t length);
     // While work is pending the loop peeks for messages and runs an idle step when none waits;
     // otherwise it waits for the next message. The base has work while commands are queued.
     virtual bool HasPendingWork();
@@ -166,6 +169,11 @@ extern bool gEmbeddedMode;
 // platform-services layer installs (none: nothing happens).
 using UrlOpenerProc = StatusCode (*)(const char* url);
 void SetUrlOpener(UrlOpenerProc opener);
+
+// The sound layer above: the frame window hands it its WM_DESTROY and the multimedia completion
+// messages 955 to 960 and 967 to 969 (none installed: they are dropped).
+using SoundMessageProc = LRESULT (*)(UINT message, WPARAM wParam, LPARAM lParam);
+void SetSoundMessageProc(SoundMessageProc proc);
 
 CCommandHandler* ApplicationHandler();
 bool IsSdiMode();

@@ -176,7 +176,21 @@ void CWind::Show() {
     PlayTitleSound();
 }
 
-void CWind::PlayTitleSound() {}  // no sound resources play here
+namespace {
+TitleSoundProc gTitleSoundProc = nullptr;
+}  // namespace
+
+void SetTitleSoundProc(TitleSoundProc proc) { gTitleSoundProc = proc; }
+
+// A window whose title names a sound resource plays it when shown; an empty title plays nothing.
+void CWind::PlayTitleSound() {
+    if (!gTitleSoundProc) return;
+    unsigned char title[256] = {0};
+    GetTitle(title);
+    if (title[0] == 0) return;
+    const std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
+    gTitleSoundProc(text.c_str());
+}
 
 void CWind::RememberPlacement(int) {
     if (!rememberPlacement_) return;

@@ -23,6 +23,10 @@ struct ProgressLine {
 };
 ProgressLine ComputeProgressLine(int windowWidth, int done, int total);
 
+// The sound layer above: plays the sound named like a window's title (UTF-8) when it is shown.
+using TitleSoundProc = void (*)(const char* title);
+void SetTitleSoundProc(TitleSoundProc proc);
+
 class CWind : public CWin {
 public:
     CWind();
