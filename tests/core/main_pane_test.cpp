@@ -91,6 +91,28 @@ TEST_F(MainPane, OtherDropKindsDoNothing) {
     EXPECT_EQ(app_.State(), kStateIdle);
 }
 
+int gOpened = 0;
+void CountOpen(CVozevevaApp&, int tab) { gOpened += tab == 0 ? 1 : 100; }
+
+TEST_F(MainPane, SettingsOpenExceptWhileReading) {
+    EngineHooks hooks;
+    hooks.openSettingsWindow = &CountOpen;
+    SetEngineHooks(hooks);
+    gOpened = 0;
+    const struct {
+        int state;
+        int opened;
+    } rows[] = {{kStateIdle, 2}, {kStateReading, 0}, {kStatePaused, 2}, {kStateDone, 2}};
+    for (const auto& row : rows) {
+        gOpened = 0;
+        GetProcessingState().State = row.state;
+        app_.DoCommand(16);
+        app_.DoCommand(7000);
+        EXPECT_EQ(gOpened, row.opened) << row.state;
+    }
+    GetProcessingState().State = kStateIdle;
+}
+
 TEST_F(MainPane, ButtonPicturesComeFromTheTable) {
     const struct {
         int16_t box;
