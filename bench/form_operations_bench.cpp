@@ -4,7 +4,8 @@
 // same bytes. BM_FormOperationRatios prints both ratios (window / drawing, handle / decode).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <vector>
 
 #include "fields/date_res_setup.h"
@@ -149,17 +150,23 @@ void BM_SetBoxTextFromHandleChartPng(benchmark::State& state) {
 }
 BENCHMARK(BM_SetBoxTextFromHandleChartPng)->Unit(benchmark::kMicrosecond);
 
-// Each pair timed in turn in the same iteration, so that both see the same machine state.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Each pair timed in turn in the same iteration, so that both see the same machine state; the
+// thread's processor time, so that other work on the machine does not count.
 void BM_FormOperationRatios(benchmark::State& state) {
     Bench& b = Setup();
     if (!b.ready) state.SkipWithError("no form window");
-    using Clock = std::chrono::steady_clock;
     double drawing = 0, window = 0, decode = 0, handle = 0;
     MemHandle h = PngHandle(b);
     auto time = [](auto&& run) {
-        const auto start = Clock::now();
+        const double start = ThreadSeconds();
         run();
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        return ThreadSeconds() - start;
     };
     for (auto _ : state) {
         drawing += time([&] { DrawingHalf(b); });

@@ -13,22 +13,25 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Bounded fuzzing runs of the readers of outside bytes (needs clang's libFuzzer): the resource
 # container, property-list streams, the code-page conversions, the time-zone rules, templates, the
 # identification of log files, the line handlers of every log kind, the IP-to-country data line,
-# crash dumps, saved analyses, choice lists and sound resources. About five minutes of fuzzing in
-# all; QN_FUZZ_SECONDS gives every target the same time instead.
+# crash dumps, saved analyses, choice lists, sound resources and the image codecs (detection and
+# dispatch, BMP, PCX and DCX, GIF, PNG, JPEG). About five minutes of fuzzing in all;
+# QN_FUZZ_SECONDS gives every target the same time instead.
 if command -v clang++ >/dev/null 2>&1 && [ "${QN_SKIP_FUZZ:-0}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQN_FUZZ=ON -DQN_TESTS=OFF >/dev/null
   targets=(rez proplist convert zones template identify format7_line format8_line diskuse_line voice_line web_line
-           country_line dump qnl choices sound)
+           country_line dump qnl choices sound image_detect bmp pcx_dcx gif png jpeg)
   cmake --build build-fuzz -j "$jobs" --target "${targets[@]/#/qn_fuzz_}"
   for target in "${targets[@]}"; do
     case "$target" in
-      rez) seconds=30 ;;
-      format7_line) seconds=25 ;;
-      identify) seconds=20 ;;
-      qnl) seconds=30 ;;
-      template|dump) seconds=20 ;;
-      format8_line|diskuse_line|voice_line|web_line|country_line|choices|sound) seconds=15 ;;
-      *) seconds=20 ;;
+      rez) seconds=25 ;;
+      format7_line) seconds=20 ;;
+      identify) seconds=15 ;;
+      qnl) seconds=25 ;;
+      template|dump) seconds=15 ;;
+      format8_line|diskuse_line|voice_line|web_line|country_line|choices) seconds=12 ;;
+      image_detect|bmp|pcx_dcx|gif|png|jpeg) seconds=10 ;;
+      sound) seconds=8 ;;
+      *) seconds=15 ;;
     esac
     seconds=${QN_FUZZ_SECONDS:-$seconds}
     mkdir -p "build-fuzz/corpus-$target"

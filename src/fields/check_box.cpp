@@ -230,10 +230,17 @@ void CCheckBox::UpdateAbsoluteRects() {
     RECT measured{};
     int captionWidth = 0, captionHeight = 0;
     if (!caption.empty()) {
+        // The caption is measured in the window's drawing context; without one nothing is known
+        // of it, and the box is laid out as if it had none.
+        CPane* window = GetWindow();
+        if (window && window->GetHWND()) window->BeginDraw();
         SelectFont();
         MeasureTextBox(caption.data(), static_cast<int>(caption.size()), &measured, 0);
-        captionWidth = measured.right - measured.left;
-        captionHeight = measured.bottom - measured.top;
+        if (window && window->GetHWND()) window->EndDraw();
+        if (measured.bottom > measured.top) {
+            captionWidth = measured.right - measured.left;
+            captionHeight = measured.bottom - measured.top;
+        }
     }
     const RECT& a = absRect_;
     if ((a.right - a.left) < captionWidth + side + 3) {
@@ -261,6 +268,9 @@ void CCheckBox::UpdateAbsoluteRects() {
     }
     contentRect_ = absRect_;
     contentRect_.left = a.left + side + 3;
+    // A one-line label is centred on the box's middle, as the box is centred on the field's.
+    if (!(attrs_ & kBoxWrap) && captionHeight > 0 && captionHeight < a.bottom - a.top)
+        contentRect_.top = (a.top + a.bottom - captionHeight + 1) / 2;
     focusRect_ = imageRect_;
     if (IsVisualThemeActive()) ShiftRect(&focusRect_, 1, -1);
     frameRect_ = absRect_;
@@ -599,8 +609,11 @@ void CRadioGroup::Draw(int how) {
     }
     if (how == 4) return;
     const bool transparent = (attrs_ & kBoxTransparent) != 0;
-    const int half = captionHeight_ / 2;
-    if (!transparent) DrawBevelFrame(RECT{absRect_.left, absRect_.top, absRect_.right, absRect_.top + half}, 7, 0, 1, 0);
+    const int32_t length = GetDataLength();
+    // The frame starts half a caption down so that a caption sits across its top line; a group
+    // without a caption has its frame at the top, with no empty strip above it.
+    const int half = length > 0 ? captionHeight_ / 2 : 0;
+    if (!transparent && half > 0) DrawBevelFrame(RECT{absRect_.left, absRect_.top, absRect_.right, absRect_.top + half}, 7, 0, 1, 0);
     const RECT frame{absRect_.left, absRect_.top + half, absRect_.right, absRect_.bottom};
     if (!RectIsEmpty(frame)) DrawBevelFrame(frame, 5, ((how & 1) && !transparent) ? 1 : 0, 1, ((how & 1) && !transparent) ? 0 : 1);
     if ((how & 1) && (attrs_ & kBoxOwnColours)) {
@@ -610,7 +623,6 @@ void CRadioGroup::Draw(int how) {
         PaintRectangle(inside);
         SetForeColorRGB(saved);
     }
-    const int32_t length = GetDataLength();
     if (length > 0) {
         std::string caption(static_cast<size_t>(std::min<int32_t>(length, 255)), '\0');
         caption.resize(static_cast<size_t>(GetData(caption.data(), static_cast<int32_t>(caption.size()))));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graphics/controls/list_pane.h"
+#include "graphics/drawing/bevel_frames.h"
 #include "graphics/drawing/classic_controls.h"
 #include "graphics/drawing/theme_state.h"
 #include "platform/ui/input.h"
@@ -170,7 +171,32 @@ void CComboBoxField::Draw(int how) {
         // A field read before its window existed makes its list when it is first drawn.
         CreateNativeList(true);
     }
+    if (comboType_ == kOpenList) {
+        DrawOpenList(how, true);
+        return;
+    }
     CEnum::Draw(how);
+}
+
+// A field whose list stays open is its list and, above it, the chosen text: no drop-down
+// button and no number of its own behind the list.
+void CComboBoxField::DrawOpenList(int how, bool header) {
+    if (!(how & 1) || !GetWindow()) return;
+    if (!(attrs_ & kBoxTransparent)) DrawBevelFrame(absRect_, 7, 0, 1, 0);
+    if (header) {
+        // Only a text that names one of the items is a choice; a number left in the text by the
+        // choice field's value is not shown.
+        std::string text = Text();
+        bool named = false;
+        for (const ChoiceItem& item : ChoiceItems())
+            if (!item.separator && item.name == text) named = true;
+        if (!named) text.clear();
+        RECT line{contentRect_.left + 10, contentRect_.top, contentRect_.right - 2, contentRect_.top + 18};
+        SelectFont();
+        if (!text.empty() && line.right > line.left)
+            DrawBoxText(line, text.data(), static_cast<int32_t>(text.size()));
+    }
+    DrawFocus();
 }
 
 bool CComboBoxField::PreviewKey(int keyCode) {
@@ -209,7 +235,14 @@ void CListBoxField::SetBounds(const RECT& rect) { CEnum::SetBounds(rect); }
 
 void CListBoxField::Draw(int how) {
     if (!NativeList()) CreateNativeList(false);
-    CComboBoxField::Draw(how);
+    if (CComboList* list = NativeList()) {
+        const uintptr_t background = reinterpret_cast<uintptr_t>(GetBackgroundPicture());
+        if (background != lastBackground_) {
+            lastBackground_ = background;
+            list->Invalidate();
+        }
+    }
+    DrawOpenList(how, false);
 }
 
 void InstallComboFieldFactories() {

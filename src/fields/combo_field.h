@@ -42,6 +42,8 @@ protected:
     void DeleteNativeList();
     void FillNativeList();
     void MoveNativeList();
+    // Draws a field whose list stays open: its face and, with the header, the chosen text.
+    void DrawOpenList(int how, bool header);
 
     CComboList* list_ = nullptr;
     HandlerRef listRef_{};

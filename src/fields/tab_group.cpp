@@ -188,6 +188,21 @@ bool CMainTabGroup::GetTabHeaderRect(int index, RECT* rect) const {
     return true;
 }
 
+bool CMainTabGroup::GetTabCaptionRect(int index, RECT* rect) const {
+    RECT header{};
+    if (!GetTabHeaderRect(index, &header)) return false;
+    header.right -= HeaderSlant(header.bottom - header.top);
+    if (rect) *rect = header;
+    return true;
+}
+
+int CMainTabGroup::HeaderSlant(int height) const {
+    // Over a background picture in colour the headers are raised, with straight edges; the plain
+    // look runs the top edge down to the right over half the header's height.
+    if (GetBackgroundPicture() && GetDrawingDepth() > 2) return 0;
+    return std::max(0, height / 2);
+}
+
 CSingleTabGroup* CMainTabGroup::TabAtPoint(int x, int y, int* index) const {
     const int n = std::min<int>(CountChildren(), static_cast<int>(headers_.size()));
     for (int i = 0; i < n; ++i)
@@ -239,7 +254,8 @@ void CMainTabGroup::LayoutTabs() {
             if (GetPictureResourceBounds(&icon, tab->GetIconID(), 0) != 0) iconWidth = icon.right - icon.left;
         }
         if (tab) tab->SetVisible(i == currentIndex_);
-        const int right = window ? left + TextWidth(title, length) + iconWidth + 12 : left + 70;
+        const int right =
+            window ? left + TextWidth(title, length) + iconWidth + 12 + HeaderSlant(bottom - top) : left + 70;
         headers_[static_cast<size_t>(i)] = RECT{left, top, right, bottom};
         left = right + 1;
     }
@@ -516,6 +532,7 @@ void CMainTabGroup::DrawTabHeader(const RECT& rectIn, int flags, CSingleTabGroup
         DrawBevelFrame(rect, kind, 1, picture ? 1 : 0, 0);
     }
     RECT content = rect;
+    content.right -= HeaderSlant(rect.bottom - rect.top);
     if (picture) content.top += 2;
     if (tab->GetIconID() != 0) {
         RECT icon{};

@@ -58,6 +58,8 @@ public:
     void HideTab(int index, bool redraw) { DisableTab(index, redraw); }
     CSingleTabGroup* TabAtPoint(int x, int y, int* index) const;
     bool GetTabHeaderRect(int index, RECT* rect) const;
+    // The part of a header its caption is drawn in: the header without its slanted edge.
+    bool GetTabCaptionRect(int index, RECT* rect) const;
     void GetPageRect(RECT* rect) const;
     void LayoutTabs();
     CSingleTabGroup* AddTab(bool append);
@@ -73,6 +75,8 @@ public:
 
 private:
     void DrawTabHeader(const RECT& rect, int flags, CSingleTabGroup* tab);
+    // The width the plain look's slanted right edge takes from a header of that height.
+    int HeaderSlant(int height) const;
 
     CSingleTabGroup* current_ = nullptr;
     CSingleTabGroup* edited_ = nullptr;

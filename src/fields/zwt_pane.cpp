@@ -250,6 +250,8 @@ void CZwtPane::ApplyFilter(const unsigned char* text) {
     CDataSource* source = DataSource();
     const bool suspend = suspended >= 0 && source && source->GetRowCount() > 4096;
     if (suspend) groupSortKeyDSCol_ = -1;
+    // Filtering a large table takes a while, as sorting and grouping do: the wait cursor shows.
+    SetPaneCursor(kPaneWait);
     SetFilterText(text);
     SyncWithSource();
     if (suspend) {
@@ -258,6 +260,7 @@ void CZwtPane::ApplyFilter(const unsigned char* text) {
         AdjustScrollBars();
         Invalidate();
     }
+    SetPaneCursor(kPaneArrow);
 }
 
 int32_t CZwtPane::TypeAheadFind(uint16_t character, uint32_t ticks, int mode) {

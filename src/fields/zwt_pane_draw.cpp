@@ -696,7 +696,13 @@ void CZwtPane::AdjustCursor(int h, int v) {
         unsigned char title[256] = {0};
         c->GetTitle(title);
         if (!title[0] && DataSource() && sourceColumn >= 0) DataSource()->GetColumnName(sourceColumn, title, 255);
-        tip.assign(reinterpret_cast<const char*>(title + 1), title[0]);
+        // A title is offered whole only where the column cuts it.
+        if (title[0]) {
+            BeginDraw();
+            const int32_t width = TextWidth(reinterpret_cast<const char*>(title + 1), title[0]) + 5;
+            EndDraw();
+            if (width > cell.right - cell.left) tip.assign(reinterpret_cast<const char*>(title + 1), title[0]);
+        }
     } else if (row >= 0 && c && c->format_ != kColumnImage && !Variable()) {
         int32_t width = 0;
         MeasureCellText(row, column, &width, nullptr);

@@ -1,5 +1,5 @@
-// PNG pictures through Cairo: detection, decoding with the header checked first, scaling by the
-// three modes, encoding, and drawing on the current drawing context.
+// The fields' picture operations over the codec dispatch: detection, decoding into premultiplied
+// pixels, encoding through a 32-bit bitmap, scaling by the three modes (Cairo), and drawing.
 #include "graphics/image_codecs.h"
 
 #include <cairo.h>
@@ -9,33 +9,14 @@
 #include <cstring>
 
 #include "fields/image_ops.h"
+#include "graphics/dibitmap.h"
+#include "graphics/image_dispatch.h"
 #include "graphics/drawing/bitmap_draw.h"
 #include "graphics/drawing/icon_resources.h"
+#include "runtime/memhandle.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
-
-const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-struct ReadCursor {
-    const uint8_t* bytes;
-    size_t length;
-    size_t at;
-};
-
-cairo_status_t ReadChunk(void* closure, unsigned char* data, unsigned int length) {
-    auto* c = static_cast<ReadCursor*>(closure);
-    if (length > c->length - c->at) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, c->bytes + c->at, length);
-    c->at += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
-cairo_status_t WriteChunk(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
 
 // A Cairo surface over a copy of the image's pixels (Cairo's stride may differ from the width).
 cairo_surface_t* SurfaceFrom(const DecodedImage& image) {
@@ -71,21 +52,57 @@ bool ImageFrom(cairo_surface_t* s, DecodedImage* out) {
 }
 
 int Detect(const uint8_t* bytes, size_t length) {
-    if (length >= sizeof kPngSignature && std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0)
-        return kCodecPng;
-    return kCodecNone;
+    const int32_t format = qnimg::DetectImageFormat(bytes, length, nullptr, 0, 0);
+    return format > 0 ? format : kCodecNone;
 }
 
+// Decoded with alpha kept, into premultiplied 32-bit pixels: palette images through their colours
+// (the transparent index clear), 1-bit images through their two entries.
 StatusCode Decode(const uint8_t* bytes, size_t length, int codec, DecodedImage* out) {
-    if (codec != kCodecPng || !bytes) return 6001;
-    // The header's sides and the data size are checked before Cairo allocates anything.
-    int w = 0, h = 0;
-    if (!CheckPngHeader(bytes, length, &w, &h)) return 6001;
-    ReadCursor cursor{bytes, length, 0};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(&ReadChunk, &cursor);
-    const bool ok = ImageFrom(s, out);
-    cairo_surface_destroy(s);
-    return ok ? 0 : 6001;
+    if (!bytes || !out) return 6001;
+    CDIBitmap bitmap;
+    const StatusCode st = qnimg::DecodeImageEx(bytes, length, codec, 0, &bitmap, 1);
+    if (st != 0) return st;
+    if (!bitmap.pixels || bitmap.width <= 0 || bitmap.height <= 0) return 6001;
+    const int w = bitmap.width, h = bitmap.height;
+    DecodedImage image;
+    image.width = w;
+    image.height = h;
+    image.pixels.resize(static_cast<size_t>(w) * h);
+    uint32_t colours[256];
+    if (bitmap.kind != kDIBRGBA) {
+        for (int i = 0; i < 256; ++i) {
+            const DIBColour& c = bitmap.palette[i];
+            colours[i] = 0xFF000000u | (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue;
+        }
+        if (bitmap.kind == kDIBMono && bitmap.paletteCount == 0) {
+            colours[0] = 0xFF000000u;
+            colours[1] = 0xFFFFFFFFu;
+        }
+        if (bitmap.transparentIndex >= 0 && bitmap.transparentIndex < 256) colours[bitmap.transparentIndex] = 0;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = bitmap.GetRowAddress(y);
+        uint32_t* dst = &image.pixels[static_cast<size_t>(y) * w];
+        if (bitmap.kind == kDIBIndexed) {
+            for (int x = 0; x < w; ++x) dst[x] = colours[row[x]];
+        } else if (bitmap.kind == kDIBMono) {
+            for (int x = 0; x < w; ++x) dst[x] = colours[(row[x / 8] >> (7 - x % 8)) & 1];
+        } else if (bitmap.alphaBits == 8) {
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = row + x * 4;
+                const uint32_t a = p[3];
+                dst[x] = (a << 24) | (uint32_t(p[2] * a / 255) << 16) | (uint32_t(p[1] * a / 255) << 8) | (p[0] * a / 255);
+            }
+        } else {
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = row + x * 4;
+                dst[x] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+            }
+        }
+    }
+    *out = std::move(image);
+    return 0;
 }
 
 StatusCode Scale(const DecodedImage& image, int width, int height, int mode, int, DecodedImage* out) {
@@ -121,15 +138,54 @@ StatusCode Scale(const DecodedImage& image, int width, int height, int mode, int
     return ok ? 0 : 6001;
 }
 
-StatusCode Encode(const DecodedImage& image, int codec, int, std::vector<uint8_t>* out) {
-    if (codec != kCodecPng) return kErrNoEncoder;
-    if (image.empty()) return 6001;
-    cairo_surface_t* s = SurfaceFrom(image);
-    if (!s) return 6001;
-    out->clear();
-    const cairo_status_t st = cairo_surface_write_to_png_stream(s, &WriteChunk, out);
-    cairo_surface_destroy(s);
-    return st == CAIRO_STATUS_SUCCESS ? 0 : 6001;
+// Encoded through a 32-bit bitmap (alpha kept when a pixel is not opaque); the formats that want a
+// palette get the image reduced to one first, as conversions do.
+StatusCode Encode(const DecodedImage& image, int codec, int quality, std::vector<uint8_t>* out) {
+    if (codec != kCodecPng && codec != kCodecJpeg && codec != kCodecGif && codec != kCodecRle &&
+        codec != kCodecBmp && codec != kCodecPcx)
+        return kErrNoEncoder;
+    if (image.empty() || !out || image.pixels.size() < static_cast<size_t>(image.width) * image.height) return 6001;
+    CDIBitmap bitmap;
+    if (!bitmap.Create(image.width, image.height, kDIBRGBA)) return 6001;
+    bool opaque = true;
+    for (int y = 0; y < image.height; ++y) {
+        const uint32_t* src = &image.pixels[static_cast<size_t>(y) * image.width];
+        uint8_t* row = bitmap.GetRowAddress(y);
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t v = src[x];
+            const uint32_t a = v >> 24;
+            uint8_t* p = row + x * 4;
+            if (a == 255 || a == 0) {
+                p[0] = static_cast<uint8_t>(v);
+                p[1] = static_cast<uint8_t>(v >> 8);
+                p[2] = static_cast<uint8_t>(v >> 16);
+            } else {
+                // Undo the premultiplication, rounding to the nearest value.
+                p[0] = static_cast<uint8_t>(std::min<uint32_t>(255, ((v & 0xFF) * 255 + a / 2) / a));
+                p[1] = static_cast<uint8_t>(std::min<uint32_t>(255, (((v >> 8) & 0xFF) * 255 + a / 2) / a));
+                p[2] = static_cast<uint8_t>(std::min<uint32_t>(255, (((v >> 16) & 0xFF) * 255 + a / 2) / a));
+            }
+            p[3] = static_cast<uint8_t>(a);
+            if (a != 255) opaque = false;
+        }
+    }
+    bitmap.alphaBits = opaque ? 0 : 8;
+    if (codec != kCodecPng && codec != kCodecJpeg && !bitmap.ReduceToPalette()) return 6001;
+    MemHandle handle = 0;
+    const StatusCode st = qnimg::EncodeImage(&bitmap, &handle, codec, quality);
+    if (st != 0) return st;
+    if (!handle) return 6001;
+    const uint32_t n = GetHandleLength(handle);
+    {
+        HandleLock lock(handle);
+        if (!lock) {
+            FreeHandle(&handle);
+            return 6001;
+        }
+        out->assign(lock.as<const uint8_t>(), lock.as<const uint8_t>() + n);
+    }
+    FreeHandle(&handle);
+    return 0;
 }
 
 void Draw(const DecodedImage& image, const RECT& rect) {

@@ -1,5 +1,5 @@
-// The image layer's picture operations for the fields: PNG read, scaled and written through
-// Cairo. Other formats are not recognised yet and have no encoder (4200).
+// The image layer's picture operations for the fields: every format the codecs read (BMP, PCX,
+// DCX page 1, GIF, PNG, JPEG) decoded, and GIF, PNG, BMP, PCX and JPEG written.
 #pragma once
 
 // Installs the operations into the fields' hook record (SetImageOps).

@@ -363,10 +363,17 @@ void CBox::SetPressed(bool on) {
     Invalidate(7);
 }
 
+namespace {
+int64_t gFocusFrameChanges = 0;
+}
+
+int64_t CBox::FocusFrameChanges() { return gFocusFrameChanges; }
+
 void CBox::SetFocusFrame(bool on, bool redraw) {
     CPane* window = GetWindow();
     if (!window || IsDesignState() || ((state_ & 0x1) != 0) == on) return;
     state_ = on ? state_ | 0x1 : state_ & ~0x1u;
+    ++gFocusFrameChanges;
     if (!parent_) return;
     if (redraw) RedrawNow(6);
     else if (window->GetHWND()) window->InvalidateRect(frameRect_);

@@ -236,6 +236,8 @@ public:
     void MoveAndResize(int dx, int dy, int dw, int dh);
     void SetPressed(bool on);
     void SetFocusFrame(bool on, bool redraw);
+    // How many times a focus frame has been drawn or taken away, over all boxes (tests watch it).
+    static int64_t FocusFrameChanges();
     void RunOtherFieldsRules(int32_t value);
     // The text a password box shows for a text of `length` bytes: bullets, at most 85.
     static int32_t PasswordBulletCount(int32_t length);

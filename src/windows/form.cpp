@@ -56,7 +56,12 @@ bool Within(const CBox* box, const CGroup* group) {
 CForm::CForm() { SetKeyFilter(nullptr); }
 
 CForm::~CForm() {
+    closing_ = true;
+    // The focus leaves the pane before its boxes go; a box's control that is destroyed with the
+    // tree gives the keyboard back to this pane, which then takes it without a word.
+    SetActivatable(false);
     DestroyEditor();
+    focusBox_ = previousFocus_ = helpBox_ = hotBox_ = lastMouseDownBox_ = nullptr;
     if (root_) {
         root_->SetPane(nullptr);
         root_->Dispose();
@@ -389,12 +394,14 @@ void CForm::ReportEvent(int kind, CBox* box) {
 }
 
 void CForm::FocusGained() {
+    if (closing_) return;
     CInputPane::FocusGained();
     if (focusBox_) focusBox_->SetFocusFrame(true, true);
     ReportEvent(2, focusBox_);
 }
 
 void CForm::FocusLost() {
+    if (closing_) return;
     CInputPane::FocusLost();
     if (focusBox_ && !editor_) focusBox_->SetFocusFrame(false, true);
     ReportEvent(4, focusBox_);
@@ -829,6 +836,7 @@ void CForm::SetFrame(const RECT& rect) {
 void CForm::BeginDraw() { CWin::BeginDraw(); }
 
 void CForm::Draw(const RECT& rect) {
+    if (closing_) return;
     if (root_ && IsVisible()) root_->Draw(7);
     CPane::Draw(rect);
 }

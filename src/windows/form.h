@@ -117,6 +117,8 @@ public:
     int SetBoxText(CBox* box, ConstStringPtr text);
     int EnableBoxByID(int16_t id, bool on, int32_t index = 0);
     int DisableEditingByID(int16_t id, int32_t index = 0);
+    // The real show and hide of a box (0x100), not the "hidden" that some callers use for
+    // disabled: that one is DisableEditingByID and EnableEditingByID.
     int ShowBoxByID(int16_t id, bool show, int32_t index = 0);
     int HideBoxByID(int16_t id, int32_t index = 0) { return ShowBoxByID(id, false, index); }
     int GetBoxBounds(int16_t id, RECT* rect, int32_t index = 0);
@@ -230,6 +232,9 @@ protected:
     int32_t renumberTabs_ = 1;
     POINT lastTracked_ = {-32768, -32768};
     CBox* lastMouseDownBox_ = nullptr;
+    // Set while the form is being destroyed: its boxes go one by one, and a control of one of
+    // them handing the keyboard back must find no focus box to frame and nothing to draw.
+    bool closing_ = false;
 };
 
 // The form's strings (list 1710): font, font size, colour, "Field ID: %d".

@@ -13,6 +13,19 @@ RECT CentreRectInArea(const RECT& rect, const RECT& area) {
     return RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
 }
 
+namespace {
+
+// The rectangle moved (and at worst cut) so that it lies inside the area.
+RECT KeepRectInArea(RECT rect, const RECT& area) {
+    if (rect.right - rect.left > area.right - area.left) rect.right = rect.left + (area.right - area.left);
+    if (rect.bottom - rect.top > area.bottom - area.top) rect.bottom = rect.top + (area.bottom - area.top);
+    const int dx = rect.right > area.right ? area.right - rect.right : rect.left < area.left ? area.left - rect.left : 0;
+    const int dy = rect.bottom > area.bottom ? area.bottom - rect.bottom : rect.top < area.top ? area.top - rect.top : 0;
+    return RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+}
+
+}  // namespace
+
 CForm* CFormWind::NewForm() { return new CForm(); }
 
 int CFormWind::OpenForm(int32_t templateId, int32_t flags, int32_t toolbarFormId, int32_t statusFormId, int menuMode,
@@ -31,7 +44,8 @@ int CFormWind::OpenForm(int32_t templateId, int32_t flags, int32_t toolbarFormId
     const int16_t placement = static_cast<int16_t>(templateId + 1000);
     RECT saved{};
     int32_t value = 0;
-    if (GetSavedWindowRect(placement, &saved, &value)) {
+    const bool hasSaved = GetSavedWindowRect(placement, &saved, &value);
+    if (hasSaved) {
         rect = saved;
         if (width > 0) {
             rect.right = rect.left + width;
@@ -50,6 +64,24 @@ int CFormWind::OpenForm(int32_t templateId, int32_t flags, int32_t toolbarFormId
     if (st) return st;
     RECT content{};
     GetLocalClientRect(&content);
+    if (width > 0 && height > 0) {
+        // The template's size is the form's; the window grows by its frame, caption and bars so
+        // that the form fits without scroll bars, as far as the window area allows.
+        const int dw = width - (content.right - content.left), dh = height - (content.bottom - content.top);
+        if (dw || dh) {
+            RECT frame{};
+            GetFrame(&frame);
+            frame.right += dw;
+            frame.bottom += dh;
+            RECT area{};
+            const bool sdi = IsSdiMode();
+            GetWindowAreaRect(&area, sdi, sdi, nullptr);
+            if (!hasSaved) frame = CentreRectInArea(frame, area);
+            frame = KeepRectInArea(frame, area);
+            SetFrame(frame);
+            GetLocalClientRect(&content);
+        }
+    }
     if (!form_) {
         form_ = NewForm();
         if (!form_) return 6001;

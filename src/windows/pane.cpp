@@ -122,7 +122,10 @@ void CPane::AdjustScrollBars() {
     }
     if (attrs & 0x2000) {
         const int top = std::max(maxV, minV);
-        if (vRange_[0] != minV || vRange_[1] != top) SetVertScrollInfo(minV, top, -1);
+        if (!vBarSet_ || vRange_[0] != minV || vRange_[1] != top) {
+            SetVertScrollInfo(minV, top, -1);
+            vBarSet_ = GetHWND() != nullptr;
+        }
         if (maxH <= minH && hRange_[0] != hRange_[1]) SetHorzScrollInfo(minH, minH, -1);
         if (y > maxV) y = std::max(maxV, minV);
     }

@@ -47,6 +47,9 @@ protected:
 
     int32_t frameShown_ = 0;
     int32_t layoutHints_[4] = {0, -1, -1, -1};
+    // The vertical bar's range has been given to the window at least once: a window made with a
+    // bar shows it until it is told that its content fits.
+    bool vBarSet_ = false;
 };
 
 class CInputPane : public CPane {

@@ -213,7 +213,11 @@ void CHoverHelpWind::Draw(const RECT&) {
     DeleteObject(brush);
     SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
     SetBkMode(dc, TRANSPARENT);
+    // The drawing layer leaves its contexts aligned on the baseline; a box of text is laid from
+    // its top, or the help's first line would stand above the box.
+    const UINT align = SetTextAlign(dc, TA_LEFT | TA_TOP);
     DrawTextUtf8(dc, text_.c_str(), static_cast<int>(text_.size()), &client, DT_WORDBREAK | DT_CENTER);
+    SetTextAlign(dc, align);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
 }
 

@@ -124,4 +124,61 @@ TEST_F(TableViewer, BadOptionsAndFilesSayWhatWentWrong) {
     EXPECT_FALSE(qntest::FileExists(tmp_.file("x.png")));
 }
 
+// The hover help's pixels in a picture of the screen: the help's yellow, and the dark text
+// pixels within the yellow's bounds.
+struct HelpPixels {
+    long yellow = 0;
+    long text = 0;
+};
+
+HelpPixels CountHelpPixels(const std::string& png) {
+    HelpPixels out;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return out;
+    }
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    auto px = [&](int x, int y) {
+        return *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) +
+                                                  x * 4) & 0xFFFFFFu;
+    };
+    int left = w, top = h, right = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (px(x, y) == 0xFFFFE1u) {
+                ++out.yellow;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const uint32_t p = px(x, y);
+            if (((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80) ++out.text;
+        }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+TEST_F(TableViewer, HoverHelpOverATitleShowsACutTitleWholeAndNothingElse) {
+    qntest::WriteFileBytes(tmp_.file("long.txt"), "$A title far too long for its column\tB\r\nx\t1\r\ny\t2\r\n");
+    struct Case {
+        const char* script;
+        bool shown;
+    } cases[] = {{"move 30 8\nwait 1500\n", true}, {"move 110 8\nwait 1500\n", false}};
+    for (const Case& c : cases) {
+        qntest::WriteFileBytes(tmp_.file("h.input"), c.script);
+        const std::string out = tmp_.file("h.png");
+        ASSERT_EQ(Run({"--table", tmp_.file("long.txt"), "--input", tmp_.file("h.input"), "--png", out}), 0) << err_;
+        const HelpPixels help = CountHelpPixels(out);
+        if (c.shown) {
+            EXPECT_GT(help.yellow, 200) << c.script;
+            // the title's words are drawn inside the help, not above it
+            EXPECT_GT(help.text, 60) << c.script;
+        } else {
+            EXPECT_EQ(help.yellow, 0) << c.script;
+        }
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // testing, cell texts, column moves, scrolling, export and the factory.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "runtime/objects/prop_list_stream.h"
 #include "runtime/objects/property_root.h"
 #include "runtime/recent_messages.h"
+#include "runtime/services/settings.h"
 #include "windows/command_handler.h"
 #include "windows/timer_task.h"
 #include "windows/view.h"
@@ -377,15 +379,17 @@ TEST_F(TablePaneTest, ARubberBandFromOutsideTheCellsSelectsTheRowsItSpans) {
 }
 
 TEST_F(TablePaneTest, TipsShowTitlesAndCutOffCells) {
-    Load("$Name\tNote\na text far too long for its column\tshort\n", 2);
+    Load("$A title far too long for its column\tNote\na text far too long for its column\tshort\n", 2);
     auto* hover = new CHoverHelpWind();
     ASSERT_EQ(hover->CreateHover(), 0);
     gHoverHelp = hover;
     const int y = pane.xTitleHeight_ + 3;
     pane.AdjustCursor(10, y);
     EXPECT_EQ(gHoverHelp->Text(), "a text far too long for its column");
-    pane.AdjustCursor(100, 4);  // the second title: the source's column name
-    EXPECT_EQ(gHoverHelp->Text(), "Note");
+    pane.AdjustCursor(10, 4);  // the first title, cut by its column: shown whole
+    EXPECT_EQ(gHoverHelp->Text(), "A title far too long for its column");
+    pane.AdjustCursor(100, 4);  // the second title fits its column: no new tip
+    EXPECT_EQ(gHoverHelp->Text(), "A title far too long for its column");
     const std::string before = gHoverHelp->Text();
     pane.AdjustCursor(84, y);  // "short" fits its cell: no new tip
     EXPECT_EQ(gHoverHelp->Text(), before);
@@ -589,6 +593,47 @@ TEST_F(TablePaneTest, FactoryMakesATablePaneWithItsProperties) {
     EXPECT_EQ(pane->sortOnDSCol_, 0x7FFFFFFF);
     EXPECT_EQ(pane->groupSortKeyDSCol_, -1);
     delete made;
+}
+
+// The cursors a table pane asks for, as the cursor hook of the system services sees them.
+std::vector<int16_t> gCursors;
+uintptr_t RecordCursor(int, int16_t resourceId) {
+    gCursors.push_back(resourceId);
+    return 0;
+}
+
+TEST_F(TablePaneTest, SortingGroupingAndFilteringShowTheWaitCursorWhileTheyRun) {
+    std::string text;
+    for (int i = 0; i < 20000; i++) text += "row" + std::to_string((i * 7919) % 20000) + "\tg" + std::to_string(i % 5) + "\n";
+    Load(text, 2);
+    SystemServiceHooks hooks = GetSystemServiceHooks();
+    const SystemServiceHooks saved = hooks;
+    hooks.setCursor = &RecordCursor;
+    SetSystemServiceHooks(hooks);
+    const unsigned char filter[] = "\x04row1";
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        {"sort", [&] { ClickTitle(0); }},
+        {"group", [&] { ClickTitle(1, true); }},
+        {"filter",
+         [&] {
+             gEventValue = reinterpret_cast<intptr_t>(filter);
+             pane.DoCommand(620);
+             gEventValue = 0;
+         }},
+    };
+    for (const Step& step : steps) {
+        gCursors.clear();
+        step.run();
+        // the wait cursor first, the arrow again once the step is over
+        ASSERT_GE(gCursors.size(), 2u) << step.what;
+        EXPECT_EQ(gCursors.front(), kCursorWait) << step.what;
+        EXPECT_EQ(gCursors.back(), kCursorArrow) << step.what;
+    }
+    SetSystemServiceHooks(saved);
+    EXPECT_LT(pane.RowCount(), 20000);
 }
 
 }  // namespace

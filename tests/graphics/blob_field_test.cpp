@@ -257,18 +257,50 @@ TEST_F(BlobField, SavingWritesThePictureBytesOverTheChosenFile) {
     EXPECT_EQ(gDialogModes[1], -1);
 }
 
-TEST_F(BlobField, UnknownFormatsLoadNothingAndHaveNoEncoder) {
+TEST_F(BlobField, EveryFormatShowsLikeThePng) {
+    const std::vector<uint8_t> png = MakePng(60, 40);
+    DecodedImage picture;
+    ASSERT_EQ(DecodeImage(png.data(), png.size(), kCodecPng, &picture), 0);
+    for (int codec : {kCodecJpeg, kCodecGif, kCodecBmp, kCodecPcx}) {
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(EncodeImage(picture, codec, 90, &bytes), 0) << codec;
+        EXPECT_EQ(DetectImageFormat(bytes.data(), bytes.size()), codec);
+        CBlobField f;
+        Place(&f, 30, 30);
+        f.constrainToBounds_ = 1;
+        ASSERT_EQ(f.SetPictureData(bytes.data(), static_cast<int32_t>(bytes.size())),
+                  static_cast<int32_t>(bytes.size()))
+            << codec;
+        EXPECT_EQ(f.Codec(), codec);
+        EXPECT_EQ(f.Picture().width, 60);
+        EXPECT_EQ(f.Picture().height, 40);
+        EXPECT_EQ(f.DisplayImage().width, 30) << codec;
+        // The colour survives (JPEG within its loss).
+        const uint32_t p = f.Picture().pixels[20 * 60 + 30];
+        EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 0x33, 4) << codec;
+        EXPECT_NEAR(static_cast<int>(p & 0xFF), 0xCC, 4) << codec;
+    }
+}
+
+TEST_F(BlobField, ACutJpegLoadsNothingAndKeepsItsBytes) {
     CBlobField f;
     Place(&f, 100, 100);
-    const uint8_t jpegStart[12] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1};
-    EXPECT_EQ(f.SetPictureData(jpegStart, sizeof jpegStart), -1);
+    DecodedImage image;
+    image.width = image.height = 16;
+    image.pixels.assign(256, 0xFF808080u);
+    std::vector<uint8_t> jpeg;
+    ASSERT_EQ(EncodeImage(image, kCodecJpeg, 50, &jpeg), 0);
+    ASSERT_GT(jpeg.size(), 100u);
+    jpeg.resize(jpeg.size() / 2);
+    EXPECT_EQ(DetectImageFormat(jpeg.data(), jpeg.size()), kCodecJpeg);
+    EXPECT_EQ(f.SetPictureData(jpeg.data(), static_cast<int32_t>(jpeg.size())), -1);
     EXPECT_EQ(f.Codec(), kCodecNone);
     EXPECT_NE(f.Data(), 0u);  // the bytes are kept
-    DecodedImage image;
-    image.width = image.height = 2;
-    image.pixels.assign(4, 0);
+    EXPECT_EQ(f.GetPictureDataLength(), static_cast<int32_t>(jpeg.size()));
+    // Formats without a writer say so.
     std::vector<uint8_t> out;
-    EXPECT_EQ(EncodeImage(image, kCodecJpeg, 50, &out), kErrNoEncoder);
+    EXPECT_EQ(EncodeImage(image, kCodecDcx, 50, &out), kErrNoEncoder);
+    EXPECT_EQ(EncodeImage(image, kCodecPict, 50, &out), kErrNoEncoder);
     // a damaged PNG decodes to nothing
     std::vector<uint8_t> png = MakePng(8, 8);
     png.resize(png.size() / 2);

@@ -17,6 +17,7 @@
 #include "graphics/image_codecs.h"
 #include "output/chart_boxes.h"
 #include "platform/ui/screen.h"
+#include "runtime/resource_hooks.h"
 #include "windows/form.h"
 #include "windows/form_wind.h"
 
@@ -61,6 +62,9 @@ public:
 class ChartBoxes : public qnwtest::FormTest {
 protected:
     void SetUp() override {
+        // The windows fixture replaces the resource hooks; the other chart tests read the
+        // program's resources through the ones in place before.
+        savedHooks_ = GetResourceHooks();
         qnwtest::FormTest::SetUp();
         InstallTextFieldFactories();
         InstallChoiceClassFactories();
@@ -76,6 +80,7 @@ protected:
             chartWindow_ = nullptr;
         }
         qnwtest::FormTest::TearDown();
+        SetResourceHooks(savedHooks_);
     }
     FrameForm* Open() {
         StartApp();
@@ -127,6 +132,7 @@ protected:
     }
     int32_t values_[24] = {};
     FrameFormWind* chartWindow_ = nullptr;
+    ResourceHooks savedHooks_;
 };
 
 TEST_F(ChartBoxes, FromControlsHandsTheBoxTwentyFiveFramesAtItsSize) {

@@ -197,8 +197,30 @@ void DrawSpinArrows(void*, int pressedArrow, int, const IconRecord* icon) {
             LineToPoint(r.right - 1, r.top - 1);
         }
     }
-    GrowRect(&r, 1, 1);
-    DrawIconResource(r, icon->id + pressedArrow, kIconSmall);
+    // Each arrow keeps the picture's own size, centred in its half of the rectangle: squeezing
+    // the pair's picture into a short rectangle would leave arrows a pixel or two tall.
+    const int id = icon->id + pressedArrow;
+    RECT bounds{};
+    HDC dc = GetCurrentDrawingContext();
+    const int w = GetPictureResourceBounds(&bounds, id, 0) ? bounds.right - bounds.left : 0;
+    const int h = bounds.bottom - bounds.top;
+    if (!dc || w <= 0 || h < 2) {
+        GrowRect(&r, 1, 1);
+        DrawIconResource(r, id, kIconSmall);
+        return;
+    }
+    const int mid = (r.top + r.bottom) / 2, half = h / 2;
+    const int x = r.left + (r.right - r.left - w) / 2;
+    const RECT parts[2] = {RECT{r.left, r.top, r.right, mid}, RECT{r.left, mid, r.right, r.bottom}};
+    for (int i = 0; i < 2; ++i) {
+        const RECT& part = parts[i];
+        // the picture's upper half holds the up arrow, its lower half the down arrow
+        const int y = part.top + (part.bottom - part.top - half) / 2 - i * half;
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, part.left, part.top, part.right, part.bottom);
+        DrawIconResource(RECT{x, y, x + w, y + h}, id, kIconSmall);
+        RestoreDC(dc, saved);
+    }
 }
 
 void DrawTreeExpander(void*, void*, int, const IconRecord* icon) {

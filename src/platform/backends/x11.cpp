@@ -1,6 +1,7 @@
 // The X11 backend: one X window shows the virtual screen; X input becomes the window system's
 // input (pointer, buttons, wheel, keys with their virtual-key codes and characters).
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
@@ -73,6 +74,12 @@ public:
         win_ = XCreateSimpleWindow(d_, RootWindow(d_, scr), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
                                    BlackPixel(d_, scr), BlackPixel(d_, scr));
         XStoreName(d_, win_, "Quillane");
+        // Window managers and task bars group and name the program by its class.
+        XClassHint classHint{};
+        char resName[] = "qn-log-vazozaza", resClass[] = "Quillane";
+        classHint.res_name = resName;
+        classHint.res_class = resClass;
+        XSetClassHint(d_, win_, &classHint);
         XSizeHints hints{};
         hints.flags = PMinSize | PMaxSize;
         hints.min_width = hints.max_width = w;
@@ -136,6 +143,14 @@ public:
         XSync(d_, False);
     }
 
+    void setTitle(const std::string& title) override {
+        XStoreName(d_, win_, title.c_str());
+        const Atom name = XInternAtom(d_, "_NET_WM_NAME", False), utf8 = XInternAtom(d_, "UTF8_STRING", False);
+        XChangeProperty(d_, win_, name, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                        static_cast<int>(title.size()));
+        XFlush(d_);
+    }
+
     void setCursorShape(uintptr_t id) override {
         unsigned shape = XC_left_ptr;
         switch (id) {
@@ -156,6 +171,9 @@ public:
         Cursor& c = cursors_[shape / 2];
         if (!c) c = XCreateFontCursor(d_, shape);
         XDefineCursor(d_, win_, c);
+        // A wait cursor is set just before a long step that reads no events: without the flush
+        // the request would sit in the buffer until the step is over.
+        XFlush(d_);
     }
 
     void beep() override { XBell(d_, 0); }
@@ -281,8 +299,45 @@ private:
 
 }  // namespace
 
+namespace {
+// The connection the work area was read through, kept for the backend that follows: a server
+// that resets when its last client leaves (Xvfb) would refuse the next connection for a moment.
+Display* gQueriedDisplay = nullptr;
+}  // namespace
+
+bool QueryX11WorkArea(int* width, int* height) {
+    Display* d = gQueriedDisplay ? gQueriedDisplay : XOpenDisplay(nullptr);
+    if (!d) return false;
+    gQueriedDisplay = d;
+    const int scr = DefaultScreen(d);
+    int w = DisplayWidth(d, scr), h = DisplayHeight(d, scr);
+    // The desktop's work area leaves out panels and docks; its first four values are the
+    // current desktop's x, y, width and height.
+    const Atom workArea = XInternAtom(d, "_NET_WORKAREA", True);
+    if (workArea != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, RootWindow(d, scr), workArea, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && type == XA_CARDINAL && format == 32 && count >= 4) {
+            const auto* v = reinterpret_cast<const long*>(data);
+            if (v[2] >= 64 && v[3] >= 64 && v[2] <= w && v[3] <= h) {
+                w = static_cast<int>(v[2]);
+                h = static_cast<int>(v[3]);
+            }
+        }
+        if (data) XFree(data);
+    }
+    *width = w;
+    *height = h;
+    return w >= 64 && h >= 64;
+}
+
 std::unique_ptr<Backend> MakeX11Backend(int width, int height) {
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = gQueriedDisplay ? gQueriedDisplay : XOpenDisplay(nullptr);
+    gQueriedDisplay = nullptr;
     if (!d) return nullptr;
     return std::make_unique<X11Backend>(d, width, height);
 }

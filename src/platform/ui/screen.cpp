@@ -77,15 +77,27 @@ bool InitWindowSystem(int width, int height, bool forceHeadless) {
     State& s = S();
     if (s.started) return false;
     s.started = true;
+    const char* headless = getenv("QN_HEADLESS");
+    const char* display = getenv("DISPLAY");
+    bool wantX = !forceHeadless && (gForceX11 || !(headless && strcmp(headless, "1") == 0)) && display && *display;
     if (width <= 0 || height <= 0) {
         width = 1280;
         height = 1024;
+        bool sized = false;
         if (const char* env = getenv("QN_SCREEN_SIZE")) {
             int w = 0, h = 0;
             if (sscanf(env, "%dx%d", &w, &h) == 2 && w >= 64 && h >= 64 && w <= 8192 && h <= 8192) {
                 width = w;
                 height = h;
+                sized = true;
             }
+        }
+        // On a display the virtual screen takes the work area's size, so that the program fits
+        // a smaller display; QN_SCREEN_SIZE still decides when it is set.
+        int areaW = 0, areaH = 0;
+        if (!sized && wantX && QueryX11WorkArea(&areaW, &areaH)) {
+            width = areaW;
+            height = areaH;
         }
     }
     s.screenW = std::min(width, 8192);
@@ -114,9 +126,6 @@ bool InitWindowSystem(int width, int height, bool forceHeadless) {
     s.windows[reinterpret_cast<uintptr_t>(d->handle)] = std::move(d);
     RegisterSystemClasses();
 
-    const char* headless = getenv("QN_HEADLESS");
-    const char* display = getenv("DISPLAY");
-    bool wantX = !forceHeadless && (gForceX11 || !(headless && strcmp(headless, "1") == 0)) && display && *display;
     if (wantX) s.backend = MakeX11Backend(s.screenW, s.screenH);
     if (!s.backend) s.backend = MakeHeadlessBackend();
     s.screenDirty = true;
@@ -173,11 +182,32 @@ int WriteScreenPng(const char* path) {
     return GdiWriteSurfacePng(GetComposedScreen(), path);
 }
 
+// The title of the front frame window: the topmost shown top-level window with a caption.
+static std::u16string FrontFrameTitle(const State& s) {
+    if (s.desktop)
+        for (const Window* w : s.desktop->children)
+            if ((w->style & WS_VISIBLE) && (w->style & WS_CAPTION) == WS_CAPTION && !(w->exStyle & WS_EX_TOOLWINDOW))
+                return w->text;
+    return u"Quillane";
+}
+
 void PresentScreen() {
     EnsureStarted();
     State& s = S();
     PaintPendingFrames();
     Compose();
+    if (s.backend && s.backend->kind() == BackendKind::X11) {
+        // The display names the program's window after the front frame window, as its caption does.
+        static std::u16string shown;
+        static const Backend* titled = nullptr;
+        std::u16string title = FrontFrameTitle(s);
+        if (title.empty()) title = u"Quillane";
+        if (title != shown || titled != s.backend.get()) {
+            shown = title;
+            titled = s.backend.get();
+            s.backend->setTitle(Utf16To8(title));
+        }
+    }
     if (s.backend) s.backend->present(s.screen, RECT{0, 0, s.screenW, s.screenH});
 }
 

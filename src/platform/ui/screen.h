@@ -10,7 +10,8 @@ enum class BackendKind { Headless, X11 };
 
 // Starts the window system (done on first use with the defaults): QN_HEADLESS=1 or no DISPLAY
 // gives the headless backend, otherwise X11 (headless when the display cannot be opened).
-// QN_SCREEN_SIZE=WxH changes the default 1280x1024. Gives false when it was already started.
+// The default size is the X display's work area on X11, 1280x1024 headless; QN_SCREEN_SIZE=WxH
+// sets it on both. Gives false when it was already started.
 bool InitWindowSystem(int width = 0, int height = 0, bool forceHeadless = false);
 // Starts with the X11 backend even when QN_HEADLESS is set (tests that compare the two);
 // false when no display can be opened (the system then stays stopped).

@@ -123,11 +123,15 @@ public:
     virtual unsigned long windowId() const { return 0; }
     virtual void* display() const { return nullptr; }
     virtual void setCursorShape(uintptr_t) {}
+    // The title the display shows for the program's window (UTF-8).
+    virtual void setTitle(const std::string&) {}
     virtual void beep() {}
     virtual cairo_surface_t* grab(cairo_surface_t* /*screen*/) { return nullptr; }
 };
 std::unique_ptr<Backend> MakeHeadlessBackend();
 std::unique_ptr<Backend> MakeX11Backend(int width, int height);  // null when no display
+// The size of the X display's work area (the screen less panels), false without a display.
+bool QueryX11WorkArea(int* width, int* height);
 
 struct State {
     bool started = false;
