@@ -6,50 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "core/ip_country.h"
 #include "core/start_options.h"
 #include "core/vozeveva_app.h"
 #include "data/schedule_command.h"
 #include "data/scheduled_start.h"
-#include "data/task_scheduler.h"
-#include "data/data_hooks.h"
-#include "diagnostics/base/clock.h"
-#include "diagnostics/crash/crash_handler.h"
-#include "fields/status_nav_bars.h"
-#include "fields/table_setup.h"
-#include "fields/choice_setup.h"
-#include "fields/form_layout_setup.h"
-#include "fields/display_fields_setup.h"
-#include "fields/date_res_setup.h"
-#include "graphics/date_picker.h"
-#include "graphics/image_codecs.h"
-#include "graphics/sound_player.h"
-#include "fields/text_fields.h"
-#include "files/runtime_file_hooks.h"
-#include "graphics/controls/text_writer.h"
-#include "output/html_report.h"
-#include "output/text_report.h"
 #include "platform/ui/screen.h"
-#include "platform/ui/testhooks.h"
+#include "program_setup.h"
 #include "runtime/startup.h"
-#include "voiceweb/voiceweb_hooks.h"
-#include "windows/windows_setup.h"
 
 namespace {
-// The window system's ticks, message times and timers follow the framework's own clock.
-uint64_t FrameworkClockMs() { return GetMicroseconds() / 1000; }
-
 constexpr const char* kProgram = "qn-log-vazozaza";
 
-uint32_t TaskStatusOf(CVozevevaApp&) { return GetScheduledTaskStatus(); }
-
-// The scheduled task's status and the single-instance test come from the data layer.
-void InstallSchedulerHooks() {
-    EngineHooks hooks = GetEngineHooks();
-    hooks.getScheduledTaskStatus = TaskStatusOf;
-    hooks.handedToOtherInstance = HandToOtherInstance;
-    SetEngineHooks(hooks);
-}
 // QN_EXIT_REPORT=FILE (tests): at the end of a run, the process's mappings and the window
 // surfaces made, so that a test can see what a run loaded and drew.
 void WriteExitReport() {
@@ -115,41 +82,7 @@ int main(int argc, char** argv) {
     for (const std::string& file : options.files) fileArgs.push_back(file.c_str());
     std::string commandLine = BuildCommandLine(static_cast<int>(fileArgs.size()), fileArgs.data());
     SetApplicationMain(options.schedule.empty() ? RunVozevevaApp : RunScheduleCommand);
-    InstallSchedulerHooks();
-    // The analysis engine reaches the saved-analysis writer and readers through its hooks.
-    {
-        EngineHooks hooks = GetEngineHooks();
-        InstallDataHooks(hooks);
-        SetEngineHooks(hooks);
-    }
-    // The runtime reaches files through the file layer, and alerts, cursors and key state through
-    // the windows layer.
-    InstallRuntimeFileHooks();
-    InstallWindowLayerHooks();
-    // Forms build real text fields, buttons and table columns instead of their stand-ins.
-    InstallTextFieldFactories();
-    InstallBarFormFactories();
-    InstallTableClassFactories();
-    InstallChoiceClassFactories();
-    InstallFormLayoutFactories();
-    InstallDisplayFieldFactories();
-    InstallDateAndResourceFieldFactories();
-    InstallDatePickerHooks();
-    InstallImageCodecs();
-    // The frame window's sound messages, the windows' title sounds and the link opener.
-    InstallSoundHooks();
-    // Windows saved as text are written through the controls layer's file writer.
-    InstallTextWriterHooks();
-    // A fault leaves a report and a dump in the state folder instead of a bare core.
-    InstallCrashHandlerHooks();
-    // State 9 writes the text report when "Report" asks for one, and the HTML report for "Report" 1.
-    InstallTextReportHooks();
-    InstallHtmlReportHooks();
-    // The web reader loads the agent tables' keys, and viewing a web run classifies its agents.
-    InstallVoiceWebHooks();
-    // The IP report of the text reports names countries once the country table has loaded.
-    SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
-    qnui::SetTimeSourceMs(&FrameworkClockMs);
+    InstallProgramHooks();
     // The framework answers 1 after a normal run and 0 when it stood down for another instance;
     // the run's own outcome decides the exit status.
     FrameworkWinMain(nullptr, nullptr, commandLine.c_str(), 1);

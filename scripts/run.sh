@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and its tools and runs it on the sample logs: the
 # stored demo settings with the log folder set to samples/logs, the analyses, the save and the HTML
-# report on, headless, printing the run summary. Arguments, when given, go to the program instead.
+# report on, headless, printing the run summary. --desktop stores the sample log folder and the
+# analyses and opens the main window instead; other arguments, when given, go to the program.
 set -euo pipefail
 started=$(date +%s%N)
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,6 +42,13 @@ fi
 export XDG_CONFIG_HOME="$demo/config" XDG_STATE_HOME="$demo/state" XDG_DOCUMENTS_DIR="$demo/Documents"
 # The time spent here before the program starts (the second run of a built tree: well under 3 s).
 printf 'run.sh: %s s before the program\n' "$(awk -v a="$started" -v b="$(date +%s%N)" 'BEGIN { printf "%.2f", (b - a) / 1e9 }')" >&2
+# --desktop: the same settings stored, folder runs on, then the main window (needs an X display).
+if [ "${1:-}" = "--desktop" ]; then
+  "$build/qn-log-vazozaza" --set "LogFolder=$top/samples/logs" --set FolderMode=1 \
+    --set "Activity by IP Address=1" --set "OU Activity=1" --set Actions=1 --set CliVer=1 \
+    --set Performance=1 --set Conference=1 --set Document=1 >/dev/null
+  exec "$build/qn-log-vazozaza"
+fi
 if [ "$#" -gt 0 ]; then
   exec "$build/qn-log-vazozaza" "$@"
 fi

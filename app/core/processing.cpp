@@ -281,7 +281,7 @@ void CVozevevaApp::BeginProcessing(int collectResult) {
         case kCollectAccepted:
         case kCollectOddHeader:
             SetState(kStateStartReading);
-            ShowRunButtons(true);
+            EnableViewChoices();
             break;
         case kCollectDateFiltered:
             ShowStatusText(29979, 6);

@@ -68,6 +68,7 @@ struct NamedSetting {
     size_t offset;
     bool folder;
     int32_t maximum;
+    bool byte = false;
 };
 const NamedSetting kNamed[] = {
     {"LogFolder", pref::LogFolder, true, 0},
@@ -77,6 +78,8 @@ const NamedSetting kNamed[] = {
     {"TimeFormat", pref::TimeFormat, false, 1},
     {"WebDateFormat", pref::WebDateFormat, false, 7},
     {"WebTimeFormat", pref::WebTimeFormat, false, 1},
+    // The Settings window's choice between folder runs (1) and single-file runs (0).
+    {"FolderMode", pref::FolderMode, false, 1, true},
 };
 
 bool IsScheduleOption(const std::string& arg) {
@@ -100,6 +103,7 @@ bool ParseSettingAssignment(const std::string& text, SettingChange* out, std::st
     for (const NamedSetting& named : kNamed) {
         if (change.key != named.key) continue;
         change.offset = named.offset;
+        change.isByte = named.byte;
         if (named.folder) {
             change.isText = true;
             change.text = Absolute(value);
@@ -235,6 +239,8 @@ void ApplySettingChanges(const std::vector<SettingChange>& changes, Preferences&
             prefs.SetText(change.offset, change.text);
         } else if (change.tableKey) {
             SetSettingByName(change.tableKey, change.value, SettingsKeyTable, prefs);
+        } else if (change.isByte) {
+            prefs.SetByte(change.offset, static_cast<uint8_t>(change.value));
         } else {
             prefs.SetInt(change.offset, change.value);
         }

@@ -16,6 +16,7 @@ struct SettingChange {
     const char* tableKey = nullptr;  // the SettingsKeyTable key, or null for a named field
     size_t offset = 0;       // the field of a named setting
     bool isText = false;     // a folder (text) rather than a number
+    bool isByte = false;     // a one-byte field
     int32_t value = 0;
     std::string text;        // the absolute folder
 };

@@ -3,20 +3,30 @@
 #include "core/vozeveva_app.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "core/app_windows.h"
+#include "core/main_window.h"
 #include "core/reader_tables.h"
 #include "core/record_filters.h"
 #include "core/start_options.h"
 #include "core/status_texts.h"
+#include "core/window_run_display.h"
+#include "core/display_raise.h"
 #include "diagnostics/base/clock.h"
 #include "files/folderlist.h"
 #include "platform/os/folders.h"
 #include "runtime/debuglog.h"
 #include "runtime/services/settings.h"
 #include "runtime/startup.h"
+#include "runtime/status_text.h"
 #include "runtime/time/locale_dates.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window.h"
+#include "windows/bar_form.h"
 #include "windows/command_handler.h"
+#include "windows/form.h"
 #include "windows/menu_state.h"
 #include "windows/view.h"
 
@@ -25,6 +35,13 @@ namespace {
 CVozevevaApp* gApp = nullptr;
 EngineHooks gHooks;
 RunOutcome gOutcome;
+DesktopLoopProc gDesktopLoop = nullptr;
+
+// Every 250 ms the commands of later starts are taken and posted (371 brings the windows up).
+void PollInstances(HWND, UINT, uintptr_t, DWORD) {
+    if (!gHooks.pollInstanceCommands) return;
+    for (int command : gHooks.pollInstanceCommands()) PostCommand(command, 0);
+}
 
 // Status of the scheduled task (the task layer answers these).
 constexpr uint32_t kTaskReady = 0x41300, kTaskRunning = 0x41301, kTaskDisabled = 0x41302, kTaskHasNotRun = 0x41303;
@@ -63,6 +80,8 @@ CVozevevaApp::CVozevevaApp() {
     if (!gApp) gApp = this;
     DetailsShown = 0;
     FillNameTables();
+    // The analyser's windows stand on the desktop of their own, not inside a frame window.
+    SetSDI(true);
 }
 
 CVozevevaApp::~CVozevevaApp() {
@@ -150,8 +169,23 @@ int CVozevevaApp::DoCommand(int32_t command) {
         case 15:
             CreateMainWindow();
             return 1;
+        case 10:
+            ShowAboutWindow();
+            return 1;
+        case 16:
+        case 7000:
+            if (State() != kStateReading && gHooks.openSettingsWindow) gHooks.openSettingsWindow(*this, 0);
+            return 1;
         case 17:
             PostAppCommand(folderMode ? 9009 : 8008);
+            return 1;
+        case 117:
+        case 9012:
+            ShowCompactMode();
+            CompactModeActive = 1;
+            return 1;
+        case 118:
+            if (CWin* compact = GetCompactModeWindow()) compact->DoCommand(9013);
             return 1;
         case 119:
         case 9015:
@@ -183,6 +217,7 @@ int CVozevevaApp::DoCommand(int32_t command) {
             return 1;
         case 371:
             RaiseAppWindows();
+            RaiseDisplayWindow();
             return 1;
         case 7007:
             if (State() >= kStateDone) ViewReports();
@@ -291,10 +326,36 @@ void CVozevevaApp::CreateMainWindow() {
         ownDisplay_ = std::make_unique<CHeadlessRunDisplay>();
         display_ = ownDisplay_.get();
     }
+    // On the desktop: the main window on form 1000 with its status bar, fitted to its form.
+    CMainWindow* window = nullptr;
+    if (!scheduled_) {
+        if (CWin* old = GetMainWindow()) old->Dispose();
+        window = new CMainWindow();
+        if (window->OpenForm(1000, -1, 0, 11107, -1, 0, 0, nullptr) != 0) {
+            window->Dispose();
+            window = nullptr;
+        } else {
+            window->OpenBar(nullptr, false, false, 11107, kBarStatus, nullptr, 0, 0);
+            window->Zoom(3);
+            window->Show();
+        }
+        if (!display_ || display_ == ownDisplay_.get()) {
+            ownDisplay_ = std::make_unique<CWindowRunDisplay>();
+            display_ = ownDisplay_.get();
+        }
+    }
     Preferences& prefs = GetPreferences();
-    if (!AnalysisLoadedFromFile) LoadPreferences(prefs, GetPreferencesStore(), WebFilterPatterns());
-    BuildFilterPatterns(prefs);
-    EnableProcessButtons();
+    if (window && window->GetForm()) {
+        if (!AnalysisLoadedFromFile) LoadPreferences(prefs, GetPreferencesStore(), WebFilterPatterns());
+        BuildFilterPatterns(prefs);
+        window->GetForm()->Invalidate();
+        EnableProcessButtons();
+        SendMessageW(window->GetHWND(), WM_SETICON, 1, 32500);
+    } else if (scheduled_) {
+        if (!AnalysisLoadedFromFile) LoadPreferences(prefs, GetPreferencesStore(), WebFilterPatterns());
+        BuildFilterPatterns(prefs);
+        EnableProcessButtons();
+    }
     CompactModeActive = 0;
     uint32_t status = 1;
     if (gHooks.getScheduledTaskStatus) {
@@ -309,6 +370,25 @@ void CVozevevaApp::CreateMainWindow() {
         prefs.SetInt(pref::TaskScheduler, 1);
         PostAppCommand(9009);
     }
+}
+
+void CVozevevaApp::ShowAboutWindow() {
+    // An About window already open stays on screen; the new one is the one the getter gives.
+    SetAppWindow(AppWindow::About, nullptr);
+    if (!GetAppWindowMakers().about) return;
+    CFormWind* about = GetAppWindowMakers().about();
+    if (!about) return;
+    SetAppWindow(AppWindow::About, about);
+    if (about->Open(1018) != 0 || !about->GetForm()) return;
+    const char* version = "11.000 Build-8";
+    unsigned char p[64];
+    p[0] = static_cast<unsigned char>(std::strlen(version));
+    std::memcpy(p + 1, version, p[0]);
+    about->GetForm()->SetBoxPString(1001, p);
+    // A fixed size, the picture's: no sizing border, no maximising.
+    FixWindowSize(about);
+    FitFormWindow(about, 0);
+    SendMessageW(about->GetHWND(), WM_SETICON, 1, 32500);
 }
 
 void CVozevevaApp::EnableProcessButtons() {
@@ -461,6 +541,52 @@ void CVozevevaApp::EndRunHeadless() {
 
 const RunOutcome& GetRunOutcome() { return gOutcome; }
 
+void SetDesktopLoop(DesktopLoopProc loop) { gDesktopLoop = loop; }
+
+namespace {
+
+// The desktop program needs a display to show its windows on; without one it would wait with no
+// window to quit from.
+bool DesktopDisplayMissing() {
+    if (gDesktopLoop) return false;
+    const char* headless = std::getenv("QN_HEADLESS");
+    const char* display = std::getenv("DISPLAY");
+    if ((headless && std::strcmp(headless, "1") == 0) || !display || !*display) return true;
+    InitWindowSystem();
+    return GetBackendKind() != BackendKind::X11;
+}
+
+// The interactive program: the application object, its start-up, command 2 (the main window), the
+// message loop until the program quits, and the object's end.
+void RunDesktop() {
+    CVozevevaApp* app = new CVozevevaApp();
+    const StatusCode status = app->Startup();
+    if (status != 0) {
+        ReportStatus(status, 0, 0, "%s", "");
+        gOutcome.exitStatus = 1;
+        gOutcome.errors.push_back("the program could not start (status " + std::to_string(status) + ")");
+        delete app;
+        return;
+    }
+    // The frame window of the framework has no part in the analyser's desktop.
+    if (gFrameWindowHandle) ShowWindow(gFrameWindowHandle, SW_HIDE);
+    PostCommand(2, 0);
+    const uintptr_t timer = SetTimer(nullptr, 0, 250, &PollInstances);
+    if (gDesktopLoop) gDesktopLoop(*app);
+    else app->Run();
+    if (timer) KillTimer(nullptr, timer);
+    for (AppWindow kind : {AppWindow::About, AppWindow::CompactMode, AppWindow::Main}) {
+        if (CWin* window = GetAppWindow(kind)) {
+            SetAppWindow(kind, nullptr);
+            window->Dispose();
+        }
+    }
+    app->SetRunDisplay(nullptr);
+    delete app;
+}
+
+}  // namespace
+
 int RunVozevevaApp() {
     // Date and time texts follow the user's locale once the resources are up.
     InstallLocaleDatePictures();
@@ -479,7 +605,7 @@ int RunVozevevaApp() {
             gOutcome.errors.push_back("the settings could not be saved in " + GetSettingsFolder());
             return 0;
         }
-        if (!options.scheduled) {
+        if (!options.scheduled && !gDesktopLoop) {
             for (const SettingChange& change : options.changes) gOutcome.output += SettingChangeText(change) + "\n";
             return 0;
         }
@@ -488,12 +614,19 @@ int RunVozevevaApp() {
         // One interactive instance: a second start hands command 371 to the first and ends. A
         // scheduled run never gives way; it runs headless beside an open instance.
         if (GetEngineHooks().handedToOtherInstance && GetEngineHooks().handedToOtherInstance()) return 0;
-        gOutcome.output = "Quillane Log Vazozaza: start-up and shut-down ran (settings folder " + GetSettingsFolder() +
-                          ", debug level " + std::to_string(DebugLevel) +
-                          (IsDebugLogOpen() ? ", debug log in " + GetDebugLogPath() : std::string()) +
-                          ").\nThe desktop windows are not built yet: --scheduled runs the stored settings without "
-                          "them, --set KEY=VALUE changes a setting.\n";
-        DebugPrint("RunVozevevaApp: desktop windows not built yet (DebugLevel %d).\n", DebugLevel);
+        if (DesktopDisplayMissing()) {
+            // What the start-up used is still said, so that a start without windows shows where
+            // the settings and the log are.
+            gOutcome.output = "Quillane Log Vazozaza: start-up and shut-down ran (settings folder " + GetSettingsFolder() +
+                              ", debug level " + std::to_string(DebugLevel) +
+                              (IsDebugLogOpen() ? ", debug log in " + GetDebugLogPath() : std::string()) + ").\n";
+            gOutcome.exitStatus = 1;
+            gOutcome.errors.push_back(
+                "the desktop program needs an X display; --scheduled runs the stored settings without one");
+            DebugPrint("RunVozevevaApp: no X display (DebugLevel %d).\n", DebugLevel);
+            return 0;
+        }
+        RunDesktop();
         return 0;
     }
     CVozevevaApp* app = new CVozevevaApp();

@@ -32,6 +32,7 @@
 #include "windows/application.h"
 
 class CVozevevaApp;
+class CFormWind;
 
 // The steps that later parts of the program provide. Each empty member finishes at once: a reader
 // ends its file unread, the writer and the report steps report themselves done, the loader stops.
@@ -61,6 +62,10 @@ struct EngineHooks {
     uint32_t (*getScheduledTaskStatus)(CVozevevaApp& app) = nullptr;
     // The single-instance test of the program's start: true when another instance took the command.
     bool (*handedToOtherInstance)() = nullptr;
+    // The commands that later instances sent since the last call (371: bring the windows up).
+    std::vector<int> (*pollInstanceCommands)() = nullptr;
+    // Opens the Settings window on a tab (commands 16 and 7000, the Settings button).
+    void (*openSettingsWindow)(CVozevevaApp& app, int tab) = nullptr;
     // Opens the report windows for an analysis kind after a run (View).
     void (*openReports)(CVozevevaApp& app, int analysisKind) = nullptr;
     // The IP-to-country loader: one step per idle call (after the state's step), and whether it is
@@ -167,7 +172,13 @@ public:
     bool HasPendingWork() override;
     void CreateMainWindow();
     void ViewReports();
-    void ShowAboutWindow() {}
+    void ShowAboutWindow();
+    // The Compact Mode window stands in for the main window.
+    void ShowCompactMode();
+    // Keeps whether the run buttons 1027-1029 of a window are shown (RunButtonsShown).
+    void ReadViewChoices(CFormWind* window);
+    // A run starts: its pause and stop buttons.
+    void EnableViewChoices();
     // Tests the saved analysis named by OpenedAnalysisPath and, when it is one, schedules its
     // loading (state 13). A file without 'Verh' is said to be invalid; the program goes on.
     void OpenAnalysisFile();
@@ -428,6 +439,10 @@ void CountInputFileKinds();
 
 // The application entry that the framework start-up calls.
 int RunVozevevaApp();
+// Who runs the desktop program's loop: by default the framework's message loop on the X display;
+// qn-script plays its script instead, on the screen it made (headless or not).
+using DesktopLoopProc = void (*)(CVozevevaApp& app);
+void SetDesktopLoop(DesktopLoopProc loop);
 // What the start-up did, for the program's entry: the text for stdout (the run summary, or the
 // settings applied), the exit status (0 done, 1 nothing processed or not saved, 4 a save or report
 // asked for failed) and the lines for stderr.

@@ -225,7 +225,7 @@ TEST_F(ScheduleCommand, SecondInteractiveStartHandsOverAndEnds) {
     ASSERT_EQ(waitpid(killed, nullptr, 0), killed);
     ASSERT_TRUE(qntest::FileExists(socket_));
     const Outcome first = Program({});
-    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.status, 1);  // no display: the desktop says so and ends
     EXPECT_NE(first.out.find("start-up and shut-down ran"), std::string::npos) << first.out;
     EXPECT_FALSE(qntest::FileExists(socket_));
 }

@@ -38,7 +38,8 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
-#include "script.h"
+#include "script_lines.h"
+#include "script_player.h"
 #include "table_window.h"
 #include "windows/application.h"
 #include "windows/form.h"
@@ -205,103 +206,12 @@ private:
     bool vertical_;
 };
 
-struct Target {
-    CWind* window;
-    HandlerRef ref;
-    CForm* GetForm() const {
-        auto* form = dynamic_cast<CFormWind*>(window);
-        return form ? form->GetForm() : nullptr;
-    }
-    bool Alive() const { return ResolveHandlerRef(ref) != nullptr && window->GetHWND(); }
-};
-
-// A script point in screen coordinates; false when the box is not in the form or the window is gone.
-bool ScreenPoint(const Target& target, const ScriptPoint& p, POINT* out) {
-    if (!target.Alive()) return false;
-    if (p.boxId >= 0) {
-        CForm* form = target.GetForm();
-        RECT r{};
-        if (!form || !form->GetBoxBounds(static_cast<int16_t>(p.boxId), &r)) return false;
-        POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        form->LocalToScreen(&c);
-        *out = c;
-        return true;
-    }
-    POINT c{p.x, p.y};
-    ClientToScreen(target.window->GetHWND(), &c);
-    *out = c;
-    return true;
-}
-
-void Click(ViewerApp* app, POINT p, int button) {
-    qnui::InjectMouseMove(p.x, p.y);
-    // Loops that poll the button while it is down see it released at the point.
-    qnui::ScriptPointer({qnui::PointerStep{p.x, p.y, false, false, 1}});
-    qnui::InjectMouseButton(button, true, p.x, p.y);
-    Settle(app);
-    qnui::InjectMouseButton(button, false, p.x, p.y);
-    Settle(app);
-}
-
-void Modifiers(bool shift, bool control, bool down) {
-    if (down) qnui::SetInjectedModifiers(shift, control, false);
-    if (control) qnui::InjectKey(VK_CONTROL, down);
-    if (shift) qnui::InjectKey(VK_SHIFT, down);
-    if (!down) qnui::SetInjectedModifiers(false, false, false);
-}
-
 // 0, or the script line's number that could not run.
-int RunScript(ViewerApp* app, const Target& target, const std::vector<ScriptLine>& lines) {
+int RunScript(ViewerApp* app, const ScriptTarget& target, const std::vector<ScriptLine>& lines) {
     int number = 0;
     for (const ScriptLine& line : lines) {
         ++number;
-        POINT a{}, b{};
-        switch (line.kind) {
-        case ScriptLine::kClick:
-        case ScriptLine::kDoubleClick:
-        case ScriptLine::kRightClick:
-            if (!ScreenPoint(target, line.a, &a)) return number;
-            Click(app, a, line.kind == ScriptLine::kRightClick ? 1 : 0);
-            if (line.kind == ScriptLine::kDoubleClick) Click(app, a, 0);
-            break;
-        case ScriptLine::kMove:
-            if (!ScreenPoint(target, line.a, &a)) return number;
-            qnui::InjectMouseMove(a.x, a.y);
-            break;
-        case ScriptLine::kDrag:
-            if (!ScreenPoint(target, line.a, &a) || !ScreenPoint(target, line.b, &b)) return number;
-            qnui::InjectMouseMove(a.x, a.y);
-            qnui::ScriptPointer({qnui::PointerStep{a.x, a.y, true, false, 1}, qnui::PointerStep{b.x, b.y, true, false, 3},
-                                 qnui::PointerStep{b.x, b.y, false, false, 1}});
-            qnui::InjectMouseButton(0, true, a.x, a.y);
-            Settle(app);
-            qnui::InjectMouseMove(b.x, b.y);
-            qnui::InjectMouseButton(0, false, b.x, b.y);
-            break;
-        case ScriptLine::kKey:
-            Modifiers(line.shift, line.control, true);
-            qnui::InjectKeyPress(line.vk, line.ch);
-            Settle(app);
-            Modifiers(line.shift, line.control, false);
-            break;
-        case ScriptLine::kType:
-            for (char c : line.text) {
-                const int vk = std::isalnum(static_cast<unsigned char>(c)) ? std::toupper(static_cast<unsigned char>(c))
-                                                                          : (c == ' ' ? VK_SPACE : 0);
-                qnui::InjectKeyPress(vk, static_cast<char32_t>(static_cast<unsigned char>(c)));
-                Settle(app);
-            }
-            break;
-        case ScriptLine::kWait:
-            for (long left = line.number; left > 0; left -= 20) {
-                qnui::AdvanceFakeTime(left < 20 ? static_cast<uint64_t>(left) : 20);
-                Settle(app);
-            }
-            break;
-        case ScriptLine::kCommand:
-            PostCommand(static_cast<int32_t>(line.number), static_cast<intptr_t>(line.value));
-            break;
-        }
+        if (!RunInputLine(line, target, [app] { Settle(app); })) return number;
         Settle(app);
     }
     return 0;
@@ -462,7 +372,7 @@ int main(int argc, char** argv) {
     CFormWind* formWindow = tableMode ? nullptr : splitWindow ? splitWindow : new CFormWind();
     CTableViewWind* tableWindow = tableMode ? new CTableViewWind() : nullptr;
     CTBWind* window = formWindow ? static_cast<CTBWind*>(formWindow) : tableWindow;
-    Target target{window, MakeHandlerRef(window)};
+    const ScriptTarget target = MakeScriptTarget(window);
     std::string why;
     const int opened_status = tableWindow ? tableWindow->Open(table, &why) : formWindow->Open(static_cast<int32_t>(formId));
     if (opened_status != 0) {

@@ -1,5 +1,5 @@
-// Parsing the viewer's input scripts.
-#include "script.h"
+// Parsing the input scripts of the form viewer and qn-script.
+#include "script_lines.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -64,7 +64,57 @@ bool Key(std::string name, ScriptLine* line) {
     return false;
 }
 
-bool ParseLine(const std::string& raw, ScriptLine* line) {
+// The rest of the line after the verb and one blank, as it is (paths and titles may hold blanks).
+std::string Rest(const std::string& raw, const std::string& verb) {
+    const size_t at = verb.size() + 1;
+    return at < raw.size() ? raw.substr(at) : std::string();
+}
+
+bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istringstream& in, ScriptLine* line) {
+    std::string rest;
+    const struct {
+        const char* verb;
+        ScriptLine::Kind kind;
+    } bare[] = {{"windows", ScriptLine::kWindows}, {"idle", ScriptLine::kIdle}, {"state", ScriptLine::kState},
+                {"status", ScriptLine::kStatus}};
+    for (const auto& b : bare) {
+        if (verb == b.verb) {
+            line->kind = b.kind;
+            return !(in >> rest);
+        }
+    }
+    const struct {
+        const char* verb;
+        ScriptLine::Kind kind;
+    } texts[] = {{"front", ScriptLine::kFront}, {"choose", ScriptLine::kChoose}, {"grab", ScriptLine::kGrab},
+                 {"grab-window", ScriptLine::kGrabWindow}};
+    for (const auto& t : texts) {
+        if (verb == t.verb) {
+            line->kind = t.kind;
+            line->text = Rest(raw, verb);
+            return !line->text.empty();
+        }
+    }
+    if (verb == "menu" || verb == "answer") {
+        line->kind = verb == "menu" ? ScriptLine::kMenu : ScriptLine::kAnswer;
+        std::string n;
+        return (in >> n) && Number(n, 1, 65535, &line->number) && !(in >> rest);
+    }
+    if (verb == "text" || verb == "export") {
+        line->kind = verb == "text" ? ScriptLine::kText : ScriptLine::kExport;
+        std::string box;
+        long id = 0;
+        if (!(in >> box) || box.size() < 2 || box[0] != '#' || !Number(box.substr(1), 0, 32767, &id)) return false;
+        line->a.boxId = static_cast<int>(id);
+        if (line->kind == ScriptLine::kText) return !(in >> rest);
+        const size_t at = raw.find(box) + box.size() + 1;
+        line->text = at < raw.size() ? raw.substr(at) : std::string();
+        return !line->text.empty();
+    }
+    return false;
+}
+
+bool ParseLine(const std::string& raw, ScriptLine* line, bool desktopLines) {
     std::istringstream in(raw);
     std::string verb, rest;
     in >> verb;
@@ -106,12 +156,12 @@ bool ParseLine(const std::string& raw, ScriptLine* line) {
         }
         return !(in >> rest);
     }
-    return false;
+    return desktopLines && ParseDesktopLine(raw, verb, in, line);
 }
 
 }  // namespace
 
-bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, int* badLine) {
+bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, int* badLine, bool desktopLines) {
     std::istringstream in(text);
     std::string raw;
     int number = 0;
@@ -121,7 +171,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, int* b
         const size_t first = raw.find_first_not_of(" \t");
         if (first == std::string::npos || raw[first] == '#') continue;
         ScriptLine line;
-        if (!ParseLine(raw.substr(first), &line)) {
+        line.lineNumber = number;
+        if (!ParseLine(raw.substr(first), &line, desktopLines)) {
             *badLine = number;
             return false;
         }

@@ -1,0 +1,135 @@
+// The desktop's run display over the main and the Compact Mode window.
+#include "core/window_run_display.h"
+
+#include <cstring>
+
+#include "core/app_windows.h"
+#include "core/main_window.h"
+#include "runtime/services/settings.h"
+#include "windows/bar_form.h"
+#include "windows/form.h"
+#include "windows/form_wind.h"
+#include "windows/group.h"
+
+namespace {
+
+void ToPString(const std::string& text, unsigned char* out) {
+    const size_t n = text.size() > 255 ? 255 : text.size();
+    out[0] = static_cast<unsigned char>(n);
+    std::memcpy(out + 1, text.data(), n);
+}
+
+int Key(RunWindow window) { return static_cast<int>(window); }
+
+}  // namespace
+
+CFormWind* CWindowRunDisplay::WindowOf(RunWindow window) {
+    switch (window) {
+        case RunWindow::Main: return dynamic_cast<CFormWind*>(GetMainWindow());
+        case RunWindow::Compact: return dynamic_cast<CFormWind*>(GetCompactModeWindow());
+        default: return nullptr;
+    }
+}
+
+bool CWindowRunDisplay::HasWindow(RunWindow window) const { return WindowOf(window) != nullptr; }
+
+CForm* CWindowRunDisplay::FormOf(RunWindow window) {
+    CFormWind* wind = WindowOf(window);
+    CForm* form = wind ? wind->GetForm() : nullptr;
+    CForm*& known = forms_[Key(window)];
+    if (known != form) {
+        // Another window: nothing drawn on the old one counts.
+        known = form;
+        for (auto it = texts_.begin(); it != texts_.end();) {
+            if (it->first.first == Key(window)) it = texts_.erase(it);
+            else ++it;
+        }
+        percents_.erase(Key(window));
+    }
+    return form;
+}
+
+void CWindowRunDisplay::SetStatusText(RunWindow window, int part, const std::string& text) {
+    CFormWind* wind = WindowOf(window);
+    if (!wind) return;
+    if (part == 2) status_[Key(window)] = text;
+    unsigned char p[256];
+    ToPString(text, p);
+    wind->SetStatusText(part, p);
+}
+
+std::string CWindowRunDisplay::StatusText(RunWindow window) const {
+    const auto it = status_.find(Key(window));
+    return it == status_.end() ? std::string() : it->second;
+}
+
+void CWindowRunDisplay::SetTitle(RunWindow window, const std::string& text) {
+    CFormWind* wind = WindowOf(window);
+    if (!wind) return;
+    unsigned char p[256];
+    ToPString(text, p);
+    wind->SetTitle(p);
+}
+
+void CWindowRunDisplay::ShowProgress(RunWindow window, bool on) {
+    CFormWind* wind = WindowOf(window);
+    if (!wind) return;
+    // A run opens the status bar when the window has none.
+    if (on && !wind->GetBarForm(kBarStatus)) wind->OpenBar(nullptr, false, false, 11107, kBarStatus, nullptr, 0, 0);
+    if (BarSlot* slot = wind->GetBar(kBarStatus); slot && slot->form) {
+        const StatusRecord record{on ? 2 : 1, 0, 0};
+        slot->SetPart(3, &record);
+    }
+    percents_.erase(Key(window));
+}
+
+void CWindowRunDisplay::SetProgress(RunWindow window, int value, int maximum) {
+    CFormWind* wind = WindowOf(window);
+    if (!wind || maximum <= 0) return;
+    FormOf(window);
+    // The gauge is drawn again only when its percent changes.
+    const int percent = static_cast<int>(static_cast<int64_t>(value) * 100 / maximum);
+    const auto it = percents_.find(Key(window));
+    if (it != percents_.end() && it->second == percent) return;
+    percents_[Key(window)] = percent;
+    wind->ShowProgress(value, maximum);
+}
+
+void CWindowRunDisplay::SetBoxText(RunWindow window, int box, const std::string& text) {
+    CForm* form = FormOf(window);
+    if (!form) return;
+    const auto key = std::make_pair(Key(window), box);
+    const auto it = texts_.find(key);
+    if (it != texts_.end() && it->second == text) return;
+    texts_[key] = text;
+    unsigned char p[256];
+    ToPString(text, p);
+    form->SetBoxPString(static_cast<int16_t>(box), p);
+}
+
+void CWindowRunDisplay::SetBoxPicture(RunWindow window, int box, int picture) {
+    if (CForm* form = FormOf(window)) form->SetValueByID(static_cast<int16_t>(box), picture);
+}
+
+void CWindowRunDisplay::EnableBox(RunWindow window, int box, bool on) {
+    CForm* form = FormOf(window);
+    if (!form) return;
+    if (window == RunWindow::Main && box == mainbox::Details) {
+        // The details panel is shown only while it is enabled, and the window fits it. The group
+        // itself: a search by id finds a box inside it first.
+        CBox* panel = form->FindGroupByID(mainbox::Details);
+        if (panel) {
+            panel->SetDisabled(!on);
+            form->SetBoxVisible(panel, on);
+        }
+        FitFormWindow(WindowOf(window));
+        return;
+    }
+    form->EnableBoxByID(static_cast<int16_t>(box), on);
+}
+
+void CWindowRunDisplay::ShowBox(RunWindow window, int box, bool shown) {
+    if (CForm* form = FormOf(window)) form->ShowBoxByID(static_cast<int16_t>(box), shown);
+}
+
+void CWindowRunDisplay::SetWorking(bool on) { SetCursorById(on ? kCursorWait : kCursorArrow); }

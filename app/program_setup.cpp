@@ -1,0 +1,78 @@
+// Joining the layers at start-up: the hooks through which lower layers reach the ones above them.
+#include "program_setup.h"
+
+#include "core/ip_country.h"
+#include "core/vozeveva_app.h"
+#include "data/data_hooks.h"
+#include "data/scheduled_start.h"
+#include "data/task_scheduler.h"
+#include "diagnostics/base/clock.h"
+#include "diagnostics/crash/crash_handler.h"
+#include "fields/choice_setup.h"
+#include "fields/date_res_setup.h"
+#include "fields/display_fields_setup.h"
+#include "fields/form_layout_setup.h"
+#include "fields/status_nav_bars.h"
+#include "fields/table_setup.h"
+#include "fields/text_fields.h"
+#include "files/runtime_file_hooks.h"
+#include "graphics/controls/text_writer.h"
+#include "graphics/date_picker.h"
+#include "graphics/image_codecs.h"
+#include "graphics/sound_player.h"
+#include "output/html_report.h"
+#include "output/text_report.h"
+#include "platform/ui/testhooks.h"
+#include "viewer/compact_about.h"
+#include "voiceweb/voiceweb_hooks.h"
+#include "windows/windows_setup.h"
+
+namespace {
+// The window system's ticks, message times and timers follow the framework's own clock.
+uint64_t FrameworkClockMs() { return GetMicroseconds() / 1000; }
+
+uint32_t TaskStatusOf(CVozevevaApp&) { return GetScheduledTaskStatus(); }
+}  // namespace
+
+void InstallProgramHooks() {
+    // The scheduled task's status, the single-instance test and the second instances' commands
+    // come from the data layer, as do the saved-analysis writer and readers.
+    {
+        EngineHooks hooks = GetEngineHooks();
+        hooks.getScheduledTaskStatus = TaskStatusOf;
+        hooks.handedToOtherInstance = HandToOtherInstance;
+        hooks.pollInstanceCommands = PollInstanceCommands;
+        InstallDataHooks(hooks);
+        SetEngineHooks(hooks);
+    }
+    // The runtime reaches files through the file layer, and alerts, cursors and key state through
+    // the windows layer.
+    InstallRuntimeFileHooks();
+    InstallWindowLayerHooks();
+    // Forms build real text fields, buttons and table columns instead of their stand-ins.
+    InstallTextFieldFactories();
+    InstallBarFormFactories();
+    InstallTableClassFactories();
+    InstallChoiceClassFactories();
+    InstallFormLayoutFactories();
+    InstallDisplayFieldFactories();
+    InstallDateAndResourceFieldFactories();
+    InstallDatePickerHooks();
+    InstallImageCodecs();
+    // The frame window's sound messages, the windows' title sounds and the link opener.
+    InstallSoundHooks();
+    // Windows saved as text are written through the controls layer's file writer.
+    InstallTextWriterHooks();
+    // A fault leaves a report and a dump in the state folder instead of a bare core.
+    InstallCrashHandlerHooks();
+    // State 9 writes the text report when "Report" asks for one, and the HTML report for "Report" 1.
+    InstallTextReportHooks();
+    InstallHtmlReportHooks();
+    // The web reader loads the agent tables' keys, and viewing a web run classifies its agents.
+    InstallVoiceWebHooks();
+    // The Compact Mode and About windows are the viewer layer's.
+    InstallCompactAboutMakers();
+    // The IP report of the text reports names countries once the country table has loaded.
+    SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
+    qnui::SetTimeSourceMs(&FrameworkClockMs);
+}

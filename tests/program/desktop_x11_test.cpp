@@ -1,0 +1,133 @@
+// The real program on an X display of its own (xvfb-run): the sample folder stored with folder
+// runs on, Process and View clicked with xdotool at the buttons' centres, and the screen read back
+// with xwd equal to what qn-script draws headless for the same clicks.
+#include <gtest/gtest.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+bool Have(const char* tool) { return access((std::string("/usr/bin/") + tool).c_str(), X_OK) == 0; }
+
+uint32_t Big32(const std::string& b, size_t at) {
+    return (static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 8) | static_cast<uint8_t>(b[at + 3]);
+}
+
+// An xwd dump of a 24-bit TrueColor screen as 0xRRGGBB pixels; false when it is not one.
+bool ReadXwd(const std::string& bytes, int* width, int* height, std::vector<uint32_t>* pixels) {
+    if (bytes.size() < 100) return false;
+    const uint32_t headerSize = Big32(bytes, 0), format = Big32(bytes, 8), w = Big32(bytes, 16), h = Big32(bytes, 20);
+    const uint32_t byteOrder = Big32(bytes, 28), bitsPerPixel = Big32(bytes, 44), perLine = Big32(bytes, 48);
+    const uint32_t colours = Big32(bytes, 76);
+    if (format != 2 || bitsPerPixel != 32 || w == 0 || h == 0 || w > 8192 || h > 8192) return false;
+    const size_t start = static_cast<size_t>(headerSize) + static_cast<size_t>(colours) * 12;
+    if (perLine < w * 4 || bytes.size() < start + static_cast<size_t>(perLine) * h) return false;
+    pixels->resize(static_cast<size_t>(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const size_t at = start + static_cast<size_t>(y) * perLine + x * 4;
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+            const uint32_t v = byteOrder == 0 ? (p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24))
+                                              : ((static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+            (*pixels)[static_cast<size_t>(y) * w + x] = v & 0xFFFFFF;
+        }
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
+// The pixels of a PNG as 0xRRGGBB.
+bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint32_t>* pixels) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return false;
+    }
+    *width = cairo_image_surface_get_width(s);
+    *height = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    pixels->resize(static_cast<size_t>(*width) * static_cast<size_t>(*height));
+    for (int y = 0; y < *height; ++y)
+        for (int x = 0; x < *width; ++x)
+            (*pixels)[static_cast<size_t>(y) * static_cast<size_t>(*width) + static_cast<size_t>(x)] =
+                *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * stride + x * 4) & 0xFFFFFF;
+    cairo_surface_destroy(s);
+    return true;
+}
+
+TEST(DesktopProgram, X11ClicksOnTheRealProgramGiveTheHeadlessPicture) {
+    for (const char* tool : {"xvfb-run", "xdotool", "xwd", "xwininfo"})
+        if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+    qntest::TempDir tmp;
+    qntest::PrivateHome home;
+    setenv("QN_HEADLESS", "1", 1);
+    const std::string mon = qntest::FixturePath("qnl/Mon");
+    // The settings stored, as the Settings window would.
+    auto r = qntest::RunProgram(QN_PROGRAM_PATH, {"--set", "LogFolder=" + mon, "--set", "FolderMode=1"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // The headless picture of the same clicks, and where the buttons are.
+    const std::string script = tmp.file("script.txt"), golden = tmp.file("golden.png");
+    qntest::WriteFileBytes(script, "click #1002\nidle\nclick #1003\nidle\ngrab " + golden + "\n");
+    r = qntest::RunProgram(QN_SCRIPT_PATH, {"--script", script, "--set", "LogFolder=" + mon, "--set", "FolderMode=1"},
+                           tmp.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    int gw = 0, gh = 0;
+    std::vector<uint32_t> want;
+    ASSERT_TRUE(ReadPng(golden, &gw, &gh, &want));
+    // The main window's client area: the first run of white pixels (not a frame's one-pixel edge)
+    // down the screen's centre column, then across that row.
+    auto white = [&](int x, int y) { return x < gw && y < gh && want[static_cast<size_t>(y) * gw + x] == 0xFFFFFF; };
+    auto whiteRun = [&](int x, int y, int dx, int dy) {
+        for (int i = 0; i < 6; ++i)
+            if (!white(x + i * dx, y + i * dy)) return false;
+        return true;
+    };
+    int top = -1;
+    for (int y = 0; y < gh && top < 0; ++y)
+        if (whiteRun(gw / 2, y, 0, 1)) top = y;
+    ASSERT_GE(top, 0);
+    int left = -1;
+    for (int x = 0; x < gw && left < 0; ++x)
+        if (whiteRun(x, top + 2, 1, 0)) left = x;
+    ASSERT_GE(left, 0);
+    // Box centres of form 1000: Process (75..139, 7..71) and View (143..207).
+    const int processX = left + 107, viewX = left + 175, buttonY = top + 39;
+
+    // The real program on its own display; the screen read back once its run has had time to end.
+    const std::string grab = tmp.file("screen.xwd");
+    const std::string shell =
+        "'" + std::string(QN_PROGRAM_PATH) + "' & pid=$!\n"
+        "for i in $(seq 100); do xwininfo -root -tree 2>/dev/null | grep -q '1280x1024+0+0' && break; sleep 0.2; done\n"
+        "sleep 2\n"
+        "xdotool mousemove " + std::to_string(processX) + " " + std::to_string(buttonY) + " click 1\n"
+        "sleep 3\n"
+        "xdotool mousemove " + std::to_string(viewX) + " " + std::to_string(buttonY) + " click 1\n"
+        "sleep 2\n"
+        "xwd -root -silent -out '" + grab + "'\n"
+        "kill $pid; wait $pid\n";
+    qntest::WriteFileBytes(tmp.file("run.sh"), shell);
+    unsetenv("QN_HEADLESS");
+    r = qntest::RunProgram("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", tmp.file("run.sh")},
+                           tmp.path());
+    setenv("QN_HEADLESS", "1", 1);
+    int w = 0, h = 0;
+    std::vector<uint32_t> got;
+    ASSERT_TRUE(ReadXwd(qntest::ReadFileBytes(grab), &w, &h, &got)) << r.err;
+    ASSERT_EQ(w, gw);
+    ASSERT_EQ(h, gh);
+    long differ = 0;
+    for (size_t i = 0; i < got.size(); ++i) differ += got[i] != want[i];
+    EXPECT_EQ(differ, 0);
+}
+
+}  // namespace

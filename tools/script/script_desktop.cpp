@@ -1,0 +1,405 @@
+// qn-script's player. Each line runs once the messages of the one before are handled and the run
+// has taken one idle step, so that pausing and stopping a run can be scripted. A message box that
+// opens takes the answer of the `answer` lines that follow the line which opened it.
+#include "script_desktop.h"
+
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "core/app_windows.h"
+#include "core/vozeveva_app.h"
+#include "core/window_run_display.h"
+#include "fields/button.h"
+#include "files/resources/resource_chain.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/input.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/testhooks.h"
+#include "platform/ui/window.h"
+#include "script_player.h"
+#include "windows/bar_form.h"
+#include "windows/box.h"
+#include "windows/command_handler.h"
+#include "windows/form.h"
+#include "windows/form_wind.h"
+#include "windows/window_table.h"
+
+namespace {
+
+// Passes every call on to the window display and keeps it as the recording display does.
+class CRecordingWrapper : public CRecordingRunDisplay {
+public:
+    explicit CRecordingWrapper(CRunDisplay* inner) : inner_(inner) {}
+    void SetStatusText(RunWindow w, int part, const std::string& text) override {
+        CRecordingRunDisplay::SetStatusText(w, part, text);
+        inner_->SetStatusText(w, part, text);
+    }
+    void SetTitle(RunWindow w, const std::string& text) override {
+        CRecordingRunDisplay::SetTitle(w, text);
+        inner_->SetTitle(w, text);
+    }
+    void ShowProgress(RunWindow w, bool on) override {
+        CRecordingRunDisplay::ShowProgress(w, on);
+        inner_->ShowProgress(w, on);
+    }
+    void SetProgress(RunWindow w, int value, int maximum) override {
+        CRecordingRunDisplay::SetProgress(w, value, maximum);
+        inner_->SetProgress(w, value, maximum);
+    }
+    void SetBoxText(RunWindow w, int box, const std::string& text) override {
+        CRecordingRunDisplay::SetBoxText(w, box, text);
+        inner_->SetBoxText(w, box, text);
+    }
+    void SetBoxPicture(RunWindow w, int box, int picture) override {
+        CRecordingRunDisplay::SetBoxPicture(w, box, picture);
+        inner_->SetBoxPicture(w, box, picture);
+    }
+    void EnableBox(RunWindow w, int box, bool on) override {
+        CRecordingRunDisplay::EnableBox(w, box, on);
+        inner_->EnableBox(w, box, on);
+    }
+    void ShowBox(RunWindow w, int box, bool shown) override {
+        CRecordingRunDisplay::ShowBox(w, box, shown);
+        inner_->ShowBox(w, box, shown);
+    }
+    void SetWorking(bool on) override {
+        CRecordingRunDisplay::SetWorking(on);
+        inner_->SetWorking(on);
+    }
+    bool HasWindow(RunWindow w) const override { return inner_->HasWindow(w); }
+
+private:
+    CRunDisplay* inner_;
+};
+
+struct Player {
+    ScriptPlayerOptions options;
+    CVozevevaApp* app = nullptr;
+    bool started = false;
+    bool quit = false;
+    int status = 0;
+    std::vector<bool> done;      // lines already taken (answers armed ahead)
+    std::deque<int> answers;     // armed `answer` lines, in order
+    std::vector<int> choices;    // `choose` lines handed to the file dialogs, in order
+    CResourceFile* rez = nullptr;
+    std::unique_ptr<CRecordingWrapper> recorder;
+    long steps = 0;
+    double longestStep = 0;  // seconds, by the real clock
+} P;
+
+// One idle step of the program, timed by the real clock (the program's own runs on the fake one).
+void IdleStep() {
+    const auto start = std::chrono::steady_clock::now();
+    P.app->Idle();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds > P.longestStep) P.longestStep = seconds;
+    ++P.steps;
+}
+
+const std::vector<ScriptLine>& Lines() { return *P.options.lines; }
+
+// Handles every message waiting now; WM_QUIT ends the script.
+void Pump() {
+    MSG msg;
+    for (int guard = 0; guard < 100000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) {
+        if (msg.message == WM_QUIT) {
+            P.quit = true;
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// The messages waiting and the commands they posted.
+void Handle() {
+    Pump();
+    if (P.quit) return;
+    DrainEventQueue();
+    Pump();
+}
+
+// What a line caused, one idle step of the program, and what that step caused.
+void Settle() {
+    Handle();
+    if (P.quit) return;
+    IdleStep();
+    Handle();
+}
+
+// The buttons of a message box kind, and its default answer.
+int DefaultAnswer(UINT type) {
+    static const int kButtons[6][3] = {{IDOK, 0, 0}, {IDOK, IDCANCEL, 0}, {IDABORT, IDRETRY, IDIGNORE},
+                                       {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}};
+    const UINT kind = type & 0xF;
+    if (kind > 5) return IDOK;
+    UINT index = (type >> 8) & 0xF;
+    while (index > 0 && kButtons[kind][index] == 0) --index;
+    return kButtons[kind][index > 2 ? 0 : index];
+}
+
+int AnswerBox(const qnui::BoxRequest& request, unsigned* afterMs) {
+    *afterMs = 0;
+    std::printf("box %s: %s\n", request.caption.c_str(), request.text.c_str());
+    std::fflush(stdout);
+    if (P.answers.empty()) return DefaultAnswer(request.type);
+    const int line = P.answers.front();
+    P.answers.pop_front();
+    return static_cast<int>(Lines()[static_cast<size_t>(line)].number);
+}
+
+void ArmChoice(size_t j) {
+    qnui::AnswerNextFileDialog(Lines()[j].text);
+    P.choices.push_back(static_cast<int>(j));
+}
+
+// The `answer` and `choose` lines right after line i wait for the boxes and dialogs its actions
+// open.
+void ArmAnswersAfter(size_t i) {
+    for (size_t j = i + 1; j < Lines().size() && !P.done[j]; ++j) {
+        if (Lines()[j].kind == ScriptLine::kAnswer) P.answers.push_back(static_cast<int>(j));
+        else if (Lines()[j].kind == ScriptLine::kChoose) ArmChoice(j);
+        else break;
+        P.done[j] = true;
+    }
+}
+
+// The program's visible top-level windows, front first.
+std::vector<CWin*> AppWindows() {
+    std::vector<CWin*> list;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(h)) continue;
+        CWin* window = FindWindowObject(h);
+        if (!window || !dynamic_cast<CFormWind*>(window)) continue;
+        list.push_back(window);
+    }
+    return list;
+}
+
+CFormWind* FrontWindow() {
+    const std::vector<CWin*> windows = AppWindows();
+    return windows.empty() ? nullptr : dynamic_cast<CFormWind*>(windows.front());
+}
+
+std::string TitleOf(CWin* window) { return window && window->GetHWND() ? GetWindowTextUtf8(window->GetHWND()) : ""; }
+
+// The text a box shows: its text, or (without one) its value: a picture button's picture.
+bool BoxText(CForm* form, int id, std::string* out) {
+    CBox* box = form ? form->FindBox(static_cast<int16_t>(id)) : nullptr;
+    if (!box) return false;
+    if (auto* button = dynamic_cast<CButton*>(box); button && button->resourceId_ != 0) {
+        *out = std::to_string(button->resourceId_);
+        return true;
+    }
+    char text[1024];
+    const int32_t n = box->GetData(text, static_cast<int32_t>(sizeof text));
+    if (n > 0) {
+        out->assign(text, static_cast<size_t>(n));
+        return true;
+    }
+    int32_t value = 0;
+    *out = box->GetValue(&value) ? std::to_string(value) : std::string();
+    return true;
+}
+
+std::string StatusOf(CFormWind* window) {
+    CBarForm* bar = window ? window->GetBarForm(kBarStatus) : nullptr;
+    std::string text;
+    if (bar) BoxText(bar, 1000, &text);
+    return text;
+}
+
+bool WritePng(cairo_surface_t* surface, const RECT* crop, const std::string& path) {
+    if (!surface) return false;
+    if (!crop) return GdiWriteSurfacePng(surface, path.c_str()) == 0;
+    const int w = crop->right - crop->left, h = crop->bottom - crop->top;
+    if (w <= 0 || h <= 0) return false;
+    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(part);
+    cairo_set_source_surface(cr, surface, -crop->left, -crop->top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const bool ok = GdiWriteSurfacePng(part, path.c_str()) == 0;
+    cairo_surface_destroy(part);
+    return ok;
+}
+
+// The screen as the display shows it (X11) or as the window system composed it (headless).
+bool Grab(const std::string& path, const RECT* crop) {
+    if (GetBackendKind() == BackendKind::X11) {
+        PresentScreen();
+        cairo_surface_t* grabbed = GrabDisplayedScreen();
+        const bool ok = WritePng(grabbed, crop, path);
+        if (grabbed) cairo_surface_destroy(grabbed);
+        return ok;
+    }
+    if (!crop) return WriteScreenPng(path.c_str()) == 0;
+    return WritePng(GetComposedScreen(), crop, path);
+}
+
+// Runs idle steps until the run has no work and no message or queued command waits.
+bool Idle() {
+    MSG msg;
+    for (long step = 0; step <= P.options.idleBound; ++step) {
+        Pump();
+        if (P.quit) return true;
+        const bool waiting = PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) || !IsEventQueueEmpty();
+        if (!waiting && !P.app->HasRunWork()) return true;
+        IdleStep();
+    }
+    return false;
+}
+
+// Carries out one line; false when it cannot be.
+bool RunLine(size_t i) {
+    const ScriptLine& line = Lines()[i];
+    CFormWind* front = FrontWindow();
+    switch (line.kind) {
+        case ScriptLine::kWindows:
+            for (CWin* w : AppWindows()) std::printf("window=%s\n", TitleOf(w).c_str());
+            return true;
+        case ScriptLine::kFront:
+            for (CWin* w : AppWindows()) {
+                if (TitleOf(w) == line.text) {
+                    SetWindowPos(w->GetHWND(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+                    SetActiveWindow(w->GetHWND());
+                    return true;
+                }
+            }
+            return false;
+        case ScriptLine::kAnswer:
+            // An answer with nothing before it waits for the next box.
+            P.answers.push_back(static_cast<int>(i));
+            return true;
+        case ScriptLine::kChoose:
+            // A choice with nothing before it waits for the next dialog.
+            ArmChoice(i);
+            return true;
+        case ScriptLine::kMenu:
+            return false;
+        case ScriptLine::kIdle:
+            return Idle();
+        case ScriptLine::kState:
+            std::printf("state=%d\n", P.app->State());
+            return true;
+        case ScriptLine::kStatus:
+            if (!front) return false;
+            std::printf("status=%s\n", StatusOf(front).c_str());
+            return true;
+        case ScriptLine::kText: {
+            std::string text;
+            if (!front || !BoxText(front->GetForm(), line.a.boxId, &text)) return false;
+            std::printf("#%d=%s\n", line.a.boxId, text.c_str());
+            return true;
+        }
+        case ScriptLine::kExport:
+            return false;  // no window of the desktop holds a table pane yet
+        case ScriptLine::kGrab:
+            if (!Grab(line.text, nullptr)) {
+                std::fprintf(stderr, "qn-script: cannot write %s\n", line.text.c_str());
+                P.status = 1;
+            }
+            return true;
+        case ScriptLine::kGrabWindow: {
+            RECT r{};
+            if (!front || !GetWindowRect(front->GetHWND(), &r)) return false;
+            if (!Grab(line.text, &r)) {
+                std::fprintf(stderr, "qn-script: cannot write %s\n", line.text.c_str());
+                P.status = 1;
+            }
+            return true;
+        }
+        default:
+            return RunInputLine(line, MakeScriptTarget(front), &Handle);
+    }
+}
+
+}  // namespace
+
+void PrepareScriptPlayer(const ScriptPlayerOptions& options) { P.options = options; }
+
+bool ScriptStarted() { return P.started; }
+int ScriptStatus() { return P.status; }
+
+void PlayScript(CVozevevaApp& app) {
+    P.app = &app;
+    P.started = true;
+    static const std::vector<ScriptLine> kNone;
+    if (!P.options.lines) P.options.lines = &kNone;
+    P.done.assign(Lines().size(), false);
+    if (!P.options.rezPath.empty()) {
+        P.rez = OpenResourceFile(P.options.rezPath.c_str());
+        if (!P.rez) {
+            std::fprintf(stderr, "qn-script: %s is not a readable resource file\n", P.options.rezPath.c_str());
+            P.status = 1;
+            return;
+        }
+        SetResourceLink(kLinkSpare, P.rez);
+    }
+    qnui::SetMessageBoxHook(&AnswerBox);
+    // Start-up: command 2 and what the main window set going.
+    Idle();
+    CRunDisplay* display = app.GetRunDisplay();
+    if (!P.options.recordPath.empty() && display) {
+        P.recorder = std::make_unique<CRecordingWrapper>(display);
+        app.SetRunDisplay(P.recorder.get());
+    }
+    for (size_t i = 0; i < Lines().size() && !P.quit && P.status == 0; ++i) {
+        if (P.done[i]) continue;
+        P.done[i] = true;
+        ArmAnswersAfter(i);
+        if (!RunLine(i)) {
+            std::fprintf(stderr, "qn-script: line %d cannot be carried out\n", Lines()[i].lineNumber);
+            P.status = 2;
+            break;
+        }
+        std::fflush(stdout);
+        Settle();
+        // Answers armed for this line wait for their boxes while the program has work.
+        MSG msg;
+        for (int k = 0; k < 100000 && !P.answers.empty() && !P.quit; ++k) {
+            const bool waiting = PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) || !IsEventQueueEmpty();
+            if (!waiting && !app.HasRunWork()) break;
+            Settle();
+        }
+    }
+    if (P.status == 0 && !P.answers.empty()) {
+        std::fprintf(stderr, "qn-script: line %d: no message box opened to answer\n",
+                     Lines()[static_cast<size_t>(P.answers.front())].lineNumber);
+        P.status = 2;
+    }
+    const size_t unused = qnui::PendingFileDialogAnswers();
+    if (P.status == 0 && unused > 0 && unused <= P.choices.size()) {
+        std::fprintf(stderr, "qn-script: line %d: no file dialog opened to choose in\n",
+                     Lines()[static_cast<size_t>(P.choices[P.choices.size() - unused])].lineNumber);
+        P.status = 2;
+    }
+    qnui::ClearFileDialogAnswers();
+    if (P.options.stepTimes) std::printf("steps=%ld\nlongest_step_ms=%.3f\n", P.steps, P.longestStep * 1e3);
+    std::fflush(stdout);
+    qnui::SetMessageBoxHook(nullptr);
+    if (P.recorder) {
+        app.SetRunDisplay(display);
+        std::string calls;
+        for (const std::string& call : P.recorder->calls) calls += call + "\n";
+        FILE* out = std::fopen(P.options.recordPath.c_str(), "wb");
+        if (!out || std::fwrite(calls.data(), 1, calls.size(), out) != calls.size()) {
+            std::fprintf(stderr, "qn-script: cannot write %s\n", P.options.recordPath.c_str());
+            if (P.status == 0) P.status = 1;
+        }
+        if (out) std::fclose(out);
+        P.recorder.reset();
+    }
+    if (P.rez) {
+        SetResourceLink(kLinkSpare, nullptr);
+        P.rez->Dispose();
+        P.rez = nullptr;
+    }
+}

@@ -1,0 +1,28 @@
+// qn-script's player: runs the script's lines inside the program's own loop, aimed at the front
+// window, and answers its message boxes and dialogs.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "script_lines.h"
+
+class CVozevevaApp;
+
+struct ScriptPlayerOptions {
+    const std::vector<ScriptLine>* lines = nullptr;
+    std::string rezPath;  // a resource file searched before the program's own (empty: none)
+    long idleBound = 10000000;  // idle steps one `idle` line may take
+    // When set, every call the run makes on its display during the script is written here, one a
+    // line, as the recording run display writes them (tests compare them with an in-process run).
+    std::string recordPath;
+    // Prints how many idle steps the program took and the longest one (benchmarks).
+    bool stepTimes = false;
+};
+void PrepareScriptPlayer(const ScriptPlayerOptions& options);
+
+// The desktop loop: plays the script, then lets the program end.
+void PlayScript(CVozevevaApp& app);
+
+// Whether the program got as far as the script, and the exit status it left (0, 1 or 2).
+bool ScriptStarted();
+int ScriptStatus();
