@@ -99,7 +99,7 @@ void SoundPlayer::Feed() {
     if (written_ < length_) {
         const long taken = device_->Write(samples_ + written_, (length_ - written_) / frameBytes_);
         if (taken < 0) {
-            DebugPrint("The sound device failed while playing (%ld): %.79s\n", taken, device_->ErrorText().c_str());
+            DebugPrint("The sound device failed while playing (%lld): %.79s\n", static_cast<long long>(taken), device_->ErrorText().c_str());
             Close();
             return;
         }
@@ -108,7 +108,7 @@ void SoundPlayer::Feed() {
     }
     const long pending = device_->FramesPending();
     if (pending < 0) {
-        DebugPrint("The sound device failed while playing (%ld): %.79s\n", pending, device_->ErrorText().c_str());
+        DebugPrint("The sound device failed while playing (%lld): %.79s\n", static_cast<long long>(pending), device_->ErrorText().c_str());
         Close();
         return;
     }

@@ -382,7 +382,7 @@ void PlayScript(CVozevevaApp& app) {
         P.status = 2;
     }
     qnui::ClearFileDialogAnswers();
-    if (P.options.stepTimes) std::printf("steps=%ld\nlongest_step_ms=%.3f\n", P.steps, P.longestStep * 1e3);
+    if (P.options.stepTimes) std::printf("steps=%lld\nlongest_step_ms=%.3f\n", static_cast<long long>(P.steps), P.longestStep * 1e3);
     std::fflush(stdout);
     qnui::SetMessageBoxHook(nullptr);
     if (P.recorder) {
