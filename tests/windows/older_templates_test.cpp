@@ -95,7 +95,14 @@ Bytes End() { return {0xFF, 0xFF, 0, 0}; }
 
 int Px(int points, bool vertical) { return RecordTemplatePixels(points, vertical); }
 
-TEST(OlderTemplates, HeaderRecordGivesBoundsTitleAndValues) {
+class OlderTemplates : public BoxTest {
+protected:
+    StatusCode Build(const Bytes& bytes) {
+        return BuildBoxTreeFromBytes(&pane.root, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+};
+
+TEST_F(OlderTemplates, HeaderRecordGivesBoundsTitleAndValues) {
     InitCodePageList();
     Bytes t = Signature();
     Record(&t, 1, HeaderBody("Old Form", 40, 40, 340, 440, 51));
@@ -123,7 +130,7 @@ TEST(OlderTemplates, HeaderRecordGivesBoundsTitleAndValues) {
     EXPECT_EQ(h.rulesDeferred, 0);
 }
 
-TEST(OlderTemplates, BadRecordTemplatesAreRefusedWithoutTouchingTheHeader) {
+TEST_F(OlderTemplates, BadRecordTemplatesAreRefusedWithoutTouchingTheHeader) {
     struct Case {
         const char* what;
         Bytes bytes;
@@ -148,7 +155,7 @@ TEST(OlderTemplates, BadRecordTemplatesAreRefusedWithoutTouchingTheHeader) {
     }
 }
 
-TEST(OlderTemplates, ReaderPadsOddBodiesButNeverTheSignature) {
+TEST_F(OlderTemplates, ReaderPadsOddBodiesButNeverTheSignature) {
     Bytes t = Signature();
     Record(&t, 4, TextBody("abcd"));  // five bytes: one pad byte follows
     Record(&t, 7, {9, 8});
@@ -175,14 +182,8 @@ TEST(OlderTemplates, ReaderPadsOddBodiesButNeverTheSignature) {
     EXPECT_EQ(reader.Open(&stream), -1);
 }
 
-class OlderTemplateBoxes : public BoxTest {
-protected:
-    StatusCode Build(const Bytes& bytes) {
-        return BuildBoxTreeFromBytes(&pane.root, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-};
 
-TEST_F(OlderTemplateBoxes, FieldRecordsBecomeBoxesOfTheMappedClasses) {
+TEST_F(OlderTemplates, FieldRecordsBecomeBoxesOfTheMappedClasses) {
     InitCodePageList();
     Bytes t = Signature();
     Record(&t, 1, HeaderBody("F", 0, 0, 200, 300, 0));
@@ -244,7 +245,7 @@ TEST_F(OlderTemplateBoxes, FieldRecordsBecomeBoxesOfTheMappedClasses) {
     EXPECT_EQ(resource, 501);
 }
 
-TEST_F(OlderTemplateBoxes, ExtraDataRecordsQueueDataAndSetTheNumericRange) {
+TEST_F(OlderTemplates, ExtraDataRecordsQueueDataAndSetTheNumericRange) {
     InitCodePageList();
     Bytes t = Signature();
     Record(&t, 1, HeaderBody("F", 0, 0, 200, 300, 0));
@@ -299,7 +300,7 @@ TEST_F(OlderTemplateBoxes, ExtraDataRecordsQueueDataAndSetTheNumericRange) {
     EXPECT_EQ(std::string(p + 1, static_cast<uint8_t>(p[0])), "Café");
 }
 
-TEST_F(OlderTemplateBoxes, AValueRecordAtTheVeryEndFailsTheBuild) {
+TEST_F(OlderTemplates, AValueRecordAtTheVeryEndFailsTheBuild) {
     Bytes t = Signature();
     Record(&t, 1, HeaderBody("F", 0, 0, 200, 300, 0));
     Record(&t, 2, FieldBody({301, 7, 0, 0, 20, 80, 0, 0, 0, 0}));
@@ -310,7 +311,7 @@ TEST_F(OlderTemplateBoxes, AValueRecordAtTheVeryEndFailsTheBuild) {
     EXPECT_EQ(Build(cut), 0);
 }
 
-TEST_F(OlderTemplateBoxes, BoxArrayFieldsTakeTheirValuesAsNewChildren) {
+TEST_F(OlderTemplates, BoxArrayFieldsTakeTheirValuesAsNewChildren) {
     Bytes t = Signature();
     Record(&t, 1, HeaderBody("F", 0, 0, 200, 300, 0));
     Record(&t, 2, FieldBody({401, 6, 0, 0, 15, 80, 0x400u, 0, 0, 0}));
