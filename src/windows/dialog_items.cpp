@@ -1,4 +1,4 @@
-// Dialog item helpers: fonts and wrapping static texts.
+// Dialog item helpers: check marks, fonts and wrapping static texts.
 #include "windows/dialog_items.h"
 
 #include <string>
@@ -17,7 +17,32 @@ RECT ItemRect(HWND dialog, HWND item) {
     return r;
 }
 
+bool Marked(HWND item) { return item && SendMessageW(item, kItemGetCheck, 0, 0) == 1; }
+
 }  // namespace
+
+int TransferCheckBox(HWND dialog, int item, int state, bool set) {
+    HWND h = dialog ? GetDlgItem(dialog, item) : nullptr;
+    if (!h) return 0;
+    if (set) SendMessageW(h, kItemSetCheck, state ? 1 : 0, 0);
+    return Marked(h) ? 1 : 0;
+}
+
+int TransferRadioGroup(HWND dialog, int first, int last, int index, bool set) {
+    if (!dialog || last < first) return -1;
+    if (!set) {
+        for (int id = first; id <= last; ++id)
+            if (Marked(GetDlgItem(dialog, id))) return id - first;
+        return -1;
+    }
+    for (int id = first; id <= last; ++id)
+        if (HWND h = GetDlgItem(dialog, id)) SendMessageW(h, kItemSetCheck, 0, 0);
+    if (index < 0 || index > last - first) return -1;
+    HWND target = GetDlgItem(dialog, first + index);
+    if (!target) return -1;
+    SendMessageW(target, kItemSetCheck, 1, 0);
+    return Marked(target) ? index : -1;
+}
 
 void SetDefaultGuiFont(HWND dialog) {
     if (!dialog) return;

@@ -1,8 +1,20 @@
-// Helpers for the items of the system's dialogs: the default GUI font for every item, and static
-// texts that wrap onto more lines by growing and pushing the buttons below them down.
+// Helpers for the items of the system's dialogs: check boxes and radio groups read and written,
+// the default GUI font for every item, and static texts that wrap onto more lines by growing and
+// pushing the buttons below them down.
 #pragma once
 
 #include "platform/win_types.h"
+
+// The messages a check box or radio button item answers: its mark (1 marked, 0 not), and setting
+// it (the mark in the first parameter).
+constexpr UINT kItemGetCheck = 0x00F0;
+constexpr UINT kItemSetCheck = 0x00F1;
+
+// The item's mark (1 marked, 0 not, or no such item) after writing the state when `set`.
+int TransferCheckBox(HWND dialog, int item, int state, bool set);
+// Writing clears every mark from first to last and marks first + index, giving the index (-1 when
+// that item cannot be marked); reading gives the index of the first marked item, or -1.
+int TransferRadioGroup(HWND dialog, int first, int last, int index, bool set);
 
 // Gives every child of the dialog the system's default GUI font and redraws it.
 void SetDefaultGuiFont(HWND dialog);

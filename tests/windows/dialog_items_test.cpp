@@ -2,6 +2,8 @@
 // text that wraps by growing and pushing the buttons below it down.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/gdi/gdi.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
@@ -12,6 +14,20 @@ using namespace qnwtest;
 
 namespace {
 
+// A check item: keeps its mark, answering the check messages.
+std::map<HWND, int>& Marks() {
+    static std::map<HWND, int> marks;
+    return marks;
+}
+LRESULT CheckItemProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == kItemSetCheck) {
+        Marks()[h] = static_cast<int>(w);
+        return 0;
+    }
+    if (m == kItemGetCheck) return Marks()[h];
+    return DefWindowProcW(h, m, w, l);
+}
+
 class DialogTemplateFunctions : public WindowsTest {
 protected:
     void SetUp() override {
@@ -20,6 +36,10 @@ protected:
         wc.lpfnWndProc = DefWindowProcW;
         wc.lpszClassName = u"DialogItemsTest";
         RegisterClassW(&wc);
+        wc.lpfnWndProc = CheckItemProc;
+        wc.lpszClassName = u"DialogCheckItem";
+        RegisterClassW(&wc);
+        Marks().clear();
         dialog = CreateWindowExW(0, u"DialogItemsTest", u"Alert", WS_OVERLAPPED | WS_VISIBLE, 20, 20, 300, 160,
                                  nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(dialog, nullptr);
@@ -32,8 +52,8 @@ protected:
         if (dialog) DestroyWindow(dialog);
         WindowsTest::TearDown();
     }
-    HWND Item(int id, int x, int y, int w, int h) {
-        return CreateWindowExW(0, u"DialogItemsTest", u"", WS_CHILD | WS_VISIBLE, x, y, w, h, dialog,
+    HWND Item(int id, int x, int y, int w, int h, const WCHAR* cls = u"DialogItemsTest") {
+        return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE, x, y, w, h, dialog,
                                reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
     }
     RECT Rect(HWND h) {
@@ -44,6 +64,34 @@ protected:
     }
     HWND dialog = nullptr, text = nullptr, button = nullptr, above = nullptr, other = nullptr;
 };
+
+TEST_F(DialogTemplateFunctions, TransferCheckBoxWritesAndReadsTheMark) {
+    Item(2001, 10, 120, 80, 16, u"DialogCheckItem");
+    EXPECT_EQ(TransferCheckBox(dialog, 2001, 0, false), 0);
+    EXPECT_EQ(TransferCheckBox(dialog, 2001, 5, true), 1);  // any non-zero state marks it
+    EXPECT_EQ(TransferCheckBox(dialog, 2001, 0, false), 1);
+    EXPECT_EQ(TransferCheckBox(dialog, 2001, 0, true), 0);
+    EXPECT_EQ(TransferCheckBox(dialog, 2999, 1, true), 0);  // no such item
+}
+
+TEST_F(DialogTemplateFunctions, TransferRadioGroupMarksOneItemOfTheRange) {
+    for (int id = 3001; id <= 3003; ++id) Item(id, 10, 120, 80, 16, u"DialogCheckItem");
+    HWND outside = Item(3004, 10, 140, 80, 16, u"DialogCheckItem");
+    SendMessageW(outside, kItemSetCheck, 1, 0);
+    EXPECT_EQ(TransferRadioGroup(dialog, 3001, 3003, 0, false), -1);  // nothing marked
+    struct Case {
+        int index, result, read;
+    };
+    const Case cases[] = {{2, 2, 2}, {0, 0, 0}, {1, 1, 1}, {3, -1, -1}, {-1, -1, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(TransferRadioGroup(dialog, 3001, 3003, c.index, true), c.result) << c.index;
+        EXPECT_EQ(TransferRadioGroup(dialog, 3001, 3003, 0, false), c.read) << c.index;
+        int marked = 0;
+        for (int id = 3001; id <= 3003; ++id) marked += TransferCheckBox(dialog, id, 0, false);
+        EXPECT_EQ(marked, c.result >= 0 ? 1 : 0) << c.index;
+    }
+    EXPECT_EQ(TransferCheckBox(dialog, 3004, 0, false), 1);  // outside the range: untouched
+}
 
 TEST_F(DialogTemplateFunctions, SetDefaultGuiFontReachesEveryItem) {
     SetDefaultGuiFont(dialog);
