@@ -1,11 +1,15 @@
-// Dialog item helpers: check marks, fonts and wrapping static texts.
+// Dialog item helpers: check marks, fonts, wrapping static texts, and the modal dialogs' procedure.
 #include "windows/dialog_items.h"
 
+#include <map>
 #include <string>
 
 #include "platform/gdi/gdi.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/input.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/window.h"
+#include "windows/message_box.h"
 
 namespace {
 
@@ -15,6 +19,38 @@ RECT ItemRect(HWND dialog, HWND item) {
     GetWindowRect(item, &r);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
     return r;
+}
+
+// The parameter block of each open dialog.
+std::map<HWND, DialogParams*>& OpenDialogs() {
+    static std::map<HWND, DialogParams*> dialogs;
+    return dialogs;
+}
+
+DialogParams* ParamsOf(HWND dialog) {
+    auto it = OpenDialogs().find(dialog);
+    return it == OpenDialogs().end() ? nullptr : it->second;
+}
+
+bool IsPushButton(HWND item) {
+    if (!item) return false;
+    WCHAR name[32] = {};
+    const int n = GetClassNameW(item, name, 32);
+    std::u16string cls(name, name + (n > 0 ? n : 0));
+    for (char16_t& c : cls)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    const LONG_PTR kind = GetWindowLongPtrW(item, GWL_STYLE) & 0x0F;  // push or default push button
+    return cls == u"BUTTON" && (kind == 0 || kind == 1);
+}
+
+intptr_t EndWithCommand(HWND dialog, int n) {
+    DialogParams* params = ParamsOf(dialog);
+    if ((n == 1 || n == 4 || n == 1001 || n == 1004) && params && params->transfer)
+        params->transfer(dialog, params->data, 0);
+    if (n != 2 && !IsPushButton(GetDlgItem(dialog, n))) return FALSE;
+    SetCurrentModalDialog(nullptr);
+    EndDialog(dialog, n);
+    return TRUE;
 }
 
 bool Marked(HWND item) { return item && SendMessageW(item, kItemGetCheck, 0, 0) == 1; }
@@ -82,4 +118,31 @@ void WrapStaticText(HWND dialog, int item, int extraWidth) {
     RECT dr{};
     GetWindowRect(dialog, &dr);
     SetWindowPos(dialog, nullptr, 0, 0, dr.right - dr.left, dr.bottom - dr.top + d, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+intptr_t GenericDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        auto* params = reinterpret_cast<DialogParams*>(lParam);
+        if (params) OpenDialogs()[dialog] = params;
+        SetCurrentModalDialog(dialog);
+        EnableTopLevelWindows(dialog, false);
+        if (params) params->dialog = dialog;
+        SetDefaultGuiFont(dialog);
+        if (params && params->transfer) params->transfer(dialog, params->data, 1);
+        return FocusFirstEdit(dialog) ? FALSE : TRUE;  // FALSE: the focus was placed here
+    }
+    case WM_ACTIVATEAPP:
+        if (wParam && CurrentModalDialog() == dialog) BringWindowToTop(dialog);
+        return FALSE;
+    case WM_KEYDOWN:
+        if (wParam != VK_ESCAPE) return FALSE;
+        {
+            DialogParams* params = ParamsOf(dialog);
+            return EndWithCommand(dialog, params ? params->escapeResult : 2);
+        }
+    case WM_COMMAND: return EndWithCommand(dialog, static_cast<int>(wParam));
+    case WM_NCDESTROY: OpenDialogs().erase(dialog); return FALSE;
+    default: return FALSE;
+    }
 }

@@ -3,6 +3,8 @@
 // pushing the buttons below them down.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win_types.h"
 
 // The messages a check box or radio button item answers: its mark (1 marked, 0 not), and setting
@@ -22,3 +24,10 @@ void SetDefaultGuiFont(HWND dialog);
 // in its font; when the text needs more height, the item grows to it, items 1001 to 1009 below
 // its old bottom move down by the difference and the dialog grows by it too.
 void WrapStaticText(HWND dialog, int item, int extraWidth);
+
+// The procedure of the system's modal dialogs. Initialisation (the `DialogParams` block in the last
+// parameter) makes the dialog the current modal one, disables the other top-level windows, gives
+// the items the default GUI font, transfers the data in and focuses the first edit field. Commands
+// 1, 4, 1001 and 1004 transfer the data out first; a command ends the dialog only when it is 2 or
+// comes from a push button; Escape ends it with the block's escape result.
+intptr_t GenericDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

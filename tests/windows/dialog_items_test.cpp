@@ -5,9 +5,11 @@
 #include <map>
 
 #include "platform/gdi/gdi.h"
+#include "platform/ui/input.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
 #include "windows/dialog_items.h"
+#include "windows/message_box.h"
 #include "windows_fixture.h"
 
 using namespace qnwtest;
@@ -28,6 +30,20 @@ LRESULT CheckItemProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProcW(h, m, w, l);
 }
 
+// A dialog window of the test: the generic procedure first, the default handling after.
+LRESULT TestDialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (GenericDialogProc(h, m, w, l)) return TRUE;
+    return DefWindowProcW(h, m, w, l);
+}
+
+struct Transfers {
+    int in = 0, out = 0;
+};
+void CountTransfer(HWND, void* data, int direction) {
+    auto* t = static_cast<Transfers*>(data);
+    (direction ? t->in : t->out)++;
+}
+
 class DialogTemplateFunctions : public WindowsTest {
 protected:
     void SetUp() override {
@@ -38,6 +54,12 @@ protected:
         RegisterClassW(&wc);
         wc.lpfnWndProc = CheckItemProc;
         wc.lpszClassName = u"DialogCheckItem";
+        RegisterClassW(&wc);
+        wc.lpfnWndProc = TestDialogProc;
+        wc.lpszClassName = u"DialogProcTest";
+        RegisterClassW(&wc);
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"Button";
         RegisterClassW(&wc);
         Marks().clear();
         dialog = CreateWindowExW(0, u"DialogItemsTest", u"Alert", WS_OVERLAPPED | WS_VISIBLE, 20, 20, 300, 160,
@@ -91,6 +113,60 @@ TEST_F(DialogTemplateFunctions, TransferRadioGroupMarksOneItemOfTheRange) {
         EXPECT_EQ(marked, c.result >= 0 ? 1 : 0) << c.index;
     }
     EXPECT_EQ(TransferCheckBox(dialog, 3004, 0, false), 1);  // outside the range: untouched
+}
+
+TEST_F(DialogTemplateFunctions, GenericDialogProcRunsTheTransfersAndEndsOnlyOnPushButtons) {
+    HWND d = CreateWindowExW(0, u"DialogProcTest", u"D", WS_OVERLAPPED | WS_VISIBLE, 40, 40, 200, 120, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_NE(d, nullptr);
+    auto child = [&](const WCHAR* cls, int id, DWORD style) {
+        return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 50, 20, d,
+                               reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+    };
+    HWND ok = child(u"Button", 1001, 1);  // a default push button
+    child(u"Button", 1002, 3);  // a check box
+    child(u"DialogItemsTest", 1004, 0);
+    Transfers t;
+    DialogParams params;
+    params.data = &t;
+    params.transfer = &CountTransfer;
+    params.escapeResult = 1002;
+    SendMessageW(d, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&params));
+    EXPECT_EQ(params.dialog, d);
+    EXPECT_EQ(t.in, 1);
+    EXPECT_EQ(CurrentModalDialog(), d);
+    EXPECT_EQ(SendMessageW(ok, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT)));
+
+    struct Case {
+        WPARAM command;
+        LRESULT handled;
+        int outs;
+    };
+    const Case cases[] = {
+        {1002, FALSE, 0},  // a check box does not end the dialog
+        {1004, FALSE, 1},  // transfers out, but the item is no button
+        {4242, FALSE, 0},  // no such item
+        {1001, TRUE, 1},   // the push button ends it
+        {2, TRUE, 0},      // cancel needs no button
+    };
+    for (const Case& c : cases) {
+        SetCurrentModalDialog(d);
+        t.out = 0;
+        EXPECT_EQ(GenericDialogProc(d, WM_COMMAND, c.command, 0), c.handled) << c.command;
+        EXPECT_EQ(t.out, c.outs) << c.command;
+        EXPECT_EQ(CurrentModalDialog(), c.handled ? nullptr : d) << c.command;
+    }
+    // Escape ends as its block says: 1002 is a check box here, so the dialog stays.
+    SetCurrentModalDialog(d);
+    EXPECT_EQ(GenericDialogProc(d, WM_KEYDOWN, VK_ESCAPE, 0), FALSE);
+    EXPECT_EQ(GenericDialogProc(d, WM_KEYDOWN, 'A', 0), FALSE);
+    params.escapeResult = 2;
+    EXPECT_EQ(GenericDialogProc(d, WM_KEYDOWN, VK_ESCAPE, 0), TRUE);
+    EXPECT_EQ(CurrentModalDialog(), nullptr);
+    DestroyWindow(d);
+    EnableTopLevelWindows(nullptr, true);
+    // After the window is gone, its block is forgotten: Escape without a block means 2.
+    EXPECT_EQ(GenericDialogProc(d, WM_KEYDOWN, VK_ESCAPE, 0), TRUE);
 }
 
 TEST_F(DialogTemplateFunctions, SetDefaultGuiFontReachesEveryItem) {
