@@ -334,3 +334,31 @@ TEST_F(OlderTemplates, BoxArrayFieldsTakeTheirValuesAsNewChildren) {
 
 }  // namespace
 }  // namespace qnwtest
+
+namespace qnwtest {
+namespace {
+
+TEST_F(OlderTemplates, EveryCutOfATemplateReadsWithoutHarm) {
+    InitCodePageList();
+    Bytes t = Signature();
+    Record(&t, 1, HeaderBody("Cut", 0, 0, 100, 200, 10));
+    Record(&t, 2, FieldBody({1, 0, 0, 0, 20, 80, 0x400u, 0, 0, 0}));
+    Record(&t, 3, ValueBody(0, 0));
+    Record(&t, 4, TextBody("abc"));
+    Bytes extra(10, 0);
+    Put16(&extra, 4, 5);
+    extra[8] = 200;  // a text length past the record's end
+    Record(&t, 6, extra);
+    t.insert(t.end(), {0xFF, 0xFF, 0, 0});
+    for (size_t n = 8; n <= t.size(); ++n) {
+        FormTemplateHeader h;
+        const StatusCode st = ReadFormTemplateHeaderFromBytes(t.data(), static_cast<uint32_t>(n), &h);
+        EXPECT_EQ(st, n >= 8 + 4 + 68 ? 0 : -1) << n;
+        pane.root.DeleteAllChildren();
+        const StatusCode built = BuildBoxTreeFromBytes(&pane.root, t.data(), static_cast<uint32_t>(n));
+        EXPECT_TRUE(built == 0 || built == -1) << n;
+    }
+}
+
+}  // namespace
+}  // namespace qnwtest
