@@ -171,6 +171,8 @@ int CForm::BuildFromTemplate(int16_t paneId, uint32_t paneFlags, const RECT* rec
                 st = BuildBoxTreeFromBytes(root_, lock.data(), length);
                 root_->SetAttrs(attrs);
                 templateVersion_ = root_->FormVersion();
+            } else if (kind == kTemplateRecords) {
+                st = BuildBoxTreeFromBytes(root_, lock.data(), length);
             }
         } else {
             st = 0;

@@ -8,6 +8,7 @@
 #include "windows/box_classes.h"
 #include "windows/group.h"
 #include "windows/pane_box.h"
+#include "windows/record_template.h"
 #include "windows/template_stream.h"
 
 bool gReadingForm = false;
@@ -94,7 +95,10 @@ int AdjustOld(CBox* box, void*) {
 }  // namespace
 
 StatusCode ReadFormTemplateHeaderFromBytes(const void* bytes, uint32_t length, FormTemplateHeader* header) {
-    if (!header || DetectTemplateKind(bytes, length) != kTemplatePropList) return -1;
+    if (!header) return -1;
+    const int kind = DetectTemplateKind(bytes, length);
+    if (kind == kTemplateRecords) return ReadRecordTemplateHeader(bytes, length, header);
+    if (kind != kTemplatePropList) return -1;
     CHandlePropStream stream;
     StatusCode st = stream.LoadFromBytes(bytes, length);
     return ReadPropListHeader(stream, st, header);
@@ -115,7 +119,10 @@ StatusCode LoadFormTemplate(FourCC type, int32_t id, FormTemplateHeader* header)
 }
 
 StatusCode BuildBoxTreeFromBytes(CPaneBox* root, const void* bytes, uint32_t length) {
-    if (!root || DetectTemplateKind(bytes, length) != kTemplatePropList) return -1;
+    if (!root) return -1;
+    const int kind = DetectTemplateKind(bytes, length);
+    if (kind == kTemplateRecords) return BuildBoxTreeFromRecords(root, bytes, length);
+    if (kind != kTemplatePropList) return -1;
     InstallBoxClassFactories();  // the registry must make real boxes, whoever starts reading first
     CHandlePropStream stream;
     StatusCode st = stream.LoadFromBytes(bytes, length);
@@ -155,6 +162,17 @@ StatusCode CHandleStream::SetHandle(MemHandle handle) {
     delete[] bytes_;
     bytes_ = copy;
     size_ = n;
+    position_ = 0;
+    return 0;
+}
+
+StatusCode CHandleStream::SetBytes(const void* bytes, uint32_t length) {
+    auto* copy = new (std::nothrow) uint8_t[length ? length : 1];
+    if (!copy) return 6001;
+    if (length && bytes) std::memcpy(copy, bytes, length);
+    delete[] bytes_;
+    bytes_ = copy;
+    size_ = bytes ? length : 0;
     position_ = 0;
     return 0;
 }

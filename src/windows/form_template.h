@@ -28,8 +28,8 @@ struct FormTemplateHeader {
     uint16_t rulesDeferred = 0;
 };
 
-// 0, -1 (not a property-list template, or the handle cannot be locked) or the stream's status.
-// The older record format is recognised and refused with -1: no template uses it.
+// 0, -1 (neither a property-list nor a record template, or the handle cannot be locked), the
+// stream's status for a property-list template or the record reader's for a record template.
 StatusCode ReadFormTemplateHeader(MemHandle handle, FormTemplateHeader* header);
 StatusCode ReadFormTemplateHeaderFromBytes(const void* bytes, uint32_t length, FormTemplateHeader* header);
 // Finds the template through the resource chain; -1 when there is none.
@@ -41,7 +41,8 @@ extern bool gReadingForm;
 // Builds the body of a property-list template into the root (a pane box the caller owns): the
 // root's records are set on it, each deeper class record adds a box to its group. The root gets
 // its reading fix-ups afterwards, a template below version 2 its old-layout adjustment, and the
-// root lays out its children. -1 for a template that is not a property-list template.
+// root lays out its children. A record template builds its fields into the root. -1 for a
+// template of neither kind.
 StatusCode BuildBoxTreeFromBytes(CPaneBox* root, const void* bytes, uint32_t length);
 StatusCode BuildBoxTree(CPaneBox* root, MemHandle handle);
 
@@ -54,6 +55,7 @@ public:
     CHandleStream& operator=(const CHandleStream&) = delete;
 
     StatusCode SetHandle(MemHandle handle);  // 6001 when it cannot be locked
+    StatusCode SetBytes(const void* bytes, uint32_t length);  // 6001 when no copy can be made
     StatusCode Read(void* buffer, int32_t* count);
     StatusCode Write(const void*, int32_t*) { return 4102; }
     // Mode 0 only, positions 0 to the size; else 4100 is recorded and -1 returned.
