@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "files/filetypes.h"
 #include "files/resources/rez_fmt.h"
 #include "files/pathconv.h"
 #include "files/zwfile.h"
@@ -636,6 +637,90 @@ bool AppendExtensionForType(StringPtr name, int32_t max, FourCC type) {
         FourCC entryType = 0;
         if (!ParseFourCC(entry.substr(eq + 1, 4), &entryType) || entryType != type) continue;
         AppendText(name, "." + entry.substr(0, eq), std::min(max, 255));
+        return true;
+    }
+    return false;
+}
+
+bool AppendExtensionForTypeC(char* cName, int32_t max, FourCC type) {
+    if (!cName || max < 0) return false;
+    Str255 extension;
+    extension[0] = 0;
+    if (!AppendExtensionForType(extension, 255, type)) return false;
+    const size_t length = std::strlen(cName);
+    if (length >= size_t(max)) return true;  // no room: the name stays as it is
+    const size_t add = std::min<size_t>(extension[0], size_t(max) - length);
+    std::memcpy(cName + length, extension + 1, add);
+    cName[length + add] = '\0';
+    return true;
+}
+
+int GetFileTypeForCName(const char* cName, FourCC* type, FourCC* creator) {
+    if (!cName) return GetFileTypeForName(nullptr, type, creator);
+    Str255 name;
+    StringToPStr(std::string(cName, strnlen(cName, 255)), name);
+    return GetFileTypeForName(name, type, creator);
+}
+
+namespace {
+
+// One entry of the file-type list in its full form: an extension of 1 to 4 characters, '=', the
+// type, the creator and five characters whose last four are the icon number.
+struct FileTypeEntry {
+    std::string extension;
+    FourCC type = 0;
+    FourCC creator = 0;
+    int32_t icon = 0;
+};
+
+bool ParseFileTypeEntry(const std::string& item, FileTypeEntry* entry) {
+    const size_t eq = item.find('=');
+    if (item.size() > 31 || eq == std::string::npos || eq < 1 || eq > 4 || item.size() != eq + 14) return false;
+    entry->extension = item.substr(0, eq);
+    entry->type = MakeFourCC(item[eq + 1], item[eq + 2], item[eq + 3], item[eq + 4]);
+    entry->creator = MakeFourCC(item[eq + 5], item[eq + 6], item[eq + 7], item[eq + 8]);
+    // The icon number as a decimal number: leading spaces, then digits up to the first other one.
+    entry->icon = 0;
+    size_t at = item.size() - 4;
+    while (at < item.size() && item[at] == ' ') ++at;
+    for (; at < item.size() && item[at] >= '0' && item[at] <= '9'; ++at) entry->icon = entry->icon * 10 + (item[at] - '0');
+    return true;
+}
+
+}  // namespace
+
+bool GetIconForFileType(FourCC type, FourCC creator, int32_t* iconId) {
+    std::string item;
+    FileTypeEntry entry;
+    for (int index = 1; GetListText(10, index, &item); ++index) {
+        if (!ParseFileTypeEntry(item, &entry) || entry.type != type || entry.creator != creator) continue;
+        if (iconId) *iconId = entry.icon;
+        return true;
+    }
+    if (iconId) *iconId = kDefaultFileIcon;
+    return false;
+}
+
+bool GetFileTypeAndIconForName(ConstStringPtr name, FourCC* type, FourCC* creator, int32_t* iconId) {
+    if (type) *type = kDefaultFileType;
+    if (creator) *creator = 0;
+    if (iconId) *iconId = 0;
+    if (!name) return false;
+    const std::string n = PText(name);
+    std::string item;
+    FileTypeEntry entry;
+    for (int index = 1; GetListText(10, index, &item); ++index) {
+        if (!ParseFileTypeEntry(item, &entry)) continue;
+        const size_t length = entry.extension.size();
+        if (n.size() < length + 1 || n[n.size() - length - 1] != '.') continue;
+        bool match = true;
+        for (size_t i = 0; i < length && match; ++i)
+            match = std::tolower(static_cast<unsigned char>(n[n.size() - length + i])) ==
+                    std::tolower(static_cast<unsigned char>(entry.extension[i]));
+        if (!match) continue;
+        if (type) *type = entry.type;
+        if (creator) *creator = entry.creator;
+        if (iconId) *iconId = entry.icon;
         return true;
     }
     return false;

@@ -110,6 +110,19 @@ int GetAcceleratorSuffix(StringPtr destination, int32_t commandId, int32_t max);
 // File-type list (string list 10, entries "ext=TYPECREA"): appends "." and the extension of the
 // first entry of the type; false when there is none.
 bool AppendExtensionForType(StringPtr name, int32_t max, FourCC type);
+// The same on a C string: the text is kept to at most `max` characters (the destination holds
+// max + 1 bytes).
+bool AppendExtensionForTypeC(char* cName, int32_t max, FourCC type);
+// GetFileTypeForName on a C string (at most 255 bytes of it are looked at): 1 and the entry's
+// type and creator, or 0 with type 'mdos' and creator 0.
+int GetFileTypeForCName(const char* cName, FourCC* type, FourCC* creator);
+// The icon of the first well-formed entry ("ext=TYPECREA" and five characters, the last four a
+// decimal icon number) of the type and creator: true; none: icon 9630 and false.
+bool GetIconForFileType(FourCC type, FourCC creator, int32_t* iconId);
+// Type, creator and icon of the first well-formed entry whose extension, after a '.', ends the
+// name without regard to case: true; none: 'mdos', 0, 0 and false.
+bool GetFileTypeAndIconForName(ConstStringPtr name, FourCC* type, FourCC* creator, int32_t* iconId);
+constexpr int32_t kDefaultFileIcon = 9630;
 
 // A resource in a classic resource-fork image held in memory; every offset is checked against
 // the image's length. Null (and length 0) when absent or damaged.

@@ -22,10 +22,68 @@ bool IsSyllable(uint32_t c) { return c >= 0xAC00 && c <= 0xD7A3; }
 
 constexpr int kMaxBuiltInReplacement = 10;
 
+using CodeMap = std::map<std::vector<uint32_t>, std::vector<uint32_t>>;
+
+// The canonical compositions of the framework's data: decomposed key -> composite.
+CodeMap CanonicalCompositionMap() {
+    CodeMap compose;
+    for (size_t i = 0; i < kCanonicalCompositionsSize;) {
+        uint32_t k = kCanonicalCompositions[i];
+        if (i + 2 + k > kCanonicalCompositionsSize) break;
+        std::vector<uint32_t> key(kCanonicalCompositions + i + 1, kCanonicalCompositions + i + 1 + k);
+        compose[key] = {kCanonicalCompositions[i + 1 + k]};
+        i += 2 + k;
+    }
+    return compose;
+}
+
+// Composes a decomposed sequence by replacing, from the left, the longest run of codes that is a
+// composition key; a composite may combine again with what follows it.
+std::vector<uint32_t> ComposeGreedily(const CodeMap& compose, size_t longestKey, std::vector<uint32_t> codes) {
+    for (size_t at = 0; at < codes.size();) {
+        bool replaced = false;
+        for (size_t k = std::min(longestKey, codes.size() - at); k >= 2 && !replaced; --k) {
+            auto it = compose.find(std::vector<uint32_t>(codes.begin() + long(at), codes.begin() + long(at + k)));
+            if (it == compose.end()) continue;
+            codes.erase(codes.begin() + long(at), codes.begin() + long(at + k));
+            codes.insert(codes.begin() + long(at), it->second.begin(), it->second.end());
+            replaced = true;
+        }
+        if (!replaced) ++at;
+    }
+    return codes;
+}
+
+// The second composition table: compatibility characters become their compatibility decomposition
+// composed again canonically ("fi" ligature -> f i, long s with dot -> s with dot), and decomposed
+// sequences compose as in the composition table, to the compatibility form of the composite.
+// Compatibility sequences are never composed into compatibility characters: "fi" stays "fi".
+void SecondCompositionEntries(std::map<int, CodeMap>* byLength) {
+    const CodeMap compose = CanonicalCompositionMap();
+    size_t longestKey = 2;
+    for (const auto& [key, composite] : compose) longestKey = std::max(longestKey, key.size());
+    CodeMap& singles = (*byLength)[1];
+    for (size_t i = 0; i + 2 <= kCompatibilityDecompositionsSize;) {
+        uint32_t code = kCompatibilityDecompositions[i], n = kCompatibilityDecompositions[i + 1];
+        if (i + 2 + n > kCompatibilityDecompositionsSize) break;
+        std::vector<uint32_t> composed = ComposeGreedily(
+            compose, longestKey,
+            std::vector<uint32_t>(kCompatibilityDecompositions + i + 2, kCompatibilityDecompositions + i + 2 + n));
+        if (!composed.empty() && composed.size() <= size_t(kMaxBuiltInReplacement) &&
+            composed != std::vector<uint32_t>{code})
+            singles[{code}] = composed;
+        i += 2 + n;
+    }
+    for (const auto& [key, composite] : compose) {
+        auto single = singles.find(composite);
+        (*byLength)[int(key.size())][key] = single == singles.end() ? composite : single->second;
+    }
+}
+
 // Builds the resource form of one of the framework's own tables.
 std::vector<uint8_t> BuiltInResource(uint16_t kind) {
     // key -> replacement, grouped by key length
-    std::map<int, std::map<std::vector<uint32_t>, std::vector<uint32_t>>> byLength;
+    std::map<int, CodeMap> byLength;
     if (kind == 0xF000 || kind == 0xF002) {
         const uint32_t* data = kind == 0xF000 ? kCanonicalDecompositions : kCompatibilityDecompositions;
         size_t size = kind == 0xF000 ? kCanonicalDecompositionsSize : kCompatibilityDecompositionsSize;
@@ -37,13 +95,9 @@ std::vector<uint8_t> BuiltInResource(uint16_t kind) {
             i += 2 + n;
         }
     } else if (kind == 0xF001) {
-        for (size_t i = 0; i < kCanonicalCompositionsSize;) {
-            uint32_t k = kCanonicalCompositions[i];
-            if (i + 2 + k > kCanonicalCompositionsSize) break;
-            std::vector<uint32_t> key(kCanonicalCompositions + i + 1, kCanonicalCompositions + i + 1 + k);
-            byLength[int(k)][key] = {kCanonicalCompositions[i + 1 + k]};
-            i += 2 + k;
-        }
+        for (auto& [key, composite] : CanonicalCompositionMap()) byLength[int(key.size())][key] = composite;
+    } else if (kind == 0xF003) {
+        SecondCompositionEntries(&byLength);
     } else {
         return {};
     }

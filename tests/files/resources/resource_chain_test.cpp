@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/filetypes.h"
 #include "files/resources/module_res_file.h"
 #include "files/resources/resource_chain.h"
 #include "runtime/encoding/codepage_converters.h"
@@ -21,6 +22,8 @@ using namespace reztest;
 namespace {
 
 constexpr FourCC kPict = MakeFourCC('P', 'I', 'C', 'T');
+
+FourCC Code(const char* s) { return MakeFourCC(s[0], s[1], s[2], s[3]); }
 
 // A module image with the given string-table entries and 'PICT' resources.
 std::unique_ptr<ModuleImage> BuildModule(const std::map<uint32_t, std::string>& strings,
@@ -88,8 +91,13 @@ protected:
                 {20768, "entry 20768"},
                 {43 * 16, "%d files in %s"},    // a format of list 43
                 {43 * 16 + 1, "%d lines"},
-                {10 * 16, "txt=TEXTttxt0001"},  // the file-type list
-                {10 * 16 + 1, "htm=HTMLweb 0002"},
+                // The file-type list: extension, '=', type, creator, five characters ending in
+                // the icon number; the fourth entry is one character short and is skipped.
+                {10 * 16, "txt=TEXTttxt 0001"},
+                {10 * 16 + 1, "htm=HTMLweb  0002"},
+                {10 * 16 + 2, "HTML=HTMLweb  0130"},
+                {10 * 16 + 3, "log=TEXTqnlg0007"},
+                {10 * 16 + 4, "log=TEXTqnlg   42"},
             },
             {{5, "module picture"}, {6, "only in module"}});
         ASSERT_NE(module_, nullptr);
@@ -372,6 +380,88 @@ TEST_F(ResourceChainTest, FileTypeListGivesExtensions) {
     EXPECT_EQ(PStrToString(name), "report.htm");
     EXPECT_FALSE(AppendExtensionForType(name, 255, MakeFourCC("JPEG")));
     EXPECT_EQ(PStrToString(name), "report.htm");
+}
+
+TEST_F(ResourceChainTest, FileTypeListOnCStrings) {
+    ASSERT_EQ(StartResources(), kNoErr);
+    char name[16] = "report";
+    EXPECT_TRUE(AppendExtensionForTypeC(name, 15, MakeFourCC("HTML")));
+    EXPECT_STREQ(name, "report.htm");
+    EXPECT_FALSE(AppendExtensionForTypeC(name, 15, MakeFourCC("JPEG")));
+    EXPECT_STREQ(name, "report.htm");
+    // The extension is cut to the room; a name already at its limit stays as it is.
+    char shortName[8] = "summary";
+    EXPECT_TRUE(AppendExtensionForTypeC(shortName, 7, MakeFourCC("TEXT")));
+    EXPECT_STREQ(shortName, "summary");
+    char cut[12] = "summary";
+    EXPECT_TRUE(AppendExtensionForTypeC(cut, 9, MakeFourCC("TEXT")));
+    EXPECT_STREQ(cut, "summary.t");
+
+    FourCC type = 0, creator = 0;
+    EXPECT_EQ(GetFileTypeForCName("notes.txt", &type, &creator), 1);
+    EXPECT_EQ(type, MakeFourCC("TEXT"));
+    EXPECT_EQ(creator, MakeFourCC("ttxt"));
+    // The upper-case extension of an entry does not match a lower-case name here.
+    EXPECT_EQ(GetFileTypeForCName("index.html", &type, &creator), 0);
+    EXPECT_EQ(type, kDefaultFileType);
+    EXPECT_EQ(creator, 0u);
+    EXPECT_EQ(GetFileTypeForCName(nullptr, &type, &creator), 0);
+}
+
+TEST_F(ResourceChainTest, FileTypeListGivesIcons) {
+    ASSERT_EQ(StartResources(), kNoErr);
+    struct Case {
+        const char* type;
+        const char* creator;
+        bool found;
+        int32_t icon;
+    };
+    const Case cases[] = {
+        {"TEXT", "ttxt", true, 1},
+        {"HTML", "web ", true, 2},    // the first of two entries
+        {"TEXT", "qnlg", true, 42},   // past the malformed entry; leading spaces allowed
+        {"TEXT", "web ", false, kDefaultFileIcon},
+        {"JPEG", "ttxt", false, kDefaultFileIcon},
+    };
+    for (const Case& c : cases) {
+        int32_t icon = -1;
+        EXPECT_EQ(GetIconForFileType(Code(c.type), Code(c.creator), &icon), c.found) << c.type;
+        EXPECT_EQ(icon, c.icon) << c.type << c.creator;
+    }
+}
+
+TEST_F(ResourceChainTest, FileTypeListGivesTypeAndIconForNames) {
+    ASSERT_EQ(StartResources(), kNoErr);
+    struct Case {
+        const char* name;
+        bool found;
+        const char* type;
+        const char* creator;
+        int32_t icon;
+    };
+    const Case cases[] = {
+        {"notes.TXT", true, "TEXT", "ttxt", 1},      // case does not matter
+        {"page.htm", true, "HTML", "web ", 2},
+        {"index.html", true, "HTML", "web ", 130},   // against the upper-case entry
+        {"server.Log", true, "TEXT", "qnlg", 42},
+        {"txt", false, nullptr, nullptr, 0},          // no dot before the extension
+        {"notes_txt", false, nullptr, nullptr, 0},
+        {"picture.jpg", false, nullptr, nullptr, 0},
+        {"", false, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        Str255 name;
+        StringToPStr(c.name, name);
+        FourCC type = 1, creator = 1;
+        int32_t icon = -1;
+        EXPECT_EQ(GetFileTypeAndIconForName(name, &type, &creator, &icon), c.found) << c.name;
+        EXPECT_EQ(type, c.found ? Code(c.type) : kDefaultFileType) << c.name;
+        EXPECT_EQ(creator, c.found ? Code(c.creator) : 0u) << c.name;
+        EXPECT_EQ(icon, c.icon) << c.name;
+    }
+    FourCC type = 1;
+    EXPECT_FALSE(GetFileTypeAndIconForName(nullptr, &type, nullptr, nullptr));
+    EXPECT_EQ(type, kDefaultFileType);
 }
 
 TEST(EmbeddedResources, ProgramTextsAnswerBeforeTheChainStarts) {

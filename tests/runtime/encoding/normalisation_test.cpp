@@ -110,12 +110,58 @@ TEST(NormalisationTest, BuiltInTablesAreReady) {
     EXPECT_EQ(Step(ComposeStep, &CompositionTable(), {'s', 0x323, 0x307}, true, &r), (Codes{0x1E69}));
     ASSERT_TRUE(SecondDecompositionTable().IsReady());
     EXPECT_EQ(Step(DecomposeStep, &SecondDecompositionTable(), {0xFB01}, true, &r), (Codes{'f', 'i'}));
-    EXPECT_FALSE(SecondCompositionTable().IsReady());
+    ASSERT_TRUE(SecondCompositionTable().IsReady());
     UseBuiltInCodePageTables(false);
     ClearNormTables();
     EXPECT_FALSE(DecompositionTable().IsReady());
     UseBuiltInCodePageTables(true);
     ClearNormTables();
+}
+
+// The second composition table composes towards the compatibility forms: compatibility
+// characters are replaced, decomposed sequences compose, and nothing composes into a
+// compatibility character.
+TEST(NormalisationTest, BuiltInSecondCompositionTable) {
+    UseBuiltInCodePageTables(true);
+    ClearNormTables();
+    ASSERT_TRUE(SecondCompositionTable().IsReady());
+    NormTable* t = &SecondCompositionTable();
+    struct Case {
+        Codes in;
+        Codes out;
+        int result;
+    };
+    const Case cases[] = {
+        {{0xFB01}, {'f', 'i'}, 1},                     // ligature fi
+        {{0x00BD}, {'1', 0x2044, '2'}, 1},             // vulgar fraction one half
+        {{0x212B}, {0xC5}, 1},                         // angstrom sign: a canonical singleton
+        {{0x01C4}, {'D', 0x17D}, 1},                   // DZ with caron: Z and caron compose again
+        {{0x1E9B}, {0x1E61}, 1},                       // long s with dot above
+        {{0x017F, 0x307}, {0x1E61}, 1},                // the same, composed from its parts
+        {{'e', 0x301}, {0xE9}, 1},                     // as the composition table
+        {{'s', 0x323, 0x307}, {0x1E69}, 1},            // a three-code key
+        {{0x3131}, {0x1100}, 1},                       // compatibility jamo
+        {{0xE9}, {0xE9}, 1},                           // already composed: no entry
+        {{0xFDFA}, {0xFDFA}, 1},                       // 18 codes: longer than a step's room
+        {{'f', 'i'}, {'f', 'i'}, 0},                   // never composed into the ligature
+        {{'e', 0x300, 0x301}, {'e', 0x300, 0x301}, 0}, // no such sequence
+    };
+    for (const Case& c : cases) {
+        int r = 99;
+        Codes got = Step(ComposeStep, t, c.in, true, &r);
+        EXPECT_EQ(r, c.result) << std::hex << c.in[0];
+        if (r == 1) {
+            EXPECT_EQ(got, c.out) << std::hex << c.in[0];
+        }
+    }
+    // A compatibility character that begins a longer key waits for more input.
+    int r = 0;
+    Step(ComposeStep, t, {0x017F}, false, &r);
+    EXPECT_EQ(r, -1);
+    // The first composition table keeps compatibility characters as they are.
+    ASSERT_TRUE(CompositionTable().IsReady());
+    EXPECT_EQ(Step(ComposeStep, &CompositionTable(), {0xFB01}, true, &r), (Codes{0xFB01}));
+    EXPECT_EQ(Step(ComposeStep, &CompositionTable(), {0x017F, 0x307}, true, &r), (Codes{0x1E9B}));
 }
 
 TEST(NormalisationTest, StreamDriverHoldsBackAndGivesBack) {

@@ -111,6 +111,18 @@ TEST_F(UnicodeConvertersTest, DecomposeAndComposeThroughConversions) {
     EXPECT_EQ(Convert(e, 65001, 1252, 5, 2, 64, nullptr, 1), B({0xE9}));
     // And 1252 E9 decomposes on the way to UTF-8.
     EXPECT_EQ(Convert(B({0xE9}), 1252, 65001, 5, 2, 64, nullptr, 2), B({0x65, 0xCC, 0x81}));
+    // Mode 3 composes with the second composition table: the ligature fi and e + acute.
+    Bytes mixed = B({0xEF, 0xAC, 0x81, 0x65, 0xCC, 0x81, 'x'});
+    Bytes out8(32);
+    len = int64_t(mixed.size());
+    s = 65001;
+    n = ConvertUnicodeToUnicode(mixed.data(), &len, &s, out8.data(), 32, 65001, 3, 2, 5);
+    EXPECT_EQ(Bytes(out8.begin(), out8.begin() + n), B({'f', 'i', 0xC3, 0xA9, 'x'}));
+    // Mode 1 leaves the ligature.
+    len = int64_t(mixed.size());
+    s = 65001;
+    n = ConvertUnicodeToUnicode(mixed.data(), &len, &s, out8.data(), 32, 65001, 1, 2, 5);
+    EXPECT_EQ(Bytes(out8.begin(), out8.begin() + n), B({0xEF, 0xAC, 0x81, 0xC3, 0xA9, 'x'}));
 }
 
 TEST_F(UnicodeConvertersTest, WithoutTablesNothingIsConverted) {
