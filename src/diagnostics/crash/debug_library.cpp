@@ -22,7 +22,7 @@ RecursiveSpinLock gLock;
 Dwfl* gSession = nullptr;
 std::atomic<bool> gUnloaded{false};
 std::atomic<bool> gGaveUp{false};
-bool gTried = false;
+std::atomic<bool> gTried{false};
 char* gDebugInfoPath = nullptr;
 
 // Separate debugging information is looked for on this machine only: by build ID under the
@@ -98,9 +98,12 @@ void RefreshDebugLibraryModules() {
 
 Dwfl* DebugLibrarySession() {
     if (gUnloaded.load()) return nullptr;
-    SpinLockHolder hold(gLock);
-    if (!gSession && !gTried) {
-        gTried = true;
+    // The session is made on first use, which may be a crash report while another thread holds
+    // the library: then the lock is waited for only briefly, as for every other look-up.
+    DebugLibraryHold hold;
+    if (!hold.Held()) return nullptr;
+    if (!gSession && !gTried.load()) {
+        gTried.store(true);
         gSession = dwfl_begin(&kCallbacks);
         if (gSession) {
             RefreshDebugLibraryModules();
@@ -123,6 +126,8 @@ void UnloadDebugLibraryAtExit() {
 }
 
 bool IsDebugLibraryUnloaded() { return gUnloaded.load(); }
+
+bool IsDebugLibrarySessionTried() { return gTried.load(); }
 
 const char* DebugLibraryPath() {
     Dl_info info{};

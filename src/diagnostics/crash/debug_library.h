@@ -32,6 +32,8 @@ void RefreshDebugLibraryModules();
 // Ends the session; later calls of DebugLibrarySession give null. Registered to run at exit.
 void UnloadDebugLibraryAtExit();
 bool IsDebugLibraryUnloaded();
+// Whether making the session was attempted (it is not while the library is busy in a crash).
+bool IsDebugLibrarySessionTried();
 // The path of the loaded libdw and its version text ("0.188"); "" when unknown.
 const char* DebugLibraryPath();
 const char* DebugLibraryVersion();

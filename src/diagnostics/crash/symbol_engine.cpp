@@ -201,8 +201,9 @@ ZWSym::ZWSym(intptr_t userValue, intptr_t) : userValue_(userValue) {
 
 bool ZWSym::IsReady() {
     if (!asked_) {
-        asked_ = true;
         ready_ = DebugLibrarySession() != nullptr;
+        // A session not made because the library was busy is asked for again on the next look-up.
+        asked_ = ready_ || IsDebugLibrarySessionTried() || IsDebugLibraryUnloaded();
         if (ready_ && programBase_ == 0) programBase_ = LoadSymbolsForAddress(reinterpret_cast<uintptr_t>(&GetSymbolEngine));
     }
     return ready_;
