@@ -180,18 +180,10 @@ void RegisterColourDialogClass() {
 HWND CreateColourDialog(HWND owner, ColourDialogState* state) {
     if (!state) return nullptr;
     EnsureStarted();
-    State& s = S();
     const DWORD style = WS_POPUP | WS_CAPTION | WS_DLGFRAME | WS_SYSMENU;
-    RECT wr{0, 0, kClientW, kClientH};
-    AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
-    const int w = wr.right - wr.left, h = wr.bottom - wr.top;
     Window* ow = W(owner);
     Window* top = ow ? TopLevelOf(ow) : W(GetActiveWindow());
-    RECT centre{0, 0, s.screenW, s.screenH};
-    if (top) centre = ScreenRectOf(top);
-    const int x = std::max(0, (centre.left + centre.right - w) / 2), y = std::max(0, (centre.top + centre.bottom - h) / 2);
-    HWND dialog = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, kDialogClass, u"Color", style, x, y, w, h,
-                                  H(top), nullptr, nullptr, nullptr);
+    HWND dialog = CreateCentredDialog(top, kDialogClass, u"Color", style, kClientW, kClientH);
     if (!dialog) return nullptr;
     auto* d = new Dialog();
     d->state = state;

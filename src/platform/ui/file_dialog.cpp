@@ -609,18 +609,10 @@ void SelectionChanged(HWND h, PathDialog& d, HWND list) {
 
 HWND CreatePathDialog(HWND owner, PathDialog* d, int clientW, int clientH) {
     EnsureStarted();
-    State& s = S();
     const DWORD style = WS_POPUP | WS_CAPTION | WS_DLGFRAME | WS_SYSMENU;
-    RECT wr{0, 0, clientW, clientH};
-    AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
-    const int w = wr.right - wr.left, ht = wr.bottom - wr.top;
     Window* ow = W(owner);
     Window* top = ow ? TopLevelOf(ow) : W(GetActiveWindow());
-    RECT centre{0, 0, s.screenW, s.screenH};
-    if (top) centre = ScreenRectOf(top);
-    const int x = std::max(0, (centre.left + centre.right - w) / 2), y = std::max(0, (centre.top + centre.bottom - ht) / 2);
-    HWND dialog = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, kDialogClass, d->title.c_str(), style, x, y, w,
-                                  ht, H(top), nullptr, nullptr, nullptr);
+    HWND dialog = CreateCentredDialog(top, kDialogClass, d->title.c_str(), style, clientW, clientH);
     if (!dialog) {
         delete d;
         return nullptr;

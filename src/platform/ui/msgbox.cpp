@@ -254,14 +254,7 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     data->textRect = {kMargin, kMargin, kMargin + textW + 1, kMargin + textH};
     // a box that must be answered has no close button
     DWORD style = WS_POPUP | WS_CAPTION | WS_DLGFRAME | (data->escapeId ? WS_SYSMENU : 0);
-    RECT wr{0, 0, clientW, clientH};
-    AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
-    int w = wr.right - wr.left, h = wr.bottom - wr.top;
-    RECT center{0, 0, s.screenW, s.screenH};
-    if (top) center = ScreenRectOf(top);
-    int x = std::max(0, (center.left + center.right - w) / 2), y = std::max(0, (center.top + center.bottom - h) / 2);
-    HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, kBoxClass, cap.c_str(), style, x, y, w, h, ownerTop,
-                               nullptr, nullptr, nullptr);
+    HWND box = CreateCentredDialog(top, kBoxClass, cap.c_str(), style, clientW, clientH);
     if (!box) {
         delete data;
         return hooked ? hookAnswer : 0;

@@ -47,6 +47,17 @@ RECT ScreenRectOf(const Window* w) {
     return {p.x, p.y, p.x + (w->rect.right - w->rect.left), p.y + (w->rect.bottom - w->rect.top)};
 }
 
+HWND CreateCentredDialog(Window* top, const WCHAR* cls, const WCHAR* title, DWORD style, int clientW, int clientH) {
+    RECT wr{0, 0, clientW, clientH};
+    AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
+    const int w = wr.right - wr.left, h = wr.bottom - wr.top;
+    RECT centre{0, 0, S().screenW, S().screenH};
+    if (top) centre = ScreenRectOf(top);
+    const int x = std::max(0, (centre.left + centre.right - w) / 2), y = std::max(0, (centre.top + centre.bottom - h) / 2);
+    return CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, cls, title, style, x, y, w, h, H(top), nullptr, nullptr,
+                           nullptr);
+}
+
 bool VisibleChain(const Window* w) {
     for (; w && w != S().desktop; w = w->parent)
         if (!(w->style & WS_VISIBLE)) return false;

@@ -247,6 +247,9 @@ void MarkScreenDirty();
 void InvalidateAll(Window* w, bool erase, bool frame);
 void InvalidateClientRect(Window* w, const RECT* r, bool erase);
 RECT ScreenRectOf(const Window* w);
+// A modal-framed, topmost popup of the given client size, centred over `top` (else the screen),
+// owned by `top`: the frame every built-in dialog and message box shares.
+HWND CreateCentredDialog(Window* top, const WCHAR* cls, const WCHAR* title, DWORD style, int clientW, int clientH);
 void RaiseWindow(Window* w);  // to the top of its siblings (below topmost ones unless topmost)
 void DestroyWindowTree(Window* w);
 int BorderWidth(DWORD style, DWORD exStyle);
