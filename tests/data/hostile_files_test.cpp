@@ -17,18 +17,6 @@ using namespace qnltest;
 
 namespace {
 
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Sets a file's modification time `seconds` into the past.
 void Age(const std::string& path, int seconds) {
     const timeval now{time(nullptr) - seconds, 0};

@@ -3,6 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -34,6 +37,19 @@ inline std::vector<SettingChange> Changes(const std::vector<std::string>& settin
         out.push_back(c);
     }
     return out;
+}
+
+// The entries of a folder but "." and "..", sorted.
+inline std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline std::string MonFolder() { return qntest::FixturePath("qnl/Mon"); }
