@@ -469,6 +469,29 @@ std::string ArchiveNameFor(const std::string& path) {
     return name;
 }
 
+// Opens the temporary the file is written to, beside `target`, after removing the temporaries
+// that killed saves of that name left; the finished file is renamed over `target`.
+static bool StartSaveBeside(SaveJob& job, const std::string& target, std::string* reason) {
+    for (const std::string& removed : RemoveStaleSiblingTemps(target)) {
+        LogPrintf("Removed %s, left by an interrupted save\n", removed.c_str());
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
+    std::string temp = folder + (folder == "/" ? "." : "/.") + target.substr(slash + 1) + ".XXXXXX";
+    job.fd = ::mkstemp(temp.data());
+    if (job.fd < 0) {
+        *reason = std::string("no temporary file in ") + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(job.fd, 0666 & ~mask);
+    job.target = target;
+    job.temp = temp;
+    job.open = true;
+    return true;
+}
+
 bool OpenAnalysedDataFile(std::string* reason) {
     SaveJob& job = Job();
     job.Reset();
@@ -489,23 +512,7 @@ bool OpenAnalysedDataFile(std::string* reason) {
         *reason = "the folder " + folder + " cannot be made";
         return false;
     }
-    job.target = folder + "/" + name;
-    // Saves of this name that were killed midway left their temporaries; ours is made next.
-    for (const std::string& removed : RemoveStaleSiblingTemps(job.target)) {
-        LogPrintf("Removed %s, left by an interrupted save\n", removed.c_str());
-    }
-    std::string temp = folder + "/." + name + ".XXXXXX";
-    job.fd = ::mkstemp(temp.data());
-    if (job.fd < 0) {
-        *reason = std::string("no temporary file in ") + folder + ": " + std::strerror(errno);
-        return false;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(job.fd, 0666 & ~mask);
-    job.temp = temp;
-    job.open = true;
-    return true;
+    return StartSaveBeside(job, folder + "/" + name, reason);
 }
 
 bool SaveAnalysedDataFileAs(std::string* reason) {
@@ -540,26 +547,7 @@ bool SaveAnalysedDataFileAs(std::string* reason) {
         *reason = status == 4109 ? "cancelled" : "no file was chosen (status " + std::to_string(status) + ")";
         return false;
     }
-    // As the save after a run: the file is written beside the chosen one and renamed into place,
-    // after the temporaries that killed saves of that name left.
-    for (const std::string& removed : RemoveStaleSiblingTemps(target)) {
-        LogPrintf("Removed %s, left by an interrupted save\n", removed.c_str());
-    }
-    const size_t slash = target.rfind('/');
-    const std::string chosenFolder = slash == 0 ? std::string("/") : target.substr(0, slash);
-    std::string temp = chosenFolder + (chosenFolder == "/" ? "." : "/.") + target.substr(slash + 1) + ".XXXXXX";
-    job.fd = ::mkstemp(temp.data());
-    if (job.fd < 0) {
-        *reason = std::string("no temporary file in ") + chosenFolder + ": " + std::strerror(errno);
-        return false;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(job.fd, 0666 & ~mask);
-    job.target = target;
-    job.temp = temp;
-    job.open = true;
-    return true;
+    return StartSaveBeside(job, target, reason);
 }
 
 int WriteAnalysedDataStep(CVozevevaApp& app, int /*saveMode*/) {
