@@ -24,6 +24,7 @@
 #include "output/text_report.h"
 #include "platform/ui/testhooks.h"
 #include "viewer/compact_about.h"
+#include "viewer/report_window.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "windows/windows_setup.h"
 
@@ -72,6 +73,9 @@ void InstallProgramHooks() {
     InstallVoiceWebHooks();
     // The Compact Mode and About windows are the viewer layer's.
     InstallCompactAboutMakers();
+    // Table panes read from layouts are the viewer's own (classes 255 and 298), and their
+    // selection counts show in their windows' status bars.
+    InstallReportTableHooks();
     // The IP report of the text reports names countries once the country table has loaded.
     SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
     qnui::SetTimeSourceMs(&FrameworkClockMs);
