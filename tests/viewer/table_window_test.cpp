@@ -54,6 +54,7 @@ TEST_F(TableWindow, NamedReportHasItsBarsAttributesAndColumns) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->GetBarFormID(0), 11115);
     EXPECT_EQ(w->GetBarFormID(3), 758);
+    ASSERT_NE(w->GetBar(0), nullptr);
     ASSERT_NE(w->GetBar(3), nullptr);
     ZwtPaneTest* pane = w->Pane();
     ASSERT_NE(pane, nullptr);
