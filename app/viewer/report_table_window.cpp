@@ -458,9 +458,9 @@ bool ZwtPaneTest::GetDSCellBounds(int32_t row, int32_t part, RECT* rect, int32_t
 }
 
 int32_t ZwtPaneTest::DblClick(int h, int v, int32_t row, int32_t column, int32_t rowId, int32_t sourceColumn) {
-    DebugPrint("CZwtPane::DblClick pt.h:%d pt.v:%d ZwtRow:%d ZwtCol:%d ZWRow:%ld DSCol:%ld\n", h, v,
-               static_cast<int>(row), static_cast<int>(column), static_cast<long>(rowId),
-               static_cast<long>(sourceColumn));
+    DebugPrint("CZwtPane::DblClick pt.h:%d pt.v:%d ZwtRow:%d ZwtCol:%d ZWRow:%d DSCol:%d\n", h, v,
+               static_cast<int>(row), static_cast<int>(column), static_cast<int>(rowId),
+               static_cast<int>(sourceColumn));
     int32_t position = 0;
     bool first = true;
     while (RowIndex()->NextSelectedRow(&position, first)) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/services/settings.h"
+#include "viewer/report_registry.h"
 #include "viewer/report_table_window.h"
 #include "windows/command_handler.h"
 #include "windows/menu_state.h"
@@ -28,6 +29,7 @@ CReportWindow::~CReportWindow() {
 CForm* CReportWindow::NewForm() { return new CReportForm(); }
 
 void CReportWindow::Dispose() {
+    UnregisterReportWindow(this);
     CReportForm* form = ReportForm();
     for (int slot = 0; slot < kReportPaneSlots; ++slot) {
         CZwtPane* pane = panes_[slot];

@@ -54,6 +54,7 @@ TEST_F(TableWindow, NamedReportHasItsBarsAttributesAndColumns) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->GetBarFormID(0), 11115);
     EXPECT_EQ(w->GetBarFormID(3), 758);
+    ASSERT_NE(w->GetBar(0), nullptr);
     ASSERT_NE(w->GetBar(3), nullptr);
     ZwtPaneTest* pane = w->Pane();
     ASSERT_NE(pane, nullptr);
@@ -126,6 +127,17 @@ TEST_F(TableWindow, FileTableGroupsOnTheFirstColumn) {
     CReportTableWindow* w = Open("a\t1\ra\t2\rb\t3\r", 162, "All Files", true);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Pane()->groupSortKeyDSCol_, 0);
+    // The rows come in file order: the groups are seen in one pass.
+    auto* rows = dynamic_cast<CTableRowMap*>(w->Pane()->RowIndex());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->LastGroupingInRuns());
+    std::vector<std::pair<int32_t, int>> shown;
+    for (int32_t i = 0; i < rows->GetRowCount(); ++i) {
+        RowHeader h{};
+        rows->AccessRow(i, &h, false, nullptr);
+        shown.emplace_back(h.rowId, h.level);
+    }
+    EXPECT_EQ(shown, (std::vector<std::pair<int32_t, int>>{{0, 0}, {1, 1}, {2, 0}}));
     // The file table opens no bars of its own.
     EXPECT_EQ(w->GetBar(0), nullptr);
     EXPECT_EQ(w->GetBar(3), nullptr);
