@@ -14,6 +14,7 @@
 #include "data/analysis_session.h"
 #include "fields/choice_setup.h"
 #include "fields/display_fields_setup.h"
+#include "output/html_report.h"
 #include "support/test_support.h"
 #include "viewer/report_kinds.h"
 #include "viewer/report_registry.h"
@@ -126,8 +127,10 @@ protected:
             changes.push_back(c);
         }
         PrepareSession(*run_, display_, changes);
-        // The session's hooks replace the engine's: the report windows' ones go back in.
+        // The session's hooks replace the engine's: the report windows' ones go back in, and the
+        // HTML report's step.
         InstallReportWindows();
+        InstallHtmlReportHooks();
         ASSERT_TRUE(RunFolderSession(*run_, folder, 1000000));
         ASSERT_EQ(GetProcessingState().State, kStateDone);
     }
