@@ -13,7 +13,10 @@
 #include "core/vozeveva_app.h"
 #include "data/analysis_session.h"
 #include "fields/choice_setup.h"
+#include "fields/date_res_setup.h"
 #include "fields/display_fields_setup.h"
+#include "fields/form_layout_setup.h"
+#include "graphics/image_codecs.h"
 #include "output/html_report.h"
 #include "support/test_support.h"
 #include "viewer/report_kinds.h"
@@ -72,6 +75,9 @@ protected:
         app_->DoCommand(133);
         InstallChoiceClassFactories();
         InstallDisplayFieldFactories();
+        InstallFormLayoutFactories();
+        InstallDateAndResourceFieldFactories();
+        InstallImageCodecs();
         rez_ = OpenResourceFile(QN_FORMS_REZ);
         ASSERT_NE(rez_, nullptr);
         SetResourceLink(kLinkFirstApp, rez_);
