@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 #include <string>
 
 #include "runtime/pstring.h"
@@ -130,8 +132,65 @@ const std::vector<int32_t>* CTableRowMap::RanksFor(const Ranked& ranked, int32_t
 }
 
 bool CTableRowMap::Resort(uint32_t sortColumn, int32_t groupColumn, bool showMembers, int32_t secondaryColumn) {
-    PrepareKeys(sortColumn, groupColumn, secondaryColumn);
-    return CRowMap::Resort(sortColumn, groupColumn, showMembers, secondaryColumn);
+    lastInRuns_ = false;
+    // Grouped in row order, the keys are made only when the rows turn out not to stand in runs.
+    const bool runsPossible = groupColumn >= 0 && sortColumn == kSortByRowId && MemSource();
+    if (runsPossible) pending_ = Pending{true, sortColumn, groupColumn, secondaryColumn};
+    else PrepareKeys(sortColumn, groupColumn, secondaryColumn);
+    const bool ok = CRowMap::Resort(sortColumn, groupColumn, showMembers, secondaryColumn);
+    if (pending_.active) {
+        // The map stopped before asking (nothing to group): the keys are made as before.
+        pending_.active = false;
+        PrepareKeys(sortColumn, groupColumn, secondaryColumn);
+    }
+    return ok;
+}
+
+bool CTableRowMap::FindGroupRuns(int32_t n, std::vector<int32_t>* rows, std::vector<int32_t>* starts) {
+    if (!pending_.active) return false;
+    pending_.active = false;
+    CMemDataSource* source = MemSource();
+    const int32_t g = pending_.groupColumn & 0x7FFFFFFF;
+    bool inRuns = source != nullptr && n <= source->GetRowCount();
+    if (inRuns) {
+        rows->clear();
+        starts->clear();
+        rows->reserve(static_cast<size_t>(n));
+        // The values that began a run: one seen again later is a group split in two.
+        std::unordered_set<std::string_view> seen;
+        std::string_view current;
+        for (int32_t r = 0; r < n && inRuns; ++r) {
+            if (!IncludeRow(r)) continue;
+            const char* text = nullptr;
+            int32_t length = 0;
+            if (!source->CellBytes(r, g, &text, &length)) {
+                inRuns = false;  // missing cells share one group wherever they are
+                break;
+            }
+            const std::string_view value(text, static_cast<size_t>(length));
+            if (rows->empty() || value != current) {
+                // A value seen before, or one the cell comparison calls equal to the run before
+                // (case, accents): the full grouping decides.
+                if (!seen.insert(value).second ||
+                    (!rows->empty() && source->CompareRows(rows->back(), r, g, 1) == 0))
+                    inRuns = false;
+                current = value;
+                starts->push_back(static_cast<int32_t>(rows->size()));
+            }
+            rows->push_back(r);
+        }
+    }
+    if (inRuns) {
+        // Later comparisons read the cells themselves: no ranks stand for this text.
+        ready_ = false;
+        sort_.column = secondary_.column = group_.column = groupKeysColumn_ = -1;
+        lastInRuns_ = true;
+        return true;
+    }
+    rows->clear();
+    starts->clear();
+    PrepareKeys(pending_.sortColumn, pending_.groupColumn, pending_.secondaryColumn);
+    return false;
 }
 
 bool CTableRowMap::SortRanked(uint32_t sortColumn, int32_t secondaryColumn) {

@@ -11,6 +11,11 @@
 class CTableRowMap : public CRowMap {
 public:
     bool Resort(uint32_t sortColumn, int32_t groupColumn, bool showMembers, int32_t secondaryColumn) override;
+    // Rows whose group cells (byte for byte, as the group keys are) stand together: one pass over
+    // the column. Otherwise the keys for the full grouping are made here.
+    bool FindGroupRuns(int32_t n, std::vector<int32_t>* rows, std::vector<int32_t>* starts) override;
+    // Whether the last grouping found its groups in runs.
+    bool LastGroupingInRuns() const { return lastInRuns_; }
     // Sorts the rows in the index (no rebuild from the source) on ranks computed once.
     bool SortRanked(uint32_t sortColumn, int32_t secondaryColumn);
     int32_t CompareRows(int32_t rowA, int32_t rowB) override;
@@ -38,4 +43,12 @@ private:
     int32_t secondaryColumn_ = 0x7FFFFFFF;
     int32_t rows_ = 0;
     bool ready_ = false;
+    // The last Resort's arguments, for FindGroupRuns to make the keys when the rows are not in runs.
+    struct Pending {
+        bool active = false;
+        uint32_t sortColumn = 0;
+        int32_t groupColumn = -1;
+        int32_t secondaryColumn = 0;
+    } pending_;
+    bool lastInRuns_ = false;
 };

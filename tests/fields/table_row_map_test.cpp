@@ -97,3 +97,74 @@ TEST(TableRowMap, RanksFollowAnEditedCell) {
     ASSERT_TRUE(map.Resort(0, -1, true, 0x7FFFFFFF));
     EXPECT_EQ(Order(&map), (std::vector<int32_t>{20, 10, 0}));
 }
+
+// Grouped in row order, rows whose groups stand together are grouped in one pass; the index is
+// the same as the full grouping's, and any table not in runs takes the full grouping.
+TEST(TableRowMap, GroupsStandingTogetherGiveTheFullGroupingsIndexInOnePass) {
+    struct Case {
+        const char* text;
+        bool inRuns;
+    };
+    const Case cases[] = {
+        {"a\t1\ra\t2\rb\t3\rb\t4\rb\t5\rc\t6\r", true},
+        {"one\t1\r", true},
+        {"a\t1\rb\t2\rc\t3\r", true},
+        {"b\t1\rb\t2\ra\t3\r", true},          // runs out of name order keep their row order
+        {"a\t1\rb\t2\ra\t3\r", false},         // a group split in two
+        {"Be\t1\rbe\t2\rx\t3\r", false},       // neighbours the cell comparison calls equal
+        {"a\t1\r\t2\r\t3\rb\t4\r", true},      // an empty cell is a value of its own
+        {"a\t1\rlonely\rb\t2\r", true},
+        {"a\t1\r", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CMemDataSource source;
+        Load(&source, c.text);
+        for (bool members : {true, false}) {
+            CRowMap reference;
+            reference.SetLinkedObject(&source);
+            ASSERT_TRUE(reference.Resort(kSortByRowId, 0, members, 0x7FFFFFFF));
+            CTableRowMap map;
+            map.SetLinkedObject(&source);
+            ASSERT_TRUE(map.Resort(kSortByRowId, 0, members, 0x7FFFFFFF));
+            EXPECT_EQ(map.LastGroupingInRuns(), c.inRuns);
+            EXPECT_EQ(Order(&map), Order(&reference)) << "members " << members;
+            for (int32_t i = 0; i < map.GetRowCount(); ++i) {
+                RowHeader a{}, b{};
+                map.AccessRow(i, &a, false, nullptr);
+                reference.AccessRow(i, &b, false, nullptr);
+                EXPECT_EQ(a.groupState, b.groupState) << "row " << i;
+            }
+            EXPECT_EQ(map.GetLargestGroupSize(), reference.GetLargestGroupSize());
+        }
+    }
+}
+
+TEST(TableRowMap, RunsKeepTheirSelectionAcrossAResort) {
+    CMemDataSource source;
+    Load(&source, "a\t1\ra\t2\rb\t3\r");
+    CTableRowMap map;
+    map.SetLinkedObject(&source);
+    ASSERT_TRUE(map.Resort(kSortByRowId, 0, true, 0x7FFFFFFF));
+    map.RowSelected(1, 1, true);
+    ASSERT_TRUE(map.Resort(kSortByRowId, 0, true, 0x7FFFFFFF));
+    EXPECT_TRUE(map.LastGroupingInRuns());
+    EXPECT_EQ(map.GetSelectedCount(), 1);
+    EXPECT_EQ(map.RowSelected(1, 0, false), 1);
+    EXPECT_EQ(map.RowSelected(0, 0, false), 0);
+}
+
+TEST(TableRowMap, DescendingOrSortedGroupingTakesTheFullGrouping) {
+    CMemDataSource source;
+    Load(&source, "a\t2\ra\t1\rb\t3\r");
+    for (uint32_t sort : {kSortByRowId | kSortDescending, 1u}) {
+        CRowMap reference;
+        reference.SetLinkedObject(&source);
+        ASSERT_TRUE(reference.Resort(sort, 0, true, 0x7FFFFFFF));
+        CTableRowMap map;
+        map.SetLinkedObject(&source);
+        ASSERT_TRUE(map.Resort(sort, 0, true, 0x7FFFFFFF));
+        EXPECT_FALSE(map.LastGroupingInRuns());
+        EXPECT_EQ(Order(&map), Order(&reference));
+    }
+}

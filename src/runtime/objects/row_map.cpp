@@ -456,6 +456,37 @@ bool CRowMap::SortRows(uint32_t sortColumn, int32_t secondaryColumn) {
     return true;
 }
 
+template <typename Restore>
+bool CRowMap::BuildFromRuns(const std::vector<int32_t>& rows, const std::vector<int32_t>& starts, bool showMembers,
+                            Restore restore) {
+    const int32_t total = static_cast<int32_t>(rows.size());
+    const int32_t groupCount = static_cast<int32_t>(starts.size());
+    const int32_t rowsWanted = showMembers ? total : groupCount;
+    if (!SetRowCount(rowsWanted) || (rowsWanted > 0 && !LockRowMap())) return false;
+    int32_t at = 0;
+    for (int32_t g = 0; g < groupCount; ++g) {
+        const int32_t begin = starts[static_cast<size_t>(g)];
+        const int32_t end = g + 1 < groupCount ? starts[static_cast<size_t>(g) + 1] : total;
+        const int32_t count = end - begin;
+        if (count > largestGroup_) largestGroup_ = count;
+        for (int32_t k = begin; k < end; ++k) {
+            if (k > begin && !showMembers) break;
+            const int32_t rowId = rows[static_cast<size_t>(k)];
+            RowHeader* h = Header(at);
+            FreshHeader(h, rowId);
+            if (k == begin) h->groupState = count == 1 ? 0 : (showMembers ? 2 : 1);
+            else h->level = 1;
+            restore(h, rowId);
+            if (dataSize_) std::memset(Row(at) + sizeof(RowHeader), 0, static_cast<size_t>(dataSize_));
+            ++at;
+        }
+    }
+    count_ = at;
+    groups_ = nullptr;
+    groupCount_ = 0;
+    return true;
+}
+
 bool CRowMap::Resort(uint32_t sortColumn, int32_t groupColumn, bool showMembers, int32_t secondaryColumn) {
     if (!source_ || resorting_) return false;
     resorting_ = true;
@@ -515,6 +546,12 @@ bool CRowMap::Resort(uint32_t sortColumn, int32_t groupColumn, bool showMembers,
     }
 
     selectedCount_ = markedCount_ = 0;
+    // Sorted by row number, groups whose rows stand together come out in the order they stand:
+    // each run is a group headed by its first row, with no hashing and no sort.
+    if ((sortColumn & kSortDescending) == 0 && (sortColumn & 0x7FFFFFFFu) == kSortByRowId) {
+        std::vector<int32_t> runRows, runStarts;
+        if (FindGroupRuns(n, &runRows, &runStarts)) return BuildFromRuns(runRows, runStarts, showMembers, restore);
+    }
     bool ok = true;
     std::vector<GroupRecord> groups;
     {

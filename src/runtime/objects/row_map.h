@@ -2,6 +2,7 @@
 // one movable handle; the map sorts them by a data-source column and rebuilds them grouped.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "runtime/memhandle.h"
 #include "runtime/objects/typed_value.h"
@@ -38,6 +39,10 @@ public:
     virtual int32_t CompareGroups(int32_t firstA, int32_t firstB);
     virtual int64_t GroupKey(int32_t row);
     virtual bool Resort(uint32_t sortColumn, int32_t groupColumn, bool showMembers, int32_t secondaryColumn);
+    // Grouping by row order: when every group's rows already stand together, the rows taken (in
+    // order) and where each group's run starts in them. False (the default) when the map cannot
+    // tell, or the groups are not in runs: the rows are then grouped by key and sorted.
+    virtual bool FindGroupRuns(int32_t, std::vector<int32_t>*, std::vector<int32_t>*) { return false; }
 
     CDataSource* GetLinkedObject() const { return source_; }
     void SetLinkedObject(CDataSource* source) { source_ = source; }
@@ -93,6 +98,10 @@ private:
     static void FreshHeader(RowHeader* h, int32_t rowId);
     bool InRange(int32_t index) const { return index >= 0 && index < count_; }
     uint8_t ByteField(int32_t index, int which, uint8_t value, bool set);
+    // The grouped index from runs of rows (FindGroupRuns), in one pass.
+    template <typename Restore>
+    bool BuildFromRuns(const std::vector<int32_t>& rows, const std::vector<int32_t>& starts, bool showMembers,
+                       Restore restore);
 
     CDataSource* source_ = nullptr;
     uint32_t sortColumn_ = kSortByRowId;
