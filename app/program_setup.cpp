@@ -25,6 +25,7 @@
 #include "platform/ui/testhooks.h"
 #include "viewer/compact_about.h"
 #include "viewer/report_window.h"
+#include "viewer/report_windows.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "windows/windows_setup.h"
 
@@ -76,6 +77,9 @@ void InstallProgramHooks() {
     // Table panes read from layouts are the viewer's own (classes 255 and 298), and their
     // selection counts show in their windows' status bars.
     InstallReportTableHooks();
+    // View, the Settings window, command 8000 and a new analysis reach the report windows, and
+    // the data layer hands them its protocol tables and its "no details" box.
+    InstallReportWindows();
     // The IP report of the text reports names countries once the country table has loaded.
     SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
     qnui::SetTimeSourceMs(&FrameworkClockMs);

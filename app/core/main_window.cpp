@@ -284,6 +284,8 @@ int CMainPane::OnFilesDropped(int dropKind, const CDroppedItems& items) {
     CVozevevaApp* app = CVozevevaApp::Instance();
     const int count = items.Count();
     if (!app || count <= 0) return 1;
+    // What was on screen belongs to the analysis the drop replaces.
+    if (GetEngineHooks().closeReportWindows) GetEngineHooks().closeReportWindows();
     AnalysisState& analysis = GetAnalysisState();
     analysis.FilesFromList = 1;
     const std::string first = items.Path(0);

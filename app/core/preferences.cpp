@@ -264,8 +264,5 @@ void SetPreferencesStoreHook(PreferencesStoreHook hook) { gStoreHook = hook; }
 CResourceFile* GetPreferencesStore() {
     if (gStoreHook) return gStoreHook();
     // The first file of the resource chain: the localisation file once the chain has started.
-    for (int link = 0; link < kResourceLinkCount; ++link) {
-        if (CResourceFile* file = GetResourceLink(link)) return file;
-    }
-    return nullptr;
+    return GetResourceChainHead();
 }

@@ -280,6 +280,7 @@ void CVozevevaApp::BeginProcessing(int collectResult) {
             break;
         case kCollectAccepted:
         case kCollectOddHeader:
+            if (GetEngineHooks().closeReportWindows) GetEngineHooks().closeReportWindows();
             SetState(kStateStartReading);
             EnableViewChoices();
             break;

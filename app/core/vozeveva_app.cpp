@@ -125,6 +125,7 @@ void CVozevevaApp::OpenAnalysisFile() {
         return;
     }
     if (kind != 2) return;
+    if (gHooks.closeReportWindows) gHooks.closeReportWindows();
     AnalysisLoadedFromFile = 1;
     GetProcessingState() = ProcessingState{};
     SetState(kStateLoading);
@@ -251,6 +252,7 @@ int CVozevevaApp::DoCommand(int32_t command) {
             return 1;
         case 8000:
             analysis.PendingDispose = 0;
+            if (gHooks.disposeParkedWindows) gHooks.disposeParkedWindows();
             return 1;
         case 8008:
             return 1;

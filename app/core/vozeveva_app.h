@@ -78,6 +78,11 @@ struct EngineHooks {
     // Empties the tables that later parts keep per analysis (caches, country counts), whenever the
     // run tables are emptied.
     void (*clearRunTables)() = nullptr;
+    // The report windows: command 8000 deletes the replaced windows waiting for it, and a new
+    // analysis (a run that starts, a saved analysis that opens, files dropped on the main window)
+    // closes every report window first, so that no window shows two analyses.
+    void (*disposeParkedWindows)() = nullptr;
+    void (*closeReportWindows)() = nullptr;
 };
 void SetEngineHooks(const EngineHooks& hooks);
 const EngineHooks& GetEngineHooks();

@@ -277,5 +277,9 @@ private:
 int WriteDatedReportFile(const std::string& fileName, std::string_view page, std::string* folder = nullptr,
                          std::string* error = nullptr);
 
+// The folder this run's report pages went into (the dated one with "DOWReport" 1), without making
+// anything; empty when there is none yet.
+std::string WrittenReportFolder();
+
 // A text table as a new handle (0 for no table).
 MemHandle TextTableToHandle(const TextTable& table);

@@ -174,6 +174,25 @@ bool CReportFile::Commit(std::string* error) {
     return false;
 }
 
+std::string WrittenReportFolder() {
+    Preferences& prefs = GetPreferences();
+    if (prefs.GetInt(pref::DOWReport) == 1) {
+        // Only the folder this run made: an older dated folder holds another analysis' report.
+        if (prefs.GetInt(pref::DatedFolderMade) != 1 || gDatedFolder.empty() ||
+            prefs.GetText(pref::DatedFolderName) != gDatedFolderSetting || !IsFolder(gDatedFolder)) {
+            return {};
+        }
+        return gDatedFolder;
+    }
+    std::string base = prefs.GetText(pref::ReportFolder);
+    if (base.empty()) {
+        const std::string documents = GetDocumentsFolder();
+        if (documents.empty()) return {};
+        base = JoinPath(JoinPath(JoinPath(documents, "Quillane"), "ZuzIdavuzor"), "Report");
+    }
+    return IsFolder(base) ? base : std::string();
+}
+
 int OpenDatedReportFile(const std::string& fileName, CReportFile* file, std::string* folderOut, std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;

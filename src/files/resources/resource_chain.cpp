@@ -178,6 +178,13 @@ CResourceFile* GetResourceLink(int link) {
     return gChain.links[link];
 }
 
+CResourceFile* GetResourceChainHead() {
+    for (int link = 0; link < kResourceLinkCount; ++link) {
+        if (CResourceFile* file = gChain.links[link]) return file;
+    }
+    return nullptr;
+}
+
 CResourceFile* SetResourceLink(int link, CResourceFile* file) {
     if (link < 0 || link >= kResourceLinkCount) return nullptr;
     CResourceFile* previous = gChain.links[link];

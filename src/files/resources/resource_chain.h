@@ -41,6 +41,9 @@ void SetResourceChainFlag(bool enableExtraLinks);
 // value so that it can restore it after a build); the chain never disposes what it did not open.
 CResourceFile* GetResourceLink(int link);
 CResourceFile* SetResourceLink(int link, CResourceFile* file);
+// The first file of the chain in search order, or null when the chain holds none: the store of the
+// preferences and of the windows' view states.
+CResourceFile* GetResourceChainHead();
 inline CResourceFile* SetFormLink(CResourceFile* file) { return SetResourceLink(kLinkForm, file); }
 inline CResourceFile* SetDocumentLink(CResourceFile* file) { return SetResourceLink(kLinkDocument, file); }
 

@@ -70,6 +70,8 @@ COLORREF SetBackColorRGB(COLORREF rgb);  // gives the previous background colour
 COLORREF GetForeColorRGB();
 COLORREF GetBackColorRGB();
 void SetSystemColor(int index, int toBackground);
+// The current text colour and pen from a system colour index.
+inline void SetSystemForeColor(int index) { SetSystemColor(index, 0); }
 int GetSystemColorRGB(int index, ColorRecord* out);
 int ChooseColorDialog(ColorRecord* color);
 void SetBackMode(int mode);
