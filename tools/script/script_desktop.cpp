@@ -28,6 +28,7 @@
 #include "platform/ui/window.h"
 #include "script_player.h"
 #include "viewer/report_table_window.h"
+#include "viewer/report_windows.h"
 #include "windows/bar_form.h"
 #include "windows/box.h"
 #include "windows/command_handler.h"
@@ -354,6 +355,14 @@ bool RunLine(size_t i) {
             }
             return true;
         }
+        case ScriptLine::kLoginDetail:
+            if (line.text == "All Files")
+                CReportWindows::ShowAllFilesLoginDetail(line.user, static_cast<int32_t>(line.number),
+                                                        static_cast<int32_t>(line.value));
+            else
+                CReportWindows::ShowUserLoginDetail(line.text, line.user, static_cast<int32_t>(line.number),
+                                                    static_cast<int32_t>(line.value));
+            return true;
         case ScriptLine::kGrab:
             if (!Grab(line.text, nullptr)) {
                 std::fprintf(stderr, "qn-script: cannot write %s\n", line.text.c_str());
@@ -361,8 +370,11 @@ bool RunLine(size_t i) {
             }
             return true;
         case ScriptLine::kGrabWindow: {
+            // The front window, a table window too.
+            const std::vector<CWin*> windows = AppWindows();
+            CWin* top = windows.empty() ? nullptr : windows.front();
             RECT r{};
-            if (!front || !GetWindowRect(front->GetHWND(), &r)) return false;
+            if (!top || !GetWindowRect(top->GetHWND(), &r)) return false;
             if (!Grab(line.text, &r)) {
                 std::fprintf(stderr, "qn-script: cannot write %s\n", line.text.c_str());
                 P.status = 1;
