@@ -1,6 +1,10 @@
 // The memory data source: indexing tab- or comma-separated text in place and serving its cells.
 #include "fields/mem_data_source.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -104,8 +108,30 @@ StatusCode CMemDataSource::LoadText(MemHandle* text, uint8_t separator) {
     records.push_back({headerFlag_, h, v});
     int32_t rows = 0, tabs = 0, commas = 0, lineTabs = 0, lineCommas = 0, maxTabs = 0, maxCommas = 0;
     uint32_t lineStart = 0;
-    for (uint32_t i = 0; i < length; ++i) {
-        const uint8_t b = bytes[i];
+    uint32_t i = 0;
+    while (i < length) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time up to the next line end: only the separators are counted there.
+        if (length - i >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const unsigned tabMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+            const unsigned commaMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))));
+            const unsigned endMask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+            const unsigned before = endMask ? (endMask & (0u - endMask)) - 1 : 0xFFFFu;
+            const int32_t t = __builtin_popcount(tabMask & before), c = __builtin_popcount(commaMask & before);
+            tabs += t;
+            lineTabs += t;
+            commas += c;
+            lineCommas += c;
+            if (!endMask) {
+                i += 16;
+                continue;
+            }
+            i += static_cast<uint32_t>(__builtin_ctz(endMask));  // at the line end, taken below
+        }
+#endif
+        const uint8_t b = bytes[i++];
         if (b > '\r' && b != ',') continue;
         if (b == '\t') {
             ++tabs;
@@ -114,7 +140,7 @@ StatusCode CMemDataSource::LoadText(MemHandle* text, uint8_t separator) {
             ++commas;
             ++lineCommas;
         } else if (b == '\r' || b == '\n') {
-            if (b == '\r' && i + 1 < length && bytes[i + 1] == '\n') ++i;
+            if (b == '\r' && i < length && bytes[i] == '\n') ++i;
             ++rows;
             h += 15;
             if (h > 400) {
@@ -124,7 +150,7 @@ StatusCode CMemDataSource::LoadText(MemHandle* text, uint8_t separator) {
             maxTabs = std::max(maxTabs, lineTabs);
             maxCommas = std::max(maxCommas, lineCommas);
             lineTabs = lineCommas = 0;
-            lineStart = i + 1;
+            lineStart = i;
             records.push_back({static_cast<int32_t>(lineStart), h, v});
         }
     }

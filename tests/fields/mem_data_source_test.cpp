@@ -1,6 +1,7 @@
 // The memory data source: line breaks, header rows, separator choice, quoting, editing and points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -208,4 +209,70 @@ TEST(MemDataSource, TextsOfTwoGigabytesAreRefusedBeforeAnyAllocation) {
     MemHandle none = 0;
     EXPECT_EQ(source.LoadText(&none, 0), 6001);
     EXPECT_EQ(source.GetRowCount(), 0);
+}
+
+// The rows, row starts, columns and separator counts of a text read byte by byte, to set against
+// the source's reading of it (which takes long stretches without a line end many bytes at once).
+struct ByteCounts {
+    std::vector<int32_t> starts;
+    int32_t tabs = 0, commas = 0, maxTabs = 0, maxCommas = 0;
+};
+ByteCounts CountBytes(const std::string& text) {
+    ByteCounts c;
+    int32_t lineTabs = 0, lineCommas = 0;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char b = text[i];
+        if (b == '\t') ++c.tabs, ++lineTabs;
+        if (b == ',') ++c.commas, ++lineCommas;
+        if (b == '\r' || b == '\n') {
+            if (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            c.starts.push_back(static_cast<int32_t>(lineStart));
+            c.maxTabs = std::max(c.maxTabs, lineTabs);
+            c.maxCommas = std::max(c.maxCommas, lineCommas);
+            lineTabs = lineCommas = 0;
+            lineStart = i + 1;
+        }
+    }
+    c.maxTabs = std::max(c.maxTabs, lineTabs);
+    c.maxCommas = std::max(c.maxCommas, lineCommas);
+    if (lineStart < text.size()) c.starts.push_back(static_cast<int32_t>(lineStart));
+    return c;
+}
+
+TEST(MemDataSource, LongAndShortLinesCountAsByteByByte) {
+    // Line ends of every kind at every offset of a 16-byte stretch, separators beside them.
+    std::vector<std::string> texts;
+    const char* const ends[] = {"\r", "\n", "\r\n", "\n\r"};
+    for (int shift = 0; shift < 40; ++shift) {
+        std::string t;
+        for (int line = 0; line < 6; ++line) {
+            t += std::string(static_cast<size_t>((shift * 7 + line * 5) % 37), 'x');
+            t += (line % 2) ? "\t,a\tb" : ",,\t";
+            t += ends[(shift + line) % 4];
+        }
+        if (shift % 3 == 0) t += "tail\twithout,end";
+        texts.push_back(t);
+    }
+    texts.push_back(std::string(100, '\t'));
+    texts.push_back("\r\r\r" + std::string(33, ',') + "\n");
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const ByteCounts want = CountBytes(text);
+        CMemDataSource source;
+        Load(&source, text, '\t');
+        EXPECT_EQ(source.TabCount(), want.tabs);
+        EXPECT_EQ(source.CommaCount(), want.commas);
+        EXPECT_EQ(source.GetColumnCount(), want.maxTabs + 1);
+        const int32_t header = !text.empty() && text[0] == '$' ? 1 : 0;
+        ASSERT_EQ(source.GetRowCount(), static_cast<int32_t>(want.starts.size()) - header);
+        for (int32_t r = 0; r < source.GetRowCount(); ++r) {
+            RowRecord record{};
+            ASSERT_EQ(source.GetRowSpan(r, &record, nullptr), 0);
+            EXPECT_EQ(record.start, want.starts[static_cast<size_t>(r + header)]) << "row " << r;
+        }
+        CMemDataSource commas;
+        Load(&commas, text, ',');
+        EXPECT_EQ(commas.GetColumnCount(), want.maxCommas + 1);
+    }
 }

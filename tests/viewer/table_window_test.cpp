@@ -11,6 +11,7 @@
 #include "fields/split_bar.h"
 #include "runtime/objects/prop_list_stream.h"
 #include "viewer_fixture.h"
+#include "windows/bar_form.h"
 
 namespace {
 
@@ -337,6 +338,63 @@ TEST_F(TableWindow, LayoutRestoreBringsBackAWidenedColumn) {
     EXPECT_EQ(w->Pane()->GetColumn(1)->width_, width);
     EXPECT_EQ(w->Pane()->DataSource(), w->Source());
     EXPECT_EQ(w->Pane()->RowCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::string StatusLine(CReportTableWindow* w) {
+    CBarForm* bar = w->GetBarForm(3);
+    if (!bar) return "(no status bar)";
+    unsigned char text[256] = {0};
+    bar->GetBoxPString(1000, text);
+    return std::string(reinterpret_cast<char*>(text + 1), text[0]);
+}
+
+TEST_F(TableWindow, StatusBarCountsTheRowsAndTheSelection) {
+    AddInputFile("a.log", 1, '\t');
+    CReportTableWindow* w = Open("a\rb\rc\rd\r", 161, "a.log", false);
+    ASSERT_NE(w, nullptr);
+    ZwtPaneTest* pane = w->Pane();
+    struct Case {
+        int32_t from, to;
+        const char* line;
+    };
+    const Case cases[] = {{-1, -1, "4 Items."}, {2, 2, "1 Item selected."}, {0, 2, "3 Items selected."}};
+    for (const Case& c : cases) {
+        pane->SelectRows(0, pane->RowCount() - 1, kSelectOff, nullptr);
+        if (c.from >= 0) pane->SelectRows(c.from, c.to, kSelectOn, nullptr);
+        pane->ShowSelectionCount();
+        EXPECT_EQ(StatusLine(w), c.line);
+    }
+}
+
+TEST_F(TableWindow, RegistryMakesTheViewersTablePanes) {
+    struct Case {
+        int32_t id;
+        const char* name;
+    };
+    for (const Case& c : {Case{255, "ZwtPaneTest"}, Case{298, "TablePane"}}) {
+        SCOPED_TRACE(c.name);
+        CPropertyRoot* made = CreateObjectById(c.id);
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->IsClass(c.id));
+        EXPECT_TRUE(made->IsClass(kZwtPaneClassId));
+        EXPECT_STREQ(made->GetClassName(), c.name);
+        EXPECT_NE(dynamic_cast<CZwtPane*>(made), nullptr);
+        if (c.id == 255) EXPECT_NE(dynamic_cast<ZwtPaneTest*>(made), nullptr);
+        else EXPECT_NE(dynamic_cast<TablePane*>(made), nullptr);
+        made->Dispose();
+        CPropertyRoot* byName = CreateObjectByName(c.name);
+        ASSERT_NE(byName, nullptr);
+        EXPECT_TRUE(byName->IsClass(c.id));
+        byName->Dispose();
+    }
+    // The table window's pane is grouped from the start and answers its own class.
+    ZwtPaneTest pane;
+    EXPECT_NE(pane.displayListAttrs_ & 2, 0);
+    EXPECT_FALSE(pane.IsClass(298));
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include "core/vozeveva_app.h"
 #include "core/window_run_display.h"
 #include "fields/button.h"
+#include "fields/zwt_pane.h"
+#include "files/zwfile.h"
+#include "graphics/controls/text_writer.h"
 #include "files/resources/resource_chain.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/file_dialog.h"
@@ -24,6 +27,8 @@
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
 #include "script_player.h"
+#include "viewer/report_table_window.h"
+#include "viewer/report_windows.h"
 #include "windows/bar_form.h"
 #include "windows/box.h"
 #include "windows/command_handler.h"
@@ -177,7 +182,7 @@ std::vector<CWin*> AppWindows() {
     for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
         if (!IsWindowVisible(h)) continue;
         CWin* window = FindWindowObject(h);
-        if (!window || !dynamic_cast<CFormWind*>(window)) continue;
+        if (!window || (!dynamic_cast<CFormWind*>(window) && !dynamic_cast<CReportTableWindow*>(window))) continue;
         list.push_back(window);
     }
     return list;
@@ -186,6 +191,48 @@ std::vector<CWin*> AppWindows() {
 CFormWind* FrontWindow() {
     const std::vector<CWin*> windows = AppWindows();
     return windows.empty() ? nullptr : dynamic_cast<CFormWind*>(windows.front());
+}
+
+// The table pane made over placeholder box `id` of the front window; #0 is a table window's own
+// pane. Null when there is none.
+CZwtPane* PaneOver(int id) {
+    const std::vector<CWin*> windows = AppWindows();
+    if (windows.empty()) return nullptr;
+    if (auto* table = dynamic_cast<CReportTableWindow*>(windows.front())) return id == 0 ? table->Pane() : nullptr;
+    auto* front = dynamic_cast<CFormWind*>(windows.front());
+    CForm* form = front ? front->GetForm() : nullptr;
+    CBox* box = form ? form->FindBox(static_cast<int16_t>(id)) : nullptr;
+    if (!box) return nullptr;
+    RECT bounds{};
+    box->GetAbsoluteBounds(&bounds);
+    // The panes stand over their placeholders, as children of the form or of the window.
+    for (CView* parent : {static_cast<CView*>(form), static_cast<CView*>(front)}) {
+        for (CView* child = parent->FirstChild(); child; child = child->NextSibling()) {
+            auto* pane = dynamic_cast<CZwtPane*>(child);
+            if (!pane) continue;
+            RECT frame{};
+            pane->GetFrame(&frame);
+            if (frame.left == bounds.left && frame.top == bounds.top) return pane;
+        }
+    }
+    return nullptr;
+}
+
+// The pane's rows as Save as text writes them (the byte-order mark, then each cell and a tab,
+// each row and CR LF).
+bool ExportPane(CZwtPane* pane, const std::string& path) {
+    ZWFile* file = ZWFile::New();
+    if (!file) return false;
+    if (file->SetPathC(path.c_str()) != 0) {
+        file->Dispose();
+        return false;
+    }
+    StatusCode status = 0;
+    CFileTextWriter writer(file, nullptr, &status);
+    if (status != 0) return false;
+    status = pane->ExportText(&writer);
+    const StatusCode closed = writer.Close();
+    return status == 0 && closed == 0;
 }
 
 std::string TitleOf(CWin* window) { return window && window->GetHWND() ? GetWindowTextUtf8(window->GetHWND()) : ""; }
@@ -299,8 +346,23 @@ bool RunLine(size_t i) {
             std::printf("#%d=%s\n", line.a.boxId, text.c_str());
             return true;
         }
-        case ScriptLine::kExport:
-            return false;  // no window of the desktop holds a table pane yet
+        case ScriptLine::kExport: {
+            CZwtPane* pane = PaneOver(line.a.boxId);
+            if (!pane) return false;
+            if (!ExportPane(pane, line.text)) {
+                std::fprintf(stderr, "qn-script: cannot write %s\n", line.text.c_str());
+                P.status = 1;
+            }
+            return true;
+        }
+        case ScriptLine::kLoginDetail:
+            if (line.text == "All Files")
+                CReportWindows::ShowAllFilesLoginDetail(line.user, static_cast<int32_t>(line.number),
+                                                        static_cast<int32_t>(line.value));
+            else
+                CReportWindows::ShowUserLoginDetail(line.text, line.user, static_cast<int32_t>(line.number),
+                                                    static_cast<int32_t>(line.value));
+            return true;
         case ScriptLine::kGrab:
             if (!Grab(line.text, nullptr)) {
                 std::fprintf(stderr, "qn-script: cannot write %s\n", line.text.c_str());
@@ -308,8 +370,11 @@ bool RunLine(size_t i) {
             }
             return true;
         case ScriptLine::kGrabWindow: {
+            // The front window, a table window too.
+            const std::vector<CWin*> windows = AppWindows();
+            CWin* top = windows.empty() ? nullptr : windows.front();
             RECT r{};
-            if (!front || !GetWindowRect(front->GetHWND(), &r)) return false;
+            if (!top || !GetWindowRect(top->GetHWND(), &r)) return false;
             if (!Grab(line.text, &r)) {
                 std::fprintf(stderr, "qn-script: cannot write %s\n", line.text.c_str());
                 P.status = 1;

@@ -100,6 +100,19 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         std::string n;
         return (in >> n) && Number(n, 1, 65535, &line->number) && !(in >> rest);
     }
+    if (verb == "login-detail") {
+        // login-detail MASK COLUMNS USER FILE: the user's logins of the file (or "All Files") in a
+        // table window, as a report row's double click opens them.
+        line->kind = ScriptLine::kLoginDetail;
+        std::string mask, columns;
+        if (!(in >> mask >> columns >> line->user) || !Number(mask, 0, 2147483647L, &line->number) ||
+            !Number(columns, 0, 65535, &line->value))
+            return false;
+        std::getline(in, line->text);
+        const size_t first = line->text.find_first_not_of(' ');
+        line->text = first == std::string::npos ? std::string() : line->text.substr(first);
+        return !line->text.empty();
+    }
     if (verb == "text" || verb == "export") {
         line->kind = verb == "text" ? ScriptLine::kText : ScriptLine::kExport;
         std::string box;

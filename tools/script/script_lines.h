@@ -15,12 +15,14 @@ struct ScriptLine {
         kClick, kDoubleClick, kRightClick, kMove, kDrag, kKey, kType, kWait, kCommand,
         // qn-script's own lines
         kWindows, kFront, kMenu, kAnswer, kChoose, kIdle, kState, kStatus, kText, kExport, kGrab, kGrabWindow,
+        kLoginDetail,
     } kind = kClick;
     ScriptPoint a, b;
     bool shift = false, control = false;
     int vk = 0;
     char32_t ch = 0;
     std::string text;
+    std::string user;  // login-detail: the user id
     long number = 0;
     long value = 0;
     int lineNumber = 0;  // in the script file, from 1

@@ -1,0 +1,177 @@
+// The table window over the largest report table: the saved-analysis bench's run (100 files,
+// 1 000 000 users), its "All Files" user activity table built, then shown in a table window
+// grouped by file; the window's cost against the builder's, and a repaint and a line and a page
+// scroll of its pane on the headless screen.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_run.h"
+#include "data/analysis_session.h"
+#include "data/report_controller.h"
+#include "fields/status_nav_bars.h"
+#include "fields/table_row_map.h"
+#include "fields/table_setup.h"
+#include "fields/text_fields.h"
+#include "files/resources/module_res_file.h"
+#include "files/resources/resource_chain.h"
+#include "loggen/log_generator.h"
+#include "platform/os/folders.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/testhooks.h"
+#include "viewer/report_table_window.h"
+#include "viewer/report_window.h"
+#include "windows/application.h"
+#include "windows/box_classes.h"
+
+namespace {
+
+using benchrun::Seconds;
+
+const char* const kSwitches[] = {"Quillane=1", "Users Daily Activity=1", "SaveData=0", "CreateReport=0"};
+
+// The slowest of a few timed steps, in milliseconds.
+template <typename Step>
+double WorstMs(int runs, Step step) {
+    double worst = 0;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        worst = std::max(worst, Seconds(start) * 1000);
+    }
+    return worst;
+}
+
+void ReportTableWindow(benchmark::State& state, int files, int64_t linesPerFile, int32_t users) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_report_windows_bench");
+    if (home.Root().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string logs = home.Root() + "/Week";
+    std::filesystem::create_directories(logs);
+    if (!benchrun::WriteGeneratedLogs(logs, "stats-%03d.log", files, linesPerFile, users, 100000, 100)) {
+        state.SkipWithError("the logs could not be written");
+        return;
+    }
+    std::vector<SettingChange> changes;
+    for (const char* s : kSwitches) {
+        SettingChange c;
+        std::string error;
+        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
+    }
+    using C = CReportController;
+    for (auto _ : state) {
+        CVozevevaApp app;
+        CHeadlessRunDisplay display;
+        PrepareSession(app, display, changes);
+        if (!RunFolderSession(app, logs)) {
+            state.SkipWithError("the run did not end");
+            break;
+        }
+        AnalysisDataSet ds = LiveDataSet();
+        const std::string all = "All Files";
+        for (int32_t file : ds.userEvents->Files()) ds.userEvents->Actions(file);
+
+        ds.side->AllFilesCache.clear();
+        auto start = std::chrono::steady_clock::now();
+        const TextTable table = C::BuildUserActivityTable(ds, all);
+        const double builder = Seconds(start);
+        if (!table) {
+            state.SkipWithError("no table");
+            break;
+        }
+
+        // The window system and the program's resources, as the program has them.
+        ShutdownWindowSystem();
+        InitWindowSystem(1280, 1024, true);
+        InstallBoxClassFactories();
+        InstallTextFieldFactories();
+        InstallBarFormFactories();
+        InstallTableClassFactories();
+        InstallReportTableHooks();
+        CModuleResFile* module = GetModuleResFile();
+        module->Attach(GetProgramModule());
+        SetResourceLink(kLinkModule, module);
+        InstallModuleResourceHooks();
+        auto* frame = new CFrameApplication();
+        if (frame->Start(false) != 0) {
+            state.SkipWithError("the application did not start");
+            break;
+        }
+        frame->DoCommand(133);
+        qnui::PumpMessages();
+
+        start = std::chrono::steady_clock::now();
+        const int32_t status = ShowFileReportTable("User Activity - All Files", *table, 0, all.c_str());
+        const double shown = Seconds(start);
+        CReportTableWindow* window = LastReportTableWindow();
+        if (status != 0 || !window || !window->Pane()) {
+            state.SkipWithError("the table window did not open");
+            break;
+        }
+        start = std::chrono::steady_clock::now();
+        qnui::PumpMessages();
+        const double firstPaint = Seconds(start);
+        ZwtPaneTest* pane = window->Pane();
+        HWND hwnd = pane->GetHWND();
+        const double repaint = WorstMs(10, [&] {
+            pane->Invalidate();
+            qnui::PumpMessages();
+        });
+        const double line = WorstMs(10, [&] {
+            SendMessageW(hwnd, WM_VSCROLL, SB_LINEDOWN, 0);
+            qnui::PumpMessages();
+        });
+        const double page = WorstMs(10, [&] {
+            SendMessageW(hwnd, WM_VSCROLL, SB_PAGEDOWN, 0);
+            qnui::PumpMessages();
+        });
+        // Where the window's time goes: the text loaded into a data source alone, and the
+        // grouping redone on the open pane.
+        {
+            CMemDataSource source;
+            start = std::chrono::steady_clock::now();
+            MemHandle text = 0;
+            HandleFromBytes(table->data(), &text, static_cast<uint32_t>(table->size()));
+            source.LoadText(&text, '\t');
+            state.counters["load_s"] = Seconds(start);
+            if (text) FreeHandle(&text);
+        }
+        start = std::chrono::steady_clock::now();
+        pane->SetRowCount(pane->DataSource()->GetRowCount());
+        state.counters["row_count_s"] = Seconds(start);
+        start = std::chrono::steady_clock::now();
+        pane->SetGroupSortColumn(0);
+        state.counters["group_s"] = Seconds(start);
+        auto* rows = dynamic_cast<CTableRowMap*>(pane->RowIndex());
+        state.counters["rows"] = pane->RowCount();
+        state.counters["in_runs"] = rows && rows->LastGroupingInRuns() ? 1 : 0;
+        state.counters["builder_s"] = builder;
+        state.counters["window_s"] = shown;
+        state.counters["window_per_builder"] = shown / builder;
+        state.counters["first_paint_ms"] = firstPaint * 1000;
+        state.counters["repaint_ms"] = repaint;
+        state.counters["line_scroll_ms"] = line;
+        state.counters["page_scroll_ms"] = page;
+        state.counters["first_row_after"] = pane->FirstVisibleRow();
+        window->Dispose();
+        frame->Dispose();
+        SetResourceLink(kLinkModule, nullptr);
+        ShutdownWindowSystem();
+    }
+}
+
+void BM_ReportTableWindow100FilesMillionUsers(benchmark::State& state) {
+    ReportTableWindow(state, 100, 100001, 1000000);
+}
+void BM_ReportTableWindow10Files(benchmark::State& state) { ReportTableWindow(state, 10, 100001, 100000); }
+
+BENCHMARK(BM_ReportTableWindow10Files)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ReportTableWindow100FilesMillionUsers)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
