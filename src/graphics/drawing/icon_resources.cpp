@@ -173,6 +173,8 @@ ImageDataSource SetImageDataSource(ImageDataSource source) {
     return old;
 }
 
+ImageDataSource GetImageDataSource() { return gSource; }
+
 void ForgetDecodedImages() { Images().clear(); }
 
 int DrawIconResource(const RECT& rect, int id, int mode) {

@@ -37,6 +37,7 @@ int GetIconResourceSize(RECT* out, int id, int keepSign);
 // image layer may install another. Gives false when there is none.
 using ImageDataSource = bool (*)(int16_t id, std::vector<uint8_t>* out);
 ImageDataSource SetImageDataSource(ImageDataSource source);
+ImageDataSource GetImageDataSource();
 // Forgets every decoded image (after the resources changed).
 void ForgetDecodedImages();
 // Whether PNG bytes are an image this layer draws: within the data limit, a PNG header with
