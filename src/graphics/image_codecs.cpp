@@ -10,6 +10,7 @@
 #include "graphics/bitmap_transforms.h"
 #include "graphics/dibitmap.h"
 #include "graphics/image_dispatch.h"
+#include "graphics/image_layer.h"
 #include "graphics/drawing/bitmap_draw.h"
 #include "graphics/drawing/icon_resources.h"
 #include "runtime/memhandle.h"
@@ -168,4 +169,5 @@ void InstallImageCodecs() {
     ops.encode = &Encode;
     ops.draw = &Draw;
     SetImageOps(ops);
+    InstallImageLayer();
 }
