@@ -1,55 +1,22 @@
 // The fields' picture operations over the codec dispatch: detection, decoding into premultiplied
-// pixels, encoding through a 32-bit bitmap, scaling by the three modes (Cairo), and drawing.
+// pixels, encoding through a 32-bit bitmap, scaling by the three modes, and drawing.
 #include "graphics/image_codecs.h"
-
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "fields/image_ops.h"
+#include "graphics/bitmap_transforms.h"
 #include "graphics/dibitmap.h"
 #include "graphics/image_dispatch.h"
+#include "graphics/image_layer.h"
 #include "graphics/drawing/bitmap_draw.h"
 #include "graphics/drawing/icon_resources.h"
 #include "runtime/memhandle.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
-
-// A Cairo surface over a copy of the image's pixels (Cairo's stride may differ from the width).
-cairo_surface_t* SurfaceFrom(const DecodedImage& image) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
-    cairo_surface_flush(s);
-    auto* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(data + static_cast<size_t>(y) * stride, &image.pixels[static_cast<size_t>(y) * image.width],
-                    static_cast<size_t>(image.width) * 4);
-    cairo_surface_mark_dirty(s);
-    return s;
-}
-
-bool ImageFrom(cairo_surface_t* s, DecodedImage* out) {
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return false;
-    cairo_surface_flush(s);
-    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const uint8_t* data = cairo_image_surface_get_data(s);
-    if (w <= 0 || h <= 0 || !data) return false;
-    out->width = w;
-    out->height = h;
-    out->pixels.assign(static_cast<size_t>(w) * h, 0);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&out->pixels[static_cast<size_t>(y) * w], data + static_cast<size_t>(y) * stride,
-                    static_cast<size_t>(w) * 4);
-    return true;
-}
 
 int Detect(const uint8_t* bytes, size_t length) {
     const int32_t format = qnimg::DetectImageFormat(bytes, length, nullptr, 0, 0);
@@ -105,37 +72,34 @@ StatusCode Decode(const uint8_t* bytes, size_t length, int codec, DecodedImage* 
     return 0;
 }
 
+// Through MakeScaledImage on a 32-bit bitmap of the premultiplied pixels (the resampler treats the
+// four channels alike, so the colours stay within their alpha once clamped).
 StatusCode Scale(const DecodedImage& image, int width, int height, int mode, int, DecodedImage* out) {
     if (image.empty() || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return 6001;
-    const double sx = double(width) / image.width, sy = double(height) / image.height;
-    int outW = width, outH = height;
-    double scale = 1.0, offsetX = 0, offsetY = 0;
-    if (mode == 0) {
-        scale = std::min(sx, sy);
-        outW = std::max(1, static_cast<int>(std::lround(image.width * scale)));
-        outH = std::max(1, static_cast<int>(std::lround(image.height * scale)));
-    } else if (mode == 1) {
-        scale = std::max(sx, sy);
-        offsetX = (width - image.width * scale) / 2;
-        offsetY = (height - image.height * scale) / 2;
-    } else {
-        outW = std::min(width, image.width);
-        outH = std::min(height, image.height);
+    if (image.pixels.size() < static_cast<size_t>(image.width) * image.height) return 6001;
+    CDIBitmap bitmap;
+    if (!bitmap.Create(image.width, image.height, kDIBRGBA)) return 6001;
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(bitmap.GetRowAddress(y), &image.pixels[static_cast<size_t>(y) * image.width],
+                    static_cast<size_t>(image.width) * 4);
+    bitmap.alphaBits = 8;
+    CDIBitmap* scaled = nullptr;
+    if (MakeScaledImage(bitmap, width, height, mode, &scaled, nullptr, 0, 0) != 0 || !scaled) return 6001;
+    out->width = scaled->width;
+    out->height = scaled->height;
+    out->pixels.assign(static_cast<size_t>(scaled->width) * scaled->height, 0);
+    for (int y = 0; y < scaled->height; ++y) {
+        const uint8_t* row = scaled->GetRowAddress(y);
+        uint32_t* dst = &out->pixels[static_cast<size_t>(y) * scaled->width];
+        for (int x = 0; x < scaled->width; ++x) {
+            const uint8_t* p = row + x * 4;
+            const uint32_t a = p[3];
+            dst[x] = (a << 24) | (uint32_t(std::min<uint32_t>(p[2], a)) << 16) |
+                     (uint32_t(std::min<uint32_t>(p[1], a)) << 8) | std::min<uint32_t>(p[0], a);
+        }
     }
-    cairo_surface_t* source = SurfaceFrom(image);
-    if (!source) return 6001;
-    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, outW, outH);
-    cairo_t* cr = cairo_create(target);
-    cairo_translate(cr, offsetX, offsetY);
-    cairo_scale(cr, scale, scale);
-    cairo_set_source_surface(cr, source, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    const bool ok = ImageFrom(target, out);
-    cairo_surface_destroy(target);
-    cairo_surface_destroy(source);
-    return ok ? 0 : 6001;
+    delete scaled;
+    return 0;
 }
 
 // Encoded through a 32-bit bitmap (alpha kept when a pixel is not opaque); the formats that want a
@@ -205,4 +169,5 @@ void InstallImageCodecs() {
     ops.encode = &Encode;
     ops.draw = &Draw;
     SetImageOps(ops);
+    InstallImageLayer();
 }

@@ -8,6 +8,8 @@
 #include "graphics/codecs/bmp_pcx.h"
 #include "graphics/codecs/gif.h"
 #include "graphics/codecs/jpeg_png.h"
+#include "graphics/codecs/mac_icons.h"
+#include "graphics/codecs/pict.h"
 #include "graphics/codecs/pict_info.h"
 #include "runtime/debuglog.h"
 
@@ -52,7 +54,9 @@ void FillInfo(const uint8_t* d, size_t length, int32_t format, int32_t page, Ima
     case kFormatPCX: GetPCXInfo(d, length, info); break;
     case kFormatJPEG: GetJPEGInfo(d, length, info); break;
     case kFormatDCX: GetDCXInfo(d, length, page, info); break;
-    default: break;  // icons: their probes come with the icon codecs
+    case kFormatColourIcon: GetColorIconInfo(d, length, info); break;
+    case kFormatIconPair: GetIconPairInfo(d, length, info); break;
+    default: break;
     }
 }
 
@@ -107,9 +111,9 @@ StatusCode DecodeImageEx(const void* data, size_t length, int32_t format, int32_
     case kFormatGIF: status = ReadGIF(d, length, &read); break;
     case kFormatPNG: status = ReadPNG(d, length, &read, option); break;
     case kFormatBMP: status = ReadBMP(d, length, &read); break;
-    case kFormatPICT:
-    case kFormatColourIcon:
-    case kFormatIconPair: status = kImgBadImage; break;  // drawn pictures and icons are not decoded here
+    case kFormatPICT: status = ReadPICT(d, length, &read) == 0 ? 0 : kImgBadImage; break;
+    case kFormatColourIcon: status = ReadColorIcon(d, length, &read); break;
+    case kFormatIconPair: status = ReadIconPair(d, length, &read); break;
     case kFormatPCX: status = ReadPCX(d, length, &read); break;
     case kFormatJPEG:
         status = ReadJPEG(d, length, &read, gJPEGStatus);

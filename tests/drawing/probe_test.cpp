@@ -19,6 +19,7 @@
 namespace {
 
 constexpr char kGolden[] = "drawing/probe_page.png";
+constexpr char kPicturesGolden[] = "drawing/probe_pictures.png";
 
 std::string ProbePath() {
     char self[4096];
@@ -29,15 +30,19 @@ std::string ProbePath() {
     return dir.substr(0, dir.rfind('/')) + "/../tools/draw_probe/qn_draw_probe";
 }
 
-// Runs the probe with one option and an output file; gives its exit status.
-int RunProbe(const char* option, const std::string& out, bool headless) {
+// Runs the probe with one option and an output file (on the pictures page when asked); gives its
+// exit status.
+int RunProbe(const char* option, const std::string& out, bool headless, bool pictures = false) {
     std::string probe = ProbePath();
     pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
         if (headless) setenv("QN_HEADLESS", "1", 1);
         else unsetenv("QN_HEADLESS");
-        execl(probe.c_str(), probe.c_str(), option, out.c_str(), static_cast<char*>(nullptr));
+        if (pictures)
+            execl(probe.c_str(), probe.c_str(), "--page", "pictures", option, out.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(probe.c_str(), probe.c_str(), option, out.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -76,6 +81,33 @@ TEST_F(ProbeTest, X11GrabShowsTheSamePixelsAsThePage) {
     ASSERT_EQ(status, 0);
     std::string first;
     EXPECT_EQ(qntest::PngDifferences(out, qntest::FixturePath(kGolden), &first), 0) << first;
+}
+
+// The pictures page: a PICT, a colour icon in its forms, a tiled background and a blended PNG.
+TEST_F(ProbeTest, PicturesPageEqualsItsGoldenHeadless) {
+    std::string out = tmp_.file("pictures.png");
+    ASSERT_EQ(RunProbe("--png", out, true, true), 0);
+    std::string golden = qntest::FixturePath(kPicturesGolden);
+    const char* update = std::getenv("QN_UPDATE_GOLDENS");
+    if (update && std::string(update) == "1") {
+        ASSERT_EQ(std::system(("cp '" + out + "' '" + golden + "'").c_str()), 0);
+        GTEST_SKIP() << "golden written to " << golden;
+    }
+    std::string first;
+    EXPECT_EQ(qntest::PngDifferences(out, golden, &first), 0) << first;
+    // the pictures page is not the main page
+    EXPECT_GT(qntest::PngDifferences(out, qntest::FixturePath(kGolden), &first), 0);
+}
+
+TEST_F(ProbeTest, PicturesPageShowsTheSamePixelsOnTheDisplay) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    std::string out = tmp_.file("pictures-grab.png");
+    int status = RunProbe("--x11-grab", out, false, true);
+    if (status == 1 && access(out.c_str(), F_OK) != 0) GTEST_SKIP() << "the display cannot be opened";
+    ASSERT_EQ(status, 0);
+    std::string first;
+    EXPECT_EQ(qntest::PngDifferences(out, qntest::FixturePath(kPicturesGolden), &first), 0) << first;
 }
 
 TEST_F(ProbeTest, WithoutOutputOrDisplayItFails) {

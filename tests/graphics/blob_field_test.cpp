@@ -9,6 +9,7 @@
 #include "fields/blob_field.h"
 #include "files/zwfile.h"
 #include "graphics/image_codecs.h"
+#include "image_test_support.h"
 #include "support/test_support.h"
 
 namespace {
@@ -280,6 +281,28 @@ TEST_F(BlobField, EveryFormatShowsLikeThePng) {
         EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 0x33, 4) << codec;
         EXPECT_NEAR(static_cast<int>(p & 0xFF), 0xCC, 4) << codec;
     }
+}
+
+TEST_F(BlobField, APictPictureShows) {
+    if (!imgtest::Have("ppmtopict")) GTEST_SKIP() << "netpbm missing";
+    qntest::TempDir dir;
+    imgtest::Pnm source = imgtest::RandomPpm(40, 20, 7, 4);
+    for (size_t i = 0; i < source.samples.size(); i += 3) source.samples[i] = 0x33, source.samples[i + 2] = 0xCC;
+    qntest::WriteFileBytes(dir.file("p.ppm"), imgtest::PpmBytes(source));
+    ASSERT_TRUE(imgtest::Run("ppmtopict " + dir.file("p.ppm") + " > " + dir.file("p.pict") + " 2>/dev/null"));
+    const std::vector<uint8_t> bytes = imgtest::Bytes(qntest::ReadFileBytes(dir.file("p.pict")));
+    EXPECT_EQ(DetectImageFormat(bytes.data(), bytes.size()), kCodecPict);
+    CBlobField f;
+    Place(&f, 20, 20);
+    f.constrainToBounds_ = 1;
+    ASSERT_EQ(f.SetPictureData(bytes.data(), static_cast<int32_t>(bytes.size())), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(f.Codec(), kCodecPict);
+    EXPECT_EQ(f.Picture().width, 40);
+    EXPECT_EQ(f.DisplayImage().width, 20);
+    EXPECT_EQ(f.DisplayImage().height, 10);
+    const uint32_t p = f.Picture().pixels[5 * 40 + 7];
+    EXPECT_EQ((p >> 16) & 0xFF, 0x33u);
+    EXPECT_EQ(p & 0xFF, 0xCCu);
 }
 
 TEST_F(BlobField, ACutJpegLoadsNothingAndKeepsItsBytes) {

@@ -1,6 +1,7 @@
 // The drawing layer's probe: shows a framed window with a page of everything the layer draws.
 // --png FILE writes the screen headless; --x11-grab FILE shows the window on the display and
-// writes the pixels read back from the X window; --fonts lists the font table.
+// writes the pixels read back from the X window; --fonts lists the font table; --page pictures
+// shows the pictures page (drawn through the image layer) instead.
 #include <cairo.h>
 
 #include <cstdio>
@@ -14,9 +15,12 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
+#include "pictures_page.h"
 #include "probe_page.h"
 
 namespace {
+
+bool gPicturesPage = false;
 
 // A small screen keeps the written picture to the window and its surroundings.
 constexpr int kScreenWidth = 860, kScreenHeight = 720;
@@ -37,7 +41,8 @@ LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         MarkFontChanged();
         RECT client;
         GetClientRect(hwnd, &client);
-        DrawProbePage(client);
+        if (gPicturesPage) DrawPicturesPage(client);
+        else DrawProbePage(client);
         HGDIOBJ font = SelectObject(dc, GetStockObject(SYSTEM_FONT));
         if (font && font != GetStockObject(SYSTEM_FONT)) DeleteObject(font);
         SetCurrentDrawingContext(previous);
@@ -66,7 +71,7 @@ HWND OpenProbeWindow() {
 }
 
 int Usage(const char* self) {
-    std::fprintf(stderr, "usage: %s [--png FILE | --x11-grab FILE | --fonts]\n", self);
+    std::fprintf(stderr, "usage: %s [--page pictures] [--png FILE | --x11-grab FILE | --fonts]\n", self);
     return 2;
 }
 
@@ -81,6 +86,9 @@ int main(int argc, char** argv) {
             png = argv[++i];
         } else if (std::strcmp(argv[i], "--x11-grab") == 0 && i + 1 < argc) {
             grab = argv[++i];
+        } else if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "pictures") == 0) {
+            gPicturesPage = true;
+            ++i;
         } else if (std::strcmp(argv[i], "--fonts") == 0) {
             fonts = true;
         } else {
@@ -116,6 +124,7 @@ int main(int argc, char** argv) {
         InitWindowSystem(kScreenWidth, kScreenHeight, png != nullptr);
     }
     StartDrawingWithDefaults();  // the user's font settings would change the page
+    if (gPicturesPage) StartPicturesPage();
     HWND frame = OpenProbeWindow();
     if (!frame) {
         std::fprintf(stderr, "the probe window could not be created\n");

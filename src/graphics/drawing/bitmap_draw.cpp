@@ -7,6 +7,7 @@
 #include "graphics/drawing/app_palette.h"
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/drawing_shapes.h"
+#include "graphics/drawing/icon_resources.h"
 
 namespace {
 
@@ -155,8 +156,10 @@ int GetBitmapResourceSize(const char* name, RECT* out) {
 }
 
 void DrawPictureOrBitmap(const char* name, const RECT& rect, int id, int flags) {
-    // Pictures in the old vector format come with the image layer; resource bitmaps are looked
-    // up by name or id and drawn stretched.
+    // A 'PICT' picture of the name or id first (the image layer draws it), else a resource bitmap
+    // looked up by name or id and drawn stretched.
+    const ImageLayerHooks& layer = GetImageLayerHooks();
+    if (layer.drawPicture && layer.drawPicture(name, rect, id, flags)) return;
     HBITMAP bitmap = LoadBitmapByIdOrName(id, name);
     DrawBitmapInRect(rect, bitmap, flags, 1);
     if (bitmap) DeleteObject(bitmap);

@@ -41,6 +41,7 @@ bool ChainSource(int16_t id, std::vector<uint8_t>* out) {
 }
 
 ImageDataSource gSource = &ChainSource;
+ImageLayerHooks gLayer;
 // Decoded images by id; a null entry remembers an id without a usable image.
 std::map<int, std::unique_ptr<DecodedImage>>& Images() {
     static std::map<int, std::unique_ptr<DecodedImage>> images;
@@ -173,9 +174,23 @@ ImageDataSource SetImageDataSource(ImageDataSource source) {
     return old;
 }
 
+ImageDataSource GetImageDataSource() { return gSource; }
+
 void ForgetDecodedImages() { Images().clear(); }
 
+ImageLayerHooks SetImageLayerHooks(const ImageLayerHooks& hooks) {
+    ImageLayerHooks old = gLayer;
+    gLayer = hooks;
+    return old;
+}
+
+const ImageLayerHooks& GetImageLayerHooks() { return gLayer; }
+
 int DrawIconResource(const RECT& rect, int id, int mode) {
+    if (gLayer.drawImage) {
+        if (gLayer.drawImage(rect, id < 0 ? -id : id, mode)) return 1;
+        return DrawIconById(rect, id, mode);
+    }
     if (const DecodedImage* image = GetImage(id)) {
         DrawImage(rect, *image, mode);
         return 1;
@@ -184,6 +199,14 @@ int DrawIconResource(const RECT& rect, int id, int mode) {
 }
 
 int GetPictureResourceBounds(RECT* out, int id, int keepSign) {
+    if (gLayer.imageBounds) {
+        RECT r{0, 0, 0, 0};
+        if (gLayer.imageBounds(id < 0 ? -id : id, &r)) {
+            if (out) *out = r;
+            return 1;
+        }
+        return GetIconResourceSize(out, id, keepSign);
+    }
     if (const DecodedImage* image = GetImage(id)) {
         if (out) *out = RECT{0, 0, image->width, image->height};
         return 1;
@@ -214,7 +237,7 @@ int DrawIconPair(int x, int y, int firstId, int secondId, int shift) {
 
 int DrawIconById(const RECT& rect, int id, int flags) {
     if (id < 0) id = -id;
-    // No colour icons are held by this layer yet: the Windows icon step decides.
+    if (gLayer.drawColorIcon && gLayer.drawColorIcon(rect, id, flags)) return 1;
     return DrawWindowsIcon(rect, id, flags);
 }
 
@@ -223,7 +246,13 @@ int DrawWindowsIcon(const RECT&, int, int) {
     return 0;
 }
 
-int GetIconResourceSize(RECT* out, int, int) {
+int GetIconResourceSize(RECT* out, int id, int keepSign) {
+    if (!keepSign && id < 0) id = -id;
+    RECT r{0, 0, 0, 0};
+    if (gLayer.colorIconSize && gLayer.colorIconSize(id, &r)) {
+        if (out) *out = r;
+        return 1;
+    }
     if (out) *out = RECT{0, 0, 32, 32};
     return 0;
 }

@@ -27,8 +27,26 @@ void ApplyImageEffect(uint8_t* firstPixel, int rowStep, int rows, int perRow, in
 int ScaleSpan(RECT* out, int position, int length, int total, int extent, int axes, int gap);
 int PositionFromOffset(int* out, int offset, int total, int extent, int gap);
 
-// Icons by id without a picture: colour icons come with the image layer; there are no platform
-// icon resources, so the Windows icon step answers as for a missing icon.
+// What the image layer above installs at start-up: the image cache's pictures by id, colour
+// icons ('cicn') and 'PICT' pictures. Without it, 'PNGi' images are decoded here (for programs and
+// tests that run the drawing layer alone) and there are no colour icons or pictures.
+struct ImageLayerHooks {
+    // Draws the image of the id into the rectangle with the mode flags; false when there is none.
+    bool (*drawImage)(const RECT& rect, int id, int mode) = nullptr;
+    // The natural bounds of the image of the id; false when there is none.
+    bool (*imageBounds)(int id, RECT* out) = nullptr;
+    // Draws the colour icon of the id; false when there is none.
+    bool (*drawColorIcon)(const RECT& rect, int id, int flags) = nullptr;
+    bool (*colorIconSize)(int id, RECT* out) = nullptr;
+    // Draws the 'PICT' picture of the name or id into the rectangle; false when there is none.
+    bool (*drawPicture)(const char* name, const RECT& rect, int id, int flags) = nullptr;
+};
+// Installs the hooks (a default record removes them); gives the previous ones.
+ImageLayerHooks SetImageLayerHooks(const ImageLayerHooks& hooks);
+const ImageLayerHooks& GetImageLayerHooks();
+
+// Icons by id without a picture: the colour icon of the id; there are no platform icon resources,
+// so the Windows icon step answers as for a missing icon.
 int DrawIconById(const RECT& rect, int id, int flags);
 int DrawWindowsIcon(const RECT& rect, int id, int flags);
 int GetIconResourceSize(RECT* out, int id, int keepSign);
@@ -37,6 +55,7 @@ int GetIconResourceSize(RECT* out, int id, int keepSign);
 // image layer may install another. Gives false when there is none.
 using ImageDataSource = bool (*)(int16_t id, std::vector<uint8_t>* out);
 ImageDataSource SetImageDataSource(ImageDataSource source);
+ImageDataSource GetImageDataSource();
 // Forgets every decoded image (after the resources changed).
 void ForgetDecodedImages();
 // Whether PNG bytes are an image this layer draws: within the data limit, a PNG header with

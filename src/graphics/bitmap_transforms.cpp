@@ -1,0 +1,505 @@
+// Flips, quarter turns, the fast scaler, the Lanczos resampler, the mono dither and MakeScaledImage.
+#include "graphics/bitmap_transforms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "files/resources/handle_file.h"
+#include "files/resources/rez_fmt.h"
+#include "graphics/image_dispatch.h"
+#include "runtime/diagnostic_hooks.h"
+#include "runtime/textops/whole_file.h"
+
+namespace {
+
+// Takes the built pixels (the palette and settings stay), frees the old ones, resets the reader.
+void SwapIn(CDIBitmap& bitmap, CDIBitmap& built) {
+    bitmap.TakePixels(built);
+    built.FreeBitmap();
+    bitmap.ResetReader();
+}
+
+// A pixel of any kind as a 32-bit value (the bit, the byte or the word).
+inline uint32_t Get(const CDIBitmap& b, const uint8_t* row, int32_t x) {
+    switch (b.kind) {
+    case kDIBMono: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case kDIBIndexed: return row[x];
+    default: {
+        uint32_t v;
+        std::memcpy(&v, row + size_t(x) * 4, 4);
+        return v;
+    }
+    }
+}
+
+inline void Put(CDIBitmap& b, uint8_t* row, int32_t x, uint32_t v) {
+    switch (b.kind) {
+    case kDIBMono:
+        if (v) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        else row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+        break;
+    case kDIBIndexed: row[x] = uint8_t(v); break;
+    default: std::memcpy(row + size_t(x) * 4, &v, 4); break;
+    }
+}
+
+// Moves every pixel (x, y) of the bitmap to where `place` says in a new bitmap of w x h.
+template <typename Place>
+int32_t Remap(CDIBitmap& bitmap, int32_t w, int32_t h, Place place) {
+    if (!bitmap.pixels) return 0;
+    CDIBitmap built;
+    if (!built.Create(w, h, bitmap.kind)) return 0;
+    for (int32_t y = 0; y < bitmap.height; ++y) {
+        const uint8_t* src = bitmap.GetRowAddress(y);
+        for (int32_t x = 0; x < bitmap.width; ++x) {
+            int32_t nx, ny;
+            place(x, y, &nx, &ny);
+            Put(built, built.GetRowAddress(ny), nx, Get(bitmap, src, x));
+        }
+        if (bitmap.TickProgress(y)) return 0;
+    }
+    SwapIn(bitmap, built);
+    return 1;
+}
+
+inline uint8_t Clamp8(double v) {
+    if (v <= 0) return 0;
+    if (v >= 255) return 255;
+    return uint8_t(v);  // truncated towards zero
+}
+
+struct Tap {
+    int32_t index;
+    double weight;
+};
+
+// The contributions of the source columns (or rows) to each of `out` destination positions.
+bool BuildWeights(int32_t in, int32_t out, std::vector<std::vector<Tap>>* taps) {
+    const double s = double(out) / double(in);
+    taps->assign(size_t(out), {});
+    for (int32_t x = 0; x < out; ++x) {
+        const double c = x / s;
+        const double r = s < 1 ? 3.0 / s : 3.0;
+        std::vector<Tap>& list = (*taps)[size_t(x)];
+        for (int64_t j = int64_t(std::ceil(c - r)); j <= int64_t(std::floor(c + r)); ++j) {
+            const double w = s < 1 ? Lanczos3((c - double(j)) * s) * s : Lanczos3(c - double(j));
+            int64_t k = j;
+            if (k < 0) k = -k;
+            if (k >= in) k = 2 * int64_t(in) - k - 1;
+            if (k < 0 || k >= in) k = 0;
+            list.push_back(Tap{int32_t(k), w});
+        }
+    }
+    return true;
+}
+
+// Counts contributions and calls the progress callback every 100 x interval of them.
+struct ProgressCounter {
+    const CDIBitmap& bitmap;
+    uint64_t count = 0;
+    bool Add(uint64_t n) {
+        if (!bitmap.progressProc) return false;
+        count += n;
+        const uint64_t step = 100ull * std::max<uint32_t>(1, bitmap.progressInterval);
+        if (count < step) return false;
+        count = 0;
+        return bitmap.progressProc(bitmap.progressData) != 0;
+    }
+};
+
+}  // namespace
+
+int32_t FlipVertical(CDIBitmap& bitmap) {
+    if (!bitmap.pixels) return 0;
+    std::vector<uint8_t> temp;
+    try {
+        temp.resize(size_t(bitmap.rowBytes));
+    } catch (...) {
+        return 0;
+    }
+    for (int32_t i = 0; i < bitmap.height / 2; ++i) {
+        uint8_t* a = bitmap.GetRowAddress(i);
+        uint8_t* b = bitmap.GetRowAddress(bitmap.height - 1 - i);
+        std::memcpy(temp.data(), a, temp.size());
+        std::memcpy(a, b, temp.size());
+        std::memcpy(b, temp.data(), temp.size());
+        if (bitmap.TickProgress(i)) return 0;
+    }
+    return 1;
+}
+
+int32_t FlipHorizontal(CDIBitmap& bitmap) {
+    if (!bitmap.pixels) return 0;
+    const int32_t w = bitmap.width;
+    for (int32_t y = 0; y < bitmap.height; ++y) {
+        uint8_t* row = bitmap.GetRowAddress(y);
+        for (int32_t x = 0; x < w / 2; ++x) {
+            const uint32_t a = Get(bitmap, row, x), b = Get(bitmap, row, w - 1 - x);
+            Put(bitmap, row, x, b);
+            Put(bitmap, row, w - 1 - x, a);
+        }
+        if (bitmap.TickProgress(y)) return 0;
+    }
+    return 1;
+}
+
+int32_t Rotate180(CDIBitmap& bitmap) {
+    const int32_t w = bitmap.width, h = bitmap.height;
+    return Remap(bitmap, w, h, [w, h](int32_t x, int32_t y, int32_t* nx, int32_t* ny) {
+        *nx = w - 1 - x;
+        *ny = h - 1 - y;
+    });
+}
+
+int32_t RotateRight(CDIBitmap& bitmap) {
+    const int32_t w = bitmap.width, h = bitmap.height;
+    return Remap(bitmap, h, w, [h](int32_t x, int32_t y, int32_t* nx, int32_t* ny) {
+        *nx = h - 1 - y;
+        *ny = x;
+    });
+}
+
+int32_t RotateLeft(CDIBitmap& bitmap) {
+    const int32_t w = bitmap.width, h = bitmap.height;
+    return Remap(bitmap, h, w, [w](int32_t x, int32_t y, int32_t* nx, int32_t* ny) {
+        *nx = y;
+        *ny = w - 1 - x;
+    });
+}
+
+uint32_t BlockAverage8(const uint8_t* row, int32_t rowBytes, int32_t rows, int32_t firstColumn, int32_t columns) {
+    if (!row) return 0;
+    uint32_t sum = 0;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c) sum += row[ptrdiff_t(r) * rowBytes + firstColumn + c];
+    if (rows) sum /= uint32_t(rows);
+    if (columns) sum /= uint32_t(columns);
+    return sum;
+}
+
+int32_t Scale(CDIBitmap& bitmap, int32_t newWidth, int32_t newHeight, int32_t fit) {
+    if (!bitmap.pixels || bitmap.width <= 0 || bitmap.height <= 0) return 0;
+    CDIBitmap built;
+    if (!built.Create(newWidth, newHeight, bitmap.kind)) return 0;
+    int32_t x0 = 0, y0 = 0, areaW = newWidth, areaH = newHeight;
+    if (fit) {
+        built.ClearPixels();
+        const float g = float(bitmap.width) / float(bitmap.height);
+        const float m = float(newWidth) / float(newHeight);
+        if (g < m) {
+            areaW = int32_t(float(newHeight) * g);
+            x0 = (newWidth - areaW) / 2;
+        } else {
+            areaH = int32_t(float(newWidth) / g);
+            y0 = (newHeight - areaH) / 2;
+        }
+        if (areaW <= 0 || areaH <= 0) {
+            SwapIn(bitmap, built);
+            return 1;
+        }
+    }
+    const float sx = float(bitmap.width) / float(areaW), sy = float(bitmap.height) / float(areaH);
+    const int32_t sw = bitmap.width, sh = bitmap.height;
+    if (bitmap.kind == kDIBIndexed && bitmap.isGrey && (sx > 1 || sy > 1)) {
+        std::vector<int32_t> cols(size_t(areaW) + 1), rows(size_t(areaH) + 1);
+        float acc = 0;
+        for (int32_t k = 0; k <= areaW; ++k, acc += sx) cols[size_t(k)] = std::min(int32_t(acc), sw);
+        cols[size_t(areaW)] = sw;
+        acc = 0;
+        for (int32_t k = 0; k <= areaH; ++k, acc += sy) rows[size_t(k)] = std::min(int32_t(acc), sh);
+        rows[size_t(areaH)] = sh;
+        for (int32_t k = 0; k < areaH; ++k) {
+            uint8_t* dst = built.GetRowAddress(y0 + k);
+            const int32_t r0 = rows[size_t(k)], r1 = std::max(r0, rows[size_t(k) + 1]);
+            for (int32_t j = 0; j < areaW; ++j) {
+                const int32_t c0 = cols[size_t(j)], c1 = std::max(c0, cols[size_t(j) + 1]);
+                dst[x0 + j] = uint8_t(BlockAverage8(bitmap.GetRowAddress(r0), bitmap.rowBytes, r1 - r0, c0, c1 - c0));
+            }
+            if (bitmap.TickProgress(k)) return 0;
+        }
+    } else if (bitmap.kind == kDIBMono && sy >= 1) {
+        float ay = 0;
+        int32_t consumed = 0;
+        for (int32_t k = 0; k < areaH; ++k, ay += sy) {
+            const int32_t r0 = int32_t(ay), r1 = std::min(int32_t(ay + sy), sh);
+            uint8_t* dst = built.GetRowAddress(y0 + k);
+            float ax = 0;
+            for (int32_t j = 0; j < areaW; ++j, ax += sx) {
+                const int32_t c0 = int32_t(ax), c1 = std::min(int32_t(ax + sx), sw);
+                int32_t count = 0;
+                for (int32_t r = r0; r < r1; ++r) {
+                    const uint8_t* src = bitmap.GetRowAddress(r);
+                    for (int32_t c = c0; c < c1; ++c) count += (src[c >> 3] >> (7 - (c & 7))) & 1;
+                }
+                float v = float(count);
+                if (sx >= 1) v /= sx;
+                v /= sy;
+                Put(built, dst, x0 + j, v >= 0.5f ? 1 : 0);
+            }
+            consumed += r1 - r0;
+            if (uint32_t(consumed) > bitmap.progressInterval) {
+                consumed = 0;
+                if (bitmap.progressProc && bitmap.progressProc(bitmap.progressData)) return 0;
+            }
+        }
+    } else if (bitmap.kind == kDIBMono) {
+        for (int32_t k = 0; k < areaH; ++k) {
+            const int32_t r = std::min(int32_t(sy * float(k)), sh - 1);
+            const uint8_t* src = bitmap.GetRowAddress(r);
+            uint8_t* dst = built.GetRowAddress(y0 + k);
+            for (int32_t j = 0; j < areaW; ++j)
+                Put(built, dst, x0 + j, Get(bitmap, src, std::min(int32_t(sx * float(j)), sw - 1)));
+            if (bitmap.TickProgress(k)) return 0;
+        }
+    } else {
+        // nearest neighbour of bytes or whole pixels; a position past the source repeats the last
+        uint32_t last = 0;
+        float ay = 0;
+        for (int32_t k = 0; k < areaH; ++k, ay += sy) {
+            const int32_t r = int32_t(ay);
+            const uint8_t* src = r < sh ? bitmap.GetRowAddress(r) : nullptr;
+            uint8_t* dst = built.GetRowAddress(y0 + k);
+            float ax = 0;
+            for (int32_t j = 0; j < areaW; ++j, ax += sx) {
+                const int32_t c = int32_t(ax);
+                if (src && c < sw) last = Get(bitmap, src, c);
+                Put(built, dst, x0 + j, last);
+            }
+            if (bitmap.TickProgress(k)) return 0;
+        }
+    }
+    SwapIn(bitmap, built);
+    return 1;
+}
+
+double Sinc(double x) {
+    if (x == 0) return 1.0;
+    const double px = 3.141592 * x;
+    return std::sin(px) / px;
+}
+
+double Lanczos3(double x) { return std::fabs(x) < 3 ? Sinc(x) * Sinc(x / 3) : 0.0; }
+
+int32_t ResampleLanczos(CDIBitmap& source, CDIBitmap& destination) {
+    const int32_t W = destination.width, H = destination.height;
+    if (W > kMaxResampleSide || H > kMaxResampleSide) {
+        PrintCallerTraceback();
+        return 0;
+    }
+    if (source.kind != kDIBRGBA || destination.kind != kDIBRGBA || !source.pixels || !destination.pixels) return 0;
+    const int32_t sw = source.width, sh = source.height;
+    CDIBitmap temp;
+    if (!temp.Create(W, sh, kDIBRGBA)) return 0;
+    ProgressCounter progress{source};
+    std::vector<std::vector<Tap>> taps;
+    BuildWeights(sw, W, &taps);
+    for (const auto& list : taps)
+        if (progress.Add(list.size())) return 0;
+    std::vector<double> acc(size_t(W) * 4);
+    for (int32_t y = 0; y < sh; ++y) {
+        const uint8_t* src = source.GetRowAddress(y);
+        uint8_t* dst = temp.GetRowAddress(y);
+        uint64_t n = 0;
+        for (int32_t x = 0; x < W; ++x) {
+            double b = 0, g = 0, r = 0, a = 0;
+            for (const Tap& t : taps[size_t(x)]) {
+                const uint8_t* p = src + size_t(t.index) * 4;
+                b += p[0] * t.weight;
+                g += p[1] * t.weight;
+                r += p[2] * t.weight;
+                a += p[3] * t.weight;
+            }
+            n += taps[size_t(x)].size();
+            uint8_t* q = dst + size_t(x) * 4;
+            q[0] = Clamp8(b);
+            q[1] = Clamp8(g);
+            q[2] = Clamp8(r);
+            q[3] = Clamp8(a);
+        }
+        if (progress.Add(n)) return 0;
+    }
+    BuildWeights(sh, H, &taps);
+    for (int32_t y = 0; y < H; ++y) {
+        std::fill(acc.begin(), acc.end(), 0.0);
+        for (const Tap& t : taps[size_t(y)]) {
+            const uint8_t* p = temp.GetRowAddress(t.index);
+            for (size_t i = 0; i < acc.size(); ++i) acc[i] += p[i] * t.weight;
+        }
+        uint8_t* dst = destination.GetRowAddress(y);
+        for (size_t i = 0; i < acc.size(); ++i) dst[i] = Clamp8(acc[i]);
+        if (progress.Add(uint64_t(taps[size_t(y)].size()) * uint64_t(W))) return 0;
+    }
+    return 1;
+}
+
+int32_t DitherToMono(CDIBitmap& bitmap) {
+    if (bitmap.kind != kDIBIndexed || !bitmap.pixels) return 0;
+    CDIBitmap built;
+    if (!built.Create(bitmap.width, bitmap.height, kDIBMono)) return 0;
+    built.ClearPixels();
+    const int32_t w = bitmap.width, h = bitmap.height;
+    auto add = [](uint8_t* p, int32_t e) { *p = uint8_t(std::clamp(int32_t(*p) + e, 0, 255)); };
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = bitmap.GetRowAddress(y);
+        uint8_t* next = y + 1 < h ? bitmap.GetRowAddress(y + 1) : nullptr;
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t v = row[x];
+            const int32_t e = v > 150 ? v - 255 : v;
+            row[x] = v > 150 ? 255 : 0;
+            const bool right = x + 1 < w;
+            if (right) add(&row[x + 1], e * 7 / 16);
+            if (next) {
+                if (right) add(&next[x + 1], e / 16);
+                if (x > 0) add(&next[x - 1], e * 3 / 16);
+                add(&next[x], e * 5 / 16);
+            }
+        }
+        if (bitmap.TickProgress(y)) return 0;
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* src = bitmap.GetRowAddress(y);
+        uint8_t* dst = built.GetRowAddress(y);
+        for (int32_t x = 0; x < w; ++x)
+            if (src[x] > 150) dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        if (bitmap.TickProgress(y)) return 0;
+    }
+    bitmap.SetBlackWhitePalette();
+    bitmap.paletteCount = 2;
+    SwapIn(bitmap, built);
+    return 1;
+}
+
+int32_t ConvertToMono(CDIBitmap& bitmap) {
+    if (bitmap.kind != kDIBIndexed || !bitmap.pixels) return 0;
+    if (!bitmap.isGrey) {
+        uint8_t lum[256];
+        for (int32_t i = 0; i < 256; ++i) {
+            const DIBColour& c = bitmap.palette[i];
+            lum[i] = i < bitmap.paletteCount ? uint8_t(0.299 * c.red + 0.587 * c.green + 0.114 * c.blue) : 125;
+        }
+        for (int32_t y = 0; y < bitmap.height; ++y) {
+            uint8_t* row = bitmap.GetRowAddress(y);
+            for (int32_t x = 0; x < bitmap.width; ++x) row[x] = lum[row[x]];
+        }
+        bitmap.SetGreyRamp(8);
+        bitmap.paletteCount = 256;
+        bitmap.isGrey = 1;
+    }
+    return DitherToMono(bitmap);
+}
+
+int32_t MakeScaledImage(CDIBitmap& source, int32_t a, int32_t b, int32_t mode, CDIBitmap** bitmapOut,
+                        MemHandle* handleOut, uint32_t byteLimit, int32_t quality) {
+    if (bitmapOut) *bitmapOut = nullptr;
+    if (handleOut) *handleOut = 0;
+    if (!source.pixels || source.width <= 0 || source.height <= 0 || a <= 0 || b <= 0) return -1;
+    const double m = double(source.height) / double(source.width);
+    double t = double(b) / double(a);
+    std::unique_ptr<CDIBitmap> cropped;
+    CDIBitmap* src = &source;
+    if (mode == kScaleCentreCrop) {
+        int32_t cw = source.width, ch = source.height;
+        if (t > m) cw = int32_t(source.height / t);
+        else if (t < m) ch = int32_t(source.width * t);
+        cw = std::max(1, cw);
+        ch = std::max(1, ch);
+        const int32_t left = (source.width - cw) / 2, top = (source.height - ch) / 2;
+        cropped = std::make_unique<CDIBitmap>();
+        if (cropped->CopyRect(source, RECT{left, top, left + cw, top + ch}, 1)) src = cropped.get();
+    } else if (mode == kScaleCornerCrop) {
+        cropped = std::make_unique<CDIBitmap>();
+        if (cropped->CopyRect(source, RECT{0, 0, a, b}, 1)) src = cropped.get();
+    }
+    // the scaler works on 32-bit pixels: a copy of the source is converted when it is not
+    std::unique_ptr<CDIBitmap> converted;
+    if (src->kind != kDIBRGBA) {
+        converted = std::make_unique<CDIBitmap>(*src);
+        if (converted->kind == kDIBMono && !converted->ExpandToGrey()) return -1;
+        if (!converted->ConvertToKind(kDIBRGBA)) return -1;
+        src = converted.get();
+    }
+    const double sm = double(src->height) / double(src->width);
+    for (int32_t encoding = 0;; ++encoding) {
+        int32_t w = a, h = b;
+        t = double(b) / double(a);
+        // mode 0 fits inside the box keeping the picture's proportions
+        if (mode == kScaleFit) {
+            if (t > sm) h = int32_t(a * sm);
+            else if (t < sm) w = int32_t(b / sm);
+        }
+        w = std::max(1, w);
+        h = std::max(1, h);
+        auto made = std::make_unique<CDIBitmap>();
+        if (!made->Create(w, h, kDIBRGBA)) return -1;
+        made->alphaBits = src->alphaBits;
+        made->transparentIndex = src->transparentIndex;
+        if (!ResampleLanczos(*src, *made)) return -1;
+        if (!handleOut) {
+            if (bitmapOut) *bitmapOut = made.release();
+            return 0;
+        }
+        MemHandle handle = 0;
+        if (qnimg::EncodeImage(made.get(), &handle, qnimg::kFormatJPEG, quality ? quality : 80) != 0 || !handle)
+            return -1;
+        const uint32_t length = GetHandleLength(handle);
+        if (byteLimit == 0 || length <= byteLimit) {
+            *handleOut = handle;
+            if (bitmapOut) *bitmapOut = made.release();
+            return 0;
+        }
+        FreeHandle(&handle);
+        if (encoding >= 2) return 0;
+        const int32_t newHeight = encoding == 0 ? int32_t(b * std::sqrt(double(byteLimit) / double(length) * 0.6666))
+                                                : int32_t(b * 0.66666);
+        const int32_t newWidth = int32_t(newHeight / t);
+        if (newHeight <= 0 || newWidth <= 0) return 0;
+        a = newWidth;
+        b = newHeight;
+    }
+}
+
+MemHandle MakeJPEGPreviewFile(int32_t width, int32_t height, MemHandle imageHandle, ZWFile* file,
+                              uint32_t byteLimit) {
+    MemHandle owned = 0;
+    if (!imageHandle) {
+        // never more than a picture folder's file is read: a larger file makes no preview
+        if (!file || file->GetLength() > int64_t(kMaxPreviewFileBytes)) return 0;
+        owned = AllocHandle(0);
+        if (!owned || ReadStreamIntoHandle(file, owned, int64_t(kMaxPreviewFileBytes) + 1, false, false) != 0 ||
+            GetHandleLength(owned) > kMaxPreviewFileBytes) {
+            FreeHandle(&owned);
+            return 0;
+        }
+        imageHandle = owned;
+    }
+    MemHandle result = 0;
+    CDIBitmap bitmap;
+    const int32_t format = qnimg::DetectImageHandle(imageHandle, nullptr, 0, 0);
+    if (format > 0 && qnimg::DecodeImageHandle(imageHandle, format, &bitmap) == 0) {
+        MemHandle jpeg = 0;
+        if (MakeScaledImage(bitmap, width, height, kScaleCentreCrop, nullptr, &jpeg, byteLimit, 50) == 0 && jpeg &&
+            GetHandleLength(jpeg) > 0) {
+            CHandleFile out;
+            MemHandle data = AllocHandle(0);
+            if (data && out.TakeHandle(&data) == 0) {
+                CRezFmt rez;
+                static const unsigned char kEmpty[1] = {0};
+                if (rez.CreateInFile(&out, MakeFourCC('Z', 'W', 'r', 'f'), MakeFourCC('Z', 'W', 'r', 'f')) == 0 &&
+                    rez.AddResource(jpeg, MakeFourCC('J', 'P', 'E', 'G'), 32765, kEmpty) == 0) {
+                    jpeg = 0;  // the resource file owns it now
+                    if (rez.UpdateFile() == 0) {
+                        MemHandle h = out.GetHandle();
+                        result = CloneHandle(h);
+                    }
+                }
+            }
+            FreeHandle(&data);
+        }
+        FreeHandle(&jpeg);
+    }
+    FreeHandle(&owned);
+    return result;
+}
