@@ -197,12 +197,15 @@ class Bench:
     # --- Table
 
     def med(self, case, key):
-        return statistics.median(r[key] for r in self.results[case])
+        """The case's figure over the rounds: the median, or the best (least) when the table asks."""
+        values = [r[key] for r in self.results[case]]
+        return min(values) if self.best else statistics.median(values)
 
-    def print_table(self):
+    def print_table(self, best=False):
+        self.best = best
         out = []
-        out.append("Whole-process figures, median of %d rounds (ours and the peer back to back each round)" %
-                   self.rounds)
+        out.append("Whole-process figures, %s of %d rounds (ours and the peer back to back each round)" %
+                   ("best (least time) of each process" if best else "median", self.rounds))
         out.append("Load averages (1, 5, 15 min) before each round: " + "; ".join(self.loads))
         out.append("Wall: elapsed time; CPU: user + system time of the process (less inflated by a busy machine).")
         out.append("")
@@ -274,6 +277,10 @@ def main():
         print("round %d of %d, load %s" % (r + 1, args.rounds, load_average()), file=sys.stderr, flush=True)
         bench.round()
     bench.print_table()
+    print()
+    # On a shared machine the least time of each process says more about the code than the median,
+    # which other work inflates; both are printed.
+    bench.print_table(best=True)
 
 
 if __name__ == "__main__":

@@ -17,12 +17,12 @@ int8_t MethodSlot(int32_t method) { return method > 0 && method < 13 ? static_ca
 UserCountsTable::UserCountsTable() = default;
 UserCountsTable::~UserCountsTable() = default;
 
-int8_t UserCountsTable::OlderSessions::Get(int32_t slot, int32_t id, bool end) {
+int UserCountsTable::OlderSessions::Get(int32_t slot, int32_t id, bool end) {
     // The log goes in order, so a later login of the same session replaces an earlier one.
     for (const Entry& e : log_) Insert(Key(e.slot, e.id), static_cast<int8_t>(e.method));
     log_.clear();
     if (log_.capacity() > 4096) log_.shrink_to_fit();
-    if (keys_.empty()) return 0;
+    if (keys_.empty()) return -1;
     const uint64_t key = Key(slot, id);
     const size_t mask = keys_.size() - 1;
     for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 32 & mask;; i = (i + 1) & mask) {
@@ -31,7 +31,7 @@ int8_t UserCountsTable::OlderSessions::Get(int32_t slot, int32_t id, bool end) {
             if (end) Erase(i);
             return method;
         }
-        if (keys_[i] == kEmpty) return 0;
+        if (keys_[i] == kEmpty) return -1;
     }
 }
 
@@ -140,11 +140,9 @@ void UserCountsTable::Login(int32_t file, int32_t user, int32_t id, int32_t meth
         c.newestMethod = m;
         c.newestEnded = 0;
     } else if (id > c.newestId) {
-        // The newest so far becomes an older session, unless it has ended.
-        if (!c.newestEnded) {
-            current_->older.Put(slot, c.newestId, c.newestMethod);
-            c.hasOlder = 1;
-        }
+        // The newest so far becomes an older session, open or ended.
+        (c.newestEnded ? current_->ended : current_->older).Put(slot, c.newestId, c.newestMethod);
+        c.hasOlder = 1;
         c.newestId = id;
         c.newestMethod = m;
         c.newestEnded = 0;
@@ -167,8 +165,16 @@ void UserCountsTable::Logout(int32_t file, int32_t user, int32_t id, int32_t sec
             m = c.newestMethod;
             c.newestEnded = 1;
         } else if (c.hasOlder && id < c.newestId && id >= c.lowestId) {
-            // The logout ends the session: it leaves the older sessions.
-            m = current_->older.Get(slot, id, true);
+            // The logout ends an open session, which moves to the ended ones; a session that has
+            // ended already keeps its method for this logout too. (A session logged in again after
+            // it ended is open once more, and its newer method is the one that counts.)
+            int held = current_->older.Get(slot, id, true);
+            if (held >= 0) {
+                current_->ended.Put(slot, id, static_cast<int8_t>(held));
+            } else {
+                held = current_->ended.Get(slot, id);
+            }
+            m = static_cast<int8_t>(std::max(held, 0));
         }
     }
     if (m != 0) c.durations[m] = SaturatingAdd(c.durations[m], seconds);

@@ -14,7 +14,8 @@ struct alignas(64) UserCounts {
     // 2 Voice, 3 Gateway, 5 to 12 the Internet protocols).
     int32_t durations[13] = {};
     // Kept by UserCountsTable: the user's session of the highest ID in the file and its method
-    // slot (0 total only), the lowest ID, and whether sessions other than the newest are held.
+    // slot (0 total only), the lowest ID, and whether sessions other than the newest are held
+    // (open or ended).
     int32_t newestId = 0;
     int32_t lowestId = 0;
     int8_t newestMethod = 0;
@@ -79,14 +80,17 @@ private:
 
 public:
     // Sessions other than a user's newest, keyed by (slot, ID): appended to a log as they are met,
-    // and moved into a hash table only when a logout asks for one (most never are, as a logout
-    // mostly closes the newest session). A logout ends its session, which leaves the table, so
-    // that the table holds the sessions that can still end, not every session of the file.
+    // and moved into a hash table only when a look-up asks for one (most never are, as a logout
+    // mostly closes the newest session). Two of these serve a file: the open sessions, which a
+    // logout takes out, so that their table holds the sessions that can still end rather than
+    // every session of the file; and the ended ones, which keep their method for a second logout
+    // of the same session (it counts for that method again) and are asked for only then, so
+    // that they mostly stay in the log at 12 bytes a session.
     class OlderSessions {
     public:
         void Put(int32_t slot, int32_t id, int8_t method) { log_.push_back(Entry{slot, id, method}); }
-        // The method of a session, 0 when it is not held; `end` takes it out of the table.
-        int8_t Get(int32_t slot, int32_t id, bool end = false);
+        // The method of a session, -1 when it is not held; `end` takes it out of the table.
+        int Get(int32_t slot, int32_t id, bool end = false);
         size_t LogSize() const { return log_.size(); }
         // Sessions held: in the log and in the table.
         size_t Held() const { return log_.size() + used_; }
@@ -111,8 +115,11 @@ public:
         size_t used_ = 0;
     };
 
-    // The older sessions held for the file in use (a bound the tests check).
+    // The open older sessions held for the file in use (a bound the tests check), and the ended
+    // sessions held in its log and in its table.
     size_t OlderSessionsHeld() const { return current_ ? current_->older.Held() : 0; }
+    size_t EndedSessionsHeld() const { return current_ ? current_->ended.Held() : 0; }
+    size_t EndedSessionsInLog() const { return current_ ? current_->ended.LogSize() : 0; }
 
 private:
     struct FileTable {
@@ -124,6 +131,7 @@ private:
         mutable std::vector<int32_t> byUser;
         mutable bool sorted = false;
         OlderSessions older;
+        OlderSessions ended;
         UserCounts* Slot(int32_t slot) const {
             const size_t s = static_cast<size_t>(slot);
             return &chunks[s >> kChunkBits][s & (kChunk - 1)];

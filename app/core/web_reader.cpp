@@ -1,8 +1,11 @@
 // The web access log reader and the set-up of its tables.
 #include "core/web_reader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "core/reader_lines_loop.h"
 #include "core/reader_tables.h"
@@ -142,6 +145,48 @@ WebData& Web() {
     return data;
 }
 
+namespace {
+
+// The reader's index into the run's maps of sites and hosts, by site and host index: a map's
+// entries stay where they are made, so each line finds its site's and its client's entries in a
+// vector instead of walking three trees (the hosts' holds some twenty thousand entries). Emptied
+// with the maps, by ClearWebTables, the one place that empties them.
+struct RunIndex {
+    std::vector<HitCounts*> siteHits;
+    std::vector<WebRequestList*> siteRequests;
+    std::vector<WebVisit*> visits;
+    void clear() {
+        siteHits = {};
+        siteRequests = {};
+        visits = {};
+    }
+};
+
+RunIndex& Index() {
+    static RunIndex index;
+    return index;
+}
+
+// The map's entry of a key, made when missing, found through the index (a negative key, which no
+// table gives, through the map alone).
+template <class T>
+[[gnu::cold]] T& AddIndexed(std::vector<T*>& index, std::map<int32_t, T>& map, int32_t key) {
+    if (key < 0) return map[key];
+    const size_t k = static_cast<size_t>(key);
+    if (k >= index.size()) index.resize(std::max(k + 1, index.size() * 3 / 2), nullptr);
+    index[k] = &map[key];
+    return *index[k];
+}
+
+template <class T>
+T& Indexed(std::vector<T*>& index, std::map<int32_t, T>& map, int32_t key) {
+    const size_t k = static_cast<size_t>(key);
+    if (k < index.size() && index[k]) return *index[k];
+    return AddIndexed(index, map, key);
+}
+
+}  // namespace
+
 void WebRequestList::NewBlock() {
     const size_t room = blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, sizes_.back() * 2);
     // Not value-initialised: each request is written before it is read, and the pages are first
@@ -188,6 +233,7 @@ void ClearWebTables() {
     w.WebSiteHits.clear();
     w.WebSiteHitsByFile.clear();
     w.WebVisits.clear();
+    Index().clear();
     w.WebVisitsByFile.clear();
     w.WebSites.Clear();
     w.WebHomePageHits.clear();
@@ -242,7 +288,8 @@ bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* f
     if (method < 0) return false;
     request.method = method;
     const int site = w.WebSites.AddKey(f[3]);
-    Count(w.WebSiteHits[site], date);
+    RunIndex& index = Index();
+    Count(Indexed(index.siteHits, w.WebSiteHits, site), date);
     request.page = -1;
     const std::string_view url = f[4];
     const size_t dot = url.rfind('.');
@@ -275,7 +322,7 @@ bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* f
     }
     request.referrer = w.WebReferrers.AddKey(f[6]);
     if (request.host >= 0) {
-        WebVisit& visit = w.WebVisits[request.host];
+        WebVisit& visit = Indexed(index.visits, w.WebVisits, request.host);
         const uint32_t seconds = RequestSeconds(date);
         if (visit.entrySite == -1 || visit.entryPage == -1) {
             visit.entrySite = visit.exitSite = site;
@@ -291,7 +338,7 @@ bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* f
             }
         }
     }
-    w.WebRequestsBySite[site].push_back(request);
+    Indexed(index.siteRequests, w.WebRequestsBySite, site).push_back(request);
     return true;
 }
 

@@ -11,8 +11,11 @@
 #include <gdfonts.h>
 #include <gdfontt.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #ifndef QN_GD_SONAME
 #define QN_GD_SONAME "libgd.so.3"
@@ -64,8 +67,26 @@ QN_GD_CALL(int, gdImageColorClosest, (gdImagePtr im, int r, int g, int b), (im, 
 QN_GD_VOID(gdImageColorTransparent, (gdImagePtr im, int color), (im, color))
 QN_GD_VOID(gdImageLine, (gdImagePtr im, int x1, int y1, int x2, int y2, int color), (im, x1, y1, x2, y2, color))
 QN_GD_VOID(gdImageRectangle, (gdImagePtr im, int x1, int y1, int x2, int y2, int color), (im, x1, y1, x2, y2, color))
-QN_GD_VOID(gdImageFilledRectangle, (gdImagePtr im, int x1, int y1, int x2, int y2, int color),
-           (im, x1, y1, x2, y2, color))
+
+// A filled rectangle of one palette colour: the library sets its pixels one call at a time (most
+// of a report's drawing time went there, in the charts' walls and bars); the same pixels are
+// written here a row at a time: those inside the image and inside its clipping rectangle, the
+// index cut to a byte as the library stores it. Special colours (styles, brushes, tiles) and
+// true-colour images are the library's.
+extern "C" void gdImageFilledRectangle(gdImagePtr im, int x1, int y1, int x2, int y2, int color) {
+    static void (*fn)(gdImagePtr, int, int, int, int, int) = nullptr;
+    if (im && !im->trueColor && color >= 0 && im->pixels) {
+        if (x1 > x2) std::swap(x1, x2);
+        if (y1 > y2) std::swap(y1, y2);
+        const int left = std::max({x1, 0, im->cx1}), right = std::min({x2, im->sx - 1, im->cx2});
+        const int top = std::max({y1, 0, im->cy1}), bottom = std::min({y2, im->sy - 1, im->cy2});
+        for (int y = top; y <= bottom && left <= right; ++y) {
+            std::memset(im->pixels[y] + left, static_cast<unsigned char>(color), static_cast<size_t>(right - left + 1));
+        }
+        return;
+    }
+    if (auto call = Find(fn, "gdImageFilledRectangle")) call(im, x1, y1, x2, y2, color);
+}
 QN_GD_VOID(gdImagePolygon, (gdImagePtr im, gdPointPtr p, int n, int c), (im, p, n, c))
 QN_GD_VOID(gdImageFilledPolygon, (gdImagePtr im, gdPointPtr p, int n, int c), (im, p, n, c))
 QN_GD_VOID(gdImageString, (gdImagePtr im, gdFontPtr f, int x, int y, unsigned char* s, int color),

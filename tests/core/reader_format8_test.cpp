@@ -58,6 +58,26 @@ TEST_F(Format8Reader, LoginAndLogoutOfASessionGiveItsMethodAndTheTotal) {
     EXPECT_EQ(GetFileAnalyses()[0].AccessLogins[kFbQuillane], 1);
 }
 
+TEST_F(Format8Reader, ASessionLoggedOutTwiceCountsForItsMethodBothTimes) {
+    // Session 3 (Voice) ends while 4 (GUI) is open and is logged out again after 4 has ended and 5
+    // has started; 4 is logged out again too. Each logout counts for its session's method.
+    InputFile& file = Prepare(Header8(false, false) +
+                              "20240304\t081502\t3\tLogin\tanna\tVoice\n"
+                              "20240304\t081503\t4\tLogin\tanna\tGUI\tWindows\n"
+                              "20240304\t091502\t3\tLogout\tanna\t100\n"
+                              "20240304\t091503\t4\tLogout\tanna\t200\n"
+                              "20240304\t101502\t5\tLogin\tanna\tGateway\n"
+                              "20240304\t101503\t3\tLogout\tanna\t10\n"
+                              "20240304\t101504\t4\tLogout\tanna\t20\n"
+                              "20240304\t111502\t5\tLogout\tanna\t7\n");
+    EXPECT_EQ(ReadAll(file), 1);
+    const UserCounts anna = CountsOf("anna");
+    EXPECT_EQ(anna.durations[2], 110);
+    EXPECT_EQ(anna.durations[1], 220);
+    EXPECT_EQ(anna.durations[3], 7);
+    EXPECT_EQ(anna.durations[0], 337);
+}
+
 TEST_F(Format8Reader, DurationsSaturateInsteadOfOverflowing) {
     InputFile& file = Prepare(Header8(false, false) + "20240304\t081502\t1\tLogin\tanna\tVoice\n"
                               "20240304\t091502\t1\tLogout\tanna\t2147483000\n"

@@ -15,40 +15,19 @@
 namespace {
 
 // The accounting as nested ordered maps: (file, user) to the durations and the session IDs with
-// the method of their login.
+// the method of their login. Session entries are never removed: a second logout of a session
+// counts for its method again.
 struct Model {
     struct Counts {
         int64_t durations[13] = {};
         std::map<int32_t, int32_t> sessions;
-        int32_t newest = INT32_MIN;  // the highest session ID logged in
-        bool newestEnded = false;
     };
     std::map<std::pair<int32_t, int32_t>, Counts> users;
-    void Login(int32_t file, int32_t user, int32_t id, int32_t method) {
-        Counts& c = users[{file, user}];
-        if (id > c.newest) {
-            // An ended newest session is dropped when a newer one starts.
-            if (c.newestEnded) c.sessions.erase(c.newest);
-            c.newest = id;
-            c.newestEnded = false;
-        } else if (id == c.newest) {
-            c.newestEnded = false;
-        }
-        c.sessions[id] = method;
-    }
-    // A logout ends its session; the user's newest stays with the user's counts until a newer
-    // session starts.
+    void Login(int32_t file, int32_t user, int32_t id, int32_t method) { users[{file, user}].sessions[id] = method; }
     void Logout(int32_t file, int32_t user, int32_t id, int32_t seconds) {
         Counts& c = users[{file, user}];
         auto it = c.sessions.find(id);
         const int32_t method = it == c.sessions.end() ? 0 : it->second;
-        if (it != c.sessions.end()) {
-            if (id == c.newest) {
-                c.newestEnded = true;
-            } else {
-                c.sessions.erase(it);
-            }
-        }
         auto add = [](int64_t& d, int32_t s) { d = std::clamp<int64_t>(d + s, INT32_MIN, INT32_MAX); };
         if (method > 0 && method < 13) add(c.durations[method], seconds);
         add(c.durations[0], seconds);
@@ -109,12 +88,9 @@ TEST(UserCountsTable, MethodsWithoutASlotAndExtremeIds) {
     EXPECT_EQ(c->durations[0], 400);
     EXPECT_EQ(c->durations[12], 100);
     for (int m = 1; m < 12; ++m) EXPECT_EQ(c->durations[m], 0) << m;
-    // Sums are held within 32 bits; session 0 has ended, so a second logout counts in the total only.
+    // Sums are held within 32 bits; a second logout of session 0 counts for its method again.
     t.Logout(2, 0, 0, INT32_MAX);
     EXPECT_EQ(t.Find(2, 0)->durations[0], INT32_MAX);
-    EXPECT_EQ(t.Find(2, 0)->durations[12], 100);
-    t.Login(2, 0, 0, 12);  // logged in again, it counts once more
-    t.Logout(2, 0, 0, INT32_MAX);
     EXPECT_EQ(t.Find(2, 0)->durations[12], INT32_MAX);
 }
 
@@ -184,24 +160,42 @@ TEST(UserCountsTable, MatchesAnOrderedMapOverRandomSessions) {
     ExpectSame(t, model);
 }
 
-TEST(UserCountsTable, AnEndedSessionLeavesTheOlderSessionsAndASecondLogoutCountsInTheTotalOnly) {
+TEST(UserCountsTable, AnEndedSessionLeavesTheOpenSessionsAndASecondLogoutCountsForItsMethodAgain) {
     UserCountsTable t;
     t.Login(0, 1, 10, 1);
     t.Login(0, 1, 11, 2);
     t.Login(0, 1, 12, 3);  // 10 and 11 are older sessions now
     t.Logout(0, 1, 11, 100);
     EXPECT_EQ(t.Find(0, 1)->durations[2], 100);
-    t.Logout(0, 1, 11, 50);  // ended already: the total only
-    EXPECT_EQ(t.Find(0, 1)->durations[2], 100);
+    EXPECT_EQ(t.OlderSessionsHeld(), 1u);  // only 10 can still end
+    t.Logout(0, 1, 11, 50);  // ended already: still a session of method 2
+    EXPECT_EQ(t.Find(0, 1)->durations[2], 150);
     EXPECT_EQ(t.Find(0, 1)->durations[0], 150);
-    EXPECT_EQ(t.OlderSessionsHeld(), 1u);  // 10 can still end
     t.Logout(0, 1, 10, 7);
     EXPECT_EQ(t.Find(0, 1)->durations[1], 7);
     EXPECT_EQ(t.OlderSessionsHeld(), 0u);
-    // The newest session stays with the user: each of its logouts counts for its method.
+    // The newest session: each of its logouts counts for its method, also once a newer one started.
     t.Logout(0, 1, 12, 5);
     t.Logout(0, 1, 12, 5);
     EXPECT_EQ(t.Find(0, 1)->durations[3], 10);
+    t.Login(0, 1, 13, 5);
+    t.Logout(0, 1, 12, 5);
+    EXPECT_EQ(t.Find(0, 1)->durations[3], 15);
+    // A session logged in again after it ended counts for its newer method, to no method too.
+    t.Login(0, 1, 11, 6);
+    t.Logout(0, 1, 11, 20);
+    t.Logout(0, 1, 11, 20);
+    EXPECT_EQ(t.Find(0, 1)->durations[6], 40);
+    EXPECT_EQ(t.Find(0, 1)->durations[2], 150);
+    t.Login(0, 1, 10, 13);
+    t.Logout(0, 1, 10, 9);
+    EXPECT_EQ(t.Find(0, 1)->durations[1], 7);
+    EXPECT_EQ(t.Find(0, 1)->durations[0], 150 + 7 + 15 + 40 + 9);
+    // A logout between known sessions that never logged in: the total only.
+    t.Login(0, 1, 20, 4);
+    t.Logout(0, 1, 14, 1);
+    EXPECT_EQ(t.Find(0, 1)->durations[0], 150 + 7 + 15 + 40 + 9 + 1);
+    EXPECT_EQ(t.Find(0, 1)->durations[4], 0);
 }
 
 TEST(UserCountsTable, ASessionResumedAfterManyOthersEndedKeepsItsMethod) {
@@ -222,8 +216,11 @@ TEST(UserCountsTable, ASessionResumedAfterManyOthersEndedKeepsItsMethod) {
         }
         most = std::max(most, t.OlderSessionsHeld());
     }
-    // Only user 0's open session and the last few, not every session met.
+    // Only user 0's open session and the last few, not every session met; the ended ones wait
+    // in their log, never asked for.
     EXPECT_LE(most, 8u);
+    EXPECT_EQ(t.EndedSessionsInLog(), t.EndedSessionsHeld());
+    EXPECT_EQ(t.EndedSessionsHeld(), 25000u * 4 * 2 - 4);
     t.Logout(0, 0, 1, 4000);
     const UserCounts* c = t.Find(0, 0);
     ASSERT_NE(c, nullptr);

@@ -217,7 +217,9 @@ struct FontSystem {
 FontSystem& Fonts() {
     static FontSystem* fs = [] {
         auto* f = new FontSystem();
-        FcInit();
+        // No FcInit: it would parse the machine's whole configuration and font caches, which the
+        // set below replaces at once (a third of a headless start-up's instructions). With a
+        // current set in place, the FcInit that the font map runs finds nothing to load.
         FcConfig* config = FcConfigCreate();
         for (const char* file : kFontFiles) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
         // Our set becomes the process's current one before any font map exists, so that every
