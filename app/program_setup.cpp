@@ -22,6 +22,7 @@
 #include "graphics/sound_player.h"
 #include "output/html_report.h"
 #include "output/text_report.h"
+#include "platform/os/heap_tuning.h"
 #include "platform/ui/testhooks.h"
 #include "viewer/compact_about.h"
 #include "viewer/report_window.h"
@@ -37,6 +38,8 @@ uint32_t TaskStatusOf(CVozevevaApp&) { return GetScheduledTaskStatus(); }
 }  // namespace
 
 void InstallProgramHooks() {
+    // Frame-sized pictures are made and freed all the time: the heap keeps them for reuse.
+    KeepLargeBlocksForReuse();
     // The scheduled task's status, the single-instance test and the second instances' commands
     // come from the data layer, as do the saved-analysis writer and readers.
     {

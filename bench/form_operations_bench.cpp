@@ -14,6 +14,7 @@
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/image_codecs.h"
 #include "output/chart_boxes.h"
+#include "platform/os/heap_tuning.h"
 #include "platform/ui/screen.h"
 #include "windows/box_classes.h"
 #include "windows/form.h"
@@ -73,6 +74,8 @@ Bench& Setup() {
     static Bench bench;
     if (bench.ready) return bench;
     InitWindowSystem(1280, 1024, true);
+    // As the program does at start-up.
+    KeepLargeBlocksForReuse();
     InstallWindowLayerHooks();
     InstallBoxClassFactories();
     InstallTextFieldFactories();

@@ -103,9 +103,12 @@ StatusCode CVozevevaApp::Startup() {
     if (commandLine[0]) {
         DebugPrint("CmdLine: '%s'\n", commandLine);
         OpenedAnalysisPath = StripQuotes(commandLine);
-        if (FileExists(OpenedAnalysisPath.c_str(), false) && gHooks.checkAnalysedDataFile &&
-            gHooks.checkAnalysedDataFile(OpenedAnalysisPath.c_str()) == 2) {
-            SetStateRaw(kStateLoading);
+        if (FileExists(OpenedAnalysisPath.c_str(), false) && gHooks.checkAnalysedDataFile) {
+            const int kind = gHooks.checkAnalysedDataFile(OpenedAnalysisPath.c_str());
+            if (kind == 2) SetStateRaw(kStateLoading);
+            // A file of another version is passed over; one that is no saved analysis at all is
+            // said to be invalid, and the program goes on.
+            invalidStartFile_ = kind == 0;
         }
     }
     return status;
@@ -169,6 +172,10 @@ int CVozevevaApp::DoCommand(int32_t command) {
         case 2:
         case 15:
             CreateMainWindow();
+            if (invalidStartFile_) {
+                invalidStartFile_ = false;
+                OpenAnalysisFile();
+            }
             return 1;
         case 10:
             ShowAboutWindow();

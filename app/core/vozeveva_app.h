@@ -354,6 +354,8 @@ private:
     std::unique_ptr<CRunDisplay> ownDisplay_;
     bool scheduled_ = false;
     bool startAttempted_ = false;
+    // The file named on the command line holds no saved analysis: said once the main window is up.
+    bool invalidStartFile_ = false;
     bool noFilesFound_ = false;
     // What said the last log file or folder of the run could not be read ("" when none): said in
     // place of "Wrong File Format..." when nothing could be taken.

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/record_filters.h"
 #include "core/vozeveva_app.h"
+#include "graphics/sound_formats.h"
 #include "support/test_support.h"
 
 namespace {
@@ -51,6 +56,25 @@ protected:
     }
     static bool Has(const std::string& out, const std::string& line) {
         return out.find(line + "\n") != std::string::npos;
+    }
+    // Plays the lines with the windows the program opens and its sounds recorded; the record's
+    // lines are left in *effects.
+    qntest::ProgramResult PlayRecorded(const std::vector<std::string>& lines, std::vector<std::string> args,
+                                       std::vector<std::string>* effects) {
+        const std::string record = tmp_.file("effects.txt");
+        args.insert(args.end(), {"--record-effects", record});
+        const auto r = Play(lines, args);
+        effects->clear();
+        const std::string text = qntest::ReadFileBytes(record);
+        size_t from = 0;
+        for (size_t at = text.find('\n'); at != std::string::npos; from = at + 1, at = text.find('\n', from))
+            effects->push_back(text.substr(from, at - from));
+        return r;
+    }
+    static int Count(const std::vector<std::string>& lines, const std::string& prefix) {
+        int n = 0;
+        for (const std::string& line : lines) n += line.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        return n;
     }
     qntest::TempDir tmp_;
 };
@@ -189,6 +213,51 @@ TEST_F(MainPane, ViewBeforeARunAsksForOne) {
     EXPECT_TRUE(Has(r.out, "status=Process Quillane Statistics File to view the Report.")) << r.out;
 }
 
+// The error sound is the program's sound 5, heard once, whole.
+TEST_F(MainPane, ViewBeforeARunPlaysTheErrorSoundOnce) {
+    std::vector<std::string> effects;
+    const auto r = PlayRecorded({"click #1003"}, {}, &effects);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string sound = qntest::ReadFileBytes(qntest::FixturePath("../../resources/sounds/error.snd"));
+    SoundSamples samples;
+    ASSERT_TRUE(ReadSoundResource(reinterpret_cast<const uint8_t*>(sound.data()), sound.size(), &samples));
+    char open[64];
+    std::snprintf(open, sizeof open, "sound open %d/%d/%u", samples.format.bitsPerSample, samples.format.channels,
+                  samples.format.rate);
+    EXPECT_EQ(Count(effects, "sound open"), 1) << r.out;
+    EXPECT_EQ(Count(effects, open), 1) << open;
+    EXPECT_EQ(Count(effects, "sound bytes " + std::to_string(samples.length)), 1) << effects.back();
+    EXPECT_EQ(Count(effects, "reports"), 0);
+}
+
+TEST_F(MainPane, ViewAfterARunOpensTheReportsOnce) {
+    std::vector<std::string> effects;
+    const auto r = PlayRecorded({"click #1002", "idle", "state", "click #1003"}, Folder(Mon()), &effects);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "state=7")) << r.out;
+    EXPECT_EQ(Count(effects, "reports "), 1);
+}
+
+// Settings opens from its button except while a run reads its files.
+TEST_F(MainPane, SettingsButtonOpensNothingWhileReading) {
+    const struct {
+        std::vector<std::string> lines;
+        const char* state;
+        int opened;
+    } cases[] = {
+        {{"state", "click #1001"}, "state=0\n", 1},
+        {{"click #1002", "state", "click #1001"}, "state=2\n", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> effects;
+        const auto r = PlayRecorded(c.lines, Folder(LongFolder()), &effects);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.state);
+        EXPECT_EQ(Count(effects, "settings 0"), c.opened) << c.state;
+        EXPECT_EQ(Count(effects, "settings"), c.opened) << c.state;
+    }
+}
+
 TEST_F(MainPane, ProcessWithAFileForAFolderFindsNoLogs) {
     const std::string file = tmp_.file("plain.txt");
     qntest::WriteFileBytes(file, "not a folder");
@@ -210,6 +279,21 @@ TEST_F(CompactAbout, CompactModeStandsInForTheMainWindow) {
     const auto r = Play({"command 117", "windows", "command 118", "command 118", "windows"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "window=QN Log Vazozaza\nwindow=Quillane Log Vazozaza\n");
+}
+
+// Before a run the compact window's run buttons are hidden, out of the pointer's reach; a run
+// shows Pause and Stop.
+TEST_F(CompactAbout, CompactModeHidesTheRunButtonsBeforeARun) {
+    for (const char* box : {"#1027", "#1028", "#1029"}) {
+        const auto idle = Play({"command 117", "move #1002", std::string("move ") + box});
+        EXPECT_EQ(idle.status, 2) << box << idle.err;
+        EXPECT_NE(idle.err.find("line 3"), std::string::npos) << idle.err;
+    }
+    // While the run reads, Pause and Stop are there (Continue waits for a pause).
+    const auto running = Play({"click #1002", "command 117", "move #1028", "move #1029", "state"},
+                              Folder(LongFolder()));
+    ASSERT_EQ(running.status, 0) << running.err;
+    EXPECT_EQ(running.out, "state=2\n");
 }
 
 TEST_F(CompactAbout, RunFromTheCompactWindowTitlesIt) {
@@ -280,6 +364,33 @@ TEST_F(MainWindow, OpenFileRunsALogOrLoadsASavedAnalysis) {
     }
 }
 
+// A saved analysis without its 'Verh' part is said to be invalid, and the program goes on.
+TEST_F(MainWindow, SavedAnalysisWithoutItsHeaderIsRefusedAndTheProgramGoesOn) {
+    // A saved analysis whose 'Verh' part is renamed: a resource file that holds no saved analysis.
+    const std::string saved = SavedAnalysis(tmp_);
+    std::string bytes = qntest::ReadFileBytes(saved);
+    const size_t at = bytes.find("Verh");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find("Verh", at + 1), std::string::npos);
+    bytes.replace(at, 4, "Verx");
+    const std::string bad = tmp_.file("bad.qnl");
+    qntest::WriteFileBytes(bad, bytes);
+    const struct {
+        std::vector<std::string> lines;
+        std::vector<std::string> args;
+    } cases[] = {
+        {{"click #1024", "choose " + bad, "idle", "state", "click #1024", "choose " + Mon() + "/a.log", "idle",
+          "state"},
+         {}},
+        {{"idle", "state", "click #1024", "choose " + Mon() + "/a.log", "idle", "state"}, {bad}},
+    };
+    for (const auto& c : cases) {
+        const auto r = Play(c.lines, c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "box QNLogAnalytics - Warning: Invalid File Format.\nstate=0\nstate=7\n") << c.args.size();
+    }
+}
+
 TEST_F(MainWindow, ChoiceWithoutADialogFailsNamingTheLine) {
     const auto r = Play({"state", "choose /nowhere.log"}, Folder(Mon()));
     EXPECT_EQ(r.status, 2);
@@ -317,6 +428,39 @@ TEST(DesktopProgram, WithoutADisplayTheDesktopSaysSoAndEndsWithOne) {
                          "settings without one\n"),
               std::string::npos)
         << r.err;
+}
+
+// A second start in the same runtime folder hands over to the first, which raises its windows
+// (the main window first), and ends with 0 at once.
+TEST(DesktopProgram, SecondStartHandsOverToTheFirst) {
+    qntest::TempDir tmp;
+    const std::string home = tmp.file("home");
+    const std::string first = tmp.file("first"), second = tmp.file("second");
+    mkdir(first.c_str(), 0700);
+    mkdir(second.c_str(), 0700);
+    qntest::WriteFileBytes(tmp.file("script.txt"), "windows\n");
+    auto firstRun = std::async(std::launch::async, [&] {
+        return qntest::RunProgram(QN_SCRIPT_PATH,
+                                  {"--home", home, "--await-second-start", "60000", "--script", tmp.file("script.txt")},
+                                  first);
+    });
+    // The first listens once its socket is there (bounded: the first gives up by itself).
+    const std::string socket = home + "/runtime/qn-log-vazozaza.sock";
+    while (!qntest::FileExists(socket) &&
+           firstRun.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    }
+    ASSERT_TRUE(qntest::FileExists(socket));
+    qntest::PrivateHome env;
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+    setenv("QN_HEADLESS", "1", 1);
+    const auto r = qntest::RunProgram(QN_PROGRAM_PATH, {}, second);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto f = firstRun.get();
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(f.out.rfind("window=Quillane Log Vazozaza\n", 0), 0u) << f.out;
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 // Without --home the four XDG folders (settings, state, documents, runtime) are made under a new
 // temporary folder, removed at the end. Exit status: 0 the script ran; 1 the start-up or an output
 // failed; 2 a bad argument or a script line that could not be read or carried out (its number on
-// stderr). --record-display FILE writes the calls the run makes on its display during the script
-// (for tests); --step-times prints the number of idle steps and the longest (for benchmarks).
+// stderr). For tests: --record-display FILE writes the calls the run makes on its display during the
+// script, --record-effects FILE the windows it asks to open and what its sounds play, and
+// --await-second-start MS waits after start-up for another start to hand over; --step-times prints
+// the number of idle steps and the longest (for benchmarks).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,7 +75,8 @@ bool PrepareHome(const std::string& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string scriptPath, home, rez, file, record;
+    std::string scriptPath, home, rez, file, record, effects;
+    long awaitMs = 0;
     std::vector<std::string> startArgs;
     long width = 1280, height = 1024;
     bool x11 = false, stepTimes = false;
@@ -105,6 +108,11 @@ int main(int argc, char** argv) {
             stepTimes = true;
         } else if (a == "--record-display") {
             if (!value(&record)) return Usage();
+        } else if (a == "--record-effects") {
+            if (!value(&effects)) return Usage();
+        } else if (a == "--await-second-start") {
+            if (i + 1 >= argc || !ParseInt(argv[i + 1], 1, 600000, &awaitMs)) return Usage();
+            ++i;
         } else if (!a.empty() && a[0] != '-' && file.empty()) {
             file = a;
         } else {
@@ -177,6 +185,8 @@ int main(int argc, char** argv) {
     playerOptions.rezPath = rez;
     playerOptions.recordPath = record;
     playerOptions.stepTimes = stepTimes;
+    playerOptions.effectsPath = effects;
+    playerOptions.awaitSecondStartMs = awaitMs;
     PrepareScriptPlayer(playerOptions);
     SetDesktopLoop(&PlayScript);
     FrameworkWinMain(nullptr, nullptr, commandLine.c_str(), 1);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <deque>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "graphics/controls/text_writer.h"
 #include "files/resources/resource_chain.h"
 #include "platform/gdi/gdi.h"
+#include "platform/os/sound_device.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/input.h"
 #include "platform/ui/msgbox.h"
@@ -97,7 +99,57 @@ struct Player {
     std::unique_ptr<CRecordingWrapper> recorder;
     long steps = 0;
     double longestStep = 0;  // seconds, by the real clock
+    // --record-effects: the program's own hooks, wrapped, and what they and the sounds did.
+    EngineHooks hooks;
+    std::vector<std::string> effects;
+    SoundRecording sound;
+    bool handedOver = false;  // a second start's commands arrived
 } P;
+
+void RecordSettings(CVozevevaApp& app, int tab) {
+    P.effects.push_back("settings " + std::to_string(tab));
+    if (P.hooks.openSettingsWindow) P.hooks.openSettingsWindow(app, tab);
+}
+
+void RecordReports(CVozevevaApp& app, int kind) {
+    P.effects.push_back("reports " + std::to_string(kind));
+    if (P.hooks.openReports) P.hooks.openReports(app, kind);
+}
+
+std::vector<int> WatchInstanceCommands() {
+    std::vector<int> commands = P.hooks.pollInstanceCommands ? P.hooks.pollInstanceCommands() : std::vector<int>();
+    if (!commands.empty()) P.handedOver = true;
+    return commands;
+}
+
+// Puts the recording hooks between the program and its windows and sound device.
+void WrapHooks() {
+    P.hooks = GetEngineHooks();
+    EngineHooks hooks = P.hooks;
+    hooks.pollInstanceCommands = &WatchInstanceCommands;
+    if (!P.options.effectsPath.empty()) {
+        hooks.openSettingsWindow = &RecordSettings;
+        hooks.openReports = &RecordReports;
+        SetSoundDeviceFactory([] { return std::make_unique<RecordingSoundDevice>(&P.sound); });
+    }
+    SetEngineHooks(hooks);
+}
+
+void UnwrapHooks() {
+    SetEngineHooks(P.hooks);
+    if (P.options.effectsPath.empty()) return;
+    SetSoundDeviceFactory(nullptr);
+    std::string text;
+    for (const std::string& e : P.effects) text += e + "\n";
+    for (const std::string& call : P.sound.calls) text += "sound " + call + "\n";
+    text += "sound bytes " + std::to_string(P.sound.bytes.size()) + "\n";
+    FILE* out = std::fopen(P.options.effectsPath.c_str(), "wb");
+    if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
+        std::fprintf(stderr, "qn-script: cannot write %s\n", P.options.effectsPath.c_str());
+        if (P.status == 0) P.status = 1;
+    }
+    if (out) std::fclose(out);
+}
 
 // One idle step of the program, timed by the real clock (the program's own runs on the fake one).
 void IdleStep() {
@@ -304,6 +356,23 @@ bool Idle() {
     return false;
 }
 
+// Lets the fake clock run, so that the instance timer polls, until a second start has handed its
+// commands over and they are handled, or the real clock passes the bound.
+void AwaitSecondStart() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(P.options.awaitSecondStartMs);
+    while (!P.handedOver && !P.quit && std::chrono::steady_clock::now() < end) {
+        qnui::AdvanceFakeTime(50);
+        Settle();
+        if (!P.handedOver) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!P.handedOver) {
+        std::fprintf(stderr, "qn-script: no second start handed over within %ld ms\n", P.options.awaitSecondStartMs);
+        P.status = 1;
+        return;
+    }
+    Settle();
+}
+
 // Carries out one line; false when it cannot be.
 bool RunLine(size_t i) {
     const ScriptLine& line = Lines()[i];
@@ -409,8 +478,10 @@ void PlayScript(CVozevevaApp& app) {
         SetResourceLink(kLinkSpare, P.rez);
     }
     qnui::SetMessageBoxHook(&AnswerBox);
+    WrapHooks();
     // Start-up: command 2 and what the main window set going.
     Idle();
+    if (P.options.awaitSecondStartMs > 0) AwaitSecondStart();
     CRunDisplay* display = app.GetRunDisplay();
     if (!P.options.recordPath.empty() && display) {
         P.recorder = std::make_unique<CRecordingWrapper>(display);
@@ -450,6 +521,7 @@ void PlayScript(CVozevevaApp& app) {
     if (P.options.stepTimes) std::printf("steps=%lld\nlongest_step_ms=%.3f\n", static_cast<long long>(P.steps), P.longestStep * 1e3);
     std::fflush(stdout);
     qnui::SetMessageBoxHook(nullptr);
+    UnwrapHooks();
     if (P.recorder) {
         app.SetRunDisplay(display);
         std::string calls;

@@ -17,6 +17,13 @@ struct ScriptPlayerOptions {
     std::string recordPath;
     // Prints how many idle steps the program took and the longest one (benchmarks).
     bool stepTimes = false;
+    // When set, the windows the program asks to open (Settings, reports) and what its sounds hand
+    // the sound device are written here, one a line ("settings TAB", "reports KIND", "sound open
+    // FORMAT", ... and at the end "sound bytes N"); sounds then play into a recording sink.
+    std::string effectsPath;
+    // Above 0: after start-up the program waits, by the real clock at most this long, for a second
+    // start to hand over to it, and fails (status 1) when none does (tests of the single instance).
+    long awaitSecondStartMs = 0;
 };
 void PrepareScriptPlayer(const ScriptPlayerOptions& options);
 

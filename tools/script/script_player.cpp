@@ -6,6 +6,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
+#include "windows/box.h"
 #include "windows/form.h"
 #include "windows/form_wind.h"
 #include "windows/wind.h"
@@ -50,7 +51,9 @@ bool ScriptScreenPoint(const ScriptTarget& target, const ScriptPoint& p, POINT* 
     if (p.boxId >= 0) {
         CForm* form = target.GetForm();
         RECT r{};
-        if (!form || !form->GetBoxBounds(static_cast<int16_t>(p.boxId), &r)) return false;
+        // A hidden box is out of a user's reach, as a missing one is.
+        CBox* box = form ? form->FindBox(static_cast<int16_t>(p.boxId)) : nullptr;
+        if (!box || box->IsHiddenInChain() || !form->GetBoxBounds(static_cast<int16_t>(p.boxId), &r)) return false;
         POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         form->LocalToScreen(&c);
         *out = c;

@@ -226,8 +226,11 @@ void Transfer(Dest& d, long dx, long dy, long dw, long dh, const Source* src, lo
     RECT area{static_cast<LONG>(std::max<long>(dx, d.t.bounds.left)), static_cast<LONG>(std::max<long>(dy, d.t.bounds.top)),
               static_cast<LONG>(std::min<long>(dx + dw, d.t.bounds.right)), static_cast<LONG>(std::min<long>(dy + dh, d.t.bounds.bottom))};
     if (RectEmpty(area)) return;
-    // Copy the source part first, so that a transfer within one surface reads unchanged pixels.
+    // The source part that holds pixels. A transfer within one surface reads a copy of it, so
+    // that it sees unchanged pixels; another surface is read in place.
     std::vector<uint32_t> snap;
+    const uint32_t* spx = nullptr;  // pixel (snapX, snapY) of the source part
+    size_t sstride = 0;
     long snapX = 0, snapY = 0, snapW = 0, snapH = 0;
     if (src) {
         snapX = std::max<long>(sx, 0);
@@ -235,13 +238,36 @@ void Transfer(Dest& d, long dx, long dy, long dw, long dh, const Source* src, lo
         snapW = std::min<long>(sx + sw, src->width) - snapX;
         snapH = std::min<long>({sy + sh, long(src->height), long(src->validBottom)}) - snapY;
         if (snapW <= 0 || snapH <= 0) return;
-        snap.resize(size_t(snapW) * size_t(snapH));
-        for (long y = 0; y < snapH; ++y)
-            std::memcpy(&snap[size_t(y) * snapW], src->px + size_t(snapY + y) * src->stride + snapX, size_t(snapW) * 4);
+        const uint32_t* first = src->px + size_t(snapY) * src->stride + snapX;
+        const uint32_t* srcEnd = src->px + size_t(src->height) * src->stride;
+        const uint32_t* destEnd = d.t.px + size_t(d.t.height) * d.t.stride;
+        if (src->px < destEnd && d.t.px < srcEnd) {
+            snap.resize(size_t(snapW) * size_t(snapH));
+            for (long y = 0; y < snapH; ++y)
+                std::memcpy(&snap[size_t(y) * snapW], first + size_t(y) * src->stride, size_t(snapW) * 4);
+            spx = snap.data();
+            sstride = size_t(snapW);
+        } else {
+            spx = first;
+            sstride = size_t(src->stride);
+        }
     }
     uint32_t textPx = ToPixel(d.dc->st.textColor), bkPx = ToPixel(d.dc->st.bkColor);
+    // A plain colour copy (pictures put on screen) takes the source pixel as it is: the same
+    // pixels as the general path, without its pattern and raster operation per pixel.
+    const bool plainCopy = src && ((rop >> 16) & 0xFF) == 0xCC && !src->mono && !src->monoBlackWhite && !d.t.mono;
+    const uint32_t alpha = d.t.argb ? 0xFF000000u : 0u;
+    std::vector<long> columns;  // plain copy: the source column of each destination column, -1 none
     for (const RECT& cr : d.t.clip) {
         RECT r = RectIntersect(cr, area);
+        if (plainCopy && r.right > r.left) {
+            columns.resize(size_t(r.right - r.left));
+            for (long x = r.left; x < r.right; ++x) {
+                long off = ((x - dx) * sw * 2 + sw) / (2 * dw);
+                long sxx = sx + (mirrorX ? sw - 1 - off : off);
+                columns[size_t(x - r.left)] = (sxx < snapX || sxx >= snapX + snapW) ? -1 : sxx - snapX;
+            }
+        }
         for (long y = r.top; y < r.bottom; ++y) {
             long syy = 0;
             if (src) {
@@ -250,13 +276,22 @@ void Transfer(Dest& d, long dx, long dy, long dw, long dh, const Source* src, lo
                 if (syy < snapY || syy >= snapY + snapH) continue;
             }
             uint32_t* row = d.t.px + size_t(y) * d.t.stride;
+            if (plainCopy) {
+                const uint32_t* in = spx + size_t(syy - snapY) * sstride;
+                uint32_t* out = row + r.left;
+                for (size_t i = 0, n = columns.size(); i < n; ++i) {
+                    const long c = columns[i];
+                    if (c >= 0) out[i] = (in[c] & 0xFFFFFF) | alpha;
+                }
+                continue;
+            }
             for (long x = r.left; x < r.right; ++x) {
                 uint32_t s = 0;
                 if (src) {
                     long off = ((x - dx) * sw * 2 + sw) / (2 * dw);
                     long sxx = sx + (mirrorX ? sw - 1 - off : off);
                     if (sxx < snapX || sxx >= snapX + snapW) continue;
-                    s = snap[size_t(syy - snapY) * snapW + size_t(sxx - snapX)] & 0xFFFFFF;
+                    s = spx[size_t(syy - snapY) * sstride + size_t(sxx - snapX)] & 0xFFFFFF;
                     if (src->monoBlackWhite) {
                         s = s ? 0xFFFFFF : 0;
                     } else if (src->mono && !d.t.mono) {
@@ -348,14 +383,15 @@ void* Bitmap::BitsPointer() const {
     return pixels.get();
 }
 
-std::shared_ptr<Bitmap> NewBitmap(int width, int height, bool mono) {
+std::shared_ptr<Bitmap> NewBitmap(int width, int height, bool mono, bool filled) {
     if (!SizeOk(width, height)) return nullptr;
     auto b = std::make_shared<Bitmap>();
     b->width = width;
     b->height = height;
     b->mono = mono;
     b->bpp = mono ? 1 : 32;
-    b->pixels.reset(new (std::nothrow) uint32_t[size_t(width) * height]());
+    const size_t count = size_t(width) * height;
+    b->pixels.reset(filled ? new (std::nothrow) uint32_t[count] : new (std::nothrow) uint32_t[count]());
     if (!b->pixels) return nullptr;
     b->surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b->pixels.get()),
                                                      CAIRO_FORMAT_RGB24, width, height, width * 4);
@@ -418,7 +454,8 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
     if (planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32)) return nullptr;
-    auto b = NewBitmap(width, height, bitsPerPixel == 1);
+    // Given bits fill every pixel below: no zeroing first.
+    auto b = NewBitmap(width, height, bitsPerPixel == 1, bits != nullptr);
     if (!b) return nullptr;
     if (bits) {
         const uint8_t* src = static_cast<const uint8_t*>(bits);

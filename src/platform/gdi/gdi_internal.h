@@ -98,7 +98,8 @@ std::shared_ptr<T> LookupAs(const void* handle, Kind kind) {
     return std::static_pointer_cast<T>(o);
 }
 void* Register(std::shared_ptr<Object> obj);
-std::shared_ptr<Bitmap> NewBitmap(int width, int height, bool mono);  // zero-filled, not registered
+// Not registered; zero-filled unless the caller fills every pixel itself (`filled`).
+std::shared_ptr<Bitmap> NewBitmap(int width, int height, bool mono, bool filled = false);
 
 struct DcState {
     std::shared_ptr<Pen> pen;
