@@ -16,6 +16,7 @@
 #include "fields/table_setup.h"
 #include "fields/text_fields.h"
 #include "files/runtime_file_hooks.h"
+#include "graphics/controls/print_job.h"
 #include "graphics/controls/text_writer.h"
 #include "graphics/date_picker.h"
 #include "graphics/image_codecs.h"
@@ -68,6 +69,8 @@ void InstallProgramHooks() {
     InstallSoundHooks();
     // Windows saved as text are written through the controls layer's file writer.
     InstallTextWriterHooks();
+    // File → Print and Print Setup go to the controls layer's print job.
+    InitPrinting();
     // A fault leaves a report and a dump in the state folder instead of a bare core.
     InstallCrashHandlerHooks();
     // State 9 writes the text report when "Report" asks for one, and the HTML report for "Report" 1.

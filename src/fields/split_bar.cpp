@@ -13,6 +13,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
 #include "runtime/objects/prop_list_stream.h"
+#include "windows/print_pages.h"
 #include "windows/window_utils.h"
 
 namespace {
@@ -321,6 +322,19 @@ void CSplitBar::MouseDown(int x, int y) {
     }
     LimitPanes();
     if (listener_) listener_->SplitBarMoved(this);
+}
+
+void CSplitBar::PrintInto(CPrintPages* job) {
+    if (!job) return;
+    RECT& area = job->ContentRect();
+    if (job->IsPageToPrint()) {
+        job->SetPageOrigin(area, 0, 0);
+        if (HDC dc = GetCurrentDrawingContext()) {
+            const RECT line{0, 0, area.right - area.left, 1};
+            FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        }
+    }
+    area.top += 2;
 }
 
 void CSplitBar::Draw(const RECT&) {

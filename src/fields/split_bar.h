@@ -38,6 +38,8 @@ public:
     void MouseDown(int x, int y) override;
     void Draw(const RECT& rect) override;
     void AdjustCursor(int x, int y) override;
+    // On paper the bar is a line one unit thick across the free area, which then starts 2 lower.
+    void PrintInto(CPrintPages* job) override;
 
     using CView::Attach;
     // Creates the bar as a pane of parent between the two main panes; 0 or the creation's status.

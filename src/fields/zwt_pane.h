@@ -59,6 +59,10 @@ public:
     void AdjustCursor(int h, int v) override;
     void MouseExit() override;
     int PrintContents(void* sink) override;
+    // Printing: the table layout lays its rows on pages with the title row on every page; the
+    // free-layout modes print as a plain pane.
+    void PrintInto(CPrintPages* job) override;
+    void PrintPages(CPrintPages* job);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // The display list's operations in their table form.

@@ -1,5 +1,6 @@
 // The application object, the message loop and its idle step, the MDI frame and its client pane.
 #include "windows/application.h"
+#include "windows/print_pages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -303,7 +304,9 @@ int CApplication::DoCommand(int32_t command) {
         PostQuitMessage(0);
         return 0;
     case 8:
-        return 0;  // the print setup dialog belongs to the printing layer, which has none here
+        // The Print Setup dialog belongs to the printing layer, installed at start-up.
+        if (GetFrameworkFlag2() && GetPrintHooks().printSetup) GetPrintHooks().printSetup();
+        return 0;
     case 133:
         if (gSplash) gSplash->Dispose();
         return 0;

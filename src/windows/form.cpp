@@ -9,7 +9,9 @@
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/drawing_shapes.h"
 #include "graphics/drawing/drawing_text.h"
+#include "graphics/drawing/theme_state.h"
 #include "runtime/time/time_zones.h"
+#include "windows/print_pages.h"
 #include "windows/field.h"
 #include "windows/form_by_id.h"
 #include "windows/group.h"
@@ -879,6 +881,15 @@ int CForm::PrintPage(const RECT& page, int currentPage, int firstPage, int lastP
         EndDraw();
     }
     if (lastPageFlag && lowest == end) *lastPageFlag = -1;
+    return end;
+}
+
+int CForm::PrintPage(const RECT& page, CPrintPages* job, int* lastPageFlag) {
+    const bool print = job && job->IsPageToPrint();
+    const BackgroundPictureProc picture = GetBackgroundPicture();
+    if (print) SetBackgroundPicture(nullptr);
+    const int end = PrintPage(page, 1, 1, 1, print, lastPageFlag);
+    if (print) SetBackgroundPicture(picture);
     return end;
 }
 

@@ -192,6 +192,8 @@ public:
 
     // Printing: the end of the page that starts at page.top.
     int PrintPage(const RECT& page, int currentPage, int firstPage, int lastPage, bool print, int* lastPageFlag);
+    // The same joined to a job: boxes are not cut; the page is drawn when the job prints it.
+    int PrintPage(const RECT& page, CPrintPages* job, int* lastPageFlag) override;
 
 protected:
     bool BoxIsButton(CBox* box) const;

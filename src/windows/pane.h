@@ -7,6 +7,7 @@
 #include "windows/view.h"
 
 class CBoxFormLink;
+class CPrintPages;
 
 class CPane : public CWin {
 public:
@@ -34,6 +35,11 @@ public:
     virtual CBoxFormLink* FormLink() { return nullptr; }
     // A box tree in the pane changed its extent.
     virtual void ContentExtentChanged() {}
+    // Printing: the pane's print operation lays its content on the job's pages from content
+    // position 0 on; PrintPage draws one page's part (page: content coordinates) and gives the
+    // content position where that page ends, setting the last-page flag to -1 on the last one.
+    virtual void PrintInto(CPrintPages* job);
+    virtual int PrintPage(const RECT& page, CPrintPages* job, int* lastPageFlag);
 
     int CreateWithFlags(int16_t paneId, uint32_t frameAttrs, const RECT* rect, CView* parent,
                         CCommandHandler* handler);

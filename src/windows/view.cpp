@@ -16,7 +16,9 @@
 #include "runtime/objects/prop_list_stream.h"
 #include "windows/application.h"
 #include "windows/menu_fonts.h"
+#include "runtime/services/address_utils.h"
 #include "windows/menu_state.h"
+#include "windows/print_pages.h"
 #include "windows/timer_task.h"
 #include "windows/window_table.h"
 #include "windows/window_utils.h"
@@ -195,7 +197,22 @@ void CView::Unhide() {
     Invalidate();
 }
 
-void CView::Print(int) {}  // the print job belongs to the printing layer, which has none here
+namespace {
+PrintHooks& Hooks() {
+    static PrintHooks hooks;
+    return hooks;
+}
+}  // namespace
+
+void SetPrintHooks(const PrintHooks& hooks) { Hooks() = hooks; }
+const PrintHooks& GetPrintHooks() { return Hooks(); }
+bool PrintCancelled() { return Hooks().cancelled && Hooks().cancelled(); }
+
+// The job itself belongs to the printing layer; the Control key's state goes with it.
+void CView::Print(int withDialog) {
+    if (!GetFrameworkFlag2() || !Hooks().print) return;
+    Hooks().print(this, (GetKeyState(VK_CONTROL) & 0x8000) ? 1 : 0, withDialog);
+}
 
 void CView::GetContextValues(int32_t* first, int32_t* second) {
     if (!first || !second) return;
@@ -791,14 +808,16 @@ std::vector<SavedDrawingState>& DrawingStack() {
 }  // namespace
 
 void CWin::BeginDraw() {
-    if (!dc_ && hwnd_) {
+    // While a job prints, the printer stays the drawing context: the pane draws onto the page.
+    const bool printing = IsPrinting();
+    if (!dc_ && hwnd_ && !printing) {
         dc_ = GetDC(hwnd_);
         if (dc_) SetWindowOrgEx(dc_, viewRect_.left, viewRect_.top, nullptr);
     }
     ++drawNesting_;
     DrawingStack().push_back(SavedDrawingState{GetCurrentDrawingContext(), GetLogicalFont(), GetCurrentFontNumber()});
-    SetCurrentDrawingContext(dc_);
-    if (dc_) {
+    if (!printing) SetCurrentDrawingContext(dc_);
+    if (dc_ && !printing) {
         if (HPALETTE palette = GetAppPalette()) {
             SelectPalette(dc_, palette, FALSE);
             RealizePalette(dc_);

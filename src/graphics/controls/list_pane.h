@@ -34,7 +34,12 @@ public:
     virtual int32_t GetData(void* destination, int32_t size);
     virtual int32_t GetDataSize() { return dataSize_; }
     virtual int CompareData(const void* first, int32_t firstSize, const void* second, int32_t secondSize);
-    virtual void DrawItem(bool, const RECT&, int, int32_t, const void*, int32_t) {}
+    // Owner-drawn lists draw their items; a text list draws the item's text (data, size bytes),
+    // which only printing asks of it (the control draws texts on screen).
+    virtual void DrawItem(bool selected, const RECT& rect, int state, int32_t index, const void* data, int32_t size);
+    // Printing: items from the free area's top, down a column, across columns (multi-column lists)
+    // and on to further pages.
+    void PrintInto(CPrintPages* job) override;
     // The button-up and double-click operations: non-zero ends the message there.
     virtual int ButtonUp(int, int) { return 0; }
     virtual void DoubleClick(int, int) {}

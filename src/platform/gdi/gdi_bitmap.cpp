@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/gdi_pdf.h"
 
 namespace qn::gdi {
 namespace {
@@ -213,6 +214,29 @@ struct Dest {
 // coordinates with signed sizes (negative mirrors), through a raster operation.
 void Transfer(Dest& d, long dx, long dy, long dw, long dh, const Source* src, long sx, long sy, long sw, long sh,
               DWORD rop, const Paint& pat) {
+    if (d.t.pdf && dw != 0 && dh != 0) {
+        // A page has no pixels to combine with: the transfer is made on a white bitmap of the
+        // area and the result placed on the page.
+        const long ax = dw < 0 ? dx + dw + 1 : dx, ay = dh < 0 ? dy + dh + 1 : dy;
+        const long aw = std::labs(dw), ah = std::labs(dh);
+        if (!src) {
+            PdfPatBlt(*d.t.pdf, RECT{LONG(ax), LONG(ay), LONG(ax + aw), LONG(ay + ah)}, pat, rop);
+            return;
+        }
+        if (aw > 8192 || ah > 8192 || aw * ah > (1L << 24)) return;
+        std::vector<uint32_t> white(size_t(aw) * size_t(ah), 0xFFFFFF);
+        Dest area;
+        area.dc = d.dc;
+        area.t.px = white.data();
+        area.t.width = int(aw);
+        area.t.height = int(ah);
+        area.t.stride = int(aw);
+        area.t.bounds = RECT{0, 0, LONG(aw), LONG(ah)};
+        area.t.clip = {area.t.bounds};
+        Transfer(area, dx - ax, dy - ay, dw, dh, src, sx, sy, sw, sh, rop, pat);
+        PdfPlacePixels(*d.t.pdf, RECT{LONG(ax), LONG(ay), LONG(ax + aw), LONG(ay + ah)}, white.data(), int(aw), int(ah));
+        return;
+    }
     if (!d.t.Valid() || dw == 0 || dh == 0) return;
     bool mirrorX = false, mirrorY = false;
     // A negative size runs from the given pixel backwards, that pixel included.
@@ -358,7 +382,7 @@ struct DcTarget {
         d.dc = LookupDc(hdc);
         if (!d.dc) return;
         d.t = MakeTarget(*d.dc);
-        ok = d.t.Valid();
+        ok = d.t.Valid() || d.t.pdf;
     }
     POINT S(int x, int y) const {
         POINT p = ToDevice(*d.dc, x, y);
@@ -693,6 +717,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
 BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
                 int srcHeight, BLENDFUNCTION blend) {
     if (blend.BlendOp != AC_SRC_OVER || width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) return FALSE;
+    // A page has nothing to blend with: the picture is placed as it is.
+    if (GdiIsPrinterDC(dest)) return StretchBlt(dest, x, y, width, height, src, xSrc, ySrc, srcWidth, srcHeight, SRCCOPY);
     DcTarget d(dest);
     Dc* s = LookupDc(src);
     if (!d.ok || !s) return FALSE;
@@ -736,6 +762,7 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
                     int srcHeight, UINT transparentColor) {
     if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
+    if (GdiIsPrinterDC(dest)) return StretchBlt(dest, x, y, width, height, src, xSrc, ySrc, srcWidth, srcHeight, SRCCOPY);
     DcTarget d(dest);
     Dc* s = LookupDc(src);
     if (!d.ok || !s) return FALSE;
@@ -833,6 +860,24 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON handle, int width, int height, UINT
     none.none = true;
     Source mask = SourceOfBitmap(*icon->mask);
     mask.monoBlackWhite = true;
+    // On a page the mask and image steps combine on one white bitmap of the area, placed once.
+    Dest page = d.d;
+    std::vector<uint32_t> white;
+    const RECT placed{std::min(p.x, p.x + e.x), std::min(p.y, p.y + e.y), std::max(p.x, p.x + e.x), std::max(p.y, p.y + e.y)};
+    if (page.t.pdf) {
+        const long aw = placed.right - placed.left, ah = placed.bottom - placed.top;
+        if (aw <= 0 || ah <= 0 || aw > 4096 || ah > 4096) return TRUE;
+        white.assign(size_t(aw) * size_t(ah), 0xFFFFFF);
+        d.d.t = Target{};
+        d.d.t.px = white.data();
+        d.d.t.width = int(aw);
+        d.d.t.height = int(ah);
+        d.d.t.stride = int(aw);
+        d.d.t.bounds = RECT{0, 0, LONG(aw), LONG(ah)};
+        d.d.t.clip = {d.d.t.bounds};
+        p.x -= placed.left;
+        p.y -= placed.top;
+    }
     if (flags & DI_MASK) Transfer(d.d, p.x, p.y, e.x, e.y, &mask, 0, 0, icon->width, icon->height, SRCAND, none);
     if (flags & DI_IMAGE) {
         DWORD rop = (flags & DI_MASK) ? SRCINVERT : SRCCOPY;
@@ -842,6 +887,10 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON handle, int width, int height, UINT
         } else {
             Transfer(d.d, p.x, p.y, e.x, e.y, &mask, 0, icon->height, icon->width, icon->height, rop, none);
         }
+    }
+    if (page.t.pdf) {
+        PdfPlacePixels(*page.t.pdf, placed, white.data(), d.d.t.width, d.d.t.height);
+        return TRUE;
     }
     FinishTarget(d.d.t);
     return TRUE;

@@ -61,6 +61,12 @@ RECT ToDeviceRect(const Dc& dc, int l, int t, int r, int b) {
 
 Target MakeTarget(Dc& dc) {
     Target t;
+    if (dc.printer) {
+        t.pdf = &dc;
+        t.bounds = PdfPageRect(dc);
+        t.clip = {t.bounds};
+        return t;
+    }
     cairo_surface_t* s = nullptr;
     if (dc.memory) {
         if (!dc.st.bitmap) return t;

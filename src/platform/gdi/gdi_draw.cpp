@@ -139,6 +139,7 @@ Paint BrushPaint(const Dc& dc, const Target& t, const Brush* brush) {
 }
 
 void Composite(Target& t, const Mask& m, const Paint& p, int rop2) {
+    if (t.pdf) return PdfComposite(*t.pdf, m, p, rop2);
     if (!t.Valid() || m.Empty() || p.none) return;
     RECT mb{m.x0, m.y0, m.x0 + m.w, m.y0 + m.h};
     for (const RECT& cr : t.clip) {
@@ -158,6 +159,7 @@ void Composite(Target& t, const Mask& m, const Paint& p, int rop2) {
 }
 
 void FillSurfaceRect(Target& t, const RECT& rect, const Paint& p, int rop2) {
+    if (t.pdf) return PdfFillPaint(*t.pdf, rect, p, rop2);
     if (!t.Valid() || p.none) return;
     if ((p.solid || !p.brush || p.brush->style == BS_SOLID) && rop2 == R2_COPYPEN) {
         // One colour copied: every pixel gets the same word, so rows are filled whole (a window's
@@ -190,6 +192,7 @@ void FillSurfaceRect(Target& t, const RECT& rect, const Paint& p, int rop2) {
 }
 
 void PatBltSurface(Target& t, const RECT& rect, const Paint& p, DWORD rop) {
+    if (t.pdf) return PdfPatBlt(*t.pdf, rect, p, rop);
     if (!t.Valid()) return;
     for (const RECT& cr : t.clip) {
         RECT r = RectIntersect(cr, rect);
@@ -349,6 +352,7 @@ RECT ShapeBox(const Target& t, long l, long tp, long r, long b, int pad) {
 // Draws a polyline of surface points with the context's pen (open or closed).
 void StrokePoints(Drawer& d, const std::vector<POINT>& pts, bool closed) {
     if (d.PenNull() || pts.size() < 2) return;
+    if (d.t.pdf) return PdfStroke(*d.t.pdf, pts, closed);
     long l = pts[0].x, tp = pts[0].y, r = l, b = tp;
     for (const POINT& p : pts) {
         l = std::min<long>(l, p.x);

@@ -124,8 +124,11 @@ struct DcState {
     std::vector<RECT> clip;  // device units
 };
 
+struct Printer;  // the page device of a printer context (gdi_pdf.cpp)
+
 struct Dc {
     bool memory = false;
+    std::shared_ptr<Printer> printer;  // printer contexts: draw vectors on the current page
     cairo_surface_t* surface = nullptr;  // surface contexts: the caller's surface
     int originX = 0, originY = 0;         // device (0,0) on the surface
     bool hasBase = false;
@@ -153,6 +156,7 @@ struct Target {
     std::shared_ptr<Bitmap> bitmap;  // when the target is a bitmap
     std::vector<RECT> clip;          // visible and clipped area, surface coordinates
     RECT bounds{};                   // box of clip
+    Dc* pdf = nullptr;               // printer contexts: no pixels, drawing goes to the page
     bool Valid() const { return px != nullptr; }
 };
 // Prepares a context's target; the visible area (surface and base clip) with the clip region.
@@ -232,6 +236,30 @@ bool RectEmpty(const RECT& r);
 RECT RectIntersect(const RECT& a, const RECT& b);
 RECT BoxOf(const std::vector<RECT>& rects);
 int RegionKind(const std::vector<RECT>& rects);
+
+// Printer contexts. Drawing goes to the open page in device units (300 dpi); without an open
+// page, or on other contexts, PdfBegin gives null and nothing is drawn.
+cairo_t* PdfBegin(Dc& dc);  // state saved, the context's clip applied; end with PdfEnd
+void PdfEnd(cairo_t* cr);
+void PdfSetColor(cairo_t* cr, COLORREF color);
+// A brush fill of a device rectangle (patterns and hatches print as their colour).
+void PdfFill(Dc& dc, const RECT& device, const Brush* brush);
+// The whole page in device units.
+RECT PdfPageRect(const Dc& dc);
+// A paint through a mask, drawn as the rectangles its rows make.
+void PdfComposite(Dc& dc, const Mask& m, const Paint& p, int rop2);
+void PdfFillPaint(Dc& dc, const RECT& device, const Paint& p, int rop2);
+void PdfPatBlt(Dc& dc, const RECT& device, const Paint& p, DWORD rop);
+// A pen stroke through device points.
+void PdfStroke(Dc& dc, const std::vector<POINT>& device, bool closed);
+// Places RGB pixels (0x00RRGGBB rows) on a device rectangle.
+void PdfPlacePixels(Dc& dc, const RECT& device, const uint32_t* px, int width, int height);
+// An inversion or XOR that a page cannot do: counted, nothing drawn.
+void PdfNoteInversion(Dc& dc);
+bool PdfRopInverts(int rop2);
+// Device units per logical unit on each axis.
+double PdfScaleX(const Dc& dc);
+double PdfScaleY(const Dc& dc);
 
 // Unicode helpers for the text calls
 std::u32string DecodeUtf16(const WCHAR* s, int count);

@@ -316,7 +316,12 @@ void GdiSetScreenSize(int width, int height) {
     }
 }
 
-int GetDeviceCaps(HDC, int index) {
+int GdiPrinterDeviceCaps(HDC hdc, int index, bool* handled);  // gdi_pdf.cpp
+
+int GetDeviceCaps(HDC hdc, int index) {
+    bool printer = false;
+    const int value = GdiPrinterDeviceCaps(hdc, index, &printer);
+    if (printer) return value;
     switch (index) {
     case DRIVERVERSION: return 0x4000;
     case TECHNOLOGY: return DT_RASDISPLAY;

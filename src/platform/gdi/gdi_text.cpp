@@ -467,12 +467,90 @@ struct TextDrawer {
     explicit TextDrawer(HDC hdc) : dc(LookupDc(hdc)), ok(dc != nullptr) {}
 };
 
+// Text on a page: the font's sizes are in logical units, so the run is drawn at the device point
+// of its logical position and scaled by the mapping; the PDF gets real text with its glyphs.
+BOOL PdfTextOut(Dc& dc, const FontFace& face, int x, int y, UINT options, const RECT* rect, const std::u32string& run,
+                const int* dx, int width, int underlineIndex) {
+    UINT align = dc.st.textAlign;
+    if (align & TA_UPDATECP) {
+        x = dc.st.pos.x;
+        y = dc.st.pos.y;
+    }
+    long lx = x, ly = y;
+    UINT h = align & (TA_CENTER | TA_RIGHT | TA_LEFT);
+    if ((align & TA_CENTER) == TA_CENTER)
+        lx -= width / 2;
+    else if (h & TA_RIGHT)
+        lx -= width;
+    UINT v = align & TA_BASELINE;
+    if (v == TA_BASELINE)
+        ly -= face.ascent;
+    else if (v == TA_BOTTOM)
+        ly -= face.height;
+    const bool clipped = rect && (options & ETO_CLIPPED);
+    RECT deviceRect{};
+    if (rect) deviceRect = ToDeviceRect(dc, rect->left, rect->top, rect->right, rect->bottom);
+    if (rect && (options & ETO_OPAQUE)) PdfFillPaint(dc, deviceRect, SolidPaint(dc.st.bkColor), R2_COPYPEN);
+    if (dc.st.bkMode == OPAQUE && width > 0) {
+        RECT cell = ToDeviceRect(dc, int(lx), int(ly), int(lx + width), int(ly + face.height));
+        if (clipped) cell = RectIntersect(cell, deviceRect);
+        PdfFillPaint(dc, cell, SolidPaint(dc.st.bkColor), R2_COPYPEN);
+    }
+    if (!run.empty()) {
+        if (cairo_t* cr = PdfBegin(dc)) {
+            if (clipped) {
+                cairo_rectangle(cr, deviceRect.left, deviceRect.top, deviceRect.right - deviceRect.left,
+                                deviceRect.bottom - deviceRect.top);
+                cairo_clip(cr);
+            }
+            FontCall call;
+            PdfSetColor(cr, dc.st.textColor);
+            const POINT d = ToDevice(dc, int(lx), int(ly));
+            cairo_translate(cr, d.x, d.y);
+            cairo_scale(cr, PdfScaleX(dc), PdfScaleY(dc));
+            auto show = [&](const std::u32string& s, long px) {
+                PangoLayout* layout = MakeLayout(face, s);
+                double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+                cairo_move_to(cr, double(px), double(face.ascent) - baseline);
+                pango_cairo_show_layout(cr, layout);
+                g_object_unref(layout);
+            };
+            if (dx) {
+                long px = 0;
+                for (size_t i = 0; i < run.size(); ++i) {
+                    show(std::u32string(1, run[i]), px);
+                    px += dx[i];
+                }
+            } else {
+                show(run, 0);
+            }
+            PdfEnd(cr);
+        }
+    }
+    if (underlineIndex >= 0 && size_t(underlineIndex) < run.size()) {
+        int before = Measure(face, run.substr(0, size_t(underlineIndex)));
+        int w = Measure(face, run.substr(size_t(underlineIndex), 1));
+        RECT line = ToDeviceRect(dc, int(lx + before), int(ly + face.ascent + 1), int(lx + before + w), int(ly + face.ascent + 2));
+        if (clipped) line = RectIntersect(line, deviceRect);
+        PdfFillPaint(dc, line, SolidPaint(dc.st.textColor), R2_COPYPEN);
+    }
+    if (align & TA_UPDATECP) {
+        if ((align & TA_CENTER) == TA_CENTER) {
+        } else if (h & TA_RIGHT) {
+            dc.st.pos.x = x - width;
+        } else {
+            dc.st.pos.x = x + width;
+        }
+    }
+    return TRUE;
+}
+
 // Text output honouring the context's alignment, background mode and current position.
 BOOL ExtTextOutCore(Dc& dc, int x, int y, UINT options, const RECT* rect, const std::u32string& text, const int* dx,
                     int underlineIndex = -1) {
     auto face = FaceOf(dc);
     Target t = MakeTarget(dc);
-    if (!t.Valid()) return FALSE;
+    if (!t.Valid() && !t.pdf) return FALSE;
     std::u32string run = dx ? text : Printable(text);
     int width = 0;
     if (dx) {
@@ -480,6 +558,7 @@ BOOL ExtTextOutCore(Dc& dc, int x, int y, UINT options, const RECT* rect, const 
     } else {
         width = Measure(*face, run);
     }
+    if (t.pdf) return PdfTextOut(dc, *face, x, y, options, rect, run, dx, width, underlineIndex);
     UINT align = dc.st.textAlign;
     if (align & TA_UPDATECP) {
         x = dc.st.pos.x;
