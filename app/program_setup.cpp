@@ -20,6 +20,7 @@
 #include "graphics/date_picker.h"
 #include "graphics/image_codecs.h"
 #include "graphics/sound_player.h"
+#include "graphics/transfer_data.h"
 #include "output/html_report.h"
 #include "output/text_report.h"
 #include "platform/ui/testhooks.h"
@@ -59,6 +60,8 @@ void InstallProgramHooks() {
     InstallDateAndResourceFieldFactories();
     InstallDatePickerHooks();
     InstallImageCodecs();
+    // Field copies and pastes go through the clipboard object, as typed data other programs read.
+    InstallTransferDataHooks();
     // The frame window's sound messages, the windows' title sounds and the link opener.
     InstallSoundHooks();
     // Windows saved as text are written through the controls layer's file writer.
