@@ -21,6 +21,7 @@
 #include "graphics/image_codecs.h"
 #include "graphics/sound_player.h"
 #include "graphics/transfer_data.h"
+#include "graphics/url_download.h"
 #include "output/html_report.h"
 #include "output/text_report.h"
 #include "platform/ui/testhooks.h"
@@ -62,6 +63,8 @@ void InstallProgramHooks() {
     InstallImageCodecs();
     // Field copies and pastes go through the clipboard object, as typed data other programs read.
     InstallTransferDataHooks();
+    // libcurl is readied once, before any thread could download.
+    InitURLDownload();
     // The frame window's sound messages, the windows' title sounds and the link opener.
     InstallSoundHooks();
     // Windows saved as text are written through the controls layer's file writer.
