@@ -18,6 +18,7 @@
 #include "files/runtime_file_hooks.h"
 #include "graphics/controls/text_writer.h"
 #include "graphics/date_picker.h"
+#include "graphics/drag_drop.h"
 #include "graphics/image_codecs.h"
 #include "graphics/sound_player.h"
 #include "graphics/transfer_data.h"
@@ -65,6 +66,8 @@ void InstallProgramHooks() {
     InstallTransferDataHooks();
     // libcurl is readied once, before any thread could download.
     InitURLDownload();
+    // Files and text dropped from other programs reach the pane under the pointer.
+    InstallDragDropHooks();
     // The frame window's sound messages, the windows' title sounds and the link opener.
     InstallSoundHooks();
     // Windows saved as text are written through the controls layer's file writer.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/backends/x11_selection.h"
+#include "platform/backends/x11_xdnd.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/wm_internal.h"
@@ -94,6 +95,7 @@ public:
         depth_ = DefaultDepth(d_, scr);
         visual_ = DefaultVisual(d_, scr);
         selection_ = std::make_unique<X11Selection>(d_);
+        xdnd_ = std::make_unique<X11Xdnd>(d_, win_, selection_.get());
         XMapWindow(d_, win_);
         // wait until the window is mapped, so that the first picture is not lost
         for (;;) {
@@ -106,6 +108,7 @@ public:
     ~X11Backend() override {
         for (Cursor c : cursors_)
             if (c) XFreeCursor(d_, c);
+        xdnd_.reset();
         selection_.reset();
         XFreeGC(d_, gc_);
         XDestroyWindow(d_, win_);
@@ -213,7 +216,7 @@ public:
 
 private:
     void handle(XEvent& e) {
-        if (selection_->handle(e)) return;
+        if (selection_->handle(e) || xdnd_->handle(e)) return;
         RawInput in;
         in.time = NowMs();
         switch (e.type) {
@@ -311,6 +314,7 @@ private:
     Visual* visual_ = nullptr;
     Cursor cursors_[80] = {};
     std::unique_ptr<X11Selection> selection_;
+    std::unique_ptr<X11Xdnd> xdnd_;
 };
 
 }  // namespace

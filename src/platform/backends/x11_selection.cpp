@@ -263,13 +263,13 @@ bool X11Selection::takeProperty(Atom* type, int* format, std::string* bytes, siz
     return true;
 }
 
-bool X11Selection::convert(Atom target, std::string* bytes, Atom* type, int* format) {
+bool X11Selection::convert(Atom selection, Atom target, Time time, std::string* bytes, Atom* type, int* format) {
     bytes->clear();
     XDeleteProperty(d_, win_, property_);
-    XConvertSelection(d_, clipboard_, target, property_, win_, CurrentTime);
+    XConvertSelection(d_, selection, target, property_, win_, time);
     XFlush(d_);
     const ::Window win = win_;
-    const Atom clipboard = clipboard_, prop = property_;
+    const Atom clipboard = selection, prop = property_;
     XEvent e;
     if (!waitFor([&](const XEvent& ev) {
             return ev.type == SelectionNotify && ev.xselection.requestor == win && ev.xselection.selection == clipboard;
@@ -309,7 +309,7 @@ bool X11Selection::targets(std::vector<std::string>* out) {
     std::string raw;
     Atom type = None;
     int format = 0;
-    if (!convert(targets_, &raw, &type, &format)) return false;
+    if (!convert(clipboard_, targets_, CurrentTime, &raw, &type, &format)) return false;
     if (format != 32) return false;
     const size_t n = std::min<size_t>(raw.size() / sizeof(long), kMaxAtoms);
     std::vector<Atom> atoms;
@@ -334,7 +334,17 @@ bool X11Selection::read(const std::string& target, std::string* bytes) {
     int format = 0;
     const Atom atom = XInternAtom(d_, target.c_str(), False);
     if (atom == targets_ || atom == timestamp_ || atom == multiple_) return false;
-    if (!convert(atom, bytes, &type, &format) || format != 8) {
+    if (!convert(clipboard_, atom, CurrentTime, bytes, &type, &format) || format != 8) {
+        bytes->clear();
+        return false;
+    }
+    return true;
+}
+
+bool X11Selection::readSelection(Atom selection, Atom target, Time time, std::string* bytes) {
+    Atom type = None;
+    int format = 0;
+    if (!convert(selection, target, time, bytes, &type, &format) || format != 8) {
         bytes->clear();
         return false;
     }

@@ -31,6 +31,8 @@ public:
     bool targets(std::vector<std::string>* out);
     bool read(const std::string& target, std::string* bytes);
     int flush();
+    // The data of another selection (a drag's XdndSelection) in one target, bounded as reads are.
+    bool readSelection(Atom selection, Atom target, Time time, std::string* bytes);
     // The piece size of INCR transfers and the largest property written whole.
     size_t chunk() const { return chunk_; }
 
@@ -53,7 +55,7 @@ private:
     Time serverTime();
     // Reads and deletes our property; false when it is missing or too large.
     bool takeProperty(Atom* type, int* format, std::string* bytes, size_t cap);
-    bool convert(Atom target, std::string* bytes, Atom* type, int* format);
+    bool convert(Atom selection, Atom target, Time time, std::string* bytes, Atom* type, int* format);
 
     Display* d_;
     ::Window win_ = 0;
