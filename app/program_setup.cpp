@@ -17,6 +17,7 @@
 #include "fields/text_fields.h"
 #include "files/runtime_file_hooks.h"
 #include "graphics/controls/text_writer.h"
+#include "graphics/clipboard_picture.h"
 #include "graphics/date_picker.h"
 #include "graphics/drag_drop.h"
 #include "graphics/image_codecs.h"
@@ -64,6 +65,7 @@ void InstallProgramHooks() {
     InstallImageCodecs();
     // Field copies and pastes go through the clipboard object, as typed data other programs read.
     InstallTransferDataHooks();
+    InstallClipboardPictureHooks();
     // libcurl is readied once, before any thread could download.
     InitURLDownload();
     // Files and text dropped from other programs reach the pane under the pointer.

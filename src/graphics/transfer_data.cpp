@@ -10,6 +10,7 @@
 
 #include "graphics/image_dispatch.h"
 #include "platform/ui/clipboard.h"
+#include "fields/blob_field.h"
 #include "windows/field.h"
 
 namespace {
@@ -123,11 +124,11 @@ public:
         }
         if (type == kTypeBMP) {
             if (!ItemData(item_, kTypeBMP, &data)) return false;
-            *bytes = BmpFileForm(data);
+            *bytes = BitmapWithFileHeader(data);
             return true;
         }
         if (type == kTypePNG && !item_->HasKind(kTypePNG)) {
-            return ItemData(item_, kTypeBMP, &data) && Convert(BmpFileForm(data), kTypeBMP, kTypePNG, bytes);
+            return ItemData(item_, kTypeBMP, &data) && Convert(BitmapWithFileHeader(data), kTypeBMP, kTypePNG, bytes);
         }
         return ItemData(item_, type, bytes);
     }
@@ -259,37 +260,6 @@ std::string TextForOtherPrograms(const std::string& frameworkText) {
         else if (i + 1 >= frameworkText.size() || frameworkText[i + 1] != '\n') out += '\n';
     }
     return out;
-}
-
-std::string BmpFileForm(const std::string& bmp) {
-    if (bmp.size() >= 2 && bmp[0] == 'B' && bmp[1] == 'M') return bmp;
-    if (bmp.size() < 40) return bmp;
-    // The 14-byte file header before the bitmap's own header: pixels after the header and its
-    // colour table.
-    auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(bmp[at])) |
-               static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 1])) << 8 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 2])) << 16 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 3])) << 24;
-    };
-    const uint32_t headerSize = u32(0);
-    const uint16_t bits = static_cast<uint16_t>(static_cast<uint8_t>(bmp[14]) | static_cast<uint8_t>(bmp[15]) << 8);
-    const uint32_t compression = u32(16);
-    uint32_t colours = u32(32);
-    if (colours == 0 && bits <= 8) colours = 1u << bits;
-    if (colours > 256) colours = 256;
-    uint64_t offset = 14 + static_cast<uint64_t>(headerSize) + static_cast<uint64_t>(colours) * 4;
-    if (compression == 3 && headerSize == 40) offset += 12;  // the three channel masks
-    const uint64_t size = 14 + bmp.size();
-    if (size > UINT32_MAX || offset > size) return bmp;
-    std::string out(14, '\0');
-    out[0] = 'B';
-    out[1] = 'M';
-    for (int k = 0; k < 4; ++k) {
-        out[2 + k] = static_cast<char>((size >> (8 * k)) & 0xFF);
-        out[10 + k] = static_cast<char>((offset >> (8 * k)) & 0xFF);
-    }
-    return out + bmp;
 }
 
 int CTransferData::PutOnClipboard(CDragItem*& item) {

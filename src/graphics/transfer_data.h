@@ -61,6 +61,5 @@ CTransferData* GetTransferData();
 // Field copies and the fields' Paste enabling go through the clipboard object (start-up).
 void InstallTransferDataHooks();
 
-// Framework text as other programs break lines (LF), and the BMP file form of type-10 data.
+// Framework text as other programs break lines (LF).
 std::string TextForOtherPrograms(const std::string& frameworkText);
-std::string BmpFileForm(const std::string& bmp);
