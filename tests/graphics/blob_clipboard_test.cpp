@@ -3,6 +3,11 @@
 // drawn picture copied (and cut) as PNG with every pixel kept.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +20,8 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
+#include "image_test_support.h"
+#include "support/xclip_support.h"
 #include "windows/menu_state.h"
 
 namespace {
@@ -200,6 +207,91 @@ TEST_F(BlobClipboard, CopyPutsTheDrawnPictureOnTheClipboardAndCutClearsTheField)
     field_.DoCommand(kCmdCutPicture);
     EXPECT_EQ(field_.Data(), 0u);
     EXPECT_NE(qnui::HeldClipboardOffer(), nullptr);
+}
+
+// The same with xclip as the other program on the X display.
+class X11ClipboardPictures : public BlobClipboard {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+        if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "xclip is not installed";
+        BlobClipboard::SetUp();
+        if (!InitWindowSystemX11(320, 240)) GTEST_SKIP() << "the display cannot be opened";
+    }
+    void TearDown() override {
+        BlobClipboard::TearDown();
+        ShutdownWindowSystem();
+        for (const std::string& p : files_) unlink(p.c_str());
+    }
+    std::string File(const std::string& name, const std::string& bytes) {
+        files_.push_back(xcliptest::TempFile(name, bytes));
+        return files_.back();
+    }
+    std::vector<std::string> files_;
+};
+
+TEST_F(X11ClipboardPictures, APngSetWithXclipPastesUnchanged) {
+    const std::string png = Encoded(Picture(30, 20, 9), kCodecPng);
+    xcliptest::XclipOwner owner(File("pic.png", png), "image/png");
+    ASSERT_TRUE(owner.ready());
+    EXPECT_EQ(Enabled(), std::vector<int>{20});
+    field_.DoCommand(kCmdPastePicture);
+    const std::vector<uint8_t> blob = Blob();
+    ASSERT_GT(blob.size(), 74u);
+    EXPECT_EQ(TypeOf(blob), "PNGf");
+    EXPECT_EQ(std::string(blob.begin() + 27, blob.begin() + 36), "Image.bmp");
+    EXPECT_TRUE(DataOf(blob) == png);
+    EXPECT_EQ(field_.Picture().width, 30);
+}
+
+TEST_F(X11ClipboardPictures, ABmpFromPpmtobmpReportsThePictureTypesOnceAndArrivesAsPng) {
+    if (!imgtest::Have("ppmtobmp")) GTEST_SKIP() << "netpbm is not installed";
+    const imgtest::Pnm ppm = imgtest::RandomPpm(24, 16, 7, 6);
+    const std::string ppmPath = File("in.ppm", imgtest::PpmBytes(ppm));
+    const std::string bmpPath = File("in.bmp", "");
+    ASSERT_TRUE(imgtest::Run("ppmtobmp " + ppmPath + " > " + bmpPath + " 2>/dev/null"));
+    xcliptest::XclipOwner owner(bmpPath, "image/bmp");
+    ASSERT_TRUE(owner.ready());
+    int32_t types[16] = {};
+    int32_t count = 16;
+    ASSERT_EQ(GetTransferData()->GetClipboardTypes(&count, types), 0);
+    EXPECT_EQ(std::vector<int32_t>(types, types + count), (std::vector<int32_t>{24, 28, 23, 10, 7}));
+    CHandleDataItem* item = GetTransferData()->GetClipboardData(24);
+    ASSERT_NE(item, nullptr);
+    MemHandle h = AllocHandle(0);
+    ASSERT_EQ(item->GetData(0, h, 24), 0);
+    delete item;
+    const std::vector<uint8_t> png = imgtest::TakeBytes(h);
+    CDIBitmap decoded;
+    ASSERT_EQ(qnimg::DecodeImage(png.data(), png.size(), qnimg::kFormatPNG, &decoded), 0);
+    EXPECT_EQ(imgtest::AsRgb(imgtest::ToRgb(decoded)).samples, ppm.samples);
+}
+
+TEST_F(X11ClipboardPictures, TheCopiedPictureIsWhatPngtopamReadsFromXclip) {
+    if (!imgtest::Have("pngtopam")) GTEST_SKIP() << "netpbm is not installed";
+    const DecodedImage picture = Picture(40, 30, 300);
+    Offer("image/png", Encoded(picture, kCodecPng));
+    field_.DoCommand(kCmdPastePicture);
+    ASSERT_NE(field_.Data(), 0u);
+    field_.DoCommand(kCmdCopyPicture);
+    ASSERT_TRUE(qnui::ClipboardOwnedHere());
+    const std::string png = xcliptest::RunXclip({"-o", "-selection", "clipboard", "-t", "image/png"});
+    ASSERT_FALSE(png.empty());
+    const std::string pngPath = File("out.png", png), pamPath = File("out.pam", "");
+    ASSERT_TRUE(imgtest::Run("pngtopam " + pngPath + " > " + pamPath + " 2>/dev/null"));
+    std::ifstream in(pamPath, std::ios::binary);
+    const std::string pam((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const imgtest::Pnm got = imgtest::AsRgb(imgtest::ParsePnm(pam));
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got.width, field_.Picture().width);
+    std::vector<uint8_t> want;
+    for (uint32_t p : field_.Picture().pixels) {
+        want.push_back(static_cast<uint8_t>(p >> 16));
+        want.push_back(static_cast<uint8_t>(p >> 8));
+        want.push_back(static_cast<uint8_t>(p));
+    }
+    EXPECT_EQ(got.samples, want);
 }
 
 }  // namespace
