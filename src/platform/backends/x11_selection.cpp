@@ -58,6 +58,8 @@ X11Selection::X11Selection(Display* d) : d_(d) {
 }
 
 X11Selection::~X11Selection() {
+    // what the program copied outlives it when a clipboard manager takes it over
+    if (owned_ && ClipboardOfferToServe()) flush();
     for (const Outgoing& o : outgoing_) XSelectInput(d_, o.requestor, NoEventMask);
     if (owned_) XSetSelectionOwner(d_, clipboard_, None, ownTime_);
     XDestroyWindow(d_, win_);
