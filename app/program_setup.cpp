@@ -18,9 +18,13 @@
 #include "files/runtime_file_hooks.h"
 #include "graphics/controls/print_job.h"
 #include "graphics/controls/text_writer.h"
+#include "graphics/clipboard_picture.h"
 #include "graphics/date_picker.h"
+#include "graphics/drag_drop.h"
 #include "graphics/image_codecs.h"
 #include "graphics/sound_player.h"
+#include "graphics/transfer_data.h"
+#include "graphics/url_download.h"
 #include "output/html_report.h"
 #include "output/text_report.h"
 #include "platform/os/heap_tuning.h"
@@ -65,6 +69,13 @@ void InstallProgramHooks() {
     InstallDateAndResourceFieldFactories();
     InstallDatePickerHooks();
     InstallImageCodecs();
+    // Field copies and pastes go through the clipboard object, as typed data other programs read.
+    InstallTransferDataHooks();
+    InstallClipboardPictureHooks();
+    // libcurl is readied once, before any thread could download.
+    InitURLDownload();
+    // Files and text dropped from other programs reach the pane under the pointer.
+    InstallDragDropHooks();
     // The frame window's sound messages, the windows' title sounds and the link opener.
     InstallSoundHooks();
     // Windows saved as text are written through the controls layer's file writer.

@@ -48,6 +48,8 @@ public:
     void OnMouseOver();
     // Files dropped on the pane (drop kind 3); always 1.
     int OnFilesDropped(int dropKind, const CDroppedItems& items);
+    // Files dropped from other programs: taken as copies, and run or opened on the drop.
+    int DragMessage(int message, int flags, int x, int y, CDragItem* data) override;
 
     int16_t HighlightedId() const { return highlighted_; }
 

@@ -15,6 +15,7 @@
 #include "runtime/services/settings.h"
 #include "windows/command_handler.h"
 #include "windows/menu_state.h"
+#include "windows/message_box.h"
 #include "windows/pane.h"
 
 namespace {
@@ -474,8 +475,99 @@ StatusCode CBlobField::SaveToFile() {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
+namespace {
+BlobClipboardHooks gBlobClipboard;
+}
+
+void SetBlobClipboardHooks(const BlobClipboardHooks& hooks) { gBlobClipboard = hooks; }
+
+std::string BitmapWithFileHeader(const std::string& bmp) {
+    if (bmp.size() >= 2 && bmp[0] == 'B' && bmp[1] == 'M') return bmp;
+    if (bmp.size() < 40) return bmp;
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bmp[at])) |
+               static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 3])) << 24;
+    };
+    const uint32_t headerSize = u32(0);
+    const uint16_t bits = static_cast<uint16_t>(static_cast<uint8_t>(bmp[14]) | static_cast<uint8_t>(bmp[15]) << 8);
+    const uint32_t compression = u32(16);
+    // the palette the information header gives: its count, else a full one up to 8 bits a pixel
+    uint64_t colours = u32(32);
+    if (colours == 0 && bits <= 8) colours = uint64_t(1) << bits;
+    if (colours > 256) colours = 256;
+    uint64_t offset = 14 + static_cast<uint64_t>(headerSize) + colours * 4;
+    // bit-field masks of 16- and 32-bit bitmaps follow a 40-byte header
+    if (compression == 3 && headerSize == 40 && (bits == 16 || bits == 32)) offset += 12;
+    const uint64_t size = 14 + static_cast<uint64_t>(bmp.size());
+    if (size > UINT32_MAX || offset > size) return bmp;
+    std::string out(14, '\0');
+    out[0] = 'B';
+    out[1] = 'M';
+    for (int k = 0; k < 4; ++k) {
+        out[2 + k] = static_cast<char>((size >> (8 * k)) & 0xFF);
+        out[10 + k] = static_cast<char>((offset >> (8 * k)) & 0xFF);
+    }
+    return out + bmp;
+}
+
+StatusCode CBlobField::PasteFromClipboard() {
+    if (!IsEditable() || !gBlobClipboard.getPicture) return 6001;
+    FourCC type = 0;
+    int32_t dataType = 0;
+    std::vector<uint8_t> bytes;
+    if (!gBlobClipboard.getPicture(&type, &dataType, &bytes) || bytes.empty()) return 6001;
+    if (bytes.size() > static_cast<size_t>(kMaxBlobFileBytes)) return 6001;
+    if (dataType == 10) {
+        const std::string withHeader = BitmapWithFileHeader(std::string(bytes.begin(), bytes.end()));
+        bytes.assign(withHeader.begin(), withHeader.end());
+    }
+    BlobHeader header;
+    header.type = type;
+    header.name = "Image.bmp";
+    header.dataSize = static_cast<uint32_t>(bytes.size());
+    std::vector<uint8_t> blob = EncodeBlobHeader(header);
+    blob.insert(blob.end(), bytes.begin(), bytes.end());
+    FreeData();
+    resourceId_ = 0;
+    resType_ = 0;
+    if (HandleFromBytes(blob.data(), &hData_, static_cast<uint32_t>(blob.size())) != 0) {
+        hData_ = 0;
+        return 6001;
+    }
+    hasValue_ = true;
+    SetCursorById(kCursorWait);
+    const StatusCode st = LoadPicture(true);
+    SetCursorById(kCursorArrow);
+    gEventValue = 0;
+    if (CPane* window = GetWindow()) PostEvent(window, 251, 0);
+    Invalidate(7);
+    return st;
+}
+
+StatusCode CBlobField::CopyToClipboard() {
+    // what the field draws: the fitted or cropped copy when there is one, else the picture
+    const DecodedImage& drawn = display_.empty() ? picture_ : display_;
+    const bool ok = codec_ != kCodecNone && !drawn.empty() && gBlobClipboard.copyPicture &&
+                    gBlobClipboard.copyPicture(drawn);
+    if (ok) return 0;
+    RecordLastError(6001, this, nullptr);
+    return 6001;
+}
+
 int CBlobField::DoCommand(int32_t command) {
     switch (command) {
+    case kCmdPastePicture:
+    case kCmdPasteSpecial:
+        if (IsEditable()) PasteFromClipboard();
+        return 1;
+    case kCmdCopyPicture:
+        CopyToClipboard();
+        return 1;
+    case kCmdCutPicture:
+        if (CopyToClipboard() == 0 && IsEditable()) DoCommand(kCmdClear);
+        return 1;
     case kCmdInsertPicture:
         if (IsEditable()) InsertFromFile();
         return 1;
@@ -495,11 +587,21 @@ int CBlobField::DoCommand(int32_t command) {
 void CBlobField::UpdateMenus() {
     if (!gMenuBar) return;
     if (codec_ != kCodecNone) {
-        if (IsEditable()) gMenuBar->EnableItem(kCmdClear);
+        gMenuBar->EnableItem(kCmdCopyPicture);
+        if (IsEditable()) {
+            gMenuBar->EnableItem(kCmdClear);
+            gMenuBar->EnableItem(kCmdCutPicture);
+        }
         gMenuBar->EnableItem(kCmdSavePicture);
         gMenuBar->EnableItem(kCmdSavePictureAs);
     }
-    if (IsEditable()) gMenuBar->EnableItem(kCmdInsertPicture);
+    if (IsEditable()) {
+        gMenuBar->EnableItem(kCmdInsertPicture);
+        if (gBlobClipboard.hasPicture && gBlobClipboard.hasPicture()) {
+            gMenuBar->EnableItem(kCmdPastePicture);
+            gMenuBar->EnableItem(kCmdPasteSpecial);
+        }
+    }
 }
 
 void InstallBlobFieldFactories() {

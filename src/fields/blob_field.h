@@ -43,6 +43,21 @@ struct BlobLayout {
 };
 BlobLayout ReadBlobLayout(const uint8_t* bytes, uint32_t size);
 
+// The clipboard of picture fields, installed by the graphics layer: whether a picture is offered,
+// the first picture offered (its four-character type code and bytes), and putting the field's
+// drawn picture on the clipboard.
+struct BlobClipboardHooks {
+    bool (*hasPicture)() = nullptr;
+    bool (*getPicture)(FourCC* type, int32_t* dataType, std::vector<uint8_t>* bytes) = nullptr;
+    bool (*copyPicture)(const DecodedImage& image) = nullptr;
+};
+void SetBlobClipboardHooks(const BlobClipboardHooks& hooks);
+constexpr int32_t kCmdCutPicture = 18, kCmdCopyPicture = 19, kCmdPastePicture = 20, kCmdPasteSpecial = 506;
+
+// Bitmap data (a bitmap information header, palette and pixels) with the 14-byte file header in
+// front; data that already starts with "BM", or too short to be a bitmap, comes back unchanged.
+std::string BitmapWithFileHeader(const std::string& bitmap);
+
 class CBlobField : public CResField {
 public:
     ~CBlobField() override;
@@ -70,6 +85,10 @@ public:
     // stored picture that does not fit is replaced by the shrunk one when bConstrainToBounds asks.
     StatusCode LoadPicture(bool rebuild);
     void ClearPicture();
+    // Command 20: the clipboard's first picture becomes the blob (named "Image.bmp").
+    StatusCode PasteFromClipboard();
+    // Command 19: the drawn picture goes on the clipboard (6001 when it cannot).
+    StatusCode CopyToClipboard();
     // Command 160: a picture file chosen by the user becomes the blob.
     StatusCode InsertFromFile();
     // Commands 5 and 6: the picture's bytes written to a file chosen by the user.

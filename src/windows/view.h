@@ -8,6 +8,7 @@
 #include "windows/command_handler.h"
 
 class CMenuBar;
+class CDragItem;
 
 class CView : public CCommandHandler {
 public:
@@ -65,6 +66,10 @@ public:
     virtual void SetContentSize(const RECT&) {}
     virtual void GetBounds(RECT* rect) { GetClientScreenRect(rect); }
     virtual int DropFiles(int, int, int, intptr_t, intptr_t) { return 0; }
+    // The drag operation of drag and drop: message 0 enter, 1 over, 2 leave, 3 drop, with the
+    // drag flags (allowed answers and modifier keys), the point in this view's coordinates and
+    // the dragged data; answers 0 nothing, 1 copy, 2 move, 3 link, 5 rejected.
+    virtual int DragMessage(int /*message*/, int /*flags*/, int /*x*/, int /*y*/, CDragItem* /*data*/) { return 0; }
     virtual void ViewHook0() {}
     virtual void MouseDown(int, int) {}
     virtual void Draw(const RECT&) {}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/main_window.h"
+#include "graphics/drag_drop.h"
 #include "engine_fixture.h"
 
 namespace {
@@ -89,6 +90,44 @@ TEST_F(MainPane, OtherDropKindsDoNothing) {
     }
     EXPECT_EQ(Drop(3, {}), 1);
     EXPECT_EQ(app_.State(), kStateIdle);
+}
+
+// The same drops as another program makes them: an address list through the pane's drag messages.
+TEST_F(MainPane, FilesDroppedByAnotherProgramRunOrOpen) {
+    auto drop = [](const std::string& list) {
+        qnui::ExternalDrop d;
+        d.types = {"text/uri-list"};
+        d.type = "text/uri-list";
+        d.bytes = list;
+        return CDropData(d);
+    };
+    CDropData text([] {
+        qnui::ExternalDrop d;
+        d.type = "UTF8_STRING";
+        d.bytes = "not a file";
+        return d;
+    }());
+    EXPECT_EQ(pane_.DragMessage(0, 2, 10, 10, &text), 0);
+    CDropData folder = drop("file://" + dir_.path() + "\r\n");
+    EXPECT_EQ(pane_.DragMessage(0, 2, 10, 10, &folder), 1);
+    EXPECT_EQ(pane_.DragMessage(1, 2, 12, 10, &folder), 1);
+    EXPECT_EQ(app_.State(), kStateIdle);
+    EXPECT_EQ(pane_.DragMessage(3, 2, 12, 10, &folder), 1);
+    EXPECT_EQ(app_.State(), kStateStartReading);
+    EXPECT_EQ(Analysis().InputFiles.size(), 2u);
+    EXPECT_EQ(GetPreferences().GetByte(pref::FolderMode), 1);
+}
+
+TEST_F(MainPane, ASavedAnalysisAndALogDroppedByAnotherProgramRunAsAFileList) {
+    qnui::ExternalDrop d;
+    d.types = {"text/uri-list"};
+    d.type = "text/uri-list";
+    d.bytes = "file://" + dir_.file("old.qnl") + "\r\nfile://localhost" + dir_.file("b.log") + "\r\n";
+    CDropData both(d);
+    EXPECT_EQ(pane_.DragMessage(3, 2, 10, 10, &both), 1);
+    EXPECT_EQ(GetAnalysisState().RunMode, 1);
+    EXPECT_EQ(GetAnalysisState().FilesFromList, 1);
+    EXPECT_EQ(Analysis().InputFiles.size(), 1u);
 }
 
 int gOpened = 0;

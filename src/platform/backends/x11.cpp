@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "platform/backends/x11_selection.h"
+#include "platform/backends/x11_xdnd.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/wm_internal.h"
@@ -92,17 +94,22 @@ public:
         gc_ = XCreateGC(d_, win_, 0, nullptr);
         depth_ = DefaultDepth(d_, scr);
         visual_ = DefaultVisual(d_, scr);
+        selection_ = std::make_unique<X11Selection>(d_);
+        xdnd_ = std::make_unique<X11Xdnd>(d_, win_, selection_.get());
         XMapWindow(d_, win_);
         // wait until the window is mapped, so that the first picture is not lost
         for (;;) {
             XEvent e;
             XNextEvent(d_, &e);
             if (e.type == MapNotify && e.xmap.window == win_) break;
+            selection_->handle(e);
         }
     }
     ~X11Backend() override {
         for (Cursor c : cursors_)
             if (c) XFreeCursor(d_, c);
+        xdnd_.reset();
+        selection_.reset();
         XFreeGC(d_, gc_);
         XDestroyWindow(d_, win_);
         XCloseDisplay(d_);
@@ -117,6 +124,7 @@ public:
             XNextEvent(d_, &e);
             handle(e);
         }
+        selection_->expire();
     }
 
     bool wait(int timeoutMs, int wakeFd) override {
@@ -178,6 +186,15 @@ public:
 
     void beep() override { XBell(d_, 0); }
 
+    bool clipboardOwn() override { return selection_->own(); }
+    void clipboardDisown() override { selection_->disown(); }
+    bool clipboardOwned() override { return selection_->owned(); }
+    bool clipboardTargets(std::vector<std::string>* out) override { return selection_->targets(out); }
+    bool clipboardRead(const std::string& target, std::string* bytes) override {
+        return selection_->read(target, bytes);
+    }
+    int clipboardFlush() override { return selection_->flush(); }
+
     cairo_surface_t* grab(cairo_surface_t* screen) override {
         // on top and freshly drawn, so that no other window hides a part of it
         XRaiseWindow(d_, win_);
@@ -199,6 +216,7 @@ public:
 
 private:
     void handle(XEvent& e) {
+        if (selection_->handle(e) || xdnd_->handle(e)) return;
         RawInput in;
         in.time = NowMs();
         switch (e.type) {
@@ -295,6 +313,8 @@ private:
     int depth_ = 24;
     Visual* visual_ = nullptr;
     Cursor cursors_[80] = {};
+    std::unique_ptr<X11Selection> selection_;
+    std::unique_ptr<X11Xdnd> xdnd_;
 };
 
 }  // namespace

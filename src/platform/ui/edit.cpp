@@ -1,5 +1,5 @@
 // The "EDIT" window class: single-line (horizontal scrolling) and multi-line (word wrap, vertical
-// scroll bar) text editing with selection, one-level undo and the in-process clipboard.
+// scroll bar) text editing with selection, one-level undo and the text clipboard.
 #include "platform/ui/edit.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
 #include "platform/ui/wm_internal.h"
@@ -18,9 +19,6 @@ namespace {
 constexpr WCHAR kEditClass[] = u"EDIT";
 constexpr uintptr_t kCaretTimer = 0xED17;
 constexpr char16_t kBullet = 0x25CF;
-
-std::u16string gClipboard;
-bool gClipboardHas = false;
 
 struct Line {
     size_t start = 0;
@@ -805,12 +803,25 @@ void RegisterEditClass() {
     RegisterClassW(&wc);
 }
 
+// Other programs break lines with a lone LF: the control's CR LF leaves as LF and comes back.
 void SetClipboardText(const std::u16string& text) {
-    gClipboard = text;
-    gClipboardHas = true;
+    std::string utf8 = Utf16To8(text), out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i)
+        if (!(utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')) out += utf8[i];
+    SetClipboardOffer(MakeTextClipboardOffer(out));
 }
-std::u16string GetClipboardText() { return gClipboardHas ? gClipboard : std::u16string(); }
-bool ClipboardHasText() { return gClipboardHas; }
+std::u16string GetClipboardText() {
+    std::string utf8, in;
+    if (!ReadClipboardText(&utf8)) return std::u16string();
+    in.reserve(utf8.size() + 16);
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r')) in += '\r';
+        in += utf8[i];
+    }
+    return Utf8To16(in.c_str());
+}
+bool ClipboardHasText() { return ClipboardOffersText(); }
 void SetClipboardUtf8(const std::string& text) { SetClipboardText(Utf8To16(text.c_str())); }
 std::string GetClipboardUtf8() { return Utf16To8(GetClipboardText()); }
 std::u16string FrameworkToControlText(const char* text, size_t bytes) {
@@ -839,8 +850,7 @@ std::string ControlToFrameworkText(const std::u16string& text) {
 }
 
 void EmptyClipboardText() {
-    gClipboard.clear();
-    gClipboardHas = false;
+    if (ClipboardOwnedHere()) SetClipboardOffer(nullptr);
 }
 
 }  // namespace qnui

@@ -1,4 +1,4 @@
-// The text-editing control (window class "EDIT") and the in-process text clipboard it cuts,
+// The text-editing control (window class "EDIT") and the text clipboard it cuts,
 // copies and pastes through. The control keeps UTF-16 text whose line breaks are CR LF.
 #pragma once
 #include <string>
@@ -39,8 +39,8 @@ namespace qnui {
 // Registers "EDIT" (done with the other system classes when the window system starts).
 void RegisterEditClass();
 
-// The in-process clipboard: one text, shared by every edit control of the program. The display's
-// own clipboard is not reached from here.
+// The text clipboard every edit control cuts, copies and pastes through: the system clipboard
+// (platform/ui/clipboard.h) holding one text.
 void SetClipboardText(const std::u16string& text);
 std::u16string GetClipboardText();
 bool ClipboardHasText();

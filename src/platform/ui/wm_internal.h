@@ -127,6 +127,14 @@ public:
     virtual void setTitle(const std::string&) {}
     virtual void beep() {}
     virtual cairo_surface_t* grab(cairo_surface_t* /*screen*/) { return nullptr; }
+    // The display's clipboard (the CLIPBOARD selection); the offer served is the clipboard's
+    // (ClipboardOfferToServe). The headless backend has none.
+    virtual bool clipboardOwn() { return false; }
+    virtual void clipboardDisown() {}
+    virtual bool clipboardOwned() { return false; }
+    virtual bool clipboardTargets(std::vector<std::string>*) { return false; }
+    virtual bool clipboardRead(const std::string&, std::string*) { return false; }
+    virtual int clipboardFlush() { return -1; }
 };
 std::unique_ptr<Backend> MakeHeadlessBackend();
 std::unique_ptr<Backend> MakeX11Backend(int width, int height);  // null when no display

@@ -1,0 +1,125 @@
+// Clipboard pictures for pastes: found in the paste's order, bitmaps turned into PNG or JPEG;
+// the picture fields' hooks over them.
+#include "graphics/clipboard_picture.h"
+
+#include <string>
+#include <vector>
+
+#include "fields/blob_field.h"
+#include "graphics/image_dispatch.h"
+#include "graphics/transfer_data.h"
+
+namespace {
+
+const int32_t kPasteOrder[] = {qnxfer::kTypePNG, qnxfer::kTypeGIF, qnxfer::kTypeBMP, qnxfer::kTypePICT,
+                               qnxfer::kTypeJPEG};
+constexpr int32_t kPhotoColours = 1000;
+
+bool ItemBytes(CHandleDataItem* item, int32_t type, std::vector<uint8_t>* out) {
+    MemHandle h = AllocHandle(0);
+    if (!h) return false;
+    bool ok = item->GetData(0, h, type) == 0;
+    if (ok) {
+        const uint32_t n = GetHandleLength(h);
+        out->assign(n, 0);
+        if (n) {
+            HandleLock lock(h);
+            if (lock) std::copy(lock.as<const uint8_t>(), lock.as<const uint8_t>() + n, out->begin());
+            else ok = false;
+        }
+    }
+    FreeHandle(&h);
+    return ok;
+}
+
+// A BMP or PICT as PNG or JPEG; false when it cannot be read.
+bool ConvertForPaste(const std::vector<uint8_t>& bytes, int32_t type, std::vector<uint8_t>* out, int32_t* outType) {
+    CDIBitmap image;
+    if (qnimg::DecodeImage(bytes.data(), bytes.size(), qnimg::DataTypeToImageFormat(type), &image) != 0) return false;
+    int32_t format = qnimg::kFormatPNG, quality = 0;
+    if (image.kind == kDIBRGBA && image.CountColours(kPhotoColours) >= kPhotoColours) {
+        format = qnimg::kFormatJPEG;
+        quality = 50;
+    } else if (image.kind == kDIBRGBA && image.CountColours(257) <= 256) {
+        if (image.ReduceToPalette()) image.CompactPalette();
+    } else if (image.kind == kDIBIndexed) {
+        image.CompactPalette();
+    }
+    MemHandle h = 0;
+    if (qnimg::EncodeImage(&image, &h, format, quality) != 0 || !h) return false;
+    const uint32_t n = GetHandleLength(h);
+    out->resize(n);
+    {
+        HandleLock lock(h);
+        if (n && lock) std::copy(lock.as<const uint8_t>(), lock.as<const uint8_t>() + n, out->begin());
+    }
+    FreeHandle(&h);
+    *outType = qnimg::ImageFormatToDataType(format);
+    return true;
+}
+
+bool HasPictureHook() { return FindClipboardPicture() != 0; }
+
+bool GetPictureHook(FourCC* code, int32_t* dataType, std::vector<uint8_t>* bytes) {
+    int32_t type = 0;
+    CHandleDataItem* item = GetClipboardPicture(&type);
+    if (!item) return false;
+    const bool ok = ItemBytes(item, type, bytes);
+    delete item;
+    if (!ok) return false;
+    *dataType = type;
+    *code = qnimg::DataTypeCode(type);
+    return true;
+}
+
+// The drawn picture travels as PNG: the bitmap writer keeps at most 256 colours, and a copy must
+// keep every pixel.
+bool CopyPictureHook(const DecodedImage& image) {
+    std::vector<uint8_t> png;
+    if (EncodeImage(image, kCodecPng, 0, &png) != 0 || png.empty()) return false;
+    CDragItem* item = MakeClipboardDataItem(qnxfer::kTypePNG, std::string(png.begin(), png.end()));
+    return GetTransferData()->PutOnClipboard(item) == 0;
+}
+
+}  // namespace
+
+int32_t FindClipboardPicture() {
+    for (int32_t type : kPasteOrder)
+        if (GetTransferData()->HasClipboardData(type, false)) return type;
+    return 0;
+}
+
+CHandleDataItem* GetClipboardPicture(int32_t* dataType) {
+    const int32_t type = FindClipboardPicture();
+    if (dataType) *dataType = 0;
+    if (!type) return nullptr;
+    CHandleDataItem* item = GetTransferData()->GetClipboardData(type);
+    if (!item) return nullptr;
+    if (type != qnxfer::kTypeBMP && type != qnxfer::kTypePICT) {
+        if (dataType) *dataType = type;
+        return item;
+    }
+    std::vector<uint8_t> bytes, converted;
+    int32_t convertedType = 0;
+    const bool ok = ItemBytes(item, type, &bytes) && ConvertForPaste(bytes, type, &converted, &convertedType);
+    delete item;
+    if (!ok) return nullptr;
+    MemHandle h = 0;
+    if (HandleFromBytes(converted.data(), &h, static_cast<uint32_t>(converted.size())) != 0) return nullptr;
+    if (dataType) *dataType = convertedType;
+    return new CHandleDataItem(&h, convertedType);
+}
+
+bool IsPasteFormat(int32_t dataType) {
+    for (int32_t type : kPasteOrder)
+        if (type == dataType) return true;
+    return false;
+}
+
+void InstallClipboardPictureHooks() {
+    BlobClipboardHooks hooks;
+    hooks.hasPicture = &HasPictureHook;
+    hooks.getPicture = &GetPictureHook;
+    hooks.copyPicture = &CopyPictureHook;
+    SetBlobClipboardHooks(hooks);
+}

@@ -1,0 +1,71 @@
+// The CLIPBOARD selection of the X11 backend: owner (TARGETS, TIMESTAMP, the offer's targets,
+// INCR for large data, MULTIPLE refused) and requestor (INCR accepted), every wait for another
+// client bounded; and the hand-over to a clipboard manager (SAVE_TARGETS).
+#pragma once
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qnui {
+
+class X11Selection {
+public:
+    // Works through its own unmapped window on the backend's connection.
+    explicit X11Selection(Display* d);
+    ~X11Selection();
+    X11Selection(const X11Selection&) = delete;
+    X11Selection& operator=(const X11Selection&) = delete;
+
+    // Takes the event when it belongs to the selection (requests, clears, property changes of
+    // transfers); false for every other event.
+    bool handle(const XEvent& e);
+    // Ends transfers whose requestor has stopped taking pieces.
+    void expire();
+
+    bool own();
+    void disown();
+    bool owned() const { return owned_; }
+    bool targets(std::vector<std::string>* out);
+    bool read(const std::string& target, std::string* bytes);
+    int flush();
+    // The data of another selection (a drag's XdndSelection) in one target, bounded as reads are.
+    bool readSelection(Atom selection, Atom target, Time time, std::string* bytes);
+    // The piece size of INCR transfers and the largest property written whole.
+    size_t chunk() const { return chunk_; }
+
+private:
+    struct Outgoing {
+        ::Window requestor = 0;
+        Atom property = 0;
+        Atom type = 0;
+        std::string data;
+        size_t offset = 0;
+        uint64_t lastStep = 0;
+        bool done = false;
+    };
+    void serve(const XSelectionRequestEvent& r);
+    bool answerTarget(::Window requestor, Atom property, Atom target);
+    void step(Outgoing& o);
+    // Waits for the selection event that `match` accepts, serving requests meanwhile; false
+    // when the time runs out.
+    bool waitFor(const std::function<bool(const XEvent&)>& match, XEvent* out, int timeoutMs);
+    Time serverTime();
+    // Reads and deletes our property; false when it is missing or too large.
+    bool takeProperty(Atom* type, int* format, std::string* bytes, size_t cap);
+    bool convert(Atom selection, Atom target, Time time, std::string* bytes, Atom* type, int* format);
+
+    Display* d_;
+    ::Window win_ = 0;
+    Atom clipboard_, targets_, timestamp_, multiple_, incr_, utf8_, property_, timeProp_, manager_, saveTargets_;
+    bool owned_ = false;
+    Time ownTime_ = CurrentTime;
+    size_t chunk_ = 0;
+    std::vector<Outgoing> outgoing_;
+    // Set while waiting for a SelectionNotify of our own conversion.
+    Atom waitingSelection_ = 0;
+};
+
+}  // namespace qnui

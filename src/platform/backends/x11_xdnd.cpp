@@ -1,0 +1,170 @@
+// XDND target: the source's messages become the framework's drag messages (0 enter, 1 over,
+// 2 leave, 3 drop) at the pointer's place on the virtual screen, and its answers XdndStatus and
+// XdndFinished. Only the types the framework takes are fetched; what arrives is outside input.
+#include "platform/backends/x11_xdnd.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+
+#include "platform/backends/x11_selection.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/dragdrop.h"
+
+namespace qnui {
+namespace {
+constexpr long kXdndVersion = 5;
+// Type lists longer than this are read no further.
+constexpr unsigned long kMaxTypes = 256;
+}  // namespace
+
+X11Xdnd::X11Xdnd(Display* d, ::Window win, X11Selection* selection) : d_(d), win_(win), selection_(selection) {
+    aware_ = XInternAtom(d_, "XdndAware", False);
+    enter_ = XInternAtom(d_, "XdndEnter", False);
+    position_ = XInternAtom(d_, "XdndPosition", False);
+    status_ = XInternAtom(d_, "XdndStatus", False);
+    leave_ = XInternAtom(d_, "XdndLeave", False);
+    drop_ = XInternAtom(d_, "XdndDrop", False);
+    finished_ = XInternAtom(d_, "XdndFinished", False);
+    selectionAtom_ = XInternAtom(d_, "XdndSelection", False);
+    typeList_ = XInternAtom(d_, "XdndTypeList", False);
+    copy_ = XInternAtom(d_, "XdndActionCopy", False);
+    move_ = XInternAtom(d_, "XdndActionMove", False);
+    link_ = XInternAtom(d_, "XdndActionLink", False);
+    long version = kXdndVersion;
+    XChangeProperty(d_, win_, aware_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version), 1);
+}
+
+bool X11Xdnd::handle(const XEvent& e) {
+    if (e.type != ClientMessage || e.xclient.window != win_ || e.xclient.format != 32) return false;
+    const Atom t = e.xclient.message_type;
+    if (t == enter_) enter(e.xclient);
+    else if (t == position_) position(e.xclient);
+    else if (t == leave_) leave(e.xclient);
+    else if (t == drop_) drop(e.xclient);
+    else return false;
+    return true;
+}
+
+void X11Xdnd::send(::Window to, Atom type, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = d_;
+    e.xclient.window = to;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(win_);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d_, to, False, NoEventMask, &e);
+    XFlush(d_);
+}
+
+int X11Xdnd::allowedFlags(Atom action) const {
+    if (action == move_) return 1;
+    if (action == link_) return 4;
+    return 2;
+}
+
+Atom X11Xdnd::actionOf(int result) const {
+    switch (result) {
+    case 1: return copy_;
+    case 2: return move_;
+    case 3: return link_;
+    default: return None;
+    }
+}
+
+std::string X11Xdnd::chooseType() const {
+    for (const std::string& t : AcceptedDropTypes())
+        if (std::find(types_.begin(), types_.end(), t) != types_.end()) return t;
+    return "";
+}
+
+void X11Xdnd::enter(const XClientMessageEvent& m) {
+    if (entered_) leave(m);
+    source_ = static_cast<::Window>(m.data.l[0]);
+    version_ = static_cast<int>((static_cast<unsigned long>(m.data.l[1]) >> 24) & 0xFF);
+    types_.clear();
+    std::vector<Atom> atoms;
+    if (m.data.l[1] & 1) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d_, source_, typeList_, 0, static_cast<long>(kMaxTypes), False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
+            data && format == 32) {
+            const auto* list = reinterpret_cast<const long*>(data);
+            for (unsigned long i = 0; i < count; ++i) atoms.push_back(static_cast<Atom>(list[i]));
+        }
+        if (data) XFree(data);
+    } else {
+        for (int i = 2; i <= 4; ++i)
+            if (m.data.l[i]) atoms.push_back(static_cast<Atom>(m.data.l[i]));
+    }
+    for (Atom a : atoms) {
+        char* name = a ? XGetAtomName(d_, a) : nullptr;
+        if (!name) continue;
+        types_.push_back(name);
+        XFree(name);
+    }
+    entered_ = true;
+    firstPosition_ = true;
+    lastResult_ = 0;
+}
+
+void X11Xdnd::position(const XClientMessageEvent& m) {
+    if (!entered_ || static_cast<::Window>(m.data.l[0]) != source_) return;
+    const int rootX = static_cast<int>((static_cast<unsigned long>(m.data.l[2]) >> 16) & 0xFFFF);
+    const int rootY = static_cast<int>(static_cast<unsigned long>(m.data.l[2]) & 0xFFFF);
+    int x = rootX, y = rootY;
+    ::Window child = 0;
+    XTranslateCoordinates(d_, DefaultRootWindow(d_), win_, rootX, rootY, &x, &y, &child);
+    flags_ = allowedFlags(static_cast<Atom>(m.data.l[4]));
+    ExternalDrop drop;
+    drop.types = types_;
+    const int message = firstPosition_ ? 0 : 1;
+    firstPosition_ = false;
+    lastResult_ = DeliverExternalDrag(message, x, y, flags_, drop);
+    lastX_ = x;
+    lastY_ = y;
+    const Atom action = chooseType().empty() ? None : actionOf(lastResult_);
+    // bit 1: send positions even inside the same rectangle
+    send(source_, status_, (action != None ? 1 : 0) | 2, 0, 0, static_cast<long>(action));
+}
+
+void X11Xdnd::leave(const XClientMessageEvent&) {
+    if (!entered_) return;
+    ExternalDrop drop;
+    drop.types = types_;
+    if (!firstPosition_) DeliverExternalDrag(2, lastX_, lastY_, flags_, drop);
+    entered_ = false;
+    source_ = 0;
+}
+
+void X11Xdnd::drop(const XClientMessageEvent& m) {
+    if (!entered_ || static_cast<::Window>(m.data.l[0]) != source_) return;
+    const ::Window source = source_;
+    ExternalDrop drop;
+    drop.types = types_;
+    const std::string type = chooseType();
+    int result = 0;
+    if (!type.empty() && (lastResult_ == 1 || lastResult_ == 2 || lastResult_ == 3) &&
+        selection_->readSelection(selectionAtom_, XInternAtom(d_, type.c_str(), False),
+                                  static_cast<Time>(m.data.l[2]), &drop.bytes)) {
+        drop.type = type;
+        result = DeliverExternalDrag(3, lastX_, lastY_, flags_, drop);
+    } else {
+        // nothing came (or nothing wanted): the pane hears that the drag left
+        DeliverExternalDrag(2, lastX_, lastY_, flags_, drop);
+    }
+    entered_ = false;
+    source_ = 0;
+    const Atom action = actionOf(result);
+    if (version_ >= 2) send(source, finished_, action != None ? 1 : 0, static_cast<long>(action), 0, 0);
+}
+
+}  // namespace qnui

@@ -1,0 +1,126 @@
+// The local drag loop and the drop-effect mapping.
+#include "windows/local_drag.h"
+
+#include "graphics/drawing/drawing_context.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ui/input.h"
+#include "platform/ui/window.h"
+#include "runtime/services/settings.h"
+#include "windows/window_utils.h"
+
+namespace {
+
+int gDragDepth = 0;
+
+constexpr int kCursorNoDrop = 138, kCursorMove = 139, kCursorCopy = 140;
+
+}  // namespace
+
+int DropEffectFromFlags(int flags) {
+    const bool move = flags & 1, copy = flags & 2, link = flags & 4;
+    const bool shift = flags & 0x200, control = flags & 0x800;
+    if (move) {
+        if (control && copy) return 1;
+        if (shift && link) return 3;
+        return 2;
+    }
+    if (copy) return shift && link ? 3 : 1;
+    return link ? 3 : 0;
+}
+
+int LocalDragDepth() { return gDragDepth; }
+
+POINT GlobalPointOf(CWin* window, int x, int y) {
+    POINT p{x, y};
+    if (window) window->LocalToScreen(&p);
+    return p;
+}
+
+POINT LocalPointOf(CWin* window, int x, int y) {
+    POINT p{x, y};
+    if (window) window->ScreenToLocal(&p);
+    return p;
+}
+
+void DrawDragOutline(CDragItem* item, CWin* window, int startX, int startY, int currentX, int currentY) {
+    if (!item) return;
+    HDC screen = GetDC(nullptr);
+    if (!screen) return;
+    HDC previous = SetCurrentDrawingContext(screen);
+    SetTextAlign(screen, TA_BASELINE | TA_UPDATECP);
+    SetROP2(screen, R2_NOT);
+    const POINT origin = GlobalPointOf(window, 0, 0);
+    item->DrawFeedback(origin.x + currentX - startX, origin.y + currentY - startY);
+    SetROP2(screen, R2_COPYPEN);
+    SetCurrentDrawingContext(previous);
+    ReleaseDC(nullptr, screen);
+}
+
+int TrackLocalDrag(CWin* window, CDragItem** holder, int flags, CWin* fixedTarget) {
+    ++gDragDepth;
+    CDragItem* item = holder ? *holder : nullptr;
+    POINT local{};
+    if (window) window->GetMouseLocal(&local);
+    const POINT start = GlobalPointOf(window, local.x, local.y);
+    POINT last = start, shownAt = start;
+    CWin* target = nullptr;
+    int answer = 0;
+    bool shown = false;
+    while (StillDown()) {
+        const POINT now = GetMousePos();
+        if (now.x == last.x && now.y == last.y) continue;
+        int stepFlags = flags;
+        if (IsKeyDown(VK_SHIFT)) stepFlags |= kDragShift;
+        if (IsKeyDown(VK_CONTROL)) stepFlags |= kDragControl;
+        if (IsKeyDown(VK_MENU)) stepFlags |= kDragAlt;
+        CWin* under = fixedTarget ? fixedTarget : WindowObjectAtPoint(now);
+        if (under && under == target) {
+            const POINT p = LocalPointOf(target, now.x, now.y);
+            answer = target->DragMessage(1, stepFlags, p.x, p.y, item);
+        } else {
+            if (target) {
+                const POINT p = LocalPointOf(target, now.x, now.y);
+                answer = target->DragMessage(2, stepFlags, p.x, p.y, item);
+            }
+            target = under;
+            if (target) {
+                const POINT p = LocalPointOf(target, now.x, now.y);
+                answer = target->DragMessage(0, stepFlags, p.x, p.y, item);
+            }
+        }
+        if (shown) {
+            DrawDragOutline(item, window, start.x, start.y, shownAt.x, shownAt.y);
+            shown = false;
+        }
+        // an answer the drag does not allow counts as none
+        if (answer == 2 && (flags & kDragMayMove)) {
+            SetCursorById(kCursorMove);
+        } else if (answer == 1 && (flags & kDragMayCopy)) {
+            SetCursorById(kCursorCopy);
+        } else {
+            answer = 0;
+            SetCursorById(kCursorNoDrop);
+        }
+        if (answer == 1 || answer == 2) {
+            DrawDragOutline(item, window, start.x, start.y, now.x, now.y);
+            shown = true;
+            shownAt = now;
+        }
+        last = now;
+    }
+    int result = 0;
+    if (target && (answer == 1 || answer == 2)) {
+        SetCursorById(kCursorWait);
+        const POINT p = LocalPointOf(target, last.x, last.y);
+        result = target->DragMessage(3, flags, p.x, p.y, item);
+    } else if (target) {
+        const POINT p = LocalPointOf(target, last.x, last.y);
+        result = target->DragMessage(2, flags, p.x, p.y, item);
+    }
+    SetCursorById(kCursorArrow);
+    if (shown) DrawDragOutline(item, window, start.x, start.y, shownAt.x, shownAt.y);
+    delete item;
+    if (holder) *holder = nullptr;
+    --gDragDepth;
+    return result;
+}

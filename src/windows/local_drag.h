@@ -1,0 +1,31 @@
+// The framework's own drag loop among its windows: follows the pointer while the button is held,
+// sends the window under it enter, over and leave, shows the answer's cursor and an inverted
+// outline of the dragged items, and asks the last target to take the drop; and the mapping of
+// allowed effects and modifier keys to a drop effect.
+#pragma once
+#include "windows/drag_item.h"
+#include "windows/view.h"
+
+// Drag flags: the allowed answers (1: the target may answer 2 move; 2: it may answer 1 copy) and
+// the modifier keys added during the drag.
+constexpr int kDragMayMove = 1, kDragMayCopy = 2;
+constexpr int kDragShift = 0x200, kDragControl = 0x800, kDragAlt = 0x100;
+
+// The drop effect (0 none, 1 copy, 2 move, 3 link) of allowed effects (1 move, 2 copy, 4 link)
+// and modifier keys (0x200 Shift, 0x800 Control).
+int DropEffectFromFlags(int flags);
+
+// The number of drags in progress.
+int LocalDragDepth();
+
+// Runs the loop from the pointer's place in `window`; the item is deleted at the end and the
+// holder cleared. With a fixed target only that window is asked. Gives the last answer.
+int TrackLocalDrag(CWin* window, CDragItem** holder, int flags, CWin* fixedTarget);
+
+// A point of the window on the screen, and a screen point in the window.
+POINT GlobalPointOf(CWin* window, int x, int y);
+POINT LocalPointOf(CWin* window, int x, int y);
+
+// Draws the item's outline inverted on the screen, moved by (current - start); drawing it twice
+// erases it.
+void DrawDragOutline(CDragItem* item, CWin* window, int startX, int startY, int currentX, int currentY);
