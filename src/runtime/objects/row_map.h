@@ -38,6 +38,13 @@ public:
     virtual int32_t CompareGroups(int32_t firstA, int32_t firstB);
     virtual int64_t GroupKey(int32_t row);
     virtual bool Resort(uint32_t sortColumn, int32_t groupColumn, bool showMembers, int32_t secondaryColumn);
+    // Fast paths a map with precomputed keys offers. OrderRows writes into order the positions
+    // 0..count-1 of rowIds arranged as CompareRows sorts them; GroupIds gives each data-source row
+    // (0..rows-1) a group number, equal exactly where GroupKey and CompareGroupKeys put two rows in
+    // one group, numbers below *groupCount. Neither is offered (false, nullptr) by the plain map:
+    // it sorts and groups by comparisons.
+    virtual bool OrderRows(const int32_t* /*rowIds*/, int32_t /*count*/, int32_t* /*order*/) { return false; }
+    virtual const int32_t* GroupIds(int32_t /*rows*/, int32_t* /*groupCount*/) { return nullptr; }
 
     CDataSource* GetLinkedObject() const { return source_; }
     void SetLinkedObject(CDataSource* source) { source_ = source; }
