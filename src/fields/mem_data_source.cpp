@@ -24,6 +24,31 @@ enum QuoteState { kOutside, kInside, kQuoteSeen, kClosed };
 bool FindDelimitedField(const uint8_t* bytes, int32_t n, int32_t count, int32_t* start, int32_t* length,
                         uint8_t separator) {
     if (!bytes || n < 0 || count < 0) return false;
+    // Most rows hold no quotes: their fields are found by looking for separators alone. A quote
+    // before the wanted field ends sends the row through the full scan below.
+    if (separator != '"' && separator != '\r' && separator != '\n') {
+        int32_t field = 0, fieldStart = 0, i = 0;
+        bool quoted = false;
+        for (; i < count; ++i) {
+            const uint8_t b = bytes[i];
+            if (b == separator) {
+                if (field == n) break;
+                ++field;
+                fieldStart = i + 1;
+            } else if (b == '\r' || b == '\n') {
+                break;
+            } else if (b == '"') {
+                quoted = true;
+                break;
+            }
+        }
+        if (!quoted) {
+            if (field != n) return false;
+            *start = fieldStart;
+            *length = i - fieldStart;
+            return true;
+        }
+    }
     QuoteState state = kOutside;
     int32_t field = 0;
     int32_t first = -1;

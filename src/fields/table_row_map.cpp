@@ -41,89 +41,228 @@ void AppendUnitsAsUtf8(const std::vector<uint32_t>& units, std::string* out) {
     }
 }
 
+// A stable counting sort of the positions in `in` by key(position), keys in [0, range).
+template <typename Key>
+bool CountingPass(const std::vector<int32_t>& in, int32_t range, Key key, std::vector<int32_t>* out) {
+    if (range < 0) return false;
+    std::vector<int32_t> start(static_cast<size_t>(range) + 1, 0);
+    for (int32_t p : in) {
+        const int32_t k = key(p);
+        if (k < 0 || k >= range) return false;
+        ++start[static_cast<size_t>(k) + 1];
+    }
+    for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    out->resize(in.size());
+    for (int32_t p : in) (*out)[static_cast<size_t>(start[static_cast<size_t>(key(p))]++)] = p;
+    return true;
+}
+
+std::vector<int32_t> Iota(int32_t n) {
+    std::vector<int32_t> v(static_cast<size_t>(n > 0 ? n : 0));
+    for (int32_t i = 0; i < n; ++i) v[static_cast<size_t>(i)] = i;
+    return v;
+}
+
+// The fold of plain ASCII bytes, taken from the collation itself: to[b] is the one unit byte b
+// gives, ok[b] whether that unit is plain ASCII too (else the byte takes the general path).
+struct AsciiFold {
+    uint8_t to[128];
+    bool ok[128];
+};
+
+const AsciiFold& TheAsciiFold() {
+    static const AsciiFold fold = [] {
+        AsciiFold f{};
+        std::vector<uint32_t> units;
+        for (int b = 0; b < 128; ++b) {
+            units.clear();
+            const char c = static_cast<char>(b);
+            const int got = AppendCollationKey(&c, 1, 2, &units);
+            f.ok[b] = got == 1 && units.size() == 1 && units[0] < 0x80;
+            f.to[b] = f.ok[b] ? static_cast<uint8_t>(units[0]) : 0;
+        }
+        return f;
+    }();
+    return fold;
+}
+
+uint64_t HashKey(const char* bytes, uint32_t length) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t(length) * 0xC2B2AE3D27D4EB4Full);
+    uint32_t k = 0;
+    for (; k + 8 <= length; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + k, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    uint64_t w = 0;
+    for (uint32_t j = 0; k + j < length; ++j) w |= uint64_t(static_cast<uint8_t>(bytes[k + j])) << (8 * j);
+    h ^= w;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
 }  // namespace
 
 std::vector<int32_t> CTableRowMap::RankColumn(CMemDataSource* source, int32_t column) {
+    RankScratch scratch;
     std::vector<int32_t> rank;
-    if (!source || column < 0) return rank;
+    if (!RankColumnInto(source, column, &scratch, &rank)) rank.clear();
+    return rank;
+}
+
+bool CTableRowMap::RankColumnInto(CMemDataSource* source, int32_t column, RankScratch* scratch,
+                                  std::vector<int32_t>* rankOut) {
+    rankOut->clear();
+    if (!source || column < 0) return false;
     const int32_t n = source->GetRowCount();
-    std::vector<uint8_t> cls(static_cast<size_t>(n));
-    std::vector<uint8_t> cut(static_cast<size_t>(n));
-    std::vector<uint32_t> offset(static_cast<size_t>(n) + 1);
-    std::vector<uint64_t> prefix(static_cast<size_t>(n));
-    std::string keys;
-    keys.reserve(static_cast<size_t>(n) * 16);
-    std::vector<uint32_t> units;
+    if (n <= 0) return true;
+    const AsciiFold& fold = TheAsciiFold();
+
+    // Each distinct key once: rows with the same key bytes share an entry (cut keys never do, as
+    // their full cells may still differ), so the sort sees each value once however often it occurs.
+    // The scratch keeps its memory from one sort to the next: fresh pages cost more than the work.
+    std::vector<RankScratch::Entry>& entries = scratch->entries;
+    std::vector<uint8_t>& cls = scratch->cls;
+    std::vector<int32_t>& entryOf = scratch->entryOf;
+    std::string& keys = scratch->keys;
+    std::vector<uint32_t>& units = scratch->units;
+    using Entry = RankScratch::Entry;
+    entries.clear();
+    keys.clear();
+    cls.assign(static_cast<size_t>(n), kText);
+    entryOf.assign(static_cast<size_t>(n), -1);
+    // Open addressing, at most half full: a slot holds the key's hash in its high half and its
+    // entry number plus one in its low half (0: free).
+    std::vector<uint64_t>& slots = scratch->slots;
+    slots.assign(1024, 0);
+    bool anyEmpty = false;
     for (int32_t r = 0; r < n; ++r) {
         const size_t ir = static_cast<size_t>(r);
-        offset[ir] = static_cast<uint32_t>(keys.size());
         const char* text = nullptr;
         int32_t length = 0;
         if (!source->CellBytes(r, column, &text, &length)) {
             cls[ir] = kMissing;
             continue;
         }
-        if (length == 0) {
+        if (length <= 0) {
             cls[ir] = kEmpty;
+            anyEmpty = true;
             continue;
         }
-        units.clear();
-        if (AppendCollationKey(text, length, kKeyUnits + 1, &units) > kKeyUnits) {
-            units.pop_back();
-            cut[ir] = 1;
-        }
         const size_t at = keys.size();
-        AppendUnitsAsUtf8(units, &keys);
-        uint64_t p = 0;
-        for (size_t k = 0; k < 8; ++k)
-            p = (p << 8) | (at + k < keys.size() ? static_cast<uint8_t>(keys[at + k]) : 0u);
-        prefix[ir] = p;
-        if (keys.size() >= 0xF0000000u) return {};  // keys beyond 32-bit offsets: not ranked
+        bool cut = false;
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+        int32_t plain = 0;
+        while (plain < length && plain <= kKeyUnits && bytes[plain] < 0x80 && fold.ok[bytes[plain]]) ++plain;
+        if (plain == length || plain > kKeyUnits) {  // plain ASCII: one unit a byte
+            const int32_t take = plain > kKeyUnits ? kKeyUnits : plain;
+            cut = plain > kKeyUnits;
+            keys.resize(at + static_cast<size_t>(take));
+            char* out = keys.data() + at;
+            for (int32_t k = 0; k < take; ++k) out[k] = static_cast<char>(fold.to[bytes[k]]);
+        } else {
+            units.clear();
+            if (AppendCollationKey(text, length, kKeyUnits + 1, &units) > kKeyUnits) {
+                units.pop_back();
+                cut = true;
+            }
+            AppendUnitsAsUtf8(units, &keys);
+        }
+        if (keys.size() >= 0xF0000000u || entries.size() >= 0x7FFFFFF0u) return false;  // beyond 32-bit offsets
+        const uint32_t keyLength = static_cast<uint32_t>(keys.size() - at);
+        if (cut) {
+            entryOf[ir] = static_cast<int32_t>(entries.size());
+            entries.push_back({static_cast<uint32_t>(at), keyLength, r, 1});
+            continue;
+        }
+        const uint64_t h = HashKey(keys.data() + at, keyLength) & 0xFFFFFFFF00000000ull;
+        size_t mask = slots.size() - 1, i = static_cast<size_t>(h >> 32) & mask;
+        int32_t found = -1;
+        for (; slots[i] != 0; i = (i + 1) & mask) {
+            if ((slots[i] & 0xFFFFFFFF00000000ull) != h) continue;
+            const int32_t e = static_cast<int32_t>(slots[i] & 0xFFFFFFFFu) - 1;
+            const Entry& en = entries[static_cast<size_t>(e)];
+            if (en.length == keyLength && std::memcmp(keys.data() + en.offset, keys.data() + at, keyLength) == 0) {
+                found = e;
+                break;
+            }
+        }
+        if (found >= 0) {
+            keys.resize(at);
+            entryOf[ir] = found;
+            continue;
+        }
+        entryOf[ir] = static_cast<int32_t>(entries.size());
+        slots[i] = h | (uint64_t(entries.size()) + 1);
+        entries.push_back({static_cast<uint32_t>(at), keyLength, r, 0});
+        if (entries.size() * 2 > slots.size()) {
+            std::vector<uint64_t>& grown = scratch->grown;
+            grown.assign(slots.size() * 2, 0);
+            mask = grown.size() - 1;
+            for (uint64_t slot : slots) {
+                if (slot == 0) continue;
+                size_t j = static_cast<size_t>(slot >> 32) & mask;
+                while (grown[j] != 0) j = (j + 1) & mask;
+                grown[j] = slot;
+            }
+            slots.swap(grown);
+        }
     }
-    offset[static_cast<size_t>(n)] = static_cast<uint32_t>(keys.size());
 
     // The same three-way result as the source's comparison of the two cells.
-    auto compare = [&](int32_t a, int32_t b) -> int {
-        const size_t ia = static_cast<size_t>(a), ib = static_cast<size_t>(b);
-        if (cls[ia] != cls[ib]) return cls[ia] < cls[ib] ? -1 : 1;
-        if (cls[ia] != kText) return 0;
-        if (prefix[ia] != prefix[ib]) return prefix[ia] < prefix[ib] ? -1 : 1;
-        const uint32_t la = offset[ia + 1] - offset[ia], lb = offset[ib + 1] - offset[ib];
-        const int c = std::memcmp(keys.data() + offset[ia], keys.data() + offset[ib], std::min(la, lb));
+    auto compare = [&](const Entry& a, const Entry& b) -> int {
+        const int c = std::memcmp(keys.data() + a.offset, keys.data() + b.offset, std::min(a.length, b.length));
         if (c != 0) return c < 0 ? -1 : 1;
-        if (la != lb && !(cut[ia] || cut[ib])) return la < lb ? -1 : 1;
-        if (!cut[ia] && !cut[ib]) return 0;
-        return source->CompareRows(a, b, column, 0);
+        if (a.length != b.length && !(a.cut || b.cut)) return a.length < b.length ? -1 : 1;
+        if (!a.cut && !b.cut) return 0;
+        return source->CompareRows(a.row, b.row, column, 0);
     };
-    // Sorted as contiguous (class and prefix, row) items: most comparisons end on the prefix.
-    struct Item {
-        uint64_t prefix;
-        int32_t row;
-        uint8_t cls;
-    };
-    std::vector<Item> items(static_cast<size_t>(n));
-    for (int32_t r = 0; r < n; ++r)
-        items[static_cast<size_t>(r)] = {prefix[static_cast<size_t>(r)], r, cls[static_cast<size_t>(r)]};
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.cls != b.cls) return a.cls < b.cls;
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const int c = a.cls == kText ? compare(a.row, b.row) : 0;
-        return c != 0 ? c < 0 : a.row < b.row;
-    });
-    rank.assign(static_cast<size_t>(n), 0);
-    int32_t current = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (i > 0 && compare(items[static_cast<size_t>(i - 1)].row, items[static_cast<size_t>(i)].row) != 0) ++current;
-        rank[static_cast<size_t>(items[static_cast<size_t>(i)].row)] = current;
+    // Sorted as contiguous (prefix, entry) items: most comparisons end on the first 16 key bytes,
+    // zero-padded, which order as the bytes do when a tie then goes to the full comparison.
+    using Item = RankScratch::Item;
+    std::vector<Item>& items = scratch->items;
+    items.resize(entries.size());
+    for (size_t e = 0; e < entries.size(); ++e) {
+        uint64_t p[2] = {0, 0};
+        const Entry& en = entries[e];
+        for (uint32_t k = 0; k < 16 && k < en.length; ++k)
+            p[k / 8] |= uint64_t(static_cast<uint8_t>(keys[en.offset + k])) << (56 - 8 * (k % 8));
+        items[e] = {{p[0], p[1]}, static_cast<int32_t>(e)};
     }
-    return rank;
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
+        if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
+        const int c = compare(entries[static_cast<size_t>(a.entry)], entries[static_cast<size_t>(b.entry)]);
+        return c != 0 ? c < 0 : entries[static_cast<size_t>(a.entry)].row < entries[static_cast<size_t>(b.entry)].row;
+    });
+    std::vector<int32_t>& entryRank = scratch->entryRank;
+    entryRank.assign(entries.size(), 0);
+    int32_t current = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0 && compare(entries[static_cast<size_t>(items[i - 1].entry)], entries[static_cast<size_t>(items[i].entry)]) != 0)
+            ++current;
+        entryRank[static_cast<size_t>(items[i].entry)] = current;
+    }
+    // Text first, then empty cells, then missing ones.
+    const int32_t emptyRank = items.empty() ? 0 : current + 1;
+    const int32_t missingRank = emptyRank + (anyEmpty ? 1 : 0);
+    std::vector<int32_t>& rank = *rankOut;
+    rank.resize(static_cast<size_t>(n));
+    for (int32_t r = 0; r < n; ++r) {
+        const size_t ir = static_cast<size_t>(r);
+        rank[ir] = cls[ir] == kText ? entryRank[static_cast<size_t>(entryOf[ir])] : (cls[ir] == kEmpty ? emptyRank : missingRank);
+    }
+    return true;
 }
 
 CMemDataSource* CTableRowMap::MemSource() const { return dynamic_cast<CMemDataSource*>(GetLinkedObject()); }
 
 void CTableRowMap::Prepare(Ranked* ranked, int32_t column, int32_t rows) {
-    ranked->rank = RankColumn(MemSource(), column);
-    ranked->column = ranked->rank.empty() && rows > 0 ? -1 : column;
+    const bool rankedOk = RankColumnInto(MemSource(), column, &scratch_, &ranked->rank);
+    ranked->column = rankedOk && ranked->rank.size() == static_cast<size_t>(rows > 0 ? rows : 0) ? column : -1;
 }
 
 const std::vector<int32_t>* CTableRowMap::RanksFor(const Ranked& ranked, int32_t column) const {
@@ -215,6 +354,8 @@ void CTableRowMap::PrepareKeys(uint32_t sortColumn, int32_t groupColumn, int32_t
             const int32_t g = groupColumn & 0x7FFFFFFF;
             Prepare(&group_, g, n);
             {
+                groupIds_.clear();
+                groupIdCount_ = 0;
                 groupKeys_.assign(static_cast<size_t>(n), 0);
                 for (int32_t r = 0; r < n; ++r) {
                     const char* text = nullptr;
@@ -224,6 +365,7 @@ void CTableRowMap::PrepareKeys(uint32_t sortColumn, int32_t groupColumn, int32_t
                             static_cast<uint64_t>(Crc32(text, static_cast<uint32_t>(length))));
                 }
                 groupKeysColumn_ = g;
+                if (group_.column == g) NumberGroups(n);
             }
         }
         ready_ = true;
@@ -257,6 +399,81 @@ int32_t CTableRowMap::CompareGroupKeys(int32_t a, int32_t b) {
 int32_t CTableRowMap::CompareGroups(int32_t a, int32_t b) {
     if (!GetLinkedObject() || GroupColumn() < 0) return a < b ? -1 : (a > b ? 1 : 0);
     return CompareRows(a, b);
+}
+
+// Rows of one rank whose cells differ in bytes (case, accents) have different keys and stay in
+// groups of their own, as the keyed grouping keeps them.
+void CTableRowMap::NumberGroups(int32_t n) {
+    const std::vector<int32_t>& rank = group_.rank;
+    if (rank.size() != static_cast<size_t>(n)) return;
+    std::vector<int32_t> byRank;
+    if (!CountingPass(Iota(n), n, [&](int32_t row) { return rank[static_cast<size_t>(row)]; }, &byRank)) return;
+    groupIds_.assign(static_cast<size_t>(n), -1);
+    int32_t next = 0;
+    std::vector<std::pair<int64_t, int32_t>> seen;  // the keys of the current rank and their numbers
+    for (int32_t k = 0; k < n;) {
+        const int32_t runRank = rank[static_cast<size_t>(byRank[static_cast<size_t>(k)])];
+        seen.clear();
+        for (; k < n && rank[static_cast<size_t>(byRank[static_cast<size_t>(k)])] == runRank; ++k) {
+            const int32_t row = byRank[static_cast<size_t>(k)];
+            const int64_t key = groupKeys_[static_cast<size_t>(row)];
+            int32_t id = -1;
+            for (const auto& s : seen)
+                if (s.first == key) id = s.second;
+            if (id < 0) {
+                if (seen.size() >= 64) {  // many spellings of one rank: numbered by a sort of the run instead
+                    groupIds_.clear();
+                    return;
+                }
+                id = next++;
+                seen.emplace_back(key, id);
+            }
+            groupIds_[static_cast<size_t>(row)] = id;
+        }
+    }
+    groupIdCount_ = next;
+}
+
+const int32_t* CTableRowMap::GroupIds(int32_t rows, int32_t* groupCount) {
+    const int32_t g = GroupColumn();
+    if (!ready_ || g < 0 || groupKeysColumn_ != (g & 0x7FFFFFFF) || group_.column != groupKeysColumn_ ||
+        rows != rows_ || groupIds_.size() != static_cast<size_t>(rows))
+        return nullptr;
+    if (groupCount) *groupCount = groupIdCount_;
+    return groupIds_.data();
+}
+
+bool CTableRowMap::OrderRows(const int32_t* rowIds, int32_t count, int32_t* order) {
+    if (!ready_ || !GetLinkedObject() || !rowIds || !order || count < 0) return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (rowIds[i] < 0 || rowIds[i] >= rows_) return false;
+    const uint32_t s = SortColumn() & 0x7FFFFFFFu;
+    const std::vector<int32_t>* primary = nullptr;
+    const std::vector<int32_t>* second = nullptr;
+    if (s != kSortByRowId) {
+        primary = RanksFor(sort_, static_cast<int32_t>(s));
+        if (!primary) return false;
+        if (secondaryColumn_ > 0 && secondaryColumn_ != 0x7FFFFFFF) {
+            second = RanksFor(secondary_, secondaryColumn_ & 0x7FFFFFFF);
+            if (!second) return false;
+        }
+    }
+    // Least significant key first, each pass stable: row number, secondary rank, primary rank.
+    std::vector<int32_t> positions = Iota(count), by;
+    if (!std::is_sorted(rowIds, rowIds + count)) {
+        if (!CountingPass(positions, rows_, [&](int32_t p) { return rowIds[p]; }, &by)) return false;
+        positions.swap(by);
+    }
+    for (const std::vector<int32_t>* ranks : {second, primary}) {
+        if (!ranks) continue;
+        if (ranks->size() != static_cast<size_t>(rows_)) return false;
+        if (!CountingPass(positions, rows_, [&](int32_t p) { return (*ranks)[static_cast<size_t>(rowIds[p])]; }, &by))
+            return false;
+        positions.swap(by);
+    }
+    if (SortColumn() & kSortDescending) std::reverse(positions.begin(), positions.end());
+    std::copy(positions.begin(), positions.end(), order);
+    return true;
 }
 
 int64_t CTableRowMap::GroupKey(int32_t row) {

@@ -4,9 +4,12 @@
 #include <map>
 #include <string>
 
+#include "graphics/drawing/drawing_context.h"
+#include "graphics/drawing/icon_resources.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/input.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/window.h"
 #include "windows/message_box.h"
@@ -120,6 +123,34 @@ void WrapStaticText(HWND dialog, int item, int extraWidth) {
     SetWindowPos(dialog, nullptr, 0, 0, dr.right - dr.left, dr.bottom - dr.top + d, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+bool DrawBitmapItem(const DRAWITEMSTRUCT* item) {
+    if (!item || !item->hDC) return false;
+    const RECT& r = item->rcItem;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int id = static_cast<int>(item->CtlID);
+    RECT bounds{};
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || !GetPictureResourceBounds(&bounds, id, 0)) return false;
+    // The picture is drawn on white in a bitmap of the item's size, then ANDed onto the item.
+    HDC memory = CreateCompatibleDC(item->hDC);
+    if (!memory) return false;
+    HBITMAP bitmap = CreateCompatibleBitmap(item->hDC, w, h);
+    if (!bitmap) {
+        DeleteDC(memory);
+        return false;
+    }
+    HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
+    const RECT all{0, 0, w, h};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HDC previous = SetCurrentDrawingContext(memory);
+    DrawIconResource(all, id, 0);
+    SetCurrentDrawingContext(previous);
+    const bool done = BitBlt(item->hDC, r.left, r.top, w, h, memory, 0, 0, SRCAND) != FALSE;
+    SelectObject(memory, previousBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return done;
+}
+
 intptr_t GenericDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
@@ -142,6 +173,7 @@ intptr_t GenericDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
             return EndWithCommand(dialog, params ? params->escapeResult : 2);
         }
     case WM_COMMAND: return EndWithCommand(dialog, static_cast<int>(wParam));
+    case WM_DRAWITEM: return DrawBitmapItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) ? TRUE : FALSE;
     case WM_NCDESTROY: OpenDialogs().erase(dialog); return FALSE;
     default: return FALSE;
     }

@@ -25,9 +25,16 @@ void SetDefaultGuiFont(HWND dialog);
 // its old bottom move down by the difference and the dialog grows by it too.
 void WrapStaticText(HWND dialog, int item, int extraWidth);
 
+struct DRAWITEMSTRUCT;
+// The owner-draw request of a picture item: the program's picture whose id is the item's id,
+// drawn into the item's rectangle and combined with what is there by a bitwise AND of the pixels
+// (white leaves the background, black stays black). False when there is no such picture or the
+// request has no context or an empty rectangle.
+bool DrawBitmapItem(const DRAWITEMSTRUCT* item);
+
 // The procedure of the system's modal dialogs. Initialisation (the `DialogParams` block in the last
 // parameter) makes the dialog the current modal one, disables the other top-level windows, gives
 // the items the default GUI font, transfers the data in and focuses the first edit field. Commands
-// 1, 4, 1001 and 1004 transfer the data out first; a command ends the dialog only when it is 2 or
+// 1, 4, 1001 and 1004 transfer the data out first; owner-draw requests go to DrawBitmapItem; a command ends the dialog only when it is 2 or
 // comes from a push button; Escape ends it with the block's escape result.
 intptr_t GenericDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -98,6 +98,102 @@ TEST(TableRowMap, RanksFollowAnEditedCell) {
     EXPECT_EQ(Order(&map), (std::vector<int32_t>{20, 10, 0}));
 }
 
+namespace {
+
+// A map that leaves out every third row, as a list's filter does.
+template <typename Base>
+class EveryThirdOut : public Base {
+public:
+    bool IncludeRow(int32_t row) override { return row % 3 != 1; }
+};
+
+// Rows whose cells repeat (duplicates go through the shared keys), with many spellings of one
+// word in column 1 (more than the grouping's fast numbering takes) and a column of 40 values.
+std::string RepeatingTable(int rows, int spellings) {
+    std::string text;
+    for (int i = 0; i < rows; ++i) {
+        const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+        std::string word = "mixedcase";
+        const unsigned variant = h % static_cast<unsigned>(spellings);
+        for (size_t k = 0; k < word.size(); ++k)
+            if (variant & (1u << k)) word[k] = static_cast<char>(word[k] - 32);
+        text += "user" + std::to_string(h % 97u) + "\t" + word + "\tv" + std::to_string((h >> 5) % 40u) + "\r";
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(TableRowMap, FilteredRepeatedAndManySpelledCellsSortAndGroupAsTheComparisons) {
+    for (int spellings : {3, 300}) {
+        CMemDataSource source;
+        Load(&source, RepeatingTable(2000, spellings));
+        struct Case {
+            uint32_t sort;
+            int32_t group;
+            bool members;
+            int32_t secondary;
+        };
+        const std::vector<Case> cases = {
+            {0, -1, true, 0x7FFFFFFF}, {0 | kSortDescending, -1, true, 2}, {2, 1, true, 0x7FFFFFFF},
+            {0, 1, false, 0x7FFFFFFF}, {kSortByRowId | kSortDescending, 2, true, 0x7FFFFFFF},
+            {1 | kSortDescending, 2, true, 0},
+        };
+        for (const Case& c : cases) {
+            EveryThirdOut<CRowMap> reference;
+            reference.SetLinkedObject(&source);
+            ASSERT_TRUE(reference.Resort(c.sort, c.group, c.members, c.secondary));
+            EveryThirdOut<CTableRowMap> ranked;
+            ranked.SetLinkedObject(&source);
+            ASSERT_TRUE(ranked.Resort(c.sort, c.group, c.members, c.secondary));
+            EXPECT_EQ(Order(&ranked), Order(&reference)) << "spellings " << spellings << " sort " << c.sort
+                                                         << " group " << c.group << " secondary " << c.secondary;
+            EXPECT_EQ(ranked.GetLargestGroupSize(), reference.GetLargestGroupSize());
+            // The counted paths served, but for a group column of more spellings than they number.
+            int32_t groups = 0;
+            const bool numbered = ranked.GroupIds(source.GetRowCount(), &groups) != nullptr;
+            EXPECT_EQ(numbered, c.group >= 0 && !(c.group == 1 && spellings > 64));
+            std::vector<int32_t> ids = {3, 1, 2}, order(3);
+            EXPECT_TRUE(ranked.OrderRows(ids.data(), 3, order.data()));
+        }
+    }
+}
+
+TEST(TableRowMap, ResortingInPlaceMovesEachRowWithItsStateAndData) {
+    CMemDataSource source;
+    Load(&source, "d\rb\ra\rc\rb\r");
+    CTableRowMap map;
+    map.SetLinkedObject(&source);
+    ASSERT_TRUE(map.SetRowDataSize(4));
+    ASSERT_TRUE(map.Resort(kSortByRowId | kSortDescending, -1, true, 0x7FFFFFFF));
+    ASSERT_EQ(Order(&map), (std::vector<int32_t>{40, 30, 20, 10, 0}));
+    for (int32_t i = 0; i < map.GetRowCount(); ++i) {
+        RowHeader h{};
+        ASSERT_TRUE(map.AccessRow(i, &h, false, nullptr));
+        const int32_t tag = 100 + h.rowId;
+        ASSERT_TRUE(map.RowData(i, const_cast<int32_t*>(&tag), true));
+        map.RowSelected(i, h.rowId == 2 ? 1 : 0, true);
+    }
+    ASSERT_TRUE(map.SortRanked(0, 0x7FFFFFFF));
+    EXPECT_EQ(Order(&map), (std::vector<int32_t>{20, 10, 40, 30, 0}));
+    for (int32_t i = 0; i < map.GetRowCount(); ++i) {
+        RowHeader h{};
+        int32_t tag = 0;
+        ASSERT_TRUE(map.AccessRow(i, &h, false, &tag));
+        EXPECT_EQ(tag, 100 + h.rowId);
+        EXPECT_EQ(map.RowSelected(i, 0, false), h.rowId == 2 ? 1 : 0);
+    }
+    EXPECT_EQ(map.GetSelectedCount(), 1);
+    // A selection survives a grouped rebuild on the row it was on.
+    ASSERT_TRUE(map.Resort(0, 0, true, 0x7FFFFFFF));
+    EXPECT_EQ(Order(&map), (std::vector<int32_t>{20, 10, 41, 30, 0}));
+    for (int32_t i = 0; i < map.GetRowCount(); ++i) {
+        RowHeader h{};
+        ASSERT_TRUE(map.AccessRow(i, &h, false, nullptr));
+        EXPECT_EQ(map.RowSelected(i, 0, false), h.rowId == 2 ? 1 : 0);
+    }
+}
+
 // Grouped in row order, rows whose groups stand together are grouped in one pass; the index is
 // the same as the full grouping's, and any table not in runs takes the full grouping.
 TEST(TableRowMap, GroupsStandingTogetherGiveTheFullGroupingsIndexInOnePass) {

@@ -2,9 +2,14 @@
 // text that wraps by growing and pushing the buttons below it down.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cairo.h>
 
+#include <map>
+#include <vector>
+
+#include "graphics/drawing/icon_resources.h"
 #include "platform/gdi/gdi.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
@@ -209,3 +214,80 @@ TEST_F(DialogTemplateFunctions, WrapStaticTextLeavesAFittingTextAloneButWidensIt
 }
 
 }  // namespace
+
+namespace {
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Picture 7301: 20 x 20, its left half white, its right half RGB(0x0F, 0xF0, 0xFF).
+bool PictureOfTheTest(int16_t id, std::vector<uint8_t>* out) {
+    if (id != 7301) return false;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0x0F / 255.0, 0xF0 / 255.0, 1);
+    cairo_rectangle(cr, 10, 0, 10, 20);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    out->clear();
+    cairo_surface_write_to_png_stream(s, &AppendPng, out);
+    cairo_surface_destroy(s);
+    return true;
+}
+
+}  // namespace
+
+TEST_F(DialogTemplateFunctions, DrawBitmapItemAndsTheItemsPictureOntoItsRectangle) {
+    ForgetDecodedImages();
+    const ImageDataSource previous = SetImageDataSource(&PictureOfTheTest);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(40, 20, 1, 32, nullptr);  // a colour bitmap (a fresh context is monochrome)
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HBRUSH brush = CreateSolidBrush(RGB(0xCC, 0xAA, 0x55));
+    const RECT all{0, 0, 40, 20};
+    FillRect(dc, &all, brush);
+
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_STATIC;
+    item.CtlID = 7301;
+    item.hDC = dc;
+    item.rcItem = RECT{10, 0, 30, 20};
+    // Through the dialog procedure, as the owner-draw request reaches a dialog.
+    EXPECT_EQ(GenericDialogProc(dialog, WM_DRAWITEM, 7301, reinterpret_cast<LPARAM>(&item)), TRUE);
+    struct Probe {
+        int x;
+        COLORREF colour;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {5, RGB(0xCC, 0xAA, 0x55), "left of the item: untouched"},
+        {15, RGB(0xCC, 0xAA, 0x55), "under the picture's white: the background"},
+        {25, RGB(0x0C, 0xA0, 0x55), "under the picture's colour: both ANDed"},
+        {35, RGB(0xCC, 0xAA, 0x55), "right of the item: untouched"},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(GetPixel(dc, p.x, 10), p.colour) << p.what;
+
+    // No such picture, no context or an empty rectangle: nothing drawn, not handled.
+    FillRect(dc, &all, brush);
+    item.CtlID = 7302;
+    EXPECT_FALSE(DrawBitmapItem(&item));
+    item.CtlID = 7301;
+    item.rcItem = RECT{10, 0, 10, 20};
+    EXPECT_FALSE(DrawBitmapItem(&item));
+    item.hDC = nullptr;
+    EXPECT_FALSE(DrawBitmapItem(&item));
+    EXPECT_FALSE(DrawBitmapItem(nullptr));
+    EXPECT_EQ(GetPixel(dc, 25, 10), RGB(0xCC, 0xAA, 0x55));
+
+    DeleteObject(brush);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    SetImageDataSource(previous);
+    ForgetDecodedImages();
+}

@@ -452,6 +452,22 @@ bool CRowMap::SortRows(uint32_t sortColumn, int32_t secondaryColumn) {
     groupCount_ = 0;
     if (count_ == 0) return true;
     if (!LockRowMap()) return false;
+    if (count_ > 1) {
+        // Keys computed once order the rows in a few linear passes; the rows then move once.
+        std::vector<int32_t> ids(static_cast<size_t>(count_)), order(static_cast<size_t>(count_));
+        for (int32_t i = 0; i < count_; ++i) ids[static_cast<size_t>(i)] = Header(i)->rowId;
+        if (OrderRows(ids.data(), count_, order.data())) {
+            const size_t rowBytes = static_cast<size_t>(rowSize_);
+            std::unique_ptr<uint8_t[]> moved(new (std::nothrow) uint8_t[static_cast<size_t>(count_) * rowBytes]);
+            if (moved) {
+                for (int32_t k = 0; k < count_; ++k)
+                    std::memcpy(moved.get() + static_cast<size_t>(k) * rowBytes, Row(order[static_cast<size_t>(k)]),
+                                rowBytes);
+                std::memcpy(rows_, moved.get(), static_cast<size_t>(count_) * rowBytes);
+                return true;
+            }
+        }
+    }
     QuickSortWithContext(rows_, static_cast<size_t>(count_), static_cast<size_t>(rowSize_), CompareRowIdsOfRows, this);
     return true;
 }
@@ -528,29 +544,108 @@ bool CRowMap::Resort(uint32_t sortColumn, int32_t groupColumn, bool showMembers,
         if (h->mark) ++markedCount_;
     };
 
+    // Sorted by row number, groups whose rows stand together come out in the order they stand:
+    // each run is a group headed by its first row, with no hashing and no sort.
+    if (grouping && (sortColumn & kSortDescending) == 0 && (sortColumn & 0x7FFFFFFFu) == kSortByRowId) {
+        std::vector<int32_t> runRows, runStarts;
+        if (FindGroupRuns(n, &runRows, &runStarts)) {
+            selectedCount_ = markedCount_ = 0;
+            return BuildFromRuns(runRows, runStarts, showMembers, restore);
+        }
+    }
+
+    // The included rows, in source order, and where the map can give it, their sorted order.
+    std::vector<int32_t> ids;
+    ids.reserve(static_cast<size_t>(n));
+    for (int32_t r = 0; r < n; ++r)
+        if (IncludeRow(r)) ids.push_back(r);
+    const int32_t includedCount = static_cast<int32_t>(ids.size());
+    std::vector<int32_t> order;
+    int32_t groupIdCount = 0;
+    const int32_t* groupIds = grouping ? GroupIds(n, &groupIdCount) : nullptr;
+    if (!grouping || groupIds) {
+        order.resize(ids.size());
+        if (includedCount > 1 && !OrderRows(ids.data(), includedCount, order.data())) order.clear();
+        else if (includedCount == 1) order[0] = 0;
+    }
+    auto sortedRow = [&](int32_t k) { return order.empty() ? ids[size_t(k)] : ids[size_t(order[size_t(k)])]; };
+
     if (!grouping) {
-        if (!SetRowCount(n) || (n > 0 && !LockRowMap())) return false;
+        if (!SetRowCount(includedCount) || (includedCount > 0 && !LockRowMap())) return false;
         selectedCount_ = markedCount_ = 0;
-        int32_t included = 0;
-        for (int32_t r = 0; r < n; ++r) {
-            if (!IncludeRow(r)) continue;
-            RowHeader* h = Header(included);
+        for (int32_t k = 0; k < includedCount; ++k) {
+            const int32_t r = sortedRow(k);
+            RowHeader* h = Header(k);
             FreshHeader(h, r);
             restore(h, r);
-            if (dataSize_) std::memset(Row(included) + sizeof(RowHeader), 0, static_cast<size_t>(dataSize_));
-            ++included;
+            if (dataSize_) std::memset(Row(k) + sizeof(RowHeader), 0, static_cast<size_t>(dataSize_));
         }
-        count_ = included;
+        count_ = includedCount;
         SetCapacity(count_);
+        if (!order.empty() || includedCount <= 1) {
+            groupColumn_ = -1;
+            groupCount_ = 0;
+            return true;
+        }
         return SortRows(sortColumn, secondaryColumn);
     }
 
     selectedCount_ = markedCount_ = 0;
-    // Sorted by row number, groups whose rows stand together come out in the order they stand:
-    // each run is a group headed by its first row, with no hashing and no sort.
-    if ((sortColumn & kSortDescending) == 0 && (sortColumn & 0x7FFFFFFFu) == kSortByRowId) {
-        std::vector<int32_t> runRows, runStarts;
-        if (FindGroupRuns(n, &runRows, &runStarts)) return BuildFromRuns(runRows, runStarts, showMembers, restore);
+    if (groupIds && (!order.empty() || includedCount <= 1)) {
+        // Walking the rows in sorted order, each group opens at its first member, so the groups
+        // come in the order of their first members and each group's members in sorted order.
+        std::vector<int32_t> slotOf(static_cast<size_t>(groupIdCount > 0 ? groupIdCount : 0), -1);
+        std::vector<int32_t> firstOf, countOf;
+        for (int32_t k = 0; k < includedCount; ++k) {
+            const int32_t r = sortedRow(k), g = groupIds[r];
+            if (g < 0 || g >= groupIdCount) return false;
+            int32_t& slot = slotOf[static_cast<size_t>(g)];
+            if (slot < 0) {
+                slot = static_cast<int32_t>(firstOf.size());
+                firstOf.push_back(r);
+                countOf.push_back(0);
+            }
+            ++countOf[static_cast<size_t>(slot)];
+        }
+        const size_t groupsMade = firstOf.size();
+        std::vector<int32_t> startOf(groupsMade + 1, 0);
+        for (size_t g = 0; g < groupsMade; ++g) {
+            startOf[g + 1] = startOf[g] + countOf[g];
+            if (countOf[g] > largestGroup_) largestGroup_ = countOf[g];
+        }
+        std::vector<int32_t> members(static_cast<size_t>(includedCount));
+        {
+            std::vector<int32_t> next(startOf.begin(), startOf.end() - 1);
+            for (int32_t k = 0; k < includedCount; ++k) {
+                const int32_t r = sortedRow(k);
+                members[static_cast<size_t>(next[static_cast<size_t>(slotOf[static_cast<size_t>(groupIds[r])])]++)] = r;
+            }
+        }
+        const int32_t rowsWanted = showMembers ? includedCount : static_cast<int32_t>(groupsMade);
+        if (!SetRowCount(rowsWanted) || (rowsWanted > 0 && !LockRowMap())) return false;
+        int32_t at = 0;
+        for (size_t g = 0; g < groupsMade; ++g) {
+            RowHeader* h = Header(at);
+            FreshHeader(h, firstOf[g]);
+            h->groupState = countOf[g] == 1 ? 0 : (showMembers ? 2 : 1);
+            restore(h, firstOf[g]);
+            if (dataSize_) std::memset(Row(at) + sizeof(RowHeader), 0, static_cast<size_t>(dataSize_));
+            ++at;
+            if (!showMembers) continue;
+            for (int32_t k = startOf[g] + 1; k < startOf[g + 1]; ++k) {
+                const int32_t r = members[static_cast<size_t>(k)];
+                RowHeader* m = Header(at);
+                FreshHeader(m, r);
+                m->level = 1;
+                restore(m, r);
+                if (dataSize_) std::memset(Row(at) + sizeof(RowHeader), 0, static_cast<size_t>(dataSize_));
+                ++at;
+            }
+        }
+        count_ = at;
+        groups_ = nullptr;
+        groupCount_ = 0;
+        return true;
     }
     bool ok = true;
     std::vector<GroupRecord> groups;

@@ -43,6 +43,13 @@ public:
     // order) and where each group's run starts in them. False (the default) when the map cannot
     // tell, or the groups are not in runs: the rows are then grouped by key and sorted.
     virtual bool FindGroupRuns(int32_t, std::vector<int32_t>*, std::vector<int32_t>*) { return false; }
+    // Fast paths a map with precomputed keys offers. OrderRows writes into order the positions
+    // 0..count-1 of rowIds arranged as CompareRows sorts them; GroupIds gives each data-source row
+    // (0..rows-1) a group number, equal exactly where GroupKey and CompareGroupKeys put two rows in
+    // one group, numbers below *groupCount. Neither is offered (false, nullptr) by the plain map:
+    // it sorts and groups by comparisons.
+    virtual bool OrderRows(const int32_t* /*rowIds*/, int32_t /*count*/, int32_t* /*order*/) { return false; }
+    virtual const int32_t* GroupIds(int32_t /*rows*/, int32_t* /*groupCount*/) { return nullptr; }
 
     CDataSource* GetLinkedObject() const { return source_; }
     void SetLinkedObject(CDataSource* source) { source_ = source; }
