@@ -9,6 +9,7 @@
 #include "fields/tab_group.h"
 #include "fields/zwt_column.h"
 #include "fields/zwt_pane.h"
+#include "viewer/report_table_window.h"
 #include "windows/box.h"
 #include "windows/form.h"
 
@@ -249,6 +250,58 @@ TEST_F(ReportSetup, HostileNamesEachSelectTheirOwnFile) {
         for (const std::string& line : LogLines()) said |= line.find("cut to 99 bytes") != std::string::npos;
         EXPECT_EQ(said, choices[i].size() > 99) << choices[i];
     }
+}
+
+}  // namespace
+
+namespace {
+
+class ReportLoginDetail : public ControllerTest {
+protected:
+    void TearDown() override {
+        while (CReportTableWindow* w = LastReportTableWindow()) w->Dispose();
+        ControllerTest::TearDown();
+    }
+    static std::string TitleOf(CWind* window) {
+        unsigned char title[256] = {0};
+        window->GetTitle(title);
+        return std::string(reinterpret_cast<char*>(title + 1), title[0]);
+    }
+};
+
+TEST_F(ReportLoginDetail, OneUsersLoginsOfOneFileOpenInATableWindow) {
+    RunMon();
+    EXPECT_EQ(CReportWindows::ShowUserLoginDetail("a.log", "anna", 2, 161), 1);
+    CReportTableWindow* w = LastReportTableWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(TitleOf(w), "anna -a.log");
+    AnalysisDataSet ds = LiveDataSet();
+    const TextTable table = CReportController::BuildUserLoginSessions(ds, 2, "anna", "a.log");
+    ASSERT_TRUE(table);
+    ASSERT_NE(w->Source(), nullptr);
+    EXPECT_EQ(w->Source()->GetRowCount(), static_cast<int32_t>(std::count(table->begin(), table->end(), '\r')));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ReportLoginDetail, AUserWithoutLoginsGetsTheNoDataBox) {
+    RunMon();
+    EXPECT_EQ(CReportWindows::ShowUserLoginDetail("a.log", "nobody", 2, 161), 1);
+    EXPECT_EQ(LastReportTableWindow(), nullptr);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Quillane Log Vazozaza|No Details Available."});
+}
+
+TEST_F(ReportLoginDetail, AllFilesOfASavedAnalysisHaveNoDetails) {
+    RunMon();
+    EXPECT_EQ(CReportWindows::ShowAllFilesLoginDetail("anna", 2, 161), 1);
+    CReportTableWindow* w = LastReportTableWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(TitleOf(w), "anna -All Files");
+    w->Dispose();
+    AnalysisLoadedFromFile = 1;
+    EXPECT_EQ(CReportWindows::ShowAllFilesLoginDetail("anna", 2, 161), 0);
+    AnalysisLoadedFromFile = 0;
+    EXPECT_EQ(LastReportTableWindow(), nullptr);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Quillane Log Vazozaza|No Details Available."});
 }
 
 }  // namespace
