@@ -16,6 +16,31 @@ std::map<uint64_t, HandlerRef>& Registry() {
     return registry;
 }
 
+// Closes the windows of one CloseAllReportWindows when its event comes. A command posted to a
+// window that closed meanwhile would go to whatever handler is current and could close another
+// window; this handler never goes away, and it closes only the windows still alive.
+class ReportWindowCloser : public CCommandHandler {
+public:
+    int DoCommand(int32_t command) override {
+        if (command != 4) return CCommandHandler::DoCommand(command);
+        std::vector<HandlerRef> windows;
+        windows.swap(pending);
+        for (const HandlerRef& ref : windows) {
+            if (CCommandHandler* window = ResolveHandlerRef(ref)) {
+                if (window->PreviewCommand(4) == 0) window->DoCommand(4);
+            }
+        }
+        return 1;
+    }
+    std::vector<HandlerRef> pending;
+};
+
+ReportWindowCloser& Closer() {
+    // Made once and kept for the whole run: a posted event must always find it.
+    static ReportWindowCloser* closer = new ReportWindowCloser();
+    return *closer;
+}
+
 std::vector<HandlerRef>& Parked() {
     static std::vector<HandlerRef> parked;
     return parked;
@@ -37,9 +62,13 @@ void CloseAllReportWindows() {
     // Taken out first: a window that closes at once unregisters itself while we walk.
     std::map<uint64_t, HandlerRef> entries;
     entries.swap(Registry());
+    ReportWindowCloser& closer = Closer();
+    const bool posted = !closer.pending.empty();
     for (const auto& [serial, ref] : entries) {
-        if (CCommandHandler* window = ResolveHandlerRef(ref)) PostEvent(window, 4, 0);
+        if (ResolveHandlerRef(ref)) closer.pending.push_back(ref);
     }
+    // One event closes them all (command 4, value 0), in the order they were registered.
+    if (!posted && !closer.pending.empty()) PostEvent(&closer, 4, 0);
 }
 
 bool IsReportWindowRegistered(const CFormWind* window) {

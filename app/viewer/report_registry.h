@@ -12,9 +12,9 @@ class CFormWind;
 void RegisterReportWindow(CFormWind* window);
 // Every window's dispose calls it; a window that is not registered is left alone.
 void UnregisterReportWindow(CFormWind* window);
-// Posts command 4 (value 0) to every registered window that is still alive, in the order they
-// were registered, and empties the registry; the windows close when the events are handled.
-// With nothing registered nothing is posted.
+// Empties the registry; every registered window still alive gets command 4 (value 0), in the
+// order they were registered, when the one event posted for them is handled (a window that closes
+// before is skipped, never replaced by another). With nothing registered nothing is posted.
 void CloseAllReportWindows();
 bool IsReportWindowRegistered(const CFormWind* window);
 size_t RegisteredReportWindowCount();

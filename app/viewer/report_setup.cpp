@@ -298,7 +298,8 @@ int CReportWindows::ShowUserLoginDetail(const std::string& fileName, const std::
                                         int32_t columns) {
     AnalysisDataSet ds = LiveDataSet();
     TextTable table = CReportController::BuildUserLoginSessions(ds, mask, userId, fileName);
-    if (!table) {
+    // A user or file without login lines has nothing to show.
+    if (!table || table->empty()) {
         ShowNoDataMessage();
     } else {
         if (ds.inputFiles) {
@@ -323,8 +324,12 @@ int CReportWindows::ShowAllFilesLoginDetail(const std::string& userId, int32_t m
     }
     AnalysisDataSet ds = LiveDataSet();
     TextTable table = CReportController::BuildAllFilesUserLoginSessions(ds, mask, userId);
-    const std::string title = userId + " -" + kAllFiles;
-    ShowFileReportTable(title.c_str(), table ? *table : std::string(), columns, kAllFiles);
+    if (!table || table->empty()) {
+        ShowNoDataMessage();
+    } else {
+        const std::string title = userId + " -" + kAllFiles;
+        ShowFileReportTable(title.c_str(), *table, columns, kAllFiles);
+    }
     SetCursorById(137);
     return 1;
 }

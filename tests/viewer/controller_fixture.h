@@ -13,7 +13,11 @@
 #include "core/vozeveva_app.h"
 #include "data/analysis_session.h"
 #include "fields/choice_setup.h"
+#include "fields/date_res_setup.h"
 #include "fields/display_fields_setup.h"
+#include "fields/form_layout_setup.h"
+#include "graphics/image_codecs.h"
+#include "output/html_report.h"
 #include "support/test_support.h"
 #include "viewer/report_kinds.h"
 #include "viewer/report_registry.h"
@@ -71,6 +75,9 @@ protected:
         app_->DoCommand(133);
         InstallChoiceClassFactories();
         InstallDisplayFieldFactories();
+        InstallFormLayoutFactories();
+        InstallDateAndResourceFieldFactories();
+        InstallImageCodecs();
         rez_ = OpenResourceFile(QN_FORMS_REZ);
         ASSERT_NE(rez_, nullptr);
         SetResourceLink(kLinkFirstApp, rez_);
@@ -126,8 +133,10 @@ protected:
             changes.push_back(c);
         }
         PrepareSession(*run_, display_, changes);
-        // The session's hooks replace the engine's: the report windows' ones go back in.
+        // The session's hooks replace the engine's: the report windows' ones go back in, and the
+        // HTML report's step.
         InstallReportWindows();
+        InstallHtmlReportHooks();
         ASSERT_TRUE(RunFolderSession(*run_, folder, 1000000));
         ASSERT_EQ(GetProcessingState().State, kStateDone);
     }

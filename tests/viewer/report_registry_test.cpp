@@ -51,7 +51,7 @@ TEST_F(ReportRegistry, CloseAllClosesEveryRegisteredWindowAtTheNextIdleStep) {
     EXPECT_EQ(RegisteredReportWindowCount(), 0u);
     EXPECT_TRUE(Alive(a, sa));
     EXPECT_TRUE(Alive(b, sb));
-    EXPECT_EQ(EventQueueCount(), 2);
+    EXPECT_EQ(EventQueueCount(), 1);
     DrainEventQueue();
     EXPECT_FALSE(Alive(a, sa));
     EXPECT_FALSE(Alive(b, sb));
@@ -75,6 +75,20 @@ TEST_F(ReportRegistry, UnregisterRemovesOnlyThatWindow) {
     UnregisterReportWindow(nullptr);
     RegisterReportWindow(nullptr);
     EXPECT_EQ(RegisteredReportWindowCount(), 1u);
+}
+
+TEST_F(ReportRegistry, AWindowClosedBeforeTheEventClosesNoOtherWindow) {
+    CFormWind* a = NewWindow();
+    CFormWind* other = NewWindow();
+    const uint64_t so = other->Serial();
+    RegisterReportWindow(a);
+    CloseAllReportWindows();
+    a->Dispose();
+    // The current handler is another window: the close must not reach it.
+    gCurrentHandler = other;
+    DrainEventQueue();
+    gCurrentHandler = nullptr;
+    EXPECT_TRUE(Alive(other, so));
 }
 
 TEST_F(ReportRegistry, AWindowClosedWithoutUnregisteringIsNotClosedAgain) {
