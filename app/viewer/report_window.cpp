@@ -9,6 +9,7 @@
 #include "runtime/services/settings.h"
 #include "viewer/report_registry.h"
 #include "viewer/report_table_window.h"
+#include "viewer/report_windows.h"
 #include "windows/command_handler.h"
 #include "windows/menu_state.h"
 
@@ -73,6 +74,11 @@ int CReportForm::DoCommand(int32_t command) {
     }
     if (RouteReportCommand(this, command)) return 1;
     return CForm::DoCommand(command);
+}
+
+void CReportForm::FocusGained() {
+    CForm::FocusGained();
+    if (auto* window = dynamic_cast<CFormWind*>(GetWindow())) CReportWindows::OnFileChooserChanged(window);
 }
 
 CZwtPane* CReportForm::RolePane(int role) const {

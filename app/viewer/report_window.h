@@ -56,6 +56,8 @@ protected:
 class CReportForm : public CForm {
 public:
     int DoCommand(int32_t command) override;
+    // A report form taking the keyboard focus makes its chosen file the current one.
+    void FocusGained() override;
 
     CZwtPane* RolePane(int role) const;
     void SetRolePane(int role, CZwtPane* pane);

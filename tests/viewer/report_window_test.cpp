@@ -222,3 +222,17 @@ TEST(ReportFileIterator, WalksTheRecordsAndFindsOneByItsStoredName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportWindowPattern, FocusOnTheFormMakesTheChosenFileCurrent) {
+    RunMon();
+    CReportWindows::SetSelectedFile("All Files");
+    CTestReportWindow* w = Open();
+    CReportWindows::FillFileChooserFromFiles(w, "b.log");
+    CReportWindows::SetSelectedFile("a.log");
+    w->GetForm()->FocusGained();
+    EXPECT_EQ(CReportWindows::SelectedFile(), "b.log");
+}
+
+}  // namespace
