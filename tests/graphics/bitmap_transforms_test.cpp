@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/resources/handle_file.h"
 #include "graphics/bitmap_transforms.h"
 #include "graphics/image_dispatch.h"
 #include "runtime/memhandle.h"
@@ -195,6 +196,23 @@ TEST(BitmapTransforms, ByteLimitNoSizeMeetsGivesNothing) {
 
 TEST(BitmapTransforms, PreviewOfAnOversizedFileIsNothing) {
     EXPECT_EQ(MakeJPEGPreviewFile(64, 64, 0, nullptr, 0), 0u);
+    // a file of 20,000,000 bytes (a PNG header in front) is not read
+    CDIBitmap small = Traced(8, 8);
+    MemHandle png = 0;
+    ASSERT_EQ(qnimg::EncodeImage(&small, &png, qnimg::kFormatPNG, 0), 0);
+    CHandleFile file;
+    MemHandle big = png;
+    ASSERT_EQ(SetHandleLength(big, 20000000), 0);
+    ASSERT_EQ(file.TakeHandle(&big), 0);
+    EXPECT_EQ(MakeJPEGPreviewFile(64, 64, 0, &file, 0), 0u);
+    // the picture itself, given as data, makes a preview resource file
+    MemHandle again = 0;
+    ASSERT_EQ(qnimg::EncodeImage(&small, &again, qnimg::kFormatPNG, 0), 0);
+    MemHandle preview = MakeJPEGPreviewFile(16, 16, again, nullptr, 0);
+    EXPECT_NE(preview, 0u);
+    EXPECT_GT(GetHandleLength(preview), 100u);
+    FreeHandle(&preview);
+    FreeHandle(&again);
 }
 
 }  // namespace
