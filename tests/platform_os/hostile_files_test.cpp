@@ -54,7 +54,9 @@ TEST(HostileFiles, ARuntimeFolderOthersMayEnterOrOwnIsNotUsed) {
             ASSERT_EQ(chown(runtime.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
         }
         EXPECT_EQ(InstanceSocketPath("/state"), "/state/qn-log-vazozaza.sock");
-        if (c.owner != static_cast<uid_t>(-1)) ASSERT_EQ(chown(runtime.c_str(), geteuid(), static_cast<gid_t>(-1)), 0);
+        if (c.owner != static_cast<uid_t>(-1)) {
+            ASSERT_EQ(chown(runtime.c_str(), geteuid(), static_cast<gid_t>(-1)), 0);
+        }
     }
     // A link to a good folder is no folder of ours either.
     ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,8 +85,9 @@ std::string Text(CBox* box) {
 }
 
 std::vector<uint8_t> PString(const std::string& text) {
-    std::vector<uint8_t> p(1, static_cast<uint8_t>(text.size()));
-    p.insert(p.end(), text.begin(), text.end());
+    // Sized once and filled: GCC 12 warns, wrongly, about the growth an insert would take.
+    std::vector<uint8_t> p(text.size() + 1, static_cast<uint8_t>(text.size()));
+    std::copy(text.begin(), text.end(), p.begin() + 1);
     return p;
 }
 

@@ -268,3 +268,29 @@ TEST(GdiText, ExtTextOutOpaqueRectangleAndClipping) {
 }
 
 }  // namespace
+
+// A title shortened with an ellipsis only when its rectangle is narrower than the whole title.
+TEST(GdiText, EndEllipsisShortensOnlyATitleWiderThanItsRectangle) {
+    Canvas c(400, 40);
+    FontIn f(c.dc(), -11, u"Arial");
+    const char16_t title[] = u"Quillane Log Vazozaza - Daily Summary";
+    RECT whole{0, 0, 1000, 0};
+    DrawTextW(c.dc(), title, -1, &whole, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    const int w = whole.right;
+    ASSERT_GT(w, 40);
+    struct Case {
+        int width;
+        bool shortened;
+    };
+    const Case cases[] = {{w + 100, false}, {w + 1, false}, {w, false}, {w - 1, true}, {w / 2, true}};
+    for (const Case& k : cases) {
+        RECT r{0, 0, k.width, 0};
+        DrawTextW(c.dc(), title, -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        if (k.shortened) {
+            EXPECT_LE(r.right, k.width) << k.width;
+            EXPECT_LT(r.right, w) << k.width;
+        } else {
+            EXPECT_EQ(r.right, w) << k.width;
+        }
+    }
+}
