@@ -14,7 +14,7 @@ struct ScriptLine {
     enum Kind {
         kClick, kDoubleClick, kRightClick, kMove, kDrag, kKey, kType, kWait, kCommand,
         // qn-script's own lines
-        kWindows, kFront, kMenu, kAnswer, kChoose, kIdle, kState, kStatus, kText, kExport, kGrab, kGrabWindow,
+        kWindows, kFront, kMenu, kAnswer, kChoose, kIdle, kState, kStatus, kText, kExport, kGrab, kGrabWindow, kPrint,
     } kind = kClick;
     ScriptPoint a, b;
     bool shift = false, control = false;
