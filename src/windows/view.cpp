@@ -16,6 +16,7 @@
 #include "platform/ui/mdi.h"
 #include "runtime/debuglog.h"
 #include "runtime/objects/prop_list_stream.h"
+#include "runtime/services/address_utils.h"
 #include "windows/application.h"
 #include "windows/menu_fonts.h"
 #include "windows/menu_state.h"

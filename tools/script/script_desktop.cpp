@@ -26,6 +26,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/printdlg.h"
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
 #include "script_player.h"
@@ -223,6 +224,7 @@ void ArmAnswersAfter(size_t i) {
     for (size_t j = i + 1; j < Lines().size() && !P.done[j]; ++j) {
         if (Lines()[j].kind == ScriptLine::kAnswer) P.answers.push_back(static_cast<int>(j));
         else if (Lines()[j].kind == ScriptLine::kChoose) ArmChoice(j);
+        else if (Lines()[j].kind == ScriptLine::kPrint) qnui::AnswerNextPrintDialog(Lines()[j].text);
         else break;
         P.done[j] = true;
     }
@@ -397,6 +399,10 @@ bool RunLine(size_t i) {
         case ScriptLine::kChoose:
             // A choice with nothing before it waits for the next dialog.
             ArmChoice(i);
+            return true;
+        case ScriptLine::kPrint:
+            // The destination and range of the next print dialog.
+            qnui::AnswerNextPrintDialog(line.text);
             return true;
         case ScriptLine::kMenu:
             return false;

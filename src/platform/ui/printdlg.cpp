@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <deque>
 #include <sstream>
 
 #include "platform/gdi/gdi.h"
@@ -366,10 +367,27 @@ bool ApplyPrintAnswer(const std::string& answer, PrintDialogState* state) {
     return true;
 }
 
+namespace {
+std::deque<std::string>& QueuedAnswers() {
+    static std::deque<std::string> answers;
+    return answers;
+}
+}  // namespace
+
+void AnswerNextPrintDialog(const std::string& answer) { QueuedAnswers().push_back(answer); }
+size_t PendingPrintDialogAnswers() { return QueuedAnswers().size(); }
+
 bool RunPrintDialog(HWND owner, PrintDialogState* state) {
     if (!state || state->destinations.empty()) return false;
     EnsureStarted();
     state->result = 0;
+    if (!QueuedAnswers().empty()) {
+        const std::string queued = QueuedAnswers().front();
+        QueuedAnswers().pop_front();
+        if (!ApplyPrintAnswer(queued, state)) return false;
+        state->result = IDOK;
+        return true;
+    }
     std::ostringstream request;
     for (size_t i = 0; i < state->destinations.size(); ++i) request << (i ? "\n" : "") << state->destinations[i];
     std::string answer;

@@ -25,6 +25,10 @@ HWND CreatePrintDialog(HWND owner, PrintDialogState* state);
 // its answer "DEST" or "DEST FROM TO" names a destination (letter case ignored; "pdf" is the
 // first) and a range. Headless without an answer: cancelled.
 bool RunPrintDialog(HWND owner, PrintDialogState* state);
+// Queues the answer of the next print or Print Setup dialog ("DEST" or "DEST FROM TO"), taken
+// before the answer hook (scripted runs).
+void AnswerNextPrintDialog(const std::string& answer);
+size_t PendingPrintDialogAnswers();
 // Parses an answer onto the state; false when it names no destination.
 bool ApplyPrintAnswer(const std::string& answer, PrintDialogState* state);
 
