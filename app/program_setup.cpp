@@ -24,7 +24,6 @@
 #include "graphics/image_codecs.h"
 #include "graphics/sound_player.h"
 #include "graphics/transfer_data.h"
-#include "graphics/url_download.h"
 #include "output/html_report.h"
 #include "output/text_report.h"
 #include "platform/os/heap_tuning.h"
@@ -72,8 +71,6 @@ void InstallProgramHooks() {
     // Field copies and pastes go through the clipboard object, as typed data other programs read.
     InstallTransferDataHooks();
     InstallClipboardPictureHooks();
-    // libcurl is readied once, before any thread could download.
-    InitURLDownload();
     // Files and text dropped from other programs reach the pane under the pointer.
     InstallDragDropHooks();
     // The frame window's sound messages, the windows' title sounds and the link opener.

@@ -19,6 +19,8 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
+// Xlib last: its macros would otherwise rename names used above.
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -46,8 +48,9 @@ void WaitServing(pid_t pid) {
     while (waitpid(pid, &status, WNOHANG) == 0) {
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        pollfd none{-1, 0, 0};
-        poll(&none, 0, 1);
+        // as the message loop waits: until the display has something for us
+        pollfd p{ConnectionNumber(static_cast<Display*>(GetX11Display())), POLLIN, 0};
+        poll(&p, 1, 1);
     }
 }
 
@@ -70,7 +73,7 @@ void BM_ClipboardServedByUs(benchmark::State& state) {
     qnui::SetClipboardOffer(qnui::MakeTextClipboardOffer(Text()));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        pid_t pid = Spawn({"xclip", "-o", "-selection", "clipboard"}, "/dev/null");
+        pid_t pid = Spawn({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}, "/dev/null");
         WaitServing(pid);
         gOursMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
@@ -88,11 +91,11 @@ void BM_ClipboardServedByXclip(benchmark::State& state) {
     }
     const std::string path = "/tmp/qn_clip_bench_" + std::to_string(getpid());
     std::ofstream(path, std::ios::binary) << Text();
-    pid_t server = Spawn({"xclip", "-quiet", "-selection", "clipboard", "-i", path}, "/dev/null");
+    pid_t server = Spawn({"xclip", "-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", path}, "/dev/null");
     usleep(300000);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        pid_t pid = Spawn({"xclip", "-o", "-selection", "clipboard"}, "/dev/null");
+        pid_t pid = Spawn({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}, "/dev/null");
         int status = 0;
         waitpid(pid, &status, 0);
         gTheirsMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -14,9 +14,12 @@
 #include "graphics/drawing/drawing_shapes.h"
 #include "runtime/services/settings.h"
 #include "windows/command_handler.h"
+#include "windows/drag_item.h"
+#include "windows/local_drag.h"
 #include "windows/menu_state.h"
 #include "windows/message_box.h"
 #include "windows/pane.h"
+#include "windows/window_utils.h"
 
 namespace {
 
@@ -544,6 +547,24 @@ StatusCode CBlobField::PasteFromClipboard() {
     if (CPane* window = GetWindow()) PostEvent(window, 251, 0);
     Invalidate(7);
     return st;
+}
+
+void CBlobField::Click(int x, int y) {
+    if (codec_ != kCodecNone && WaitMouseMoved()) {
+        DragPicture();
+        return;
+    }
+    CResField::Click(x, y);
+}
+
+int CBlobField::DragPicture() {
+    std::vector<uint8_t> bytes;
+    if (codec_ == kCodecNone || !gBlobClipboard.dataTypeOfCodec || !GetPictureBytes(&bytes)) return 0;
+    auto* item = new CTextDragItem();
+    item->AddItem(AbsoluteRect());
+    item->SetText(0, gBlobClipboard.dataTypeOfCodec(codec_), std::string(bytes.begin(), bytes.end()));
+    CDragItem* held = item;
+    return TrackLocalDrag(GetWindow(), &held, kDragMayCopy, nullptr);
 }
 
 StatusCode CBlobField::CopyToClipboard() {

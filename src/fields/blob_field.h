@@ -50,6 +50,8 @@ struct BlobClipboardHooks {
     bool (*hasPicture)() = nullptr;
     bool (*getPicture)(FourCC* type, int32_t* dataType, std::vector<uint8_t>* bytes) = nullptr;
     bool (*copyPicture)(const DecodedImage& image) = nullptr;
+    // The data type (index of the type table) a codec's data travels as.
+    int32_t (*dataTypeOfCodec)(int codec) = nullptr;
 };
 void SetBlobClipboardHooks(const BlobClipboardHooks& hooks);
 constexpr int32_t kCmdCutPicture = 18, kCmdCopyPicture = 19, kCmdPastePicture = 20, kCmdPasteSpecial = 506;
@@ -75,6 +77,8 @@ public:
     void GetValueProperty(int32_t* id, int32_t* type) override;
     void Draw(int how) override;
     void AdjustCursor() override;
+    // A press that moves while held drags the picture (within the program); else as a field.
+    void Click(int x, int y) override;
     int DoCommand(int32_t command) override;
     void UpdateMenus() override;
 
@@ -87,6 +91,9 @@ public:
     void ClearPicture();
     // Command 20: the clipboard's first picture becomes the blob (named "Image.bmp").
     StatusCode PasteFromClipboard();
+    // Drags the picture's data (its codec's data type) with the framework's own loop, copy only:
+    // the drop result, 0 over no target.
+    int DragPicture();
     // Command 19: the drawn picture goes on the clipboard (6001 when it cannot).
     StatusCode CopyToClipboard();
     // Command 160: a picture file chosen by the user becomes the blob.

@@ -121,5 +121,6 @@ void InstallClipboardPictureHooks() {
     hooks.hasPicture = &HasPictureHook;
     hooks.getPicture = &GetPictureHook;
     hooks.copyPicture = &CopyPictureHook;
+    hooks.dataTypeOfCodec = &qnimg::ImageFormatToDataType;
     SetBlobClipboardHooks(hooks);
 }

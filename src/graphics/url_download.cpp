@@ -4,12 +4,32 @@
 #include "graphics/url_download.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
 namespace {
+
+// libcurl is loaded with the first download, so that runs that download nothing do not map it
+// (nor the TLS libraries it brings).
+struct Curl {
+    CURLcode (*globalInit)(long) = nullptr;
+    CURL* (*easyInit)() = nullptr;
+    CURLcode (*setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*perform)(CURL*) = nullptr;
+    CURLcode (*getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    void (*cleanup)(CURL*) = nullptr;
+};
+Curl gCurl;
+
+template <typename T>
+bool Find(void* library, const char* name, T* out) {
+    *out = reinterpret_cast<T>(dlsym(library, name));
+    return *out != nullptr;
+}
 
 std::once_flag gInitOnce;
 bool gInitOk = false;
@@ -47,7 +67,15 @@ bool SchemeAllowed(const char* url) {
 }  // namespace
 
 void InitURLDownload() {
-    std::call_once(gInitOnce, [] { gInitOk = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    std::call_once(gInitOnce, [] {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return;
+        gInitOk = Find(library, "curl_global_init", &gCurl.globalInit) &&
+                  Find(library, "curl_easy_init", &gCurl.easyInit) && Find(library, "curl_easy_setopt", &gCurl.setopt) &&
+                  Find(library, "curl_easy_perform", &gCurl.perform) &&
+                  Find(library, "curl_easy_getinfo", &gCurl.getinfo) &&
+                  Find(library, "curl_easy_cleanup", &gCurl.cleanup) && gCurl.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    });
 }
 
 void SetDownloadTimeLimits(long connectMs, long totalMs) {
@@ -59,32 +87,32 @@ MemHandle DownloadURL(const char* url) {
     if (!url || !SchemeAllowed(url)) return 0;
     InitURLDownload();
     if (!gInitOk) return 0;
-    CURL* curl = curl_easy_init();
+    CURL* curl = gCurl.easyInit();
     if (!curl) return 0;
     Sink sink;
     sink.handle = AllocHandle(0);
     if (!sink.handle) {
-        curl_easy_cleanup(curl);
+        gCurl.cleanup(curl);
         return 0;
     }
-    curl_easy_setopt(curl, CURLOPT_URL, url);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kDownloadLimit));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, gConnectMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, gTotalMs);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Quillane");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kPiece));
+    gCurl.setopt(curl, CURLOPT_URL, url);
+    gCurl.setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    gCurl.setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    gCurl.setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    gCurl.setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kDownloadLimit));
+    gCurl.setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, gConnectMs);
+    gCurl.setopt(curl, CURLOPT_TIMEOUT_MS, gTotalMs);
+    gCurl.setopt(curl, CURLOPT_USERAGENT, "Quillane");
+    gCurl.setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    gCurl.setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kPiece));
     // always from the network
-    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    const CURLcode rc = curl_easy_perform(curl);
+    gCurl.setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    gCurl.setopt(curl, CURLOPT_WRITEFUNCTION, &Write);
+    gCurl.setopt(curl, CURLOPT_WRITEDATA, &sink);
+    const CURLcode rc = gCurl.perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    gCurl.getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    gCurl.cleanup(curl);
     // an error or redirect page is not the resource asked for
     if (rc != CURLE_OK || sink.failed || status < 200 || status > 299) {
         FreeHandle(&sink.handle);

@@ -6,7 +6,7 @@
 // The largest resource taken.
 constexpr uint32_t kDownloadLimit = 16000000;
 
-// Readies libcurl once (start-up; DownloadURL also does it on first use).
+// Loads and readies libcurl once (DownloadURL does it on first use).
 void InitURLDownload();
 // A new handle with the bytes of a 2xx answer (an empty resource gives an empty handle), or 0
 // for any failure: another scheme, a redirect or error answer, too large, too slow, no answer.

@@ -22,6 +22,8 @@
 #include "platform/ui/screen.h"
 #include "image_test_support.h"
 #include "support/xclip_support.h"
+#include "platform/ui/testhooks.h"
+#include "windows/local_drag.h"
 #include "windows/menu_state.h"
 
 namespace {
@@ -207,6 +209,18 @@ TEST_F(BlobClipboard, CopyPutsTheDrawnPictureOnTheClipboardAndCutClearsTheField)
     field_.DoCommand(kCmdCutPicture);
     EXPECT_EQ(field_.Data(), 0u);
     EXPECT_NE(qnui::HeldClipboardOffer(), nullptr);
+}
+
+TEST_F(BlobClipboard, ADragOfThePictureOverNoTargetAnswersNothing) {
+    EXPECT_EQ(field_.DragPicture(), 0);  // no picture: no drag
+    Offer("image/png", Encoded(Picture(20, 20, 3), kCodecPng));
+    field_.DoCommand(kCmdPastePicture);
+    ASSERT_EQ(field_.Codec(), kCodecPng);
+    qnui::ScriptPointer({{5, 5, true, false, 2}, {40, 60, true, false, 2}, {900, 700, true, false, 2},
+                         {900, 700, false, false, 1}});
+    EXPECT_EQ(field_.DragPicture(), 0);
+    EXPECT_EQ(LocalDragDepth(), 0);
+    EXPECT_FALSE(qnui::PointerScriptActive());
 }
 
 // The same with xclip as the other program on the X display.

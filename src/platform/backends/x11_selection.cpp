@@ -52,9 +52,11 @@ X11Selection::X11Selection(Display* d) : d_(d) {
     timeProp_ = XInternAtom(d_, "QN_TIMESTAMP", False);
     manager_ = XInternAtom(d_, "CLIPBOARD_MANAGER", False);
     saveTargets_ = XInternAtom(d_, "SAVE_TARGETS", False);
-    // A piece must fit in one request with room for the request's own header.
-    long maxRequest = XMaxRequestSize(d_) * 4 - 1024;
-    chunk_ = static_cast<size_t>(std::clamp(maxRequest, 4096L, 262144L));
+    // A piece must fit in one request with room for the request's own header; with big requests
+    // the server takes up to a mebibyte at once, fewer round trips for large data.
+    long words = XExtendedMaxRequestSize(d_);
+    if (words <= 0) words = XMaxRequestSize(d_);
+    chunk_ = static_cast<size_t>(std::clamp(words * 4 - 1024, 4096L, 1048576L));
 }
 
 X11Selection::~X11Selection() {
