@@ -839,6 +839,10 @@ void CForm::SetFrame(const RECT& rect) {
 
 void CForm::BeginDraw() { CWin::BeginDraw(); }
 
+bool CForm::PaintsWholeArea() {
+    return !closing_ && root_ && IsVisible() && !root_->IsHidden() && !(root_->Attrs() & kBoxTransparent);
+}
+
 void CForm::Draw(const RECT& rect) {
     if (closing_) return;
     if (root_ && IsVisible()) root_->Draw(7);

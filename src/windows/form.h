@@ -44,6 +44,8 @@ public:
     // CBoxFormLink
     int FormState() override { return formState_; }
     CPaneBox* FormRootBox() override { return root_; }
+    // An opaque root box paints its background over the whole area itself: no erase before.
+    bool PaintsWholeArea() override;
     CBox* FormFocusBox() override { return focusBox_; }
     void DropFormFocus() override;
     bool FormDefersRules() override { return header_.rulesDeferred != 0 && !rulesAllowed_; }

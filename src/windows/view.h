@@ -160,6 +160,8 @@ public:
     virtual void GetFocusRect(RECT* rect) { *rect = RECT{0, 0, 0, 0}; }
     virtual int CaptionControlClick(int, int) { return 0; }
     virtual void Paint();
+    // Whether Paint covers every pixel it is asked for, so that erasing first is wasted work.
+    virtual bool PaintsWholeArea() { return false; }
     virtual void Resized(int width, int height);
     virtual void GetScrollLimits(int vertical, int* line, int* page);
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);

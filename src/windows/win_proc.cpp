@@ -145,7 +145,7 @@ LRESULT CWin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         Close();
         return 0;
     case WM_ERASEBKGND:
-        if (!erase_ || doubleBuffer_) return 1;
+        if (!erase_ || doubleBuffer_ || PaintsWholeArea()) return 1;
         break;
     case WM_MOUSEACTIVATE:
         if (!activatable_) return MA_NOACTIVATE;

@@ -488,6 +488,10 @@ void PlayScript(CVozevevaApp& app) {
     // Start-up: command 2 and what the main window set going.
     Idle();
     if (P.options.awaitSecondStartMs > 0) AwaitSecondStart();
+    // The steps timed are the script's: start-up (the main window made by command 2) is no step
+    // of a run.
+    P.steps = 0;
+    P.longestStep = 0;
     CRunDisplay* display = app.GetRunDisplay();
     if (!P.options.recordPath.empty() && display) {
         P.recorder = std::make_unique<CRecordingWrapper>(display);

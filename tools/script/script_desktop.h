@@ -15,7 +15,8 @@ struct ScriptPlayerOptions {
     // When set, every call the run makes on its display during the script is written here, one a
     // line, as the recording run display writes them (tests compare them with an in-process run).
     std::string recordPath;
-    // Prints how many idle steps the program took and the longest one (benchmarks).
+    // Prints how many idle steps the program took while the script ran and the longest one
+    // (benchmarks).
     bool stepTimes = false;
     // When set, the windows the program asks to open (Settings, reports) and what its sounds hand
     // the sound device are written here, one a line ("settings TAB", "reports KIND", "sound open
