@@ -263,8 +263,8 @@ void FreeImageCache() {
 }
 
 void DumpImageCache() {
-    DebugPrint("Image Cache Start... Now: %8X Limits Items: %d Bytes %ld\n", unsigned(GetTickCount()), gItemLimit,
-               long(gByteLimit == UINT64_MAX ? -1 : int64_t(gByteLimit)));
+    DebugPrint("Image Cache Start... Now: %8X Limits Items: %d Bytes %lld\n", unsigned(GetTickCount()), gItemLimit,
+               (long long)(gByteLimit == UINT64_MAX ? -1 : int64_t(gByteLimit)));
     DebugPrint("Image Name                       ID     Type    W X H   Refs  Last Time   Bytes\n");
     uint64_t total = 0;
     int32_t n = 0;
@@ -275,11 +275,11 @@ void DumpImageCache() {
         }
         const uint32_t bytes = e->image ? e->image->GetByteSize() : 0;
         total += bytes;
-        DebugPrint("%32s %4d %c%c%c%c %3d X %3d %2d %8X %8ld\n", e->name.c_str(), e->id, type[0], type[1], type[2],
+        DebugPrint("%32s %4d %c%c%c%c %3d X %3d %2d %8X %8u\n", e->name.c_str(), e->id, type[0], type[1], type[2],
                    type[3], int(e->imageBounds.right), int(e->imageBounds.bottom), e->GetCount(), unsigned(e->lastUsed),
-                   long(bytes));
+                   unsigned(bytes));
     }
-    DebugPrint("...Image Cache End %d Images consume %ld bytes\n", n, long(total));
+    DebugPrint("...Image Cache End %d Images consume %llu bytes\n", n, (unsigned long long)total);
 }
 
 CDeviceImage* ReleaseCachedImage(CDeviceImage** image) {

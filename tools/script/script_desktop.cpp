@@ -368,7 +368,7 @@ void AwaitSecondStart() {
         if (!P.handedOver) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!P.handedOver) {
-        std::fprintf(stderr, "qn-script: no second start handed over within %ld ms\n", P.options.awaitSecondStartMs);
+        std::fprintf(stderr, "qn-script: no second start handed over within %lld ms\n", (long long)P.options.awaitSecondStartMs);
         P.status = 1;
         return;
     }

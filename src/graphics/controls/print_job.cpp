@@ -338,7 +338,7 @@ int CPrintJob::StartDocument() {
     info.lpszOutput = output_.c_str();
     const int rc = StartDocA(M().printer, &info);
     if (rc > 0) return 0;
-    DebugPrint("StartDoc: rc:%d GetLastError:%ld\n\r", rc, 0L);
+    DebugPrint("StartDoc: rc:%d GetLastError:%d\n\r", rc, 0);
     if (queue_.empty())
         ShowErrorMessage(0, 0, ("The PDF file \"" + output_ + "\" could not be written.").c_str());
     else
