@@ -38,8 +38,6 @@ std::string ListText(int16_t list, int index, const char* fallback) {
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-bool IsDayCell(const CBox* box) { return box && box->ID() >= kPickerFirstCell && box->ID() <= kPickerLastCell; }
-
 // The hour and minute as the time box shows them: the locale's 24-hour form, or h:mm AM/PM.
 std::string TimeBoxText(int hour, int minute) {
     char text[32];

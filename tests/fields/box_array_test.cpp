@@ -155,7 +155,9 @@ TEST_F(WrappingBoxArray, ArrowKeysMoveAlongTheRowsAndBetweenThem) {
     form_->SetFocusBox(items[0], 1);
     EXPECT_TRUE(array->PreviewKey(39));
     for (const Step& step : steps) {
-        if (step.key != 39) EXPECT_TRUE(array->PreviewKey(step.key)) << step.key;
+        if (step.key != 39) {
+            EXPECT_TRUE(array->PreviewKey(step.key)) << step.key;
+        }
         EXPECT_EQ(form_->FocusBox(), items[step.to]) << step.key;
     }
     EXPECT_FALSE(array->PreviewKey(13));

@@ -106,7 +106,9 @@ TEST_F(ReportSetup, FinishLayoutHidesTheUsersTabUnlessDailyActivityIsOn) {
         int disabled = 0;
         for (int i = 0; i < 4; ++i) disabled += (tabs->HeaderFlags(i) & kTabDisabled) ? 1 : 0;
         EXPECT_EQ(disabled, on ? 0 : 1) << on;
-        if (!on) EXPECT_TRUE(tabs->HeaderFlags(1) & kTabDisabled);
+        if (!on) {
+            EXPECT_TRUE(tabs->HeaderFlags(1) & kTabDisabled);
+        }
     }
 }
 

@@ -91,8 +91,6 @@ Bytes TextBody(const std::string& text) {
     return b;
 }
 
-Bytes End() { return {0xFF, 0xFF, 0, 0}; }
-
 int Px(int points, bool vertical) { return RecordTemplatePixels(points, vertical); }
 
 class OlderTemplates : public BoxTest {
