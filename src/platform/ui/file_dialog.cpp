@@ -112,22 +112,11 @@ LRESULT TypeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         HDC dc = BeginPaint(h, &ps);
         RECT r;
         GetClientRect(h, &r);
-        RECT edge = r;
-        DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
-        RECT inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-        FillRect(dc, &inner, GetSysColorBrush(COLOR_WINDOW));
-        RECT arrow{inner.right - 16, inner.top, inner.right, inner.bottom};
-        FillRect(dc, &arrow, GetSysColorBrush(COLOR_BTNFACE));
-        DrawEdge(dc, &arrow, EDGE_RAISED, BF_RECT);
-        const int cx = (arrow.left + arrow.right) / 2, cy = (arrow.top + arrow.bottom) / 2 - 1;
-        for (int i = 0; i < 4; ++i) {
-            RECT line{cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1};
-            FillRect(dc, &line, GetSysColorBrush(COLOR_BTNTEXT));
-        }
-        RECT text{inner.left + 2, inner.top, arrow.left - 2, inner.bottom};
+        const RECT inner = DrawPopupField(dc, r);  // inside left of the drop arrow
+        RECT text{inner.left + 2, inner.top, inner.right - 2, inner.bottom};
         const bool focused = GetFocus() == h;
         if (focused) {
-            RECT hi{inner.left + 1, inner.top + 1, arrow.left - 1, inner.bottom - 1};
+            RECT hi{inner.left + 1, inner.top + 1, inner.right - 1, inner.bottom - 1};
             FillRect(dc, &hi, GetSysColorBrush(COLOR_HIGHLIGHT));
         }
         HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));

@@ -124,22 +124,11 @@ LRESULT DestProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         HDC dc = BeginPaint(h, &ps);
         RECT r;
         GetClientRect(h, &r);
-        RECT edge = r;
-        DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
-        RECT inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-        FillRect(dc, &inner, GetSysColorBrush(COLOR_WINDOW));
-        RECT arrow{inner.right - 16, inner.top, inner.right, inner.bottom};
-        FillRect(dc, &arrow, GetSysColorBrush(COLOR_BTNFACE));
-        DrawEdge(dc, &arrow, EDGE_RAISED, BF_RECT);
-        const int cx = (arrow.left + arrow.right) / 2, cy = (arrow.top + arrow.bottom) / 2 - 1;
-        for (int i = 0; i < 4; ++i) {
-            RECT line{cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1};
-            FillRect(dc, &line, GetSysColorBrush(COLOR_BTNTEXT));
-        }
+        const RECT inner = DrawPopupField(dc, r);  // inside left of the drop arrow
         HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        RECT text{inner.left + 2, inner.top, arrow.left - 2, inner.bottom};
+        RECT text{inner.left + 2, inner.top, inner.right - 2, inner.bottom};
         const int at = d->state->destination;
         if (at >= 0 && at < static_cast<int>(names.size())) {
             const std::u16string t = Utf8To16(names[static_cast<size_t>(at)].c_str());
@@ -262,18 +251,9 @@ LRESULT ProgressProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 HWND CentredPopup(HWND owner, const WCHAR* cls, const std::u16string& caption, int clientW, int clientH) {
-    State& s = S();
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_DLGFRAME;
-    RECT wr{0, 0, clientW, clientH};
-    AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
-    const int w = wr.right - wr.left, h = wr.bottom - wr.top;
     Window* ow = W(owner);
     Window* top = ow ? TopLevelOf(ow) : W(GetActiveWindow());
-    RECT centre{0, 0, s.screenW, s.screenH};
-    if (top) centre = ScreenRectOf(top);
-    const int x = std::max(0, (centre.left + centre.right - w) / 2), y = std::max(0, (centre.top + centre.bottom - h) / 2);
-    return CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, cls, caption.c_str(), style, x, y, w, h, H(top), nullptr,
-                           nullptr, nullptr);
+    return CreateCentredDialog(top, cls, caption.c_str(), WS_POPUP | WS_CAPTION | WS_DLGFRAME, clientW, clientH);
 }
 
 }  // namespace

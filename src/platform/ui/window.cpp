@@ -58,6 +58,22 @@ HWND CreateCentredDialog(Window* top, const WCHAR* cls, const WCHAR* title, DWOR
                            nullptr);
 }
 
+RECT DrawPopupField(HDC dc, const RECT& r) {
+    RECT edge = r;
+    DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+    RECT inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    FillRect(dc, &inner, GetSysColorBrush(COLOR_WINDOW));
+    RECT arrow{inner.right - 16, inner.top, inner.right, inner.bottom};
+    FillRect(dc, &arrow, GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(dc, &arrow, EDGE_RAISED, BF_RECT);
+    const int cx = (arrow.left + arrow.right) / 2, cy = (arrow.top + arrow.bottom) / 2 - 1;
+    for (int i = 0; i < 4; ++i) {
+        RECT line{cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1};
+        FillRect(dc, &line, GetSysColorBrush(COLOR_BTNTEXT));
+    }
+    return {inner.left, inner.top, arrow.left, inner.bottom};
+}
+
 bool VisibleChain(const Window* w) {
     for (; w && w != S().desktop; w = w->parent)
         if (!(w->style & WS_VISIBLE)) return false;

@@ -258,6 +258,9 @@ RECT ScreenRectOf(const Window* w);
 // A modal-framed, topmost popup of the given client size, centred over `top` (else the screen),
 // owned by `top`: the frame every built-in dialog and message box shares.
 HWND CreateCentredDialog(Window* top, const WCHAR* cls, const WCHAR* title, DWORD style, int clientW, int clientH);
+// Draws a pop-up field in `r`: a sunken edge, a window-coloured inside and a raised drop arrow at
+// the right; answers the inside left of the arrow, where the field's text goes.
+RECT DrawPopupField(HDC dc, const RECT& r);
 void RaiseWindow(Window* w);  // to the top of its siblings (below topmost ones unless topmost)
 void DestroyWindowTree(Window* w);
 int BorderWidth(DWORD style, DWORD exStyle);
