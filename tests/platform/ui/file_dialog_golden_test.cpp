@@ -13,6 +13,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
 #include "support/test_support.h"
+#include "window_golden.h"
 
 namespace {
 
@@ -24,40 +25,6 @@ void MakeFolder() {
     for (const char* sub : {"archive", "reports"}) mkdir((std::string(kFolder) + "/" + sub).c_str(), 0755);
     for (const char* name : {"access.log", "error.log", "notes.txt", "Server.log"})
         qntest::WriteFileBytes(std::string(kFolder) + "/" + name, "x");
-}
-
-uint32_t Pixel(cairo_surface_t* s, int x, int y) {
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0x00FFFFFFu;
-}
-
-// The window's part of a screen picture, as a new RGB surface.
-cairo_surface_t* Crop(cairo_surface_t* screen, const RECT& r) {
-    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.right - r.left, r.bottom - r.top);
-    cairo_t* cr = cairo_create(out);
-    cairo_set_source_surface(cr, screen, -r.left, -r.top);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(out);
-    return out;
-}
-
-long Differences(cairo_surface_t* a, cairo_surface_t* b, std::string* first) {
-    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) {
-        *first = "sizes differ";
-        return -1;
-    }
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    long n = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (Pixel(a, x, y) != Pixel(b, x, y) && n++ == 0)
-                *first = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    return n;
 }
 
 enum class Kind { Open, Save, Folder };
@@ -124,22 +91,8 @@ TEST_P(FileDialogGolden, HeadlessDrawingEqualsTheGolden) {
     qnui::UseFakeClock(true, 100000);
     Scene s;
     ASSERT_NE(Build(GetParam().kind, s), nullptr);
-    RECT r{};
-    GetWindowRect(s.dialog, &r);
-    cairo_surface_t* picture = Crop(GetComposedScreen(), r);
-    const std::string path = qntest::FixturePath(GetParam().golden);
-    const char* update = getenv("QN_UPDATE_GOLDENS");
-    if (update && std::string(update) == "1") {
-        ASSERT_EQ(cairo_surface_write_to_png(picture, path.c_str()), CAIRO_STATUS_SUCCESS);
-        cairo_surface_destroy(picture);
-        GTEST_SKIP() << "golden written to " << path;
-    }
-    cairo_surface_t* golden = cairo_image_surface_create_from_png(path.c_str());
-    ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << "missing golden " << path;
-    std::string first;
-    EXPECT_EQ(Differences(picture, golden, &first), 0) << first;
-    cairo_surface_destroy(golden);
-    cairo_surface_destroy(picture);
+    if (uigolden::CompareWindowWithGolden(GetComposedScreen(), s.dialog, GetParam().golden, true))
+        GTEST_SKIP() << "golden written";
 }
 
 TEST_P(FileDialogGolden, TheX11GrabEqualsTheGolden) {
@@ -152,15 +105,7 @@ TEST_P(FileDialogGolden, TheX11GrabEqualsTheGolden) {
     PresentScreen();
     cairo_surface_t* grabbed = GrabDisplayedScreen();
     ASSERT_NE(grabbed, nullptr);
-    RECT r{};
-    GetWindowRect(s.dialog, &r);
-    cairo_surface_t* picture = Crop(grabbed, r);
-    cairo_surface_t* golden = cairo_image_surface_create_from_png(qntest::FixturePath(GetParam().golden).c_str());
-    ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS);
-    std::string first;
-    EXPECT_EQ(Differences(picture, golden, &first), 0) << first;
-    cairo_surface_destroy(golden);
-    cairo_surface_destroy(picture);
+    uigolden::CompareWindowWithGolden(grabbed, s.dialog, GetParam().golden, false);
     cairo_surface_destroy(grabbed);
 }
 
