@@ -11,6 +11,7 @@
 #include "graphics/image_dispatch.h"
 #include "graphics/window_icons.h"
 #include "icon_test_records.h"
+#include "canvas.h"
 #include "image_test_support.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/screen.h"
@@ -20,44 +21,7 @@ namespace {
 
 using icontest::ColorIcon;
 
-struct Canvas {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    int w, h;
-    Canvas(int width, int height, uint32_t fill) : w(width), h(height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = 40;
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        dc = CreateCompatibleDC(nullptr);
-        void* p = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        old = SelectObject(dc, bitmap);
-        for (int i = 0; i < w * h; ++i) bits[i] = fill;
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    uint32_t rgb(int x, int y) const { return bits[y * w + x] & 0xFFFFFF; }
-    // The bounding box of pixels that differ from `background`.
-    RECT Painted(uint32_t background) const {
-        RECT r{w, h, 0, 0};
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (rgb(x, y) != background) {
-                    r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y);
-                    r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
-                }
-        return r;
-    }
-};
+using imgtest::Canvas;
 
 // A w x h icon of one red colour, fully opaque.
 std::vector<uint8_t> RedIcon(int w, int h) {

@@ -6,42 +6,16 @@
 
 #include "graphics/device_image.h"
 #include "graphics/drawing/drawing_context.h"
+#include "canvas.h"
 #include "image_test_support.h"
 #include "platform/gdi/gdi.h"
 #include "support/test_support.h"
 
 namespace {
 
-// A 32-bit top-down section, selected into a memory context made current for the test's life.
-struct Target {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    HDC previous = nullptr;
-    uint32_t* bits = nullptr;
-    int w, h;
-    Target(int width, int height, uint32_t fill) : w(width), h(height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = 40;
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        dc = CreateCompatibleDC(nullptr);
-        void* p = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        old = SelectObject(dc, bitmap);
-        for (int i = 0; i < w * h; ++i) bits[i] = fill;
-        previous = SetCurrentDrawingContext(dc);
-    }
-    ~Target() {
-        SetCurrentDrawingContext(previous);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    uint32_t rgb(int x, int y) const { return bits[y * w + x] & 0xFFFFFF; }
+// A canvas made the current drawing context for the test's life.
+struct Target : imgtest::Canvas {
+    Target(int width, int height, uint32_t fill) : Canvas(width, height, fill, true) {}
 };
 
 CDIBitmap Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a, int alphaBits) {

@@ -13,6 +13,7 @@
 #include "graphics/image_dispatch.h"
 #include "graphics/image_layer.h"
 #include "icon_test_records.h"
+#include "canvas.h"
 #include "image_test_support.h"
 
 namespace {
@@ -28,34 +29,9 @@ bool FromMap(FourCC type, int16_t id, std::vector<uint8_t>* out) {
     return true;
 }
 
-struct Target {
-    HDC dc = nullptr, previous = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    int w, h;
-    Target(int width, int height) : w(width), h(height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = 40;
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        dc = CreateCompatibleDC(nullptr);
-        void* p = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        old = SelectObject(dc, bitmap);
-        for (int i = 0; i < w * h; ++i) bits[i] = 0xFF000000u;
-        previous = SetCurrentDrawingContext(dc);
-    }
-    ~Target() {
-        SetCurrentDrawingContext(previous);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    uint32_t rgb(int x, int y) const { return bits[y * w + x] & 0xFFFFFF; }
+// A black canvas made the current drawing context for the test's life.
+struct Target : imgtest::Canvas {
+    Target(int width, int height) : Canvas(width, height, 0xFF000000u, true) {}
 };
 
 class ImageWiring : public ::testing::Test {

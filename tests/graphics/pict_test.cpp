@@ -8,6 +8,7 @@
 
 #include "graphics/codecs/pict.h"
 #include "graphics/image_dispatch.h"
+#include "canvas.h"
 #include "image_test_support.h"
 #include "platform/gdi/gdi.h"
 #include "support/test_support.h"
@@ -75,34 +76,7 @@ std::vector<uint8_t> Finish(Bytes b, bool version2) {
     return b.v;
 }
 
-// A 32-bit top-down section filled with one colour, selected into a memory context.
-struct Canvas {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    int w, h;
-    Canvas(int width, int height, uint32_t fill) : w(width), h(height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = 40;
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        dc = CreateCompatibleDC(nullptr);
-        void* p = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        old = SelectObject(dc, bitmap);
-        for (int i = 0; i < w * h; ++i) bits[i] = fill;
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    uint32_t rgb(int x, int y) const { return bits[y * w + x] & 0xFFFFFF; }
-};
+using imgtest::Canvas;
 
 const std::vector<uint32_t> kTable = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
 const std::vector<uint8_t> kPixels = {0, 1, 2, 3, 3, 2, 1, 0};  // 4 x 2
