@@ -45,6 +45,8 @@ void CReportWindow::Dispose() {
     CFormWind::Dispose();
 }
 
+void CReportWindow::UpdateMenus() { CReportWindows::SetupReportMenus(this); }
+
 int CReportWindow::DoCommand(int32_t command) {
     CFormWind::DoCommand(command);
     SetCursorById(kArrowCursor);

@@ -36,6 +36,8 @@ public:
 
     CForm* NewForm() override;
     void Dispose() override;
+    // A report window's menus are the report menus: the reports it may open, Close and Exit.
+    void UpdateMenus() override;
     int DoCommand(int32_t command) override;
     // Builds the window for a file ("All Files": the merged data); 0 on success.
     virtual int OpenView(const std::string& fileName);
