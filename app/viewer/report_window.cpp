@@ -83,6 +83,12 @@ void CReportForm::FocusGained() {
     if (auto* window = dynamic_cast<CFormWind*>(GetWindow())) CReportWindows::OnFileChooserChanged(window);
 }
 
+int CReportForm::BoxChanged(CBox* box) {
+    const int result = CForm::BoxChanged(box);
+    if (box) CReportWindows::FileChosen(dynamic_cast<CReportWindow*>(GetWindow()), box->ID());
+    return result;
+}
+
 CZwtPane* CReportForm::RolePane(int role) const {
     return role >= 0 && role < kReportPaneSlots ? rolePanes_[role] : nullptr;
 }

@@ -60,6 +60,8 @@ public:
     int DoCommand(int32_t command) override;
     // A report form taking the keyboard focus makes its chosen file the current one.
     void FocusGained() override;
+    // A choice in the file chooser rebuilds the window for the chosen file.
+    int BoxChanged(CBox* box) override;
 
     CZwtPane* RolePane(int role) const;
     void SetRolePane(int role, CZwtPane* pane);
