@@ -13,6 +13,10 @@
 #include "fields/choice_field.h"
 #include "runtime/debuglog.h"
 #include "runtime/pstring.h"
+#include "data/data_set.h"
+#include "data/report_controller.h"
+#include "viewer/report_kinds.h"
+#include "viewer/report_window.h"
 #include "viewer/report_windows.h"
 #include "windows/box.h"
 #include "windows/command_handler.h"
@@ -211,4 +215,35 @@ int32_t CReportWindows::ReadFileChooser(CFormWind* window) {
     const std::string name = BoxText(form, kChooserText);
     if (!name.empty()) SetSelectedFile(name);
     return form->GetBoxValue(box);
+}
+
+void CReportWindows::FileChosen(CReportWindow* window, int16_t boxId) {
+    if (!window || (boxId != kChooserPopup && boxId != kChooserText)) return;
+    ReadFileChooser(window);
+    if (boxId != kChooserPopup) return;
+    // Opening the new window fills its chooser; that is no choice of the user's.
+    static bool reopening = false;
+    if (reopening) return;
+    struct Guard {
+        Guard() { reopening = true; }
+        ~Guard() { reopening = false; }
+    } guard;
+    ReportKind kind = ReportKind::Count;
+    for (int k = 0; k < static_cast<int>(ReportKind::Count); ++k)
+        if (GetReportKindWindow(static_cast<ReportKind>(k)) == window) kind = static_cast<ReportKind>(k);
+    if (kind == ReportKind::Count) return;
+    const std::string f = SelectedFile();
+    AnalysisDataSet ds = LiveDataSet();
+    switch (kind) {
+        case ReportKind::Statistics: OpenStatisticsReport(f, 1, CReportController::BuildStatisticsTable(ds, f)); break;
+        case ReportKind::HourlyLogins: OpenHourlyLoginsReport(f, 1); break;
+        case ReportKind::UserActivity: OpenUserActivityReport(f, 1, CReportController::BuildUserActivityTable(ds, f)); break;
+        case ReportKind::IpActivity: OpenIpActivityReport(f, 1, CReportController::BuildIpActivityTable(ds, f)); break;
+        case ReportKind::ClientVersions: OpenClientVersionsReport(f, 1); break;
+        default:
+            // The protocol windows; the other kinds' choosers only change the selection.
+            if (const int32_t protocol = ReportOpenerOf(kind).protocolIndex; protocol != 0)
+                OpenProtocolReport(protocol, f, 1);
+            break;
+    }
 }

@@ -45,6 +45,8 @@ void CReportWindow::Dispose() {
     CFormWind::Dispose();
 }
 
+void CReportWindow::UpdateMenus() { CReportWindows::SetupReportMenus(this); }
+
 int CReportWindow::DoCommand(int32_t command) {
     CFormWind::DoCommand(command);
     SetCursorById(kArrowCursor);
@@ -79,6 +81,12 @@ int CReportForm::DoCommand(int32_t command) {
 void CReportForm::FocusGained() {
     CForm::FocusGained();
     if (auto* window = dynamic_cast<CFormWind*>(GetWindow())) CReportWindows::OnFileChooserChanged(window);
+}
+
+int CReportForm::BoxChanged(CBox* box) {
+    const int result = CForm::BoxChanged(box);
+    if (box) CReportWindows::FileChosen(dynamic_cast<CReportWindow*>(GetWindow()), box->ID());
+    return result;
 }
 
 CZwtPane* CReportForm::RolePane(int role) const {

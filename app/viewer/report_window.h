@@ -36,6 +36,8 @@ public:
 
     CForm* NewForm() override;
     void Dispose() override;
+    // A report window's menus are the report menus: the reports it may open, Close and Exit.
+    void UpdateMenus() override;
     int DoCommand(int32_t command) override;
     // Builds the window for a file ("All Files": the merged data); 0 on success.
     virtual int OpenView(const std::string& fileName);
@@ -58,6 +60,8 @@ public:
     int DoCommand(int32_t command) override;
     // A report form taking the keyboard focus makes its chosen file the current one.
     void FocusGained() override;
+    // A choice in the file chooser rebuilds the window for the chosen file.
+    int BoxChanged(CBox* box) override;
 
     CZwtPane* RolePane(int role) const;
     void SetRolePane(int role, CZwtPane* pane);

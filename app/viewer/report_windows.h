@@ -12,6 +12,7 @@
 
 class CBox;
 class CFormWind;
+class CReportWindow;
 class CTBWind;
 class CView;
 class CZwtPane;
@@ -115,6 +116,10 @@ public:
     static void OnFileChooserChanged(CFormWind* window);
     // The chooser's value (0 when the window or box is missing); its file becomes the selection.
     static int32_t ReadFileChooser(CFormWind* window);
+    // A choice made in a report window's chooser: popup 4444 makes its file the selection and
+    // rebuilds the window for it through its kind's opener (the old window goes at the next idle
+    // step); text 3333 only makes its text the selection. Other boxes: nothing.
+    static void FileChosen(CReportWindow* window, int16_t boxId);
     static bool IsBoxShown(CBox* box);
     // The selected file, whole (the stored record keeps 99 bytes of it).
     static std::string SelectedFile();

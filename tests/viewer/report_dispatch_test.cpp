@@ -191,6 +191,26 @@ TEST_F(ReportMenus, ReportMenusEnableSettingsSummaryCloseAndQuit) {
     }
 }
 
+TEST_F(ReportMenus, AReportWindowsMenuUpdateIsTheReportMenus) {
+    UseTestKind(ReportKind::Http);
+    UseTestKind(ReportKind::Summary);
+    RunMon();
+    CReportWindows::OpenHttpReport("All Files", 0);
+    CReportWindows::OpenSummaryWindow();
+    const std::vector<std::pair<ReportKind, std::vector<int32_t>>> cases = {
+        {ReportKind::Http, {276, 207, 4, 1}},
+        {ReportKind::Summary, {276, 4, 1}},
+    };
+    for (const auto& [kind, enabled] : cases) {
+        gMenuBar = &menu_;
+        menu_.enabled.clear();
+        CReportWindow* window = GetReportKindWindow(kind);
+        ASSERT_NE(window, nullptr);
+        window->UpdateMenus();
+        EXPECT_EQ(menu_.enabled, enabled) << static_cast<int>(kind);
+    }
+}
+
 TEST_F(ReportMenus, MenusForOneFileEnableItsProtocolsAndGrayTheHtmlReport) {
     RunMon();
     CReportWindows::SetSelectedFile("a.log");

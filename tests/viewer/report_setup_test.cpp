@@ -202,6 +202,31 @@ TEST_F(ReportSetup, ChooserOffersAllFilesThenEachFile) {
     EXPECT_EQ(CReportWindows::SelectedFile(), "All Files");
 }
 
+TEST_F(ReportSetup, ChoosingAnotherFileRebuildsTheWindowForIt) {
+    UseTestKind(ReportKind::Http);
+    RunMon();
+    CReportWindows::OpenHttpReport("All Files", 0);
+    CReportWindow* old = GetReportKindWindow(ReportKind::Http);
+    ASSERT_NE(old, nullptr);
+    const HandlerRef oldRef = MakeHandlerRef(old);
+    EXPECT_TRUE(Title(old).ends_with(" - All Files")) << Title(old);
+    CForm* form = old->GetForm();
+    ASSERT_EQ(form->SetBoxValueAndNotify(4444, 2), 1);
+    EXPECT_EQ(CReportWindows::SelectedFile(), "b.log");
+    Idle();
+    CReportWindow* now = GetReportKindWindow(ReportKind::Http);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(ResolveHandlerRef(oldRef), nullptr);
+    EXPECT_TRUE(Title(now).ends_with(" - b.log")) << Title(now);
+    EXPECT_EQ(now->GetForm()->GetBoxValue(now->GetForm()->FindBox(4444)), 2);
+    // Another box of the form changing rebuilds nothing.
+    const HandlerRef nowRef = MakeHandlerRef(now);
+    now->GetForm()->NotifyBoxChanged(now->GetForm()->FindBox(1010));
+    Idle();
+    EXPECT_EQ(GetReportKindWindow(ReportKind::Http), now);
+    EXPECT_NE(ResolveHandlerRef(nowRef), nullptr);
+}
+
 TEST_F(ReportSetup, OneFileRunHidesTheChooserAndFileModeShowsTheName) {
     const std::string folder = home_.root().path() + "/one";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);

@@ -13,17 +13,21 @@
 #include <string>
 
 #include "core/app_windows.h"
+#include "data/data_set.h"
+#include "data/report_controller.h"
 #include "core/vozeveva_app.h"
 #include "core/window_run_display.h"
 #include "fields/button.h"
 #include "fields/zwt_pane.h"
 #include "files/zwfile.h"
+#include "graphics/controls/print_job.h"
 #include "graphics/controls/text_writer.h"
 #include "files/resources/resource_chain.h"
 #include "platform/gdi/gdi.h"
 #include "platform/os/sound_device.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/input.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/printdlg.h"
@@ -37,6 +41,8 @@
 #include "windows/command_handler.h"
 #include "windows/form.h"
 #include "windows/form_wind.h"
+#include "windows/menu_state.h"
+#include "windows/print_pages.h"
 #include "windows/window_table.h"
 
 namespace {
@@ -105,7 +111,23 @@ struct Player {
     std::vector<std::string> effects;
     SoundRecording sound;
     bool handedOver = false;  // a second start's commands arrived
+    PrintHooks printHooks;    // the program's own, put back at the end
 } P;
+
+// A print job that says how many pages its counting pass found ("print-pages=N") when it ends,
+// printed or not.
+class CCountedPrintJob : public CPrintJob {
+public:
+    ~CCountedPrintJob() override {
+        std::printf("print-pages=%d\n", PageCount());
+        std::fflush(stdout);
+    }
+};
+
+void PrintCounted(CView* object, int modifier, int withDialog) {
+    auto* job = new CCountedPrintJob();
+    job->Print(object, modifier, withDialog);
+}
 
 void RecordSettings(CVozevevaApp& app, int tab) {
     P.effects.push_back("settings " + std::to_string(tab));
@@ -134,10 +156,17 @@ void WrapHooks() {
         SetSoundDeviceFactory([] { return std::make_unique<RecordingSoundDevice>(&P.sound); });
     }
     SetEngineHooks(hooks);
+    P.printHooks = GetPrintHooks();
+    if (P.printHooks.print) {
+        PrintHooks counted = P.printHooks;
+        counted.print = &PrintCounted;
+        SetPrintHooks(counted);
+    }
 }
 
 void UnwrapHooks() {
     SetEngineHooks(P.hooks);
+    SetPrintHooks(P.printHooks);
     if (P.options.effectsPath.empty()) return;
     SetSoundDeviceFactory(nullptr);
     std::string text;
@@ -289,6 +318,42 @@ bool ExportPane(CZwtPane* pane, const std::string& path) {
     return status == 0 && closed == 0;
 }
 
+// The program's menu bar as it stands over a window that shows none of its own (the desktop's
+// windows show none yet): made once, on the first `menu` line, and kept to the end.
+std::unique_ptr<CMenuBar> gScriptMenuBar;
+
+// Chooses command N from the front window's menu bar as a user does: the opening menu lets the
+// window bring its items' states up to date (every item disabled, then the focused handler's chain
+// enables its own), and only an enabled item sends its command to the window, which dispatches it
+// as every menu choice. False when there is no front window, the bar has no such item, or the item
+// is grayed.
+bool ChooseMenuItem(int32_t command) {
+    const std::vector<CWin*> windows = AppWindows();
+    HWND owner = windows.empty() ? nullptr : windows.front()->GetHWND();
+    if (!owner || command <= 0 || command > 0xFFFF) return false;
+    CMenuBar* saved = gMenuBar;
+    HMENU menu = GetMenu(owner);
+    if (!menu) {
+        if (!gScriptMenuBar) {
+            gScriptMenuBar = std::make_unique<CMenuBar>();
+            gScriptMenuBar->LoadMenuBar();
+        }
+        gMenuBar = gScriptMenuBar.get();
+        menu = gScriptMenuBar->GetMenu();
+    }
+    bool chosen = false;
+    HMENU holder = nullptr;
+    const int16_t position = menu ? CMenuBar::FindMenuItem(menu, command, &holder) : -1;
+    if (position >= 0 && holder) {
+        SendMessageW(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+        const UINT state = GetMenuState(holder, static_cast<UINT>(position), MF_BYPOSITION);
+        chosen = state != 0xFFFFFFFFu && !(state & (MF_GRAYED | MF_DISABLED));
+        if (chosen && IsWindow(owner)) SendMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
+    }
+    if (gMenuBar == gScriptMenuBar.get()) gMenuBar = saved;
+    return chosen;
+}
+
 std::string TitleOf(CWin* window) { return window && window->GetHWND() ? GetWindowTextUtf8(window->GetHWND()) : ""; }
 
 // The text a box shows: its text, or (without one) its value: a picture button's picture.
@@ -405,7 +470,7 @@ bool RunLine(size_t i) {
             qnui::AnswerNextPrintDialog(line.text);
             return true;
         case ScriptLine::kMenu:
-            return false;
+            return ChooseMenuItem(static_cast<int32_t>(line.number));
         case ScriptLine::kIdle:
             return Idle();
         case ScriptLine::kState:
@@ -438,6 +503,14 @@ bool RunLine(size_t i) {
                 CReportWindows::ShowUserLoginDetail(line.text, line.user, static_cast<int32_t>(line.number),
                                                     static_cast<int32_t>(line.value));
             return true;
+        case ScriptLine::kActivityTable: {
+            // The run's user activity of a file (or "All Files") in a table window, grouped by file.
+            AnalysisDataSet ds = LiveDataSet();
+            const TextTable table = CReportController::BuildUserActivityTable(ds, line.text);
+            if (!table) return false;
+            const std::string title = "User Activity - " + line.text;
+            return ShowFileReportTable(title.c_str(), *table, 0, line.text.c_str()) == 0;
+        }
         case ScriptLine::kGrab:
             if (!Grab(line.text, nullptr)) {
                 std::fprintf(stderr, "qn-script: cannot write %s\n", line.text.c_str());
@@ -532,6 +605,7 @@ void PlayScript(CVozevevaApp& app) {
     std::fflush(stdout);
     qnui::SetMessageBoxHook(nullptr);
     UnwrapHooks();
+    gScriptMenuBar.reset();
     if (P.recorder) {
         app.SetRunDisplay(display);
         std::string calls;

@@ -87,7 +87,8 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         const char* verb;
         ScriptLine::Kind kind;
     } texts[] = {{"front", ScriptLine::kFront}, {"choose", ScriptLine::kChoose}, {"grab", ScriptLine::kGrab},
-                 {"grab-window", ScriptLine::kGrabWindow}, {"print", ScriptLine::kPrint}};
+                 {"grab-window", ScriptLine::kGrabWindow}, {"print", ScriptLine::kPrint},
+                 {"activity-table", ScriptLine::kActivityTable}};
     for (const auto& t : texts) {
         if (verb == t.verb) {
             line->kind = t.kind;
