@@ -45,7 +45,12 @@ void CReportWindow::Dispose() {
     CFormWind::Dispose();
 }
 
-void CReportWindow::UpdateMenus() { CReportWindows::SetupReportMenus(this); }
+// The report menus first; then the window's own items (Close, Print) and the program's, so that a
+// report window prints and the program's menus stay usable while it is in front.
+void CReportWindow::UpdateMenus() {
+    CReportWindows::SetupReportMenus(this);
+    CFormWind::UpdateMenus();
+}
 
 int CReportWindow::DoCommand(int32_t command) {
     CFormWind::DoCommand(command);

@@ -9,6 +9,7 @@
 #include "core/preferences.h"
 #include "data/report_controller.h"
 #include "files/folderlist.h"
+#include "runtime/services/address_utils.h"
 #include "windows/menu_state.h"
 
 namespace {
@@ -207,7 +208,11 @@ TEST_F(ReportMenus, AReportWindowsMenuUpdateIsTheReportMenus) {
         CReportWindow* window = GetReportKindWindow(kind);
         ASSERT_NE(window, nullptr);
         window->UpdateMenus();
-        EXPECT_EQ(menu_.enabled, enabled) << static_cast<int>(kind);
+        // The report menus come first; the window's and the program's own items follow.
+        ASSERT_GE(menu_.enabled.size(), enabled.size());
+        EXPECT_EQ(std::vector<int32_t>(menu_.enabled.begin(), menu_.enabled.begin() + enabled.size()), enabled)
+            << static_cast<int>(kind);
+        EXPECT_EQ(menu_.Enabled(9), GetFrameworkFlag2() != 0) << "Print follows the window's own items";
     }
 }
 
