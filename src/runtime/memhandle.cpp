@@ -2,6 +2,8 @@
 // list of indices, and a sequence byte that tells stale and foreign values apart.
 #include "runtime/memhandle.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -110,6 +112,22 @@ bool GrowTable() {
     return true;
 }
 
+// Large blocks (text tables of millions of rows) are first touched while they are copied or
+// filled; on small pages each 4 KiB costs a fault, so they ask for huge pages where the system
+// gives them on request.
+void AdviseHugePages(void* block, size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (!block || size < 4 * kHuge) return;
+    const uintptr_t b = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t start = (b + kHuge - 1) & ~(kHuge - 1), end = (b + size) & ~(kHuge - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
 MemHandle AllocHandleImpl(uint32_t size, bool clear) {
     TableLock lock;
     ReadHeapDebugSettings();
@@ -120,6 +138,7 @@ MemHandle AllocHandleImpl(uint32_t size, bool clear) {
     if (size > 0) {
         block = clear ? calloc(1, size) : malloc(size);
         if (!block) return 0;
+        AdviseHugePages(block, size);
     }
     HandleEntry& e = gEntries[index];
     gFreeHead = e.link;
@@ -324,6 +343,7 @@ StatusCode ResizeHandle(MemHandle h, uint32_t newSize) {
     } else if (data == nullptr) {
         data = malloc(newSize);
         allocated = newSize;
+        AdviseHugePages(data, newSize);
     } else if (newSize > allocated) {
         // Blocks that keep growing (text tables built line by line) get some room ahead, so
         // that appending is not a copy of the whole block every time.
@@ -336,6 +356,7 @@ StatusCode ResizeHandle(MemHandle h, uint32_t newSize) {
         }
         data = moved;
         allocated = target;
+        AdviseHugePages(data, target);
     } else if (newSize < allocated / 2) {
         void* moved = realloc(data, newSize);
         if (moved) {
