@@ -1,6 +1,6 @@
 // The clipboard under X11 (run under Xvfb): 50 MB of text taken by `xclip -o` from our side
 // (served in INCR pieces from the message loop), against the same text served by `xclip -i`.
-// The figure held against the target is ours / xclip's, at most 1.2.
+// The figure held against the target is ours / xclip's (the best run of each), at most 1.2.
 // Run: xvfb-run -a qn_bench --benchmark_filter=Clipboard
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -54,6 +55,19 @@ void WaitServing(pid_t pid) {
     }
 }
 
+// The size of what `xclip -o` takes of a target (through a file), -1 when it fails.
+long XclipOutputSize(const char* target) {
+    const std::string path = "/tmp/qn_clip_bench_out_" + std::to_string(getpid());
+    std::ofstream(path, std::ios::trunc);
+    pid_t pid = Spawn({"xclip", "-o", "-selection", "clipboard", "-t", target}, path.c_str());
+    int status = 0;
+    if (pid) waitpid(pid, &status, 0);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const long size = pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && in ? static_cast<long>(in.tellg()) : -1;
+    unlink(path.c_str());
+    return size;
+}
+
 bool HaveDisplay() {
     const char* d = std::getenv("DISPLAY");
     return d && *d && std::system("command -v xclip >/dev/null 2>&1") == 0;
@@ -71,11 +85,24 @@ void BM_ClipboardServedByUs(benchmark::State& state) {
         return;
     }
     qnui::SetClipboardOffer(qnui::MakeTextClipboardOffer(Text()));
+    // the whole text crosses (checked once, untimed)
+    long size = -1;
+    {
+        const std::string path = "/tmp/qn_clip_bench_ours_" + std::to_string(getpid());
+        std::ofstream(path, std::ios::trunc);
+        WaitServing(Spawn({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}, path.c_str()));
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        if (in) size = static_cast<long>(in.tellg());
+        unlink(path.c_str());
+    }
+    if (size != static_cast<long>(kBytes)) state.SkipWithError("xclip -o did not take the whole text");
     for (auto _ : state) {
+        if (size != static_cast<long>(kBytes)) break;
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = Spawn({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}, "/dev/null");
         WaitServing(pid);
-        gOursMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        gOursMs = gOursMs > 0 ? std::min(gOursMs, ms) : ms;
     }
     qnui::SetClipboardOffer(nullptr);
     ShutdownWindowSystem();
@@ -92,13 +119,21 @@ void BM_ClipboardServedByXclip(benchmark::State& state) {
     const std::string path = "/tmp/qn_clip_bench_" + std::to_string(getpid());
     std::ofstream(path, std::ios::binary) << Text();
     pid_t server = Spawn({"xclip", "-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", path}, "/dev/null");
-    usleep(300000);
+    // timed only once xclip serves the whole text (reading a 50 MB file takes it a while)
+    bool ready = false;
+    for (int i = 0; i < 100 && !ready; ++i) {
+        ready = XclipOutputSize("UTF8_STRING") == static_cast<long>(kBytes);
+        if (!ready) usleep(100000);
+    }
+    if (!ready) state.SkipWithError("xclip -i did not serve the text");
     for (auto _ : state) {
+        if (!ready) break;
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = Spawn({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}, "/dev/null");
         int status = 0;
         waitpid(pid, &status, 0);
-        gTheirsMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        gTheirsMs = gTheirsMs > 0 ? std::min(gTheirsMs, ms) : ms;
     }
     if (server) {
         kill(server, SIGTERM);

@@ -1,5 +1,5 @@
 // Clipboard pictures for pastes: found in the paste's order, bitmaps turned into PNG or JPEG;
-// the picture fields' hooks over them.
+// the picture fields' hooks over them, and the copy of a window's drawing.
 #include "graphics/clipboard_picture.h"
 
 #include <string>
@@ -7,7 +7,9 @@
 
 #include "fields/blob_field.h"
 #include "graphics/image_dispatch.h"
+#include "graphics/dibitmap.h"
 #include "graphics/transfer_data.h"
+#include "windows/view.h"
 
 namespace {
 
@@ -81,6 +83,34 @@ bool CopyPictureHook(const DecodedImage& image) {
     return GetTransferData()->PutOnClipboard(item) == 0;
 }
 
+// A window's drawing goes on the clipboard as a device-independent bitmap (data type 10) of its
+// true-colour pixels: written from a 32-bit bitmap the writer keeps 24 bits a pixel, and the PNG
+// other programs ask for is converted from it when they ask.
+bool CopyWindowImageHook(const uint32_t* pixels, int width, int height) {
+    CDIBitmap bitmap;
+    if (!pixels || !bitmap.Create(width, height, kDIBRGBA)) return false;
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(bitmap.GetRowAddress(y));
+        const uint32_t* src = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x) row[x] = src[x] | 0xFF000000u;
+    }
+    bitmap.alphaBits = 0;
+    MemHandle h = 0;
+    if (qnimg::EncodeImage(&bitmap, &h, qnimg::kFormatBMP, 0) != 0 || !h) return false;
+    std::string file;
+    const uint32_t n = GetHandleLength(h);
+    {
+        HandleLock lock(h);
+        if (n && lock) file.assign(lock.as<const char>(), n);
+    }
+    FreeHandle(&h);
+    // the data item holds the bitmap without its 14-byte file header, as bitmaps travel
+    constexpr size_t kFileHeader = 14;
+    if (file.size() <= kFileHeader || file[0] != 'B' || file[1] != 'M') return false;
+    CDragItem* item = MakeClipboardDataItem(qnxfer::kTypeBMP, file.substr(kFileHeader));
+    return GetTransferData()->PutOnClipboard(item) == 0;
+}
+
 }  // namespace
 
 int32_t FindClipboardPicture() {
@@ -123,4 +153,5 @@ void InstallClipboardPictureHooks() {
     hooks.copyPicture = &CopyPictureHook;
     hooks.dataTypeOfCodec = &qnimg::ImageFormatToDataType;
     SetBlobClipboardHooks(hooks);
+    SetWindowImageCopyHook(&CopyWindowImageHook);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "graphics/image_dispatch.h"
 #include "platform/ui/clipboard.h"
@@ -133,8 +134,19 @@ public:
         return ItemData(item_, type, bytes);
     }
 
+    // The item does not change while it is offered: each target is rendered once, and large
+    // data is served from that one rendering.
+    std::shared_ptr<const std::string> RenderShared(const std::string& target) override {
+        auto found = rendered_.find(target);
+        if (found != rendered_.end()) return found->second;
+        std::shared_ptr<const std::string> bytes = ClipboardOffer::RenderShared(target);
+        if (bytes) rendered_[target] = bytes;
+        return bytes;
+    }
+
 private:
     CDragItem* item_;
+    std::map<std::string, std::shared_ptr<const std::string>> rendered_;
 };
 
 std::shared_ptr<ItemOffer> HeldItemOffer() {
@@ -255,10 +267,16 @@ CDragItem* MakeClipboardDataItem(int32_t dataType, const std::string& bytes) {
 std::string TextForOtherPrograms(const std::string& frameworkText) {
     std::string out;
     out.reserve(frameworkText.size());
-    for (size_t i = 0; i < frameworkText.size(); ++i) {
-        if (frameworkText[i] != '\r') out += frameworkText[i];
-        else if (i + 1 >= frameworkText.size() || frameworkText[i + 1] != '\n') out += '\n';
+    // runs without CR copied whole: copies of large texts stay quick
+    size_t start = 0;
+    for (;;) {
+        const size_t cr = frameworkText.find('\r', start);
+        if (cr == std::string::npos) break;
+        out.append(frameworkText, start, cr - start);
+        if (cr + 1 >= frameworkText.size() || frameworkText[cr + 1] != '\n') out += '\n';
+        start = cr + 1;
     }
+    out.append(frameworkText, start, std::string::npos);
     return out;
 }
 

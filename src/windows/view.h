@@ -207,6 +207,10 @@ public:
     int TrackDrag(POINT anchor, POINT* point, TrackDrawProc draw, void* data);
     // Rubber-band selection from (x, y); gives whether it ran.
     int TrackRubberBand(int x, int y);
+    // Draws a part of the view into a picture, white behind it, and puts it on the clipboard: the
+    // given rectangle, else the selection limited to maxWidth by maxHeight when both are non-zero,
+    // else the view rectangle (content coordinates). 0, or 6001 when any step fails.
+    int CopyImageToClipboard(const RECT* rect, int maxWidth, int maxHeight);
     const RECT& SelectionRect() const { return selection_; }
     void SetDoubleBuffer(bool on) { doubleBuffer_ = on; }
     int ScrollRectIntoView(const RECT* rect);
@@ -255,6 +259,11 @@ protected:
 
     friend LRESULT StaticWindowProc(HWND, UINT, WPARAM, LPARAM);
 };
+
+// Puts a window's drawn picture on the clipboard (installed by the picture layer at start-up):
+// opaque pixels 0x00RRGGBB, rows top down without padding; false when it cannot.
+using WindowImageCopyHook = bool (*)(const uint32_t* pixels, int width, int height);
+void SetWindowImageCopyHook(WindowImageCopyHook hook);
 
 // The class procedure of every framework window.
 LRESULT StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

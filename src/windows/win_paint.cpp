@@ -216,3 +216,68 @@ int CWin::TrackRubberBand(int x, int y) {
     return ran ? 1 : 0;
 }
 
+
+namespace {
+WindowImageCopyHook gImageCopyHook = nullptr;
+// The largest picture a copy makes: sides as the bitmaps allow, and a quarter of a gigabyte.
+constexpr int kMaxCopySide = 16384;
+constexpr int64_t kMaxCopyPixels = int64_t(1) << 26;
+}  // namespace
+
+void SetWindowImageCopyHook(WindowImageCopyHook hook) { gImageCopyHook = hook; }
+
+int CWin::CopyImageToClipboard(const RECT* rect, int maxWidth, int maxHeight) {
+    constexpr int kFailed = 6001;
+    RECT source{0, 0, 0, 0};
+    if (rect && !EmptyRect(*rect)) {
+        source = *rect;
+    } else if (maxWidth > 0 && maxHeight > 0 && !EmptyRect(selection_)) {
+        source = selection_;
+        source.right = std::min<LONG>(source.right, source.left + maxWidth);
+        source.bottom = std::min<LONG>(source.bottom, source.top + maxHeight);
+    } else {
+        GetViewRect(&source);
+    }
+    const int w = source.right - source.left, h = source.bottom - source.top;
+    if (!gImageCopyHook || w <= 0 || h <= 0 || w > kMaxCopySide || h > kMaxCopySide ||
+        int64_t(w) * h > kMaxCopyPixels)
+        return kFailed;
+    HDC memory = CreateCompatibleDC(nullptr);
+    if (!memory) return kFailed;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top down: rows in the order the picture is read
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) {
+        if (bitmap) DeleteObject(bitmap);
+        DeleteDC(memory);
+        return kFailed;
+    }
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    RECT all{0, 0, w, h};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    // the drawing pass of a paint, its origin at the rectangle's corner
+    SetWindowOrgEx(memory, source.left, source.top, nullptr);
+    HDC savedDc = dc_, savedPaintDc = paintDc_;
+    const int savedNesting = drawNesting_;
+    dc_ = paintDc_ = memory;
+    drawNesting_ = 0;
+    BeginDraw();
+    Draw(source);
+    EndDraw();
+    dc_ = savedDc;
+    paintDc_ = savedPaintDc;
+    drawNesting_ = savedNesting;
+    SelectObject(memory, oldBitmap);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    std::memcpy(pixels.data(), bits, pixels.size() * sizeof(uint32_t));
+    for (uint32_t& p : pixels) p &= 0xFFFFFFu;
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return gImageCopyHook(pixels.data(), w, h) ? 0 : kFailed;
+}

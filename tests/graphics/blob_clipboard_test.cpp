@@ -1,6 +1,7 @@
 // Picture fields and the clipboard: Paste enabled only while a picture is offered, a pasted PNG
 // stored unchanged under "Image.bmp", bitmaps pasted as PNG or JPEG by their colours, and the
-// drawn picture copied (and cut) as PNG with every pixel kept.
+// drawn picture copied (and cut) as PNG with every pixel kept; a window's drawing copied as a
+// bitmap that other programs also take as PNG, every pixel kept.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "platform/ui/testhooks.h"
 #include "windows/local_drag.h"
 #include "windows/menu_state.h"
+#include "windows/view.h"
 
 namespace {
 
@@ -223,6 +225,94 @@ TEST_F(BlobClipboard, ADragOfThePictureOverNoTargetAnswersNothing) {
     EXPECT_FALSE(qnui::PointerScriptActive());
 }
 
+// A window that draws a different colour at each content point (more than 256 of them).
+COLORREF ColourAt(int x, int y) { return RGB((x * 7) & 0xFF, (y * 13) & 0xFF, (x * y + 3) & 0xFF); }
+uint32_t PixelAt(int x, int y) {
+    const COLORREF c = ColourAt(x, y);
+    return 0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+}
+
+class DrawnWin : public CWin {
+public:
+    void Draw(const RECT& r) override {
+        HDC dc = GetDrawingContext();
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) SetPixel(dc, x, y, ColourAt(x, y));
+    }
+    void GetViewRect(RECT* rect) override { *rect = view; }
+    void Select(const RECT& r) { selection_ = r; }
+    RECT view{0, 0, 24, 16};
+};
+
+// The pixels the window draws over a content rectangle, as a decoder gives them.
+std::vector<uint32_t> DrawnPixels(const RECT& r) {
+    std::vector<uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) out.push_back(PixelAt(x, y));
+    return out;
+}
+
+DecodedImage ReadPicture(const std::string& target, int codec) {
+    std::string bytes;
+    DecodedImage image;
+    EXPECT_TRUE(qnui::ReadClipboard(target, &bytes)) << target;
+    EXPECT_EQ(DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), codec, &image), 0) << target;
+    return image;
+}
+
+TEST_F(BlobClipboard, AWindowCopiesItsDrawingAsBitmapAndPngWithEveryPixel) {
+    const RECT none{0, 0, 0, 0}, selection{20, 10, 100, 80}, given{10, 5, 50, 35};
+    const struct {
+        const RECT* rect;
+        RECT selection;
+        int maxWidth, maxHeight;
+        RECT source;
+    } cases[] = {
+        {&given, selection, 30, 25, given},                     // the given rectangle
+        {nullptr, selection, 30, 25, RECT{20, 10, 50, 35}},     // the selection, limited
+        {nullptr, selection, 0, 0, RECT{0, 0, 24, 16}},         // no limits: the view
+        {nullptr, none, 30, 25, RECT{0, 0, 24, 16}},            // no selection: the view
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.left * 1000 + c.source.top);
+        qnui::SetClipboardOffer(nullptr);
+        DrawnWin win;
+        win.Select(c.selection);
+        ASSERT_EQ(win.CopyImageToClipboard(c.rect, c.maxWidth, c.maxHeight), 0);
+        auto held = qnui::HeldClipboardOffer();
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->Targets(), (std::vector<std::string>{"image/png", "image/bmp"}));
+        const int w = c.source.right - c.source.left, h = c.source.bottom - c.source.top;
+        // the held item is the bitmap without its file header (data type 10)
+        CHandleDataItem* item = GetTransferData()->GetClipboardData(qnxfer::kTypeBMP);
+        ASSERT_NE(item, nullptr);
+        MemHandle bytes = AllocHandle(0);
+        ASSERT_EQ(item->GetData(0, bytes, qnxfer::kTypeBMP), 0);
+        delete item;
+        const std::vector<uint8_t> dib = imgtest::TakeBytes(bytes);
+        ASSERT_GE(dib.size(), 40u);
+        EXPECT_EQ(dib[0], 40);
+        for (const auto& [target, codec] : {std::pair<const char*, int>{"image/png", kCodecPng}, {"image/bmp", kCodecBmp}}) {
+            const DecodedImage got = ReadPicture(target, codec);
+            EXPECT_EQ(got.width, w) << target;
+            EXPECT_EQ(got.height, h) << target;
+            EXPECT_EQ(got.pixels, DrawnPixels(c.source)) << target;
+        }
+    }
+}
+
+TEST_F(BlobClipboard, AWindowCopyFailsWith6001) {
+    DrawnWin win;
+    win.view = RECT{0, 0, 0, 0};
+    EXPECT_EQ(win.CopyImageToClipboard(nullptr, 0, 0), 6001);  // nothing to draw
+    const RECT huge{0, 0, 20000, 10};
+    EXPECT_EQ(win.CopyImageToClipboard(&huge, 0, 0), 6001);
+    SetWindowImageCopyHook(nullptr);
+    const RECT some{0, 0, 8, 8};
+    EXPECT_EQ(win.CopyImageToClipboard(&some, 0, 0), 6001);  // no way to the clipboard
+    EXPECT_EQ(qnui::HeldClipboardOffer(), nullptr);
+}
+
 // The same with xclip as the other program on the X display.
 class X11ClipboardPictures : public BlobClipboard {
 protected:
@@ -301,6 +391,32 @@ TEST_F(X11ClipboardPictures, TheCopiedPictureIsWhatPngtopamReadsFromXclip) {
     EXPECT_EQ(got.width, field_.Picture().width);
     std::vector<uint8_t> want;
     for (uint32_t p : field_.Picture().pixels) {
+        want.push_back(static_cast<uint8_t>(p >> 16));
+        want.push_back(static_cast<uint8_t>(p >> 8));
+        want.push_back(static_cast<uint8_t>(p));
+    }
+    EXPECT_EQ(got.samples, want);
+}
+
+TEST_F(X11ClipboardPictures, AWindowCopyIsWhatPngtopamReadsFromXclip) {
+    if (!imgtest::Have("pngtopam")) GTEST_SKIP() << "netpbm is not installed";
+    DrawnWin win;
+    const RECT source{3, 4, 43, 34};
+    ASSERT_EQ(win.CopyImageToClipboard(&source, 0, 0), 0);
+    ASSERT_TRUE(qnui::ClipboardOwnedHere());
+    const std::string targets = xcliptest::RunXclip({"-o", "-selection", "clipboard", "-t", "TARGETS"});
+    EXPECT_NE(targets.find("image/bmp"), std::string::npos);
+    const std::string png = xcliptest::RunXclip({"-o", "-selection", "clipboard", "-t", "image/png"});
+    ASSERT_FALSE(png.empty());
+    const std::string pngPath = File("win.png", png), pamPath = File("win.pam", "");
+    ASSERT_TRUE(imgtest::Run("pngtopam " + pngPath + " > " + pamPath + " 2>/dev/null"));
+    std::ifstream in(pamPath, std::ios::binary);
+    const std::string pam((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const imgtest::Pnm got = imgtest::AsRgb(imgtest::ParsePnm(pam));
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got.width, 40);
+    std::vector<uint8_t> want;
+    for (uint32_t p : DrawnPixels(source)) {
         want.push_back(static_cast<uint8_t>(p >> 16));
         want.push_back(static_cast<uint8_t>(p >> 8));
         want.push_back(static_cast<uint8_t>(p));

@@ -224,3 +224,13 @@ TEST_F(TransferData, AnOfferAboveTheReadCapIsRefused) {
 }
 
 }  // namespace
+
+TEST(ClipboardFormats, LineBreaksLeaveAsOtherProgramsBreakLines) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},           {"plain", "plain"},     {"a\r\nb", "a\nb"},     {"a\rb", "a\nb"},
+        {"a\r", "a\n"},     {"\r\r\n\r", "\n\n\n"}, {"a\nb\r\n", "a\nb\n"}, {"x\r\n\r\ny", "x\n\ny"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextForOtherPrograms(c.in), c.out) << c.in;
+}

@@ -155,11 +155,11 @@ bool X11Selection::answerTarget(::Window requestor, Atom property, Atom target) 
     XFree(name);
     std::vector<std::string> names = offer->Targets();
     if (std::find(names.begin(), names.end(), wanted) == names.end()) return false;
-    std::string data;
-    if (!offer->Render(wanted, &data)) return false;
-    if (data.size() <= chunk_) {
+    std::shared_ptr<const std::string> data = offer->RenderShared(wanted);
+    if (!data) return false;
+    if (data->size() <= chunk_) {
         XChangeProperty(d_, requestor, property, target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+                        reinterpret_cast<const unsigned char*>(data->data()), static_cast<int>(data->size()));
         return true;
     }
     // Too large for one request: the requestor takes it in pieces, asking for the next by
@@ -168,7 +168,7 @@ bool X11Selection::answerTarget(::Window requestor, Atom property, Atom target) 
                                    [&](const Outgoing& o) { return o.requestor == requestor && o.property == property; }),
                     outgoing_.end());
     XSelectInput(d_, requestor, PropertyChangeMask);
-    long size = static_cast<long>(data.size());
+    long size = static_cast<long>(data->size());
     XChangeProperty(d_, requestor, property, incr_, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&size),
                     1);
     Outgoing o;
@@ -182,9 +182,10 @@ bool X11Selection::answerTarget(::Window requestor, Atom property, Atom target) 
 }
 
 void X11Selection::step(Outgoing& o) {
-    const size_t n = std::min(chunk_, o.data.size() - o.offset);
+    // the next piece goes at once, from the event that asked for it
+    const size_t n = std::min(chunk_, o.data->size() - o.offset);
     XChangeProperty(d_, o.requestor, o.property, o.type, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(o.data.data() + o.offset), static_cast<int>(n));
+                    reinterpret_cast<const unsigned char*>(o.data->data() + o.offset), static_cast<int>(n));
     XFlush(d_);
     o.offset += n;
     o.lastStep = SteadyMs();
@@ -205,7 +206,8 @@ bool X11Selection::waitFor(const std::function<bool(const XEvent&)>& match, XEve
         }
         const uint64_t now = SteadyMs();
         if (now >= deadline) return false;
-        XFlush(d_);
+        // events read while flushing sit in the queue, not on the socket: poll would miss them
+        if (XEventsQueued(d_, QueuedAfterFlush) > 0) continue;
         pollfd p{ConnectionNumber(d_), POLLIN, 0};
         poll(&p, 1, static_cast<int>(std::min<uint64_t>(deadline - now, 50)));
     }

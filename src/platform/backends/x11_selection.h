@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,8 @@ private:
         ::Window requestor = 0;
         Atom property = 0;
         Atom type = 0;
-        std::string data;
+        // shared with the offer: pieces are written straight from it
+        std::shared_ptr<const std::string> data;
         size_t offset = 0;
         uint64_t lastStep = 0;
         bool done = false;

@@ -21,20 +21,33 @@ Backend* DisplayBackend() {
 
 class TextOffer final : public ClipboardOffer {
 public:
-    explicit TextOffer(std::string text) : text_(std::move(text)) {}
+    explicit TextOffer(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
     std::vector<std::string> Targets() override { return {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}; }
     bool Render(const std::string& target, std::string* bytes) override {
-        if (target == "UTF8_STRING" || target == "text/plain;charset=utf-8") *bytes = text_;
-        else if (target == "STRING") *bytes = Utf8ToLatin1(text_);
+        if (IsUtf8(target)) *bytes = *text_;
+        else if (target == "STRING") *bytes = Utf8ToLatin1(*text_);
         else return false;
         return true;
     }
+    std::shared_ptr<const std::string> RenderShared(const std::string& target) override {
+        if (IsUtf8(target)) return text_;
+        return ClipboardOffer::RenderShared(target);
+    }
 
 private:
-    std::string text_;
+    static bool IsUtf8(const std::string& target) {
+        return target == "UTF8_STRING" || target == "text/plain;charset=utf-8";
+    }
+    std::shared_ptr<const std::string> text_;
 };
 
 }  // namespace
+
+std::shared_ptr<const std::string> ClipboardOffer::RenderShared(const std::string& target) {
+    auto bytes = std::make_shared<std::string>();
+    if (!Render(target, bytes.get())) return nullptr;
+    return bytes;
+}
 
 std::shared_ptr<ClipboardOffer> MakeTextClipboardOffer(const std::string& utf8) {
     return std::make_shared<TextOffer>(utf8);

@@ -22,6 +22,9 @@ public:
     virtual std::vector<std::string> Targets() = 0;
     // The bytes of one target; false when it cannot be given after all.
     virtual bool Render(const std::string& target, std::string* bytes) = 0;
+    // The same bytes without a copy of its own where the offer keeps them (large data is served
+    // from them in pieces); null when the target cannot be given.
+    virtual std::shared_ptr<const std::string> RenderShared(const std::string& target);
 };
 
 // Text offered as UTF8_STRING, "text/plain;charset=utf-8" and STRING (ISO 8859-1, '?' for
