@@ -313,7 +313,12 @@ struct FontFace {
     bool italic = false, underline = false, strike = false;
     BYTE pitchAndFamily = 0;
     BYTE charSet = DEFAULT_CHARSET;
+    // One layout per face, made on first use and given new text for each run: making a layout,
+    // its font description and attributes anew for every cell was much of the cost of a table.
+    PangoLayout* layout = nullptr;
+    std::string layoutText;  // what the layout holds: measuring a run and then drawing it shapes it once
     ~FontFace() {
+        if (layout) g_object_unref(layout);
         if (desc) pango_font_description_free(desc);
     }
 };
@@ -391,20 +396,29 @@ std::u32string Printable(const std::u32string& s) {
     return out;
 }
 
-PangoLayout* MakeLayout(const FontFace& f, const std::u32string& text) {
-    PangoLayout* layout = pango_layout_new(Fonts().context);
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
-    pango_layout_set_font_description(layout, f.desc);
-    if (f.underline || f.strike) {
-        PangoAttrList* attrs = pango_attr_list_new();
-        if (f.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        if (f.strike) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
+// The face's layout holding the text's printable characters. It stays the face's: callers use it
+// before the next call for the same face and do not release it.
+PangoLayout* FaceLayout(const FontFace& f, const std::u32string& text) {
+    auto& face = const_cast<FontFace&>(f);
+    if (!face.layout) {
+        PangoLayout* layout = pango_layout_new(Fonts().context);
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        pango_layout_set_font_description(layout, f.desc);
+        if (f.underline || f.strike) {
+            PangoAttrList* attrs = pango_attr_list_new();
+            if (f.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+            if (f.strike) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+            pango_layout_set_attributes(layout, attrs);
+            pango_attr_list_unref(attrs);
+        }
+        face.layout = layout;
     }
     std::string utf8 = EncodeUtf8(Printable(text));
-    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
-    return layout;
+    if (utf8 != face.layoutText || utf8.empty()) {
+        pango_layout_set_text(face.layout, utf8.data(), static_cast<int>(utf8.size()));
+        face.layoutText = std::move(utf8);
+    }
+    return face.layout;
 }
 
 int Measure(const FontFace& f, const std::u32string& text) {
@@ -418,10 +432,9 @@ int Measure(const FontFace& f, const std::u32string& text) {
     FontCall call;
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    PangoLayout* layout = MakeLayout(f, p);
+    PangoLayout* layout = FaceLayout(f, p);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
     int width = (logical.width + PANGO_SCALE / 2) / PANGO_SCALE;
     if (cache.size() >= 8192) cache.clear();
     cache.emplace(std::move(key), width);
@@ -442,11 +455,10 @@ void DrawRun(Target& t, const FontFace& f, long x, long top, const std::u32strin
     cairo_clip(cr);
     cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
     auto show = [&](const std::u32string& s, long px) {
-        PangoLayout* layout = MakeLayout(f, s);
+        PangoLayout* layout = FaceLayout(f, s);
         double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
         cairo_move_to(cr, double(px), std::round(double(top) + f.ascent - baseline));
         pango_cairo_show_layout(cr, layout);
-        g_object_unref(layout);
     };
     if (dx) {
         long px = x;
@@ -497,8 +509,16 @@ BOOL PdfTextOut(Dc& dc, const FontFace& face, int x, int y, UINT options, const 
         PdfFillPaint(dc, cell, SolidPaint(dc.st.bkColor), R2_COPYPEN);
     }
     if (!run.empty()) {
+        // A run whose cell lies inside the clip rectangle needs no clip of its own; leaving it out
+        // keeps the page's clip unchanged from cell to cell, so the file does not restate it.
+        bool clipRun = clipped;
+        if (clipRun && !dx) {
+            const RECT cell = ToDeviceRect(dc, int(lx), int(ly), int(lx + width), int(ly + face.height));
+            clipRun = !(cell.left >= deviceRect.left && cell.top >= deviceRect.top && cell.right <= deviceRect.right &&
+                        cell.bottom <= deviceRect.bottom);
+        }
         if (cairo_t* cr = PdfBegin(dc)) {
-            if (clipped) {
+            if (clipRun) {
                 cairo_rectangle(cr, deviceRect.left, deviceRect.top, deviceRect.right - deviceRect.left,
                                 deviceRect.bottom - deviceRect.top);
                 cairo_clip(cr);
@@ -509,11 +529,10 @@ BOOL PdfTextOut(Dc& dc, const FontFace& face, int x, int y, UINT options, const 
             cairo_translate(cr, d.x, d.y);
             cairo_scale(cr, PdfScaleX(dc), PdfScaleY(dc));
             auto show = [&](const std::u32string& s, long px) {
-                PangoLayout* layout = MakeLayout(face, s);
+                PangoLayout* layout = FaceLayout(face, s);
                 double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
                 cairo_move_to(cr, double(px), double(face.ascent) - baseline);
                 pango_cairo_show_layout(cr, layout);
-                g_object_unref(layout);
             };
             if (dx) {
                 long px = 0;
