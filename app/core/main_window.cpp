@@ -389,7 +389,7 @@ void CVozevevaApp::ShowCompactMode() {
     EnableProcessButtonsOf(compact);
     FixWindowSize(compact);
     FitFormWindow(compact);
-    SendMessageW(compact->GetHWND(), WM_SETICON, 1, 32500);
+    compact->SetIconFromResource(32500);
     const std::string title = "QN Log Vazozaza";
     unsigned char p[256];
     p[0] = static_cast<unsigned char>(title.size());

@@ -359,7 +359,7 @@ void CVozevevaApp::CreateMainWindow() {
         BuildFilterPatterns(prefs);
         window->GetForm()->Invalidate();
         EnableProcessButtons();
-        SendMessageW(window->GetHWND(), WM_SETICON, 1, 32500);
+        window->SetIconFromResource(32500);
     } else if (scheduled_) {
         if (!AnalysisLoadedFromFile) LoadPreferences(prefs, GetPreferencesStore(), WebFilterPatterns());
         BuildFilterPatterns(prefs);
@@ -397,7 +397,7 @@ void CVozevevaApp::ShowAboutWindow() {
     // A fixed size, the picture's: no sizing border, no maximising.
     FixWindowSize(about);
     FitFormWindow(about, 0);
-    SendMessageW(about->GetHWND(), WM_SETICON, 1, 32500);
+    about->SetIconFromResource(32500);
 }
 
 void CVozevevaApp::EnableProcessButtons() {

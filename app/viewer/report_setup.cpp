@@ -105,7 +105,7 @@ void CReportWindows::SetupToolBar(CTBWind* window, int32_t barId) {
 }
 
 void CReportWindows::SetWindowIcon(CFormWind* window, int32_t icon) {
-    if (window && window->GetHWND()) SendMessageW(window->GetHWND(), WM_SETICON, 1, icon);
+    if (window && icon > 0 && icon <= 32767) window->SetIconFromResource(static_cast<int16_t>(icon));
 }
 
 int CReportWindows::SetReportTitle(CFormWind* window, const std::string& title, int32_t icon, int kind) {

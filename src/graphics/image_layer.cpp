@@ -12,6 +12,7 @@
 #include "graphics/drawing/theme_state.h"
 #include "graphics/image_cache.h"
 #include "graphics/window_icons.h"
+#include "windows/wind.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void InstallImageLayer() {
     hooks.colorIconSize = &ColorIconSize;
     hooks.drawPicture = &DrawPicture;
     SetImageLayerHooks(hooks);
+    SetWindowIconMaker(&MakeWindowIcon);
     SetImageCacheLimits(-1, -1);
 }
 

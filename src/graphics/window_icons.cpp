@@ -94,22 +94,17 @@ bool MakeIconBitmaps(int16_t id, HDC dc, HBITMAP* mask, HBITMAP* colour) {
     return true;
 }
 
-bool SetIconFromResource(HWND window, int16_t id) {
-    if (!window) return false;
+HICON MakeWindowIcon(HWND window, int16_t id) {
+    if (!window) return nullptr;
     HDC dc = GetDC(window);
-    if (!dc) return false;
+    if (!dc) return nullptr;
     HBITMAP mask = nullptr, colour = nullptr;
     const bool made = MakeIconBitmaps(id, dc, &mask, &colour);
     ReleaseDC(window, dc);
-    if (!made) return false;
+    if (!made) return nullptr;
     ICONINFO info{TRUE, 0, 0, mask, colour};
     HICON icon = CreateIconIndirect(&info);
     DeleteObject(mask);
     DeleteObject(colour);
-    if (!icon) return false;
-    HICON oldSmall = reinterpret_cast<HICON>(SendMessageW(window, WM_SETICON, kIconSmallSlot, reinterpret_cast<LPARAM>(icon)));
-    HICON oldBig = reinterpret_cast<HICON>(SendMessageW(window, WM_SETICON, kIconBigSlot, reinterpret_cast<LPARAM>(icon)));
-    if (oldSmall && oldSmall != icon) DestroyIcon(oldSmall);
-    if (oldBig && oldBig != icon && oldBig != oldSmall) DestroyIcon(oldBig);
-    return true;
+    return icon;
 }

@@ -1,5 +1,5 @@
 // Window icons from the program's pictures: the colour icon ('cicn') of an id, or its 'PNGi'
-// image when there is none, made into an icon and set as the window's small and big icon.
+// image when there is none, made into the icon a framed window takes as its small and big icon.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,6 +14,6 @@ bool GetColorIconResource(int16_t id, std::vector<uint8_t>* out);
 // A mask (1 where transparent) and a colour bitmap (black under the mask) of the id's icon, made
 // in the context; false (nothing made) when there is neither a 'cicn' nor a 'PNGi' of the id.
 bool MakeIconBitmaps(int16_t id, HDC dc, HBITMAP* mask, HBITMAP* colour);
-// Makes the icon and sets it as the window's small and big icon, destroying the old ones; keeps
-// the old icon (and answers false) when the picture, the context or the icon cannot be made.
-bool SetIconFromResource(HWND window, int16_t id);
+// The icon of the id made in the window's device context (the window takes it as its small and
+// big icon); null when the picture, the context or the icon cannot be made.
+HICON MakeWindowIcon(HWND window, int16_t id);

@@ -22,7 +22,24 @@
 
 namespace {
 bool EmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+WindowIconMaker gIconMaker = nullptr;
 }  // namespace
+
+void SetWindowIconMaker(WindowIconMaker maker) { gIconMaker = maker; }
+
+void CWind::SetIconFromResource(int16_t id) {
+    HWND window = GetHWND();
+    if (!window || !gIconMaker) return;
+    HICON icon = gIconMaker(window, id);
+    if (!icon) return;
+    HICON oldSmall = reinterpret_cast<HICON>(SendMessageW(window, WM_SETICON, 0, reinterpret_cast<LPARAM>(icon)));
+    HICON oldBig = reinterpret_cast<HICON>(SendMessageW(window, WM_SETICON, 1, reinterpret_cast<LPARAM>(icon)));
+    // the window held one icon in both places: the old one is destroyed once
+    if (oldSmall && oldSmall != icon) DestroyIcon(oldSmall);
+    if (oldBig && oldBig != icon && oldBig != oldSmall) DestroyIcon(oldBig);
+    if (icon_ && icon_ != icon && icon_ != oldSmall && icon_ != oldBig) DestroyIcon(icon_);
+    icon_ = icon;
+}
 
 CWind::CWind() {
     if (IsSdiMode()) mdiChild_ = false;

@@ -27,6 +27,11 @@ ProgressLine ComputeProgressLine(int windowWidth, int done, int total);
 using TitleSoundProc = void (*)(const char* title);
 void SetTitleSoundProc(TitleSoundProc proc);
 
+// The image layer above makes a window's icon from the picture resource of an id, in the window's
+// device context; null when there is no picture of the id or the icon cannot be made.
+using WindowIconMaker = HICON (*)(HWND window, int16_t id);
+void SetWindowIconMaker(WindowIconMaker maker);
+
 class CWind : public CWin {
 public:
     CWind();
@@ -54,6 +59,9 @@ public:
     virtual void WindHook0() {}
     virtual int GetIdealContentRect(RECT* rect);
     virtual int GetIdealRect(RECT* rect) { return GetIdealContentRect(rect); }
+    // The window's small and big icon from the picture resource of the id; the old icon is
+    // destroyed. Keeps the old icon when the new one cannot be made.
+    void SetIconFromResource(int16_t id);
 
     int Create(uint32_t flags, const RECT* rect, CCommandHandler* nextHandler, int16_t placementId, int menuMode,
                CEmbeddingParent* embeddingParent, CWin* creationParent);

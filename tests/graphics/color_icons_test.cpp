@@ -16,6 +16,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
+#include "windows/wind.h"
 
 namespace {
 
@@ -161,27 +162,27 @@ protected:
     void SetUp() override {
         InitWindowSystem(800, 600, true);
         previous_ = SetImageResourceSource(ImageResourceSource{&FromMap, nullptr});
+        SetWindowIconMaker(&MakeWindowIcon);
         Resources().clear();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = u"IconTestWindow";
-        RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, u"IconTestWindow", u"I", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                                  nullptr, nullptr);
+        wind_ = new CWind();
+        RECT r{10, 10, 210, 110};
+        if (wind_->Create(0x0100, &r, nullptr, 3001, -1, nullptr, nullptr) == 0) window_ = wind_->GetHWND();
     }
     void TearDown() override {
-        if (window_) DestroyWindow(window_);
+        wind_->Dispose();
+        SetWindowIconMaker(nullptr);
         SetImageResourceSource(previous_);
     }
     HICON Icon(WPARAM which) const { return reinterpret_cast<HICON>(SendMessageW(window_, WM_GETICON, which, 0)); }
     ImageResourceSource previous_;
+    CWind* wind_ = nullptr;
     HWND window_ = nullptr;
 };
 
 TEST_F(WindowIcons, AColourIconBecomesTheSmallAndBigIcon) {
     ASSERT_NE(window_, nullptr);
     Resources()[int(MakeFourCC("cicn")) ^ 11002] = RedIcon(16, 16);
-    ASSERT_TRUE(SetIconFromResource(window_, 11002));
+    wind_->SetIconFromResource(11002);
     HICON first = Icon(kIconBigSlot);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(Icon(kIconSmallSlot), first);
@@ -193,13 +194,13 @@ TEST_F(WindowIcons, AColourIconBecomesTheSmallAndBigIcon) {
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
     // a second icon replaces the first, which is destroyed
-    ASSERT_TRUE(SetIconFromResource(window_, 11002));
+    wind_->SetIconFromResource(11002);
     EXPECT_NE(Icon(kIconBigSlot), first);
     ICONINFO gone{};
     EXPECT_FALSE(GetIconInfo(first, &gone));
     // an id without a picture keeps the icon
     HICON kept = Icon(kIconBigSlot);
-    EXPECT_FALSE(SetIconFromResource(window_, 4444));
+    wind_->SetIconFromResource(4444);
     EXPECT_EQ(Icon(kIconBigSlot), kept);
 }
 
@@ -213,7 +214,7 @@ TEST_F(WindowIcons, APNGiOnlyIdGivesItsImage) {
     MemHandle h = 0;
     ASSERT_EQ(qnimg::EncodeImage(&b, &h, qnimg::kFormatPNG, 0), 0);
     Resources()[int(MakeFourCC("PNGi")) ^ 11231] = imgtest::TakeBytes(h);
-    ASSERT_TRUE(SetIconFromResource(window_, 11231));
+    wind_->SetIconFromResource(11231);
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(Icon(kIconSmallSlot), &info));
     BITMAP bm{};

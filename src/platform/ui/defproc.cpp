@@ -167,6 +167,12 @@ void NcPaint(Window* w) {
         FillRect(dc, &line, GetSysColorBrush(COLOR_BTNFACE));
         CaptionButtons b = ButtonsOf(w);
         RECT text{c.left + 4, c.top, (Empty(b.min) ? (Empty(b.close) ? c.right : b.close.left) : b.min.left) - 2, c.bottom};
+        // the small icon stands at the caption's left, the title after it
+        const int iconSize = std::min(16, cap - 3);
+        if (w->smallIcon && iconSize >= 8 && c.left + 2 + iconSize < text.right &&
+            DrawIconEx(dc, c.left + 2, c.top + (cap - 1 - iconSize) / 2, w->smallIcon, iconSize, iconSize, 0, nullptr,
+                       DI_NORMAL))
+            text.left = c.left + 2 + iconSize + 3;
         HGDIOBJ oldFont = SelectObject(dc, CaptionFont(small));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(w->activeCaption ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
@@ -549,6 +555,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETICON: {
         HICON old = wParam ? w->icon : w->smallIcon;
         (wParam ? w->icon : w->smallIcon) = reinterpret_cast<HICON>(lParam);
+        if (!wParam && CaptionHeight(w->style, w->exStyle)) {
+            w->ncDirty = true;
+            MarkScreenDirty();
+        }
         return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON: return reinterpret_cast<LRESULT>(wParam ? w->icon : w->smallIcon);

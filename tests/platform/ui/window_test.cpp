@@ -474,3 +474,58 @@ TEST_F(WindowTest, ExtremeScrollRangesStayInBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, TheCaptionShowsTheSmallIconLeftOfItsTitle) {
+    HWND h = MakeTop(40, 40, 200, 100);
+    SetWindowTextW(h, u"MMMM");
+    auto pixel = [](int x, int y) {
+        cairo_surface_t* screen = GetComposedScreen();
+        cairo_surface_flush(screen);
+        const unsigned char* d = cairo_image_surface_get_data(screen);
+        return *reinterpret_cast<const uint32_t*>(d + y * cairo_image_surface_get_stride(screen) + x * 4) & 0xFFFFFF;
+    };
+    // the caption starts inside the 4-pixel frame; the icon takes 16 pixels from 2 pixels in
+    const int iconX = 40 + 4 + 2, iconY = 40 + 4 + 1;
+    const uint32_t captionColour = pixel(iconX + 8, iconY + 8);
+    auto firstTextColumn = [&] {
+        const uint32_t textColour = GetSysColor(COLOR_CAPTIONTEXT);
+        const uint32_t text = ((textColour & 0xFF) << 16) | (textColour & 0xFF00) | ((textColour >> 16) & 0xFF);
+        for (int x = 40 + 4; x < 40 + 120; ++x)
+            for (int y = 40 + 4; y < 40 + 4 + 18; ++y)
+                if (pixel(x, y) == text) return x;
+        return -1;
+    };
+    const int plainText = firstTextColumn();
+    ASSERT_GT(plainText, 0);
+
+    std::vector<uint32_t> red(16 * 16, 0xFFFF0000u);
+    std::vector<uint8_t> clear(2 * 16, 0);
+    HBITMAP colour = CreateBitmap(16, 16, 1, 32, red.data());
+    HBITMAP mask = CreateBitmap(16, 16, 1, 1, clear.data());
+    ICONINFO info{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    ASSERT_NE(icon, nullptr);
+    // the big icon alone does not show in the caption
+    SendMessageW(h, WM_SETICON, 1, reinterpret_cast<LPARAM>(icon));
+    qnui::PumpMessages();
+    EXPECT_EQ(pixel(iconX + 8, iconY + 8), captionColour);
+    EXPECT_EQ(firstTextColumn(), plainText);
+    SendMessageW(h, WM_SETICON, 0, reinterpret_cast<LPARAM>(icon));
+    qnui::PumpMessages();
+    EXPECT_EQ(pixel(iconX, iconY), 0xFF0000u);
+    EXPECT_EQ(pixel(iconX + 15, iconY + 15), 0xFF0000u);
+    EXPECT_NE(pixel(iconX - 1, iconY), 0xFF0000u);
+    EXPECT_EQ(firstTextColumn(), plainText + 16 + 1);  // shifted past the icon and a gap of 3
+    SendMessageW(h, WM_SETICON, 0, 0);
+    SendMessageW(h, WM_SETICON, 1, 0);
+    DestroyIcon(icon);
+    qnui::PumpMessages();
+    EXPECT_EQ(firstTextColumn(), plainText);
+    DestroyWindow(h);
+}
+
+}  // namespace
