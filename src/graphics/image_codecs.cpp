@@ -11,7 +11,7 @@
 #include "graphics/dibitmap.h"
 #include "graphics/image_dispatch.h"
 #include "graphics/image_layer.h"
-#include "graphics/drawing/bitmap_draw.h"
+#include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/icon_resources.h"
 #include "runtime/memhandle.h"
 #include "platform/gdi/gdi.h"
@@ -152,11 +152,21 @@ StatusCode Encode(const DecodedImage& image, int codec, int quality, std::vector
     return 0;
 }
 
+// Stretched onto the rectangle straight from the decoded pixels (a top-down 32-bit image the
+// transfer reads in place): no bitmap is made and filled for every draw of a picture.
 void Draw(const DecodedImage& image, const RECT& rect) {
-    HBITMAP bitmap = CreateBitmap(image.width, image.height, 1, 32, image.pixels.data());
-    if (!bitmap) return;
-    DrawBitmapInRect(rect, bitmap, 0, 1);
-    DeleteObject(bitmap);
+    if (image.pixels.size() < static_cast<size_t>(image.width) * image.height) return;
+    HDC dc = GetCurrentDrawingContext();
+    if (!dc) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -image.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    StretchDIBits(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0, 0, image.width,
+                  image.height, image.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 }  // namespace

@@ -284,6 +284,8 @@ void Transfer(Dest& d, long dx, long dy, long dw, long dh, const Source* src, lo
     std::vector<long> columns;  // plain copy: the source column of each destination column, -1 none
     for (const RECT& cr : d.t.clip) {
         RECT r = RectIntersect(cr, area);
+        // Unscaled and unmirrored with every column inside the source: rows copy as runs.
+        bool runs = false;
         if (plainCopy && r.right > r.left) {
             columns.resize(size_t(r.right - r.left));
             for (long x = r.left; x < r.right; ++x) {
@@ -291,6 +293,7 @@ void Transfer(Dest& d, long dx, long dy, long dw, long dh, const Source* src, lo
                 long sxx = sx + (mirrorX ? sw - 1 - off : off);
                 columns[size_t(x - r.left)] = (sxx < snapX || sxx >= snapX + snapW) ? -1 : sxx - snapX;
             }
+            runs = sw == dw && !mirrorX && columns.front() >= 0 && columns.back() >= 0;
         }
         for (long y = r.top; y < r.bottom; ++y) {
             long syy = 0;
@@ -303,6 +306,11 @@ void Transfer(Dest& d, long dx, long dy, long dw, long dh, const Source* src, lo
             if (plainCopy) {
                 const uint32_t* in = spx + size_t(syy - snapY) * sstride;
                 uint32_t* out = row + r.left;
+                if (runs) {
+                    in += columns.front();
+                    for (size_t i = 0, n = columns.size(); i < n; ++i) out[i] = (in[i] & 0xFFFFFF) | alpha;
+                    continue;
+                }
                 for (size_t i = 0, n = columns.size(); i < n; ++i) {
                     const long c = columns[i];
                     if (c >= 0) out[i] = (in[c] & 0xFFFFFF) | alpha;
@@ -671,9 +679,16 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     if (!d.ok) return 0;
     DibLayout L;
     std::vector<uint32_t> px;
-    if (!Decode(info, bits, usage, &L, &px)) return 0;
     Source source;
-    source.px = px.data();
+    if (info && bits && ReadLayout(&info->bmiHeader, info, &L) && L.bpp == 32 && L.topDown &&
+        reinterpret_cast<uintptr_t>(bits) % alignof(uint32_t) == 0 &&
+        L.masks[0] == 0xFF0000 && L.masks[1] == 0xFF00 && L.masks[2] == 0xFF) {
+        // Top-down 32-bit rows are the transfer's own pixel layout: read in place, not copied.
+        source.px = static_cast<const uint32_t*>(bits);
+    } else {
+        if (!Decode(info, bits, usage, &L, &px)) return 0;
+        source.px = px.data();
+    }
     source.width = L.width;
     source.height = L.height;
     source.stride = L.width;

@@ -573,6 +573,21 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     if (w == 1 && !DashPattern(style).empty()) {
         std::vector<POINT> pts{{s.left, s.top}, {s.right - 1, s.top}, {s.right - 1, s.bottom - 1}, {s.left, s.bottom - 1}};
         StrokePoints(d, pts, true);
+    } else if (!d.t.pdf) {
+        // The ring as its four edges: the same pixels as a mask of the whole box, with work
+        // along the edges only (frames of whole windows are drawn on every repaint).
+        const RECT box = ShapeBox(d.t, outer.left, outer.top, outer.right, outer.bottom, 0);
+        const Paint pen = d.PenPaint();
+        if (RectEmpty(inner)) {
+            FillSurfaceRect(d.t, RectIntersect(box, outer), pen, rop);
+        } else {
+            const RECT edges[4] = {{outer.left, outer.top, outer.right, inner.top},
+                                   {outer.left, inner.bottom, outer.right, outer.bottom},
+                                   {outer.left, inner.top, inner.left, inner.bottom},
+                                   {inner.right, inner.top, outer.right, inner.bottom}};
+            for (const RECT& edge : edges)
+                if (!RectEmpty(edge)) FillSurfaceRect(d.t, RectIntersect(box, edge), pen, rop);
+        }
     } else {
         RECT box = ShapeBox(d.t, outer.left, outer.top, outer.right, outer.bottom, 0);
         Mask ring;
