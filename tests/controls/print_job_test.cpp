@@ -54,7 +54,11 @@ void RunJob(CView* object, PageLog* log, int withDialog = 1) {
     job->Print(object, 0, withDialog);
 }
 
-TEST_F(PrintTest, PrintJobCountsThenPrintsOnlyTheRange) {
+// The job's own behaviour, and panes laid out on its pages.
+class PrintJob : public PrintTest {};
+class PanePrinting : public PrintTest {};
+
+TEST_F(PrintJob, CountsThenPrintsOnlyTheRange) {
     AddLines(kFivePages);
     printAnswer = "pdf 2 3";
     PageLog log;
@@ -76,7 +80,7 @@ TEST_F(PrintTest, PrintJobCountsThenPrintsOnlyTheRange) {
     EXPECT_EQ(PdfText(pdf_).find("Line 0\n"), std::string::npos);
 }
 
-TEST_F(PrintTest, PrintJobRangesAreLoweredAndRaised) {
+TEST_F(PrintJob, RangesAreLoweredAndRaised) {
     struct Case {
         const char* answer;
         int first, last;
@@ -94,7 +98,7 @@ TEST_F(PrintTest, PrintJobRangesAreLoweredAndRaised) {
     }
 }
 
-TEST_F(PrintTest, PrintJobMarginsAndPaper) {
+TEST_F(PrintJob, MarginsAndPaper) {
     AddLines(10);
     PageLog log;
     RunJob(frame_, &log);
@@ -138,7 +142,7 @@ TEST_F(PrintTest, PrintJobMarginsAndPaper) {
     EXPECT_EQ(letter.firstContent.bottom, 869 - 36);
 }
 
-TEST_F(PrintTest, PanePrintingTwoPanesOnOnePageLeaveFourUnits) {
+TEST_F(PanePrinting, TwoPanesOnOnePageLeaveFourUnits) {
     // The free area's top before each pane: the first pane uses 60 units, so the second starts at
     // 36 + 60 + 4.
     std::vector<int> tops;
@@ -167,7 +171,7 @@ TEST_F(PrintTest, PanePrintingTwoPanesOnOnePageLeaveFourUnits) {
     EXPECT_LT(text.find("Line 2"), text.rfind("Line 0"));  // the second pane's lines follow
 }
 
-TEST_F(PrintTest, PrintJobHeaderAndFooterRows) {
+TEST_F(PrintJob, HeaderAndFooterRows) {
     AddLines(kFivePages);
     // Footer kinds (4, 0, 3, 0) and header kind 2, filled as no caller in the program does.
     struct FooterJob : CPrintJob {
@@ -198,7 +202,7 @@ TEST_F(PrintTest, PrintJobHeaderAndFooterRows) {
     EXPECT_NE(text.find(std::string(reinterpret_cast<char*>(date + 1), date[0])), std::string::npos) << text;
 }
 
-TEST_F(PrintTest, PrintJobHeaderAndFooterMoveTheContent) {
+TEST_F(PrintJob, HeaderAndFooterMoveTheContent) {
     AddLines(10);
     struct Seen {
         RECT footerRect{};
@@ -244,7 +248,7 @@ TEST_F(PrintTest, PrintJobHeaderAndFooterMoveTheContent) {
     EXPECT_EQ(seen.footerRect.top, 888 - seen.footer + 12);
 }
 
-TEST_F(PrintTest, PrintJobCancelAfterPageOneLeavesTheOldFile) {
+TEST_F(PrintJob, CancelAfterPageOneLeavesTheOldFile) {
     {
         std::ofstream old(pdf_);
         old << "old file";
@@ -276,7 +280,7 @@ TEST_F(PrintTest, PrintJobCancelAfterPageOneLeavesTheOldFile) {
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(PrintTest, PrintJobBadFoldersAndEmptyWindowsWriteNothing) {
+TEST_F(PrintJob, BadFoldersAndEmptyWindowsWriteNothing) {
     AddLines(10);
     struct Case {
         std::string path;
@@ -311,7 +315,7 @@ TEST_F(PrintTest, PrintJobBadFoldersAndEmptyWindowsWriteNothing) {
     EXPECT_TRUE(IsWindowEnabled(frame_->GetHWND()));
 }
 
-TEST_F(PrintTest, PrintJobCommandNineWithoutDialogUsesTheRememberedDestination) {
+TEST_F(PrintJob, CommandNineWithoutDialogUsesTheRememberedDestination) {
     AddLines(10);
     printAnswer = "";  // no dialog may be answered
     frame_->Print(0);

@@ -11,7 +11,7 @@
 namespace qnwtest {
 namespace {
 
-class PrintQueuesTest : public PrintTest {
+class PrintQueues : public PrintTest {
 protected:
     void SetUp() override {
         PrintTest::SetUp();
@@ -38,7 +38,7 @@ protected:
     std::string bin_, oldPath_;
 };
 
-TEST_F(PrintQueuesTest, PrintQueuesListsOnlyPlausibleNames) {
+TEST_F(PrintQueues, ListsOnlyPlausibleNames) {
     EXPECT_EQ(qnos::ListPrintQueues(), (std::vector<std::string>{"office", "lab-2"}));
     struct Case {
         const char* name;
@@ -47,14 +47,14 @@ TEST_F(PrintQueuesTest, PrintQueuesListsOnlyPlausibleNames) {
     for (const Case& c : cases) EXPECT_EQ(qnos::IsPlausibleQueueName(c.name), c.ok) << c.name;
 }
 
-TEST_F(PrintQueuesTest, PrintQueuesDialogOffersPdfFileThenTheQueues) {
+TEST_F(PrintQueues, DialogOffersPdfFileThenTheQueues) {
     AddLines(10);
     frame_->Print(1);
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0], "print:PDF file\noffice\nlab-2");
 }
 
-TEST_F(PrintQueuesTest, PrintQueuesJobGoesToTheQueueAndItsFileGoes) {
+TEST_F(PrintQueues, JobGoesToTheQueueAndItsFileGoes) {
     AddLines(10);
     printAnswer = "office";
     frame_->Print(1);
@@ -69,7 +69,7 @@ TEST_F(PrintQueuesTest, PrintQueuesJobGoesToTheQueueAndItsFileGoes) {
     EXPECT_EQ(GetPrintDestination(), "office");
 }
 
-TEST_F(PrintQueuesTest, PrintQueuesFailingLpIsReportedByName) {
+TEST_F(PrintQueues, FailingLpIsReportedByName) {
     Script("lp", "echo 'lp: no such queue' >&2\nexit 1\n");
     AddLines(10);
     printAnswer = "office";
@@ -81,7 +81,7 @@ TEST_F(PrintQueuesTest, PrintQueuesFailingLpIsReportedByName) {
     EXPECT_TRUE(IsWindowEnabled(frame_->GetHWND()));
 }
 
-TEST_F(PrintQueuesTest, PrintQueuesLpstatThatNeverEndsLeavesPdfFileAlone) {
+TEST_F(PrintQueues, LpstatThatNeverEndsLeavesPdfFileAlone) {
     Script("lpstat", "echo office\nexec sleep 30\n");
     EXPECT_TRUE(qnos::ListPrintQueues().empty());
     AddLines(10);
@@ -91,7 +91,7 @@ TEST_F(PrintQueuesTest, PrintQueuesLpstatThatNeverEndsLeavesPdfFileAlone) {
     EXPECT_EQ(PdfPages(pdf_), 1);
 }
 
-TEST_F(PrintQueuesTest, PrintQueuesRememberedQueueNoLongerListedPrintsToPdfFile) {
+TEST_F(PrintQueues, RememberedQueueNoLongerListedPrintsToPdfFile) {
     SetPrintDestination("office");
     Script("lpstat", "echo lab-2\n");
     AddLines(10);
@@ -101,7 +101,7 @@ TEST_F(PrintQueuesTest, PrintQueuesRememberedQueueNoLongerListedPrintsToPdfFile)
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/lp.args"));
 }
 
-TEST_F(PrintQueuesTest, PrintQueuesPrintSetupChoosesTheNextJobsDestination) {
+TEST_F(PrintQueues, PrintSetupChoosesTheNextJobsDestination) {
     printAnswer = "lab-2";
     ShowPrintSetup();
     EXPECT_EQ(GetPrintDestination(), "lab-2");
