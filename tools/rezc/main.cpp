@@ -221,9 +221,8 @@ bool ParseTypeToken(std::istringstream& words, FourCC* type) {
     return ParseFourCC(token, type);
 }
 
-bool ReadRawManifest(const fs::path& dir, std::vector<Source>* out) {
-    const fs::path manifest = dir / "raw.txt";
-    if (!fs::exists(manifest)) return true;
+// One manifest file: lines "TYPE ID path [name]", paths relative to the resources folder.
+bool ReadRawManifestFile(const fs::path& dir, const fs::path& manifest, std::vector<Source>* out) {
     std::ifstream in(manifest);
     std::string line;
     int lineNo = 0;
@@ -259,6 +258,22 @@ bool ReadRawManifest(const fs::path& dir, std::vector<Source>* out) {
             }
         out->push_back(std::move(s));
     }
+    return true;
+}
+
+// raw.txt, then every raw/*.txt in byte order: each window's pictures keep a manifest of their own.
+bool ReadRawManifest(const fs::path& dir, std::vector<Source>* out) {
+    std::vector<fs::path> manifests;
+    if (fs::exists(dir / "raw.txt")) manifests.push_back(dir / "raw.txt");
+    std::vector<fs::path> more;
+    std::error_code ec;
+    if (fs::is_directory(dir / "raw", ec))
+        for (const auto& entry : fs::directory_iterator(dir / "raw", ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".txt") more.push_back(entry.path());
+    std::sort(more.begin(), more.end());
+    manifests.insert(manifests.end(), more.begin(), more.end());
+    for (const auto& manifest : manifests)
+        if (!ReadRawManifestFile(dir, manifest, out)) return false;
     return true;
 }
 
