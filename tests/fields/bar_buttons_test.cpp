@@ -227,12 +227,16 @@ TEST(DragItems, BaseDefaultsAndTextItems) {
     EXPECT_EQ(item.GetDragRect(0, nullptr, &info), 0);
     EXPECT_EQ(info.rect.right, 3);
     EXPECT_EQ(item.GetDragRect(0, &info, &info), 6005);
-    // The base: one item, every kind, and an emptied record for item 0 only.
+    // The base: one item, the kinds its data is given in, and an emptied record for item 0 only.
     struct Plain : CDragItem {
-        StatusCode GetData(int32_t, MemHandle, int32_t) override { return 6004; }
+        StatusCode GetData(int32_t, MemHandle, int32_t kind) override { return kind == 42 ? 0 : 6004; }
     } plain;
     EXPECT_EQ(plain.CountItems(), 1);
     EXPECT_EQ(plain.HasKind(42), 1);
+    EXPECT_EQ(plain.HasKind(43), 0);
+    EXPECT_EQ(plain.HasData(0), 1);
+    EXPECT_EQ(plain.HasData(1), 0);
+    EXPECT_FALSE(plain.HasDragImage());
     info.rect = RECT{5, 5, 9, 9};
     info.drawing = AllocHandle(8);
     info.last = 3;
