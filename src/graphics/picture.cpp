@@ -349,7 +349,15 @@ int32_t CPicture::ShowViewer() {
 // The view pane
 
 CPictureViewPane::~CPictureViewPane() {
-    if (picture_) picture_->ForgetViewer();
+    if (picture_ && picture_ != owned_) picture_->ForgetViewer();
+    delete owned_;
+}
+
+void CPictureViewPane::TakePicture(CPicture* picture) {
+    if (picture_ && picture_ != owned_) picture_->ForgetViewer();
+    if (owned_ != picture) delete owned_;
+    owned_ = picture;
+    picture_ = picture;
 }
 
 int32_t CPictureViewPane::SetPicture(CPicture* picture, const RECT& rect, CView* parent) {

@@ -90,6 +90,8 @@ class CPictureViewPane : public CPane {
 public:
     ~CPictureViewPane() override;
     int32_t SetPicture(CPicture* picture, const RECT& rect, CView* parent);
+    // Shows a picture the pane owns from now on (the one it owned before is deleted).
+    void TakePicture(CPicture* picture);
     void UpdateMenus() override;
     int DoCommand(int32_t command) override;
     void Draw(const RECT& area) override;
@@ -98,6 +100,7 @@ public:
 
 private:
     CPicture* picture_ = nullptr;
+    CPicture* owned_ = nullptr;
 };
 
 // The pictures layer joins the ones below (start-up): PICT writing and freeing picture data.
