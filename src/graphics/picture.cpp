@@ -8,6 +8,7 @@
 #include "graphics/bitmap_to_pict.h"
 #include "graphics/image_cache.h"
 #include "graphics/image_dispatch.h"
+#include "graphics/image_viewer.h"
 #include "runtime/pstring.h"
 #include "windows/command_handler.h"
 #include "windows/menu_state.h"
@@ -398,4 +399,5 @@ void CPictureViewPane::GetPictureBounds(RECT* out) {
 void InstallPictureHooks() {
     InstallBitmapToPICT();
     SetFreeAllPictureDataHook(&FreeAllPictureData);
+    InstallImageViewerHooks();
 }

@@ -103,5 +103,6 @@ private:
     CPicture* owned_ = nullptr;
 };
 
-// The pictures layer joins the ones below (start-up): PICT writing and freeing picture data.
+// The pictures layer joins the ones below (start-up): PICT writing, freeing picture data, and the
+// picture fields' thumbnails and viewer panes.
 void InstallPictureHooks();
