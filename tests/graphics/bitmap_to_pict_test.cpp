@@ -13,6 +13,7 @@
 #include "graphics/codecs/pict.h"
 #include "graphics/device_image.h"
 #include "graphics/image_cache.h"
+#include "graphics/image_dispatch.h"
 #include "graphics/picture_data_item.h"
 #include "image_test_support.h"
 #include "platform/gdi/gdi.h"
@@ -249,6 +250,30 @@ TEST(BitmapToPict, AppendAsPictWritesThroughTheHook) {
     ASSERT_EQ(image.AppendAsPICT(&h), 0);
     EXPECT_EQ(GetHandleLength(h), 2 * first.size());
     FreeHandle(&h);
+}
+
+TEST(BitmapToPict, ConvertImageHandleTurnsPictIntoPngOnly) {
+    std::vector<RGBQUAD> colours = {{0, 0, 0, 0}, {0, 0, 255, 0}, {255, 255, 0, 0}};
+    HBITMAP b = IndexedSection(24, 9, 8, colours, [](int x, int y) { return (x + y) % 3; });
+    MemHandle pict = BitmapToPICT(b, nullptr);
+    DeleteObject(b);
+    ASSERT_TRUE(pict);
+    MemHandle png = 0;
+    ASSERT_EQ(qnimg::ConvertImageHandle(pict, qnimg::kFormatPICT, &png, qnimg::kFormatPNG, nullptr, 0), 0);
+    MemHandle again = 0;
+    EXPECT_EQ(qnimg::ConvertImageHandle(pict, qnimg::kFormatPICT, &again, qnimg::kFormatPICT, nullptr, 0), 4200);
+    const std::vector<uint8_t> pictBytes = HandleBytes(pict);
+    const std::vector<uint8_t> pngBytes = HandleBytes(png);
+    CDIBitmap read;
+    ASSERT_EQ(qnimg::ReadPICT(pictBytes.data(), pictBytes.size(), &read), 0);
+    const imgtest::Pnm want = imgtest::ToRgb(read);
+    if (!imgtest::Have("pngtopam")) GTEST_SKIP() << "netpbm missing";
+    qntest::TempDir dir;
+    qntest::WriteFileBytes(dir.file("p.png"), std::string(pngBytes.begin(), pngBytes.end()));
+    ASSERT_TRUE(imgtest::Run("pngtopam " + dir.file("p.png") + " > " + dir.file("p.pam") + " 2>/dev/null"));
+    const imgtest::Pnm got = imgtest::AsRgb(imgtest::ParsePnm(qntest::ReadFileBytes(dir.file("p.pam"))));
+    ASSERT_EQ(got.width, 24);
+    EXPECT_EQ(got.samples, want.samples);
 }
 
 // ---------------------------------------------------------------------------------------------
