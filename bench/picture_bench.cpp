@@ -123,12 +123,24 @@ void BM_PictureCellScrollStep(benchmark::State& state) {
     pane->SetColumnCount(1);
     pane->SyncWithSource();
     pane->GetColumn(0)->format_ = kColumnPicture;
+    // a 400 x 480 surface the cells are drawn on, as the pane's window would be
     HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO surface{};
+    surface.bmiHeader.biSize = 40;
+    surface.bmiHeader.biWidth = 400;
+    surface.bmiHeader.biHeight = -480;
+    surface.bmiHeader.biPlanes = 1;
+    surface.bmiHeader.biBitCount = 32;
+    void* pixels = nullptr;
+    HBITMAP target = CreateDIBSection(dc, &surface, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, target);
     HDC previous = SetCurrentDrawingContext(dc);
     const int visible = 480 / std::max(1, int(pane->xRowHeight_)) + 1;
     auto drawRows = [&](int first) {
-        for (int r = first; r < first + visible; ++r)
-            pane->DrawCell(r, 0, RECT{0, 0, 400, pane->xRowHeight_}, false, r, 0, false);
+        for (int r = first; r < first + visible; ++r) {
+            const int32_t top = (r - first) * pane->xRowHeight_;
+            pane->DrawCell(r, 0, RECT{0, top, 400, top + pane->xRowHeight_}, false, r, 0, false);
+        }
     };
     drawRows(0);
     drawRows(1);  // both screens' cells decoded
@@ -137,7 +149,11 @@ void BM_PictureCellScrollStep(benchmark::State& state) {
         first ^= 1;
         drawRows(first);  // one row step: every cell already decoded
     }
+    state.counters["cells"] = visible;
+    state.counters["row_height"] = pane->xRowHeight_;
     SetCurrentDrawingContext(previous);
+    SelectObject(dc, old);
+    DeleteObject(target);
     DeleteDC(dc);
     parent.DisposeChildren();
 }
