@@ -83,6 +83,9 @@ struct EngineHooks {
     // closes every report window first, so that no window shows two analyses.
     void (*disposeParkedWindows)() = nullptr;
     void (*closeReportWindows)() = nullptr;
+    // The main window's Speedtally and Live Stats buttons open their windows.
+    void (*openSpeedtallyWindow)(CVozevevaApp& app) = nullptr;
+    void (*openLiveStatsWindow)(CVozevevaApp& app) = nullptr;
 };
 void SetEngineHooks(const EngineHooks& hooks);
 const EngineHooks& GetEngineHooks();
