@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the templates of the Live Stats window (form 1005) and its tool bar 11109, laid out in the
+"""Writes the templates of the Live Stats window (form 1005) and its tool bar 11109, and of the IP
+Address Activity window (form 1015, its country rows 11014), laid out in the
 program's one look: 7-pixel margins, 4-pixel gaps, buttons 75x23 (wider where the text asks), fields
 21 high, labels left of their fields. The boxes are many and regular, so they are drawn from tables
 here rather than by hand. Standard library only.
@@ -248,9 +249,79 @@ def tool_bar_11109():
     return o.text()
 
 
+IP_W = 640
+IP_H = 470
+
+
+def ip_activity_form():
+    o = Out()
+    o.line("template QNft 1015")
+    o.line("version 2")
+    o.box("CPaneBox", None, 0, 0, IP_W, IP_H, Attrs=0x880, FormVersion=3, codepage=10000, title="IP Activity")
+    o.line("version 2")
+    o.open()
+    o.box("CStringField", 1005, M, M, M + 100, M + H, h="Input File Name:")
+    o.box("CEnum", 4444, M + 104, M, M + 364, M + H, Attrs=FRAMED)
+    o.box("CStringField", 3333, M + 104, M, M + 364, M + H, Attrs=FRAMED | OFF)
+    o.box("CCheckBox", 1002, M + 376, M, M + 516, M + H, h="IP Reverse Lookup")
+    o.box("CBlobField", 1009, IP_W - M - 32, M - 3, IP_W - M, M + 29, ResType=0x504E4766, ResourceID=1011)
+    top = M + 32 + 3
+    o.box("CMainTabGroup", 1003, M, top, IP_W - M, IP_H - M)
+    o.open()
+    pw, ph = IP_W - 2 * M - 7, IP_H - M - top - 26
+    o.box("CSingleTabGroup", 5000, 0, 0, pw, ph, hTabTitle=" IP Address ")
+    o.open()
+    o.box("CBox", 1038, 4, 4, pw - 4, ph - 4)
+    o.close()
+    o.box("CSingleTabGroup", 5001, 0, 0, pw, ph, hTabTitle=" Country ")
+    o.open()
+    heads = [(1006, "Flag", 8, 58), (1007, "Country", 62, 322), (1008, "Count", 326, 436), (1010, "Percent", 440, 560)]
+    for bid, text, x0, x1 in heads:
+        o.box("CStringField", bid, x0, 4, x1, 4 + H, h=text)
+    o.box("CDuplicationList", 1100, 4, 4 + H + 4, pw - 4, 4 + H + 4 + 24, ExpandSize=1, vOffset=24, Height=24,
+          DuplicationFormID=11014)
+    o.open()
+    country_row(o, pw - 8)
+    o.close()
+    o.close()
+    o.box("CSingleTabGroup", 5002, 0, 0, pw, ph, hTabTitle=" Chart ")
+    o.open()
+    o.box("CBlobField", 1012, 4, 4, pw - 4, ph - 4)
+    o.close()
+    o.close()
+    o.close()
+    o.line("end")
+    return o.text()
+
+
+def country_row(o, width):
+    o.box("CDuplicationGroup", None, 0, 0, width, 24)
+    o.open()
+    o.box("CBlobField", 3000, 4, 2, 54, 22, ResType=0x504E4766)
+    o.box("CStringField", 3001, 58, 2, 318, 22, Attrs=FRAMED)
+    o.box("CStringField", 3002, 322, 2, 432, 22, Attrs=FRAMED)
+    o.box("CStringField", 3003, 436, 2, 556, 22, Attrs=FRAMED)
+    o.close()
+
+
+def country_row_form():
+    o = Out()
+    o.line("template QNft 11014")
+    o.line("version 2")
+    o.box("CPaneBox", None, 0, 0, 618, 24, Attrs=0x880, FormVersion=3, codepage=10000, title="Country Row")
+    o.line("version 2")
+    o.open()
+    country_row(o, 618)
+    o.close()
+    o.line("end")
+    return o.text()
+
+
 FILES = {
     os.path.join("resources", "forms", "1005.qnft"): live_stats_form,
     os.path.join("resources", "toolbars", "11109.qntb"): tool_bar_11109,
+    os.path.join("resources", "forms", "1015.qnft"): ip_activity_form,
+    os.path.join("resources", "forms", "11014.qnft"): country_row_form,
 }
 
 
