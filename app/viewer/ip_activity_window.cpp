@@ -13,6 +13,7 @@
 #include "core/preferences.h"
 #include "data/report_controller.h"
 #include "fields/duplication_list.h"
+#include "graphics/drawing/drawing_context.h"
 #include "fields/mem_data_source.h"
 #include "fields/tab_group.h"
 #include "files/resources/resource_file.h"
@@ -186,6 +187,8 @@ int CIpActivityWindow::OpenView(const std::string& fileName) {
     ReportForm()->SetRolePane(0, pane_);
     RECT bounds{};
     if (CBox* place = form->FindBox(kTablePlace)) place->GetAbsoluteBounds(&bounds);
+    // The pane takes the current text colour when it is made.
+    SetSystemForeColor(32);
     if (pane_->CreateWithDataSource(bounds, form, nullptr, source_, 27) != 0) return 1;
     if (!table_.empty()) {
         MemHandle h = 0;
@@ -202,7 +205,7 @@ int CIpActivityWindow::OpenView(const std::string& fileName) {
     items.push_back(3);
     const int32_t width = (bounds.right - bounds.left) / (allFiles_ ? 4 : 3);
     const std::vector<int32_t> widths(items.size(), width);
-    CReportWindows::AddListColumnsEx(pane_, static_cast<int>(items.size()), widths.data(), 8, kColumnTitles,
+    CReportWindows::AddListColumnsEx(pane_, static_cast<int>(items.size()), widths.data(), 0, kColumnTitles,
                                      items.data());
     if (allFiles_) pane_->PutGroupSortColumn(0);
     else pane_->SetGroupSortColumn(-1);
@@ -214,6 +217,7 @@ int CIpActivityWindow::OpenView(const std::string& fileName) {
     }
     CReportWindows::AttachReportWindow(this);
     pane_->SyncWithSource();
+    pane_->AdjustScrollBars();
     pane_->Show();
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "fields/text_fields.h"
 #include "fields/zwt_pane.h"
 #include "files/textfile.h"
+#include "graphics/drawing/drawing_context.h"
 #include "graphics/sound_player.h"
 #include "output/chart.h"
 #include "runtime/debuglog.h"
@@ -339,6 +340,8 @@ void CLiveStatsForm::CreateHourlyPane() {
     RECT bounds{};
     place->GetAbsoluteBounds(&bounds);
     auto* pane = new TablePane();
+    // The pane takes the current text colour when it is made.
+    SetSystemForeColor(32);
     if (pane->CreateWithDataSource(bounds, this, nullptr, window->HourlySource(), 27) != 0) {
         pane->Dispose();
         return;
