@@ -8,7 +8,7 @@ enum class AppWindow {
     Quillane, Voice, Http, Pop3, Imap4, Smtp, Nntp, Ftp, Cifs, Finger, Ldap, Gateway, Main, CompactMode,
     About, Settings, SummaryReport, Charts, HourlyLogins, UserActivity, IpActivity, StatControl, OrgUnit,
     ClientVersions, ActivityDetail, DiskUse, Conference, Folder, Document, Speedtally, DataComparison,
-    DataReport, VoiceStats, Count
+    DataReport, VoiceStats, LiveStats, Count
 };
 
 CWin* GetAppWindow(AppWindow kind);

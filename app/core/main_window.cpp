@@ -220,9 +220,13 @@ void CMainPane::OnControlHit(int x, int y) {
     const bool reading = app->State() == kStateReading;
     switch (id) {
         case mainbox::Speedtally:
+            if (!reading && GetEngineHooks().openSpeedtallyWindow) GetEngineHooks().openSpeedtallyWindow(*app);
+            break;
         case mainbox::LiveStats:
+            if (!reading && GetEngineHooks().openLiveStatsWindow) GetEngineHooks().openLiveStatsWindow(*app);
+            break;
         case mainbox::Comparison:
-            // Their windows come with the Speedtally, Live Stats and comparison parts.
+            // Its window comes with the comparison part.
             break;
         case mainbox::Settings:
             if (!reading) app->DoCommand(16);

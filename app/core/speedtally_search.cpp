@@ -44,7 +44,8 @@ bool HandleSpeedtallyLine(CVozevevaApp& app, InputFile& file, char* line, size_t
     const int c = std::min(f.count, SpeedtallyFieldLimit(kind, !sel.SpeedtallyObjects.empty()));
     // Without its action and user a line cannot match.
     if (c < 5) return false;
-    UserEvent event{-1, -1, 0, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset)};
+    // The line offset is what the report reads the line back by; a search sets no flags.
+    UserEvent event{-1, -1, offset > INT32_MAX ? -1 : static_cast<int32_t>(offset), 0};
     if (c == 5 || c == 8) {
         const int code = d.ActionNames.Find(f[3]);
         if (ActionsRequired(kind) && !sel.SpeedtallyActions.count(code)) return false;

@@ -83,6 +83,9 @@ struct EngineHooks {
     // closes every report window first, so that no window shows two analyses.
     void (*disposeParkedWindows)() = nullptr;
     void (*closeReportWindows)() = nullptr;
+    // The main window's Speedtally and Live Stats buttons open their windows.
+    void (*openSpeedtallyWindow)(CVozevevaApp& app) = nullptr;
+    void (*openLiveStatsWindow)(CVozevevaApp& app) = nullptr;
     // The period comparison (states 15 to 17): points the comparison source at the next side's
     // file and gives the next state; one load step of that side; both sides loaded (the Data
     // Comparison form compares them). Without hooks the states pass straight on to 7.

@@ -27,6 +27,8 @@ CFormWind* CWindowRunDisplay::WindowOf(RunWindow window) {
     switch (window) {
         case RunWindow::Main: return dynamic_cast<CFormWind*>(GetMainWindow());
         case RunWindow::Compact: return dynamic_cast<CFormWind*>(GetCompactModeWindow());
+        case RunWindow::Speedtally: return dynamic_cast<CFormWind*>(GetSpeedtallyWindow());
+        case RunWindow::LiveStats: return dynamic_cast<CFormWind*>(GetAppWindow(AppWindow::LiveStats));
         default: return nullptr;
     }
 }

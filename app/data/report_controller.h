@@ -235,6 +235,9 @@ public:
     static TextTable BuildOrgUnitLogLines(const AnalysisDataSet& ds, int32_t fileIndex, int32_t ouIndex);
     static TextTable BuildSpeedtallyDetailTable(const AnalysisDataSet& ds, const std::string& fileName,
                                                 const std::string& ipText);
+    // The offsets of the lines of one address in one file, ascending (the IP window counts them
+    // before it reads them).
+    static std::vector<int32_t> AddressLineOffsets(const AnalysisDataSet& ds, int32_t fileIndex, int32_t ipIndex);
     // Fills the categories of the selection; true when performance data exist for it.
     static bool ComputeSummaryCategories(AnalysisDataSet& ds);
     static const SummaryCategories& Categories();

@@ -272,6 +272,14 @@ TextTable CReportController::BuildSpeedtallyDetailTable(const AnalysisDataSet& d
     return out;
 }
 
+std::vector<int32_t> CReportController::AddressLineOffsets(const AnalysisDataSet& ds, int32_t fileIndex,
+                                                           int32_t ipIndex) {
+    if (fileIndex < 0 || ipIndex < 0) return {};
+    std::vector<int32_t> offsets = OffsetsWhere(ds, fileIndex, ipIndex, true);
+    std::sort(offsets.begin(), offsets.end());
+    return offsets;
+}
+
 // --- Folder walkers
 
 std::FILE* CReportController::OpenDataFolderStream(const AnalysisDataSet& ds, const char* name) {

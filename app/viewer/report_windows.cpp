@@ -105,6 +105,7 @@ int AppWindowIndexOf(ReportKind kind) {
         case ReportKind::Settings: return static_cast<int>(AppWindow::Settings);
         case ReportKind::Speedtally: return static_cast<int>(AppWindow::Speedtally);
         case ReportKind::DataComparison: return static_cast<int>(AppWindow::DataComparison);
+        case ReportKind::LiveStats: return static_cast<int>(AppWindow::LiveStats);
         default: return kNoAppWindow;
     }
 }

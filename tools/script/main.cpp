@@ -29,6 +29,7 @@
 #include "platform/ui/testhooks.h"
 #include "program_setup.h"
 #include "runtime/startup.h"
+#include "viewer/stats_windows.h"
 #include "script_desktop.h"
 #include "script_lines.h"
 
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
     const std::string commandLine = BuildCommandLine(static_cast<int>(fileArgs.size()), fileArgs.data());
     SetApplicationMain(RunVozevevaApp);
     InstallProgramHooks();
+    InstallStatsWindows();
     SetRawClockSource(&FakeClockMicros);
     ScriptPlayerOptions playerOptions;
     playerOptions.lines = &lines;

@@ -491,6 +491,9 @@ bool RunLine(size_t i) {
             }
             return true;
         }
+        case ScriptLine::kReport:
+            CReportWindows::DispatchReportCommand(static_cast<int32_t>(line.number));
+            return true;
         case ScriptLine::kLoginDetail:
             if (line.text == "All Files")
                 CReportWindows::ShowAllFilesLoginDetail(line.user, static_cast<int32_t>(line.number),

@@ -101,6 +101,12 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         std::string n;
         return (in >> n) && Number(n, 1, 65535, &line->number) && !(in >> rest);
     }
+    if (verb == "report") {
+        // report N: the report command N as a report window's menu gives it (IP Address Activity 234).
+        line->kind = ScriptLine::kReport;
+        std::string n;
+        return (in >> n) && Number(n, 1, 65535, &line->number) && !(in >> rest);
+    }
     if (verb == "login-detail") {
         // login-detail MASK COLUMNS USER FILE: the user's logins of the file (or "All Files") in a
         // table window, as a report row's double click opens them.
