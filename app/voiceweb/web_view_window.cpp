@@ -169,10 +169,15 @@ void CWebViewWindow::SetValue(int16_t id, int32_t value) {
 
 void CWebViewWindow::Enable(int16_t id, bool on) {
     CForm* form = GetForm();
-    if (!form || !form->FindBox(id)) return;
-    form->EnableBoxByID(id, on);
-    // Boxes stacked in one place: only the enabled one is seen.
-    form->ShowBoxByID(id, on);
+    if (!form) return;
+    // Boxes stacked in one place: only the enabled one is seen. A group is looked up as a group
+    // (a search by id may find a box inside it first).
+    CBox* box = form->FindGroupByID(id);
+    if (!box) box = form->FindBox(id);
+    if (!box) return;
+    box->SetDisabled(!on);
+    form->SetBoxVisible(box, on);
+    box->Invalidate(1);
 }
 
 bool CWebViewWindow::DrawChart(int16_t box, MemHandle png) {
@@ -487,6 +492,13 @@ void CWebViewWindow::ShowLocation() {
 
 bool CWebViewWindow::ViewCommand(int32_t command) {
     if (command < 7082 || (command > 7102 && command != 276)) return false;
+    const bool handled = ViewCommandOf(command);
+    // The boxes stacked in one place changed: the form is drawn again.
+    if (CForm* form = GetForm()) form->Invalidate();
+    return handled;
+}
+
+bool CWebViewWindow::ViewCommandOf(int32_t command) {
     const bool stats = IsStatsWindow();
     DisablePageArrows();
     switch (command) {
@@ -603,6 +615,11 @@ bool CWebViewWindow::ViewCommand(int32_t command) {
 }
 
 void CWebViewWindow::ViewMouseDown(int x, int y) {
+    ViewMouseDownAt(x, y);
+    if (CForm* form = GetForm()) form->Invalidate();
+}
+
+void CWebViewWindow::ViewMouseDownAt(int x, int y) {
     CForm* form = GetForm();
     CBox* box = BoxAt(form, x, y);
     hostTableFlag_ = false;
