@@ -10,6 +10,7 @@
 #include "core/preferences.h"
 #include "core/web_reader.h"
 #include "fields/tab_group.h"
+#include "graphics/drawing/drawing_context.h"
 #include "output/chart.h"
 #include "runtime/resource_hooks.h"
 #include "runtime/services/settings.h"
@@ -29,7 +30,7 @@ constexpr int32_t kLinkCursor = 132;
 constexpr int16_t kPanels[5] = {2000, 2001, 2002, 2003, 2004};
 constexpr int16_t kArrows[4] = {2502, 2503, 2504, 2505};
 // Pane attribute bits of the web tables.
-constexpr int32_t kPaneAttrs = 27;
+constexpr int32_t kPaneAttrs = 9;
 
 // Agent kinds with their selector and picture.
 struct AgentKind {
@@ -211,6 +212,7 @@ CWebTablePane* CWebViewWindow::MakePane(TextTable table, const WebViewRow& row, 
     auto* source = new CMemDataSource();
     auto* pane = new CWebTablePane(this);
     pane->source = source;
+    SetSystemForeColor(32);
     if (pane->CreateWithDataSource(bounds, this, nullptr, source, kPaneAttrs) != 0) {
         delete source;
         pane->Dispose();
@@ -228,7 +230,7 @@ CWebTablePane* CWebViewWindow::MakePane(TextTable table, const WebViewRow& row, 
         widths[i] = time ? 200 : row.f[kViewWidths + i];
     }
     const int count = row.f[kViewColumns] > 3 ? 3 : row.f[kViewColumns];
-    CReportWindows::AddListColumnsEx(pane, count, widths, time ? 1 : 0, time ? 29972 : row.f[kViewTitleList], items);
+    CReportWindows::AddListColumnsEx(pane, count, widths, time ? 1 : 0, time ? 163 : row.f[kViewTitleList], items);
     (void)kind;
     // The rows of several host sites are grouped by host name.
     const bool grouped = !time && IsStatsWindow() && Web().WebSiteHits.size() > 1;
