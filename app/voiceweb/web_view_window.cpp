@@ -10,6 +10,7 @@
 #include "core/preferences.h"
 #include "core/web_reader.h"
 #include "fields/tab_group.h"
+#include "fields/zwt_column.h"
 #include "graphics/drawing/drawing_context.h"
 #include "output/chart.h"
 #include "runtime/resource_hooks.h"
@@ -224,13 +225,14 @@ CWebTablePane* CWebViewWindow::MakePane(TextTable table, const WebViewRow& row, 
         source->LoadText(&text, '\t');
         if (text) FreeHandle(&text);
     }
+    pane->SetRowCount(source->GetRowCount());
     int32_t items[3], widths[3];
     for (int i = 0; i < 3; ++i) {
         items[i] = row.f[kViewTitleItems + i];
         widths[i] = time ? 200 : row.f[kViewWidths + i];
     }
     const int count = row.f[kViewColumns] > 3 ? 3 : row.f[kViewColumns];
-    CReportWindows::AddListColumnsEx(pane, count, widths, time ? 1 : 0, time ? 163 : row.f[kViewTitleList], items);
+    CReportWindows::AddListColumnsEx(pane, count, widths, kColumnText, time ? 163 : row.f[kViewTitleList], items);
     (void)kind;
     // The rows of several host sites are grouped by host name.
     const bool grouped = !time && IsStatsWindow() && Web().WebSiteHits.size() > 1;

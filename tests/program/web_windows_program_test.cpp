@@ -3,6 +3,8 @@
 // the builders' tables.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -98,4 +100,20 @@ TEST_F(WebStatsWindow, VisitsShowTheFirstEnabledPeriod) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "#1086=3")) << r.out;
     EXPECT_TRUE(Has(r.out, "#1600=6007")) << r.out;
+}
+
+TEST_F(WebStatsWindow, HostileLogOpensEveryView) {
+    const std::string folder = tmp_.file("hostile");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    qntest::WriteFileBytes(folder + "/hostile-web.log", qntest::ReadFileBytes(qntest::FixturePath("readers/hostile-web.log")));
+    std::string text = "click #1002\nidle\nclick #1003\nidle\n";
+    for (int c : {7082, 7083, 7084, 7085, 7090, 7091, 7092, 7093, 7094, 7095, 7096, 7097, 7098, 7099, 7100, 7101, 7102, 7082})
+        text += "command " + std::to_string(c) + "\n";
+    text += "windows\n";
+    const std::string script = tmp_.file("hostile.txt");
+    qntest::WriteFileBytes(script, text);
+    const auto r = qntest::RunProgram(QN_SCRIPT_PATH, {"--script", script, "--set", "FolderMode=1", "--set",
+                                                       "LogFolder=" + folder}, tmp_.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "window=Quillane Log Vazozaza - Web Stats")) << r.out;
 }
