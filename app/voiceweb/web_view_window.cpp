@@ -189,13 +189,19 @@ bool CWebViewWindow::DrawChart(int16_t box, MemHandle png) {
     return ok;
 }
 
+void CWebViewWindow::DropPane(CWebTablePane*& pane) {
+    if (!pane) return;
+    CWebTablePane* gone = pane;
+    pane = nullptr;
+    // The pane reads its source to the end: the source goes after it.
+    CMemDataSource* source = gone->source;
+    gone->Dispose();
+    if (source) source->Dispose();
+}
+
 void CWebViewWindow::DeletePanes() {
-    for (CWebTablePane** pane : {&tablePane_, &timePane_}) {
-        if (!*pane) continue;
-        CWebTablePane* gone = *pane;
-        *pane = nullptr;
-        gone->Dispose();
-    }
+    DropPane(tablePane_);
+    DropPane(timePane_);
 }
 
 void CWebViewWindow::ShowPane(CWebTablePane* pane, bool on) {
@@ -215,8 +221,7 @@ CWebTablePane* CWebViewWindow::MakePane(TextTable table, const WebViewRow& row, 
     pane->source = source;
     SetSystemForeColor(32);
     if (pane->CreateWithDataSource(bounds, this, nullptr, source, kPaneAttrs) != 0) {
-        delete source;
-        pane->Dispose();
+        DropPane(pane);
         return nullptr;
     }
     pane->PutIndentColumn(1);
@@ -245,11 +250,7 @@ CWebTablePane* CWebViewWindow::MakePane(TextTable table, const WebViewRow& row, 
 
 void CWebViewWindow::ShowTable(TextTable table, const WebViewRow& row) {
     if (IsStatsWindow()) {
-        if (tablePane_) {
-            CWebTablePane* gone = tablePane_;
-            tablePane_ = nullptr;
-            gone->Dispose();
-        }
+        DropPane(tablePane_);
     } else {
         DeletePanes();
     }
@@ -258,11 +259,7 @@ void CWebViewWindow::ShowTable(TextTable table, const WebViewRow& row) {
 
 void CWebViewWindow::ShowTimeTable(TextTable table, const WebViewRow& row, int32_t kind) {
     if (IsStatsWindow()) {
-        if (timePane_) {
-            CWebTablePane* gone = timePane_;
-            timePane_ = nullptr;
-            gone->Dispose();
-        }
+        DropPane(timePane_);
     } else {
         DeletePanes();
     }
@@ -332,21 +329,13 @@ void CWebViewWindow::ShowHostSitesView(int32_t tab, int32_t viewChart, int32_t s
         case 5005:
             ShowTable(BuildWebHostHitsTable(host_), row);
             ShowPane(tablePane_, true);
-            if (timePane_) {
-                CWebTablePane* gone = timePane_;
-                timePane_ = nullptr;
-                gone->Dispose();
-            }
+            DropPane(timePane_);
             Enable(1028, false);
             Enable(1069, false);
             break;
         case 5006:
             ShowTimeTable(BuildWebTimeTable(host_, 0), row, 0);
-            if (tablePane_) {
-                CWebTablePane* gone = tablePane_;
-                tablePane_ = nullptr;
-                gone->Dispose();
-            }
+            DropPane(tablePane_);
             ShowPane(timePane_, true);
             Enable(1028, false);
             Enable(1069, false);

@@ -93,6 +93,7 @@ private:
     CWebTablePane* MakePane(TextTable table, const WebViewRow& row, int16_t boxId, bool time, int32_t kind);
     void ShowPane(CWebTablePane* pane, bool on);
     void RedrawFrontChart();
+    static void DropPane(CWebTablePane*& pane);
     bool ViewCommandOf(int32_t command);
     void ViewMouseDownAt(int x, int y);
 
