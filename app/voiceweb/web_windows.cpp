@@ -21,6 +21,7 @@
 #include "voiceweb/web_view_window.h"
 #include "voiceweb/web_views.h"
 #include "windows/box.h"
+#include "windows/view.h"
 
 namespace {
 
@@ -73,6 +74,11 @@ void SetTitle(CFormWind* window, const std::string& text) {
     unsigned char title[256];
     BytesToPStrMax(title, text.data(), static_cast<int>(std::min<size_t>(text.size(), 255)), 255);
     window->SetTitle(title);
+}
+
+// What the filling changed is drawn at once.
+void Redraw(CFormWind* window) {
+    if (window && window->GetHWND()) InvalidateWindowTree(window->GetHWND());
 }
 
 void DisposeWindow(CFormWind* window) {
@@ -216,6 +222,7 @@ int OpenWebStatsWindow() {
     window->ShowSummary();
     FillWebStatsSummary(window, -1);
     ShowWebViewChoices(window, 7082);
+    Redraw(window);
     return 1;
 }
 
@@ -238,6 +245,7 @@ int OpenWebHostDetailsWindow(int32_t host) {
     window->ShowSummary();
     FillWebStatsSummary(window, host);
     ShowWebViewChoices(window, 7082);
+    Redraw(window);
     return 1;
 }
 
@@ -249,6 +257,7 @@ int OpenWebIpDetailsWindow(int32_t host, int32_t address, int32_t hits) {
     }
     gWebIpDetailsWindow = window;
     window->ShowVisit(host, address, hits);
+    Redraw(window);
     return 1;
 }
 
