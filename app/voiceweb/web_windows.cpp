@@ -20,6 +20,7 @@
 #include "voiceweb/web_ip_details_window.h"
 #include "voiceweb/web_view_window.h"
 #include "voiceweb/web_views.h"
+#include "fields/button.h"
 #include "windows/box.h"
 #include "windows/view.h"
 
@@ -174,6 +175,11 @@ void ShowWebViewChoices(CFormWind* window, int32_t command) {
         const WebStripSlot& at = row->slots[k];
         const WebStripSlot& own = command == 7082 && !stats ? row->slots[i < 1 ? 0 : i + 1 > 4 ? 4 : (i == 0 ? 0 : i + 1)] : slot;
         form->SetValueByID(at.iconBox, own.picture);
+        // The selector shows the view's picture.
+        if (auto* button = dynamic_cast<CButton*>(form->FindBox(at.iconBox))) {
+            button->resourceId_ = static_cast<int16_t>(own.picture);
+            button->Invalidate(1);
+        }
         std::string caption;
         GetListText(row->captionList, own.captionItem, &caption);
         if (CBox* box = form->FindBox(at.captionBox)) {
