@@ -269,6 +269,10 @@ void CWebViewWindow::ShowTimeTable(TextTable table, const WebViewRow& row, int32
 void CWebViewWindow::ShowSummary() {
     for (int16_t panel : kPanels) Enable(panel, false);
     Enable(2003, true);
+    ShowCategory(1077);
+    for (int16_t a : kArrows) Enable(a, false);
+    Enable(1500, false);
+    Enable(3555, false);
     WebViewState& state = CurrentWebViewState();
     if (LoadWebViewState(&state)) SetValue(1029, state.value);
 }

@@ -118,8 +118,13 @@ void FillWebStatsSummary(CFormWind* window, int32_t host) {
     const WebStatsSummary s = ComputeWebStatsSummary(host);
     form->EnableBoxByID(1500, false);
     auto* view = dynamic_cast<CWebViewWindow*>(window);
+    // The counts are shown as text.
+    auto number = [form](int16_t id, int32_t value) {
+        const std::string text = std::to_string(value);
+        if (CBox* box = form->FindBox(id)) form->SetBoxText(box, text.data(), static_cast<int32_t>(text.size()));
+    };
     if (view && view->IsStatsWindow()) {
-        form->SetValueByID(1005, s[kSumHostSites]);
+        number(1005, s[kSumHostSites]);
         form->EnableBoxByID(1094, Setting(pref::WebHostSites) == 1 && s[kSumHostSites] != 0);
     }
     struct Pair {
@@ -136,7 +141,7 @@ void FillWebStatsSummary(CFormWind* window, int32_t host) {
         {1017, kSumExits, 1111, pref::WebExitPages},    {1027, kSumHomeDirs, 1113, pref::WebHomePages},
     };
     for (const Pair& p : kPairs) {
-        form->SetValueByID(p.box, s[static_cast<size_t>(p.count)]);
+        number(p.box, s[static_cast<size_t>(p.count)]);
         form->EnableBoxByID(p.button, Setting(p.setting) == 1 && s[static_cast<size_t>(p.count)] != 0);
     }
     // The small charts show every host site, in a Host Details window too.
