@@ -5,9 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
+#include "support/png_compare.h"
 #include "support/test_support.h"
 
 namespace {
@@ -116,4 +119,38 @@ TEST_F(WebStatsWindow, HostileLogOpensEveryView) {
                                                        "LogFolder=" + folder}, tmp_.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "window=Quillane Log Vazozaza - Web Stats")) << r.out;
+}
+
+// ---- The window's picture: headless against its golden, and the same on the X display.
+// QN_UPDATE_GOLDENS=1 rewrites it (only on purpose, with the reason in the commit).
+
+namespace {
+
+const std::vector<std::string> kSummaryViews = {"--set", "WebSummary=1", "--set", "WebHostSites=1", "--set", "WebOS=1",
+                                                "--set", "WebIP=1", "--set", "WebByLocation=1"};
+
+}  // namespace
+
+TEST_F(WebStatsWindow, GoldenPictureOfTheSummary) {
+    const std::string out = tmp_.file("web_stats.png");
+    const auto r = Play({"grab-window " + out}, kSummaryViews);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string golden = qntest::FixturePath("desktop/web_stats.png");
+    const char* update = std::getenv("QN_UPDATE_GOLDENS");
+    if (update && *update == '1') qntest::WriteFileBytes(golden, qntest::ReadFileBytes(out));
+    std::string first;
+    EXPECT_EQ(qntest::PngDifferences(out, golden, &first), 0) << first;
+}
+
+TEST_F(WebStatsWindow, X11GrabEqualsTheGolden) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    const std::string out = tmp_.file("x11-web_stats.png");
+    std::vector<std::string> args = kSummaryViews;
+    args.push_back("--x11");
+    const auto r = Play({"grab-window " + out}, args);
+    if (r.status == 1 && r.err.find("display cannot be opened") != std::string::npos) GTEST_SKIP() << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string first;
+    EXPECT_EQ(qntest::PngDifferences(out, qntest::FixturePath("desktop/web_stats.png"), &first), 0) << first;
 }
