@@ -87,8 +87,6 @@ void InstallProgramHooks() {
     // State 9 writes the text report when "Report" asks for one, and the HTML report for "Report" 1.
     InstallTextReportHooks();
     InstallHtmlReportHooks();
-    // The web reader loads the agent tables' keys, and viewing a web run classifies its agents.
-    InstallVoiceWebHooks();
     // The Compact Mode and About windows are the viewer layer's.
     InstallCompactAboutMakers();
     // Table panes read from layouts are the viewer's own (classes 255 and 298), and their
@@ -97,6 +95,9 @@ void InstallProgramHooks() {
     // View, the Settings window, command 8000 and a new analysis reach the report windows, and
     // the data layer hands them its protocol tables and its "no details" box.
     InstallReportWindows();
+    // The web reader loads the agent tables' keys, and viewing a web run classifies its agents and
+    // opens the web windows; it wraps the report opener installed just before.
+    InstallVoiceWebHooks();
     // The IP report of the text reports names countries once the country table has loaded.
     SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
     qnui::SetTimeSourceMs(&FrameworkClockMs);

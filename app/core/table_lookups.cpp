@@ -340,3 +340,79 @@ int32_t FindStatPairFlags(int32_t firstId, const StatIdPairRow* t, StatPairFlags
     }
     return 0;
 }
+
+// ---- Rows of the comparison lists and of the web views
+
+const int32_t* CopyProtocolRowByCode(int32_t code, const ProtocolListRow* t, ProtocolListRow* out) {
+    *out = ProtocolListRow{};
+    for (; t->code != kNotFound; ++t) {
+        if (t->code != code) continue;
+        out->tag = t->tag;
+        out->columns = t->columns;
+        out->list = t->list;
+        std::memcpy(out->name, t->name, sizeof out->name);
+        out->name[sizeof out->name - 1] = 0;
+        return t->widths;
+    }
+    return nullptr;
+}
+
+const int32_t* FindRowByCode(int32_t code, const ItemListRow* t, ItemListRow* out) {
+    out->list = 0;
+    for (; t->code != kNotFound; ++t) {
+        if (t->code != code) continue;
+        out->list = t->list;
+        return t->items;
+    }
+    return nullptr;
+}
+
+namespace {
+
+void ClearWebViewOut(WebViewRow* out, int first) {
+    for (int i = first; i <= 7; ++i) out->f[i] = -1;
+    for (int i = 18; i <= 20; ++i) out->f[i] = -1;
+}
+
+int32_t FindWebViewBy(int32_t id, const WebViewRow* t, WebViewRow* out, bool byPicture) {
+    ClearWebViewOut(out, 1);
+    for (; t->f[0] != kNotFound; ++t) {
+        const bool match = byPicture ? t->f[3] == id : (t->f[2] == id || t->f[4] == id);
+        if (!match) continue;
+        *out = *t;
+        return t->f[5];
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t FindWebViewByCommand(int32_t id, const WebViewRow* t, WebViewRow* out) { return FindWebViewBy(id, t, out, false); }
+
+int32_t FindWebViewByThird(int32_t picture, const WebViewRow* t, WebViewRow* out) {
+    return FindWebViewBy(picture, t, out, true);
+}
+
+int32_t CopyWebViewByCode(int32_t code, const WebViewRow* t, WebViewRow* out) {
+    out->f[2] = -1;
+    ClearWebViewOut(out, 4);
+    for (; t->f[0] != kNotFound; ++t) {
+        if (t->f[0] != code) continue;
+        out->f[2] = t->f[2];
+        for (int i = 4; i <= 20; ++i) out->f[i] = t->f[i];
+        return t->f[5];
+    }
+    return 0;
+}
+
+int32_t CopyRow40ByCode(int32_t code, const Row40* t, Row40* out) {
+    for (; t->f[0] != kNotFound; ++t) {
+        if (t->f[0] != code) continue;
+        for (int start : {2, 7, 12, 17})
+            for (int i = start; i < start + 4; ++i) out->f[i] = t->f[i];
+        out->f[22] = t->f[22];
+        out->f[23] = t->f[23];
+        return code;
+    }
+    return 0;
+}

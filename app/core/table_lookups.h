@@ -79,3 +79,50 @@ int32_t CopyRow28BySecond(int32_t code, const Row28* table, Row28* out);
 // Rows of StatIdPairTable keyed by the first id: the output is zeroed, then given the row's
 // counter; 1 when found, 0 when absent (an id of 0 is absent at once).
 int32_t FindStatPairFlags(int32_t firstId, const StatIdPairRow* table, StatPairFlags* out);
+
+// ---- Rows of the comparison lists and of the web views
+// {code, tag, column count, icon, name, 12 column widths, string list}: 144 bytes.
+struct ProtocolListRow {
+    int32_t code;
+    int32_t tag;
+    int32_t columns;
+    int32_t icon;
+    char name[76];
+    int32_t widths[12];
+    int16_t list;
+    int16_t pad;
+};
+// {code, string list, 6 item numbers}: 32 bytes.
+struct ItemListRow {
+    int32_t code;
+    int16_t list;
+    int16_t pad;
+    int32_t items[6];
+};
+// One web view: 21 numbers (index, view, selector box, picture, label box, panel, column count,
+// title list, 5 title items, 5 widths, table box, second table box, chart box) and the title.
+struct WebViewRow {
+    int32_t f[21];
+    const char* title;
+};
+// 40 numbers: 160 bytes.
+struct Row40 { int32_t f[40]; };
+static_assert(sizeof(ProtocolListRow) == 144 && sizeof(ItemListRow) == 32 && sizeof(Row40) == 160);
+
+// Tables end with a row whose code (first field) is -9999.
+// Copies tag, column count, list and name of the row with the code and gives its widths; the
+// output zeroed and null when absent.
+const int32_t* CopyProtocolRowByCode(int32_t code, const ProtocolListRow* table, ProtocolListRow* out);
+// Copies the list of the row with the code and gives its items; list 0 and null when absent.
+const int32_t* FindRowByCode(int32_t code, const ItemListRow* table, ItemListRow* out);
+// The first row whose selector box (field 2) or label box (field 4) is the id, copied whole; its
+// panel (field 5). Absent: fields 1-7 and 18-20 of the output -1, and 0.
+int32_t FindWebViewByCommand(int32_t id, const WebViewRow* table, WebViewRow* out);
+// As above, matching the selector picture (field 3).
+int32_t FindWebViewByThird(int32_t picture, const WebViewRow* table, WebViewRow* out);
+// By the row index (field 0): copies fields 2 and 4-20, gives the panel. Absent: fields 2, 4-7 and
+// 18-20 -1, and 0.
+int32_t CopyWebViewByCode(int32_t code, const WebViewRow* table, WebViewRow* out);
+// Copies fields 2-5, 7-10, 12-15, 17-20, 22 and 23 of the row with the code and gives the code; 0
+// (the output untouched) when absent.
+int32_t CopyRow40ByCode(int32_t code, const Row40* table, Row40* out);

@@ -235,6 +235,7 @@ void ClearWebTables() {
     w.WebVisits.clear();
     Index().clear();
     w.WebVisitsByFile.clear();
+    w.WebClientLines.clear();
     w.WebSites.Clear();
     w.WebHomePageHits.clear();
     w.WebReferrers.Clear();
@@ -260,7 +261,8 @@ void PrepareWebTables() {
     GetAnalysisState().WebTablesReady = 1;
 }
 
-bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* fields) {
+bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* fields, int32_t fileIndex,
+                   int64_t offset) {
     WebData& w = Web();
     AnalysisData& d = Analysis();
     if (length == 0) return false;
@@ -339,6 +341,7 @@ bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* f
         }
     }
     Indexed(index.siteRequests, w.WebRequestsBySite, site).push_back(request);
+    if (request.host >= 0 && fileIndex >= 0 && offset >= 0) w.WebClientLines.push_back({request.host, site, fileIndex, offset});
     return true;
 }
 
@@ -353,10 +356,11 @@ int ReadWebLogChunk(CVozevevaApp& app, InputFile& file) {
     const char delimiter = file.delimiter() ? file.delimiter() : '\t';
     int lines = 0;
     if (!ended) {
-        auto handle = [&](char* line, size_t length, int64_t, const SplitLine* fields) {
+        auto handle = [&](char* line, size_t length, int64_t offset, const SplitLine* fields) {
             file.record.ReaderStatus = 1;
             ++a.LinesRead;
-            if (!line || !HandleWebLine(line, length, delimiter, fields)) app.CountSkippedLine();
+            if (!line || !HandleWebLine(line, length, delimiter, fields, file.record.Index, offset))
+                app.CountSkippedLine();
             return ++lines < kWebLinesPerStep;
         };
         if (file.delimiter() == delimiter) {

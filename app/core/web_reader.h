@@ -107,6 +107,15 @@ struct WebAgentRecord {
 };
 static_assert(sizeof(WebAgentRecord) == 16);
 
+// Where a client's request stands in the logs: its site, the input file's index and the line's
+// offset, so that the address's raw lines can be read back.
+struct WebLineRef {
+    int32_t client;
+    int32_t site;
+    int32_t file;
+    int64_t offset;
+};
+
 struct WebData {
     CKeyedTable WebMethods;
     std::set<std::string, std::less<>> WebStaticNames;
@@ -124,6 +133,8 @@ struct WebData {
     std::map<int32_t, std::vector<WebRequest>> WebRequestsByFile;
     std::map<int32_t, std::map<int32_t, HitCounts>> WebSiteHitsByFile;
     std::map<int32_t, std::map<int32_t, WebVisit>> WebVisitsByFile;
+    // One entry per counted request with a client address, in reading order.
+    std::vector<WebLineRef> WebClientLines;
     // The match keys of the agent tables (filled by the web statistics through the hook below).
     CKeyedTable WebBrowserKeys, WebRobotKeys, WebPdaBrowserKeys, WebOsKeys;
 };
@@ -141,6 +152,8 @@ void PrepareWebTables();
 int ReadWebLogChunk(CVozevevaApp& app, InputFile& file);
 // One request line (writable, NUL-terminated); true when the request was counted. `fields`, when
 // given, are the line's fields already split at the delimiter.
-bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* fields = nullptr);
+// `fileIndex` and `offset` say where the line stands (-1 when it comes from no file).
+bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* fields = nullptr,
+                   int32_t fileIndex = -1, int64_t offset = -1);
 // The bytes the per-site request lists hold, all sites together.
 size_t WebRequestBytes();

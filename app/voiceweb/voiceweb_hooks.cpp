@@ -6,6 +6,7 @@
 #include "core/web_reader.h"
 #include "voiceweb/agent_classifier.h"
 #include "voiceweb/agent_tables.h"
+#include "voiceweb/web_windows.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ void (*gPreviousOpenReports)(CVozevevaApp& app, int analysisKind) = nullptr;
 
 void OpenReports(CVozevevaApp& app, int analysisKind) {
     if (analysisKind == kKindWebLog) PrepareWebReports();
+    if (OpenWebReportsOfKind(analysisKind)) return;
     if (gPreviousOpenReports) gPreviousOpenReports(app, analysisKind);
 }
 

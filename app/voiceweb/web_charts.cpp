@@ -136,3 +136,18 @@ MemHandle ShowWebTimeMiniChart(const WebHostStats& stats, int32_t width, int32_t
     ApplyOptions(chart, options);
     return Finish(chart, chart.DrawPlainSeriesChart(labels, values));
 }
+
+MemHandle ShowHostSiteHourlyChart(const WebHostStats& stats, int32_t width, int32_t height,
+                                  const WebChartOptions& options) {
+    CChart chart;
+    ChartLabels labels;
+    ChartValues values;
+    if (!StartTimeChart(chart, stats, width, height, 0, &labels, &values)) return 0;
+    chart.title = "Host Site Hourly Chart";
+    chart.xCaption = "Time";
+    chart.yCaption = "Hits";
+    chart.labelHeading = "Time";
+    chart.valueHeading = "Counts";
+    ApplyOptions(chart, options);
+    return Finish(chart, chart.DrawSeriesChart(labels, values));
+}

@@ -23,6 +23,9 @@ MemHandle ShowWebAgentChart(int32_t host, int32_t kind, int32_t width, int32_t h
 // Kind 0 hours, 1 weekdays, 2 months of the counters.
 MemHandle ShowWebTimeChart(const WebHostStats& stats, int32_t width, int32_t height, int32_t kind,
                            const WebChartOptions& options);
+// The hourly hits of the host sites, titled "Host Site Hourly Chart".
+MemHandle ShowHostSiteHourlyChart(const WebHostStats& stats, int32_t width, int32_t height,
+                                  const WebChartOptions& options);
 MemHandle ShowWebTimeMiniChart(const WebHostStats& stats, int32_t width, int32_t height, int32_t kind);
 
 // The labels and values a time chart of a kind draws (24, 7 or 12; none for another kind).

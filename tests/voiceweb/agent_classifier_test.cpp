@@ -7,6 +7,8 @@
 #include "core/vozeveva_app.h"
 #include "voiceweb/agent_classifier.h"
 #include "voiceweb/agent_tables.h"
+#include "voiceweb/web_view_window.h"
+#include "voiceweb/web_windows.h"
 #include "voiceweb_fixture.h"
 
 using vwtest::StoreTest;
@@ -203,7 +205,9 @@ TEST_F(AgentClassifier, ViewingAWebRunClassifiesItsAgentsBeforeTheWindowsOpen) {
     ASSERT_TRUE(Web().WebAgentRecords.CopyRecordAt(&record, 0));
     EXPECT_EQ(record.flags, 4);
     EXPECT_EQ(record.item, 145);
-    EXPECT_EQ(gEarlierOpens, 2);
-    EXPECT_EQ(gEarlierKind, kKindWebLog);
+    // A web run's reports are the web windows: the earlier opener sees only the voice run.
+    EXPECT_EQ(gEarlierOpens, 1);
+    EXPECT_EQ(gEarlierKind, kKindVoice);
+    if (CWebViewWindow* window = GetWebStatsWindow()) window->Dispose();
     SetEngineHooks(saved);
 }

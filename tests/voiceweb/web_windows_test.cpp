@@ -1,0 +1,100 @@
+// The web windows' look-ups and texts: the view table, the comparison list rows, the visit's
+// times and length, and which domains become links.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/table_lookups.h"
+#include "runtime/time/dates.h"
+#include "voiceweb/web_ip_details_window.h"
+#include "voiceweb/web_views.h"
+
+namespace {
+
+uint32_t Seconds(int year, int month, int day, int hour, int minute, int second) {
+    DateRecord d{static_cast<int16_t>(year), static_cast<int16_t>(month), static_cast<int16_t>(day),
+                 static_cast<int16_t>(hour), static_cast<int16_t>(minute), static_cast<int16_t>(second), 0};
+    uint32_t out = 0;
+    EXPECT_TRUE(DateRecordToSeconds(&d, &out));
+    return out;
+}
+
+}  // namespace
+
+TEST(TableLookups, WebViewsBySelectorLabelAndPicture) {
+    WebViewRow row{};
+    EXPECT_EQ(FindWebViewByCommand(6002, WebViewTable, &row), 2000);
+    EXPECT_STREQ(row.title, "Host Sites");
+    EXPECT_EQ(FindWebViewByCommand(6003, WebViewTable, &row), 2000);
+    EXPECT_EQ(row.f[kViewNumber], 1);
+    WebViewRow byPicture{};
+    EXPECT_EQ(FindWebViewByThird(23064, WebViewTable, &byPicture), 2000);
+    EXPECT_EQ(std::memcmp(byPicture.f, row.f, sizeof row.f), 0);
+    WebViewRow absent{};
+    EXPECT_EQ(FindWebViewByCommand(5999, WebViewTable, &absent), 0);
+    EXPECT_EQ(absent.f[0], 0);
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 18, 19, 20}) EXPECT_EQ(absent.f[i], -1) << i;
+    EXPECT_EQ(FindWebViewByThird(12345, WebViewTable, &absent), 0);
+}
+
+TEST(TableLookups, ComparisonListRows) {
+    ProtocolListRow rows[2] = {};
+    rows[0].code = 14212;
+    rows[0].tag = 7;
+    rows[0].columns = 4;
+    rows[0].icon = 9;
+    std::strcpy(rows[0].name, "IPActivity");
+    const int32_t widths[4] = {85, 85, 150, 100};
+    std::memcpy(rows[0].widths, widths, sizeof widths);
+    rows[0].list = 1581;
+    rows[1].code = kNotFound;
+    ProtocolListRow out{};
+    const int32_t* got = CopyProtocolRowByCode(14212, rows, &out);
+    ASSERT_NE(got, nullptr);
+    EXPECT_STREQ(out.name, "IPActivity");
+    EXPECT_EQ(out.columns, 4);
+    EXPECT_EQ(out.list, 1581);
+    EXPECT_EQ(std::memcmp(got, widths, sizeof widths), 0);
+    EXPECT_EQ(CopyProtocolRowByCode(1, rows, &out), nullptr);
+    EXPECT_EQ(out.columns, 0);
+    EXPECT_EQ(out.name[0], 0);
+
+    ItemListRow items[2] = {{14212, 1581, 0, {1, 2, 3, 4, 0, 0}}, {kNotFound, 0, 0, {}}};
+    ItemListRow item{};
+    ASSERT_NE(FindRowByCode(14212, items, &item), nullptr);
+    EXPECT_EQ(item.list, 1581);
+    EXPECT_EQ(FindRowByCode(5, items, &item), nullptr);
+    EXPECT_EQ(item.list, 0);
+}
+
+TEST(WebIpDetailsWindow, VisitTimesAndLengths) {
+    EXPECT_EQ(WebVisitTimeText(Seconds(2009, 1, 5, 13, 4, 7)), "Monday,January 5, 2009-13:4:7");
+    const struct {
+        uint32_t first, last;
+        const char* text;
+    } cases[] = {
+        {Seconds(2009, 1, 5, 23, 58, 10), Seconds(2009, 1, 6, 0, 1, 15), "0 Hours - 3 Min - 5 Sec"},
+        {Seconds(2009, 1, 5, 10, 0, 0), Seconds(2009, 1, 5, 10, 0, 0), "0 Hours - 0 Min - 0 Sec"},
+        {Seconds(2009, 1, 5, 10, 0, 0), Seconds(2009, 1, 5, 12, 30, 1), "2 Hours - 30 Min - 1 Sec"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WebVisitLengthText(c.first, c.last), c.text);
+}
+
+TEST(WebIpDetailsWindow, OnlyPlainHostNamesBecomeLinks) {
+    const struct {
+        std::string host;
+        const char* link;
+    } cases[] = {
+        {"www.example.org", "http://www.example.org/"},
+        {"a b;c", ""},
+        {"x/../y", ""},
+        {"", ""},
+        {std::string(64, 'a') + ".org", ""},
+        {std::string(63, 'a') + ".org", nullptr},
+        {"a..b", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string expected = c.link ? c.link : "http://" + c.host + "/";
+        EXPECT_EQ(WebDomainLink(c.host), expected) << c.host;
+    }
+}

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Draws the web windows' pictures: the 17 view selectors of the Web Stats and Web Host Details
+windows, the "Detail" button's picture and the domain link picture of the WebIP Details window.
+Plain designs of our own: a coloured tile with a white motif, written with the standard library.
+
+    python3 tools/web_pictures/make_web_pictures.py           # writes resources/images/web/
+    python3 tools/web_pictures/make_web_pictures.py --check   # exit 1 when a file differs
+"""
+import os
+import struct
+import sys
+import zlib
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+OUT = os.path.join(TOP, "resources", "images", "web")
+SIZE = 32
+CLEAR = (0, 0, 0, 0)
+WHITE = (255, 255, 255, 255)
+
+# id: (tile colour, motif)
+PICTURES = {
+    23004: ((34, 114, 183), "summary"),   # Summary
+    23064: ((46, 150, 80), "globe"),      # Host Sites
+    13518: ((120, 80, 170), "window"),    # OS
+    14212: ((196, 54, 48), "dots"),       # IP Address
+    14252: ((30, 140, 160), "pin"),       # Location
+    13516: ((230, 140, 30), "globe"),     # Browsers
+    24086: ((90, 120, 60), "phone"),      # PDA Browsers
+    23065: ((110, 110, 120), "robot"),    # Robots
+    69: ((34, 114, 183), "page"),         # URLs
+    14208: ((46, 150, 80), "arrow"),      # Referrals
+    23025: ((30, 140, 160), "enter"),     # Entry Pages
+    13401: ((196, 54, 48), "leave"),      # Exit Pages
+    23042: ((230, 140, 30), "bars"),      # Day
+    23055: ((120, 80, 170), "bars"),      # Week
+    14248: ((34, 114, 183), "bars"),      # Month
+    23056: ((46, 150, 80), "house"),      # Home Pages
+    14338: ((110, 110, 120), "person"),   # User Info.
+    14230: ((34, 114, 183), "lines"),     # Detail
+    14231: ((30, 140, 160), "arrow"),     # domain link
+}
+
+
+def png(pixels):
+    raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in pixels)
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def draw(colour, motif):
+    px = [[CLEAR] * SIZE for _ in range(SIZE)]
+    tile = colour + (255,)
+
+    def rect(x0, y0, x1, y1, c=WHITE):
+        for y in range(max(0, y0), min(SIZE, y1)):
+            for x in range(max(0, x0), min(SIZE, x1)):
+                px[y][x] = c
+
+    def disc(cx, cy, r, c=WHITE, r0=-1.0):
+        for y in range(SIZE):
+            for x in range(SIZE):
+                d = (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2
+                if r0 * r0 <= d <= r * r or (r0 < 0 and d <= r * r):
+                    px[y][x] = c
+
+    # The tile: rounded corners of radius 4.
+    for y in range(1, SIZE - 1):
+        for x in range(1, SIZE - 1):
+            cx = min(max(x, 5), SIZE - 6)
+            cy = min(max(y, 5), SIZE - 6)
+            if (x - cx) ** 2 + (y - cy) ** 2 <= 16:
+                px[y][x] = tile
+    if motif == "summary":
+        for i in range(3):
+            rect(8, 9 + 5 * i, 24, 11 + 5 * i)
+    elif motif == "globe":
+        disc(16, 16, 9, WHITE, 7)
+        rect(15, 7, 17, 25)
+        rect(7, 15, 25, 17)
+    elif motif == "window":
+        rect(7, 8, 25, 24)
+        rect(9, 12, 23, 22, tile)
+    elif motif == "dots":
+        for x in (10, 16, 22):
+            disc(x, 16, 2.5)
+    elif motif == "pin":
+        disc(16, 13, 6)
+        disc(16, 13, 2.5, tile)
+        for y in range(18, 26):
+            w = (26 - y) // 2
+            rect(16 - w, y, 16 + w + 1, y + 1)
+    elif motif == "phone":
+        rect(11, 6, 21, 26)
+        rect(13, 9, 19, 20, tile)
+    elif motif == "robot":
+        rect(9, 10, 23, 22)
+        disc(13, 15, 2, tile)
+        disc(19, 15, 2, tile)
+        rect(15, 6, 17, 10)
+    elif motif == "page":
+        rect(9, 6, 23, 26)
+        for i in range(4):
+            rect(11, 10 + 4 * i, 21, 11 + 4 * i, tile)
+    elif motif == "arrow":
+        rect(7, 15, 20, 18)
+        for i in range(7):
+            rect(19 + i, 10 + i, 20 + i, 23 - i)
+    elif motif == "enter":
+        rect(18, 7, 25, 25)
+        rect(6, 15, 16, 18)
+        for i in range(5):
+            rect(14 + i, 11 + i, 15 + i, 22 - i)
+    elif motif == "leave":
+        rect(7, 7, 14, 25)
+        rect(14, 15, 22, 18)
+        for i in range(5):
+            rect(21 + i, 11 + i, 22 + i, 22 - i)
+    elif motif == "bars":
+        for i, h in enumerate((8, 14, 10, 17)):
+            rect(7 + 5 * i, 25 - h, 10 + 5 * i, 25)
+    elif motif == "house":
+        for i in range(9):
+            rect(16 - i, 7 + i, 17 + i, 8 + i)
+        rect(10, 16, 23, 25)
+        rect(14, 19, 18, 25, tile)
+    elif motif == "person":
+        disc(16, 11, 4)
+        disc(16, 25, 8)
+        rect(0, 27, SIZE, SIZE, CLEAR)
+        rect(2, 27, 30, 30, tile)
+    elif motif == "lines":
+        for i in range(4):
+            rect(8, 8 + 5 * i, 24 - 3 * (i % 2), 10 + 5 * i)
+    return png(px)
+
+
+def main():
+    check = "--check" in sys.argv[1:]
+    differ = False
+    if not check:
+        os.makedirs(OUT, exist_ok=True)
+    for pid, (colour, motif) in sorted(PICTURES.items()):
+        data = draw(colour, motif)
+        path = os.path.join(OUT, "%d.png" % pid)
+        if check:
+            try:
+                with open(path, "rb") as f:
+                    if f.read() != data:
+                        print("differs: " + path)
+                        differ = True
+            except OSError:
+                print("missing: " + path)
+                differ = True
+        else:
+            with open(path, "wb") as f:
+                f.write(data)
+    return 1 if differ else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
