@@ -16,6 +16,7 @@
 #include "files/resources/resource_chain.h"
 #include "runtime/pstring.h"
 #include "runtime/services/settings.h"
+#include "viewer/report_table_window.h"
 #include "viewer/report_windows.h"
 #include "viewer/summary_window.h"
 #include "windows/form.h"
@@ -71,8 +72,8 @@ CZwtPane* MakePane(CHourlyLoginsWindow* window, int slot, CZwtPane* pane, int16_
     RECT bounds{};
     place->GetAbsoluteBounds(&bounds);
     auto* source = new CMemDataSource();
-    SetSystemForeColor(32);
-    if (pane->CreateWithDataSource(bounds, form, nullptr, source, kTableAttrs) != 0) {
+    // (text colour: the pane draws in the window text colour)
+    if (pane->CreateWithDataSource(bounds, window, nullptr, source, kTableAttrs) != 0) {
         delete source;
         delete pane;
         return nullptr;
@@ -94,7 +95,9 @@ CZwtPane* MakePane(CHourlyLoginsWindow* window, int slot, CZwtPane* pane, int16_
     }
     pane->SetGroupSortColumn(-1);
     pane->SyncWithSource();
+    pane->RecalcFont();
     pane->AdjustScrollBars();
+    pane->Invalidate();
     return pane;
 }
 
@@ -102,6 +105,7 @@ void ShowPane(CZwtPane* pane, bool shown) {
     if (!pane) return;
     if (shown) pane->Unhide();
     else pane->Hide();
+    pane->Invalidate();
 }
 
 }  // namespace
