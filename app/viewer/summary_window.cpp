@@ -41,6 +41,7 @@ namespace {
 constexpr int32_t kArrowCursor = 137;
 constexpr int32_t kWaitCursor = 4;
 constexpr int16_t kRowList = 1010;
+constexpr int kRowHeight = 30;
 constexpr int16_t kChartBox = 1009;
 constexpr int16_t kTotalText = 1077;
 constexpr int16_t kTotalGauge = 1109;
@@ -342,24 +343,28 @@ void CSummaryReportForm::MouseDown(int x, int y) {
     if (!hit || !ResolveHandlerRef(self) || !ContainsBox(hit)) return;
     const int16_t id = hit->ID();
     const std::string file = CReportWindows::SelectedFile();
-    if (id == 4050 || id == 5000 || id == 6000 || id == 7000 || id == 7100) {
-        // The row the click was in: its method index says which report.
-        CDuplicationList* list = RowList(this);
-        CBox* item = hit;
-        while (item && item->GetParent() && item->GetParent() != list) item = item->GetParent();
-        if (list && item && item->GetParent() == list) {
-            const int32_t index = list->IndexOf(item);
-            char text[10] = {};
-            int32_t method = 0;
-            if (CBox* field = list->GetBoxByIdAndIndex(7100, index, false)) {
-                if (field->GetValue(&method) == 0 || method == 0) {
-                    const int32_t n = field->GetData(text, 9);
-                    if (n > 0) method = std::atoi(std::string(text, static_cast<size_t>(n)).c_str());
-                }
-            }
-            if (method >= 1 && method <= kSummaryMethods) OpenMethodReport(method, file);
-            return;
+    CDuplicationList* list = RowList(this);
+    CBox* item = nullptr;
+    if (list && (hit == list || id == 4050 || id == 5000 || id == 6000 || id == 7000 || id == 7100)) {
+        // The row under the point: the list answers for its rows, which the click made current.
+        for (int32_t i = 0; i < list->CountChildren() && !item; ++i) {
+            RECT r{};
+            list->GetChild(i)->GetAbsoluteBounds(&r);
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) item = list->GetChild(i);
         }
+        if (!item && hit != list) item = list->CurrentItem();
+    }
+    if (item) {
+        const int32_t index = list->IndexOf(item);
+        int32_t method = 0;
+        if (CBox* field = list->GetBoxByIdAndIndex(7100, index, false)) {
+            char text[10] = {};
+            const int32_t n = field->GetData(text, 9);
+            if (n > 0) method = std::atoi(std::string(text, static_cast<size_t>(n)).c_str());
+            else field->GetValue(&method);
+        }
+        if (method >= 1 && method <= kSummaryMethods) OpenMethodReport(method, file);
+        return;
     }
     if (id >= kEntryPictureBox && id < kEntryPictureBox + 8 && (id - kEntryPictureBox) % 2 == 0) {
         int32_t command = 0;
@@ -411,8 +416,14 @@ void ShowSummaryRunTotals() {
 
 int OpenSummaryView(CReportWindow* window, const ReportOpenArgs&) {
     if (!window || !window->GetForm()) return 1;
-    // The row template is the list's first item, taken once the whole form is built.
-    if (CDuplicationList* list = RowList(window->GetForm()); list && GetHandleLength(list->Template()) == 0) {
+    // The row template is the list's first item, taken again once the whole form is built.
+    if (CDuplicationList* list = RowList(window->GetForm()); list && list->CountChildren() > 0) {
+        // The list laid its first item out before it had a template: the row keeps its own height.
+        if (CBox* first = list->GetChild(0)) {
+            RECT r = first->Bounds();
+            r.bottom = r.top + kRowHeight;
+            first->SetBounds(r);
+        }
         int32_t formId = 0;
         list->GetValue(&formId);
         list->SetValue(formId);

@@ -9,6 +9,8 @@
 #include "viewer/summary_navigation.h"
 #include "viewer/summary_window.h"
 #include "viewer/summary_windows_setup.h"
+#include "fields/button.h"
+#include "windows/pane_box.h"
 #include "windows/form.h"
 
 namespace {
@@ -114,6 +116,127 @@ TEST_F(SummaryWindow, TheChartIsTheSeriesChartOfTheRows) {
     UnlockHandle(png);
     FreeHandle(&png);
     EXPECT_EQ(shown, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The centre of a box, in the form's coordinates.
+POINT CentreOf(CBox* box) {
+    RECT r{};
+    box->GetAbsoluteBounds(&r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+TEST_F(SummaryWindow, TheDetailsIconOfARowOpensItsMethodsReportForTheFile) {
+    UseTestKind(ReportKind::Pop3);
+    CSummaryReportWindow* window = OpenAfterMon();
+    ASSERT_NE(window, nullptr);
+    auto* form = dynamic_cast<CSummaryReportForm*>(window->GetForm());
+    CReportWindows::FillFileChooser(window, CReportWindows::FileChoices(), 1);  // a.log
+    form->Refill();
+    auto* list = dynamic_cast<CDuplicationList*>(form->FindGroupByID(1010));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->CountChildren(), 2);
+    form->FormRootBox()->UpdateAbsoluteRects();
+    const POINT p = CentreOf(list->GetBoxByIdAndIndex(7000, 1, false));
+    form->MouseDown(p.x, p.y);
+    auto* pop = dynamic_cast<controllertest::TestKindWindow*>(GetReportKindWindow(ReportKind::Pop3));
+    ASSERT_NE(pop, nullptr);
+    EXPECT_EQ(pop->views, (std::vector<std::string>{"a.log"}));
+}
+
+TEST_F(SummaryWindow, TheTotalRowOpensNothing) {
+    UseTestKind(ReportKind::Quillane);
+    CSummaryReportWindow* window = OpenAfterMon();
+    ASSERT_NE(window, nullptr);
+    CForm* form = window->GetForm();
+    form->FormRootBox()->UpdateAbsoluteRects();
+    for (int16_t id : {1076, 1077, 1109}) {
+        const POINT p = CentreOf(form->FindBox(id));
+        form->MouseDown(p.x, p.y);
+    }
+    EXPECT_EQ(GetReportKindWindow(ReportKind::Quillane), nullptr);
+}
+
+TEST_F(SummaryWindow, AFileWithoutLoginsShowsNoRowAZeroTotalAndNoChart) {
+    CSummaryReportWindow* window = OpenAfterMon();
+    ASSERT_NE(window, nullptr);
+    auto* form = dynamic_cast<CSummaryReportForm*>(window->GetForm());
+    // A file the run did not analyse has no counts at all.
+    CReportWindows::SetSelectedFile("none.log");
+    form->FindBox(4444)->SetAttrs(form->FindBox(4444)->Attrs() | kBoxHidden);
+    const SummaryRows rows = ComputeSummaryRows("none.log");
+    EXPECT_TRUE(rows.names.empty());
+    EXPECT_EQ(rows.total, 0);
+    ShowSummaryChart(window, rows);
+    EXPECT_LE(form->GetBoxPictureData(form->FindBox(1009), nullptr, 0), 0);
+}
+
+// ---- Navigation
+
+// The top of a box.
+int TopOf(CForm* form, int16_t id) {
+    RECT r{};
+    form->GetBoxBounds(id, &r);
+    return r.top;
+}
+
+TEST_F(SummaryNavigation, ButtonsAndEntriesFollowTheOpenedCategory) {
+    // Two categories: "Charts and Reports" (Charts) and "Activity Analysis" (Users Daily Activity).
+    CSummaryReportWindow* window = OpenAfterMon({"Users Daily Activity=1"});
+    ASSERT_NE(window, nullptr);
+    CForm* form = window->GetForm();
+    ASSERT_EQ(CReportController::Categories().rows, (std::vector<int32_t>{0, 2}));
+    LayoutSummaryNavigation(window, 7086);
+    EXPECT_EQ(TopOf(form, 1079), 8);
+    EXPECT_EQ(TopOf(form, 1020), 33);
+    EXPECT_EQ(TopOf(form, 4000), 119);
+    EXPECT_EQ(TopOf(form, 4001), 180);
+    LayoutSummaryNavigation(window, 7089);
+    EXPECT_EQ(TopOf(form, 1079), 8);
+    EXPECT_EQ(TopOf(form, 1020), 675);
+    // Charts and Hourly Logins are shown by their positions; the HTML report leaves its gap.
+    EXPECT_EQ(TopOf(form, 4000), 94);
+    EXPECT_EQ(TopOf(form, 4002), 235);
+    EXPECT_TRUE(form->FindBox(4004)->IsHidden());
+    EXPECT_FALSE(form->FindBox(1400)->IsHidden());
+}
+
+TEST_F(SummaryNavigation, PerformanceShowsOnlyItsEntryInTheFirstBox) {
+    CSummaryReportWindow* window = OpenAfterMon({"Performance=1"});
+    ASSERT_NE(window, nullptr);
+    CForm* form = window->GetForm();
+    ShowSummaryCategoryItems(window, 7088);
+    EXPECT_EQ(dynamic_cast<CButton*>(form->FindBox(4000))->resourceId_, 11210);
+    char caption[64] = {};
+    const int32_t n = form->GetBoxData(4001, caption, 63);
+    EXPECT_EQ(std::string(caption, static_cast<size_t>(std::max(n, 0))), "Performance");
+}
+
+TEST_F(SummaryNavigation, ACategoryCommandIsKeptAcrossRefillsAndAStrayValueCountsAsTheFirst) {
+    CSummaryReportWindow* window = OpenAfterMon({"Users Daily Activity=1"});
+    ASSERT_NE(window, nullptr);
+    auto* form = dynamic_cast<CSummaryReportForm*>(window->GetForm());
+    form->DoCommand(7086);
+    EXPECT_EQ(GetAnalysisState().SummaryView, 2);
+    form->Refill();
+    EXPECT_EQ(GetAnalysisState().SummaryView, 2);
+    EXPECT_EQ(TopOf(form, 1020), 33);
+    EXPECT_FALSE(form->FindBox(4000)->IsHidden());
+    GetAnalysisState().SummaryView = 9;
+    EXPECT_EQ(SelectedSummaryCommand(), 7089);
+    form->Refill();
+    EXPECT_EQ(TopOf(form, 1020), 675);
+}
+
+TEST_F(SummaryNavigation, TheDataSourcePictureSaysARun) {
+    CSummaryReportWindow* window = OpenAfterMon();
+    ASSERT_NE(window, nullptr);
+    int32_t value = 0;
+    ASSERT_TRUE(window->GetForm()->GetValueByID(5555, &value));
+    EXPECT_EQ(value, 28022);
 }
 
 }  // namespace
