@@ -200,7 +200,10 @@ int OpenChartsView(CReportWindow* window, const ReportOpenArgs&) {
         const uint8_t* filters = FilterSettings();
         for (const ChartsButton& b : kButtons)
             if (b.marker != 0 && b.filterColumn >= 0 && filters && filters[b.filterColumn] == 1)
+            {
                 form->EnableBoxByID(b.marker, true);
+                form->ShowBoxByID(b.marker, true);
+            }
     }
     BuildLoginChartSeries();
     BuildFileChartSeries();

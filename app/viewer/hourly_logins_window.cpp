@@ -40,10 +40,6 @@ const char* const kMonths[12] = {"January", "February", "March",     "April",   
 // The record of a file (null for "All Files" and for a file that was not analysed).
 const FileAnalysis* RecordOf(const AnalysisDataSet& ds, const std::string& fileName) {
     if (fileName == kAllFiles || !ds.fileAnalyses) return nullptr;
-    const int32_t index = CReportController::FileIndexOf(ds, fileName);
-    for (const FileAnalysis& f : *ds.fileAnalyses) {
-        if (index >= 0 && f.FileIndex == index) return &f;
-    }
     for (const FileAnalysis& f : *ds.fileAnalyses) {
         const size_t n = strnlen(f.Name, sizeof f.Name);
         if (fileName.size() == n && std::memcmp(f.Name, fileName.data(), n) == 0) return &f;
@@ -162,8 +158,10 @@ std::vector<std::string> CHourlyLoginsWindow::ChooserFiles(const AnalysisDataSet
         bool logins = false;
         for (int32_t n : f.AccessLogins) logins = logins || n > 0;
         if (!logins) continue;
-        std::string name = CReportController::FileNameOf(ds, f.FileIndex);
-        if (name.empty()) name.assign(f.Name, strnlen(f.Name, sizeof f.Name));
+        // The record keeps a cut name: the whole one is the analysed file's.
+        std::string name(f.Name, strnlen(f.Name, sizeof f.Name));
+        const int32_t index = CReportController::FileIndexOf(ds, name);
+        if (index >= 0 && !CReportController::FileNameOf(ds, index).empty()) name = CReportController::FileNameOf(ds, index);
         files.push_back(name);
     }
     return files;

@@ -219,7 +219,10 @@ void UpdateSummaryProtocolBoxes(CFormWind* window) {
         // filter column sets, then Finger, LDAP, Gateway.
         static const int kByMethod[12] = {kColGui, kColHttp, kColVoice, kColPop, kColImap, kColSmtp,
                                           kColNntp, kColFtp, kColFtp + 1, kColFinger, kColLdap, kColGateway};
-        if (filters && filters[kByMethod[i]] != 0) form->EnableBoxByID(static_cast<int16_t>(3000 + i), true);
+        if (filters && filters[kByMethod[i]] != 0) {
+            form->EnableBoxByID(static_cast<int16_t>(3000 + i), true);
+            form->ShowBoxByID(static_cast<int16_t>(3000 + i), true);
+        }
     }
 }
 
