@@ -69,7 +69,7 @@ CZwtPane* MakePane(CHourlyLoginsWindow* window, int slot, CZwtPane* pane, int16_
     place->GetAbsoluteBounds(&bounds);
     auto* source = new CMemDataSource();
     // (text colour: the pane draws in the window text colour)
-    if (pane->CreateWithDataSource(bounds, window, nullptr, source, kTableAttrs) != 0) {
+    if (pane->CreateWithDataSource(bounds, form, nullptr, source, kTableAttrs) != 0) {
         delete source;
         delete pane;
         return nullptr;

@@ -177,16 +177,16 @@ std::string OuFolder() { return qntest::FixturePath("viewer/ou"); }
 TEST_F(OrgUnitWindow, OneRowPerUnitAndUser) {
     RunFolder(OuFolder(), {"FolderMode=1", "OU Activity=1"});
     AnalysisDataSet ds = LiveDataSet();
-    EXPECT_EQ(COrgUnitWindow::BuildOrgUnitTable(ds, "u1.log").value_or(""),
+    EXPECT_EQ(COrgUnitWindow::BuildOrgUnitTable(ds, "b.log").value_or(""),
               "Sales\tann\rSales\tben\rSales\tcarl\rSupport\tcarl\r");
-    EXPECT_EQ(COrgUnitWindow::BuildOrgUnitTable(ds, "u2.log").value_or(""), "");
+    EXPECT_EQ(COrgUnitWindow::BuildOrgUnitTable(ds, "a.log").value_or(""), "");
 }
 
 TEST_F(OrgUnitWindow, AllFilesIsBuiltOnceAndKeptUnderOU) {
     RunFolder(OuFolder(), {"FolderMode=1", "OU Activity=1"});
     AnalysisDataSet ds = LiveDataSet();
     const std::string first = COrgUnitWindow::BuildOrgUnitTable(ds, "All Files").value_or("");
-    EXPECT_EQ(first, "u1.log\tSales\tann\ru1.log\tSales\tben\ru1.log\tSales\tcarl\ru1.log\tSupport\tcarl\r");
+    EXPECT_EQ(first, "b.log\tSales\tann\rb.log\tSales\tben\rb.log\tSales\tcarl\rb.log\tSupport\tcarl\r");
     ASSERT_EQ(ds.side->AllFilesCache.count("OU"), 1u);
     ds.side->AllFilesCache["OU"] = "kept\r";
     EXPECT_EQ(COrgUnitWindow::BuildOrgUnitTable(ds, "All Files").value_or(""), "kept\r");
@@ -195,13 +195,13 @@ TEST_F(OrgUnitWindow, AllFilesIsBuiltOnceAndKeptUnderOU) {
 TEST_F(OrgUnitWindow, TheChooserShowsTheOneFileWithUnits) {
     RunFolder(OuFolder(), {"FolderMode=1", "OU Activity=1"});
     AnalysisDataSet ds = LiveDataSet();
-    CReportWindows::OpenOrgUnitReport("u1.log", 1, COrgUnitWindow::BuildOrgUnitTable(ds, "u1.log"));
+    CReportWindows::OpenOrgUnitReport("b.log", 1, COrgUnitWindow::BuildOrgUnitTable(ds, "b.log"));
     CReportWindow* window = GetReportKindWindow(ReportKind::OrgUnit);
     ASSERT_NE(window, nullptr);
     CForm* form = window->GetForm();
     char text[64] = {};
     const int32_t n = form->GetBoxData(3333, text, 63);
-    EXPECT_EQ(std::string(text, static_cast<size_t>(std::max(n, 0))), "u1.log");
+    EXPECT_EQ(std::string(text, static_cast<size_t>(std::max(n, 0))), "b.log");
     EXPECT_FALSE(form->FindBox(3333)->IsHidden());
     EXPECT_TRUE(form->FindBox(4444)->IsHidden());
 }
@@ -209,27 +209,27 @@ TEST_F(OrgUnitWindow, TheChooserShowsTheOneFileWithUnits) {
 TEST_F(OrgUnitWindow, TheUnitCellShowsTheUnitsLinesAndTheUserCellTheUsersSessions) {
     RunFolder(OuFolder(), {"FolderMode=1", "OU Activity=1"});
     AnalysisDataSet ds = LiveDataSet();
-    CReportWindows::SetSelectedFile("u1.log");
-    CReportWindows::OpenOrgUnitReport("u1.log", 1, COrgUnitWindow::BuildOrgUnitTable(ds, "u1.log"));
+    CReportWindows::SetSelectedFile("b.log");
+    CReportWindows::OpenOrgUnitReport("b.log", 1, COrgUnitWindow::BuildOrgUnitTable(ds, "b.log"));
     CReportWindow* window = GetReportKindWindow(ReportKind::OrgUnit);
     ASSERT_NE(window, nullptr);
     CZwtPane* pane = window->Pane(0);
     ASSERT_NE(pane, nullptr);
-    CReportWindows::SetSelectedFile("u1.log");
+    CReportWindows::SetSelectedFile("b.log");
     // Row 3 is "Support\tcarl": the unit's lines are carl's one Support login.
     pane->DblClick(0, 0, 3, 1, 3, 0);
     CReportTableWindow* table = LastReportTableWindow();
     ASSERT_NE(table, nullptr);
-    const TextTable expected = CReportController::BuildOrgUnitLogLines(ds, CReportController::GetFileIndex(ds, "u1.log"),
+    const TextTable expected = CReportController::BuildOrgUnitLogLines(ds, CReportController::GetFileIndex(ds, "b.log"),
                                                                         ds.orgUnits->Find("Support"));
     ASSERT_TRUE(expected && !expected->empty());
     EXPECT_EQ(table->Source()->GetRowCount(), 1);
     table->Dispose();
-    CReportWindows::SetSelectedFile("u1.log");
+    CReportWindows::SetSelectedFile("b.log");
     pane->DblClick(0, 0, 0, 2, 0, 1);
     table = LastReportTableWindow();
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(GetWindowTextUtf8(table->GetHWND()), "ann -u1.log");
+    EXPECT_EQ(GetWindowTextUtf8(table->GetHWND()), "ann -b.log");
     EXPECT_EQ(table->Source()->GetRowCount(), 2);
 }
 
@@ -237,17 +237,17 @@ TEST_F(OrgUnitWindow, ARemovedLogGivesNoDetailsAndNoWindow) {
     qntest::TempDir tmp;
     const std::string folder = tmp.file("ou");
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    for (const char* name : {"u1.log", "u2.log"})
+    for (const char* name : {"b.log", "a.log"})
         qntest::WriteFileBytes(folder + "/" + name, qntest::ReadFileBytes(OuFolder() + "/" + name));
     RunFolder(folder, {"FolderMode=1", "OU Activity=1"});
     AnalysisDataSet ds = LiveDataSet();
-    CReportWindows::SetSelectedFile("u1.log");
-    CReportWindows::OpenOrgUnitReport("u1.log", 1, COrgUnitWindow::BuildOrgUnitTable(ds, "u1.log"));
+    CReportWindows::SetSelectedFile("b.log");
+    CReportWindows::OpenOrgUnitReport("b.log", 1, COrgUnitWindow::BuildOrgUnitTable(ds, "b.log"));
     CReportWindow* window = GetReportKindWindow(ReportKind::OrgUnit);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(::unlink((folder + "/u1.log").c_str()), 0);
+    ASSERT_EQ(::unlink((folder + "/b.log").c_str()), 0);
     qnui::ClearRecordedMessageBoxes();
-    CReportWindows::SetSelectedFile("u1.log");
+    CReportWindows::SetSelectedFile("b.log");
     window->Pane(0)->DblClick(0, 0, 0, 2, 0, 1);
     EXPECT_EQ(LastReportTableWindow(), nullptr);
     const std::vector<std::string> boxes = Boxes();
