@@ -75,6 +75,8 @@ CZwtPane* MakePane(CHourlyLoginsWindow* window, int slot, CZwtPane* pane, int16_
         return nullptr;
     }
     pane->PutIndentColumn(1);
+    // The placeholder only gives the place: the pane stands there instead.
+    form->HideBoxByID(placeholder);
     window->SetPane(slot, pane);
     if (CReportForm* reportForm = window->ReportForm()) reportForm->SetRolePane(slot, pane);
     int32_t widths[13];

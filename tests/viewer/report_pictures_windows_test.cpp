@@ -99,6 +99,21 @@ TEST_F(ChartsWindow, TheDailyChartIsTheRunsHourlyTotalAndAMethodRedrawsAllThree)
     EXPECT_NE(Picture(form, 1014), monthly);
 }
 
+TEST_F(ChartsWindow, WithoutTheWeeklyPictureTheOtherTwoAreStillDrawn) {
+    RunMon({"FolderMode=1"});
+    CReportWindows::OpenChartsWindow();
+    CReportWindow* window = GetReportKindWindow(ReportKind::Charts);
+    ASSERT_NE(window, nullptr);
+    CForm* form = window->GetForm();
+    ASSERT_TRUE(form->DeleteBox(form->FindBox(1012)));
+    form->SetBoxPictureData(form->FindBox(1063), nullptr, 0);
+    form->SetBoxPictureData(form->FindBox(1014), nullptr, 0);
+    form->DoCommand(112);
+    EXPECT_FALSE(ShowChartsWeekdayChart());
+    EXPECT_FALSE(Picture(form, 1063).empty());
+    EXPECT_FALSE(Picture(form, 1014).empty());
+}
+
 TEST_F(ChartsWindow, AMonthlessFileAddsToNoMonth) {
     RunMon({"FolderMode=1"});
     std::vector<FileAnalysis>& files = GetFileAnalyses();

@@ -240,3 +240,61 @@ TEST_F(SummaryNavigation, TheDataSourcePictureSaysARun) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> gOpened;
+StatusCode RecordOpen(const std::vector<std::string>& argv, void*) {
+    gOpened.push_back(argv.empty() ? std::string() : argv.back());
+    return 0;
+}
+
+// Clicks the entry picture box of a navigation item.
+void ClickEntry(CForm* form, int16_t id) {
+    form->FormRootBox()->UpdateAbsoluteRects();
+    RECT r{};
+    form->FindBox(id)->GetAbsoluteBounds(&r);
+    form->MouseDown((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+TEST_F(SummaryWindow, TheHtmlReportEntryOpensTheRunsOwnIndexPage) {
+    gOpened.clear();
+    SetLaunchHook(&RecordOpen, nullptr);
+    const std::string reports = home_.root().path() + "/reports";
+    CSummaryReportWindow* window =
+        OpenAfterMon({"CreateReport=1", "Report=1", "DOWReport=1", "ReportFolder=" + reports});
+    ASSERT_NE(window, nullptr);
+    CForm* form = window->GetForm();
+    // "Charts and Reports" holds Charts, Hourly Logins and the HTML report, by their places.
+    ASSERT_FALSE(form->FindBox(4004)->IsHidden());
+    ClickEntry(form, 4004);
+    SetLaunchHook(nullptr, nullptr);
+    ASSERT_EQ(gOpened.size(), 1u);
+    EXPECT_EQ(gOpened[0].rfind(reports + "/", 0), 0u) << gOpened[0];
+    EXPECT_NE(gOpened[0].find("/index.html"), std::string::npos) << gOpened[0];
+    EXPECT_EQ(gOpened[0].find("\\"), std::string::npos);
+}
+
+TEST_F(SummaryWindow, EntriesOpenChartsAndHourlyLogins) {
+    UseTestKind(ReportKind::HourlyLogins);
+    UseTestKind(ReportKind::Charts);
+    CSummaryReportWindow* window = OpenAfterMon();
+    ASSERT_NE(window, nullptr);
+    ClickEntry(window->GetForm(), 4002);
+    auto* hourly = dynamic_cast<controllertest::TestKindWindow*>(GetReportKindWindow(ReportKind::HourlyLogins));
+    ASSERT_NE(hourly, nullptr);
+    EXPECT_EQ(hourly->views, (std::vector<std::string>{"All Files"}));
+    ClickEntry(window->GetForm(), 4000);
+    EXPECT_NE(GetReportKindWindow(ReportKind::Charts), nullptr);
+}
+
+TEST_F(SummaryWindow, HourlyLoginsNeedsLoginDetailsOn) {
+    UseTestKind(ReportKind::HourlyLogins);
+    CSummaryReportWindow* window = OpenAfterMon();
+    ASSERT_NE(window, nullptr);
+    GetPreferences().SetInt(pref::LoginDetails, 2);
+    ClickEntry(window->GetForm(), 4002);
+    EXPECT_EQ(GetReportKindWindow(ReportKind::HourlyLogins), nullptr);
+}
+
+}  // namespace
