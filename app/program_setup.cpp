@@ -32,6 +32,7 @@
 #include "viewer/compact_about.h"
 #include "viewer/report_window.h"
 #include "viewer/report_windows.h"
+#include "viewer/summary_windows_setup.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "windows/windows_setup.h"
 
@@ -95,6 +96,7 @@ void InstallProgramHooks() {
     // View, the Settings window, command 8000 and a new analysis reach the report windows, and
     // the data layer hands them its protocol tables and its "no details" box.
     InstallReportWindows();
+    InstallSummaryReportWindows();
     // The web reader loads the agent tables' keys, and viewing a web run classifies its agents and
     // opens the web windows; it wraps the report opener installed just before.
     InstallVoiceWebHooks();

@@ -14,6 +14,7 @@
 #include "core/preferences.h"
 #include "core/table_lookups.h"
 #include "core/vozeveva_app.h"
+#include "data/report_text.h"
 #include "files/pathutil.h"
 #include "graphics/url_open.h"
 #include "files/resources/resource_chain.h"
@@ -250,10 +251,11 @@ void NoDataBox(const std::string& text, const std::string& caption) {
 }
 
 void OpenReportsAfterRun(CVozevevaApp&, int analysisKind) {
-    // The summary is where every report starts; DiskUse runs have their own window.
+    // The summary is where every report starts; a disk-use-only run has its own window, and voice
+    // and web runs have theirs (the voice and web hooks open them).
     if (analysisKind == kKindDiskUse) {
-        CReportWindows::OpenDiskUseReport(CReportWindows::SelectedFile());
-    } else {
+        CReportWindows::OpenDiskUseReport(report::kAllFiles);
+    } else if (analysisKind != kKindVoice && analysisKind != kKindWebBeforeRetag && analysisKind != kKindWebLog) {
         CReportWindows::OpenSummaryWindow();
     }
 }

@@ -76,17 +76,22 @@ TEST(DesktopProgram, X11ClicksOnTheRealProgramGiveTheHeadlessPicture) {
     ASSERT_EQ(r.status, 0) << r.err;
 
     // The headless picture of the same clicks, and where the buttons are.
-    const std::string script = tmp.file("script.txt"), golden = tmp.file("golden.png");
-    qntest::WriteFileBytes(script, "click #1002\nidle\nclick #1003\nidle\ngrab " + golden + "\n");
+    // The buttons are found on the screen before View: the Summary Report that View opens covers
+    // the main window.
+    const std::string script = tmp.file("script.txt"), golden = tmp.file("golden.png"), before = tmp.file("before.png");
+    qntest::WriteFileBytes(script, "click #1002\nidle\ngrab " + before + "\nclick #1003\nidle\ngrab " + golden + "\n");
     r = qntest::RunProgram(QN_SCRIPT_PATH, {"--script", script, "--set", "LogFolder=" + mon, "--set", "FolderMode=1"},
                            tmp.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    int gw = 0, gh = 0;
-    std::vector<uint32_t> want;
+    int gw = 0, gh = 0, bw = 0, bh = 0;
+    std::vector<uint32_t> want, beforeView;
     ASSERT_TRUE(ReadPng(golden, &gw, &gh, &want));
+    ASSERT_TRUE(ReadPng(before, &bw, &bh, &beforeView));
+    ASSERT_EQ(bw, gw);
+    ASSERT_EQ(bh, gh);
     // The main window's client area: the first run of white pixels (not a frame's one-pixel edge)
     // down the screen's centre column, then across that row.
-    auto white = [&](int x, int y) { return x < gw && y < gh && want[static_cast<size_t>(y) * gw + x] == 0xFFFFFF; };
+    auto white = [&](int x, int y) { return x < gw && y < gh && beforeView[static_cast<size_t>(y) * gw + x] == 0xFFFFFF; };
     auto whiteRun = [&](int x, int y, int dx, int dy) {
         for (int i = 0; i < 6; ++i)
             if (!white(x + i * dx, y + i * dy)) return false;

@@ -21,6 +21,8 @@
 #include "data/report_controller.h"
 #include "files/resources/rez_container.h"
 #include "platform/ui/screen.h"
+#include "viewer/hourly_logins_window.h"
+#include "viewer/org_unit_window.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "voiceweb/voiceweb_operations.h"
 
@@ -118,6 +120,11 @@ void AddReportTableOperations(std::map<std::string, Operation>& ops) {
         return Lines(rows); }};
     ops["BuildPerformanceSeriesTable"] = {numberNumber, [](auto& ds, auto&, auto& n) {
         return C::BuildPerformanceSeriesTable(ds, n[0], n[1]); }};
+    // The Hourly Logins and Organizational Unit windows' tables, which read no window state.
+    ops["BuildHourlyLoginsTable"] = {text, [](auto& ds, auto& t, auto&) { return CHourlyLoginsWindow::BuildHourlyLoginsTable(ds, t[0]); }};
+    ops["BuildWeeklyLoginsTable"] = {text, [](auto& ds, auto& t, auto&) { return CHourlyLoginsWindow::BuildWeeklyLoginsTable(ds, t[0]); }};
+    ops["BuildMonthlyLoginsTable"] = {text, [](auto& ds, auto& t, auto&) { return CHourlyLoginsWindow::BuildMonthlyLoginsTable(ds, t[0]); }};
+    ops["BuildOrgUnitTable"] = {text, [](auto& ds, auto& t, auto&) { return COrgUnitWindow::BuildOrgUnitTable(ds, t[0]); }};
     ops["HourlyLoginTotal"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::HourlyLoginTotal(ds)); }};
     ops["WeekdayLoginTotals"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::WeekdayLoginTotals(ds)); }};
     ops["MonthLoginTotals"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::MonthLoginTotals(ds)); }};

@@ -1,0 +1,169 @@
+// The Summary Report window after View, and the Charts, Hourly Logins and Organizational Unit
+// windows its entries open, as qn-script plays them: rows, totals and pictures against the
+// scheduled run's summary and the table tool, and each window's golden picture (the --x11 grab
+// under xvfb-run equal to it). QN_UPDATE_GOLDENS=1 rewrites the pictures (only on purpose).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "output/chart.h"
+#include "runtime/memhandle.h"
+#include "support/png_compare.h"
+#include "support/test_support.h"
+#include "viewer/table_export.h"
+
+namespace {
+
+std::string Mon() { return qntest::FixturePath("qnl/Mon"); }
+std::string Ou() { return qntest::FixturePath("viewer/ou"); }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    size_t from = 0;
+    for (size_t at = line.find('\t'); at != std::string::npos; from = at + 1, at = line.find('\t', from))
+        cells.push_back(line.substr(from, at - from));
+    cells.push_back(line.substr(from));
+    return cells;
+}
+
+class ReportWindowsProgram : public ::testing::Test {
+protected:
+    // Runs `folder` from the main window, presses View and plays `lines`.
+    qntest::ProgramResult PlayAfterView(const std::string& folder, const std::string& lines,
+                                        std::vector<std::string> settings = {}, bool x11 = false) {
+        const std::string script = tmp_.file("script.txt");
+        qntest::WriteFileBytes(script, "click #1002\nidle\nclick #1003\nidle\n" + lines);
+        std::vector<std::string> args{"--script", script, "--set", "FolderMode=1", "--set", "LogFolder=" + folder,
+                                      "--set", "Charts=1", "--set", "Login Details=1"};
+        for (const std::string& s : settings) args.insert(args.end(), {"--set", s});
+        if (x11) args.push_back("--x11");
+        return qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_.path());
+    }
+    std::string Tool(const std::vector<std::string>& args) {
+        const auto r = qntest::RunProgram(QN_REPORT_TABLE_PATH, args, tmp_.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+    qntest::TempDir tmp_;
+};
+
+class SummaryWindow : public ReportWindowsProgram {};
+class HourlyLoginsWindow : public ReportWindowsProgram {};
+class OrgUnitWindow : public ReportWindowsProgram {};
+class ReportWindowGolden : public ReportWindowsProgram, public ::testing::WithParamInterface<const char*> {};
+
+TEST_F(SummaryWindow, ViewShowsTheScheduledRunsCountsTotalAndChart) {
+    const std::string png = tmp_.file("chart.png");
+    const auto r = PlayAfterView(Mon(), "windows\nrows #1010\ntext #1077\npicture #1009 " + png + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> out = Lines(r.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], "window=Summary Report");
+    // Each row: name, bar, count, details icon, method index.
+    std::vector<std::string> rows;
+    for (const std::string& line : out) {
+        const std::vector<std::string> cells = Cells(line);
+        if (cells.size() == 5) rows.push_back(cells[0] + " " + cells[2] + " " + cells[4]);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"Quillane 3 1", "HTTP 1 2", "POP3 1 4"}));
+    EXPECT_NE(r.out.find("#1077=5\n"), std::string::npos) << r.out;
+
+    qntest::PrivateHome home;
+    setenv("QN_HEADLESS", "1", 1);
+    const auto scheduled = qntest::RunProgram(QN_PROGRAM_PATH, {"--scheduled", "--set", "LogFolder=" + Mon()}, tmp_.path());
+    ASSERT_EQ(scheduled.status, 0) << scheduled.err;
+    for (const char* key : {"logins.quillane=3\n", "logins.http=1\n", "logins.pop3=1\n", "logins=5\n"})
+        EXPECT_NE(scheduled.out.find(key), std::string::npos) << key;
+
+    // The chart is the series chart of the rows, in the picture box's size.
+    const std::string shown = qntest::ReadFileBytes(png);
+    ASSERT_GT(shown.size(), 24u);
+    const auto be32 = [&](size_t at) {
+        return (static_cast<uint8_t>(shown[at]) << 24) | (static_cast<uint8_t>(shown[at + 1]) << 16) |
+               (static_cast<uint8_t>(shown[at + 2]) << 8) | static_cast<uint8_t>(shown[at + 3]);
+    };
+    CChart chart;
+    chart.CreateImage(static_cast<int32_t>(be32(16)), static_cast<int32_t>(be32(20)), false);
+    chart.yCaption = "Hits";
+    chart.valueHeading = "Count";
+    chart.requestedYScaleKind = 1;
+    chart.requestedXAxisKind = 4;
+    MemHandle expected = chart.DrawSeriesChart({"Quillane", "HTTP", "POP3"}, {3, 1, 1});
+    ASSERT_NE(expected, 0u);
+    const auto* p = static_cast<const char*>(LockHandle(expected));
+    const std::string bytes(p, GetHandleLength(expected));
+    UnlockHandle(expected);
+    FreeHandle(&expected);
+    chart.FreeImage();
+    EXPECT_TRUE(bytes == shown);
+}
+
+TEST_F(HourlyLoginsWindow, ItsExportIsTheToolsTable) {
+    const std::string out = tmp_.file("hourly.txt");
+    const auto r = PlayAfterView(Mon(), "click #4002\nidle\nwindows\nexport #1038 " + out + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("window=Hourly Logins Report - All Files\n"), std::string::npos) << r.out;
+    const std::string tool = Tool({"--run", Mon(), "BuildHourlyLoginsTable", "All Files"});
+    EXPECT_EQ(viewertest::NormaliseTableExport(qntest::ReadFileBytes(out)), viewertest::NormaliseToolTable(tool));
+}
+
+TEST_F(OrgUnitWindow, TheActivityEntryOpensTheToolsTable) {
+    const std::string out = tmp_.file("ou.txt");
+    const auto r = PlayAfterView(Ou(), "command 7086\nidle\nclick #4002\nidle\nwindows\nexport #1038 " + out + "\n",
+                                 {"OU Activity=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("window=Organizational Unit Report - All Files\n"), std::string::npos) << r.out;
+    const std::string tool = Tool({"--run", Ou(), "--set", "OU Activity=1", "BuildOrgUnitTable", "All Files"});
+    EXPECT_EQ(viewertest::NormaliseTableExport(qntest::ReadFileBytes(out)), viewertest::NormaliseToolTable(tool));
+}
+
+// Each window's picture: the lines that open it after View, and its golden.
+struct GoldenCase {
+    const char* name;
+    const char* folder;
+    const char* lines;
+};
+const GoldenCase kGoldens[] = {
+    {"summary_window", "qnl/Mon", ""},
+    {"charts_window", "qnl/Mon", "click #4000\nidle\n"},
+};
+
+TEST_P(ReportWindowGolden, HeadlessPictureAndX11GrabEqualTheGolden) {
+    const GoldenCase* c = nullptr;
+    for (const GoldenCase& g : kGoldens)
+        if (std::string(g.name) == GetParam()) c = &g;
+    ASSERT_NE(c, nullptr);
+    const std::string golden = qntest::FixturePath(std::string("desktop/") + c->name + ".png");
+    const std::string out = tmp_.file("window.png");
+    const auto r = PlayAfterView(qntest::FixturePath(c->folder), std::string(c->lines) + "grab-window " + out + "\n",
+                                 {"OU Activity=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); update && *update == '1')
+        qntest::WriteFileBytes(golden, qntest::ReadFileBytes(out));
+    std::string first;
+    EXPECT_EQ(qntest::PngDifferences(out, golden, &first), 0) << first;
+
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    const std::string grabbed = tmp_.file("x11.png");
+    const auto x = PlayAfterView(qntest::FixturePath(c->folder), std::string(c->lines) + "grab-window " + grabbed + "\n",
+                                 {"OU Activity=1"}, true);
+    if (x.status == 1 && x.err.find("display cannot be opened") != std::string::npos) GTEST_SKIP() << x.err;
+    ASSERT_EQ(x.status, 0) << x.err;
+    EXPECT_EQ(qntest::PngDifferences(grabbed, golden, &first), 0) << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ReportWindowGolden,
+                         ::testing::Values("summary_window", "charts_window"));
+
+}  // namespace
