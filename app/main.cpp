@@ -13,6 +13,7 @@
 #include "platform/ui/screen.h"
 #include "program_setup.h"
 #include "runtime/startup.h"
+#include "viewer/protocol_report_window.h"
 
 namespace {
 constexpr const char* kProgram = "qn-log-vazozaza";
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     std::string commandLine = BuildCommandLine(static_cast<int>(fileArgs.size()), fileArgs.data());
     SetApplicationMain(options.schedule.empty() ? RunVozevevaApp : RunScheduleCommand);
     InstallProgramHooks();
+    InstallProtocolReportWindows();
     // The framework answers 1 after a normal run and 0 when it stood down for another instance;
     // the run's own outcome decides the exit status.
     FrameworkWinMain(nullptr, nullptr, commandLine.c_str(), 1);

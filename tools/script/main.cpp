@@ -31,6 +31,7 @@
 #include "runtime/startup.h"
 #include "script_desktop.h"
 #include "script_lines.h"
+#include "viewer/protocol_report_window.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
     const std::string commandLine = BuildCommandLine(static_cast<int>(fileArgs.size()), fileArgs.data());
     SetApplicationMain(RunVozevevaApp);
     InstallProgramHooks();
+    InstallProtocolReportWindows();
     SetRawClockSource(&FakeClockMicros);
     ScriptPlayerOptions playerOptions;
     playerOptions.lines = &lines;

@@ -34,6 +34,7 @@
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
 #include "script_player.h"
+#include "script_protocol.h"
 #include "viewer/report_table_window.h"
 #include "viewer/report_windows.h"
 #include "windows/bar_form.h"
@@ -511,6 +512,9 @@ bool RunLine(size_t i) {
             const std::string title = "User Activity - " + line.text;
             return ShowFileReportTable(title.c_str(), *table, 0, line.text.c_str()) == 0;
         }
+        case ScriptLine::kHover:
+            std::printf("hover=%s\n", ShownHoverText().c_str());
+            return true;
         case ScriptLine::kGrab:
             if (!Grab(line.text, nullptr)) {
                 std::fprintf(stderr, "qn-script: cannot write %s\n", line.text.c_str());

@@ -76,7 +76,7 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         const char* verb;
         ScriptLine::Kind kind;
     } bare[] = {{"windows", ScriptLine::kWindows}, {"idle", ScriptLine::kIdle}, {"state", ScriptLine::kState},
-                {"status", ScriptLine::kStatus}};
+                {"status", ScriptLine::kStatus}, {"hover", ScriptLine::kHover}};
     for (const auto& b : bare) {
         if (verb == b.verb) {
             line->kind = b.kind;
