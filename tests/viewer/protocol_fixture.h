@@ -2,6 +2,7 @@
 // protocol and client versions windows plugged in, and what the tests read off a window (box
 // texts, pane exports as Save as text writes them, the table tool's printout).
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "fields/tab_group.h"
 #include "files/zwfile.h"
 #include "graphics/controls/text_writer.h"
+#include "output/chart.h"
 #include "table_export.h"
 #include "viewer/client_versions_window.h"
 #include "viewer/main_protocol_window.h"
@@ -80,6 +82,25 @@ protected:
         const RECT& r = box->AbsoluteRect();
         w->GetForm()->MouseDown((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         Idle();
+    }
+    // The picture data a box holds.
+    static std::string Picture(CReportWindow* w, int16_t id) {
+        std::string bytes(16 << 20, '\0');
+        const int32_t n = w->GetForm()->GetBoxPictureData(w->GetForm()->FindBox(id), bytes.data(),
+                                                          static_cast<int32_t>(bytes.size()));
+        bytes.resize(static_cast<size_t>(n));
+        return bytes;
+    }
+    // The last frame a chart drawing hands its sink.
+    static std::string LastFrame(const std::function<void(const ChartFrameSink&)>& draw) {
+        std::string last;
+        draw([&](MemHandle h) {
+            if (!h) return;
+            last.assign(static_cast<const char*>(LockHandle(h)), GetHandleLength(h));
+            UnlockHandle(h);
+            FreeHandle(&h);
+        });
+        return last;
     }
     static bool Shown(CZwtPane* pane) { return pane && pane->IsVisible(); }
 

@@ -7,6 +7,9 @@
 #include "protocol_fixture.h"
 #include "viewer/protocol_panes.h"
 #include "windows/timer_task.h"
+#include "output/chart.h"
+#include "platform/ui/screen.h"
+#include <cstdlib>
 
 namespace {
 
@@ -15,6 +18,22 @@ using protocoltest::ProtocolTest;
 class ProtocolWindows : public ProtocolTest {};
 
 CReportWindow* Front(ReportKind kind) { return GetReportKindWindow(kind); }
+
+// The first `n` cells of each "\n"-ended row of tab-separated cells.
+std::string Columns(const std::string& rows, int n) {
+    std::string out;
+    size_t at = 0;
+    while (at < rows.size()) {
+        size_t end = rows.find('\n', at);
+        if (end == std::string::npos) end = rows.size();
+        const std::string row = rows.substr(at, end - at);
+        size_t cut = 0;
+        for (int i = 0; i < n && cut != std::string::npos; ++i) cut = row.find('\t', cut == 0 && i == 0 ? 0 : cut + 1);
+        out += (cut == std::string::npos ? row : row.substr(0, cut)) + "\n";
+        at = end + 1;
+    }
+    return out;
+}
 
 TEST_F(ProtocolWindows, FtpWindowShowsItsSummaryAndActivity) {
     Run("viewer/ftp");
@@ -39,6 +58,153 @@ TEST_F(ProtocolWindows, FtpWindowShowsItsSummaryAndActivity) {
     const std::string activity = Export(w->Pane(kActivityPane));
     EXPECT_EQ(activity, Tool({"BuildFileHourlyTable", "ftp.log", "10"}));
     EXPECT_NE(activity.find("05:06\t12\t25.00%\n"), std::string::npos) << activity;
+    if (const char* shot = std::getenv("QN_PROTOCOL_SHOT")) {
+        ClickTab(w, 3);
+        WriteScreenPng(shot);
+    }
+}
+
+// The bar under the mouse comes from the plot area of a chart of the picture's size.
+TEST_F(ProtocolWindows, HoverOverTheChartReadsTheHoursHits) {
+    Run("viewer/ftp");
+    CReportWindows::OpenFtpReport("ftp.log", 0);
+    Idle();
+    CReportWindow* w = Front(ReportKind::Ftp);
+    ASSERT_NE(w, nullptr);
+    ClickTab(w, 3);
+    CBox* picture = w->GetForm()->FindBox(1001);
+    ASSERT_NE(picture, nullptr);
+    const RECT& r = picture->AbsoluteRect();
+    CChart chart;
+    chart.width = r.right - r.left;
+    chart.height = r.bottom - r.top;
+    chart.ComputeLayout();
+    const double bar = static_cast<double>(chart.plotRight - chart.plotLeft) / 24;
+    const int y = r.top + (chart.plotTop + chart.plotBottom) / 2;
+    struct Case {
+        int x;
+        const char* text;
+    } cases[] = {
+        {r.left + chart.plotLeft + static_cast<int>(bar * 5.5), "05:06 - 12 Hits"},
+        {r.left + chart.plotLeft + static_cast<int>(bar * 9.5), "09:10 - 9 Hits"},
+        {r.left + chart.plotLeft + static_cast<int>(bar * 0.5), "00:01 - 0 Hits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        w->GetForm()->AdjustCursor(c.x, y);
+        EXPECT_EQ(protocolpanes::HourFromChartPoint(picture, c.x, y, 24),
+                  (c.x - r.left - chart.plotLeft) / static_cast<int>(bar));
+        ASSERT_TRUE(IsHoverHelpShowing());
+        EXPECT_EQ(gHoverHelp->Text(), c.text);
+    }
+    // The right edge of the plot is bar 24: no hour, no text for it.
+    EXPECT_EQ(protocolpanes::HourFromChartPoint(picture, r.left + chart.plotRight, y, 24), 24);
+    EXPECT_EQ(protocolpanes::HourFromChartPoint(picture, r.left + chart.plotRight + 1, y, 24), -1);
+    EXPECT_EQ(protocolpanes::HourFromChartPoint(picture, r.left + chart.plotLeft + 3, r.top + chart.plotTop - 1, 24), -1);
+    EXPECT_EQ(protocolpanes::HourFromChartPoint(nullptr, 0, 0, 24), -1);
+}
+
+// Each tab shows its pane and hides the others; the chart tab draws the hourly chart.
+TEST_F(ProtocolWindows, TabsShowTheirPanes) {
+    Run("viewer/ftp", {"Users Daily Activity=1"});
+    CReportWindows::OpenFtpReport("ftp.log", 0);
+    Idle();
+    CReportWindow* w = Front(ReportKind::Ftp);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        int tab;
+        bool activity, users, frequent;
+    } cases[] = {{1, false, true, false}, {2, true, false, false}, {3, false, false, false}, {0, false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        ClickTab(w, c.tab);
+        EXPECT_EQ(Tabs(w)->GetCurrentIndex(), c.tab);
+        EXPECT_EQ(Shown(w->Pane(kActivityPane)), c.activity);
+        EXPECT_EQ(Shown(w->Pane(kUserIdPane)), c.users);
+        EXPECT_EQ(Shown(w->Pane(kFrequentPane)), c.frequent);
+    }
+    ClickTab(w, 3);
+    EXPECT_EQ(w->ReportForm()->ChartPeriod(), kPeriodHourly);
+    const FileAnalysis* record = FindFileAnalysis("ftp.log");
+    ASSERT_NE(record, nullptr);
+    RECT r{};
+    ASSERT_TRUE(w->GetForm()->GetBoxBounds(1001, &r));
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    // The chart is FTP's (code 8) of the file's hourly, weekday or month block.
+    const struct {
+        int32_t command;
+        const int32_t* values;
+        int count;
+        int yKind;
+    } charts[] = {{0, record->HourlyLogins[kFbFtp], 24, 0},
+                 {kPeriodWeekday, record->WeekdayLogins[kFbFtp] + 1, 7, 0},
+                 {kPeriodMonthly, record->MonthlyLogins[kFbFtp] + 1, 12, 0},
+                 {1502, record->MonthlyLogins[kFbFtp] + 1, 12, 1}};
+    for (const auto& c : charts) {
+        SCOPED_TRACE(c.command);
+        if (c.command == 1502) ClickBox(w, 1502);
+        else if (c.command != 0) w->GetForm()->DoCommand(c.command);
+        const std::string expected = LastFrame([&](const ChartFrameSink& sink) {
+            ShowPeriodChart(8, c.values, c.count, c.yKind, 0, width, height, sink);
+        });
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(Picture(w, 1001) == expected);
+    }
+    EXPECT_EQ(w->ReportForm()->ChartPeriod(), kPeriodMonthly);
+    // The activity table's period buttons lead nowhere: they are disabled.
+    for (int16_t id : {1020, 1019, 1016}) EXPECT_TRUE(w->GetForm()->FindBox(id)->IsDisabled()) << id;
+}
+
+TEST_F(ProtocolWindows, WithoutUsersDailyActivityTheUserIdTabIsHidden) {
+    Run("viewer/ftp");
+    CReportWindows::OpenFtpReport("ftp.log", 0);
+    Idle();
+    CReportWindow* w = Front(ReportKind::Ftp);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(Tabs(w)->HeaderFlags(1) & kTabDisabled, 0);
+    EXPECT_EQ(Tabs(w)->HeaderFlags(2) & kTabDisabled, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// One table over the eleven members: each command opens its window over "All Files", whose
+// frequent users and user ids are the tool's tables.
+TEST_F(ProtocolWindows, EveryMemberOpensWithItsTables) {
+    Run("viewer/all", {"Ldap=1", "Finger=1", "Cifs=1", "Gateway Activity=1"});
+    const struct {
+        ReportKind kind;
+        const char* key;
+        const char* user;
+    } cases[] = {{ReportKind::Cifs, "CIFS", "cid"},     {ReportKind::Finger, "FINGER", "finn"},
+                 {ReportKind::Ftp, "FTP", "fred"},      {ReportKind::Gateway, "GATEWAY", "gus"},
+                 {ReportKind::Imap4, "IMAP", "ida"},    {ReportKind::Ldap, "LDAP", "lea"},
+                 {ReportKind::Nntp, "NNTP", "ned"},     {ReportKind::Pop3, "POP3", "pia"},
+                 {ReportKind::Smtp, "SMTP", "sam"},     {ReportKind::Voice, "VOICE", "vera"},
+                 {ReportKind::Http, "HTTP", "hal"}};
+    ASSERT_EQ(ProtocolMembers().size(), std::size(cases));
+    for (const auto& c : cases) {
+        const ProtocolMember* m = ProtocolMemberOf(c.kind);
+        ASSERT_NE(m, nullptr);
+        SCOPED_TRACE(m->name);
+        CReportWindows::DispatchReportCommand(m->command);
+        Idle();
+        CReportWindow* w = Front(c.kind);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(Title(w), std::string(m->name) + " Report - All Files");
+        const std::string mask = std::to_string(m->mask), index = std::to_string(m->index);
+        // "All Files" has the Duration column, which the table leaves empty.
+        const std::string frequent = Export(w->Pane(kFrequentPane));
+        EXPECT_EQ(Columns(frequent, 2), Tool({"BuildUserLoginsTable", "All Files", mask, index}));
+        EXPECT_NE(frequent.find(c.user), std::string::npos) << frequent;
+        // The user ids under their files: "File Name" and "UserID" of the tool's rows. CIFS shows
+        // its pane again with an empty table.
+        const std::string users = Export(w->Pane(kUserIdPane));
+        const std::string tool = Tool({"BuildProtocolLoginTable", "All Files", c.key, mask});
+        ASSERT_FALSE(tool.empty());
+        EXPECT_EQ(users, c.kind == ReportKind::Cifs ? std::string() : Columns(tool, 2));
+    }
 }
 
 }  // namespace
