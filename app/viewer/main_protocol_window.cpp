@@ -209,8 +209,11 @@ int CQuillaneReportForm::DoCommand(int32_t command) {
         return 1;
     }
     if (command == 268) return 1;
-    // Every other command, 101 among them, takes the common path: this window is not hidden.
+    // Every other command takes the common path. 101 is not this form's: unlike the other report
+    // windows this one is not hidden by it, and the framework's own meaning of 101 (closing the
+    // window) must not take its place.
     RouteReportCommand(this, command);
+    if (command == 101) return 0;
     return CForm::DoCommand(command);
 }
 

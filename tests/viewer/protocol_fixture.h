@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controller_fixture.h"
+#include "data/analysis_session.h"
 #include "fields/tab_group.h"
 #include "files/zwfile.h"
 #include "graphics/controls/text_writer.h"
@@ -28,6 +29,20 @@ protected:
         RunFolder(qntest::FixturePath(folder), settings);
         InstallProtocolReportWindows();
         folder_ = folder;
+    }
+    // Opens the run's saved analysis (a run with "SaveData=1") as the open command does; `edit`
+    // may change the file first. Answers the path.
+    std::string LoadSaved(const std::function<void(const std::string&)>& edit = nullptr) {
+        const std::string saved = run_->BuildRunSummary().Value("saved");
+        EXPECT_FALSE(saved.empty());
+        if (edit) edit(saved);
+        run_->ClearAnalysisTables();
+        PrepareSession(*run_, display_, {});
+        InstallReportWindows();
+        InstallProtocolReportWindows();
+        std::string reason;
+        EXPECT_TRUE(LoadSavedSession(*run_, saved, &reason)) << reason;
+        return saved;
     }
     static std::string Title(CWind* window) {
         unsigned char title[256] = {0};
