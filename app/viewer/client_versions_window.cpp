@@ -2,6 +2,7 @@
 #include "viewer/client_versions_window.h"
 
 #include "core/vozeveva_app.h"
+#include "data/qnl_format.h"
 #include "fields/mem_data_source.h"
 #include "fields/tab_group.h"
 #include "fields/zwt_pane.h"
@@ -28,7 +29,10 @@ TextTable SavedOrBuilt(char kind, const std::string& fileName) {
     if (AnalysisLoadedFromFile) {
         const int32_t index = fileName == kAllFiles ? -1 : CReportController::GetFileIndex(ds, fileName);
         const FourCC type = kind == 'c' ? MakeFourCC('Q', 'n', 'l', 'c') : MakeFourCC('Q', 'n', 'l', 'i');
-        return CReportController::LoadAnalysedResource(OpenedAnalysisPath, type, index);
+        // The saved tables are stored scrambled, as every table of the file.
+        TextTable table = CReportController::LoadAnalysedResource(OpenedAnalysisPath, type, index);
+        if (table) ScrambleText(*table);
+        return table;
     }
     return kind == 'c' ? CReportController::BuildClientCounts(ds, fileName)
                        : CReportController::BuildUserIdClientCounts(ds, fileName);
