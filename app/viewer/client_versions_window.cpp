@@ -32,6 +32,8 @@ TextTable SavedOrBuilt(char kind, const std::string& fileName) {
         // The saved tables are stored scrambled, as every table of the file.
         TextTable table = CReportController::LoadAnalysedResource(OpenedAnalysisPath, type, index);
         if (table) ScrambleText(*table);
+        // A table whose last row is not ended was cut short: nothing of it is shown.
+        if (table && !table->empty() && table->back() != '\r') table.reset();
         return table;
     }
     return kind == 'c' ? CReportController::BuildClientCounts(ds, fileName)

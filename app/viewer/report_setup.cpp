@@ -255,6 +255,8 @@ int CReportWindows::SetupProtocolReportWindow(uint32_t protocolFlag, CFormWind* 
         const int32_t index = selected == kAllFiles ? -1 : CReportController::GetFileIndex(ds, selected);
         table = CReportController::LoadAnalysedResource(OpenedAnalysisPath, resourceCode, index);
         if (table) ScrambleText(*table);
+        // Every stored table ends its last row; one that does not was cut short and shows nothing.
+        if (table && !table->empty() && table->back() != '\r') table.reset();
     } else {
         table = CReportController::BuildUserLoginsTable(ds, selected, static_cast<int32_t>(protocolFlag), protocolIndex);
     }

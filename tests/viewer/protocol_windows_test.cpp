@@ -10,6 +10,8 @@
 #include "output/chart.h"
 #include "platform/ui/screen.h"
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -205,6 +207,148 @@ TEST_F(ProtocolWindows, EveryMemberOpensWithItsTables) {
         ASSERT_FALSE(tool.empty());
         EXPECT_EQ(users, c.kind == ReportKind::Cifs ? std::string() : Columns(tool, 2));
     }
+}
+
+}  // namespace
+
+namespace {
+
+CReportWindow* OpenPop3(const std::string& file) {
+    CReportWindows::SetSelectedFile(file);
+    CReportWindows::DispatchReportCommand(242);
+    return GetReportKindWindow(ReportKind::Pop3);
+}
+
+int32_t RowOfUser(CZwtPane* pane, const std::string& user) {
+    for (int32_t r = 0; pane && r < pane->DataSource()->GetRowCount(); ++r)
+        if (protocolpanes::CellText(pane, r, 0) == user) return r;
+    return -1;
+}
+
+TEST_F(ProtocolWindows, DoubleClickOnAUserShowsTheirLoginSessions) {
+    Run("qnl/Mon", {"Users Daily Activity=1"});
+    CReportWindow* w = OpenPop3("a.log");
+    Idle();
+    ASSERT_NE(w, nullptr);
+    CZwtPane* users = w->Pane(kUserIdPane);
+    const int32_t bob = RowOfUser(users, "bob");
+    ASSERT_GE(bob, 0);
+    users->DblClick(0, 0, 0, 1, bob, 0);
+    Idle();
+    CReportTableWindow* table = LastReportTableWindow();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Title(table), "bob -a.log");
+    EXPECT_EQ(Export(table->Pane()), Tool({"BuildUserLoginSessions", "131072", "bob", "a.log"}));
+    // A row without a user id opens nothing.
+    table->Dispose();
+    EXPECT_EQ(users->DblClick(0, 0, 0, 1, users->DataSource()->GetRowCount() + 5, 0), 0);
+    Idle();
+    EXPECT_EQ(LastReportTableWindow(), nullptr);
+}
+
+TEST_F(ProtocolWindows, FrequentUsersColumnsFollowTheInputKind) {
+    Run("qnl/Mon");
+    CReportWindow* w = OpenPop3("a.log");
+    Idle();
+    ASSERT_NE(w, nullptr);
+    // "UserID" and "Number of Logins" for a Format 7 file.
+    EXPECT_EQ(w->Pane(kFrequentPane)->GetColumnCount(), 2);
+    Run("report_tables/Tue");
+    CReportWindows::SetSelectedFile("c.log");
+    CReportWindows::DispatchReportCommand(237);
+    Idle();
+    CReportWindow* main = GetReportKindWindow(ReportKind::Quillane);
+    ASSERT_NE(main, nullptr);
+    // A Format 8 file adds "Duration".
+    EXPECT_EQ(main->Pane(kFrequentPane)->GetColumnCount(), 3);
+}
+
+// The frequent users of a saved analysis come from the member's resource: a missing or damaged
+// one leaves the pane empty and the window opens.
+TEST_F(ProtocolWindows, SavedFrequentUsersAndDamagedOnes) {
+    const struct {
+        const char* name;
+        void (*edit)(const std::string& path);
+        bool rows;
+    } cases[] = {
+        {"intact", nullptr, true},
+        {"removed",
+         [](const std::string& path) {
+             // The map's entry is renamed: the file no longer has the type.
+             std::string bytes = qntest::ReadFileBytes(path);
+             const size_t at = bytes.rfind("Pten");
+             ASSERT_NE(at, std::string::npos);
+             bytes.replace(at, 4, "Pxxx");
+             qntest::WriteFileBytes(path, bytes);
+         },
+         false},
+        {"cut to 3 bytes",
+         [](const std::string& path) {
+             // The resource's length field before its data says 3.
+             std::string data;
+             ASSERT_TRUE(CReportController::LoadAnalysedResource(path, MakeFourCC('P', 't', 'e', 'n'), -1).has_value());
+             data = *CReportController::LoadAnalysedResource(path, MakeFourCC('P', 't', 'e', 'n'), -1);
+             std::string bytes = qntest::ReadFileBytes(path);
+             const uint32_t n = static_cast<uint32_t>(data.size());
+             const std::string be{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+             // Every file's table and the All-Files one are alike here: all are cut.
+             size_t at = bytes.find(be + data);
+             ASSERT_NE(at, std::string::npos);
+             for (; at != std::string::npos; at = bytes.find(be + data, at + 4)) bytes.replace(at, 4, std::string{0, 0, 0, 3});
+             qntest::WriteFileBytes(path, bytes);
+             const TextTable cut = CReportController::LoadAnalysedResource(path, MakeFourCC('P', 't', 'e', 'n'), -1);
+             ASSERT_TRUE(cut.has_value());
+             EXPECT_EQ(cut->size(), 3u);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run("qnl/Mon", {"SaveData=1"});
+        LoadSaved(c.edit);
+        CReportWindow* w = OpenPop3("All Files");
+        Idle();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(Title(w), "POP3 Report - All Files");
+        EXPECT_EQ(w->Pane(kFrequentPane)->RowCount() > 0, c.rows);
+        w->Dispose();
+    }
+}
+
+TEST_F(ProtocolWindows, ALogGoneAfterTheRunGivesNoDetails) {
+    const std::string folder = home_.root().path() + "/logs";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    for (const char* name : {"a.log", "b.log"})
+        qntest::WriteFileBytes(folder + "/" + name, qntest::ReadFileBytes(qntest::FixturePath(std::string("qnl/Mon/") + name)));
+    RunFolder(folder);
+    InstallProtocolReportWindows();
+    CReportWindow* w = OpenPop3("a.log");
+    Idle();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(::unlink((folder + "/a.log").c_str()), 0);
+    qnui::ClearRecordedMessageBoxes();
+    CZwtPane* users = w->Pane(kUserIdPane);
+    users->DblClick(0, 0, 0, 1, RowOfUser(users, "bob"), 0);
+    Idle();
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Quillane Log Vazozaza|No Details Available."}));
+    EXPECT_EQ(LastReportTableWindow(), nullptr);
+}
+
+// Protocol windows are registered: a new analysis closes them with the other report windows.
+TEST_F(ProtocolWindows, ANewRunClosesEveryProtocolWindow) {
+    Run("viewer/all", {"Ldap=1", "Finger=1", "Cifs=1", "Gateway Activity=1"});
+    std::vector<HandlerRef> windows;
+    for (const ProtocolMember& m : ProtocolMembers()) {
+        CReportWindows::DispatchReportCommand(m.command);
+        Idle();
+        CReportWindow* w = GetReportKindWindow(m.kind);
+        ASSERT_NE(w, nullptr) << m.name;
+        windows.push_back(MakeHandlerRef(w));
+    }
+    CloseAllReportWindows();
+    Idle();
+    EXPECT_EQ(LiveWindows(windows), 0);
+    for (const ProtocolMember& m : ProtocolMembers()) EXPECT_EQ(GetReportKindWindow(m.kind), nullptr) << m.name;
 }
 
 }  // namespace
