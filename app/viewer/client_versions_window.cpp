@@ -80,7 +80,7 @@ int CClientVersionsWindow::OpenView(const std::string& fileName) {
     const std::vector<std::string> choices = protocolpanes::ProtocolFileChoices(fileName, 1, &selection);
     CReportWindows::FillFileChooser(this, choices, fileName == kAllFiles ? 0 : selection);
     const TextTable table = SavedOrBuilt('i', fileName);
-    if (pane->CreateWithDataSource(bounds, this, nullptr, source, 11) != 0) return 1;
+    if (pane->CreateWithDataSource(bounds, GetForm(), nullptr, source, 11) != 0) return 1;
     pane->PutIndentColumn(1);
     Load(source, table);
     const int width = bounds.right - bounds.left;
@@ -109,7 +109,7 @@ int CClientVersionsWindow::OpenVersionsPane(int16_t boxId) {
     if (CForm* form = GetForm())
         if (CBox* place = form->FindBox(boxId)) place->GetAbsoluteBounds(&bounds);
     SetSystemForeColor(32);
-    if (pane->CreateWithDataSource(bounds, this, nullptr, source, 11) != 0) return 1;
+    if (pane->CreateWithDataSource(bounds, GetForm(), nullptr, source, 11) != 0) return 1;
     pane->PutIndentColumn(0);
     const int width = bounds.right - bounds.left;
     const int32_t widths[2] = {width / 2, width / 2}, items[2] = {1, 2};

@@ -87,7 +87,7 @@ int BuildActivityPane(const std::string& fileName, CZwtPane* pane, CFormWind* wi
     auto* source = new CMemDataSource();
     RECT bounds{};
     if (CBox* place = form->FindBox(placeholder)) place->GetAbsoluteBounds(&bounds);
-    if (pane->CreateWithDataSource(bounds, window, nullptr, source, 27) != 0) {
+    if (pane->CreateWithDataSource(bounds, form, nullptr, source, 27) != 0) {
         source->Dispose();
         return 1;
     }
@@ -184,7 +184,7 @@ int SetupReportListPane(const TextTable& table, CZwtPane* pane, CFormWind* windo
     SetSystemForeColor(32);
     RECT bounds{};
     if (CBox* place = form->FindBox(1100)) place->GetAbsoluteBounds(&bounds);
-    if (pane->CreateWithDataSource(bounds, window, nullptr, source, 11) != 0) return 1;
+    if (pane->CreateWithDataSource(bounds, form, nullptr, source, 11) != 0) return 1;
     pane->PutIndentColumn(1);
     CReportWindows::AddListColumns(pane, count, width, 0, 1589, first);
     LoadTable(source, table, nullptr);

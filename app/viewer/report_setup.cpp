@@ -270,9 +270,10 @@ int CReportWindows::SetupProtocolReportWindow(uint32_t protocolFlag, CFormWind* 
         }
     }
     RECT bounds{};
-    if (CBox* place = form->FindBox(3500)) bounds = place->Bounds();
+    // The pane stands over the form: the placeholder's place in the whole form, not in its tab.
+    if (CBox* place = form->FindBox(3500)) place->GetAbsoluteBounds(&bounds);
     SetSystemForeColor(32);
-    if (pane->CreateWithDataSource(bounds, window, nullptr, source, 9) != 0) {
+    if (pane->CreateWithDataSource(bounds, form, nullptr, source, 9) != 0) {
         delete source;
         return 1;
     }

@@ -511,6 +511,9 @@ bool RunLine(size_t i) {
         case ScriptLine::kHover:
             std::printf("hover=%s\n", ShownHoverText().c_str());
             return true;
+        case ScriptLine::kReport:
+            OpenReportByCommand(static_cast<int32_t>(line.number));
+            return true;
         case ScriptLine::kGrab:
             if (!Grab(line.text, nullptr)) {
                 std::fprintf(stderr, "qn-script: cannot write %s\n", line.text.c_str());

@@ -96,8 +96,8 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
             return !line->text.empty();
         }
     }
-    if (verb == "menu" || verb == "answer") {
-        line->kind = verb == "menu" ? ScriptLine::kMenu : ScriptLine::kAnswer;
+    if (verb == "menu" || verb == "answer" || verb == "report") {
+        line->kind = verb == "menu" ? ScriptLine::kMenu : verb == "report" ? ScriptLine::kReport : ScriptLine::kAnswer;
         std::string n;
         return (in >> n) && Number(n, 1, 65535, &line->number) && !(in >> rest);
     }
