@@ -79,6 +79,7 @@ int CClientVersionsWindow::OpenView(const std::string& fileName) {
     int32_t selection = 0;
     const std::vector<std::string> choices = protocolpanes::ProtocolFileChoices(fileName, 1, &selection);
     CReportWindows::FillFileChooser(this, choices, fileName == kAllFiles ? 0 : selection);
+    protocolpanes::ShowOneChooser(this);
     const TextTable table = SavedOrBuilt('i', fileName);
     if (pane->CreateWithDataSource(bounds, GetForm(), nullptr, source, 11) != 0) return 1;
     pane->PutIndentColumn(1);

@@ -80,6 +80,12 @@ std::vector<std::string> ProtocolFileChoices(const std::string& fileName, int32_
     return choices;
 }
 
+void ShowOneChooser(CFormWind* window) {
+    CForm* form = window ? window->GetForm() : nullptr;
+    if (!form) return;
+    form->HideBoxByID(GetPreferences().GetByte(pref::FolderMode) == 1 ? 3333 : 4444);
+}
+
 int BuildActivityPane(const std::string& fileName, CZwtPane* pane, CFormWind* window, int16_t placeholder,
                       int32_t protocolIndex) {
     CForm* form = window ? window->GetForm() : nullptr;
@@ -106,6 +112,7 @@ int BuildActivityPane(const std::string& fileName, CZwtPane* pane, CFormWind* wi
     int32_t selection = 0;
     const std::vector<std::string> choices = ProtocolFileChoices(fileName, protocolIndex, &selection);
     CReportWindows::FillFileChooser(window, choices, selection);
+    ShowOneChooser(window);
     pane->SetGroupSortColumn(-1);
     pane->SyncWithSource();
     pane->AdjustScrollBars();

@@ -22,6 +22,10 @@ namespace protocolpanes {
 // position of `fileName` (0 when not listed). Empty when the files were chosen in the open dialog.
 std::vector<std::string> ProtocolFileChoices(const std::string& fileName, int32_t protocolIndex, int32_t* selection);
 
+// The popup and the text of the chooser share their place: the one the run does not use is hidden,
+// so that it neither covers the other nor answers for it.
+void ShowOneChooser(CFormWind* window);
+
 // The activity pane: `pane` over a new data source in the bounds of box `placeholder`, table
 // attributes 27, 24 rows of the protocol's hours, columns "Time", "Count", "Percent"; the file
 // chooser filled. Answers the status of loading the table.

@@ -57,7 +57,8 @@ bool BoxText(CForm* form, int id, std::string* out) {
 }
 
 bool BoxRows(CForm* form, int id, std::string* out) {
-    auto* list = dynamic_cast<CDuplicationList*>(form ? form->FindBox(static_cast<int16_t>(id)) : nullptr);
+    // By a group's id the box look-up gives the group's first child: the list is looked up as a group.
+    auto* list = dynamic_cast<CDuplicationList*>(form ? form->FindGroupByID(static_cast<int16_t>(id)) : nullptr);
     if (!list) return false;
     out->clear();
     for (int32_t i = 0; i < list->CountChildren(); ++i) {
