@@ -19,6 +19,7 @@
 #include "runtime/debuglog.h"
 #include "runtime/pstring.h"
 #include "runtime/services/settings.h"
+#include "viewer/protocol_panes.h"
 #include "viewer/report_registry.h"
 #include "viewer/report_table_window.h"
 #include "viewer/report_window.h"
@@ -312,7 +313,8 @@ int CReportWindows::ShowUserLoginDetail(const std::string& fileName, const std::
                 if (it->second.record.HasOuColumn == 1) columns += 2;
             }
         }
-        const std::string title = userId + " -" + fileName;
+        // A window title holds 255 bytes: a long user id is cut on a whole character.
+        const std::string title = protocolpanes::CutOnCharacter(userId + " -" + fileName, 255);
         ShowReportTable(title.c_str(), *table, columns, fileName.c_str());
     }
     SetCursorById(137);

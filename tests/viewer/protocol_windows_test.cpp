@@ -18,6 +18,7 @@ namespace {
 using protocoltest::ProtocolTest;
 
 class ProtocolWindows : public ProtocolTest {};
+class ChartHover : public ProtocolTest {};
 
 CReportWindow* Front(ReportKind kind) { return GetReportKindWindow(kind); }
 
@@ -67,7 +68,7 @@ TEST_F(ProtocolWindows, FtpWindowShowsItsSummaryAndActivity) {
 }
 
 // The bar under the mouse comes from the plot area of a chart of the picture's size.
-TEST_F(ProtocolWindows, HoverOverTheChartReadsTheHoursHits) {
+TEST_F(ChartHover, TheBarUnderThePointReadsItsHoursHits) {
     Run("viewer/ftp");
     CReportWindows::OpenFtpReport("ftp.log", 0);
     Idle();
@@ -349,6 +350,21 @@ TEST_F(ProtocolWindows, ANewRunClosesEveryProtocolWindow) {
     Idle();
     EXPECT_EQ(LiveWindows(windows), 0);
     for (const ProtocolMember& m : ProtocolMembers()) EXPECT_EQ(GetReportKindWindow(m.kind), nullptr) << m.name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProtocolTitles, UserIdsAreCutOnAWholeCharacter) {
+    const std::string e = "\xC3\xA9";  // two bytes
+    const struct {
+        std::string text;
+        size_t maximum;
+        std::string cut;
+    } cases[] = {{"bob -a.log", 255, "bob -a.log"}, {"ab" + e, 3, "ab"}, {"ab" + e, 4, "ab" + e},
+                 {e + e, 3, e}, {"\xE2\x82\xAC" "x", 2, ""}, {"abc", 0, ""}};
+    for (const auto& c : cases) EXPECT_EQ(protocolpanes::CutOnCharacter(c.text, c.maximum), c.cut) << c.maximum;
 }
 
 }  // namespace
