@@ -368,3 +368,31 @@ TEST(ProtocolTitles, UserIdsAreCutOnAWholeCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A protocol's command while its window is open brings that window to the front; a choice of
+// another file in its chooser replaces it once command 8000 is handled.
+TEST_F(ProtocolWindows, TheCommandBringsAnOpenWindowForwardAndAChoiceReplacesIt) {
+    Run("qnl/Mon");
+    CReportWindows::DispatchReportCommand(241);
+    Idle();
+    CReportWindow* http = GetReportKindWindow(ReportKind::Http);
+    ASSERT_NE(http, nullptr);
+    EXPECT_EQ(Title(http), "HTTP Report - All Files");
+    CReportWindows::DispatchReportCommand(242);
+    Idle();
+    CReportWindows::DispatchReportCommand(241);
+    Idle();
+    EXPECT_EQ(GetReportKindWindow(ReportKind::Http), http);
+    HandlerRef old = MakeHandlerRef(http);
+    CReportWindows::SetSelectedFile("b.log");
+    CReportWindows::OpenHttpReport("b.log", 1);
+    Idle();
+    EXPECT_EQ(ResolveHandlerRef(old), nullptr);
+    CReportWindow* again = GetReportKindWindow(ReportKind::Http);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Title(again), "HTTP Report - b.log");
+}
+
+}  // namespace
