@@ -14,6 +14,7 @@
 #include "program_setup.h"
 #include "runtime/startup.h"
 #include "viewer/stats_windows.h"
+#include "viewer/protocol_report_window.h"
 
 namespace {
 constexpr const char* kProgram = "qn-log-vazozaza";
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     SetApplicationMain(options.schedule.empty() ? RunVozevevaApp : RunScheduleCommand);
     InstallProgramHooks();
     InstallStatsWindows();
+    InstallProtocolReportWindows();
     // The framework answers 1 after a normal run and 0 when it stood down for another instance;
     // the run's own outcome decides the exit status.
     FrameworkWinMain(nullptr, nullptr, commandLine.c_str(), 1);

@@ -40,6 +40,13 @@ std::map<uint64_t, std::vector<std::string>>& WindowChoices() {
     return choices;
 }
 
+// The choice each window was filled with: ending an edit of the popup reports it as changed even
+// when the user chose nothing new (a click elsewhere ends it), and that must not rebuild the window.
+std::map<uint64_t, int32_t>& WindowChosen() {
+    static std::map<uint64_t, int32_t> chosen;
+    return chosen;
+}
+
 // A name as a popup item can show it: "=" and ";" would end the item, so they show as "_".
 std::string ShownName(const std::string& name) {
     std::string shown = name.substr(0, kShownNameMax);
@@ -146,6 +153,7 @@ void CReportWindows::FillFileChooser(CFormWind* window, const std::vector<std::s
         WindowChoices()[window->Serial()] = choices;
         if (selected < 0 || static_cast<size_t>(selected) >= choices.size()) selected = 0;
         form->SetBoxValue(box, selected);
+        WindowChosen()[window->Serial()] = selected;
     }
     if (box && RegisteredInputFiles() == 1) {
         form->HideBoxByID(kChooserPopup);
@@ -219,8 +227,9 @@ int32_t CReportWindows::ReadFileChooser(CFormWind* window) {
 
 void CReportWindows::FileChosen(CReportWindow* window, int16_t boxId) {
     if (!window || (boxId != kChooserPopup && boxId != kChooserText)) return;
-    ReadFileChooser(window);
+    const int32_t value = ReadFileChooser(window);
     if (boxId != kChooserPopup) return;
+    if (auto it = WindowChosen().find(window->Serial()); it != WindowChosen().end() && it->second == value) return;
     // Opening the new window fills its chooser; that is no choice of the user's.
     static bool reopening = false;
     if (reopening) return;

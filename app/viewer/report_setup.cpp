@@ -19,6 +19,7 @@
 #include "runtime/debuglog.h"
 #include "runtime/pstring.h"
 #include "runtime/services/settings.h"
+#include "viewer/protocol_panes.h"
 #include "viewer/report_registry.h"
 #include "viewer/report_table_window.h"
 #include "viewer/report_window.h"
@@ -255,6 +256,8 @@ int CReportWindows::SetupProtocolReportWindow(uint32_t protocolFlag, CFormWind* 
         const int32_t index = selected == kAllFiles ? -1 : CReportController::GetFileIndex(ds, selected);
         table = CReportController::LoadAnalysedResource(OpenedAnalysisPath, resourceCode, index);
         if (table) ScrambleText(*table);
+        // Every stored table ends its last row; one that does not was cut short and shows nothing.
+        if (table && !table->empty() && table->back() != '\r') table.reset();
     } else {
         table = CReportController::BuildUserLoginsTable(ds, selected, static_cast<int32_t>(protocolFlag), protocolIndex);
     }
@@ -268,9 +271,10 @@ int CReportWindows::SetupProtocolReportWindow(uint32_t protocolFlag, CFormWind* 
         }
     }
     RECT bounds{};
-    if (CBox* place = form->FindBox(3500)) bounds = place->Bounds();
+    // The pane stands over the form: the placeholder's place in the whole form, not in its tab.
+    if (CBox* place = form->FindBox(3500)) place->GetAbsoluteBounds(&bounds);
     SetSystemForeColor(32);
-    if (pane->CreateWithDataSource(bounds, window, nullptr, source, 9) != 0) {
+    if (pane->CreateWithDataSource(bounds, form, nullptr, source, 9) != 0) {
         delete source;
         return 1;
     }
@@ -309,7 +313,8 @@ int CReportWindows::ShowUserLoginDetail(const std::string& fileName, const std::
                 if (it->second.record.HasOuColumn == 1) columns += 2;
             }
         }
-        const std::string title = userId + " -" + fileName;
+        // A window title holds 255 bytes: a long user id is cut on a whole character.
+        const std::string title = protocolpanes::CutOnCharacter(userId + " -" + fileName, 255);
         ShowReportTable(title.c_str(), *table, columns, fileName.c_str());
     }
     SetCursorById(137);

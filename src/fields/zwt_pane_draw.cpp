@@ -24,6 +24,10 @@ namespace {
 
 constexpr int kPaneArrow = 137, kPaneEdge = 141, kPaneTitle = 132, kPaneMove = 142;
 
+// A column's justification as the text drawing knows it: the report list columns carry 8, the
+// plain left-aligned text of a table, which the drawing has no code for and would leave blank.
+int TextJustification(int16_t justification) { return justification == 8 ? 0 : justification; }
+
 // The export's three operations over a window's text sink.
 class SinkWriter : public CTextWriter {
 public:
@@ -478,7 +482,7 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
         if (text.empty()) text = std::to_string(sourceColumn);
         SetForeColorRGB(RGB(0, 0, 0));
         const int baseline = metrics_.ascent + (xTitleHeight_ - metrics_.height) / 2;
-        DrawTextAligned(textArea, baseline, text.data(), static_cast<int>(text.size()), col->justification_);
+        DrawTextAligned(textArea, baseline, text.data(), static_cast<int>(text.size()), TextJustification(col->justification_));
         SetTextStyle(0);
         return;
     }
@@ -555,7 +559,7 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
         if (indented) textArea.left += 20 * level;
         if (!text.empty()) {
             if (Variable()) {
-                DrawTextBox(text.data(), static_cast<int>(text.size()), textArea, col->justification_);
+                DrawTextBox(text.data(), static_cast<int>(text.size()), textArea, TextJustification(col->justification_));
             } else if (trailing > 0 && trailing < static_cast<int32_t>(text.size())) {
                 const int head = static_cast<int>(text.size()) - trailing;
                 DrawTextAligned(textArea, metrics_.ascent, text.data(), head, kAlignBaseline);
@@ -565,7 +569,8 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
                 rest.left += TextWidth(text.data(), head);
                 DrawTextAligned(rest, metrics_.ascent, text.data() + head, trailing, kAlignBaseline);
             } else {
-                DrawTextAligned(textArea, metrics_.ascent, text.data(), static_cast<int>(text.size()), col->justification_);
+                DrawTextAligned(textArea, metrics_.ascent, text.data(), static_cast<int>(text.size()),
+                                TextJustification(col->justification_));
             }
         }
     }

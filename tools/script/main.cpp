@@ -32,6 +32,7 @@
 #include "viewer/stats_windows.h"
 #include "script_desktop.h"
 #include "script_lines.h"
+#include "viewer/protocol_report_window.h"
 
 namespace {
 
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
     SetApplicationMain(RunVozevevaApp);
     InstallProgramHooks();
     InstallStatsWindows();
+    InstallProtocolReportWindows();
     SetRawClockSource(&FakeClockMicros);
     ScriptPlayerOptions playerOptions;
     playerOptions.lines = &lines;

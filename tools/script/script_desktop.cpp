@@ -35,6 +35,7 @@
 #include "platform/ui/window.h"
 #include "script_boxes.h"
 #include "script_player.h"
+#include "script_protocol.h"
 #include "viewer/report_table_window.h"
 #include "viewer/report_windows.h"
 #include "windows/bar_form.h"
@@ -491,9 +492,6 @@ bool RunLine(size_t i) {
             }
             return true;
         }
-        case ScriptLine::kReport:
-            CReportWindows::DispatchReportCommand(static_cast<int32_t>(line.number));
-            return true;
         case ScriptLine::kLoginDetail:
             if (line.text == "All Files")
                 CReportWindows::ShowAllFilesLoginDetail(line.user, static_cast<int32_t>(line.number),
@@ -510,6 +508,12 @@ bool RunLine(size_t i) {
             const std::string title = "User Activity - " + line.text;
             return ShowFileReportTable(title.c_str(), *table, 0, line.text.c_str()) == 0;
         }
+        case ScriptLine::kHover:
+            std::printf("hover=%s\n", ShownHoverText().c_str());
+            return true;
+        case ScriptLine::kReport:
+            OpenReportByCommand(static_cast<int32_t>(line.number));
+            return true;
         case ScriptLine::kGrab:
             if (!Grab(line.text, nullptr)) {
                 std::fprintf(stderr, "qn-script: cannot write %s\n", line.text.c_str());

@@ -76,7 +76,7 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         const char* verb;
         ScriptLine::Kind kind;
     } bare[] = {{"windows", ScriptLine::kWindows}, {"idle", ScriptLine::kIdle}, {"state", ScriptLine::kState},
-                {"status", ScriptLine::kStatus}};
+                {"status", ScriptLine::kStatus}, {"hover", ScriptLine::kHover}};
     for (const auto& b : bare) {
         if (verb == b.verb) {
             line->kind = b.kind;
@@ -96,14 +96,8 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
             return !line->text.empty();
         }
     }
-    if (verb == "menu" || verb == "answer") {
-        line->kind = verb == "menu" ? ScriptLine::kMenu : ScriptLine::kAnswer;
-        std::string n;
-        return (in >> n) && Number(n, 1, 65535, &line->number) && !(in >> rest);
-    }
-    if (verb == "report") {
-        // report N: the report command N as a report window's menu gives it (IP Address Activity 234).
-        line->kind = ScriptLine::kReport;
+    if (verb == "menu" || verb == "answer" || verb == "report") {
+        line->kind = verb == "menu" ? ScriptLine::kMenu : verb == "report" ? ScriptLine::kReport : ScriptLine::kAnswer;
         std::string n;
         return (in >> n) && Number(n, 1, 65535, &line->number) && !(in >> rest);
     }

@@ -1,0 +1,42 @@
+// The main client protocol's report window (form 1003): the protocol windows' summary, user ids,
+// activity and period chart, plus the client platform rows, the client versions link and the
+// OS chart.
+#pragma once
+#include <string>
+
+#include "viewer/protocol_report_window.h"
+
+// The main protocol's member row (index 1, mask 2, 'Qten', chart code 1).
+const ProtocolMember& MainProtocolMember();
+
+class CQuillaneReportWindow : public CProtocolReportWindow {
+public:
+    CQuillaneReportWindow() : CProtocolReportWindow(MainProtocolMember()) {}
+    CForm* NewForm() override;
+    // Answers the status of loading the activity table.
+    int OpenView(const std::string& fileName) override;
+};
+
+class CQuillaneReportForm : public CReportForm {
+public:
+    int DoCommand(int32_t command) override;
+    void MouseDown(int x, int y) override;
+    void AdjustCursor(int x, int y) override;
+};
+
+namespace mainprotocol {
+
+// The summary boxes 1079, 1081, 1084 and 1085.
+void ShowMainProtocolSummary(CFormWind* window, const std::string& fileName);
+// The platform rows of list 11021, the platform total (1039) and the number of client versions
+// (1073); the client-version boxes disabled with "CliVer" 0.
+int BuildClientPlatformTable(CFormWind* window, const std::string& fileName);
+// One platform row from the row template (0 without the list).
+int FillPlatformRows(CForm* form, int32_t rowIndex, int32_t iconId, const std::string& name, int32_t count,
+                     int32_t total, float percent, bool filterMark, int32_t rowTag);
+// The OS chart of the selection into picture 1006.
+int BuildClientPlatformChart(CFormWind* window, const std::string& fileName, int yScaleKind, int valueTableFlag);
+
+}  // namespace mainprotocol
+
+void InstallMainProtocolWindow();

@@ -1,0 +1,9 @@
+// qn-script's report windows: opening one by its command, the hover read-out.
+#include "script_protocol.h"
+
+#include "viewer/report_windows.h"
+#include "windows/timer_task.h"
+
+std::string ShownHoverText() { return IsHoverHelpShowing() && gHoverHelp ? gHoverHelp->Text() : std::string(); }
+
+void OpenReportByCommand(int32_t command) { CReportWindows::DispatchReportCommand(command); }
