@@ -94,6 +94,8 @@ void InstallProgramHooks() {
     // View, the Settings window, command 8000 and a new analysis reach the report windows, and
     // the data layer hands them its protocol tables and its "no details" box.
     InstallReportWindows();
+    // The voice and web runs' reports open before the report windows' own opener (which it wraps).
+    InstallVoiceWebHooks();
     // The IP report of the text reports names countries once the country table has loaded.
     SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
     qnui::SetTimeSourceMs(&FrameworkClockMs);
