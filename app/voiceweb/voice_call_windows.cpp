@@ -217,7 +217,7 @@ void CVsCallsWindow::OpenView(const std::string& fileName) {
     CForm* form = GetForm();
     if (!form) return;
     ApplyVoiceFileChooser(form, fileName);
-    form->EnableBoxByID(1000, true);
+    SetVoiceGroupEnabled(form, 1000, true, false);
     ShowChart(fileName);
 }
 

@@ -116,14 +116,11 @@ void CVoiceStatsWindow::ShowFileTotals(const std::string& fileName) {
 
 int CVoiceStatsForm::DoCommand(int32_t command) {
     if (const VoiceViewGroup* group = VoiceViewGroupOf(command)) {
-        for (const VoiceViewGroup& g : kViewGroups) {
-            EnableBoxByID(g.panel, false);
-            ShowBoxByID(g.panel, false);
-        }
-        EnableBoxByID(group->panel, true);
-        ShowBoxByID(group->panel, true);
+        // The panels lie one over the other: the disabled ones are hidden too.
+        for (const VoiceViewGroup& g : kViewGroups) SetVoiceGroupEnabled(this, g.panel, false);
+        SetVoiceGroupEnabled(this, group->panel, true);
         ShowViewGroup(command);
-        return CForm::DoCommand(command);
+            return CForm::DoCommand(command);
     }
     if (command == 276 || command == 7108) {
         if (command == 276) CReportWindows::OpenSettingsWindow(2);

@@ -62,7 +62,7 @@ CZwtPane* BuildVoicePane(VoicePaneSlot& slot, CFormWind* window, int16_t boxId, 
     slot.pane = make ? make() : new CZwtPane();
     RECT bounds{};
     place->GetAbsoluteBounds(&bounds);
-    if (slot.pane->CreateWithDataSource(bounds, window, nullptr, slot.source, attrs) != 0) {
+    if (slot.pane->CreateWithDataSource(bounds, form, nullptr, slot.source, attrs) != 0) {
         slot.Clear();
         return nullptr;
     }
@@ -74,9 +74,10 @@ CZwtPane* BuildVoicePane(VoicePaneSlot& slot, CFormWind* window, int16_t boxId, 
             if (columns.widths) widths[static_cast<size_t>(i)] = columns.widths[i];
             items.push_back(columns.items ? columns.items[i] : columns.first + i);
         }
-        CReportWindows::AddListColumnsEx(slot.pane, columns.count, widths.data(), 1, columns.list, items.data());
+        // Text columns (format 0): the rows are texts.
+        CReportWindows::AddListColumnsEx(slot.pane, columns.count, widths.data(), 0, columns.list, items.data());
     } else {
-        CReportWindows::AddListColumns(slot.pane, columns.count, columns.width, 1, columns.list, columns.first);
+        CReportWindows::AddListColumns(slot.pane, columns.count, columns.width, 0, columns.list, columns.first);
     }
     MemHandle handle = 0;
     if (HandleFromBytes(text.data(), &handle, static_cast<uint32_t>(text.size())) == kNoErr && handle) {
@@ -291,6 +292,15 @@ bool OpenVoiceWindowFrame(CFormWind* window, int32_t formId, int32_t barId, cons
     window->Show();
     window->BringToFront();
     return true;
+}
+
+void SetVoiceGroupEnabled(CForm* form, int16_t groupId, bool on, bool hide) {
+    // Index 0x8000 names the group itself; a plain look-up of a group's id gives its first child.
+    CBox* group = form ? form->FindBoxByID(groupId, 0x8000, true) : nullptr;
+    if (!group) return;
+    group->SetDisabled(!on);
+    if (hide) form->SetBoxVisible(group, on);
+    group->Invalidate(7);
 }
 
 CBox* VoiceBoxAt(CForm* form, int x, int y) {

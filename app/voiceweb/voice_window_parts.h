@@ -101,6 +101,9 @@ void BringVoiceWindowForward(int32_t command);
 // False when the window could not be built.
 bool OpenVoiceWindowFrame(CFormWind* window, int32_t formId, int32_t barId, const std::string& name);
 
+// Enables (and shows) or disables (and hides) a group box itself, not its first child.
+void SetVoiceGroupEnabled(CForm* form, int16_t groupId, bool on, bool hide = true);
+
 // The box under a point of the form, skipping hidden boxes; null outside the form.
 CBox* VoiceBoxAt(CForm* form, int x, int y);
 

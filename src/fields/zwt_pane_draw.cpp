@@ -22,6 +22,12 @@
 
 namespace {
 
+// A column's justification as a text alignment: the report tables' columns carry 8 (the system's
+// natural alignment), which reads left to right; any value the drawing has no alignment for does.
+int ColumnAlignment(int16_t justification) {
+    return justification >= kAlignRight && justification <= kAlignWrap ? justification : kAlignBaseline;
+}
+
 constexpr int kPaneArrow = 137, kPaneEdge = 141, kPaneTitle = 132, kPaneMove = 142;
 
 // The export's three operations over a window's text sink.
@@ -460,7 +466,8 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
         if (text.empty()) text = std::to_string(sourceColumn);
         SetForeColorRGB(RGB(0, 0, 0));
         const int baseline = metrics_.ascent + (xTitleHeight_ - metrics_.height) / 2;
-        DrawTextAligned(textArea, baseline, text.data(), static_cast<int>(text.size()), col->justification_);
+        DrawTextAligned(textArea, baseline, text.data(), static_cast<int>(text.size()),
+                        ColumnAlignment(col->justification_));
         SetTextStyle(0);
         return;
     }
@@ -532,7 +539,7 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
         if (indented) textArea.left += 20 * level;
         if (!text.empty()) {
             if (Variable()) {
-                DrawTextBox(text.data(), static_cast<int>(text.size()), textArea, col->justification_);
+                DrawTextBox(text.data(), static_cast<int>(text.size()), textArea, ColumnAlignment(col->justification_));
             } else if (trailing > 0 && trailing < static_cast<int32_t>(text.size())) {
                 const int head = static_cast<int>(text.size()) - trailing;
                 DrawTextAligned(textArea, metrics_.ascent, text.data(), head, kAlignBaseline);
@@ -542,7 +549,8 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
                 rest.left += TextWidth(text.data(), head);
                 DrawTextAligned(rest, metrics_.ascent, text.data() + head, trailing, kAlignBaseline);
             } else {
-                DrawTextAligned(textArea, metrics_.ascent, text.data(), static_cast<int>(text.size()), col->justification_);
+                DrawTextAligned(textArea, metrics_.ascent, text.data(), static_cast<int>(text.size()),
+                                ColumnAlignment(col->justification_));
             }
         }
     }

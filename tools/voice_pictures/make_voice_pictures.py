@@ -18,6 +18,7 @@ IMAGES = os.path.join(TOP, "resources", "images", "voice")
 # ---- Form templates ------------------------------------------------------------------------
 
 M = 7          # margin
+TAB = 22       # a tab group's row of tabs, above its tabs' own area
 BOTTOM = 31    # the margin above the status bar, which covers the form's last pixels
 ROW = 21       # one-line field height
 GAP = 4
@@ -118,7 +119,7 @@ def form_1012():
         (2100, 2130, [(2200, 2201, 14256, "User Details"), (2202, 2203, 14253, "User's DN")]),
     ]
     for n, (panel, first_tab, buttons) in enumerate(panels):
-        f.box("CGroup", panel, (M, y, w - M, h - BOTTOM), 0x8000 if n == 0 else 0x8180)
+        f.box("CGroup", panel, (M, y, w - M, h - BOTTOM), None if n == 0 else 0x180)
         f.open()
         for k, (cmd, caption) in enumerate([(7105, "Calls In/Out"), (7106, "Channels In/Out"), (7107, "User Details")]):
             f.box("CButton", first_tab + k, (4 + k * 114, 4, 4 + k * 114 + 110, 4 + 23), Cmd=cmd, h=caption)
@@ -137,8 +138,8 @@ def form_1009():
     top = M + ROW + GAP + 3
     f.box("CMainTabGroup", 1039, (M, top, w - M, h - BOTTOM), attrs2=0x5)
     f.open()
-    inner = (0, 0, w - 2 * M, h - BOTTOM - top)
-    body = (6, 30, inner[2] - 6, inner[3] - 6)
+    inner = (0, 0, w - 2 * M, h - BOTTOM - top - TAB)
+    body = (6, 6, inner[2] - 6, inner[3] - 6)
     f.box("CSingleTabGroup", 5000, inner, hTabTitle="Chart")
     f.open()
     f.box("CBlobField", 1041, (body[0], body[1], body[2], body[3] - 44), 0x8000)
@@ -169,8 +170,8 @@ def form_1006():
     f.box("CRectField", 1053, (M + 6, top + 20, M + 144, h - BOTTOM - 6), 0x100)
     f.box("CMainTabGroup", 1048, (M + 154, top, w - M, h - BOTTOM), attrs2=0x5)
     f.open()
-    inner = (0, 0, w - 2 * M - 154, h - BOTTOM - top)
-    body = (6, 30, inner[2] - 6, inner[3] - 6)
+    inner = (0, 0, w - 2 * M - 154, h - BOTTOM - top - TAB)
+    body = (6, 6, inner[2] - 6, inner[3] - 6)
     f.box("CSingleTabGroup", 5000, inner, hTabTitle=" Chart ")
     f.open()
     f.box("CBlobField", 1050, (body[0], body[1], body[2], body[3] - 44), 0x8000)
@@ -191,8 +192,8 @@ def form_1016():
     top = M + ROW + GAP + 3
     f.box("CMainTabGroup", 1039, (M, top, w - M, h - BOTTOM), attrs2=0x5)
     f.open()
-    inner = (0, 0, w - 2 * M, h - BOTTOM - top)
-    body = (6, 30, inner[2] - 6, inner[3] - 6)
+    inner = (0, 0, w - 2 * M, h - BOTTOM - top - TAB)
+    body = (6, 6, inner[2] - 6, inner[3] - 6)
     f.box("CSingleTabGroup", 5000, inner, hTabTitle=" Inbound Calls ")
     f.open()
     f.box("CRectField", 1043, body, 0x100)
