@@ -60,11 +60,12 @@ class Form:
         return "\n".join(head + self.lines + ["}", "end", ""])
 
 
+# The boxes a user changes carry Attrs2 0x20 (always editable): their groups are not editable.
 def chooser(f, width):
     """The file chooser row: caption, choice list 4444 and the fixed name 3333."""
     f.box("CStringField", 1054, (M, M, M + 110, M + ROW), h="Input File Name:")
     mid = M + 114 + (width - 2 * M - 114) // 2
-    f.box("CEnum", 4444, (M + 114, M, mid - GAP, M + ROW), 0x8800, hEnums="All Files=0")
+    f.box("CEnum", 4444, (M + 114, M, mid - GAP, M + ROW), 0x8800, 0x20, hEnums="All Files=0")
     f.box("CStringField", 3333, (mid, M, width - M, M + ROW), 0x8000)
 
 
@@ -73,16 +74,16 @@ def chart_controls(f, top, colours):
     two-series charts, the colour fields with their captions."""
     f.box("CRadioGroup", 1500, (0, top - 10, 190, top + ROW + 8), 0x8000, Value=1, h="View Chart")
     f.open()
-    f.box("CRadioButton", 1501, (6, 14, 90, 14 + ROW), State=1, Value=1, h="Actual")
-    f.box("CRadioButton", 1502, (96, 14, 184, 14 + ROW), Value=0, h="Percent")
+    f.box("CRadioButton", 1501, (6, 14, 90, 14 + ROW), 0x800, 0x20, State=1, Value=1, h="Actual")
+    f.box("CRadioButton", 1502, (96, 14, 184, 14 + ROW), 0x800, 0x20, Value=0, h="Percent")
     f.close()
-    f.box("CCheckBox", 1029, (200, top + 4, 320, top + 4 + ROW), h="Show Legend")
+    f.box("CCheckBox", 1029, (200, top + 4, 320, top + 4 + ROW), 0x800, 0x20, h="Show Legend")
     if colours:
         f.box("CGroup", 1000, (330, top, 560, top + ROW + 8))
         f.open()
-        f.box("CColourField", 3005, (0, 4, 30, 4 + ROW), 0x8800, Value=0x2272B7)
+        f.box("CColourField", 3005, (0, 4, 30, 4 + ROW), 0x8800, 0x20, Value=0x2272B7)
         f.box("CStringField", 3006, (34, 4, 110, 4 + ROW), h="Inbound")
-        f.box("CColourField", 3011, (116, 4, 146, 4 + ROW), 0x8800, Value=0xE6A01E)
+        f.box("CColourField", 3011, (116, 4, 146, 4 + ROW), 0x8800, 0x20, Value=0xE6A01E)
         f.box("CStringField", 3012, (150, 4, 230, 4 + ROW), h="Outbound")
         f.close()
 
@@ -102,13 +103,13 @@ def form_1012():
     # The chart's options, one row: the choices, the legend, the two colours and their captions.
     f.box("CRadioGroup", 1500, (M, y, M + 190, y + ROW + 18), 0x8000, Value=1, h="View Chart")
     f.open()
-    f.box("CRadioButton", 1501, (6, 14, 90, 14 + ROW), State=1, Value=1, h="Actual")
-    f.box("CRadioButton", 1502, (96, 14, 184, 14 + ROW), Value=0, h="Percent")
+    f.box("CRadioButton", 1501, (6, 14, 90, 14 + ROW), 0x800, 0x20, State=1, Value=1, h="Actual")
+    f.box("CRadioButton", 1502, (96, 14, 184, 14 + ROW), 0x800, 0x20, Value=0, h="Percent")
     f.close()
-    f.box("CCheckBox", 1029, (M + 200, y + 4, M + 320, y + 4 + ROW), h="Show Legend")
-    f.box("CColourField", 3005, (M + 330, y + 4, M + 360, y + 4 + ROW), 0x8800, Value=0x2272B7)
+    f.box("CCheckBox", 1029, (M + 200, y + 4, M + 320, y + 4 + ROW), 0x800, 0x20, h="Show Legend")
+    f.box("CColourField", 3005, (M + 330, y + 4, M + 360, y + 4 + ROW), 0x8800, 0x20, Value=0x2272B7)
     f.box("CStringField", 1000, (M + 364, y + 4, M + 440, y + 4 + ROW), h="Inbound")
-    f.box("CColourField", 3011, (M + 450, y + 4, M + 480, y + 4 + ROW), 0x8800, Value=0xE6A01E)
+    f.box("CColourField", 3011, (M + 450, y + 4, M + 480, y + 4 + ROW), 0x8800, 0x20, Value=0xE6A01E)
     f.box("CStringField", 1006, (M + 484, y + 4, M + 560, y + 4 + ROW), h="Outbound")
     y += ROW + 18 + GAP + 3
     # The three command groups' panels, one over the other; the first is shown.
