@@ -139,9 +139,12 @@ void CVozevevaApp::IdleStep() {
             SetState(OpenSecondDataStore());
             break;
         case kStateCompareLoading:
-            SetState(kStateCompareLoaded);
+            // The loader sets the next state: 15 after the right side, 17 after the left.
+            if (GetEngineHooks().readComparisonStep) GetEngineHooks().readComparisonStep(*this);
+            else SetState(kStateCompareLoaded);
             break;
         case kStateCompareLoaded:
+            if (GetEngineHooks().compareDataSets) GetEngineHooks().compareDataSets(*this);
             SetState(kStateDone);
             break;
         default:

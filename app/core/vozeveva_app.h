@@ -83,6 +83,12 @@ struct EngineHooks {
     // closes every report window first, so that no window shows two analyses.
     void (*disposeParkedWindows)() = nullptr;
     void (*closeReportWindows)() = nullptr;
+    // The period comparison (states 15 to 17): points the comparison source at the next side's
+    // file and gives the next state; one load step of that side; both sides loaded (the Data
+    // Comparison form compares them). Without hooks the states pass straight on to 7.
+    int (*openSecondDataStore)(CVozevevaApp& app) = nullptr;
+    void (*readComparisonStep)(CVozevevaApp& app) = nullptr;
+    void (*compareDataSets)(CVozevevaApp& app) = nullptr;
 };
 void SetEngineHooks(const EngineHooks& hooks);
 const EngineHooks& GetEngineHooks();
@@ -238,7 +244,9 @@ public:
     void BeginProcessing(int collectResult);
     void ClearAnalysisTables();
     int FinishProcessing();
-    int OpenSecondDataStore() { return kStateCompareLoading; }
+    int OpenSecondDataStore() {
+        return GetEngineHooks().openSecondDataStore ? GetEngineHooks().openSecondDataStore(*this) : kStateCompareLoading;
+    }
 
     // --- Input files
     int CollectInputFiles(const std::string& path, int kindHint);

@@ -2,6 +2,7 @@
 #include "data/data_set.h"
 
 #include <cstring>
+#include <utility>
 
 void ReportSideTables::Clear() {
     RunCountryShares.clear();
@@ -77,6 +78,18 @@ ComparisonDataSet::ComparisonDataSet() {
     bundle_.containerOpens = &containerOpens_;
     bundle_.userCounts = &userCounts_;
     bundle_.side = &side_;
+}
+
+void ComparisonDataSet::Reset() {
+    bundle_.ClearAnalysis();
+    InitPreferences(prefs_, 0);
+}
+
+void ComparisonDataSet::SwapAnalysisWith(ComparisonDataSet& other) {
+    std::swap(state_, other.state_);
+    inputFiles_.swap(other.inputFiles_);
+    inputFileNames_.swap(other.inputFileNames_);
+    fileAnalyses_.swap(other.fileAnalyses_);
 }
 
 ComparisonDataSet& GetComparisonDataSet(int side) {

@@ -87,7 +87,14 @@ AnalysisDataSet LiveDataSet();
 class ComparisonDataSet {
 public:
     ComparisonDataSet();
+    ComparisonDataSet(const ComparisonDataSet&) = delete;  // the bundle points into this object
+    ComparisonDataSet& operator=(const ComparisonDataSet&) = delete;
     AnalysisDataSet& Bundle() { return bundle_; }
+    // A new record: default preferences, an empty analysis block and empty tables.
+    void Reset();
+    // Exchanges the analysis blocks, file-name maps and file analyses with the other side; the
+    // preferences and every other table stay.
+    void SwapAnalysisWith(ComparisonDataSet& other);
 private:
     Preferences prefs_{};
     AnalysisState state_{};

@@ -4,11 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+#include <vector>
+
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_pdf.h"
 #include "platform/ui/input.h"
 #include "platform/ui/printdlg.h"
 #include "print_fixture.h"
+#include "runtime/objects/property_root.h"
 
 namespace qnwtest {
 namespace {
@@ -200,6 +204,36 @@ TEST_F(PrintJob, HeaderAndFooterRows) {
     unsigned char date[256];
     DateToPStr(now, 1, date);
     EXPECT_NE(text.find(std::string(reinterpret_cast<char*>(date + 1), date[0])), std::string::npos) << text;
+}
+
+TEST_F(PrintJob, HeaderAndFooterLoadFromEightProperties) {
+    struct Case {
+        std::vector<std::pair<int32_t, int32_t>> properties;  // id, value
+        bool withObject;
+        PrintItemRecord header, footer;
+    } cases[] = {
+        // Without an object or its properties: the header's 1, 3, 2, 4 and an empty footer.
+        {{}, false, {{1, 3, 2, 4}}, {{0, 0, 0, 0}}},
+        {{}, true, {{1, 3, 2, 4}}, {{0, 0, 0, 0}}},
+        // Ids 500..503 the header, 504..507 the footer; 499 and 508 belong to neither.
+        {{{499, 9}, {500, 7}, {503, 0}, {505, 4}, {507, 3}, {508, 9}}, true, {{7, 3, 2, 0}}, {{0, 4, 0, 3}}},
+    };
+    const unsigned char custom[] = "\x05Notes";
+    for (const Case& c : cases) {
+        CPropertyRoot object;
+        for (const auto& [id, value] : c.properties) ASSERT_EQ(object.SetProperty(id, &value, 4, propLong), 0);
+        CPrintJob job;
+        job.LoadHeaderFooter(c.withObject ? &object : nullptr, 500, custom);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(job.Header().kinds[i], c.header.kinds[i]) << i;
+            EXPECT_EQ(job.Footer().kinds[i], c.footer.kinds[i]) << i;
+        }
+        EXPECT_EQ(std::memcmp(job.Header().custom, custom, 6), 0);
+        EXPECT_EQ(std::memcmp(job.Footer().custom, custom, 6), 0);
+    }
+    CPrintJob job;
+    job.LoadHeaderFooter(nullptr, 500, nullptr);
+    EXPECT_EQ(job.Header().custom[0], 0);
 }
 
 TEST_F(PrintJob, HeaderAndFooterMoveTheContent) {

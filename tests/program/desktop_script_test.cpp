@@ -408,11 +408,28 @@ TEST_F(ScriptRun, BadLinesExitTwoNamingTheLine) {
         {{"text #99999"}, ":1:"},
         {{"state", "text #4321"}, "line 2"},
         {{"answer 6"}, "line 1"},
+        // A box that is no duplication list has no rows; a rows line takes nothing after its box.
+        {{"state", "rows #1002"}, "line 2"},
+        {{"rows #1010 more"}, ":1:"},
+        {{"picture #1002"}, ":1:"},
     };
     for (const Case& c : cases) {
         const auto r = Play(c.lines);
         EXPECT_EQ(r.status, 2) << c.lines.back();
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(ScriptRun, PictureOfABoxWithoutAPngFailsWithOneLine) {
+    const std::string png = tmp_.file("box.png");
+    for (const char* box : {"#1002", "#4321"}) {
+        const auto r = Play({std::string("picture ") + box + " " + png});
+        EXPECT_EQ(r.status, 1) << box;
+        EXPECT_NE(r.err.find(std::string("qn-script: ") + (box[1] == '1' ? "box #1002 holds no PNG picture\n"
+                                                                          : "no box #4321\n")),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(qntest::FileExists(png));
     }
 }
 

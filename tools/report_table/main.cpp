@@ -1,7 +1,8 @@
-// qn-report-table: prints one report table of a folder run in-process or of a saved analysis.
+// qn-report-table: prints one report table of a folder run in-process or of a saved analysis, or
+// one table of the period comparison of two saved analyses (--load LEFT --load RIGHT).
 // Operations that take counts take the protocol index whose run-wide hourly block they read.
-//   qn-report-table (--run FOLDER | --load FILE.qnl) [--set KEY=VALUE]... [--select NAME]
-//                   [--unscramble] [--raw] OPERATION [ARG]...
+//   qn-report-table (--run FOLDER | --load FILE.qnl [--load FILE.qnl]) [--set KEY=VALUE]...
+//                   [--select NAME] [--unscramble] [--raw] OPERATION [ARG]...
 // Exit 0 printed, 1 usage, 2 source refused, 3 no table or no rows.
 #include <array>
 #include <cstdio>
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "compare/comparison_files.h"
+#include "compare/comparison_tables.h"
+#include "compare/comparison_values.h"
 #include "data/analysis_session.h"
 #include "data/qnl_reader.h"
 #include "data/report_controller.h"
@@ -160,10 +164,152 @@ std::map<std::string, Operation> Operations(const std::string& loadedPath) {
     }
     return ops;
 }
+int PrintTable(TextTable table, const std::string& operation, bool unscramble, bool raw) {
+    if (!table) {
+        std::fprintf(stderr, "%s: %s gave no table\n", kProgram, operation.c_str());
+        return 3;
+    }
+    // An empty table is said, so that a command that prints nothing is never taken for one that
+    // printed its table.
+    if (table->empty()) {
+        std::fprintf(stderr, "%s: no rows\n", kProgram);
+        return 3;
+    }
+    if (unscramble) ScrambleText(*table);
+    if (!raw) {
+        for (char& c : *table) {
+            if (c == '\r') c = '\n';
+        }
+    }
+    std::fwrite(table->data(), 1, table->size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 2;
+}
+
+// The comparison's tables and values; SIDE is "left" or "right", FILE -1 for all files.
+using ComparisonRun = std::function<TextTable(const std::vector<std::string>&, const std::vector<int32_t>&)>;
+struct ComparisonOperation {
+    std::vector<const char*> args;
+    ComparisonRun run;
+};
+
+int SideOf(const std::string& text) { return text == "left" ? kLeftSide : text == "right" ? kRightSide : -1; }
+AnalysisDataSet& SideSet(int side) { return GetComparisonDataSet(side).Bundle(); }
+
+TextTable NameLines(bool done, const NameList& names) {
+    if (!done) return std::nullopt;
+    return Lines(names);
+}
+
+TextTable CountLines(const CountMap& counts) {
+    std::vector<std::string> rows;
+    for (const auto& [key, count] : counts) rows.push_back(std::to_string(key) + "\t" + std::to_string(count));
+    return Lines(rows);
+}
+
+std::string CountRow(const char* label, const ComparisonRowValues& v) {
+    return std::string(label) + "\t" + std::to_string(v.left) + "\t" + std::to_string(v.right) + "\t" +
+           std::to_string(v.difference) + "\t" + v.PercentText() + "\t" + (v.green ? "green" : "red") + "\t" +
+           std::to_string(v.indicator);
+}
+
+std::map<std::string, ComparisonOperation> ComparisonOperations() {
+    std::map<std::string, ComparisonOperation> ops;
+    const std::vector<const char*> sideFile{"side", "number"};
+    ops["CollectUserNames"] = {{"side", "number", "number"}, [](auto& t, auto& n) {
+        NameList names;
+        return NameLines(CollectUserNames(SideSet(SideOf(t[0])), &names, n[1], n[2]), names); }};
+    ops["CollectAddresses"] = {sideFile, [](auto& t, auto& n) {
+        NameList names;
+        return NameLines(CollectAddresses(SideSet(SideOf(t[0])), &names, n[1]), names); }};
+    ops["CollectOrgUnitNames"] = {sideFile, [](auto& t, auto& n) {
+        NameList names;
+        return NameLines(CollectOrgUnitNames(SideSet(SideOf(t[0])), &names, n[1]), names); }};
+    ops["SumActionCounts"] = {sideFile, [](auto& t, auto& n) {
+        CountMap counts;
+        SumActionCounts(SideSet(SideOf(t[0])), &counts, n[1]);
+        return CountLines(counts); }};
+    ops["SumContainerCounts"] = {{"side", "number", "number"}, [](auto& t, auto& n) {
+        CountMap counts;
+        SumContainerCounts(SideSet(SideOf(t[0])), &counts, n[1], n[2]);
+        return CountLines(counts); }};
+    ops["BuildComparisonListTable"] = {{"number"}, [](auto&, auto& n) -> TextTable {
+        return BuildComparisonListTable(n[0], SideSet(kLeftSide), SideSet(kRightSide)); }};
+    // Each row: label, left, right, difference, percent, its colour, indicator, detail icon on.
+    ops["ShowSummaryRows"] = {{}, [](auto&, auto&) {
+        const auto l = AnalysisRowCounts(*SideSet(kLeftSide).state), r = AnalysisRowCounts(*SideSet(kRightSide).state);
+        std::vector<std::string> rows;
+        for (int i = 0; i < kComparisonRows; ++i) {
+            const ComparisonRowValues v = CompareCounts(l[size_t(i)], r[size_t(i)]);
+            const bool detail = ComparisonRowDetailEnabled(i, v.left, v.right, *SideSet(kLeftSide).prefs,
+                                                           *SideSet(kRightSide).prefs);
+            rows.push_back(CountRow(kComparisonRowLabels[i], v) + "\t" + (detail ? "1" : "0"));
+        }
+        return Lines(rows); }};
+    ops["ShowFileValues"] = {{"side", "text"}, [](auto& t, auto&) -> TextTable {
+        std::array<int32_t, kComparisonRows> counts{};
+        if (!FileRowCountsByName(SideSet(SideOf(t[0])), t[1], &counts)) return std::nullopt;
+        std::vector<std::string> rows;
+        for (int i = 0; i < kComparisonRows; ++i) rows.push_back(std::string(kComparisonRowLabels[i]) + "\t" + std::to_string(counts[size_t(i)]));
+        return Lines(rows); }};
+    ops["BuildPerFileChoiceList"] = {{"side"}, [](auto& t, auto&) -> TextTable {
+        return BuildPerFileChoiceList(SideSet(SideOf(t[0]))); }};
+    // Each row: label, lowest or average, highest (of one side, or right minus left).
+    auto stats = [](int side, const std::string& name) {
+        PerformanceStats s;
+        AnalysisDataSet& ds = SideSet(side);
+        ComputePerformanceStats(ds, name == "All Files" ? -1 : ComparisonFilePosition(ds, name), -1, &s);
+        return s;
+    };
+    ops["ShowPerformanceValues"] = {{"side", "text"}, [stats](auto& t, auto&) {
+        const PerformanceStats s = stats(SideOf(t[0]), t[1]);
+        std::vector<std::string> rows;
+        for (int k = 0; k < kComparedStatistics; ++k) {
+            const PerformancePair p = PerformanceValueAt(s, k);
+            rows.push_back(std::string(ComparisonFieldTable[k].label) + "\t" + std::to_string(p.low) + "\t" + std::to_string(p.high));
+        }
+        return Lines(rows); }};
+    ops["ShowPerformanceDifferences"] = {{"text", "text"}, [stats](auto& t, auto&) {
+        const PerformanceStats l = stats(kLeftSide, t[0]), r = stats(kRightSide, t[1]);
+        std::vector<std::string> rows;
+        for (int k = 0; k < kComparedStatistics; ++k) {
+            const PerformancePair p = PerformanceDifferenceAt(l, r, k);
+            rows.push_back(std::string(ComparisonFieldTable[k].label) + "\t" + std::to_string(p.low) + "\t" + std::to_string(p.high));
+        }
+        return Lines(rows); }};
+    return ops;
+}
+
+// Both saved analyses loaded as the left and right sides through states 15 to 17, then one
+// comparison operation.
+int Compare(const std::string& left, const std::string& right, std::vector<SettingChange> changes,
+            const std::string& operation, const std::vector<std::string>& operands, bool unscramble, bool raw) {
+    const std::map<std::string, ComparisonOperation> ops = ComparisonOperations();
+    const auto op = ops.find(operation);
+    if (op == ops.end()) return Usage("unknown comparison operation " + operation);
+    if (operands.size() != op->second.args.size())
+        return Usage(operation + " takes " + std::to_string(op->second.args.size()) + " arguments");
+    std::vector<int32_t> numbers(operands.size(), 0);
+    for (size_t k = 0; k < operands.size(); ++k) {
+        const std::string kind = op->second.args[k];
+        if (kind == "number" && !Number(operands[k], &numbers[k])) return Usage("not a number: " + operands[k]);
+        if (kind == "side" && SideOf(operands[k]) < 0) return Usage("not a side (left or right): " + operands[k]);
+    }
+    SetScreenUnseen(true);
+    CVozevevaApp app;
+    CHeadlessRunDisplay display;
+    PrepareSession(app, display, changes);
+    std::string reason;
+    if (!LoadComparisonSession(app, left, right, &reason)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, reason.c_str());
+        return 2;
+    }
+    return PrintTable(op->second.run(operands, numbers), operation, unscramble, raw);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string runFolder, loadFile, select, operation;
+    std::string runFolder, loadFile, rightFile, select, operation;
     bool unscramble = false, raw = false;
     std::vector<SettingChange> changes;
     std::vector<std::string> operands;
@@ -180,7 +326,10 @@ int main(int argc, char** argv) {
             const char* v = value(a.c_str());
             if (!v) return Usage(a + " needs a value");
             if (a == "--run") runFolder = v;
-            if (a == "--load") loadFile = v;
+            if (a == "--load") {
+                if (!rightFile.empty()) return Usage("at most two --load");
+                (loadFile.empty() ? loadFile : rightFile) = v;
+            }
             if (a == "--select") select = v;
             if (a == "--set") {
                 SettingChange change;
@@ -200,6 +349,7 @@ int main(int argc, char** argv) {
     }
     if (runFolder.empty() == loadFile.empty()) return Usage("give one of --run and --load");
     if (operation.empty()) return Usage("no operation");
+    if (!rightFile.empty()) return Compare(loadFile, rightFile, changes, operation, operands, unscramble, raw);
     const std::map<std::string, Operation> ops = Operations(loadFile);
     auto op = ops.find(operation);
     if (op == ops.end()) return Usage("unknown operation " + operation);
@@ -243,23 +393,5 @@ int main(int argc, char** argv) {
         std::memset(ds.state->SelectedFile, 0, sizeof ds.state->SelectedFile);
         std::memcpy(ds.state->SelectedFile, select.data(), std::min(select.size(), sizeof ds.state->SelectedFile - 1));
     }
-    TextTable table = op->second.run(ds, operands, numbers);
-    if (!table) {
-        std::fprintf(stderr, "%s: %s gave no table\n", kProgram, operation.c_str());
-        return 3;
-    }
-    // An empty table is said, so that a command that prints nothing is never taken for one that
-    // printed its table.
-    if (table->empty()) {
-        std::fprintf(stderr, "%s: no rows\n", kProgram);
-        return 3;
-    }
-    if (unscramble) ScrambleText(*table);
-    if (!raw) {
-        for (char& c : *table) {
-            if (c == '\r') c = '\n';
-        }
-    }
-    std::fwrite(table->data(), 1, table->size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 2;
+    return PrintTable(op->second.run(ds, operands, numbers), operation, unscramble, raw);
 }

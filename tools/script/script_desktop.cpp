@@ -33,6 +33,7 @@
 #include "platform/ui/printdlg.h"
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
+#include "script_boxes.h"
 #include "script_player.h"
 #include "viewer/report_table_window.h"
 #include "viewer/report_windows.h"
@@ -356,25 +357,6 @@ bool ChooseMenuItem(int32_t command) {
 
 std::string TitleOf(CWin* window) { return window && window->GetHWND() ? GetWindowTextUtf8(window->GetHWND()) : ""; }
 
-// The text a box shows: its text, or (without one) its value: a picture button's picture.
-bool BoxText(CForm* form, int id, std::string* out) {
-    CBox* box = form ? form->FindBox(static_cast<int16_t>(id)) : nullptr;
-    if (!box) return false;
-    if (auto* button = dynamic_cast<CButton*>(box); button && button->resourceId_ != 0) {
-        *out = std::to_string(button->resourceId_);
-        return true;
-    }
-    char text[1024];
-    const int32_t n = box->GetData(text, static_cast<int32_t>(sizeof text));
-    if (n > 0) {
-        out->assign(text, static_cast<size_t>(n));
-        return true;
-    }
-    int32_t value = 0;
-    *out = box->GetValue(&value) ? std::to_string(value) : std::string();
-    return true;
-}
-
 std::string StatusOf(CFormWind* window) {
     CBarForm* bar = window ? window->GetBarForm(kBarStatus) : nullptr;
     std::string text;
@@ -484,6 +466,20 @@ bool RunLine(size_t i) {
             std::string text;
             if (!front || !BoxText(front->GetForm(), line.a.boxId, &text)) return false;
             std::printf("#%d=%s\n", line.a.boxId, text.c_str());
+            return true;
+        }
+        case ScriptLine::kRows: {
+            std::string rows;
+            if (!front || !BoxRows(front->GetForm(), line.a.boxId, &rows)) return false;
+            std::fputs(rows.c_str(), stdout);
+            return true;
+        }
+        case ScriptLine::kPicture: {
+            std::string why;
+            if (!front || !WriteBoxPicture(front->GetForm(), line.a.boxId, line.text, &why)) {
+                std::fprintf(stderr, "qn-script: %s\n", why.empty() ? "no front window" : why.c_str());
+                P.status = 1;
+            }
             return true;
         }
         case ScriptLine::kExport: {

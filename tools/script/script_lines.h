@@ -15,7 +15,7 @@ struct ScriptLine {
         kClick, kDoubleClick, kRightClick, kMove, kDrag, kKey, kType, kWait, kCommand,
         // qn-script's own lines
         kWindows, kFront, kMenu, kAnswer, kChoose, kIdle, kState, kStatus, kText, kExport, kGrab, kGrabWindow,
-        kLoginDetail, kPrint, kActivityTable,
+        kLoginDetail, kPrint, kActivityTable, kRows, kPicture,
     } kind = kClick;
     ScriptPoint a, b;
     bool shift = false, control = false;

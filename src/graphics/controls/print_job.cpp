@@ -23,6 +23,7 @@
 #include "platform/ui/window.h"
 #include "runtime/debuglog.h"
 #include "runtime/formatter.h"
+#include "runtime/objects/property_root.h"
 #include "runtime/resource_hooks.h"
 #include "runtime/services/settings.h"
 #include "windows/message_box.h"
@@ -661,4 +662,19 @@ void CPrintJob::GetPhysicalOffset(double* x, double* y) {
     const double oy = M().printer ? GetDeviceCaps(M().printer, PHYSICALOFFSETY) : 0;
     if (x) *x = ox * ux;
     if (y) *y = oy * uy;
+}
+
+void CPrintJob::LoadHeaderFooter(CPropertyRoot* object, int32_t firstId, const unsigned char* custom) {
+    static const int32_t kHeaderDefaults[4] = {1, 3, 2, 4};
+    for (int i = 0; i < 8; ++i) {
+        PrintItemRecord& record = i < 4 ? header_ : footer_;
+        int32_t value = i < 4 ? kHeaderDefaults[i] : 0;
+        int32_t v = 0, length = static_cast<int32_t>(sizeof v);
+        if (object && object->GetProperty(firstId + i, &v, &length, propLong) == 0) value = v;
+        record.kinds[i % 4] = value;
+    }
+    for (PrintItemRecord* record : {&header_, &footer_}) {
+        std::memset(record->custom, 0, sizeof record->custom);
+        if (custom) std::memcpy(record->custom, custom, static_cast<size_t>(custom[0]) + 1);
+    }
 }

@@ -10,6 +10,7 @@
 #include "runtime/pstring.h"
 #include "windows/print_pages.h"
 
+class CPropertyRoot;
 class CView;
 class CWin;
 
@@ -63,6 +64,10 @@ public:
     bool GetPrintableRect(RECT* out, CView* object, int withDialog);
     void GetUnitsPerLength(int kind, double* x, double* y);
     void GetPhysicalOffset(double* x, double* y);
+    // The header's kinds from integer properties first..first+3 of the object and the footer's
+    // from first+4..first+7 (a property the object lacks keeps 1, 3, 2, 4 and 0); the custom text
+    // (length-prefixed, may be null) goes to both.
+    void LoadHeaderFooter(CPropertyRoot* object, int32_t firstId, const unsigned char* custom);
     HDC GetPrinterContext() const;
     POINT GetPrinterOrigin() const;
 
