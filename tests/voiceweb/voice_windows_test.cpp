@@ -4,12 +4,14 @@
 // replacement of open windows, and runs over mixed and hostile input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "files/resources/rez_fmt.h"
 #include "files/zwfile.h"
+#include "support/png_compare.h"
 #include "support/test_support.h"
 #include "viewer/table_export.h"
 
@@ -78,6 +80,12 @@ protected:
         args.insert(args.end(), operation.begin(), operation.end());
         return viewertest::NormaliseToolTable(qntest::RunProgram(QN_REPORT_TABLE_PATH, args, scratch.path()).out);
     }
+    static std::string ToolBytes(const std::vector<std::string>& operation) {
+        static qntest::TempDir scratch;
+        std::vector<std::string> args = {"--run", VoiceFolder(), "--set", "Loadiptocountry=0", "--raw"};
+        args.insert(args.end(), operation.begin(), operation.end());
+        return qntest::RunProgram(QN_REPORT_TABLE_PATH, args, scratch.path()).out;
+    }
     std::string Exported(const std::string& name) {
         return viewertest::NormaliseTableExport(qntest::ReadFileBytes(tmp_.file(name)));
     }
@@ -106,6 +114,18 @@ TEST_F(VoiceStatsWindow, ViewAfterAVoiceRunShowsTheRunsTotalsAndTheFile) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "window=Voice Stats Report\nwindow=Quillane Log Vazozaza\n")) << r.out;
     EXPECT_TRUE(Has(r.out, "#1007=2\n#1009=1\n#3333=voice-20261204.txt\n")) << r.out;
+}
+
+// The chart is ShowVoiceInOutChart's at the picture box's size (646 by 320), with the run's
+// series, "Actual" and the form's colours.
+TEST_F(VoiceStatsWindow, ChartIsTheInOutChartOfTheRunAtTheBoxsSize) {
+    const auto r = Play({"text #3005", "text #3011", "picture #1002 " + tmp_.file("chart.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(Has(r.out, "#3005=2257591\n#3011=15114270\n")) << r.out;
+    const std::string tool = ToolBytes({"ShowVoiceInOutChart", "646", "320", "Calls In/Out Chart", "1", "4", "0",
+                                        "2257591", "15114270"});
+    ASSERT_FALSE(tool.empty());
+    EXPECT_TRUE(qntest::ReadFileBytes(tmp_.file("chart.png")) == tool);
 }
 
 TEST_F(VoiceStatsWindow, ViewGroupsPutTheirShownEntriesFromTheFirstButtonOn) {
@@ -205,13 +225,21 @@ TEST_F(VoiceCallWindows, LegendIsStoredOnceAndReadWhenInboundCallsOpens) {
 
 TEST_F(VoiceChannelWindows, PortListPortChoiceAndHourlyTable) {
     const auto r = Play({"click #2111", "idle", "click #2214", "idle", "windows", "export #1053 " + tmp_.file("p.txt"),
-                         "text #1000", kPortThreeRow, "idle", "text #1000", kAllPortsRow, "idle", "text #1000",
-                         kPortThreeRow, "idle", kChannelsHourlyTab, "idle", "export #1052 " + tmp_.file("h.txt")});
+                         "text #1000", kPortThreeRow, "idle", "text #1000", "picture #1050 " + tmp_.file("3.png"),
+                         kAllPortsRow, "idle", "text #1000", "picture #1050 " + tmp_.file("all.png"), kPortThreeRow,
+                         "idle", kChannelsHourlyTab, "idle", "export #1052 " + tmp_.file("h.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "window=Inbound Channels Report\n")) << r.out;
     EXPECT_EQ(Exported("p.txt"), Tool({"BuildVoicePortTable", "-1", "-1", "1"}));
     EXPECT_TRUE(Has(r.out, "#1000=-1\n#1000=3\n#1000=-1\n")) << r.out;
     EXPECT_EQ(Exported("h.txt"), Tool({"BuildVoicePortHourlyTable", "-1", "3", "1"}));
+    // Each chart is titled by its port and drawn at the box's size (520 by 386).
+    EXPECT_TRUE(qntest::ReadFileBytes(tmp_.file("3.png")) ==
+                ToolBytes({"ShowVoicePortChart", "520", "386", "-1", "3", "1", "Port 3 Inbound Hourly Chart", "1", "4",
+                           "0"}));
+    EXPECT_TRUE(qntest::ReadFileBytes(tmp_.file("all.png")) ==
+                ToolBytes({"ShowVoicePortChart", "520", "386", "-1", "-1", "1", "All Ports Inbound Hourly Chart", "1",
+                           "4", "0"}));
 }
 
 TEST_F(VoiceChannelWindows, OpeningItAgainLeavesOneAfterCommand8000) {
@@ -270,6 +298,52 @@ TEST_F(VoiceStatsWindow, HostileVoiceFileOpensEveryWindow) {
     for (const char* title : {"Calls In/Out", "Inbounds Calls", "Outbounds Calls", "Inbound Channels",
                               "Outbound Channels", "In/Out User Details", "User DN"})
         EXPECT_EQ(Count(r.out, std::string("window=") + title + " Report\n"), 1) << title << "\n" << r.out;
+}
+
+// ---- One picture per window kind, headless; the same script on the X display gives the same
+// pixels. QN_UPDATE_GOLDENS=1 rewrites the pictures (only on purpose).
+
+struct GoldenCase {
+    const char* name;
+    std::vector<std::string> lines;
+};
+const std::vector<GoldenCase>& GoldenCases() {
+    static const std::vector<GoldenCase> cases = {
+        {"voice_stats", {}},
+        {"voice_calls", {"click #2218", "idle"}},
+        {"voice_channels", {"click #2111", "idle", "click #2214", "idle"}},
+        {"voice_user_details", {"click #2112", "idle", "click #2200", "idle"}},
+        {"voice_user_dn", {"click #2112", "idle", "click #2202", "idle"}},
+    };
+    return cases;
+}
+
+class VoiceWindowPictures : public VoiceScript {
+protected:
+    void Check(bool x11) {
+        for (const GoldenCase& c : GoldenCases()) {
+            const std::string out = tmp_.file(std::string(c.name) + ".png");
+            std::vector<std::string> lines = c.lines;
+            lines.push_back("grab-window " + out);
+            std::vector<std::string> extra;
+            if (x11) extra.push_back("--x11");
+            const auto r = Play(lines, VoiceFolder(), extra);
+            ASSERT_EQ(r.status, 0) << c.name << " " << r.err;
+            const std::string golden = qntest::FixturePath(std::string("voiceweb/") + c.name + ".png");
+            if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); !x11 && update && *update == '1')
+                qntest::WriteFileBytes(golden, qntest::ReadFileBytes(out));
+            std::string first;
+            EXPECT_EQ(qntest::PngDifferences(out, golden, &first), 0) << c.name << " " << first;
+        }
+    }
+};
+
+TEST_F(VoiceWindowPictures, EachWindowKindAsItsGolden) { Check(false); }
+
+TEST_F(VoiceWindowPictures, X11GrabsEqualTheGoldens) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    Check(true);
 }
 
 }  // namespace
