@@ -31,8 +31,11 @@ CZwtPane* MakePortPane() { return new CVsChannelsTablePane(); }
 int OpenChannelsWindow(int32_t direction, const std::string& fileName) {
     const size_t i = Index(direction);
     if (CVsChannelsWindow* old = gWindows[i]) {
-        // Parked: command 8000 deletes it from the event queue.
+        // Parked: command 8000 deletes it from the event queue. Its panes go now, so that the
+        // slots never hold a pane that its window deletes later.
         gWindows[i] = nullptr;
+        gPortSlots[i].Clear();
+        gHourlySlots[i].Clear();
         ParkReportWindow(old);
         if (gApplication) PostEvent(gApplication, 8000, 0);
         else DeleteParkedReportWindows();
@@ -65,8 +68,8 @@ CForm* CVsChannelsWindow::NewForm() { return new CVsChannelsForm(); }
 
 void CVsChannelsWindow::Dispose() {
     const size_t i = Index(direction_);
-    // A parked window no longer owns the slots: the new window of its kind does.
-    if (gWindows[i] == this || !gWindows[i]) {
+    // A parked window owns no slots (its panes went when it was parked).
+    if (gWindows[i] == this) {
         gPortSlots[i].Clear();
         gHourlySlots[i].Clear();
     }

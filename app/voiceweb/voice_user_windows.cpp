@@ -53,7 +53,7 @@ CVsUserDetailsWindow::~CVsUserDetailsWindow() {
 CForm* CVsUserDetailsWindow::NewForm() { return new CVsUserDetailsForm(); }
 
 void CVsUserDetailsWindow::Dispose() {
-    if (gDetails == this || !gDetails) {
+    if (gDetails == this) {
         gInboundSlot.Clear();
         gOutboundSlot.Clear();
     }
@@ -142,7 +142,7 @@ CVsUserDnWindow::~CVsUserDnWindow() {
 CForm* CVsUserDnWindow::NewForm() { return new CVsUserDnForm(); }
 
 void CVsUserDnWindow::Dispose() {
-    if (gUserDn == this || !gUserDn) gUserDnSlot.Clear();
+    if (gUserDn == this) gUserDnSlot.Clear();
     if (gUserDn == this) gUserDn = nullptr;
     CFormWind::Dispose();
 }
@@ -183,7 +183,10 @@ int CVsUserDnForm::BoxChanged(CBox* box) {
 
 int OpenVsUserDetailsWindow(const std::string& fileName) {
     if (CVsUserDetailsWindow* old = gDetails) {
+        // Its panes go now: the slots never hold a pane that its parked window deletes later.
         gDetails = nullptr;
+        gInboundSlot.Clear();
+        gOutboundSlot.Clear();
         Park(old);
     }
     auto* window = new CVsUserDetailsWindow();
@@ -202,6 +205,7 @@ int OpenVsUserDetailsWindow(const std::string& fileName) {
 int OpenVsUserDnWindow(const std::string& fileName) {
     if (CVsUserDnWindow* old = gUserDn) {
         gUserDn = nullptr;
+        gUserDnSlot.Clear();
         Park(old);
     }
     auto* window = new CVsUserDnWindow();

@@ -25,6 +25,7 @@ const std::vector<std::string> kRunAndView = {"click #1002", "idle", "click #100
 // Client points of the detail forms' tabs (the tool bar above them is the same in every window).
 const char* kCallsTableTab = "click 77 107";
 const char* kCallsUsersTab = "click 135 107";
+const char* kCallsChartTab = "click 30 107";
 const char* kChannelsHourlyTab = "click 260 107";
 const char* kDetailsOutboundTab = "click 150 107";
 // The row of port 3 in the Inbound Channels port list.
@@ -165,9 +166,13 @@ TEST_F(VoiceStatsWindow, OpeningItAgainLeavesOne) {
 
 TEST_F(VoiceCallWindows, InboundCallsHourlyAndUserTables) {
     const auto r = Play({"click #2218", "idle", "windows", kCallsTableTab, "idle", "export #1043 " + tmp_.file("h.txt"),
-                         kCallsUsersTab, "idle", "export #1045 " + tmp_.file("u.txt")});
+                         kCallsUsersTab, "idle", "export #1045 " + tmp_.file("u.txt"), kCallsChartTab, "idle",
+                         "picture #1041 " + tmp_.file("chart.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "window=Inbounds Calls Report\n")) << r.out;
+    // Back on the chart tab, the single file's chart is drawn again at the box's size (614 by 386).
+    EXPECT_TRUE(qntest::ReadFileBytes(tmp_.file("chart.png")) ==
+                ToolBytes({"ShowVoiceHourlyChart", "614", "386", "Inbound Hourly Chart", "0", "1", "4", "0"}));
     const std::string hourly = Exported("h.txt");
     EXPECT_TRUE(Has(hourly, "09:10\t1\t50.00%\n")) << hourly;
     EXPECT_TRUE(Has(hourly, "10:11\t1\t50.00%\n")) << hourly;
@@ -243,10 +248,13 @@ TEST_F(VoiceChannelWindows, PortListPortChoiceAndHourlyTable) {
 }
 
 TEST_F(VoiceChannelWindows, OpeningItAgainLeavesOneAfterCommand8000) {
-    const auto r = Play({"click #2111", "idle", "click #2214", "idle", "front Voice Stats Report", "click #2214", "idle",
-                         "windows"});
+    // The first window's hourly table is open when it is replaced; the new one builds its own.
+    const auto r = Play({"click #2111", "idle", "click #2214", "idle", kChannelsHourlyTab, "idle",
+                         "front Voice Stats Report", "click #2214", "idle", "windows", kChannelsHourlyTab, "idle",
+                         "export #1052 " + tmp_.file("h.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Count(r.out, "window=Inbound Channels Report\n"), 1) << r.out;
+    EXPECT_EQ(Exported("h.txt"), Tool({"BuildVoicePortHourlyTable", "-1", "-1", "1"}));
 }
 
 // ---- The user windows
