@@ -22,6 +22,7 @@
 #include "graphics/date_picker.h"
 #include "graphics/drag_drop.h"
 #include "graphics/image_codecs.h"
+#include "graphics/picture.h"
 #include "graphics/sound_player.h"
 #include "graphics/transfer_data.h"
 #include "output/html_report.h"
@@ -68,6 +69,8 @@ void InstallProgramHooks() {
     InstallDateAndResourceFieldFactories();
     InstallDatePickerHooks();
     InstallImageCodecs();
+    // Device images write PICT data, and short memory frees the pictures' resource data.
+    InstallPictureHooks();
     // Field copies and pastes go through the clipboard object, as typed data other programs read.
     InstallTransferDataHooks();
     InstallClipboardPictureHooks();

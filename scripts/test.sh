@@ -14,14 +14,14 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # container, property-list streams, the code-page conversions, the time-zone rules, templates, the
 # identification of log files, the line handlers of every log kind, the IP-to-country data line,
 # crash dumps, saved analyses, choice lists, sound resources and the image codecs (detection and
-# dispatch, BMP, PCX and DCX, GIF, PNG, JPEG, PICT, colour icons), and the address lists and clipboard
-# text that other programs drop and paste. About five minutes of fuzzing in all;
+# dispatch, BMP, PCX and DCX, GIF, PNG, JPEG, PICT, colour icons), and the address lists, clipboard
+# text and PICT and BMP picture forms that other programs drop and paste. About five minutes of fuzzing in all;
 # QN_FUZZ_SECONDS gives every target the same time instead.
 if command -v clang++ >/dev/null 2>&1 && [ "${QN_SKIP_FUZZ:-0}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQN_FUZZ=ON -DQN_TESTS=OFF >/dev/null
   targets=(rez proplist convert zones template identify format7_line format8_line diskuse_line voice_line web_line
            country_line dump qnl choices sound image_detect bmp pcx_dcx gif png jpeg pict mac_icons uri_list
-           clipboard_text)
+           clipboard_text picture_forms)
   cmake --build build-fuzz -j "$jobs" --target "${targets[@]/#/qn_fuzz_}"
   for target in "${targets[@]}"; do
     case "$target" in
@@ -32,7 +32,7 @@ if command -v clang++ >/dev/null 2>&1 && [ "${QN_SKIP_FUZZ:-0}" != "1" ]; then
       template|dump) seconds=15 ;;
       format8_line|diskuse_line|voice_line|web_line|country_line|choices) seconds=12 ;;
       image_detect|bmp|pcx_dcx|gif|png|jpeg) seconds=8 ;;
-      pict|mac_icons) seconds=6 ;;
+      pict|mac_icons|picture_forms) seconds=6 ;;
       sound|uri_list|clipboard_text) seconds=8 ;;
       *) seconds=15 ;;
     esac

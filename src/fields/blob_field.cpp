@@ -20,6 +20,7 @@
 #include "windows/message_box.h"
 #include "windows/pane.h"
 #include "windows/window_utils.h"
+#include "windows/wind.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ const PropertyTableEntry kBlobTable[] = {
 const char kBlobMagic[10] = {'Q', 'N', 'B', 'l', 'o', 'b', ' ', 'H', 'd', 'r'};
 constexpr FourCC kPictType = MakeFourCC('P', 'I', 'C', 'T');
 constexpr FourCC kJpegType = MakeFourCC('J', 'P', 'E', 'G');
+BlobPictureHooks gPictureHooks;
 constexpr int16_t kThumbnailId = 32765;
 constexpr int kQuality = 50;
 constexpr uint32_t kAttrInContent = 0x8000;
@@ -194,6 +196,12 @@ StatusCode CBlobField::SetPictureData(const void* bytes, int32_t length) {
     }
     iconLookedUp_ = false;
     if (length > 0 && LoadPicture(false) != 0) return -1;
+    // an open viewer shows the new picture
+    if (auto* viewer = Viewer(); viewer && gPictureHooks.setViewerImage) {
+        DecodedImage shown;
+        if (auto* pane = dynamic_cast<CPane*>(viewer->FirstPane()); pane && ViewerImage(viewerThumbnail_, &shown))
+            gPictureHooks.setViewerImage(pane, shown);
+    }
     return length;
 }
 
@@ -359,6 +367,7 @@ StatusCode CBlobField::LoadPicture(bool rebuild) {
 }
 
 void CBlobField::ClearPicture() {
+    CloseViewer();
     codec_ = kCodecNone;
     picture_ = DecodedImage();
     display_ = DecodedImage();
@@ -407,6 +416,7 @@ StatusCode CBlobField::InsertFromFile() {
     if (!file) return 6001;
     const StatusCode chosen = file->ChooseFile(0, kOpenDialog, kOpenDialogFlags, nullptr);
     if (chosen != 0) return chosen;
+    CloseViewer();
     FileInfo info;
     if (file->GetFileInfo(&info, 0) != 0) return 4101;
     if (info.dataLength < 0 || info.dataLength > kMaxBlobFileBytes) return 6001;
@@ -431,6 +441,7 @@ StatusCode CBlobField::InsertFromFile() {
     }
     hasValue_ = true;
     const StatusCode st = LoadPicture(true);
+    if (st == 0) MakeThumbnail();
     gEventValue = 0;
     if (CPane* window = GetWindow()) PostEvent(window, 251, 0);
     Invalidate(7);
@@ -484,6 +495,106 @@ BlobClipboardHooks gBlobClipboard;
 
 void SetBlobClipboardHooks(const BlobClipboardHooks& hooks) { gBlobClipboard = hooks; }
 
+void SetBlobPictureHooks(const BlobPictureHooks& hooks) { gPictureHooks = hooks; }
+
+// ---------------------------------------------------------------------------------------------
+// Thumbnail and viewer
+
+StatusCode CBlobField::MakeThumbnail() {
+    if (!hData_ || picture_.empty() || !gPictureHooks.makeThumbnail) return 6001;
+    const RECT r = PictureRect();
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return 6001;
+    std::vector<uint8_t> all;
+    const uint32_t size = GetHandleLength(hData_);
+    {
+        HandleLock lock(hData_);
+        if (!lock || size == 0) return 6001;
+        all.assign(lock.as<uint8_t>(), lock.as<uint8_t>() + size);
+    }
+    const BlobLayout layout = ReadBlobLayout(all.data(), size);
+    if (!layout.valid || !layout.hasHeader) return 6001;
+    std::vector<uint8_t> jpeg;
+    if (!gPictureHooks.makeThumbnail(picture_, w, h, kThumbnailByteLimit, kThumbnailQuality, &jpeg) || jpeg.empty())
+        return 6001;
+    const std::vector<uint8_t> image = BuildForkImage(kJpegType, kThumbnailId, jpeg.data(), jpeg.size());
+    if (image.empty()) return 6001;
+    // header and picture, then the thumbnail (one stored before goes)
+    all.resize(size_t(layout.pictureOffset) + layout.pictureSize);
+    if (all.size() + image.size() > UINT32_MAX) return 6001;
+    all.insert(all.end(), image.begin(), image.end());
+    const uint32_t t = uint32_t(image.size());
+    for (int i = 0; i < 4; ++i) all[62 + i] = uint8_t(t >> (24 - 8 * i));
+    // header fields are big-endian: the data size stays
+    MemHandle made = 0;
+    if (HandleFromBytes(all.data(), &made, uint32_t(all.size())) != 0) return 6001;
+    FreeHandle(&hData_);
+    hData_ = made;
+    return 0;
+}
+
+bool CBlobField::ViewerImage(bool thumbnail, DecodedImage* out) {
+    if (thumbnail) {
+        std::vector<uint8_t> bytes;
+        if (GetThumbnailBytes(&bytes)) {
+            const int codec = ::DetectImageFormat(bytes.data(), bytes.size());
+            if (codec != kCodecNone && ::DecodeImage(bytes.data(), bytes.size(), codec, out) == 0 && !out->empty())
+                return true;
+        }
+    }
+    if (picture_.empty()) return false;
+    *out = picture_;
+    return true;
+}
+
+CWind* CBlobField::Viewer() const { return dynamic_cast<CWind*>(ResolveHandlerRef(viewer_)); }
+
+void CBlobField::CloseViewer() {
+    if (CWind* viewer = Viewer()) viewer->DoCommand(4);
+    viewer_ = HandlerRef{};
+}
+
+StatusCode CBlobField::OpenViewer(bool thumbnail) {
+    if (codec_ == kCodecNone || picture_.empty()) return 6001;
+    if (CWind* viewer = Viewer()) {
+        viewer->BringToFront();
+        return 0;
+    }
+    if (!gPictureHooks.newViewerPane) return 6001;
+    DecodedImage shown;
+    if (!ViewerImage(thumbnail, &shown)) return 6001;
+    auto* wind = new CWind();
+    RECT rect{0, 0, shown.width, shown.height};
+    if (wind->CreateFromWindResource(&rect, kPictureViewerView, nullptr) != 0) {
+        wind->Dispose();
+        return 6001;
+    }
+    RECT content{};
+    wind->GetLocalClientRect(&content);
+    if (!gPictureHooks.newViewerPane(wind, content, shown)) {
+        wind->Dispose();
+        return 6001;
+    }
+    // the form window's title (the list item that would follow it is not in the resources)
+    if (CPane* form = GetWindow()) {
+        if (CView* framed = form->GetWindow()) {
+            Str255 title;
+            framed->GetTitle(title);
+            wind->SetTitle(title);
+        }
+    }
+    wind->Show();
+    viewer_ = MakeHandlerRef(wind);
+    viewerThumbnail_ = thumbnail;
+    return 0;
+}
+
+int CBlobField::MouseDownAt(int, int) {
+    if (codec_ == kCodecNone) return 0;
+    OpenViewer(gShiftDown);
+    return 1;
+}
+
 std::string BitmapWithFileHeader(const std::string& bmp) {
     if (bmp.size() >= 2 && bmp[0] == 'B' && bmp[1] == 'M') return bmp;
     if (bmp.size() < 40) return bmp;
@@ -521,6 +632,7 @@ StatusCode CBlobField::PasteFromClipboard() {
     int32_t dataType = 0;
     std::vector<uint8_t> bytes;
     if (!gBlobClipboard.getPicture(&type, &dataType, &bytes) || bytes.empty()) return 6001;
+    CloseViewer();
     if (bytes.size() > static_cast<size_t>(kMaxBlobFileBytes)) return 6001;
     if (dataType == 10) {
         const std::string withHeader = BitmapWithFileHeader(std::string(bytes.begin(), bytes.end()));
@@ -542,6 +654,7 @@ StatusCode CBlobField::PasteFromClipboard() {
     hasValue_ = true;
     SetCursorById(kCursorWait);
     const StatusCode st = LoadPicture(true);
+    if (st == 0 && hData_) MakeThumbnail();
     SetCursorById(kCursorArrow);
     gEventValue = 0;
     if (CPane* window = GetWindow()) PostEvent(window, 251, 0);

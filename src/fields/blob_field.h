@@ -8,6 +8,10 @@
 
 #include "fields/image_ops.h"
 #include "fields/res_field.h"
+#include "windows/command_handler.h"
+
+class CView;
+class CWind;
 
 constexpr int32_t kBlobHeaderSize = 74;
 constexpr int kBlobNameMax = 31;
@@ -60,6 +64,20 @@ constexpr int32_t kCmdCutPicture = 18, kCmdCopyPicture = 19, kCmdPastePicture = 
 // front; data that already starts with "BM", or too short to be a bitmap, comes back unchanged.
 std::string BitmapWithFileHeader(const std::string& bitmap);
 
+// The image layer's services for picture fields: the JPEG thumbnail of a picture (width x height,
+// centre-cropped, at most byteLimit bytes at the quality) and the viewer window's pane showing a
+// picture, whose picture can be replaced.
+struct BlobPictureHooks {
+    bool (*makeThumbnail)(const DecodedImage& picture, int width, int height, uint32_t byteLimit, int quality,
+                          std::vector<uint8_t>* jpeg) = nullptr;
+    CPane* (*newViewerPane)(CView* parent, const RECT& rect, const DecodedImage& image) = nullptr;
+    void (*setViewerImage)(CPane* pane, const DecodedImage& image) = nullptr;
+};
+void SetBlobPictureHooks(const BlobPictureHooks& hooks);
+constexpr uint32_t kThumbnailByteLimit = 1500;
+constexpr int kThumbnailQuality = 50;
+constexpr int16_t kPictureViewerView = 101;
+
 class CBlobField : public CResField {
 public:
     ~CBlobField() override;
@@ -81,6 +99,8 @@ public:
     void Click(int x, int y) override;
     int DoCommand(int32_t command) override;
     void UpdateMenus() override;
+    // A second click on a loaded picture opens its viewer.
+    int MouseDownAt(int x, int y) override;
 
     // The picture's bytes and the thumbnail's (the bytes of its image container); false for none.
     bool GetPictureBytes(std::vector<uint8_t>* out);
@@ -94,6 +114,15 @@ public:
     // Drags the picture's data (its codec's data type) with the framework's own loop, copy only:
     // the drop result, 0 over no target.
     int DragPicture();
+    // The JPEG thumbnail of the decoded picture at the picture rectangle's size, appended to the
+    // blob as a resource image ("JPEG" 32765) and its size stored in the header; a thumbnail that
+    // cannot be made leaves size 0 and the picture as it was (6001).
+    StatusCode MakeThumbnail();
+    // Opens the viewer window (or brings it forward): the decoded picture, or with `thumbnail`
+    // and a stored thumbnail, the decoded thumbnail. 0, or 6001.
+    StatusCode OpenViewer(bool thumbnail);
+    void CloseViewer();
+    CWind* Viewer() const;
     // Command 19: the drawn picture goes on the clipboard (6001 when it cannot).
     StatusCode CopyToClipboard();
     // Command 160: a picture file chosen by the user becomes the blob.
@@ -119,6 +148,11 @@ private:
     RECT PictureRect() const;
     void FreeData();
 
+    // The viewer's picture: the decoded picture or thumbnail.
+    bool ViewerImage(bool thumbnail, DecodedImage* out);
+
+    HandlerRef viewer_;
+    bool viewerThumbnail_ = false;
     int codec_ = kCodecNone;
     DecodedImage picture_;
     DecodedImage display_;

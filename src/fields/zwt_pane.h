@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fields/display_list.h"
+#include "fields/picture_cells.h"
 #include "fields/table_text_match.h"
 #include "fields/zwt_column.h"
 
@@ -152,7 +153,13 @@ public:
     int16_t xTitleHeight_ = 0;
     int16_t rowTitleWidth_ = 0;
 
+    // The pane's decoded picture cells (format 4).
+    CPictureCellCache& PictureCells() { return pictureCells_; }
+    // A picture cell's decoded picture (empty when the cell holds no picture).
+    const DecodedImage& CellPicture(int32_t sourceRow, int32_t sourceColumn, int32_t row);
+
 protected:
+    CPictureCellCache pictureCells_;
     // The width a column is drawn with: the last one stretches to the pane's right edge.
     int32_t DrawnWidth(int32_t column, int32_t left);
     // The left edge of a column (counting back from the row titles for hidden ones).

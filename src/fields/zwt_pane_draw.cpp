@@ -99,6 +99,18 @@ int32_t CZwtPane::GetRowHeight(int32_t row) {
     return height;
 }
 
+const DecodedImage& CZwtPane::CellPicture(int32_t sourceRow, int32_t sourceColumn, int32_t row) {
+    static const DecodedImage kNone;
+    CTypedValue value;
+    value.SetKind(kValueReference);
+    if (!DataSource() || GetSourceCell(sourceRow, sourceColumn, row, &value) != 0) return kNone;
+    int32_t length = 0;
+    const void* bytes = value.GetReference(&length);
+    if (!bytes || length <= 0) return kNone;
+    return pictureCells_.Get(DataSource(), sourceRow, sourceColumn, static_cast<const uint8_t*>(bytes),
+                             static_cast<size_t>(length));
+}
+
 int32_t CZwtPane::MeasureCellHeight(int32_t width, int32_t row, int32_t column) {
     CZwtColumn* c = GetColumn(column);
     if (!c || row < 0 || row >= RowCount()) return xRowHeight_;
@@ -112,6 +124,12 @@ int32_t CZwtPane::MeasureCellHeight(int32_t width, int32_t row, int32_t column) 
         return (box.bottom - box.top) + 3;
     }
     if (c->format_ == kColumnImage) return width;
+    if (c->format_ == kColumnPicture) {
+        // the picture's height scaled to the width, to the nearest pixel
+        const DecodedImage& image = CellPicture(rows_.GetRowId(row), c->dataSourceColumn_, row);
+        if (image.empty()) return xRowHeight_;
+        return static_cast<int32_t>((int64_t(image.height) * width * 2 + image.width) / (2 * int64_t(image.width)));
+    }
     return xRowHeight_;
 }
 
@@ -515,6 +533,11 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
         } else {
             asText = true;
         }
+    }
+    if (format == kColumnPicture) {
+        // the cell's image data, fitted keeping its proportions and centred; damaged data draws nothing
+        const DecodedImage& image = CellPicture(sourceRow, sourceColumn, row);
+        if (!image.empty()) DrawDecodedImage(image, FitPictureInCell(image.width, image.height, rect));
     }
     bool readUnsigned = false;
     uint32_t seconds = 0;

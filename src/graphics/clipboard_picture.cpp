@@ -7,6 +7,7 @@
 
 #include "fields/blob_field.h"
 #include "graphics/image_dispatch.h"
+#include "graphics/picture_data_item.h"
 #include "graphics/dibitmap.h"
 #include "graphics/transfer_data.h"
 #include "windows/view.h"
@@ -97,17 +98,12 @@ bool CopyWindowImageHook(const uint32_t* pixels, int width, int height) {
     bitmap.alphaBits = 0;
     MemHandle h = 0;
     if (qnimg::EncodeImage(&bitmap, &h, qnimg::kFormatBMP, 0) != 0 || !h) return false;
-    std::string file;
-    const uint32_t n = GetHandleLength(h);
-    {
-        HandleLock lock(h);
-        if (n && lock) file.assign(lock.as<const char>(), n);
+    // the data item holds the bitmap in its clipboard form, without the file header
+    if (ConvertPictureFileHeader(h, qnxfer::kTypeBMP, false) != 0) {
+        FreeHandle(&h);
+        return false;
     }
-    FreeHandle(&h);
-    // the data item holds the bitmap without its 14-byte file header, as bitmaps travel
-    constexpr size_t kFileHeader = 14;
-    if (file.size() <= kFileHeader || file[0] != 'B' || file[1] != 'M') return false;
-    CDragItem* item = MakeClipboardDataItem(qnxfer::kTypeBMP, file.substr(kFileHeader));
+    CDragItem* item = new CPictureDataItem(&h, qnxfer::kTypeBMP);
     return GetTransferData()->PutOnClipboard(item) == 0;
 }
 

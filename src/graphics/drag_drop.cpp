@@ -92,7 +92,7 @@ CDropData::CDropData(const qnui::ExternalDrop& drop) : types_(drop.types) {
     }
 }
 
-int32_t CDropData::GetItemCount() {
+int32_t CDropData::CountItems() {
     return files_.paths.empty() ? 1 : static_cast<int32_t>(files_.paths.size());
 }
 

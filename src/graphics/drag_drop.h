@@ -21,7 +21,7 @@ public:
     StatusCode GetData(int32_t index, MemHandle destination, int32_t kind) override;
     StatusCode GetDataAs(int32_t index, MemHandle destination, int32_t kind) { return GetData(index, destination, kind); }
     // The number of files, else 1.
-    int32_t GetItemCount() override;
+    int32_t CountItems() override;
     int HasKind(int32_t kind) override;
     const DroppedFileList& Files() const { return files_; }
     const std::vector<std::string>& Types() const { return types_; }

@@ -189,6 +189,12 @@ ImageResourceSource SetImageResourceSource(const ImageResourceSource& source) {
     return old;
 }
 
+bool ReadImageResource(FourCC type, int16_t id, const std::string& name, std::vector<uint8_t>* out) {
+    if (!out) return false;
+    if (id != 0) return gSource.byId && gSource.byId(type, id, out);
+    return gSource.byName && gSource.byName(type, name, out);
+}
+
 void SetImagesFolder(const std::string& folder) { gImagesFolder = folder; }
 
 // ---- List and limits

@@ -59,6 +59,8 @@ struct ImageResourceSource {
 };
 // Installs a source (a default record restores the resource chain's); gives the previous one.
 ImageResourceSource SetImageResourceSource(const ImageResourceSource& source);
+// Reads a resource through the installed source: by name when id is 0, else by id.
+bool ReadImageResource(FourCC type, int16_t id, const std::string& name, std::vector<uint8_t>* out);
 // The folder of named image files ("<program folder>/Images" when empty).
 void SetImagesFolder(const std::string& folder);
 constexpr size_t kMaxImageFileBytes = 16000000;

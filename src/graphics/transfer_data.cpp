@@ -9,7 +9,9 @@
 #include <cstring>
 #include <map>
 
+#include "graphics/data_items.h"
 #include "graphics/image_dispatch.h"
+#include "graphics/picture_data_item.h"
 #include "platform/ui/clipboard.h"
 #include "fields/blob_field.h"
 #include "windows/field.h"
@@ -45,6 +47,17 @@ bool HandleBytes(MemHandle h, std::string* out) {
     if (!lock) return false;
     out->assign(lock.as<const char>(), n);
     return true;
+}
+
+// A bare DIB with its 14-byte file header in front (data that is no bitmap stays as it is).
+std::string WithBitmapFileHeader(const std::string& bitmap) {
+    MemHandle h = 0;
+    if (bitmap.size() > UINT32_MAX || HandleFromBytes(bitmap.data(), &h, static_cast<uint32_t>(bitmap.size())) != 0)
+        return bitmap;
+    std::string out = bitmap;
+    if (ConvertPictureFileHeader(h, kTypeBMP, true) == 0) HandleBytes(h, &out);
+    FreeHandle(&h);
+    return out;
 }
 
 bool ItemData(CDragItem* item, int32_t type, std::string* out) {
@@ -106,7 +119,8 @@ public:
 
     bool Render(const std::string& target, std::string* bytes) override {
         const int32_t type = ClipboardTargetToDataType(target);
-        if (type == 0) return false;
+        // a link-paste request names a field inside this program: never another program's
+        if (type == 0 || type == kTypeFileStream) return false;
         std::string data;
         if (type == kTypeText) {
             if (!ItemData(item_, kTypeText, &data)) return false;
@@ -125,11 +139,11 @@ public:
         }
         if (type == kTypeBMP) {
             if (!ItemData(item_, kTypeBMP, &data)) return false;
-            *bytes = BitmapWithFileHeader(data);
+            *bytes = WithBitmapFileHeader(data);
             return true;
         }
         if (type == kTypePNG && !item_->HasKind(kTypePNG)) {
-            return ItemData(item_, kTypeBMP, &data) && Convert(BitmapWithFileHeader(data), kTypeBMP, kTypePNG, bytes);
+            return ItemData(item_, kTypeBMP, &data) && Convert(WithBitmapFileHeader(data), kTypeBMP, kTypePNG, bytes);
         }
         return ItemData(item_, type, bytes);
     }
@@ -255,13 +269,19 @@ int32_t ClipboardTargetToDataType(const std::string& target) {
     return PrivateFormatDataType(target);
 }
 
-CDragItem* MakeClipboardTextItem(const std::string& utf8) { return MakeClipboardDataItem(kTypeText, utf8); }
+CDragItem* MakeClipboardTextItem(const std::string& utf8) {
+    MemHandle h = 0;
+    if (utf8.size() > UINT32_MAX || HandleFromBytes(utf8.data(), &h, static_cast<uint32_t>(utf8.size())) != 0)
+        return nullptr;
+    return new CTextItem(&h, nullptr);
+}
 
 CDragItem* MakeClipboardDataItem(int32_t dataType, const std::string& bytes) {
-    auto* item = new CTextDragItem();
-    item->AddItem(RECT{0, 0, 0, 0});
-    item->SetText(0, dataType, bytes);
-    return item;
+    if (bytes.size() > UINT32_MAX) return nullptr;
+    MemHandle h = 0;
+    if (HandleFromBytes(bytes.data(), &h, static_cast<uint32_t>(bytes.size())) != 0) return nullptr;
+    if (dataType == kTypePICT || dataType == kTypeBMP) return new CPictureDataItem(&h, dataType);
+    return new CHandleDataItem(&h, dataType);
 }
 
 std::string TextForOtherPrograms(const std::string& frameworkText) {

@@ -1,6 +1,7 @@
 // Timer tasks run from idle time, the hover-help window, the start-up splash window and the
 // handle data item that hands a block of data to the clipboard code.
 #pragma once
+#include "windows/drag_item.h"
 #include <cstdint>
 #include <string>
 
@@ -103,22 +104,22 @@ private:
 // as big-endian 16-bit values after the 2-byte size); false when the data is too short or empty.
 bool PictureFrameFromBytes(const uint8_t* data, size_t length, RECT* bounds);
 
-class CHandleDataItem : public CObjectBase {
+// The plain data item: one memory handle (owned) of one data type.
+class CHandleDataItem : public CDragItem {
 public:
     CHandleDataItem(MemHandle* handle, int32_t kind);
     ~CHandleDataItem() override;
     // index other than 0: 6005; no data: 6001; other kind: 6004; null destination: 0.
-    StatusCode GetData(int32_t index, MemHandle destination, int32_t kind);
-    int32_t GetItemCount() const { return data_ ? 1 : 0; }
-    int HasKind(int32_t) const { return data_ ? 1 : 0; }
-    struct ItemInfo {
-        int32_t kind;
-        int32_t reserved[3];
-    };
-    StatusCode GetItemInfo(int32_t index, const void* data, ItemInfo* record);
+    StatusCode GetData(int32_t index, MemHandle destination, int32_t kind) override;
+    int32_t CountItems() override { return data_ ? 1 : 0; }
+    int HasData(int32_t index) override { return index == 0 && data_ ? 1 : 0; }
+    // index other than 0: 6005; data given: 6004; else a cleared record of the item's type.
+    StatusCode GetDragRect(int32_t index, const void* data, DragItemInfo* record) override;
+    int32_t GetKind() const { return kind_; }
+    MemHandle GetHandle() const { return data_; }
     static int32_t LiveCount();
 
-private:
+protected:
     MemHandle data_ = 0;
     int32_t kind_ = 0;
 };

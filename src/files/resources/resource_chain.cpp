@@ -772,3 +772,38 @@ const uint8_t* FindForkImageResource(const uint8_t* image, int32_t imageLength, 
     }
     return nullptr;
 }
+
+std::vector<uint8_t> BuildForkImage(FourCC type, int16_t id, const uint8_t* data, size_t length) {
+    // the header, the data (a 4-byte length and the bytes), then the map: a copy of the header,
+    // 8 reserved bytes, the list offsets, one type entry and one reference without a name
+    constexpr uint32_t kHeader = 16, kMap = 28 + 2 + 8 + 12;
+    if (!data || length > 0xFFFFFF - 4) return {};
+    const uint32_t dataLength = uint32_t(4 + length), mapOffset = kHeader + dataLength;
+    std::vector<uint8_t> out(size_t(mapOffset) + kMap, 0);
+    auto put16 = [&out](size_t at, uint32_t v) {
+        out[at] = uint8_t(v >> 8);
+        out[at + 1] = uint8_t(v);
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        put16(at, v >> 16);
+        put16(at + 2, v & 0xFFFF);
+    };
+    put32(0, kHeader);
+    put32(4, mapOffset);
+    put32(8, dataLength);
+    put32(12, kMap);
+    put32(kHeader, uint32_t(length));
+    std::copy(data, data + length, out.begin() + kHeader + 4);
+    const size_t map = mapOffset;
+    std::copy(out.begin(), out.begin() + kHeader, out.begin() + map);
+    put16(map + 24, 28);    // type list
+    put16(map + 26, kMap);  // name list (empty)
+    put16(map + 28, 0);     // one type
+    put32(map + 30, type);
+    put16(map + 34, 0);     // one resource
+    put16(map + 36, 10);    // its reference, from the type list
+    put16(map + 38, uint16_t(id));
+    put16(map + 40, 0xFFFF);  // no name
+    put32(map + 42, 0);       // attributes 0, data at offset 0
+    return out;
+}

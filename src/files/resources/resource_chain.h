@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/resources/resource_file.h"
 #include "files/resources/module_res_file.h"
@@ -131,6 +132,10 @@ constexpr int32_t kDefaultFileIcon = 9630;
 // the image's length. Null (and length 0) when absent or damaged.
 const uint8_t* FindForkImageResource(const uint8_t* image, int32_t imageLength, FourCC type, int32_t id,
                                      int32_t* length);
+
+// A resource-fork image holding one resource of the type and id with no name (the layout
+// FindForkImageResource reads); empty when the data is too large for it.
+std::vector<uint8_t> BuildForkImage(FourCC type, int16_t id, const uint8_t* data, size_t length);
 
 // The locale name used for localisation files ("de-CH"; "en-US" when unknown).
 std::string GetResourceLocaleName();

@@ -121,6 +121,15 @@ const char* CTypedValue::GetTextPointer(int32_t* length) const {
     return static_cast<const char*>(pointer_);
 }
 
+const void* CTypedValue::GetReference(int32_t* length) const {
+    if (kind_ != kValueReference) {
+        if (length) *length = 0;
+        return nullptr;
+    }
+    if (length) *length = length_;
+    return pointer_;
+}
+
 bool CTypedValue::GetPString(unsigned char* destination, int max) const {
     if (kind_ != kValueText || !destination) return false;
     BytesToPStrMax(destination, pointer_, length_, max > 255 ? 255 : max);

@@ -36,6 +36,8 @@ public:
     void SetListString(int16_t listId, int16_t index);
 
     const char* GetTextPointer(int32_t* length = nullptr) const;
+    // The bytes of reference data (kind 5): null for any other kind.
+    const void* GetReference(int32_t* length = nullptr) const;
     bool GetPString(unsigned char* destination, int max) const;
     bool GetCString(char* buffer, int max) const;
     bool GetBytes(void* buffer, int32_t* inOutLength) const;
