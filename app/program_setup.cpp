@@ -97,8 +97,8 @@ void InstallProgramHooks() {
     // the data layer hands them its protocol tables and its "no details" box.
     InstallReportWindows();
     InstallSummaryReportWindows();
-    // The web reader loads the agent tables' keys, and viewing a web run classifies its agents and
-    // opens the web windows; it wraps the report opener installed just before.
+    // The web reader loads the agent tables' keys; viewing a voice or web run opens their windows
+    // (a web run's agents classified first). It wraps the report opener installed just before.
     InstallVoiceWebHooks();
     // The IP report of the text reports names countries once the country table has loaded.
     SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);

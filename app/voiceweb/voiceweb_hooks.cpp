@@ -6,6 +6,7 @@
 #include "core/web_reader.h"
 #include "voiceweb/agent_classifier.h"
 #include "voiceweb/agent_tables.h"
+#include "voiceweb/voice_openers.h"
 #include "voiceweb/web_windows.h"
 
 namespace {
@@ -14,6 +15,11 @@ void (*gPreviousOpenReports)(CVozevevaApp& app, int analysisKind) = nullptr;
 
 void OpenReports(CVozevevaApp& app, int analysisKind) {
     if (analysisKind == kKindWebLog) PrepareWebReports();
+    // A run whose last file was a voice statistics file opens the voice reports.
+    if (analysisKind == kKindVoice) {
+        OpenVoiceStatsWindow();
+        return;
+    }
     if (OpenWebReportsOfKind(analysisKind)) return;
     if (gPreviousOpenReports) gPreviousOpenReports(app, analysisKind);
 }

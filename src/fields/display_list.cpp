@@ -474,7 +474,9 @@ void CDisplayList::ClickCell(int h, int v, int32_t hit, int32_t row, int32_t col
         }
         return;
     }
-    const uint32_t now = GetTickCount();
+    // In the ticks of the last mouse-up (the message time in 16 ms steps) and of the double-click
+    // time: milliseconds against ticks never made a double click.
+    const uint32_t now = static_cast<uint32_t>(GetTickCount()) >> 4;
     const bool sameCell = row == anchorCell_[0] && column == anchorCell_[1];
     const bool doubleClick = !gRightClick && sameCell &&
                              now - static_cast<uint32_t>(gMouseUpTicks) < static_cast<uint32_t>(GetDoubleClickTicks());

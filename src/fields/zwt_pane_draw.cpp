@@ -22,11 +22,13 @@
 
 namespace {
 
-constexpr int kPaneArrow = 137, kPaneEdge = 141, kPaneTitle = 132, kPaneMove = 142;
+// A column's justification as a text alignment: the report tables' columns carry 8 (the system's
+// natural alignment), which reads left to right; any value the drawing has no alignment for does.
+int ColumnAlignment(int16_t justification) {
+    return justification >= kAlignRight && justification <= kAlignWrap ? justification : kAlignBaseline;
+}
 
-// A column's justification as the text drawing knows it: the report list columns carry 8, the
-// plain left-aligned text of a table, which the drawing has no code for and would leave blank.
-int TextJustification(int16_t justification) { return justification == 8 ? 0 : justification; }
+constexpr int kPaneArrow = 137, kPaneEdge = 141, kPaneTitle = 132, kPaneMove = 142;
 
 // The export's three operations over a window's text sink.
 class SinkWriter : public CTextWriter {
@@ -482,7 +484,8 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
         if (text.empty()) text = std::to_string(sourceColumn);
         SetForeColorRGB(RGB(0, 0, 0));
         const int baseline = metrics_.ascent + (xTitleHeight_ - metrics_.height) / 2;
-        DrawTextAligned(textArea, baseline, text.data(), static_cast<int>(text.size()), TextJustification(col->justification_));
+        DrawTextAligned(textArea, baseline, text.data(), static_cast<int>(text.size()),
+                        ColumnAlignment(col->justification_));
         SetTextStyle(0);
         return;
     }
@@ -559,7 +562,7 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
         if (indented) textArea.left += 20 * level;
         if (!text.empty()) {
             if (Variable()) {
-                DrawTextBox(text.data(), static_cast<int>(text.size()), textArea, TextJustification(col->justification_));
+                DrawTextBox(text.data(), static_cast<int>(text.size()), textArea, ColumnAlignment(col->justification_));
             } else if (trailing > 0 && trailing < static_cast<int32_t>(text.size())) {
                 const int head = static_cast<int>(text.size()) - trailing;
                 DrawTextAligned(textArea, metrics_.ascent, text.data(), head, kAlignBaseline);
@@ -570,7 +573,7 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
                 DrawTextAligned(rest, metrics_.ascent, text.data() + head, trailing, kAlignBaseline);
             } else {
                 DrawTextAligned(textArea, metrics_.ascent, text.data(), static_cast<int>(text.size()),
-                                TextJustification(col->justification_));
+                                ColumnAlignment(col->justification_));
             }
         }
     }

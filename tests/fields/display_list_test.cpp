@@ -63,7 +63,8 @@ protected:
         gShiftDown = shift;
         gControlDown = control;
         list.ClickCell(1, 1, kHitPart, row, column, list.RowIndex()->GetRowId(row), column);
-        gMouseUpTicks = static_cast<int32_t>(GetTickCount());
+        // As the window procedure keeps it: the message time in 16 ms ticks.
+        gMouseUpTicks = static_cast<int32_t>(GetTickCount() >> 4);
     }
     CMemDataSource source;
     CountingList list;

@@ -197,10 +197,11 @@ TEST_F(AgentClassifier, ViewingAWebRunClassifiesItsAgentsBeforeTheWindowsOpen) {
     ASSERT_TRUE(Get("s", "/a", "Googlebot/2.1"));
     CVozevevaApp app;
     gEarlierOpens = 0;
-    GetEngineHooks().openReports(app, kKindVoice);
+    // A statistics run (a voice run opens the voice windows instead of the earlier opener).
+    GetEngineHooks().openReports(app, kKindStatsFormat8);
     WebAgentRecord record;
     ASSERT_TRUE(Web().WebAgentRecords.CopyRecordAt(&record, 0));
-    EXPECT_EQ(record.flags, 0);  // a voice run leaves the web agents alone
+    EXPECT_EQ(record.flags, 0);  // another run leaves the web agents alone
     GetEngineHooks().openReports(app, kKindWebLog);
     ASSERT_TRUE(Web().WebAgentRecords.CopyRecordAt(&record, 0));
     EXPECT_EQ(record.flags, 4);

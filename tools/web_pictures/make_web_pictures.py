@@ -23,7 +23,7 @@ PICTURES = {
     23064: ((46, 150, 80), "globe"),      # Host Sites
     13518: ((120, 80, 170), "window"),    # OS
     14212: ((196, 54, 48), "dots"),       # IP Address
-    14252: ((30, 140, 160), "pin"),       # Location
+    # 14252 (Location) is the voice windows' Calls In/Out picture: one resource serves both.
     13516: ((230, 140, 30), "globe"),     # Browsers
     24086: ((90, 120, 60), "phone"),      # PDA Browsers
     23065: ((110, 110, 120), "robot"),    # Robots

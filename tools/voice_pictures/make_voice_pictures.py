@@ -1,0 +1,368 @@
+#!/usr/bin/env python3
+"""Writes the voice windows' form templates (1012, 1009, 1006, 1016, 1014) and draws the pictures
+they name: the detail windows' button icons 14250 to 14256 and the voice windows' icon 11002.
+Plain designs of our own, written with the standard library only.
+
+    python3 tools/voice_pictures/make_voice_pictures.py           # writes the templates and images
+    python3 tools/voice_pictures/make_voice_pictures.py --check   # exit 1 when a file differs
+"""
+import os
+import struct
+import sys
+import zlib
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+FORMS = os.path.join(TOP, "resources", "forms")
+IMAGES = os.path.join(TOP, "resources", "images", "voice")
+
+# ---- Form templates ------------------------------------------------------------------------
+
+M = 7          # margin
+TAB = 22       # a tab group's row of tabs, above its tabs' own area
+BOTTOM = 31    # the margin above the status bar, which covers the form's last pixels
+ROW = 21       # one-line field height
+GAP = 4
+
+
+class Form:
+    def __init__(self, fid, width, height, title):
+        self.fid, self.width, self.height, self.title = fid, width, height, title
+        self.lines = []
+        self.depth = 1
+
+    def box(self, cls, bid, rect, attrs=None, attrs2=None, **props):
+        pad = "  " * self.depth
+        self.lines.append(f"{pad}class {cls}")
+        if bid is not None:
+            self.lines.append(f"{pad}  ID {bid}")
+        self.lines.append(f"{pad}  Bounds {rect[0]} {rect[1]} {rect[2]} {rect[3]}")
+        if attrs is not None:
+            self.lines.append(f"{pad}  Attrs {attrs:#x}")
+        if attrs2 is not None:
+            self.lines.append(f"{pad}  Attrs2 {attrs2:#x}")
+        for key, value in props.items():
+            if isinstance(value, str):
+                value = '"' + value + '"'
+            self.lines.append(f"{pad}  {key} {value}")
+
+    def open(self):
+        self.lines.append("  " * self.depth + "{")
+        self.depth += 1
+
+    def close(self):
+        self.depth -= 1
+        self.lines.append("  " * self.depth + "}")
+
+    def text(self):
+        head = [f"template QNft {self.fid}", "version 2", "class CPaneBox",
+                f"  Bounds 0 0 {self.width} {self.height}", "  Attrs 0x880", "  FormVersion 3",
+                "  codepage 10000", f'  title "{self.title}"', "version 2", "{"]
+        return "\n".join(head + self.lines + ["}", "end", ""])
+
+
+# The boxes a user changes carry Attrs2 0x20 (always editable): their groups are not editable.
+def chooser(f, width):
+    """The file chooser row: caption, choice list 4444 and the fixed name 3333."""
+    f.box("CStringField", 1054, (M, M, M + 110, M + ROW), h="Input File Name:")
+    mid = M + 114 + (width - 2 * M - 114) // 2
+    f.box("CEnum", 4444, (M + 114, M, mid - GAP, M + ROW), 0x8800, 0x20, hEnums="All Files=0")
+    f.box("CStringField", 3333, (mid, M, width - M, M + ROW), 0x8000)
+
+
+def chart_controls(f, top, colours):
+    """The chart options under a chart: "View Chart" (1500), "Show Legend" (1029) and, for the
+    two-series charts, the colour fields with their captions."""
+    f.box("CRadioGroup", 1500, (0, top - 10, 190, top + ROW + 8), 0x8000, Value=1, h="View Chart")
+    f.open()
+    f.box("CRadioButton", 1501, (6, 14, 90, 14 + ROW), 0x800, 0x20, State=1, Value=1, h="Actual")
+    f.box("CRadioButton", 1502, (96, 14, 184, 14 + ROW), 0x800, 0x20, Value=0, h="Percent")
+    f.close()
+    f.box("CCheckBox", 1029, (200, top + 4, 320, top + 4 + ROW), 0x800, 0x20, h="Show Legend")
+    if colours:
+        f.box("CGroup", 1000, (330, top, 560, top + ROW + 8))
+        f.open()
+        f.box("CColourField", 3005, (0, 4, 30, 4 + ROW), 0x8800, 0x20, Value=0x2272B7)
+        f.box("CStringField", 3006, (34, 4, 110, 4 + ROW), h="Inbound")
+        f.box("CColourField", 3011, (116, 4, 146, 4 + ROW), 0x8800, 0x20, Value=0xE6A01E)
+        f.box("CStringField", 3012, (150, 4, 230, 4 + ROW), h="Outbound")
+        f.close()
+
+
+def form_1012():
+    w, h = 660, 610
+    f = Form(1012, w, h, "Voice Stats Report")
+    chooser(f, w)
+    y = M + ROW + GAP + 3
+    f.box("CStringField", 2001, (M, y, M + 110, y + ROW), h="Inbound Calls:")
+    f.box("CStringField", 1007, (M + 114, y, M + 214, y + ROW), 0x8000)
+    f.box("CStringField", 2002, (M + 230, y, M + 340, y + ROW), h="Outbound Calls:")
+    f.box("CStringField", 1009, (M + 344, y, M + 444, y + ROW), 0x8000)
+    y += ROW + GAP + 3
+    f.box("CBlobField", 1002, (M, y, w - M, y + 320), 0x8000)
+    y += 320 + GAP
+    # The chart's options, one row: the choices, the legend, the two colours and their captions.
+    f.box("CRadioGroup", 1500, (M, y, M + 190, y + ROW + 18), 0x8000, Value=1, h="View Chart")
+    f.open()
+    f.box("CRadioButton", 1501, (6, 14, 90, 14 + ROW), 0x800, 0x20, State=1, Value=1, h="Actual")
+    f.box("CRadioButton", 1502, (96, 14, 184, 14 + ROW), 0x800, 0x20, Value=0, h="Percent")
+    f.close()
+    f.box("CCheckBox", 1029, (M + 200, y + 4, M + 320, y + 4 + ROW), 0x800, 0x20, h="Show Legend")
+    f.box("CColourField", 3005, (M + 330, y + 4, M + 360, y + 4 + ROW), 0x8800, 0x20, Value=0x2272B7)
+    f.box("CStringField", 1000, (M + 364, y + 4, M + 440, y + 4 + ROW), h="Inbound")
+    f.box("CColourField", 3011, (M + 450, y + 4, M + 480, y + 4 + ROW), 0x8800, 0x20, Value=0xE6A01E)
+    f.box("CStringField", 1006, (M + 484, y + 4, M + 560, y + 4 + ROW), h="Outbound")
+    y += ROW + 18 + GAP + 3
+    # The three command groups' panels, one over the other; the first is shown.
+    panels = [
+        (2103, 2110, [(2216, 2217, 14252, "Calls In/Out"), (2218, 2219, 14251, "Inbound Calls"),
+                      (1014, 1015, 14250, "Outbound Calls")]),
+        (2102, 2120, [(2214, 2215, 14254, "Inbound Channels"), (2220, 2221, 14255, "Outbound Channels")]),
+        (2100, 2130, [(2200, 2201, 14256, "User Details"), (2202, 2203, 14253, "User's DN")]),
+    ]
+    for n, (panel, first_tab, buttons) in enumerate(panels):
+        f.box("CGroup", panel, (M, y, w - M, h - BOTTOM), None if n == 0 else 0x180)
+        f.open()
+        for k, (cmd, caption) in enumerate([(7105, "Calls In/Out"), (7106, "Channels In/Out"), (7107, "User Details")]):
+            f.box("CButton", first_tab + k, (4 + k * 114, 4, 4 + k * 114 + 110, 4 + 23), Cmd=cmd, h=caption)
+        for k, (icon, label, code, caption) in enumerate(buttons):
+            x = 4 + k * 150
+            f.box("CIconField", icon, (x + 51, 34, x + 51 + 40, 34 + 40), ResourceID=code)
+            f.box("CStringField", label, (x, 78, x + 142, 78 + ROW), 0x800000, h=caption)
+        f.close()
+    return f
+
+
+def form_1009():
+    w, h = 640, 530
+    f = Form(1009, w, h, "VSInOutBounds Report")
+    chooser(f, w)
+    top = M + ROW + GAP + 3
+    f.box("CMainTabGroup", 1039, (M, top, w - M, h - BOTTOM), attrs2=0x5)
+    f.open()
+    inner = (0, 0, w - 2 * M, h - BOTTOM - top - TAB)
+    body = (6, 6, inner[2] - 6, inner[3] - 6)
+    f.box("CSingleTabGroup", 5000, inner, hTabTitle="Chart")
+    f.open()
+    f.box("CBlobField", 1041, (body[0], body[1], body[2], body[3] - 44), 0x8000)
+    chart_controls(f, body[3] - 38, True)
+    f.close()
+    f.box("CSingleTabGroup", 5001, inner, hTabTitle="Table")
+    f.open()
+    f.box("CRectField", 1043, body, 0x100)
+    # The panes over these places are told apart by their corners: each starts a pixel lower.
+    f.box("CRectField", 1002, (body[0], body[1] + 1, body[2], body[3]), 0x100)
+    f.close()
+    f.box("CSingleTabGroup", 5002, inner, hTabTitle="User ID's")
+    f.open()
+    f.box("CRectField", 1045, (body[0], body[1] + 2, body[2], body[3]), 0x100)
+    f.close()
+    f.close()
+    return f
+
+
+def form_1006():
+    w, h = 700, 530
+    f = Form(1006, w, h, "VSInOutChannel Report")
+    chooser(f, w - 140)
+    f.box("CStringField", 1001, (w - 133, M, w - 83, M + ROW), h="Port:")
+    f.box("CLongField", 1000, (w - 79, M, w - M, M + ROW), 0x8000, Value=-1)
+    top = M + ROW + GAP + 3
+    f.box("CTitledBox", 1046, (M, top, M + 150, h - BOTTOM), h="Inbound")
+    f.box("CRectField", 1053, (M + 6, top + 20, M + 144, h - BOTTOM - 6), 0x100)
+    f.box("CMainTabGroup", 1048, (M + 154, top, w - M, h - BOTTOM), attrs2=0x5)
+    f.open()
+    inner = (0, 0, w - 2 * M - 154, h - BOTTOM - top - TAB)
+    body = (6, 6, inner[2] - 6, inner[3] - 6)
+    f.box("CSingleTabGroup", 5000, inner, hTabTitle=" Chart ")
+    f.open()
+    f.box("CBlobField", 1050, (body[0], body[1], body[2], body[3] - 44), 0x8000)
+    chart_controls(f, body[3] - 38, False)
+    f.close()
+    f.box("CSingleTabGroup", 5001, inner, hTabTitle=" Hourly Table ")
+    f.open()
+    f.box("CRectField", 1052, body, 0x100)
+    f.close()
+    f.close()
+    return f
+
+
+def form_1016():
+    w, h = 700, 500
+    f = Form(1016, w, h, "VSInOutUserID Report")
+    chooser(f, w)
+    top = M + ROW + GAP + 3
+    f.box("CMainTabGroup", 1039, (M, top, w - M, h - BOTTOM), attrs2=0x5)
+    f.open()
+    inner = (0, 0, w - 2 * M, h - BOTTOM - top - TAB)
+    body = (6, 6, inner[2] - 6, inner[3] - 6)
+    f.box("CSingleTabGroup", 5000, inner, hTabTitle=" Inbound Calls ")
+    f.open()
+    f.box("CRectField", 1043, body, 0x100)
+    f.close()
+    f.box("CSingleTabGroup", 5001, inner, hTabTitle=" Outbound Calls ")
+    f.open()
+    f.box("CRectField", 1045, (body[0], body[1] + 1, body[2], body[3]), 0x100)
+    f.close()
+    f.close()
+    return f
+
+
+def form_1014():
+    w, h = 520, 460
+    f = Form(1014, w, h, "User Activity")
+    chooser(f, w)
+    top = M + ROW + GAP + 3
+    f.box("CRectField", 1038, (M, top, w - M, h - BOTTOM), 0x100)
+    return f
+
+
+def templates():
+    return {os.path.join(FORMS, f"{f.fid}.qnft"): f.text().encode()
+            for f in (form_1012(), form_1009(), form_1006(), form_1016(), form_1014())}
+
+
+# ---- Pictures --------------------------------------------------------------------------------
+
+CLEAR = (0, 0, 0, 0)
+INK = (40, 52, 70, 255)
+BLUE = (34, 114, 183, 255)
+GREEN = (46, 150, 80, 255)
+AMBER = (230, 160, 30, 255)
+PAPER = (236, 240, 246, 255)
+EDGE = (150, 156, 166, 255)
+
+
+class Canvas:
+    def __init__(self, size):
+        self.s = size
+        self.px = [[CLEAR] * size for _ in range(size)]
+
+    def fill(self, inside, colour):
+        for y in range(self.s):
+            for x in range(self.s):
+                if inside(x + 0.5, y + 0.5):
+                    self.px[y][x] = colour
+
+    def rect(self, x0, y0, x1, y1, colour):
+        self.fill(lambda x, y: x0 <= x < x1 and y0 <= y < y1, colour)
+
+    def disc(self, cx, cy, r, colour):
+        self.fill(lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r, colour)
+
+    def line(self, x0, y0, x1, y1, width, colour):
+        def near(x, y):
+            dx, dy = x1 - x0, y1 - y0
+            n = dx * dx + dy * dy
+            t = 0 if n == 0 else max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / n))
+            return (x - x0 - t * dx) ** 2 + (y - y0 - t * dy) ** 2 <= (width / 2.0) ** 2
+        self.fill(near, colour)
+
+    def arrow(self, x0, y0, x1, y1, colour):
+        """A stroke with a head at (x1, y1)."""
+        self.line(x0, y0, x1, y1, 3, colour)
+        dx, dy = x1 - x0, y1 - y0
+        n = (dx * dx + dy * dy) ** 0.5 or 1
+        ux, uy = dx / n, dy / n
+        for side in (1, -1):
+            self.line(x1, y1, x1 - 6 * ux + side * 5 * uy, y1 - 6 * uy - side * 5 * ux, 3, colour)
+
+    def png(self):
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+        raw = b"".join(b"\x00" + b"".join(bytes(c) for c in row) for row in self.px)
+        return (b"\x89PNG\r\n\x1a\n"
+                + chunk(b"IHDR", struct.pack(">IIBBBBB", self.s, self.s, 8, 6, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def tile():
+    """A light rounded tile with a grey edge, 40 by 40."""
+    c = Canvas(40)
+    c.fill(lambda x, y: 2 <= x < 38 and 2 <= y < 38 and not ((x < 6 or x >= 34) and (y < 6 or y >= 34)), EDGE)
+    c.fill(lambda x, y: 3 <= x < 37 and 3 <= y < 37 and not ((x < 6 or x >= 34) and (y < 6 or y >= 34)), PAPER)
+    return c
+
+
+def handset(c, x, y, colour):
+    """A telephone handset lying across (x, y) to (x + 16, y + 8)."""
+    c.line(x + 3, y + 3, x + 13, y + 3, 4, colour)
+    c.disc(x + 3, y + 6, 3.2, colour)
+    c.disc(x + 13, y + 6, 3.2, colour)
+
+
+def person(c, x, colour):
+    c.disc(x, 15, 4.5, colour)
+    c.fill(lambda px, py: py >= 22 and py < 32 and (px - x) ** 2 / 64.0 + (py - 32) ** 2 / 100.0 <= 1, colour)
+
+
+def icon(code):
+    c = tile()
+    if code == 14250:     # Outbound Calls: a handset, an arrow going out
+        handset(c, 6, 22, INK)
+        c.arrow(18, 20, 32, 8, AMBER)
+    elif code == 14251:   # Inbound Calls: an arrow coming in
+        handset(c, 6, 22, INK)
+        c.arrow(32, 8, 20, 20, BLUE)
+    elif code == 14252:   # Calls In/Out: both
+        handset(c, 12, 24, INK)
+        c.arrow(8, 18, 8, 6, AMBER)
+        c.arrow(32, 6, 32, 18, BLUE)
+    elif code in (14254, 14255):  # Channels: ports side by side, the direction's arrow
+        for k in range(4):
+            c.rect(7 + k * 7, 22, 12 + k * 7, 32, INK)
+        if code == 14254:
+            c.arrow(20, 6, 20, 18, BLUE)
+        else:
+            c.arrow(20, 18, 20, 6, AMBER)
+    elif code == 14256:   # User Details: a person and lines of calls
+        person(c, 12, BLUE)
+        for k in range(3):
+            c.line(22, 11 + k * 7, 33, 11 + k * 7, 3, INK)
+    elif code == 14253:   # User DN: two people
+        person(c, 13, BLUE)
+        person(c, 27, GREEN)
+    elif code == 11002:   # The voice windows' icon: a handset in a tile
+        handset(c, 12, 16, BLUE)
+        c.line(10, 30, 30, 30, 3, INK)
+    return c.png()
+
+
+ICONS = [14250, 14251, 14252, 14253, 14254, 14255, 14256, 11002]
+
+
+def manifest():
+    lines = ["# The voice windows' pictures, drawn by tools/voice_pictures/make_voice_pictures.py: the",
+             "# detail windows' button icons (their codes) and the voice windows' icon."]
+    lines += [f"'PNGi' {code} images/voice/{code}.png" for code in ICONS]
+    return ("\n".join(lines) + "\n").encode()
+
+
+def pictures():
+    files = {os.path.join(IMAGES, f"{code}.png"): icon(code) for code in ICONS}
+    files[os.path.join(TOP, "resources", "raw", "voice.txt")] = manifest()
+    return files
+
+
+def main():
+    check = "--check" in sys.argv[1:]
+    files = templates()
+    files.update(pictures())
+    differ = []
+    for path, data in sorted(files.items()):
+        old = open(path, "rb").read() if os.path.exists(path) else None
+        if old == data:
+            continue
+        if check:
+            differ.append(path)
+        else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as out:
+                out.write(data)
+    for path in differ:
+        print("differs: " + os.path.relpath(path, TOP))
+    return 1 if differ else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
