@@ -31,6 +31,7 @@
 #include "viewer/compact_about.h"
 #include "viewer/report_window.h"
 #include "viewer/report_windows.h"
+#include "viewer/settings_window.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "windows/windows_setup.h"
 
@@ -94,6 +95,8 @@ void InstallProgramHooks() {
     // View, the Settings window, command 8000 and a new analysis reach the report windows, and
     // the data layer hands them its protocol tables and its "no details" box.
     InstallReportWindows();
+    // The Settings window is the kind the Settings opener opens.
+    InstallSettingsWindow();
     // The IP report of the text reports names countries once the country table has loaded.
     SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
     qnui::SetTimeSourceMs(&FrameworkClockMs);
