@@ -252,6 +252,8 @@ int CSettingsWindow::OpenView(const std::string&) {
 void CSettingsWindow::StoreControls() {
     CForm* form = GetForm();
     if (!form) return;
+    // A text still being typed counts: the open editor gives its text to its box first.
+    form->EndEdit();
     Preferences& p = Prefs();
     for (const SettingsKeyRow* row = SettingsKeyTable; row->key; ++row) {
         const auto id = static_cast<int16_t>(row->control);

@@ -59,6 +59,32 @@ protected:
         return bytes.substr(offset + 1, static_cast<unsigned char>(bytes[offset]));
     }
     void FreshHome() { std::filesystem::remove_all(Home()); }
+    // The program's --schedule in the test's home.
+    qntest::ProgramResult Schedule(std::vector<std::string> args) {
+        const char* names[] = {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR"};
+        const char* folders[] = {"config", "state", "documents", "runtime"};
+        std::string saved[4];
+        bool had[4] = {};
+        std::filesystem::create_directories(Home());
+        for (int i = 0; i < 4; ++i) {
+            if (const char* v = getenv(names[i])) {
+                had[i] = true;
+                saved[i] = v;
+            }
+            const std::string folder = Home() + "/" + folders[i];
+            std::filesystem::create_directories(folder);
+            setenv(names[i], folder.c_str(), 1);
+        }
+        setenv("QN_CRONTAB_FILE", Crontab().c_str(), 1);
+        setenv("QN_HEADLESS", "1", 1);
+        args.insert(args.begin(), "--schedule");
+        const auto r = qntest::RunProgram(QN_PROGRAM_PATH, args, tmp_.path());
+        for (int i = 0; i < 4; ++i) {
+            if (had[i]) setenv(names[i], saved[i].c_str(), 1);
+            else unsetenv(names[i]);
+        }
+        return r;
+    }
     static bool Has(const std::string& out, const std::string& line) {
         return out.find(line + "\n") != std::string::npos;
     }
@@ -88,8 +114,9 @@ TEST_F(SettingsWindow, HiddenPagesTakeNoClicks) {
     EXPECT_NE(r.err.find("line 2 cannot be carried out"), std::string::npos) << r.err;
     EXPECT_EQ(StoredInt(pref::VoiceInBoundCalls), 1);
     // Shown, the page takes the click.
-    const auto shown = Play({"click #1001", "command 8009", "click #1907", "click #1012"});
+    const auto shown = Play({"click #1001", "command 8009", "click #6016", "click #1246", "click #1012"});
     ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(StoredInt(pref::VoiceInBoundCalls), 0);
 }
 
 TEST_F(SettingsWindow, OpensAgainAfterOkWithItsControlsReloaded) {
@@ -191,6 +218,61 @@ TEST_F(SettingsWindow, HoveringTheScheduleIconShowsItsName) {
     const auto r = Play({"click #1001", "command 8010", "move #6004", "status"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "status=Schedule")) << r.out;
+}
+
+// ---- SettingsFilters
+
+TEST_F(SettingsFilters, AnEighthEntryHidesAddFilterAndDeletingShowsItAgain) {
+    std::vector<std::string> lines = {"click #1001", "command 8011", "click #1038"};
+    for (int i = 0; i < 8; ++i) lines.push_back("click #1102");
+    std::vector<std::string> full = lines;
+    full.push_back("click #1102");
+    const auto r = Play(full);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("line 12 cannot be carried out"), std::string::npos) << r.err;
+    lines.insert(lines.end(), {"click #1103", "click #1102", "click #1012"});
+    const auto again = Play(lines);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(StoredInt(pref::FilterCount) & 0xFFFF, 8);
+    EXPECT_EQ(StoredInt(pref::EnableFiltering), 1);
+}
+
+TEST_F(SettingsFilters, StoredEntriesComeBackAfterARestart) {
+    std::vector<std::string> lines = {"click #1001", "command 8011", "click #1038", "click #1102", "click #1102",
+                                      "click #1102", "click #1012"};
+    ASSERT_EQ(Play(lines).status, 0);
+    const std::string first = Stored("QNgl");
+    // Opened again in a new start, the three entries are loaded; OK stores them unchanged.
+    const auto r = Play({"click #1001", "click #1012"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Stored("QNgl"), first);
+    EXPECT_EQ(StoredInt(pref::FilterCount) & 0xFFFF, 3);
+}
+
+// ---- SettingsSchedule
+
+TEST_F(SettingsSchedule, RefreshThenApplyLeavesTheCrontabAsItWas) {
+    const auto made = Schedule({"weekly", "--at", "10:05", "--days", "Mon,Fri", "--begin", "2027-01-04"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string before = qntest::ReadFileBytes(Crontab());
+    ASSERT_NE(before.find("QN Log Vazozaza"), std::string::npos) << before;
+    const auto r = Play({"click #1001", "command 8010", "click #6004", "command 7004"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(qntest::ReadFileBytes(Crontab()), before);
+}
+
+TEST_F(SettingsSchedule, NoStartMakesNoTask) {
+    const auto r = Play({"click #1001", "command 8010", "click #6004", "click #1105", "command 7004"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(qntest::ReadFileBytes(Crontab()).find("QN Log Vazozaza"), std::string::npos);
+    EXPECT_EQ(StoredInt(pref::TaskScheduler), 1);
+}
+
+TEST_F(SettingsSchedule, NoPasswordBoxExists) {
+    for (const char* box : {"text #1118", "text #1119"}) {
+        const auto r = Play({"click #1001", "command 8010", "click #6004", box});
+        EXPECT_EQ(r.status, 2) << box;
+    }
 }
 
 }  // namespace
