@@ -73,6 +73,15 @@ void PageToControls(const SchedulePageValues& page) {
     for (int i = 0; i < 12; ++i) SetId(static_cast<int16_t>(1158 + i), page.months[i]);
 }
 
+// The page's values in one list, for telling whether they changed.
+std::vector<int32_t> PageValues(const SchedulePageValues& page) {
+    std::vector<int32_t> values{page.enabled, page.triggerType, static_cast<int32_t>(page.beginStart),
+                                page.weeksInterval, page.monthDays};
+    for (uint8_t day : page.weekDays) values.push_back(day);
+    for (uint8_t month : page.months) values.push_back(month);
+    return values;
+}
+
 }  // namespace
 
 void CSettingsWindow::ShowSchedulePage() {
@@ -144,6 +153,7 @@ bool CSettingsWindow::IsScheduleChanged() {
 
 void CSettingsWindow::ApplySchedule() {
     ReadSchedulePage();
+    if (!shownSchedule_.empty() && PageValues(SchedulePage()) == shownSchedule_ && ScheduledTaskExists()) return;
     std::string error;
     if (!ApplyScheduleTrigger(SchedulePage(), &error)) DebugPrint("The schedule was not applied: %s\n", error.c_str());
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "viewer/report_window.h"
 
@@ -66,6 +67,9 @@ private:
     // The date and time ranges handed out so far while the list loads: entries take the stored
     // ranges in the order they were stored.
     int32_t loadDate_ = 0, loadTime_ = 0;
+    // The schedule page as the task last filled it: Apply leaves a task alone whose page is
+    // unchanged since (the trigger's minute is not read back as it was given).
+    std::vector<int32_t> shownSchedule_;
 };
 
 class CSettingsForm : public CReportForm {
