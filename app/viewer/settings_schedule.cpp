@@ -118,6 +118,8 @@ void CSettingsWindow::RefreshSchedulePage() {
     ReadScheduledTaskSettings();
     PageToControls(SchedulePage());
     SetId(1105, GetPreferences().GetInt(pref::TaskScheduler));
+    ReadSchedulePage();
+    shownSchedule_ = PageValues(SchedulePage());
     CForm* form = Form();
     if (!form) return;
     if (ScheduledTaskExists()) {
