@@ -32,6 +32,7 @@
 #include "viewer/compact_about.h"
 #include "viewer/report_window.h"
 #include "viewer/report_windows.h"
+#include "viewer/settings_window.h"
 #include "viewer/summary_windows_setup.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "windows/windows_setup.h"
@@ -96,6 +97,9 @@ void InstallProgramHooks() {
     // View, the Settings window, command 8000 and a new analysis reach the report windows, and
     // the data layer hands them its protocol tables and its "no details" box.
     InstallReportWindows();
+    // The Settings window is the kind the Settings opener opens.
+    InstallSettingsWindow();
+    // The Summary Report and the windows its items open.
     InstallSummaryReportWindows();
     // The web reader loads the agent tables' keys; viewing a voice or web run opens their windows
     // (a web run's agents classified first). It wraps the report opener installed just before.

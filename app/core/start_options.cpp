@@ -10,6 +10,7 @@
 #include "core/preferences.h"
 #include "core/record_filters.h"
 #include "core/table_lookups.h"
+#include "files/pathutil.h"
 
 namespace {
 
@@ -252,6 +253,14 @@ std::string SettingChangeText(const SettingChange& change) {
 }
 
 bool CommitSettingChanges(Preferences& prefs) {
+    // What the Settings window's OK writes beyond its controls: the analysed-data folder is never
+    // left empty, and the folder the analysis was made from follows the log folder.
+    if (prefs.GetText(pref::AnalysedDataFolder).empty()) {
+        std::string documents;
+        if (GetDocumentsFolder(&documents))
+            prefs.SetText(pref::AnalysedDataFolder, documents + "/Quillane/ZuzIdavuzor/AnalyzedData");
+    }
+    prefs.SetText(pref::PreviousLogFolder, prefs.GetText(pref::LogFolder));
     const bool saved = SavePreferences(prefs, GetPreferencesStore(), WebFilterPatterns());
     BuildDateFilterRanges(prefs);
     BuildTimeFilterRanges(prefs);

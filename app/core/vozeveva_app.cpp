@@ -295,20 +295,7 @@ int CVozevevaApp::DoCommand(int32_t command) {
             return 0;
         case 9016:
             if (Ask(2, kAlertYesNo) == kAlertResultYes) {
-                if (display_) display_->ShowProgress(RunWindow::Main, false);
-                ResetRun();
-                SetState(kStateStopped);
-                if (display_) {
-                    display_->EnableBox(RunWindow::Main, 1002, folderMode);
-                    display_->EnableBox(RunWindow::Main, 1024, !folderMode);
-                    for (RunWindow w : {RunWindow::Main, RunWindow::Compact}) {
-                        if (!display_->HasWindow(w)) continue;
-                        for (int box : {1027, 1028, 1029}) display_->EnableBox(w, box, false);
-                        if (w == RunWindow::Main) display_->SetStatusText(w, 2, "");
-                        else display_->SetTitle(w, "");
-                    }
-                }
-                ShowRunning(false);
+                StopRunNow();
             } else {
                 SetState(kStateReading);
             }
@@ -327,6 +314,32 @@ int CVozevevaApp::DoCommand(int32_t command) {
         default:
             return CFrameApplication::DoCommand(command);
     }
+}
+
+void CVozevevaApp::StopRunNow() {
+    const bool folderMode = GetPreferences().GetByte(pref::FolderMode) == 1;
+    if (display_) display_->ShowProgress(RunWindow::Main, false);
+    ResetRun();
+    SetState(kStateStopped);
+    if (display_) {
+        display_->EnableBox(RunWindow::Main, 1002, folderMode);
+        display_->EnableBox(RunWindow::Main, 1024, !folderMode);
+        for (RunWindow w : {RunWindow::Main, RunWindow::Compact}) {
+            if (!display_->HasWindow(w)) continue;
+            for (int box : {1027, 1028, 1029}) display_->EnableBox(w, box, false);
+            if (w == RunWindow::Main) display_->SetStatusText(w, 2, "");
+            else display_->SetTitle(w, "");
+        }
+    }
+    ShowRunning(false);
+}
+
+void CVozevevaApp::ResetForNewInput() {
+    // A run in progress is stopped as the stop question's Yes stops it, so that no reader is left
+    // on records that were cleared under it.
+    const int state = State();
+    if (state >= 1 && state <= 6) StopRunNow();
+    else ResetRun();
 }
 
 void CVozevevaApp::CreateMainWindow() {

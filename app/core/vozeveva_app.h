@@ -198,6 +198,9 @@ public:
     void OpenAnalysisFile();
     // Enables the start button of the folder mode (1002 Process) or of the file mode (1024).
     void EnableProcessButtons();
+    // The input changed (another log folder): the analysis is cleared, and a run in progress is
+    // stopped first, as the stop question's Yes stops it.
+    void ResetForNewInput();
 
     // --- Run display
     void SetRunDisplay(CRunDisplay* display) { display_ = display; }
@@ -353,6 +356,7 @@ private:
     void DrainAppCommands();
     int Ask(int stringId, int kind);
     void ResetRun();
+    void StopRunNow();
     void StartTrace();
     void ShowRunButtons(bool running);
     void EndRunHeadless();

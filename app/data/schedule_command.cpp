@@ -106,36 +106,12 @@ bool SavePrefs(Preferences& prefs) {
 }
 
 void ApplyTrigger(const SchedulePageValues& given) {
-    Preferences& prefs = GetPreferences();
-    // Showing the page: the task as it stands fills the page, then the given values replace it.
-    ReadScheduledTaskSettings();
-    const bool wasEnabled = prefs.GetInt(pref::TaskScheduler) == 1;
-    SchedulePage() = given;
-    SchedulePage().enabled = 1;
-    prefs.SetInt(pref::TaskScheduler, 1);
-    if (prefs.GetByte(pref::TaskExists) == 0) {
-        if (SchedulePage().beginStart != 0) {
-            StartTaskScheduler();
-            if (CreateScheduledTask() != 0 || SetScheduledTaskTrigger() != 0) {
-                Fail(1, LastSchedulerError());
-                return;
-            }
-        }
-    } else {
-        if (TriggerRecordOf(TriggerFromPage(SchedulePage(), 0), 1) != TaskTriggerCopy()) {
-            DeleteScheduledTaskTrigger();  // a task without a trigger has none to delete
-            if (SetScheduledTaskTrigger() != 0) {
-                Fail(1, LastSchedulerError());
-                return;
-            }
-        }
-        // Ticking the enabled box of a disabled task enables it.
-        if (!wasEnabled && SetScheduledTaskEnabled() != 0) {
-            Fail(1, LastSchedulerError());
-            return;
-        }
+    std::string error;
+    if (!ApplyScheduleTrigger(given, &error)) {
+        Fail(1, error);
+        return;
     }
-    if (!SavePrefs(prefs)) return;
+    if (!SavePrefs(GetPreferences())) return;
     gOutcome.output = CurrentTaskLine() + "\n";
 }
 
@@ -275,3 +251,32 @@ int RunScheduleCommand() {
 }
 
 const ScheduleOutcome& GetScheduleOutcome() { return gOutcome; }
+
+bool ApplyScheduleTrigger(const SchedulePageValues& given, std::string* error) {
+    Preferences& prefs = GetPreferences();
+    // Showing the page: the task as it stands fills the page, then the given values replace it.
+    ReadScheduledTaskSettings();
+    const bool wasEnabled = prefs.GetInt(pref::TaskScheduler) == 1;
+    SchedulePage() = given;
+    SchedulePage().enabled = 1;
+    prefs.SetInt(pref::TaskScheduler, 1);
+    auto failed = [&] {
+        *error = LastSchedulerError().empty() ? std::string("the scheduled task could not be changed") : LastSchedulerError();
+        return false;
+    };
+    if (prefs.GetByte(pref::TaskExists) == 0) {
+        // Without a start there is nothing to schedule yet.
+        if (SchedulePage().beginStart != 0) {
+            StartTaskScheduler();
+            if (CreateScheduledTask() != 0 || SetScheduledTaskTrigger() != 0) return failed();
+        }
+        return true;
+    }
+    if (TriggerRecordOf(TriggerFromPage(SchedulePage(), 0), 1) != TaskTriggerCopy()) {
+        DeleteScheduledTaskTrigger();  // a task without a trigger has none to delete
+        if (SetScheduledTaskTrigger() != 0) return failed();
+    }
+    // Ticking the enabled box of a disabled task enables it.
+    if (!wasEnabled && SetScheduledTaskEnabled() != 0) return failed();
+    return true;
+}

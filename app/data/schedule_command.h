@@ -13,6 +13,12 @@ struct SchedulePageValues;
 bool FillSchedulePage(const std::string& action, const std::vector<std::pair<std::string, std::string>>& options,
                       uint32_t today, SchedulePageValues* page, std::string* error);
 
+// The page's values applied to the task, as the Settings window's Apply and --schedule both do:
+// the task is read, then created with its trigger when it does not exist and a start is given, or
+// its trigger replaced when it differs, and enabled. The preferences are not saved here. False
+// with the reason when the crontab could not be changed.
+bool ApplyScheduleTrigger(const SchedulePageValues& given, std::string* error);
+
 // What the command did: the text for stdout, the exit status (0 done, 1 the operation failed, 2 bad
 // arguments) and the line for stderr.
 struct ScheduleOutcome {

@@ -464,7 +464,10 @@ int CReportWindows::OpenSettingsWindow(int tab) {
     if (!HasKind(ReportKind::Settings)) return 1;
     CReportWindow* window = GetReportKindWindow(ReportKind::Settings);
     if (window) {
+        // A hidden window (OK, Cancel and Close hide it) comes back.
+        window->Show();
         window->Activate();
+        window->BringToFront();
     } else {
         window = MakeWindow(ReportKind::Settings);
         if (!window) return 1;
@@ -475,8 +478,8 @@ int CReportWindows::OpenSettingsWindow(int tab) {
         window->Show();
         window->BringToFront();
         if (CForm* form = window->GetForm()) {
-            for (int16_t page : {1337, 1338, 1339, 1342, 1340, 1341}) form->EnableBoxByID(page, false);
-            form->EnableBoxByID(1337, true);
+            for (int16_t page : {1337, 1338, 1339, 1342, 1340, 1341}) form->EnableBoxByID(page, false, 0x8000);
+            form->EnableBoxByID(1337, true, 0x8000);
         }
     }
     ReportOpenArgs args;
@@ -493,12 +496,20 @@ void CReportWindows::SelectSettingsTab(int tab) {
     CReportWindow* window = GetReportKindWindow(ReportKind::Settings);
     CForm* form = window ? window->GetForm() : nullptr;
     if (!form) return;
-    for (int16_t button : {1129, 1198, 1208, 1176, 1025}) form->EnableBoxByID(button, false);
-    for (int16_t page : {1337, 1338, 1339, 1342, 1340, 1341, 1450, 1455, 6018}) form->EnableBoxByID(page, false);
+    // Headers and pages overlap: those not chosen are hidden too, so that they neither draw nor
+    // take clicks. The ids name groups: index 0x8000 addresses the group itself.
+    constexpr int32_t kGroupItself = 0x8000;
+    for (int16_t id : {1129, 1198, 1208, 1176, 1025, 1337, 1338, 1339, 1342, 1340, 1341, 1450, 1455, 6018}) {
+        form->EnableBoxByID(id, false, kGroupItself);
+        form->ShowBoxByID(id, false, kGroupItself);
+    }
     static const int16_t kTabs[5][2] = {{1129, 1337}, {1198, 1455}, {1198, 6018}, {1176, 1450}, {1129, 1338}};
     if (tab < 0 || tab > 4) return;
-    form->EnableBoxByID(kTabs[tab][0], true);
-    form->EnableBoxByID(kTabs[tab][1], true);
+    for (int16_t id : kTabs[tab]) {
+        form->EnableBoxByID(id, true, kGroupItself);
+        form->ShowBoxByID(id, true, kGroupItself);
+    }
+    if (HWND hwnd = form->GetHWND()) InvalidateWindowTree(hwnd);
 }
 
 int CReportWindows::OpenPerformanceReport(const std::string& fileName) {
