@@ -45,8 +45,6 @@ const ButtonPictures kButtonPictures[] = {
     {0, 0, 0, 0},
 };
 
-bool EnabledAndShown(CBox* box, void*) { return !(box->Attrs() & (kBoxDisabled | kBoxHidden)); }
-
 bool EndsWithQnl(const std::string& path) {
     const size_t dot = path.rfind('.');
     return dot != std::string::npos && path.compare(dot, std::string::npos, ".qnl") == 0;
@@ -166,14 +164,7 @@ void FitFormWindow(CFormWind* window, int margin) {
 
 // ---- The form pane
 
-CBox* CMainPane::EnabledBoxAt(int x, int y) {
-    CPaneBox* root = FormRootBox();
-    if (!root) return nullptr;
-    const RECT& b = root->Bounds();
-    if (x < b.left || y < b.top || x >= b.right || y >= b.bottom) return nullptr;
-    CBox* box = root->FindBoxAt(x - b.left, y - b.top, &EnabledAndShown, nullptr, 0);
-    return box == root ? nullptr : box;
-}
+CBox* CMainPane::EnabledBoxAt(int x, int y) { return BoxAtPoint(x, y); }
 
 void CMainPane::Light(int16_t id, bool hover) {
     const int32_t picture = MainButtonPicture(id, hover);

@@ -129,7 +129,7 @@ void CClientVersionsForm::MouseDown(int x, int y) {
     HandlerRef self = MakeHandlerRef(this);
     CForm::MouseDown(x, y);
     if (!ResolveHandlerRef(self)) return;
-    CBox* box = protocolpanes::BoxUnderPoint(root_, x, y, true);
+    CBox* box = protocolpanes::BoxUnderPoint(this, x, y, true);
     if (!box) return;
     auto* window = dynamic_cast<CFormWind*>(GetWindow());
     CReportWindows::OnFileChooserChanged(window);

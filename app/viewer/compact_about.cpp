@@ -14,8 +14,6 @@
 
 namespace {
 
-bool Enabled(CBox* box, void*) { return !(box->Attrs() & (kBoxDisabled | kBoxHidden)); }
-
 CFormWind* MakeCompactModeWindow() { return new CCompactModeWindow(); }
 CFormWind* MakeAboutWindow() { return new CAboutWindow(); }
 
@@ -61,12 +59,8 @@ int CCompactModeForm::DoCommand(int32_t command) {
 
 void CCompactModeForm::AdjustCursor(int x, int y) {
     CForm::AdjustCursor(x, y);
-    CPaneBox* root = FormRootBox();
-    if (!root) return;
-    const RECT& bounds = root->Bounds();
-    if (x < bounds.left || y < bounds.top || x >= bounds.right || y >= bounds.bottom) return;
-    CBox* box = root->FindBoxAt(x - bounds.left, y - bounds.top, &Enabled, nullptr, 0);
-    if (!box || box == root || box->ID() == 0) return;
+    CBox* box = BoxAtPoint(x, y);
+    if (!box || box->ID() == 0) return;
     char text[256];
     const int32_t n = box->GetToolTipText(text, static_cast<int32_t>(sizeof text - 1));
     if (n <= 0) return;

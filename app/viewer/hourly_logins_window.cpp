@@ -234,10 +234,7 @@ void CHourlyLoginsForm::MouseDown(int x, int y) {
     HandlerRef self = MakeHandlerRef(this);
     CForm::MouseDown(x, y);
     if (!ResolveHandlerRef(self)) return;
-    CPaneBox* root = FormRootBox();
-    if (!root) return;
-    CBox* hit = root->FindBoxAt(x - root->Bounds().left, y - root->Bounds().top,
-                                [](CBox* b, void*) { return !(b->Attrs() & (kBoxDisabled | kBoxHidden)); }, nullptr, 0);
+    CBox* hit = BoxAtPoint(x, y);
     for (CBox* b = hit; b; b = b->GetParent()) {
         if (b->ID() == kTabGroup && dynamic_cast<CMainTabGroup*>(b)) {
             ShowHourlyLoginsTab(dynamic_cast<CHourlyLoginsWindow*>(GetWindow()));

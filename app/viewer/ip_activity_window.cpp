@@ -47,16 +47,7 @@ bool CountriesLoaded() { return CountryLoader().Phase == 2; }
 
 CIpActivityWindow* IpWindow() { return dynamic_cast<CIpActivityWindow*>(GetReportKindWindow(ReportKind::IpActivity)); }
 
-bool EnabledAndShownBox(CBox* box, void*) { return box && !box->IsHidden() && !box->IsDisabled(); }
-
-CBox* EnabledBoxAt(CForm* form, int x, int y) {
-    CPaneBox* root = form ? form->FormRootBox() : nullptr;
-    if (!root) return nullptr;
-    const RECT& b = root->Bounds();
-    if (x < b.left || y < b.top || x >= b.right || y >= b.bottom) return nullptr;
-    CBox* box = root->FindBoxAt(x - b.left, y - b.top, &EnabledAndShownBox, nullptr, 0);
-    return box == static_cast<CBox*>(root) ? nullptr : box;
-}
+CBox* EnabledBoxAt(CForm* form, int x, int y) { return form ? form->BoxAtPoint(x, y) : nullptr; }
 
 // The country row of a code; a code the records lack is the unknown country.
 CountryRecord CountryOfCode(std::string_view code) {

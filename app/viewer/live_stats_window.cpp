@@ -61,16 +61,7 @@ CLiveStatsWindow* gLiveStatsWindow = nullptr;
 
 bool IsMethodButton(int16_t id) { return (id >= 3000 && id <= 3012) || (id >= 3025 && id <= 3037); }
 
-bool EnabledAndShownBox(CBox* box, void*) { return box && !box->IsHidden() && !box->IsDisabled(); }
-
-CBox* EnabledBoxAt(CForm* form, int x, int y) {
-    CPaneBox* root = form ? form->FormRootBox() : nullptr;
-    if (!root) return nullptr;
-    const RECT& b = root->Bounds();
-    if (x < b.left || y < b.top || x >= b.right || y >= b.bottom) return nullptr;
-    CBox* box = root->FindBoxAt(x - b.left, y - b.top, &EnabledAndShownBox, nullptr, 0);
-    return box == root ? nullptr : box;
-}
+CBox* EnabledBoxAt(CForm* form, int x, int y) { return form ? form->BoxAtPoint(x, y) : nullptr; }
 
 void ErrorSound() {
     if (GetPreferences().IsOn(pref::PlayErrorSound)) PlaySoundOrBeep(5);

@@ -221,7 +221,7 @@ void CQuillaneReportForm::MouseDown(int x, int y) {
     HandlerRef self = MakeHandlerRef(this);
     CForm::MouseDown(x, y);
     if (!ResolveHandlerRef(self)) return;
-    CBox* box = protocolpanes::BoxUnderPoint(root_, x, y, true);
+    CBox* box = protocolpanes::BoxUnderPoint(this, x, y, true);
     if (!box) return;
     auto* window = dynamic_cast<CFormWind*>(GetWindow());
     switch (box->ID()) {
@@ -253,7 +253,7 @@ void CQuillaneReportForm::MouseDown(int x, int y) {
 
 void CQuillaneReportForm::AdjustCursor(int x, int y) {
     CForm::AdjustCursor(x, y);
-    CBox* box = protocolpanes::BoxUnderPoint(root_, x, y, false);
+    CBox* box = protocolpanes::BoxUnderPoint(this, x, y, false);
     protocolpanes::ShowHourHits(box, dynamic_cast<CFormWind*>(GetWindow()), kPeriodChartBox, x, y, kMainIndex);
 }
 

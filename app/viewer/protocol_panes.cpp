@@ -215,14 +215,10 @@ bool HideReportTab(CFormWind* window, int index) {
     return true;
 }
 
-CBox* BoxUnderPoint(CPaneBox* root, int x, int y, bool enabledOnly) {
-    if (!root) return nullptr;
-    const RECT& b = root->Bounds();
-    if (x < b.left || y < b.top || x >= b.right || y >= b.bottom) return nullptr;
-    BoxFilterProc filter = enabledOnly ? [](CBox* c, void*) { return !(c->Attrs() & (kBoxDisabled | kBoxHidden)); }
-                                       : [](CBox* c, void*) { return !(c->Attrs() & kBoxDisabled); };
-    CBox* box = root->FindBoxAt(x - b.left, y - b.top, filter, nullptr, 0);
-    return box == static_cast<CBox*>(root) ? nullptr : box;
+CBox* BoxUnderPoint(CForm* form, int x, int y, bool enabledOnly) {
+    if (!form) return nullptr;
+    return enabledOnly ? form->BoxAtPoint(x, y)
+                       : form->BoxAtPoint(x, y, [](CBox* c, void*) { return !(c->Attrs() & kBoxDisabled); });
 }
 
 std::string CellText(CZwtPane* pane, int32_t row, int32_t column) {

@@ -56,7 +56,7 @@ bool HideReportTab(CFormWind* window, int index);
 
 // The box of the form's tree under a form point (not the root): visible and enabled ones, or with
 // `enabledOnly` false the enabled ones, hidden or not. Null for none.
-CBox* BoxUnderPoint(CPaneBox* root, int x, int y, bool enabledOnly);
+CBox* BoxUnderPoint(CForm* form, int x, int y, bool enabledOnly);
 
 // The text of column `column` of data-source row `row` of a pane ("" when none).
 std::string CellText(CZwtPane* pane, int32_t row, int32_t column);

@@ -168,7 +168,7 @@ int CProtocolReportWindow::OpenLoginDetails(const TextTable& table) {
 // ---- The form
 
 CBox* CProtocolReportForm::BoxUnder(int x, int y, bool enabledOnly) {
-    return protocolpanes::BoxUnderPoint(root_, x, y, enabledOnly);
+    return protocolpanes::BoxUnderPoint(this, x, y, enabledOnly);
 }
 
 int CProtocolReportForm::DoCommand(int32_t command) {

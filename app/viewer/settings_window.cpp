@@ -81,9 +81,6 @@ const char* const kTimeSamples[] = {"hh%smm%sss tt", "hh%smm%sss"};
 
 CReportWindow* gSettings = nullptr;
 
-// What a click or the pointer can reach: no hidden or disabled box (the pages overlap).
-bool Reachable(CBox* box, void*) { return !(box->Attrs() & (kBoxDisabled | kBoxHidden)); }
-
 Preferences& Prefs() { return GetPreferences(); }
 
 CForm* Form() {
@@ -526,11 +523,8 @@ void CSettingsForm::ChooseIpFile(bool v6) {
 void CSettingsForm::MouseDown(int x, int y) {
     CReportForm::MouseDown(x, y);
     CForm* form = Form();
-    CPaneBox* root = form ? form->FormRootBox() : nullptr;
-    if (!root) return;
-    const RECT& b = root->Bounds();
-    CBox* box = root->FindBoxAt(x - b.left, y - b.top, &Reachable, nullptr, 0);
-    if (box) Clicked(box);
+    if (!form) return;
+    if (CBox* box = form->BoxAtPoint(x, y)) Clicked(box);
     // After every click the folder mode and folder follow the controls.
     Preferences& p = Prefs();
     p.SetByte(pref::FolderMode, GetId(1078) == 1 ? 1 : 0);
@@ -587,10 +581,8 @@ void CSettingsForm::Clicked(CBox* box) {
 void CSettingsForm::AdjustCursor(int x, int y) {
     CReportForm::AdjustCursor(x, y);
     CForm* form = Form();
-    CPaneBox* root = form ? form->FormRootBox() : nullptr;
-    if (!root) return;
-    const RECT& b = root->Bounds();
-    CBox* box = root->FindBoxAt(x - b.left, y - b.top, &Reachable, nullptr, 0);
+    if (!form) return;
+    CBox* box = form->BoxAtPoint(x, y);
     const int16_t id = box ? box->ID() : 0;
     for (const auto& row : kHoverTable) {
         if (row[0] != id || id == highlighted_) continue;

@@ -183,14 +183,7 @@ void RunItemCommand(int32_t command) {
     }
 }
 
-CBox* HitBox(CForm* form, int x, int y) {
-    CPaneBox* root = form->FormRootBox();
-    if (!root) return nullptr;
-    const RECT& b = root->Bounds();
-    if (x < b.left || y < b.top || x >= b.right || y >= b.bottom) return nullptr;
-    return root->FindBoxAt(x - b.left, y - b.top,
-                           [](CBox* box, void*) { return !(box->Attrs() & (kBoxDisabled | kBoxHidden)); }, nullptr, 0);
-}
+CBox* HitBox(CForm* form, int x, int y) { return form->BoxAtPoint(x, y); }
 
 }  // namespace
 

@@ -303,13 +303,7 @@ void SetVoiceGroupEnabled(CForm* form, int16_t groupId, bool on, bool hide) {
     group->Invalidate(7);
 }
 
-CBox* VoiceBoxAt(CForm* form, int x, int y) {
-    CPaneBox* root = form ? form->FormRootBox() : nullptr;
-    if (!root) return nullptr;
-    const RECT& b = root->Bounds();
-    if (x < b.left || y < b.top || x >= b.right || y >= b.bottom) return nullptr;
-    return root->FindBoxAt(x - b.left, y - b.top, &NotHidden, nullptr, 0);
-}
+CBox* VoiceBoxAt(CForm* form, int x, int y) { return form ? form->BoxAtPoint(x, y, &NotHidden) : nullptr; }
 
 int CVoiceForm::DoCommand(int32_t command) {
     switch (command) {

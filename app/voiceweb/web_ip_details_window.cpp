@@ -27,16 +27,7 @@ const char* const kWeekdayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday"
 const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
 
-bool NotDisabledOrHidden(CBox* box, void*) { return !(box->Attrs() & (kBoxDisabled | kBoxHidden)); }
-
-CBox* BoxAt(CForm* form, int x, int y) {
-    CPaneBox* root = form ? form->FormRootBox() : nullptr;
-    if (!root) return nullptr;
-    const RECT& b = root->Bounds();
-    if (x < b.left || y < b.top || x >= b.right || y >= b.bottom) return nullptr;
-    CBox* box = root->FindBoxAt(x - b.left, y - b.top, &NotDisabledOrHidden, nullptr, 0);
-    return box == root ? nullptr : box;
-}
+CBox* BoxAt(CForm* form, int x, int y) { return form ? form->BoxAtPoint(x, y) : nullptr; }
 
 void SetText(CForm* form, int16_t id, const std::string& text) {
     if (CBox* box = form->FindBox(id)) form->SetBoxText(box, text.data(), static_cast<int32_t>(text.size()));

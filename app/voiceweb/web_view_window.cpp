@@ -53,16 +53,7 @@ const WebViewRow& RowOf(int32_t selector) {
     return row;
 }
 
-bool NotDisabledOrHidden(CBox* box, void*) { return !(box->Attrs() & (kBoxDisabled | kBoxHidden)); }
-
-CBox* BoxAt(CForm* form, int x, int y) {
-    CPaneBox* root = form ? form->FormRootBox() : nullptr;
-    if (!root) return nullptr;
-    const RECT& b = root->Bounds();
-    if (x < b.left || y < b.top || x >= b.right || y >= b.bottom) return nullptr;
-    CBox* box = root->FindBoxAt(x - b.left, y - b.top, &NotDisabledOrHidden, nullptr, 0);
-    return box == root ? nullptr : box;
-}
+CBox* BoxAt(CForm* form, int x, int y) { return form ? form->BoxAtPoint(x, y) : nullptr; }
 
 }  // namespace
 

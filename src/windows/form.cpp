@@ -837,6 +837,17 @@ void CForm::SetFrame(const RECT& rect) {
     TakeKnownPaneRect();
 }
 
+CBox* CForm::BoxAtPoint(int x, int y, BoxFilterProc filter, void* userData) {
+    if (!root_) return nullptr;
+    const RECT& b = root_->Bounds();
+    if (x < b.left || y < b.top || x >= b.right || y >= b.bottom) return nullptr;
+    static const BoxFilterProc kShownAndEnabled = [](CBox* box, void*) {
+        return !(box->Attrs() & (kBoxDisabled | kBoxHidden));
+    };
+    CBox* box = root_->FindBoxAt(x - b.left, y - b.top, filter ? filter : kShownAndEnabled, userData, 0);
+    return box == static_cast<CBox*>(root_) ? nullptr : box;
+}
+
 void CForm::BeginDraw() { CWin::BeginDraw(); }
 
 bool CForm::PaintsWholeArea() {

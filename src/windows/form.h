@@ -44,6 +44,9 @@ public:
     // CBoxFormLink
     int FormState() override { return formState_; }
     CPaneBox* FormRootBox() override { return root_; }
+    // The box under a point of the pane that the filter takes (without one: a box neither hidden
+    // nor disabled, as users see and click them); null outside the form or over its background.
+    CBox* BoxAtPoint(int x, int y, bool (*filter)(CBox* box, void* userData) = nullptr, void* userData = nullptr);
     // An opaque root box paints its background over the whole area itself: no erase before.
     bool PaintsWholeArea() override;
     CBox* FormFocusBox() override { return focusBox_; }

@@ -116,7 +116,9 @@ TEST(BmpPcxDcx, SixteenBitPixelsReadFiveFiveFiveUnlessMasksSayOtherwise) {
         EXPECT_EQ(r, c.secondRed) << c.what;
         EXPECT_EQ(bl, c.secondBlue) << c.what;
         b.GetPixelRGBA(0, 0, &r, &g, &bl, &a);
-        if (c.masks.empty() || c.masks[0] == 0) EXPECT_EQ((std::vector<int>{r, g, bl}), (std::vector<int>{248, 248, 248}));
+        if (c.masks.empty() || c.masks[0] == 0) {
+            EXPECT_EQ((std::vector<int>{r, g, bl}), (std::vector<int>{248, 248, 248}));
+        }
     }
 }
 

@@ -121,7 +121,9 @@ TEST_F(ImageOracles, ToolFilesDecodeToTheirSource) {
         ASSERT_TRUE(imgtest::Run(command + " > " + F(out))) << command;
         CDIBitmap b;
         EXPECT_EQ(Ours(out, &b).samples, Source(c.source).samples) << command;
-        if (c.kind >= 0) EXPECT_EQ(b.kind, c.kind) << command;
+        if (c.kind >= 0) {
+            EXPECT_EQ(b.kind, c.kind) << command;
+        }
     }
 }
 
@@ -217,7 +219,9 @@ TEST_F(ImageOracles, OurFilesReadBackByTheTools) {
                 const uint8_t* s = &source.samples[(static_cast<size_t>(y) * source.width + x) * 3];
                 b.SetPixelRGBA(x, y, s[0], s[1], s[2], 255);
             }
-        if (std::string(c.source) != "smooth.ppm") ASSERT_EQ(b.ReduceToPalette(), 1);
+        if (std::string(c.source) != "smooth.ppm") {
+            ASSERT_EQ(b.ReduceToPalette(), 1);
+        }
         MemHandle h = 0;
         ASSERT_EQ(EncodeImage(&b, &h, c.format, 0), 0);
         const std::string out = "w" + std::to_string(n++);

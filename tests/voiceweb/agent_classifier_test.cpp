@@ -197,7 +197,7 @@ TEST_F(AgentClassifier, ViewingAWebRunClassifiesItsAgentsBeforeTheWindowsOpen) {
     ASSERT_TRUE(Get("s", "/a", "Googlebot/2.1"));
     CVozevevaApp app;
     gEarlierOpens = 0;
-    // A statistics run (a voice run opens the voice windows instead of the earlier opener).
+    // A statistics run goes to the earlier opener.
     GetEngineHooks().openReports(app, kKindStatsFormat8);
     WebAgentRecord record;
     ASSERT_TRUE(Web().WebAgentRecords.CopyRecordAt(&record, 0));
@@ -206,9 +206,9 @@ TEST_F(AgentClassifier, ViewingAWebRunClassifiesItsAgentsBeforeTheWindowsOpen) {
     ASSERT_TRUE(Web().WebAgentRecords.CopyRecordAt(&record, 0));
     EXPECT_EQ(record.flags, 4);
     EXPECT_EQ(record.item, 145);
-    // A web run's reports are the web windows: the earlier opener sees only the voice run.
+    // A web run's reports are the web windows: the earlier opener sees only the statistics run.
     EXPECT_EQ(gEarlierOpens, 1);
-    EXPECT_EQ(gEarlierKind, kKindVoice);
+    EXPECT_EQ(gEarlierKind, kKindStatsFormat8);
     if (CWebViewWindow* window = GetWebStatsWindow()) window->Dispose();
     SetEngineHooks(saved);
 }
