@@ -67,10 +67,9 @@ CZwtPane* MakePane(CHourlyLoginsWindow* window, int slot, CZwtPane* pane, int16_
     }
     RECT bounds{};
     place->GetAbsoluteBounds(&bounds);
-    auto* source = new CMemDataSource();
+    CMemDataSource* source = window->NewSource();
     // (text colour: the pane draws in the window text colour)
     if (pane->CreateWithDataSource(bounds, form, nullptr, source, kTableAttrs) != 0) {
-        delete source;
         delete pane;
         return nullptr;
     }

@@ -13,7 +13,7 @@ class CMemDataSource;
 // The weekly and monthly panes: grouped rows from the start.
 class CHourlyLoginsTablePane : public CReportTablePane {};
 
-class CHourlyLoginsWindow : public CReportWindow {
+class CHourlyLoginsWindow : public CSourceOwningWindow {
 public:
     CForm* NewForm() override;
     int OpenView(const std::string& fileName) override;

@@ -105,29 +105,10 @@ void ShowPlatformDetails(const PlatformRow& row) {
     ShowReportTable(title.c_str(), *table, kind, file.c_str());
 }
 
-// The 24 counts of the main protocol for the chart's period, or null.
-const int32_t* PeriodCounts(int32_t period, int* count) {
-    AnalysisDataSet ds = LiveDataSet();
-    const report::ProtocolSlots slots = report::SlotsOf(kMainIndex);
-    const std::string selected = CReportWindows::SelectedFile();
-    *count = period == kPeriodHourly ? 24 : period == kPeriodWeekday ? 7 : period == kPeriodMonthly ? 12 : 0;
-    if (*count == 0) return nullptr;
-    if (selected == kAllFiles) {
-        const AnalysisState& a = *ds.state;
-        if (period == kPeriodHourly) return a.HourlyLogins[slots.runHourBlock];
-        if (period == kPeriodWeekday) return a.WeekdayLogins[slots.fileBlock] + 1;
-        return a.MonthlyLogins[slots.fileBlock] + 1;
-    }
-    const FileAnalysis* record = report::FileRecordNamed(ds, selected);
-    if (!record) return nullptr;
-    if (period == kPeriodHourly) return record->HourlyLogins[slots.fileBlock];
-    if (period == kPeriodWeekday) return record->WeekdayLogins[slots.fileBlock] + 1;
-    return record->MonthlyLogins[slots.fileBlock] + 1;
-}
 
 void ShowPeriod(CReportForm* form) {
     int count = 0;
-    const int32_t* values = PeriodCounts(form->ChartPeriod(), &count);
+    const int32_t* values = protocolpanes::PeriodCounts(kMainIndex, form->ChartPeriod(), &count);
     if (!values) return;
     ShowPeriodChartFromControls(kMainChartCode, values, count, dynamic_cast<CFormWind*>(form->GetWindow()),
                                 kPeriodChartBox, 1500, 1033);
@@ -137,7 +118,7 @@ void ShowPeriod(CReportForm* form) {
 void ShowStillHourlyChart(CForm* form) {
     RECT r{};
     int count = 0;
-    const int32_t* values = PeriodCounts(kPeriodHourly, &count);
+    const int32_t* values = protocolpanes::PeriodCounts(kMainIndex, kPeriodHourly, &count);
     if (!form || !values || !form->GetBoxBounds(kPeriodChartBox, &r)) return;
     CChart chart;
     if (!chart.CreateImage(r.right - r.left, r.bottom - r.top, false)) return;

@@ -102,12 +102,11 @@ int COrgUnitWindow::OpenView(const std::string& fileName) {
     CReportWindows::SetupToolBar(this, 11106);
     CForm* form = GetForm();
     CBox* place = form->FindBox(kPlaceholder);
-    auto* source = new CMemDataSource();
+    CMemDataSource* source = NewSource();  // the window disposes of it
     auto* pane = new COrgUnitTablePane();
     RECT bounds{};
     if (place) place->GetAbsoluteBounds(&bounds);
     if (!place || pane->CreateWithDataSource(bounds, form, source, source, kTableAttrs) != 0) {
-        delete source;
         delete pane;
         return 1;
     }

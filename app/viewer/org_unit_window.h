@@ -7,7 +7,7 @@
 #include "data/report_controller.h"
 #include "viewer/report_window.h"
 
-class COrgUnitWindow : public CReportWindow {
+class COrgUnitWindow : public CSourceOwningWindow {
 public:
     CForm* NewForm() override;
     int OpenView(const std::string& fileName) override;

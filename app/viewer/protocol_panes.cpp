@@ -13,6 +13,7 @@
 #include "fields/zwt_pane.h"
 #include "graphics/drawing/drawing_context.h"
 #include "output/chart.h"
+#include "viewer/report_window.h"
 #include "viewer/report_windows.h"
 #include "windows/box.h"
 #include "windows/form.h"
@@ -235,6 +236,27 @@ std::string CutOnCharacter(const std::string& text, size_t maximum) {
     // Back over continuation bytes to the start of the character that does not fit.
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return text.substr(0, end);
+}
+
+// The counts of a period (6000 hours, 6001 weekdays from Sunday, 6002 months from January) of the
+// protocol's blocks: the run's for "All Files", else the named file's record (null when none).
+const int32_t* PeriodCounts(int protocolIndex, int32_t period, int* count) {
+    AnalysisDataSet ds = LiveDataSet();
+    const report::ProtocolSlots slots = report::SlotsOf(protocolIndex);
+    const std::string selected = CReportWindows::SelectedFile();
+    *count = period == kPeriodHourly ? 24 : period == kPeriodWeekday ? 7 : period == kPeriodMonthly ? 12 : 0;
+    if (*count == 0 || slots.fileBlock < 0) return nullptr;
+    if (selected == kAllFiles) {
+        const AnalysisState& a = *ds.state;
+        if (period == kPeriodHourly) return a.HourlyLogins[slots.runHourBlock];
+        if (period == kPeriodWeekday) return a.WeekdayLogins[slots.fileBlock] + 1;
+        return a.MonthlyLogins[slots.fileBlock] + 1;
+    }
+    const FileAnalysis* record = report::FileRecordNamed(ds, selected);
+    if (!record) return nullptr;
+    if (period == kPeriodHourly) return record->HourlyLogins[slots.fileBlock];
+    if (period == kPeriodWeekday) return record->WeekdayLogins[slots.fileBlock] + 1;
+    return record->MonthlyLogins[slots.fileBlock] + 1;
 }
 
 }  // namespace protocolpanes

@@ -63,4 +63,8 @@ std::string CellText(CZwtPane* pane, int32_t row, int32_t column);
 // A user id cut for a title, never inside a UTF-8 character.
 std::string CutOnCharacter(const std::string& text, size_t maximum);
 
+// The counts of a period (6000 hours, 6001 weekdays from Sunday, 6002 months from January) of a
+// protocol's blocks: the run's for "All Files", else the named file's record (null when none).
+const int32_t* PeriodCounts(int protocolIndex, int32_t period, int* count);
+
 }  // namespace protocolpanes

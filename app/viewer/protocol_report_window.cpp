@@ -41,26 +41,6 @@ int32_t CurrentTabId(CBox* box) {
     return tabs && tabs->GetCurrentTab() ? tabs->GetCurrentTab()->ID() : 0;
 }
 
-// The counts of a period (6000 hours, 6001 weekdays from Sunday, 6002 months from January) of the
-// member's blocks: the run's for "All Files", else the named file's record (null when none).
-const int32_t* PeriodCounts(const ProtocolMember& member, int32_t period, int* count) {
-    AnalysisDataSet ds = LiveDataSet();
-    const report::ProtocolSlots slots = report::SlotsOf(member.index);
-    const std::string selected = CReportWindows::SelectedFile();
-    *count = period == kPeriodHourly ? 24 : period == kPeriodWeekday ? 7 : period == kPeriodMonthly ? 12 : 0;
-    if (*count == 0 || slots.fileBlock < 0) return nullptr;
-    if (selected == kAllFiles) {
-        const AnalysisState& a = *ds.state;
-        if (period == kPeriodHourly) return a.HourlyLogins[slots.runHourBlock];
-        if (period == kPeriodWeekday) return a.WeekdayLogins[slots.fileBlock] + 1;
-        return a.MonthlyLogins[slots.fileBlock] + 1;
-    }
-    const FileAnalysis* record = report::FileRecordNamed(ds, selected);
-    if (!record) return nullptr;
-    if (period == kPeriodHourly) return record->HourlyLogins[slots.fileBlock];
-    if (period == kPeriodWeekday) return record->WeekdayLogins[slots.fileBlock] + 1;
-    return record->MonthlyLogins[slots.fileBlock] + 1;
-}
 
 CReportWindow* MakeMember(ReportKind kind) {
     const ProtocolMember* member = ProtocolMemberOf(kind);
@@ -105,26 +85,6 @@ const ProtocolMember* ProtocolMemberOf(ReportKind kind) {
     for (const ProtocolMember& m : ProtocolMembers())
         if (m.kind == kind) return &m;
     return nullptr;
-}
-
-// ---- Windows that own their panes' data sources
-
-void CSourceOwningWindow::Dispose() {
-    // The panes go first (with the window); their sources after them, as nothing reads them then.
-    std::vector<CMemDataSource*> sources = std::move(sources_);
-    for (int slot = 0; slot < kReportPaneSlots; ++slot) {
-        CZwtPane* pane = panes_[slot];
-        auto* source = pane ? dynamic_cast<CMemDataSource*>(pane->DataSource()) : nullptr;
-        if (source && std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
-    }
-    CReportWindow::Dispose();
-    for (CMemDataSource* s : sources) s->Dispose();
-}
-
-CMemDataSource* CSourceOwningWindow::NewSource() {
-    auto* source = new CMemDataSource();
-    sources_.push_back(source);
-    return source;
 }
 
 // ---- The window
@@ -237,7 +197,7 @@ void CProtocolReportForm::ShowActivityChart() {
     const int32_t period = ChartPeriod();
     if (period == 0) return;
     int count = 0;
-    const int32_t* values = PeriodCounts(member_, period, &count);
+    const int32_t* values = protocolpanes::PeriodCounts(member_.index, period, &count);
     if (!values) return;
     ShowPeriodChartFromControls(member_.chartCode, values, count, dynamic_cast<CFormWind*>(GetWindow()), kChartBox,
                                 1500, 1033);

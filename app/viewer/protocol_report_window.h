@@ -34,16 +34,6 @@ constexpr int kActivityPane = 0;
 constexpr int kFrequentPane = 1;
 constexpr int kUserIdPane = 2;
 
-// A window that owns the data sources of its panes.
-class CSourceOwningWindow : public CReportWindow {
-public:
-    void Dispose() override;
-    CMemDataSource* NewSource();
-
-protected:
-    std::vector<CMemDataSource*> sources_;
-};
-
 class CProtocolReportWindow : public CSourceOwningWindow {
 public:
     explicit CProtocolReportWindow(const ProtocolMember& member) : member_(member) {}

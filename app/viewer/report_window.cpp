@@ -3,9 +3,11 @@
 // iterator and sort predicates.
 #include "viewer/report_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "fields/mem_data_source.h"
 #include "runtime/services/settings.h"
 #include "viewer/report_registry.h"
 #include "viewer/report_table_window.h"
@@ -202,4 +204,24 @@ void ShowListStatus(CView* window, const char* text) {
 void InstallReportTableHooks() {
     InstallReportPaneFactories();
     SetListStatusHook(&ShowListStatus);
+}
+
+// ---- Windows that own their panes' data sources
+
+void CSourceOwningWindow::Dispose() {
+    // The panes go first (with the window); their sources after them, as nothing reads them then.
+    std::vector<CMemDataSource*> sources = std::move(sources_);
+    for (int slot = 0; slot < kReportPaneSlots; ++slot) {
+        CZwtPane* pane = panes_[slot];
+        auto* source = pane ? dynamic_cast<CMemDataSource*>(pane->DataSource()) : nullptr;
+        if (source && std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
+    }
+    CReportWindow::Dispose();
+    for (CMemDataSource* s : sources) s->Dispose();
+}
+
+CMemDataSource* CSourceOwningWindow::NewSource() {
+    auto* source = new CMemDataSource();
+    sources_.push_back(source);
+    return source;
 }

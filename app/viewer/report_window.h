@@ -11,6 +11,7 @@
 #include "windows/form.h"
 #include "windows/form_wind.h"
 
+class CMemDataSource;
 class CReportForm;
 
 constexpr int32_t kTablePaneClassId = 298;
@@ -51,6 +52,16 @@ public:
 protected:
     CZwtPane* panes_[kReportPaneSlots] = {nullptr, nullptr, nullptr, nullptr};
     CReportWindow** globalSlot_ = nullptr;
+};
+
+// A window that owns the data sources of its panes.
+class CSourceOwningWindow : public CReportWindow {
+public:
+    void Dispose() override;
+    CMemDataSource* NewSource();
+
+protected:
+    std::vector<CMemDataSource*> sources_;
 };
 
 // The form of a report window: command 101 hides the window (it stays, and its pointer with it);

@@ -40,10 +40,8 @@ protected:
 TEST_F(DatePictureForm, MatchesItsGoldenPicture) {
     const std::string out = tmp_.file("9291.png");
     ASSERT_EQ(Run(Args("--png", out)), 0) << err_;
-    if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); update && *update == '1')
-        qntest::WriteFileBytes(FormFixture("9291.png"), qntest::ReadFileBytes(out));
     std::string first;
-    EXPECT_EQ(qntest::PngDifferences(out, FormFixture("9291.png"), &first), 0) << first;
+    EXPECT_EQ(qntest::GoldenDifferences(out, FormFixture("9291.png"), &first), 0) << first;
     // without the script the calendar is not open: the picture differs
     ASSERT_EQ(Run({"--form", "9291", "--png", out}), 0) << err_;
     EXPECT_GT(qntest::PngDifferences(out, FormFixture("9291.png"), &first), 0);

@@ -54,10 +54,8 @@ TEST_F(TableViewer, SortedTableClickedOnARowMatchesItsGolden) {
     ASSERT_EQ(Run({"--table", TableFixture("thirty.txt"), "--sort", "1", "--input", tmp_.file("row.input"), "--png", out}),
               0)
         << err_;
-    if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); update && *update == '1')
-        qntest::WriteFileBytes(TableFixture("thirty_sorted.png"), qntest::ReadFileBytes(out));
     std::string first;
-    EXPECT_EQ(qntest::PngDifferences(out, TableFixture("thirty_sorted.png"), &first), 0) << first;
+    EXPECT_EQ(qntest::GoldenDifferences(out, TableFixture("thirty_sorted.png"), &first), 0) << first;
 }
 
 TEST_F(TableViewer, GrabUnderXShowsTheSamePixels) {

@@ -47,15 +47,13 @@ protected:
 class DesktopGolden : public DesktopPictures {};
 
 TEST_F(DesktopGolden, PicturesOfTheDesktopWindows) {
-    const char* update = std::getenv("QN_UPDATE_GOLDENS");
     for (const Picture& picture : kPictures) {
         SCOPED_TRACE(picture.name);
         const std::string out = tmp_.file(picture.name);
         const auto r = Draw(picture, out, false);
         ASSERT_EQ(r.status, 0) << r.err;
-        if (update && *update == '1') qntest::WriteFileBytes(Golden(picture.name), qntest::ReadFileBytes(out));
         std::string first;
-        EXPECT_EQ(qntest::PngDifferences(out, Golden(picture.name), &first), 0) << first;
+        EXPECT_EQ(qntest::GoldenDifferences(out, Golden(picture.name), &first), 0) << first;
     }
 }
 

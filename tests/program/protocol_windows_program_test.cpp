@@ -89,10 +89,8 @@ TEST_F(ProtocolWindowsProgram, GoldenPicturesOfTheThreeForms) {
         const auto r = Play(g.folder, std::string(g.lines) + "grab-window " + out + "\n");
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string golden = qntest::FixturePath(std::string("desktop/") + g.name);
-        if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); update && *update == '1')
-            qntest::WriteFileBytes(golden, qntest::ReadFileBytes(out));
         std::string first;
-        EXPECT_EQ(qntest::PngDifferences(out, golden, &first), 0) << first;
+        EXPECT_EQ(qntest::GoldenDifferences(out, golden, &first), 0) << first;
     }
 }
 

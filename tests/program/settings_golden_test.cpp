@@ -32,10 +32,8 @@ TEST_F(SettingsGolden, PictureOfTheStatisticsLogPage) {
     const std::string out = tmp_.file("settings.png");
     const auto r = Draw(out, false);
     ASSERT_EQ(r.status, 0) << r.err;
-    const char* update = std::getenv("QN_UPDATE_GOLDENS");
-    if (update && *update == '1') qntest::WriteFileBytes(Golden(), qntest::ReadFileBytes(out));
     std::string first;
-    EXPECT_EQ(qntest::PngDifferences(out, Golden(), &first), 0) << first;
+    EXPECT_EQ(qntest::GoldenDifferences(out, Golden(), &first), 0) << first;
 }
 
 TEST_F(SettingsGolden, X11GrabEqualsThePicture) {

@@ -148,10 +148,8 @@ TEST_P(ReportWindowGolden, HeadlessPictureAndX11GrabEqualTheGolden) {
     const auto r = PlayAfterView(qntest::FixturePath(c->folder), std::string(c->lines) + "grab-window " + out + "\n",
                                  {"OU Activity=1"});
     ASSERT_EQ(r.status, 0) << r.err;
-    if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); update && *update == '1')
-        qntest::WriteFileBytes(golden, qntest::ReadFileBytes(out));
     std::string first;
-    EXPECT_EQ(qntest::PngDifferences(out, golden, &first), 0) << first;
+    EXPECT_EQ(qntest::GoldenDifferences(out, golden, &first), 0) << first;
 
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no DISPLAY";

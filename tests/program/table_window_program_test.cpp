@@ -48,10 +48,8 @@ TEST_F(TableWindowProgram, GoldenPictureOfTheTableWindow) {
     const std::string out = tmp_.file("table.png");
     const auto r = Play("grab-window " + out, false);
     ASSERT_EQ(r.status, 0) << r.err;
-    if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); update && *update == '1')
-        qntest::WriteFileBytes(Golden(), qntest::ReadFileBytes(out));
     std::string first;
-    EXPECT_EQ(qntest::PngDifferences(out, Golden(), &first), 0) << first;
+    EXPECT_EQ(qntest::GoldenDifferences(out, Golden(), &first), 0) << first;
 }
 
 TEST_F(TableWindowProgram, X11GrabOfTheTableWindowEqualsThePicture) {

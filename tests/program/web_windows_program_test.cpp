@@ -136,10 +136,8 @@ TEST_F(WebStatsWindow, GoldenPictureOfTheSummary) {
     const auto r = Play({"grab-window " + out}, kSummaryViews);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string golden = qntest::FixturePath("desktop/web_stats.png");
-    const char* update = std::getenv("QN_UPDATE_GOLDENS");
-    if (update && *update == '1') qntest::WriteFileBytes(golden, qntest::ReadFileBytes(out));
     std::string first;
-    EXPECT_EQ(qntest::PngDifferences(out, golden, &first), 0) << first;
+    EXPECT_EQ(qntest::GoldenDifferences(out, golden, &first), 0) << first;
 }
 
 TEST_F(WebStatsWindow, X11GrabEqualsTheGolden) {

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "support/test_support.h"
 
 namespace qntest {
 
@@ -40,6 +43,15 @@ inline long PngDifferences(const std::string& a, const std::string& b, std::stri
     cairo_surface_destroy(sa);
     cairo_surface_destroy(sb);
     return n;
+}
+
+// PngDifferences of a drawn picture against its golden. With QN_UPDATE_GOLDENS=1 the golden is first
+// rewritten from the picture (only on purpose; `mayUpdate` false for grabs that must only compare).
+inline long GoldenDifferences(const std::string& picture, const std::string& golden, std::string* first,
+                              bool mayUpdate = true) {
+    const char* update = std::getenv("QN_UPDATE_GOLDENS");
+    if (mayUpdate && update && *update == '1') WriteFileBytes(golden, ReadFileBytes(picture));
+    return PngDifferences(picture, golden, first);
 }
 
 }  // namespace qntest

@@ -207,7 +207,9 @@ TEST_F(IpActivityWindow, HostNamesFillTheCellOnlyFromAGoodTimelyAnswer) {
         window->TablePane()->DoCommand(14);
         EXPECT_EQ(resolver_.calls, std::vector<std::string>{"192.0.2.10"});
         EXPECT_EQ(IpActivityCell(window->Source(), row, window->HostColumn()), c.expected);
-        if (*c.expected == '\0') EXPECT_EQ(Status(window), "Failed to resolve address 192.0.2.10");
+        if (*c.expected == '\0') {
+            EXPECT_EQ(Status(window), "Failed to resolve address 192.0.2.10");
+        }
     }
 }
 

@@ -338,10 +338,8 @@ protected:
             const auto r = Play(lines, VoiceFolder(), extra);
             ASSERT_EQ(r.status, 0) << c.name << " " << r.err;
             const std::string golden = qntest::FixturePath(std::string("voiceweb/") + c.name + ".png");
-            if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); !x11 && update && *update == '1')
-                qntest::WriteFileBytes(golden, qntest::ReadFileBytes(out));
             std::string first;
-            EXPECT_EQ(qntest::PngDifferences(out, golden, &first), 0) << c.name << " " << first;
+            EXPECT_EQ(qntest::GoldenDifferences(out, golden, &first, !x11), 0) << c.name << " " << first;
         }
     }
 };

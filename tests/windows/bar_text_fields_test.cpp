@@ -63,10 +63,8 @@ TEST_F(TextFieldForms, PathPickerButtonOpensNoEditorTheTextDoes) {
 TEST_F(TextFieldForms, FormWithItsBarsMatchesItsGoldenHeadless) {
     const std::string out = tmp_.file("bars.png");
     ASSERT_EQ(Run({"--form", "9101", "--bar", "0:11106", "--bar", "3:758", "--png", out}), 0) << err_;
-    if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); update && *update == '1')
-        qntest::WriteFileBytes(Fixture("9101-bars.png"), qntest::ReadFileBytes(out));
     std::string first;
-    EXPECT_EQ(qntest::PngDifferences(out, Fixture("9101-bars.png"), &first), 0) << first;
+    EXPECT_EQ(qntest::GoldenDifferences(out, Fixture("9101-bars.png"), &first), 0) << first;
     // Without the bars the picture differs.
     ASSERT_EQ(Run({"--form", "9101", "--png", out}), 0) << err_;
     EXPECT_GT(qntest::PngDifferences(out, Fixture("9101-bars.png"), &first), 0);

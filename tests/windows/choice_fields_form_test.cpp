@@ -46,10 +46,8 @@ TEST_F(ChoiceForms, EscapeClosesTheListAndKeepsTheValue) {
 TEST_F(ChoiceForms, OpenChoiceListMatchesItsGoldenPicture) {
     const std::string out = tmp_.file("9301.png");
     ASSERT_EQ(Run({"--form", "9301", "--input", FormFixture("9301.input"), "--png", out}), 0) << err_;
-    if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); update && *update == '1')
-        qntest::WriteFileBytes(FormFixture("9301.png"), qntest::ReadFileBytes(out));
     std::string first;
-    EXPECT_EQ(qntest::PngDifferences(out, FormFixture("9301.png"), &first), 0) << first;
+    EXPECT_EQ(qntest::GoldenDifferences(out, FormFixture("9301.png"), &first), 0) << first;
 }
 
 TEST_F(ChoiceForms, OpenChoiceListGrabbedUnderX11ShowsTheSamePixels) {

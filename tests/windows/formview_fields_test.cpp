@@ -29,10 +29,8 @@ protected:
 TEST_F(FieldsInTheViewer, GaugesShapesAndCompoundFieldsMatchTheirPicture) {
     const std::string out = tmp_.file("9281.png");
     ASSERT_EQ(Run("--png", out, false), 0) << err_;
-    if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); update && *update == '1')
-        qntest::WriteFileBytes(Fixture("9281.png"), qntest::ReadFileBytes(out));
     std::string first;
-    EXPECT_EQ(qntest::PngDifferences(out, Fixture("9281.png"), &first), 0) << first;
+    EXPECT_EQ(qntest::GoldenDifferences(out, Fixture("9281.png"), &first), 0) << first;
 }
 
 TEST_F(FieldsInTheViewer, GrabUnderXShowsTheSamePixels) {

@@ -30,10 +30,8 @@ protected:
 TEST_F(FormViewerSplit, ArrangingFormAfterItsScriptMatchesItsGoldenPicture) {
     const std::string out = tmp_.file("9271.png");
     ASSERT_EQ(Run({"--form", "9271", "--split", "v", "--input", FormFixture("9271.input"), "--png", out}), 0) << err_;
-    if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); update && *update == '1')
-        qntest::WriteFileBytes(FormFixture("9271.png"), qntest::ReadFileBytes(out));
     std::string first;
-    EXPECT_EQ(qntest::PngDifferences(out, FormFixture("9271.png"), &first), 0) << first;
+    EXPECT_EQ(qntest::GoldenDifferences(out, FormFixture("9271.png"), &first), 0) << first;
     // without the script the picture differs (tab, group and bar as built)
     const std::string plain = tmp_.file("plain.png");
     ASSERT_EQ(Run({"--form", "9271", "--split", "v", "--png", plain}), 0) << err_;

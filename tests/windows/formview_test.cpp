@@ -31,10 +31,8 @@ protected:
 TEST_F(FormViewer, FormTestMatchesItsGoldenPicture) {
     const std::string out = tmp_.file("9001.png");
     ASSERT_EQ(Run({"--form", "9001", "--png", out}), 0) << err_;
-    if (const char* update = std::getenv("QN_UPDATE_GOLDENS"); update && *update == '1')
-        qntest::WriteFileBytes(FormFixture("9001.png"), qntest::ReadFileBytes(out));
     std::string first;
-    EXPECT_EQ(qntest::PngDifferences(out, FormFixture("9001.png"), &first), 0) << first;
+    EXPECT_EQ(qntest::GoldenDifferences(out, FormFixture("9001.png"), &first), 0) << first;
 }
 
 TEST_F(FormViewer, TabThenShiftTabGivesTheFirstPictureAgain) {
