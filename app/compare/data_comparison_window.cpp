@@ -337,8 +337,8 @@ void CDataComparisonForm::ShowSideNames() {
 }
 
 void CDataComparisonForm::SwapComparisonSides() {
+    // The names, analyses and file records move; each side's open file and other tables stay.
     SwapComparisonSets();
-    std::swap(GetComparisonFile(kLeftSide).source, GetComparisonFile(kRightSide).source);
     ShowBothPaths();
     ShowSideNames();
     for (int16_t id : {kLeftChoiceBox, kRightChoiceBox}) EnableBoxByID(id, false);

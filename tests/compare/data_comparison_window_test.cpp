@@ -8,6 +8,7 @@
 #include <utime.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "saved_analyses.h"
 #include "support/png_compare.h"
 #include "viewer/report_kinds.h"
+#include "windows/file_dialogs.h"
 #include "viewer/report_windows.h"
 #include "viewer_fixture.h"
 
@@ -58,6 +60,7 @@ protected:
         InstallFormLayoutFactories();
         InstallDateAndResourceFieldFactories();
         InstallImageCodecs();
+        InstallFileDialogHooks();
         saved_ = GetEngineHooks();
         run_ = new CVozevevaApp();
         PrepareSession(*run_, display_, {});
@@ -65,7 +68,7 @@ protected:
         ResetComparisonSets();
         qnui::SetDialogHook([this](const std::string& kind, const std::string& request, std::string* answer) {
             if (kind != "open-file") return false;
-            titles_.push_back(request);
+            titles_.push_back(request.substr(0, request.find('\n')));
             if (choices_.empty()) return false;
             *answer = choices_.front();
             choices_.erase(choices_.begin());
@@ -246,7 +249,8 @@ TEST_F(DataComparisonWindow, RowsShowDifferencePercentColourAndIndicator) {
         EXPECT_EQ(percent->GetBackClr(), kPercentBack);
         EXPECT_NE(percent->Attrs() & kBoxOwnColours, 0u);
         EXPECT_EQ(Form()->GetValueByID(IndicatorBox(0)), c.indicator ? c.indicator : 1234);
-        EXPECT_EQ(Disabled(DetailIconBox(0)), !c.detail);
+        // The icon's own state: the comparison area around it is still disabled here.
+        EXPECT_EQ((Form()->FindBox(DetailIconBox(0))->Attrs() & kBoxDisabled) != 0, !c.detail);
     }
 }
 
@@ -436,12 +440,25 @@ protected:
     }
     // Both analyses chosen through the dialogs and loaded, then the window's picture. The files'
     // dates are fixed, so that the date lines are the same on every run.
+    // The paths show in the window: the files are put at fixed places, each by a rename, so that
+    // a picture test running at the same time never sees half a file.
     std::vector<std::string> PictureScript(const std::string& out) {
         setenv("TZ", "UTC", 1);
-        struct utimbuf times {1700000000, 1700000000};
-        EXPECT_EQ(utime(mon_->c_str(), &times), 0);
-        EXPECT_EQ(utime(tue_->c_str(), &times), 0);
-        return {"click #2000", "click #1082", "choose " + *mon_, "choose " + *tue_, "idle", "grab-window " + out};
+        const std::string folder = "/tmp/qn-data-comparison";
+        std::filesystem::create_directories(folder);
+        std::vector<std::string> lines{"click #2000", "click #1082"};
+        for (const std::string* saved : {mon_, tue_}) {
+            const std::string name = saved == mon_ ? "/Mon.qnl" : "/Tue.qnl";
+            const std::string staged = tmp_.file("staged.qnl");
+            qntest::WriteFileBytes(staged, qntest::ReadFileBytes(*saved));
+            struct utimbuf times {1700000000, 1700000000};
+            EXPECT_EQ(utime(staged.c_str(), &times), 0);
+            std::filesystem::rename(staged, folder + name);
+            lines.push_back("choose " + folder + name);
+        }
+        lines.push_back("idle");
+        lines.push_back("grab-window " + out);
+        return lines;
     }
     qntest::TempDir tmp_;
 };
