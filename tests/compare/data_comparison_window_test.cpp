@@ -396,7 +396,19 @@ TEST_F(DataComparisonWindow, TwoAnalysesDroppedOnTheMainWindowOpenTheWindowAndLo
     qntest::WriteFileBytes(text, "not an analysis");
     EXPECT_FALSE(GetEngineHooks().openTwoAnalysisFiles({*mon_, text}));
     EXPECT_EQ(GetDataComparisonWindowObject(), nullptr);
-    EXPECT_TRUE(GetEngineHooks().openTwoAnalysisFiles({*mon_, *tue_}));
+    // Dropped on the main window's pane, the two analyses open the window and load.
+    class Items : public CDroppedItems {
+    public:
+        explicit Items(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+        int Count() const override { return static_cast<int>(paths_.size()); }
+        std::string Path(int i) const override { return paths_[static_cast<size_t>(i)]; }
+        bool IsFolder(int) const override { return false; }
+
+    private:
+        std::vector<std::string> paths_;
+    };
+    CMainPane pane;
+    EXPECT_EQ(pane.OnFilesDropped(3, Items({*mon_, *tue_})), 1);
     ASSERT_NE(GetDataComparisonWindowObject(), nullptr);
     EXPECT_EQ(Settle(), (std::vector<int>{15, 16, 15, 16, 17, 7}));
     EXPECT_EQ(GroupTitle(Form(), kLeftDataGroup), "All Files");
