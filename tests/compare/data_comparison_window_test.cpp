@@ -164,6 +164,16 @@ TEST_F(DataComparisonWindow, BothFilesChosenThroughTheDialogsLoadAndShow) {
         EXPECT_EQ(Text(LeftCountBox(i)), std::to_string(left[static_cast<size_t>(i)])) << i;
         EXPECT_EQ(Text(RightCountBox(i)), std::to_string(right[static_cast<size_t>(i)])) << i;
     }
+    // A row's detail icon opens that row's comparison report.
+    static std::vector<int> opened;
+    opened.clear();
+    ComparisonReportHooks hooks;
+    hooks.openReport = [](int16_t id) { opened.push_back(id); };
+    SetComparisonReportHooks(hooks);
+    Click(DetailIconBox(0));
+    Click(DetailIconBox(5));  // no SMTP logins: the icon stays disabled
+    SetComparisonReportHooks(ComparisonReportHooks{});
+    EXPECT_EQ(opened, (std::vector<int>{1900}));
     // Command 7082 shows the loaded sides again without loading.
     Form()->DoCommand(7082);
     EXPECT_FALSE(run_->HasRunWork());
@@ -522,6 +532,23 @@ TEST_F(DataComparisonWindowScript, X11GrabEqualsTheGolden) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::string first;
     EXPECT_EQ(qntest::PngDifferences(out, ComparisonGolden(), &first), 0) << first;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DataComparisonWindow, AnUnknownZoomCodeIsOnlyLoggedAndCommand101HidesTheWindow) {
+    Open();
+    GetDataComparisonWindowObject()->Zoom(4);
+    bool logged = false;
+    for (const std::string& line : LogLines()) logged = logged || line.find("Undefined Zoom Code") != std::string::npos;
+    EXPECT_TRUE(logged);
+    ASSERT_TRUE(IsWindowVisible(GetDataComparisonWindowObject()->GetHWND()));
+    Form()->DoCommand(101);
+    EXPECT_FALSE(IsWindowVisible(GetDataComparisonWindowObject()->GetHWND()));
+    // Hidden, not closed: the window and its sides are still there.
+    EXPECT_NE(GetDataComparisonWindowObject(), nullptr);
 }
 
 }  // namespace
