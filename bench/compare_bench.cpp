@@ -1,6 +1,6 @@
 // The period comparison over two analyses saved from generated runs (10 files, 20 000 lines and
-// 10 000 users each): loading one side against loading both (states 15 to 17), and the Data
-// Comparison window's CompareDataSets with both loaded.
+// 10 000 users each): loading one side against loading both (states 15 to 17; also the same file
+// on both sides), and the Data Comparison window's CompareDataSets with both loaded.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -113,6 +113,8 @@ void BM_DataComparison(benchmark::State& state) {
         CHeadlessRunDisplay display;
         PrepareSession(app, display, {});
         InstallComparisonEngine();
+        // The first load pays for what is made once (tables' first growth, the file cache).
+        LoadLeftOnly(app, saved[0]);
         auto start = std::chrono::steady_clock::now();
         if (!LoadLeftOnly(app, saved[0])) {
             state.SkipWithError("one side did not load");
@@ -126,6 +128,11 @@ void BM_DataComparison(benchmark::State& state) {
             break;
         }
         const double both = Seconds(start);
+        // The same file on both sides: exactly twice the work of one side.
+        start = std::chrono::steady_clock::now();
+        LoadComparisonSession(app, saved[0], saved[0], &reason);
+        const double same = Seconds(start);
+        state.counters["same_both_per_one"] = same / one;
 
         StartWindows();
         auto* frame = new CFrameApplication();
@@ -148,6 +155,13 @@ void BM_DataComparison(benchmark::State& state) {
                 compare = std::max(compare, Seconds(start) * 1000);
             }
         }
+        double panes = 0;
+        if (window) {
+            start = std::chrono::steady_clock::now();
+            window->RebuildListPanes();
+            panes = Seconds(start) * 1000;
+        }
+        state.counters["list_panes_ms"] = panes;
         state.counters["one_side_s"] = one;
         state.counters["both_sides_s"] = both;
         state.counters["both_per_one"] = both / one;
