@@ -24,6 +24,7 @@
 #include "fields/date_res_setup.h"
 #include "fields/display_fields_setup.h"
 #include "fields/form_layout_setup.h"
+#include "graphics/drag_drop.h"
 #include "graphics/image_codecs.h"
 #include "platform/ui/testhooks.h"
 #include "runtime/memhandle.h"
@@ -374,10 +375,16 @@ TEST_F(DataComparisonWindow, NavigationShowsOnlyWhatBothSidesCanFeed) {
 
 TEST_F(DataComparisonWindow, DropsFillLeftThenRightAndTakeTwoFiles) {
     Open();
-    // Three files: the first two are used and loaded.
+    // Three files dropped by another program: the first two are used and loaded.
     const std::string third = tmp_.file("third.qnl");
     qntest::WriteFileBytes(third, VersionFile("QNLA", "1100"));
-    Form()->OpenDroppedFiles({*mon_, *tue_, third}, 0, 0);
+    qnui::ExternalDrop d;
+    d.types = {"text/uri-list"};
+    d.type = "text/uri-list";
+    d.bytes = "file://" + *mon_ + "\r\nfile://" + *tue_ + "\r\nfile://" + third + "\r\n";
+    CDropData drop(d);
+    EXPECT_EQ(Form()->DragMessage(0, 2, 0, 0, &drop), 1);
+    EXPECT_EQ(Form()->DragMessage(3, 2, 0, 0, &drop), 1);
     EXPECT_EQ(GetComparisonFile(kLeftSide).path, *mon_);
     EXPECT_EQ(GetComparisonFile(kRightSide).path, *tue_);
     EXPECT_EQ(Settle().back(), kStateDone);
