@@ -1,5 +1,6 @@
 // Joining the layers at start-up: the hooks through which lower layers reach the ones above them.
 #include "program_setup.h"
+#include "compare/data_comparison_window.h"
 
 #include "core/ip_country.h"
 #include "core/vozeveva_app.h"
@@ -104,6 +105,8 @@ void InstallProgramHooks() {
     // The web reader loads the agent tables' keys; viewing a voice or web run opens their windows
     // (a web run's agents classified first). It wraps the report opener installed just before.
     InstallVoiceWebHooks();
+    // The Data Comparison window: the main window's button and drop, and the loaded comparison.
+    InstallDataComparisonWindow();
     // The IP report of the text reports names countries once the country table has loaded.
     SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
     qnui::SetTimeSourceMs(&FrameworkClockMs);

@@ -63,7 +63,8 @@ ComparisonNavigation EnableComparisonCategories(const AnalysisDataSet& left, con
     nav.enabled[1][0] = both(pref::Performance) && l.performance && r.performance;
     nav.enabled[2][0] = both(pref::UsersDailyActivity);
     nav.enabled[2][1] = both(pref::OuActivity) && l.ou && r.ou;
-    nav.enabled[2][2] = both(pref::Actions) && left.runActions->GetCount() > 0;
+    // Both sides' actions: a side without them would leave its column of the report empty.
+    nav.enabled[2][2] = both(pref::Actions) && left.runActions->GetCount() > 0 && right.runActions->GetCount() > 0;
     nav.enabled[2][3] = both(pref::ActivityByIp) && l.ip && r.ip;
     const size_t kindOption[3] = {pref::Conference, pref::Folder, pref::Document};
     for (int kind = 0; kind < 3; ++kind)

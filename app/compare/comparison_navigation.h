@@ -33,7 +33,7 @@ struct ComparisonNavigation {
     std::vector<int> shownRows;  // rows with an enabled item, in table order
 };
 // Which reports both sides can feed: the option on in both sides' saved preferences and, for most,
-// the data on both sides (the Statistics Control item asks only the left side for actions).
+// the data on both sides.
 ComparisonNavigation EnableComparisonCategories(const AnalysisDataSet& left, const AnalysisDataSet& right);
 
 // Where the category buttons and the opened category's items go (tops; each button is 25 high,

@@ -217,7 +217,7 @@ void CMainPane::OnControlHit(int x, int y) {
             if (!reading && GetEngineHooks().openLiveStatsWindow) GetEngineHooks().openLiveStatsWindow(*app);
             break;
         case mainbox::Comparison:
-            // Its window comes with the comparison part.
+            if (!reading && GetEngineHooks().openDataComparisonWindow) GetEngineHooks().openDataComparisonWindow(*app);
             break;
         case mainbox::Settings:
             if (!reading) app->DoCommand(16);
@@ -297,8 +297,10 @@ int CMainPane::OnFilesDropped(int dropKind, const CDroppedItems& items) {
         AnalysisLoadedFromFile = 0;
         app->ProcessChosenFiles(first, 0);
     } else if (count == 2 && EndsWithQnl(first) && EndsWithQnl(items.Path(1))) {
-        // Two saved analyses are compared in the Data Comparison window, which its part brings.
-        DebugPrint("Two saved analyses dropped: no comparison window\n");
+        // Two saved analyses are compared in the Data Comparison window.
+        std::vector<std::string> paths{first, items.Path(1)};
+        if (GetEngineHooks().openTwoAnalysisFiles) GetEngineHooks().openTwoAnalysisFiles(paths);
+        else DebugPrint("Two saved analyses dropped: no comparison window\n");
     } else {
         std::vector<std::string> paths;
         for (int i = 0; i < count; ++i) paths.push_back(items.Path(i));

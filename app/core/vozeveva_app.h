@@ -92,6 +92,10 @@ struct EngineHooks {
     int (*openSecondDataStore)(CVozevevaApp& app) = nullptr;
     void (*readComparisonStep)(CVozevevaApp& app) = nullptr;
     void (*compareDataSets)(CVozevevaApp& app) = nullptr;
+    // The main window's Data Comparison button, and two saved analyses dropped on the main window
+    // (the window opens and loads both; false when they are not both saved analyses).
+    void (*openDataComparisonWindow)(CVozevevaApp& app) = nullptr;
+    bool (*openTwoAnalysisFiles)(const std::vector<std::string>& paths) = nullptr;
 };
 void SetEngineHooks(const EngineHooks& hooks);
 const EngineHooks& GetEngineHooks();

@@ -77,12 +77,15 @@ TEST_F(ComparisonNavigationTest, ButtonsAfterTheOpenedCategorySitAtTheBottom) {
     EXPECT_FALSE(all.enabled[0][2]);
 }
 
-TEST_F(ComparisonNavigationTest, StatisticsControlAsksOnlyTheLeftSideForActions) {
+TEST_F(ComparisonNavigationTest, StatisticsControlNeedsActionsOnBothSides) {
+    // A side without actions would leave one column of the comparison empty.
     Both(pref::Actions);
     Right().runActions->AddKey("Login");
     EXPECT_FALSE(EnableComparisonCategories(Left(), Right()).enabled[2][2]);
     Left().runActions->AddKey("Login");
     Right().runActions->Clear();
+    EXPECT_FALSE(EnableComparisonCategories(Left(), Right()).enabled[2][2]);
+    Right().runActions->AddKey("Login");
     EXPECT_TRUE(EnableComparisonCategories(Left(), Right()).enabled[2][2]);
 }
 

@@ -1,0 +1,179 @@
+// The period comparison over two analyses saved from generated runs (10 files, 20 000 lines and
+// 10 000 users each): loading one side against loading both (states 15 to 17; also the same file
+// on both sides), and the Data Comparison window's CompareDataSets with both loaded.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_run.h"
+#include "compare/comparison_files.h"
+#include "compare/data_comparison_window.h"
+#include "core/vozeveva_app.h"
+#include "data/analysis_session.h"
+#include "fields/choice_setup.h"
+#include "fields/date_res_setup.h"
+#include "fields/display_fields_setup.h"
+#include "fields/form_layout_setup.h"
+#include "fields/status_nav_bars.h"
+#include "fields/table_setup.h"
+#include "fields/text_fields.h"
+#include "files/resources/module_res_file.h"
+#include "files/resources/resource_chain.h"
+#include "graphics/image_codecs.h"
+#include "platform/os/folders.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/testhooks.h"
+#include "viewer/report_kinds.h"
+#include "viewer/report_registry.h"
+#include "viewer/report_window.h"
+#include "viewer/report_windows.h"
+#include "windows/application.h"
+#include "windows/box_classes.h"
+
+namespace {
+
+using benchrun::Seconds;
+
+const char* const kSwitches[] = {"SaveData=1", "CreateReport=0", "Actions=1", "SaveStatControl=1",
+                                 "Activity by IP Address=1", "SaveIPActivity=1", "Users Daily Activity=1",
+                                 "SaveUsersActivity=1"};
+
+// Runs a folder with saving on; the saved analysis's path, empty when the run failed.
+std::string SaveRun(const std::string& home, const std::string& folder) {
+    std::vector<SettingChange> changes;
+    for (const char* s : kSwitches) {
+        SettingChange c;
+        std::string error;
+        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
+    }
+    CVozevevaApp app;
+    CHeadlessRunDisplay display;
+    PrepareSession(app, display, changes);
+    if (!RunFolderSession(app, folder)) return std::string();
+    const std::string name = folder.substr(folder.rfind('/') + 1);
+    const std::string path = home + "/home/documents/Quillane/ZuzIdavuzor/AnalyzedData/" + name + ".qnl";
+    return std::filesystem::exists(path) ? path : std::string();
+}
+
+// One side alone through the same states: the left pass only, then 17 and 7.
+bool LoadLeftOnly(CVozevevaApp& app, const std::string& path) {
+    ResetComparisonSets();
+    AssignComparisonSide(kLeftSide, OpenComparisonFile(path), path);
+    GetAnalysisState().SecondSetOpen = 1;
+    GetProcessingState().CompareStep = 0;
+    app.SetState(kStateCompareOpen);
+    for (long i = 0; i < 1000000 && app.HasRunWork(); ++i) app.RunStep();
+    return app.State() == kStateDone;
+}
+
+void StartWindows() {
+    ShutdownWindowSystem();
+    InitWindowSystem(1280, 1024, true);
+    InstallBoxClassFactories();
+    InstallTextFieldFactories();
+    InstallBarFormFactories();
+    InstallTableClassFactories();
+    InstallChoiceClassFactories();
+    InstallDisplayFieldFactories();
+    InstallFormLayoutFactories();
+    InstallDateAndResourceFieldFactories();
+    InstallImageCodecs();
+    InstallReportTableHooks();
+    CModuleResFile* module = GetModuleResFile();
+    module->Attach(GetProgramModule());
+    SetResourceLink(kLinkModule, module);
+    InstallModuleResourceHooks();
+}
+
+void BM_DataComparison(benchmark::State& state) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_compare_bench");
+    if (home.Root().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::string saved[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string logs = home.Root() + (k == 0 ? "/Mon" : "/Tue");
+        std::filesystem::create_directories(logs);
+        if (!benchrun::WriteGeneratedLogs(logs, "stats-%03d.log", 10, 20001, 10000, 10000, 100 + k)) {
+            state.SkipWithError("the logs could not be written");
+            return;
+        }
+        saved[k] = SaveRun(home.Root(), logs);
+        if (saved[k].empty()) {
+            state.SkipWithError("the analysis was not saved");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        CVozevevaApp app;
+        CHeadlessRunDisplay display;
+        PrepareSession(app, display, {});
+        InstallComparisonEngine();
+        // The first load pays for what is made once (tables' first growth, the file cache).
+        LoadLeftOnly(app, saved[0]);
+        auto start = std::chrono::steady_clock::now();
+        if (!LoadLeftOnly(app, saved[0])) {
+            state.SkipWithError("one side did not load");
+            break;
+        }
+        const double one = Seconds(start);
+        std::string reason;
+        start = std::chrono::steady_clock::now();
+        if (!LoadComparisonSession(app, saved[0], saved[1], &reason)) {
+            state.SkipWithError(reason.c_str());
+            break;
+        }
+        const double both = Seconds(start);
+        // The same file on both sides: exactly twice the work of one side.
+        start = std::chrono::steady_clock::now();
+        LoadComparisonSession(app, saved[0], saved[0], &reason);
+        const double same = Seconds(start);
+        state.counters["same_both_per_one"] = same / one;
+
+        StartWindows();
+        auto* frame = new CFrameApplication();
+        if (frame->Start(false) != 0) {
+            state.SkipWithError("the application did not start");
+            break;
+        }
+        frame->DoCommand(133);
+        qnui::PumpMessages();
+        InstallReportWindows();
+        InstallDataComparisonWindow();
+        CReportWindows::OpenDataComparisonWindow(0, 0, 800, 100);
+        CDataComparisonWindow* window = GetDataComparisonWindowObject();
+        double compare = 0;
+        if (window && window->ComparisonForm()) {
+            for (int i = 0; i < 10; ++i) {
+                start = std::chrono::steady_clock::now();
+                window->ComparisonForm()->CompareDataSets();
+                qnui::PumpMessages();
+                compare = std::max(compare, Seconds(start) * 1000);
+            }
+        }
+        double panes = 0;
+        if (window) {
+            start = std::chrono::steady_clock::now();
+            window->RebuildListPanes();
+            panes = Seconds(start) * 1000;
+        }
+        state.counters["list_panes_ms"] = panes;
+        state.counters["one_side_s"] = one;
+        state.counters["both_sides_s"] = both;
+        state.counters["both_per_one"] = both / one;
+        state.counters["compare_ms"] = compare;
+        if (window) window->Dispose();
+        frame->Dispose();
+        SetResourceLink(kLinkModule, nullptr);
+        ShutdownWindowSystem();
+        ResetComparisonSets();
+    }
+}
+
+BENCHMARK(BM_DataComparison)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,47 @@
+// Two analyses saved by the program for the comparison's tests: the Monday fixture (3 Quillane,
+// 1 HTTP, 1 POP3 logins over a.log and b.log) and the Tuesday one (1 Quillane login in c.log, with
+// performance samples), saved once per suite in a private home.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace comparisontest {
+
+template <class Base = ::testing::Test>
+class SavedAnalyses : public Base {
+protected:
+    static std::string Save(const qntest::PrivateHome& home, const std::string& fixture, const std::string& name) {
+        const std::string folder = home.root().file("logs/" + name);
+        EXPECT_EQ(system(("mkdir -p '" + folder + "' && cp '" + qntest::FixturePath(fixture) + "'/*.log '" + folder + "'").c_str()), 0);
+        std::vector<std::string> args{"--scheduled", "--set", "LogFolder=" + folder};
+        for (const char* s : {"SaveData=1", "Actions=1", "SaveStatControl=1", "Activity by IP Address=1", "SaveIPActivity=1",
+                              "Users Daily Activity=1", "SaveUsersActivity=1", "Performance=1", "SavePerfomance=1"}) {
+            args.push_back("--set");
+            args.push_back(s);
+        }
+        const qntest::ProgramResult r = qntest::RunProgram(QN_PROGRAM_PATH, args, home.root().path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        return home.documentsDir() + "/Quillane/ZuzIdavuzor/AnalyzedData/" + name + ".qnl";
+    }
+    static void SetUpTestSuite() {
+        home_ = new qntest::PrivateHome();
+        mon_ = new std::string(Save(*home_, "qnl/Mon", "Mon"));
+        tue_ = new std::string(Save(*home_, "report_tables/Tue", "Tue"));
+    }
+    static void TearDownTestSuite() {
+        delete mon_;
+        delete tue_;
+        delete home_;
+        mon_ = tue_ = nullptr;
+        home_ = nullptr;
+    }
+    static inline qntest::PrivateHome* home_ = nullptr;
+    static inline std::string *mon_ = nullptr, *tue_ = nullptr;
+};
+
+}  // namespace comparisontest
