@@ -90,6 +90,8 @@ void ResetComparisonSets() {
 }
 
 void SwapComparisonSets() {
+    // The open files go with their names: a later reload reads each side's file again.
+    std::swap(FileOf(kLeftSide).source, FileOf(kRightSide).source);
     std::swap(FileOf(kLeftSide).path, FileOf(kRightSide).path);
     GetComparisonDataSet(kLeftSide).SwapAnalysisWith(GetComparisonDataSet(kRightSide));
 }

@@ -113,7 +113,11 @@ TEST_F(ComparisonDataSets, BothSidesLoadRightFirstThenLeftAndSwapMovesNamesAndCo
     const size_t leftSamples = left.perfSamples->size(), rightSamples = right.perfSamples->size();
     // The live settings are not the sides' settings.
     EXPECT_EQ(std::memcmp(GetPreferences().bytes, live.bytes, kPreferencesSize), 0);
+    const QnlSource* leftSource = GetComparisonFile(kLeftSide).source.get();
+    const QnlSource* rightSource = GetComparisonFile(kRightSide).source.get();
     SwapComparisonSets();
+    EXPECT_EQ(GetComparisonFile(kLeftSide).source.get(), rightSource);
+    EXPECT_EQ(GetComparisonFile(kRightSide).source.get(), leftSource);
     EXPECT_EQ(AnalysisRowCounts(*left.state)[0], 1);
     EXPECT_EQ(ComparisonSideName(kLeftSide), "c.log");
     EXPECT_EQ(GetComparisonFile(kLeftSide).path, *tue_);
