@@ -30,6 +30,7 @@
 #include "platform/os/heap_tuning.h"
 #include "platform/ui/testhooks.h"
 #include "viewer/compact_about.h"
+#include "viewer/drill_down_setup.h"
 #include "viewer/report_window.h"
 #include "viewer/report_windows.h"
 #include "viewer/settings_window.h"
@@ -106,5 +107,7 @@ void InstallProgramHooks() {
     InstallVoiceWebHooks();
     // The IP report of the text reports names countries once the country table has loaded.
     SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
+    // The Statistics Control, Activity Detail, container and User Activity windows.
+    InstallDrillDownWindows();
     qnui::SetTimeSourceMs(&FrameworkClockMs);
 }
