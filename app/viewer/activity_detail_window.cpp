@@ -99,6 +99,10 @@ CActivityDetailWindow* WindowOfForm(CForm* form) {
 
 void SetPendingObjectCounts(const std::map<int32_t, int32_t>& userCounts) { PendingCounts() = userCounts; }
 
+CActivityDetailWindow::~CActivityDetailWindow() {
+    for (CMemDataSource* source : sources_) source->Dispose();
+}
+
 CForm* CActivityDetailWindow::NewForm() { return new CActivityDetailForm(); }
 
 bool CActivityDetailWindow::MakeForm(const std::string& rows, int32_t attrs) {
@@ -108,6 +112,7 @@ bool CActivityDetailWindow::MakeForm(const std::string& rows, int32_t attrs) {
     CActivityDetailTablePane* pane = MakePane(GetForm(), kItemPlace, attrs, &source);
     if (!pane) return false;
     SetPane(0, pane);
+    KeepSource(source);
     if (CReportForm* form = ReportForm()) form->SetRolePane(0, pane);
     LoadRows(source, rows);
     return true;
@@ -209,6 +214,7 @@ void CActivityDetailWindow::BuildHourlyTable(int width) {
     CActivityDetailTablePane* pane = MakePane(form, kHourlyPlace, 11, &source);
     if (!pane) return;
     SetPane(1, pane);
+    KeepSource(source);
     if (CReportForm* f = ReportForm()) f->SetRolePane(1, pane);
     float total = 0;
     for (int32_t count : hours_) total += static_cast<float>(count);
@@ -277,6 +283,7 @@ void CActivityDetailWindow::ShowDetailLines() {
 }
 
 void CActivityDetailWindow::Reopen(const std::string& fileName) {
+    CReportWindows::SetSelectedFile(fileName);
     if (kind_ >= 0 && kind_ <= 2) {
         AnalysisDataSet ds = LiveDataSet();
         ContainerOpenDetail detail;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "viewer/report_window.h"
 
@@ -13,7 +14,10 @@ class CMemDataSource;
 
 class CActivityDetailWindow : public CReportWindow {
 public:
+    ~CActivityDetailWindow() override;
     CForm* NewForm() override;
+    // The data sources of the window's panes, which the window keeps until it goes.
+    void KeepSource(CMemDataSource* source) { sources_.push_back(source); }
     // The window for one event (by activity code) of a file or of "All Files"; 0 when built, 1
     // when there was nothing to show (the no-data box was shown).
     int OpenEventView(const std::string& fileName, int32_t activityCode);
@@ -40,6 +44,7 @@ public:
     const std::array<int32_t, 24>& Hours() const { return hours_; }
 
 private:
+    std::vector<CMemDataSource*> sources_;
     // The form, the item pane over box 1100 and its rows; false when the form cannot be made.
     bool MakeForm(const std::string& rows, int32_t attrs);
 

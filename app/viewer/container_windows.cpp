@@ -39,6 +39,10 @@ CContainerWindow* WindowOf(CView* view) { return view ? dynamic_cast<CContainerW
 
 }  // namespace
 
+CContainerWindow::~CContainerWindow() {
+    for (CMemDataSource* source : sources_) source->Dispose();
+}
+
 CForm* CContainerWindow::NewForm() { return new CContainerForm(); }
 
 int CContainerWindow::OpenKind(int kind, const std::string& fileName) {
@@ -72,6 +76,7 @@ int CContainerWindow::OpenView(const std::string& fileName) {
     // The conference pane rebuilds its drawing bitmap at its first drawing.
     if (kind_ == 0) pane->Invalidate();
     SetPane(0, pane);
+    KeepSource(source);
     if (CReportForm* f = ReportForm()) f->SetRolePane(0, pane);
     MemHandle text = TextTableToHandle(table_ ? table_ : TextTable(std::string()));
     if (text) {

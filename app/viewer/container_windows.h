@@ -3,15 +3,21 @@
 // container in the Activity Detail window.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "data/report_controller.h"
 #include "viewer/report_window.h"
+
+class CMemDataSource;
 
 class CContainerWindow : public CReportWindow {
 public:
     // Kind 0 conference, 1 folder, 2 document.
     explicit CContainerWindow(int kind) : kind_(kind) {}
+    ~CContainerWindow() override;
     CForm* NewForm() override;
+    // The data sources of the window's panes, which the window keeps until it goes.
+    void KeepSource(CMemDataSource* source) { sources_.push_back(source); }
     int OpenView(const std::string& fileName) override;
     void TakeTable(const TextTable& table) { table_ = table; }
 
@@ -23,6 +29,7 @@ public:
     static int OpenKind(int kind, const std::string& fileName);
 
 private:
+    std::vector<CMemDataSource*> sources_;
     int kind_;
     TextTable table_;
     std::string fileName_;

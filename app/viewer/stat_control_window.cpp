@@ -87,6 +87,10 @@ void ShowControlActionButtons(CFormWind* window, const ControlActionButtons& but
 
 // ---- The window
 
+CStatControlWindow::~CStatControlWindow() {
+    for (CMemDataSource* source : sources_) source->Dispose();
+}
+
 CForm* CStatControlWindow::NewForm() { return new CStatControlForm(); }
 
 int CStatControlWindow::OpenView(const std::string& fileName) {
@@ -107,6 +111,7 @@ int CStatControlWindow::OpenView(const std::string& fileName) {
     }
     pane->PutIndentColumn(1);
     SetPane(0, pane);
+    KeepSource(source);
     if (CReportForm* f = ReportForm()) f->SetRolePane(0, pane);
     MemHandle text = TextTableToHandle(table_ ? table_ : TextTable(std::string()));
     if (text) {

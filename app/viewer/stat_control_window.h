@@ -3,13 +3,19 @@
 // Activity Detail window or to its log lines in a table window.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "data/report_controller.h"
 #include "viewer/report_window.h"
 
+class CMemDataSource;
+
 class CStatControlWindow : public CReportWindow {
 public:
+    ~CStatControlWindow() override;
     CForm* NewForm() override;
+    // The data sources of the window's panes, which the window keeps until it goes.
+    void KeepSource(CMemDataSource* source) { sources_.push_back(source); }
     int OpenView(const std::string& fileName) override;
     // The table the opener hands over before the view opens.
     void TakeTable(const TextTable& table) { table_ = table; }
@@ -26,6 +32,7 @@ public:
     void OpenNotifiedEvent();
 
 private:
+    std::vector<CMemDataSource*> sources_;
     TextTable table_;
     std::string fileName_;
     bool allFiles_ = false;

@@ -35,6 +35,10 @@ CUserActivityWindow* WindowOf(CView* view) {
 
 }  // namespace
 
+CUserActivityWindow::~CUserActivityWindow() {
+    for (CMemDataSource* source : sources_) source->Dispose();
+}
+
 CForm* CUserActivityWindow::NewForm() { return new CUserActivityForm(); }
 
 int CUserActivityWindow::OpenView(const std::string& fileName) {
@@ -58,6 +62,7 @@ int CUserActivityWindow::OpenView(const std::string& fileName) {
     }
     pane->PutIndentColumn(1);
     SetPane(0, pane);
+    KeepSource(source);
     if (CReportForm* f = ReportForm()) f->SetRolePane(0, pane);
     MemHandle text = TextTableToHandle(table_ ? table_ : TextTable(std::string()));
     if (text) {

@@ -2,13 +2,19 @@
 // file, with each user's login time for Format 8 logs; a double click shows a user's login lines.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "data/report_controller.h"
 #include "viewer/report_window.h"
 
+class CMemDataSource;
+
 class CUserActivityWindow : public CReportWindow {
 public:
+    ~CUserActivityWindow() override;
     CForm* NewForm() override;
+    // The data sources of the window's panes, which the window keeps until it goes.
+    void KeepSource(CMemDataSource* source) { sources_.push_back(source); }
     int OpenView(const std::string& fileName) override;
     void TakeTable(const TextTable& table) { table_ = table; }
 
@@ -17,6 +23,7 @@ public:
     const std::string& FileName() const { return fileName_; }
 
 private:
+    std::vector<CMemDataSource*> sources_;
     TextTable table_;
     std::string fileName_;
     bool allFiles_ = false;

@@ -48,9 +48,10 @@ std::string PaneText(CZwtPane* pane) { return pane ? SourceText(pane->DataSource
 // Column titles and widths after the group column: "title/width".
 std::vector<std::string> Columns(CZwtPane* pane) {
     std::vector<std::string> out;
-    for (int32_t i = 1; pane && i < pane->GetColumnCount(); ++i) {
+    for (int32_t i = 0; pane && i < pane->GetColumnCount(); ++i) {
         unsigned char title[256] = {};
         CZwtColumn* column = pane->GetColumn(i);
+        if (column->dataSourceColumn_ == kGroupDataSourceColumn) continue;
         column->GetTitle(title);
         out.push_back(std::string(reinterpret_cast<char*>(title + 1), title[0]) + "/" +
                       std::to_string(column->width_));
@@ -71,14 +72,30 @@ std::string BoxText(CForm* form, int16_t id) {
     return std::string(text, static_cast<size_t>(std::max(n, 0)));
 }
 
+// Rows without the empty cells a table window pads them with.
+std::string Trimmed(const std::string& rows) {
+    std::string out;
+    size_t from = 0;
+    while (from < rows.size()) {
+        size_t end = rows.find('\r', from);
+        if (end == std::string::npos) end = rows.size();
+        std::string row = rows.substr(from, end - from);
+        while (!row.empty() && row.back() == '\t') row.pop_back();
+        out += row + "\r";
+        from = end + 1;
+    }
+    return out;
+}
+
 // The lines of a log file whose action field holds `action`, each ended by "\r".
 std::string LinesOf(const std::string& path, const std::string& action) {
     std::string out;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find("\t" + action + "\t") != std::string::npos || line.rfind(action + "\t", 0) == 0) out += line + "\r";
     }
-    return out;
+    return Trimmed(out);
 }
 
 class DrillDownTest : public ControllerTest {
@@ -116,7 +133,7 @@ protected:
     }
     static std::string TableText() {
         CReportTableWindow* table = LastReportTableWindow();
-        return table ? SourceText(table->Source()) : std::string("(no table window)");
+        return table ? Trimmed(SourceText(table->Source())) : std::string("(no table window)");
     }
     qntest::TempDir copy_;
 };
@@ -129,6 +146,7 @@ using UserActivityWindow = DrillDownTest;
 // ---- Statistics Control
 
 CStatControlWindow* OpenStats(const std::string& file) {
+    CReportWindows::SetSelectedFile(file);
     AnalysisDataSet ds = LiveDataSet();
     CReportWindows::OpenStatisticsReport(file, 1, CReportController::BuildStatisticsTable(ds, file));
     return dynamic_cast<CStatControlWindow*>(GetReportKindWindow(ReportKind::Statistics));
@@ -203,7 +221,7 @@ TEST_F(StatControlWindow, AnEventsLinesAreReadOnceInFileOrder) {
 }
 
 TEST_F(StatControlWindow, AnEventWithoutALineLayoutStillOpensItsLines) {
-    RunFolder(qntest::FixturePath("report_tables/Tue"), {"Actions=1", "Performance=1"});
+    RunFolder(qntest::FixturePath("report_tables/Tue"), {"Actions=1"});
     CStatControlWindow* window = OpenStats("c.log");
     ASSERT_NE(window, nullptr);
     const int32_t row = RowOf(window->TablePane(), 0, "Performance");
@@ -303,6 +321,7 @@ TEST_F(ActivityDetailWindow, ItemRowsByEventRuleInBothFormats) {
 
 TEST_F(ActivityDetailWindow, OneFileShowsItsUsersHoursAndChart) {
     RunFolder(D8());
+    CReportWindows::SetSelectedFile("d8.log");
     CReportWindows::OpenActivityDetailWindow("d8.log", 14300);
     CActivityDetailWindow* window = Detail();
     ASSERT_NE(window, nullptr);
@@ -343,6 +362,7 @@ TEST_F(ActivityDetailWindow, OneFileShowsItsUsersHoursAndChart) {
 
 TEST_F(ActivityDetailWindow, TheChooserKeepsTheEvent) {
     RunFolder(D8());
+    CReportWindows::SetSelectedFile("d8.log");
     CReportWindows::OpenActivityDetailWindow("d8.log", 14313);
     ASSERT_NE(Detail(), nullptr);
     Detail()->Reopen("d7.log");
@@ -397,8 +417,7 @@ TEST_F(ActivityDetailWindow, DetailShowsTheEventsLinesWithTheirLayout) {
     Detail()->ShowDetailLines();
     ASSERT_NE(LastReportTableWindow(), nullptr);
     EXPECT_EQ(Title(LastReportTableWindow()), "Download");
-    const std::string lines = LinesOf(D8() + "/d8.log", "Download");
-    EXPECT_EQ(TableText().size(), lines.size());
+    EXPECT_EQ(TableText(), LinesOf(D8() + "/d8.log", "Download"));
 }
 
 // ---- Containers
@@ -407,6 +426,7 @@ std::string Containers() { return qntest::FixturePath("viewer/containers"); }
 
 TEST_F(ContainerWindows, OneFileAndAllFilesTables) {
     RunFolder(Containers(), {"Conference=1", "Folder=1", "Document=1"});
+    CReportWindows::SetSelectedFile("c.log");
     CReportWindows::OpenConferenceReport("c.log");
     auto* window = dynamic_cast<CContainerWindow*>(GetReportKindWindow(ReportKind::Conference));
     ASSERT_NE(window, nullptr);
@@ -415,6 +435,7 @@ TEST_F(ContainerWindows, OneFileAndAllFilesTables) {
     EXPECT_EQ(Title(window), "Conference Name: Report - c.log");
     EXPECT_TRUE(window->GetForm()->FindBox(1001)->IsDisabled());
 
+    CReportWindows::SetSelectedFile("All Files");
     CReportWindows::OpenConferenceReport("All Files");
     DeleteParkedReportWindows();
     window = dynamic_cast<CContainerWindow*>(GetReportKindWindow(ReportKind::Conference));
@@ -441,12 +462,13 @@ TEST_F(ContainerWindows, OneFileAndAllFilesTables) {
     // "Detail" shows the lines the double click read.
     detail->ShowDetailLines();
     ASSERT_NE(LastReportTableWindow(), nullptr);
-    EXPECT_EQ(TableText().size(), LinesOf(Containers() + "/d.log", "Open").size() -
-                                      LinesOf(Containers() + "/d.log", "Document").size());
+    const std::string opens = LinesOf(Containers() + "/d.log", "Open");
+    EXPECT_EQ(TableText(), opens.substr(0, opens.rfind("Document")).substr(0, opens.substr(0, opens.rfind("Document")).rfind('\r') + 1));
 }
 
 TEST_F(ContainerWindows, OneFilesRowOpensItsOpeners) {
     RunFolder(Containers(), {"Conference=1"});
+    CReportWindows::SetSelectedFile("c.log");
     CReportWindows::OpenConferenceReport("c.log");
     auto* window = dynamic_cast<CContainerWindow*>(GetReportKindWindow(ReportKind::Conference));
     ASSERT_NE(window, nullptr);
@@ -480,8 +502,9 @@ TEST_F(ContainerWindows, OpenSelectedOpensFromTheLastSelectedRowUp) {
     ASSERT_NE(window, nullptr);
     CZwtPane* pane = window->TablePane();
     ASSERT_EQ(pane->RowCount(), 5);
-    pane->SelectRow(1, true, true, false);
-    pane->SelectRow(4, true, false, false);
+    pane->SelectRows(0, 4, kSelectOff, nullptr);
+    pane->SelectRows(1, 1, kSelectOn, nullptr);
+    pane->SelectRows(4, 4, kSelectOn, nullptr);
     std::string names[5];
     for (int32_t row = 0; row < 5; ++row) names[row] = Cell(pane, pane->RowIndex()->GetRowId(row), 0);
     const int before = testApp_->commands8000;
@@ -496,6 +519,7 @@ TEST_F(ContainerWindows, OpenSelectedOpensFromTheLastSelectedRowUp) {
 // ---- User Activity
 
 CUserActivityWindow* OpenUsers(const std::string& file) {
+    CReportWindows::SetSelectedFile(file);
     AnalysisDataSet ds = LiveDataSet();
     CReportWindows::OpenUserActivityReport(file, 1, CReportController::BuildUserActivityTable(ds, file));
     return dynamic_cast<CUserActivityWindow*>(GetReportKindWindow(ReportKind::UserActivity));
@@ -529,7 +553,7 @@ TEST_F(UserActivityWindow, AUsersRowShowsTheLoginLines) {
     AnalysisDataSet ds = LiveDataSet();
     const std::string lines = CReportController::BuildUserLoginSessions(ds, 0, "anna", "a.log").value_or("");
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(TableText().size(), lines.size());
+    EXPECT_EQ(TableText(), Trimmed(lines));
 }
 
 TEST_F(UserActivityWindow, ALogCutSinceTheRunShowsNoDetails) {
