@@ -70,8 +70,17 @@ TEST_F(UserActivityWindowProgram, AllFilesExportIsTheToolsTable) {
     const auto r = Play(mon, "report 233\nidle\nwindows\nexport #1038 " + out + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("window=User Activity Report - All Files\n"), std::string::npos) << r.out;
-    const std::string tool = Tool({"--run", mon, "BuildUserActivityTable", "All Files"});
-    EXPECT_EQ(viewertest::NormaliseTableExport(qntest::ReadFileBytes(out)), viewertest::NormaliseToolTable(tool));
+    // Format 7 logs: the table's last cell (the logins) has no column, so the export leaves it out.
+    const std::string tool = viewertest::NormaliseToolTable(Tool({"--run", mon, "BuildUserActivityTable", "All Files"}));
+    std::string shown;
+    for (size_t from = 0; from < tool.size();) {
+        const size_t end = tool.find('\n', from);
+        const std::string row = tool.substr(from, end - from);
+        shown += row.substr(0, row.rfind('\t')) + "\n";
+        from = end + 1;
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(viewertest::NormaliseTableExport(qntest::ReadFileBytes(out)), shown);
 }
 
 struct GoldenCase {
