@@ -64,6 +64,18 @@ TEST_F(StatControlWindowProgram, AnEventButtonOpensItsActivityDetail) {
     EXPECT_NE(r.out.find("window=Download Report - a.log\n"), std::string::npos) << r.out;
 }
 
+TEST_F(StatControlWindowProgram, DetailShowsTheEventsLinesAndTheChartTabItsChart) {
+    const std::string chart = tmp_.file("chart.png");
+    // The Activity Detail window's third tab header, then its "Detail" icon.
+    const auto r = Play(OnlyA(), "report 232\nidle\nclick #2010\nidle\nclick 271 154\nidle\npicture #1001 " + chart +
+                                     "\nclick #1002\nidle\nwindows\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("window=Download\n"), std::string::npos) << r.out;
+    const std::string png = qntest::ReadFileBytes(chart);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
 TEST_F(UserActivityWindowProgram, AllFilesExportIsTheToolsTable) {
     const std::string mon = qntest::FixturePath("qnl/Mon");
     const std::string out = tmp_.file("users.txt");
