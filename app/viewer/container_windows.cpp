@@ -140,9 +140,9 @@ int32_t CContainerTablePane::DblClick(int, int, int32_t, int32_t, int32_t rowId,
     CReportWindows::OnFileChooserChanged(window);
     if (!window || !DataSource()) return 1;
     const bool all = window->AllFiles();
-    const std::string name = protocolpanes::CutOnCharacter(protocolpanes::CellText(this, rowId, all ? 1 : 0), 255);
+    const std::string name = protocolpanes::CellText(this, rowId, all ? 1 : 0);
     const std::string file =
-        all ? protocolpanes::CutOnCharacter(protocolpanes::CellText(this, rowId, 0), 255) : window->FileName();
+        all ? protocolpanes::CellText(this, rowId, 0) : window->FileName();
     if (name.empty() || file.empty()) return 1;
     const int kind = window->Kind();
     AnalysisDataSet ds = LiveDataSet();

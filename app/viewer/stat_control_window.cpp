@@ -143,12 +143,12 @@ int CStatControlWindow::OpenView(const std::string& fileName) {
 }
 
 std::string CStatControlWindow::EventOfRow(int32_t row) const {
-    return row < 0 ? std::string() : protocolpanes::CutOnCharacter(protocolpanes::CellText(TablePane(), row, allFiles_ ? 1 : 0), 255);
+    return row < 0 ? std::string() : protocolpanes::CellText(TablePane(), row, allFiles_ ? 1 : 0);
 }
 
 std::string CStatControlWindow::FileOfRow(int32_t row) const {
     if (!allFiles_) return fileName_;
-    return row < 0 ? std::string() : protocolpanes::CutOnCharacter(protocolpanes::CellText(TablePane(), row, 0), 255);
+    return row < 0 ? std::string() : protocolpanes::CellText(TablePane(), row, 0);
 }
 
 void CStatControlWindow::OpenNotifiedEvent() {

@@ -110,9 +110,9 @@ int32_t CUserActivityTablePane::DblClick(int, int, int32_t, int32_t, int32_t row
     CReportWindows::OnFileChooserChanged(window);
     if (!window || !DataSource()) return 1;
     const bool all = window->AllFiles();
-    const std::string user = protocolpanes::CutOnCharacter(protocolpanes::CellText(this, rowId, all ? 1 : 0), 255);
+    const std::string user = protocolpanes::CellText(this, rowId, all ? 1 : 0);
     const std::string file =
-        all ? protocolpanes::CutOnCharacter(protocolpanes::CellText(this, rowId, 0), 255) : window->FileName();
+        all ? protocolpanes::CellText(this, rowId, 0) : window->FileName();
     AnalysisDataSet ds = LiveDataSet();
     const int32_t index = CReportController::GetFileIndex(ds, file);
     int32_t ipFlag = 0, ouLayout = 0;

@@ -516,6 +516,26 @@ TEST_F(ContainerWindows, OpenSelectedOpensFromTheLastSelectedRowUp) {
     EXPECT_EQ(testApp_->commands8000 - before, 1);
 }
 
+TEST_F(ContainerWindows, ALongNameStaysWholeInTheWindowsAndIsCutInTheRecord) {
+    qntest::TempDir dir;
+    const std::string name(300, 'n');
+    std::string log = qntest::ReadFileBytes(Containers() + "/d.log");
+    log += "20240306\t110000\t31\tOpen\terin\t192.0.2.30\tSales\tConference\t" + name + "\t\n";
+    qntest::WriteFileBytes(dir.file("d.log"), log);
+    RunFolder(dir.path(), {"Conference=1"});
+    CReportWindows::SetSelectedFile("d.log");
+    CReportWindows::OpenConferenceReport("d.log");
+    auto* window = dynamic_cast<CContainerWindow*>(GetReportKindWindow(ReportKind::Conference));
+    ASSERT_NE(window, nullptr);
+    const int32_t row = RowOf(window->TablePane(), 0, name);
+    ASSERT_GE(row, 0);
+    window->TablePane()->DblClick(0, 0, row, 0, row, 0);
+    ASSERT_NE(Detail(), nullptr);
+    EXPECT_EQ(Detail()->ActivityName(), name);
+    EXPECT_EQ(PaneText(Detail()->ItemPane()), "erin\t1\r");
+    EXPECT_EQ(std::string(GetAnalysisState().DetailName), name.substr(0, 99));
+}
+
 // ---- User Activity
 
 CUserActivityWindow* OpenUsers(const std::string& file) {
