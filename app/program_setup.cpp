@@ -31,6 +31,7 @@
 #include "platform/os/heap_tuning.h"
 #include "platform/ui/testhooks.h"
 #include "viewer/compact_about.h"
+#include "viewer/drill_down_setup.h"
 #include "viewer/report_window.h"
 #include "viewer/report_windows.h"
 #include "viewer/settings_window.h"
@@ -109,5 +110,7 @@ void InstallProgramHooks() {
     InstallDataComparisonWindow();
     // The IP report of the text reports names countries once the country table has loaded.
     SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
+    // The Statistics Control, Activity Detail, container and User Activity windows.
+    InstallDrillDownWindows();
     qnui::SetTimeSourceMs(&FrameworkClockMs);
 }

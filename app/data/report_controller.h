@@ -265,6 +265,8 @@ public:
     bool ReadLineAt(int64_t offset, std::string* line, size_t maximum = kLineMaximum);
     // Appends each offset's line (in ascending offset order) plus "\r".
     void AppendLines(std::vector<int32_t>& offsets, std::string& out);
+    // The file's length now (-1 when it cannot be told).
+    int64_t Length() const;
     static constexpr size_t kLineMaximum = 398;
 
 private:

@@ -117,6 +117,12 @@ bool ReportLogFile::ReadLineAt(int64_t offset, std::string* line, size_t maximum
     return true;
 }
 
+int64_t ReportLogFile::Length() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
 void ReportLogFile::AppendLines(std::vector<int32_t>& offsets, std::string& out) {
     std::sort(offsets.begin(), offsets.end());
     std::string line;

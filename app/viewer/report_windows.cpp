@@ -396,9 +396,10 @@ int CReportWindows::OpenActivityDetailWindow(const std::string& fileName, int32_
     const ReportKindOps& ops = GetReportKindOps(ReportKind::ActivityDetail);
     const int opened = ops.openView ? ops.openView(window, args) : window->OpenView(fileName);
     if (opened == 0) {
-        // The event's name from the event names by code.
+        // The event's name by its number: activity code 14299 + n is event n (0 for no event).
+        const int32_t number = eventCode >= 14300 && eventCode <= 14340 ? eventCode - 14299 : 0;
         std::string name;
-        if (const char* text = FindNameByCode16(eventCode, EventNameTable)) name = text;
+        if (const char* text = FindNameByCode16(number, EventNameTable)) name = text;
         SetReportTitle(window, name, eventCode, -1);
     }
     return 1;
