@@ -303,7 +303,7 @@ void CActivityDetailForm::MouseDown(int x, int y) {
     HandlerRef self = MakeHandlerRef(this);
     CForm::MouseDown(x, y);
     if (!ResolveHandlerRef(self)) return;
-    CBox* box = protocolpanes::BoxUnderPoint(FormRootBox(), x, y, true);
+    CBox* box = protocolpanes::BoxUnderPoint(this, x, y, true);
     CActivityDetailWindow* window = WindowOfForm(this);
     if (!box || !window) return;
     switch (box->ID()) {

@@ -172,7 +172,7 @@ int CStatControlForm::DoCommand(int32_t command) {
 
 void CStatControlForm::MouseDown(int x, int y) {
     HandlerRef self = MakeHandlerRef(this);
-    CBox* box = protocolpanes::BoxUnderPoint(FormRootBox(), x, y, true);
+    CBox* box = protocolpanes::BoxUnderPoint(this, x, y, true);
     CForm::MouseDown(x, y);
     if (!ResolveHandlerRef(self) || !box || !ContainsBox(box)) return;
     const int16_t id = box->ID();
