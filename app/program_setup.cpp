@@ -29,6 +29,7 @@
 #include "output/text_report.h"
 #include "platform/os/heap_tuning.h"
 #include "platform/ui/testhooks.h"
+#include "viewer/performance_window.h"
 #include "viewer/compact_about.h"
 #include "viewer/report_window.h"
 #include "viewer/report_windows.h"
@@ -107,4 +108,6 @@ void InstallProgramHooks() {
     // The IP report of the text reports names countries once the country table has loaded.
     SetTextReportCountryLookup([] { return CountryLoader().Phase == 2; }, &CountryCodeOfAddress);
     qnui::SetTimeSourceMs(&FrameworkClockMs);
+    // The Performance, Performance Report, Multi Performance chart and Disk Use windows.
+    InstallPerformanceAndDiskUseWindows();
 }
