@@ -226,6 +226,15 @@ CForm* CDiskUseWindow::NewForm() { return new CDiskUseForm(); }
 void CDiskUseWindow::Dispose() {
     if (gDiskUseWindow == this) gDiskUseWindow = nullptr;
     if (GetAppWindow(AppWindow::DiskUse) == this) SetAppWindow(AppWindow::DiskUse, nullptr);
+    // Both panes go with the window, each before its data source.
+    DropDetailsPane();
+    if (CZwtPane* main = Pane(kMainSlot)) {
+        SetPane(kMainSlot, nullptr);
+        if (CReportForm* f = ReportForm()) f->SetRolePane(kMainSlot, nullptr);
+        main->Dispose();
+    }
+    if (mainSource_) mainSource_->Dispose();
+    mainSource_ = nullptr;
     CReportWindow::Dispose();
 }
 
@@ -269,6 +278,7 @@ int CDiskUseWindow::OpenView(const std::string&) {
         return -1;
     }
     SetPane(kMainSlot, pane);
+    mainSource_ = source;
     if (CReportForm* f = ReportForm()) f->SetRolePane(kMainSlot, pane);
     pane->PutIndentColumn(1);
     LoadRows(pane, source, text);
@@ -303,14 +313,20 @@ void CDiskUseWindow::ShowVolumeTotals(int64_t spaceKb, int64_t files, int64_t us
     SetFormText(form, kUsers, std::to_string(users));
 }
 
-void CDiskUseWindow::CreateDetailsPane() {
-    CForm* form = GetForm();
-    if (!form) return;
+void CDiskUseWindow::DropDetailsPane() {
     if (CZwtPane* old = Pane(kDetailsSlot)) {
         SetPane(kDetailsSlot, nullptr);
         if (CReportForm* f = ReportForm()) f->SetRolePane(kDetailsSlot, nullptr);
         old->Dispose();
     }
+    if (detailsSource_) detailsSource_->Dispose();
+    detailsSource_ = nullptr;
+}
+
+void CDiskUseWindow::CreateDetailsPane() {
+    CForm* form = GetForm();
+    if (!form) return;
+    DropDetailsPane();
     AnalysisDataSet ds = LiveDataSet();
     const bool privileged = GetPreferences().GetInt(pref::PrivGroup) != 0;
     std::string text;
@@ -331,6 +347,7 @@ void CDiskUseWindow::CreateDetailsPane() {
         return;
     }
     SetPane(kDetailsSlot, pane);
+    detailsSource_ = source;
     if (CReportForm* f = ReportForm()) f->SetRolePane(kDetailsSlot, pane);
     pane->PutIndentColumn(1);
     if (privileged) {
@@ -459,7 +476,7 @@ void CDiskUseForm::MouseDown(int x, int y) {
     if (id >= 2010 && id <= 2019) {
         const int16_t nameBox = (id % 2 == 0) ? static_cast<int16_t>(id + 1) : id;
         unsigned char name[256] = {};
-        if (GetPStringByID(nameBox, name) != 0) return;
+        if (!GetPStringByID(nameBox, name)) return;
         const std::string chosen(reinterpret_cast<const char*>(name + 1), name[0]);
         if (auto* window = dynamic_cast<CDiskUseWindow*>(GetWindow())) {
             window->SetCurrentVolume(chosen.c_str());

@@ -43,6 +43,12 @@ public:
     void ShowVolumeTotals(int64_t spaceKb, int64_t files, int64_t users);
     CZwtPane* MainPane() const { return Pane(0); }
     CZwtPane* DetailsPane() const { return Pane(1); }
+
+private:
+    void DropDetailsPane();
+    // The panes' data sources, which the panes do not own: they go after the panes.
+    CMemDataSource* mainSource_ = nullptr;
+    CMemDataSource* detailsSource_ = nullptr;
 };
 
 class CDiskUseForm : public CReportForm {

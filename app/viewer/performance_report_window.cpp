@@ -94,6 +94,20 @@ CPerformanceReportWindow* NewWindow(int32_t key, int16_t formId, int32_t toolBar
     return window;
 }
 
+// Disposes of the window's panes before their data sources go.
+void DisposeReportPanes(CReportWindow* window) {
+    CReportForm* form = window->ReportForm();
+    for (int slot = 0; slot < kReportPaneSlots; ++slot) {
+        CZwtPane* pane = window->Pane(slot);
+        if (!pane) continue;
+        window->SetPane(slot, nullptr);
+        if (form)
+            for (int role = 0; role < kReportPaneSlots; ++role)
+                if (form->RolePane(role) == pane) form->SetRolePane(role, nullptr);
+        pane->Dispose();
+    }
+}
+
 void ShowPane(CZwtPane* pane, bool shown) {
     if (!pane) return;
     if (shown) pane->Unhide();
@@ -186,16 +200,13 @@ bool SaveMultiChartSettings(CForm* form) {
         settings.values[s] = form->GetValueByID(MultiSeriesCheckBox(s));
         settings.values[kMultiSeries + s] = form->GetValueByID(MultiSeriesColourBox(s));
     }
+    // One record: whatever was there (of any length) is replaced.
+    store->RemoveResource(kSettingsType, 0);
     bool ok = false;
-    if (MemHandle h = store->GetResource(kSettingsType, 0)) {
-        ok = SetHandleBytes(&settings, h, sizeof settings) == kNoErr &&
-             store->ChangedResource(kSettingsType, 0) == kNoErr;
-    } else {
-        MemHandle fresh = 0;
-        if (HandleFromBytes(&settings, &fresh, sizeof settings) == kNoErr) {
-            ok = store->AddResource(fresh, kSettingsType, 0, nullptr) == kNoErr;
-            if (!ok) FreeHandle(&fresh);
-        }
+    MemHandle fresh = 0;
+    if (HandleFromBytes(&settings, &fresh, sizeof settings) == kNoErr) {
+        ok = store->AddResource(fresh, kSettingsType, 0, nullptr) == kNoErr;
+        if (!ok) FreeHandle(&fresh);
     }
     return ok && store->UpdateFile() == kNoErr;
 }
@@ -280,6 +291,11 @@ void CPerformanceReportWindow::Dispose() {
     if (key == kMultiChartKey) SaveMultiChartSettings(GetForm());
     if (GetPerformanceReportWindow(key) == this) WindowMap().erase(key);
     if (ResolveHandlerRef(gCurrent) == this) gCurrent = HandlerRef{};
+    DisposeReportPanes(this);
+    for (CMemDataSource** source : {&detailSource_, &hourlySource_}) {
+        if (*source) (*source)->Dispose();
+        *source = nullptr;
+    }
     CReportWindow::Dispose();
 }
 
@@ -294,13 +310,17 @@ void CPerformanceReportWindow::ShowCounter(int32_t counter) {
     form->SetValueByID(kKeyBox, counter);
     CReportWindows::FillFileChooserFromFiles(this, CReportWindows::SelectedFile());
     auto* detail = new CPerformanceReportTablePane();
-    if (SetupPerformanceList(detail, new CMemDataSource(), form, counter)) {
+    auto* detailSource = new CMemDataSource();
+    if (SetupPerformanceList(detail, detailSource, form, counter)) {
         SetPane(kDetailSlot, detail);
+        detailSource_ = detailSource;
         if (CReportForm* f = ReportForm()) f->SetRolePane(kDetailSlot, detail);
     }
     auto* hourly = new TablePane();
-    if (SetupPerformanceHourlyPane(hourly, new CMemDataSource(), this, counter)) {
+    auto* hourlySource = new CMemDataSource();
+    if (SetupPerformanceHourlyPane(hourly, hourlySource, this, counter)) {
         SetPane(kHourlySlot, hourly);
+        hourlySource_ = hourlySource;
         if (CReportForm* f = ReportForm()) f->SetRolePane(kHourlySlot, hourly);
     }
     RECT r{};
@@ -448,7 +468,7 @@ int CPerformanceReportForm::BoxChanged(CBox* box) {
             CReportWindows::OnFileChooserChanged(dynamic_cast<CFormWind*>(GetWindow()));
         } else {
             unsigned char text[256] = {};
-            if (GetBoxPString(kChooserText, text) == 0)
+            if (GetBoxPString(kChooserText, text) != 0)
                 CReportWindows::SetSelectedFile(std::string(reinterpret_cast<const char*>(text + 1), text[0]));
         }
         if (key == kMultiChartKey) {

@@ -8,6 +8,8 @@
 
 #include "viewer/report_window.h"
 
+class CMemDataSource;
+
 constexpr int32_t kMultiChartKey = 99;
 constexpr int kMultiSeries = 14;
 
@@ -22,6 +24,11 @@ public:
     // Box 1001 gets the counter; the chooser, both panes and the 24-hour chart follow.
     void ShowCounter(int32_t counter);
     int32_t Key();
+
+private:
+    // The panes' data sources, which the panes do not own: they go after the panes.
+    CMemDataSource* detailSource_ = nullptr;
+    CMemDataSource* hourlySource_ = nullptr;
 };
 
 class CPerformanceReportForm : public CReportForm {

@@ -44,7 +44,7 @@ std::string WholeText(double v) {
 
 std::string ChooserText(CForm* form, int16_t id) {
     unsigned char text[256] = {};
-    if (form->GetBoxPString(id, text) != 0) return {};
+    if (!form->GetBoxPString(id, text)) return {};
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
