@@ -76,9 +76,11 @@ TEST_F(PerformanceWindowsProgram, DiskUsePanesAreTheToolsTables) {
     EXPECT_NE(table.find("VOL7\tgina\tRWC\t3145728\t8"), std::string::npos) << table;
     // The pane groups the rows by volume, which the table already is.
     EXPECT_EQ(viewertest::NormaliseTableExport(qntest::ReadFileBytes(main)), viewertest::NormaliseToolTable(table));
-    EXPECT_EQ(Tool("performance/diskuse7", {"BuildTopUsersTable", "VOL1"}),
-              "Admin\t2929.69 MB\t7\ranna\t1536.00 MB\t10\r");  // "admin" left out by default
-    EXPECT_EQ(Tool("performance/diskuse7", {"BuildVolumeTable", "VOL4"}), "VOL4\tdora\t\t204800\t2\r");
+    // "admin" is left out by default.
+    EXPECT_EQ(viewertest::NormaliseToolTable(Tool("performance/diskuse7", {"BuildTopUsersTable", "VOL1"})),
+              "Admin\t2929.69 MB\t7\nanna\t1536.00 MB\t10\n");
+    EXPECT_EQ(viewertest::NormaliseToolTable(Tool("performance/diskuse7", {"BuildVolumeTable", "VOL4"})),
+              "VOL4\tdora\t\t204800\t2\n");
 }
 
 TEST_F(PerformanceWindowsProgram, GoldenPicturesOfTheFourForms) {
