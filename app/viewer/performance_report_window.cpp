@@ -20,6 +20,7 @@
 #include "viewer/protocol_panes.h"
 #include "viewer/report_registry.h"
 #include "viewer/report_windows.h"
+#include "viewer/summary_window.h"
 #include "windows/application.h"
 #include "windows/bar_form.h"
 #include "windows/box.h"
@@ -234,6 +235,7 @@ int OpenMultiPerformanceChart() {
     window->BringToFront();
     WindowMap()[kMultiChartKey] = MakeHandlerRef(window);
     CReportWindows::FillFileChooserFromFiles(window, CReportWindows::SelectedFile());
+    ShowChosenChooser(window->GetForm());
     auto* form = dynamic_cast<CPerformanceReportForm*>(window->GetForm());
     if (!form) return 1;
     form->SetValueByID(kKeyBox, kMultiChartKey);
@@ -309,6 +311,7 @@ void CPerformanceReportWindow::ShowCounter(int32_t counter) {
     if (!form) return;
     form->SetValueByID(kKeyBox, counter);
     CReportWindows::FillFileChooserFromFiles(this, CReportWindows::SelectedFile());
+    ShowChosenChooser(form);
     auto* detail = new CPerformanceReportTablePane();
     auto* detailSource = new CMemDataSource();
     if (SetupPerformanceList(detail, detailSource, form, counter)) {

@@ -17,6 +17,7 @@
 #include "viewer/protocol_panes.h"
 #include "viewer/report_kinds.h"
 #include "viewer/report_windows.h"
+#include "viewer/summary_window.h"
 #include "windows/box.h"
 #include "windows/form.h"
 #include "windows/pane_box.h"
@@ -102,6 +103,7 @@ int CPerformanceWindow::DoCommand(int32_t command) {
 
 int CPerformanceWindow::OpenView(const std::string& fileName) {
     CReportWindows::FillFileChooserFromFiles(this, fileName);
+    ShowChosenChooser(GetForm());
     ShowCounterSummary(fileName);
     return 0;
 }
