@@ -30,6 +30,7 @@
 #include "output/text_report.h"
 #include "platform/os/heap_tuning.h"
 #include "platform/ui/testhooks.h"
+#include "viewer/performance_window.h"
 #include "viewer/compact_about.h"
 #include "viewer/drill_down_setup.h"
 #include "viewer/report_window.h"
@@ -113,4 +114,6 @@ void InstallProgramHooks() {
     // The Statistics Control, Activity Detail, container and User Activity windows.
     InstallDrillDownWindows();
     qnui::SetTimeSourceMs(&FrameworkClockMs);
+    // The Performance, Performance Report, Multi Performance chart and Disk Use windows.
+    InstallPerformanceAndDiskUseWindows();
 }

@@ -145,7 +145,10 @@ int CReportWindows::SetDiskUseReportTitle() {
     auto* window = dynamic_cast<CFormWind*>(GetDiskUseWindow());
     if (!window || !window->GetForm()) return 0;
     window->GetForm()->SetSizing(0, 0);
-    window->OpenBar(nullptr, false, false, 11106, kBarTool, nullptr, 0, 0);
+    // A run of the disk-use list alone keeps the DiskUse tool bar its window opened with.
+    const AnalysisState& a = GetAnalysisState();
+    const int32_t bar = a.DiskUseFileCount > 0 && a.OtherFileCount > 0 ? 11106 : 11103;
+    window->OpenBar(nullptr, false, false, bar, kBarTool, nullptr, 0, 0);
     window->OpenBar(nullptr, false, false, 758, kBarStatus, nullptr, 0, 0);
     SetTitleText(window, "DiskUse Report - " + SelectedFile());
     window->Show();

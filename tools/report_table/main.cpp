@@ -21,6 +21,7 @@
 #include "data/report_controller.h"
 #include "files/resources/rez_container.h"
 #include "platform/ui/screen.h"
+#include "viewer/disk_use_window.h"
 #include "viewer/hourly_logins_window.h"
 #include "viewer/org_unit_window.h"
 #include "voiceweb/voiceweb_hooks.h"
@@ -120,6 +121,11 @@ void AddReportTableOperations(std::map<std::string, Operation>& ops) {
         return Lines(rows); }};
     ops["BuildPerformanceSeriesTable"] = {numberNumber, [](auto& ds, auto&, auto& n) {
         return C::BuildPerformanceSeriesTable(ds, n[0], n[1]); }};
+    // The Disk Use window's tables.
+    ops["BuildDiskUseTable"] = {none, [](auto& ds, auto&, auto&) -> TextTable { return CDiskUseWindow::BuildDiskUseTable(ds); }};
+    ops["BuildVolumeTable"] = {text, [](auto&, auto& t, auto&) -> TextTable { return CDiskUseWindow::BuildVolumeTable(t[0]); }};
+    ops["BuildTopUsersTable"] = {text, [](auto& ds, auto& t, auto&) -> TextTable {
+        return CDiskUseWindow::BuildTopUsersTable(ds, t[0], nullptr); }};
     // The Hourly Logins and Organizational Unit windows' tables, which read no window state.
     ops["BuildHourlyLoginsTable"] = {text, [](auto& ds, auto& t, auto&) { return CHourlyLoginsWindow::BuildHourlyLoginsTable(ds, t[0]); }};
     ops["BuildWeeklyLoginsTable"] = {text, [](auto& ds, auto& t, auto&) { return CHourlyLoginsWindow::BuildWeeklyLoginsTable(ds, t[0]); }};

@@ -1,9 +1,14 @@
 // qn-script's report windows: opening one by its command, the hover read-out.
 #include "script_protocol.h"
 
+#include "script_performance.h"
+
 #include "viewer/report_windows.h"
 #include "windows/timer_task.h"
 
 std::string ShownHoverText() { return IsHoverHelpShowing() && gHoverHelp ? gHoverHelp->Text() : std::string(); }
 
-void OpenReportByCommand(int32_t command) { CReportWindows::DispatchReportCommand(command); }
+void OpenReportByCommand(int32_t command) {
+    if (OpenPerformanceByScript(command)) return;
+    CReportWindows::DispatchReportCommand(command);
+}

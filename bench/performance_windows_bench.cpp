@@ -1,0 +1,254 @@
+// The performance and disk-use windows on large analyses: the counter statistics against the
+// counter's sample table over generated Format 8 logs with Performance records, the Performance
+// and counter report windows against their builders, and over a 1,000,000-entry disk-use list of
+// 20 volumes the Disk Use window against its table, the largest users of all volumes, and a
+// repaint and scrolls of the main pane on the headless screen.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_run.h"
+#include "core/reader_tables.h"
+#include "data/analysis_session.h"
+#include "data/report_controller.h"
+#include "fields/status_nav_bars.h"
+#include "fields/table_setup.h"
+#include "fields/text_fields.h"
+#include "files/resources/module_res_file.h"
+#include "files/resources/resource_chain.h"
+#include "loggen/log_generator.h"
+#include "platform/os/folders.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/testhooks.h"
+#include "viewer/disk_use_window.h"
+#include "viewer/performance_report_window.h"
+#include "viewer/performance_stats.h"
+#include "viewer/performance_window.h"
+#include "viewer/report_window.h"
+#include "viewer/report_windows.h"
+#include "windows/application.h"
+#include "windows/box_classes.h"
+
+namespace {
+
+using benchrun::Seconds;
+
+template <typename Step>
+double WorstMs(int runs, Step step) {
+    double worst = 0;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        worst = std::max(worst, Seconds(start) * 1000);
+    }
+    return worst;
+}
+
+std::vector<SettingChange> Changes(std::initializer_list<const char*> settings) {
+    std::vector<SettingChange> changes;
+    for (const char* s : settings) {
+        SettingChange c;
+        std::string error;
+        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
+    }
+    return changes;
+}
+
+// The window system and the program's resources, as the program has them.
+CFrameApplication* StartWindows() {
+    ShutdownWindowSystem();
+    InitWindowSystem(1280, 1024, true);
+    InstallBoxClassFactories();
+    InstallTextFieldFactories();
+    InstallBarFormFactories();
+    InstallTableClassFactories();
+    InstallReportTableHooks();
+    CModuleResFile* module = GetModuleResFile();
+    module->Attach(GetProgramModule());
+    SetResourceLink(kLinkModule, module);
+    InstallModuleResourceHooks();
+    InstallReportWindows();
+    InstallPerformanceAndDiskUseWindows();
+    auto* frame = new CFrameApplication();
+    if (frame->Start(false) != 0) return nullptr;
+    frame->DoCommand(133);
+    qnui::PumpMessages();
+    return frame;
+}
+
+void StopWindows(CFrameApplication* frame) {
+    if (frame) frame->Dispose();
+    SetResourceLink(kLinkModule, nullptr);
+    ShutdownWindowSystem();
+}
+
+void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile, int32_t users) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_performance_bench");
+    const std::string logs = home.Root() + "/Perf";
+    std::filesystem::create_directories(logs);
+    for (int i = 0; i < files; ++i) {
+        LogGenOptions o;
+        o.kind = LogKind::kFormat8;
+        o.seed = 7 + static_cast<uint64_t>(i);
+        o.lines = linesPerFile;
+        o.users = users;
+        char name[64];
+        std::snprintf(name, sizeof name, "/perf-%03d.log", i);
+        if (WriteGeneratedLog(o, (logs + name).c_str(), nullptr) != 0) {
+            state.SkipWithError("the logs could not be written");
+            return;
+        }
+    }
+    const auto changes = Changes({"Performance=1", "SaveData=0", "CreateReport=0", "FolderMode=1"});
+    for (auto _ : state) {
+        CVozevevaApp app;
+        CHeadlessRunDisplay display;
+        PrepareSession(app, display, changes);
+        if (!RunFolderSession(app, logs)) {
+            state.SkipWithError("the run did not end");
+            break;
+        }
+        AnalysisDataSet ds = LiveDataSet();
+        size_t samples = 0;
+        for (const auto& [file, list] : PerfSamples()) samples += list.size();
+        auto start = std::chrono::steady_clock::now();
+        ComputePerformanceStatistics(-1, -1);
+        const double statistics = Seconds(start);
+        start = std::chrono::steady_clock::now();
+        const TextTable series = CReportController::BuildPerformanceSeriesTable(ds, -1, 0);
+        const double seriesTable = Seconds(start);
+        start = std::chrono::steady_clock::now();
+        const std::string hourly = BuildPerformanceHourlyTable(-1, 0);
+        const double hourlyTable = Seconds(start);
+
+        CFrameApplication* frame = StartWindows();
+        if (!frame) {
+            state.SkipWithError("the application did not start");
+            break;
+        }
+        CReportWindows::SetSelectedFile("All Files");
+        start = std::chrono::steady_clock::now();
+        CReportWindows::OpenPerformanceReport("All Files");
+        const double performanceWindow = Seconds(start);
+        start = std::chrono::steady_clock::now();
+        OpenPerformanceCounterReport(0);
+        const double counterWindow = Seconds(start);
+        qnui::PumpMessages();
+        state.counters["samples"] = static_cast<double>(samples);
+        state.counters["statistics_s"] = statistics;
+        state.counters["series_table_s"] = seriesTable;
+        state.counters["statistics_per_series"] = statistics / seriesTable;
+        state.counters["performance_window_s"] = performanceWindow;
+        state.counters["performance_window_per_builder"] = performanceWindow / statistics;
+        state.counters["counter_window_s"] = counterWindow;
+        state.counters["counter_window_per_builders"] = counterWindow / (seriesTable + hourlyTable);
+        benchmark::DoNotOptimize(series);
+        if (CPerformanceReportWindow* w = GetPerformanceReportWindow(0)) w->Dispose();
+        if (CPerformanceWindow* w = GetPerformanceWindow()) w->Dispose();
+        StopWindows(frame);
+        app.ClearAnalysisTables();
+    }
+}
+
+void DiskUseWindow(benchmark::State& state, int64_t entries, int32_t volumes) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_diskuse_bench");
+    const std::string logs = home.Root() + "/DiskUse";
+    std::filesystem::create_directories(logs);
+    {
+        // The generator's users, spread over the volumes.
+        std::string text;
+        text.reserve(static_cast<size_t>(entries) * 40);
+        for (int64_t i = 0; i < entries; ++i) {
+            char line[128];
+            const int n = std::snprintf(line, sizeof line, "user%07lld\tVOL%02d\t0\t0\t%lld\t%lld\t%s\r\n",
+                                        static_cast<long long>(i / volumes), static_cast<int>(i % volumes),
+                                        static_cast<long long>((i * 7919) % 5000000), static_cast<long long>(i % 900),
+                                        i % 10 == 0 ? "RWC" : "");
+            text.append(line, static_cast<size_t>(n));
+        }
+        FILE* f = std::fopen((logs + "/diskuse.txt").c_str(), "wb");
+        if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
+            if (f) std::fclose(f);
+            state.SkipWithError("the list could not be written");
+            return;
+        }
+        std::fclose(f);
+    }
+    const auto changes = Changes({"SaveData=0", "CreateReport=0", "Top10List=10"});
+    for (auto _ : state) {
+        CVozevevaApp app;
+        CHeadlessRunDisplay display;
+        PrepareSession(app, display, changes);
+        if (!RunFolderSession(app, logs)) {
+            state.SkipWithError("the run did not end");
+            break;
+        }
+        AnalysisDataSet ds = LiveDataSet();
+        auto start = std::chrono::steady_clock::now();
+        const std::string table = CDiskUseWindow::BuildDiskUseTable(ds);
+        const double builder = Seconds(start);
+        start = std::chrono::steady_clock::now();
+        DiskUseVolumeTotals totals;
+        const std::string top = CDiskUseWindow::BuildTopUsersTable(ds, "All Volume", &totals);
+        const double topUsers = Seconds(start);
+        ds.side->AllFilesCache.clear();
+
+        CFrameApplication* frame = StartWindows();
+        if (!frame) {
+            state.SkipWithError("the application did not start");
+            break;
+        }
+        start = std::chrono::steady_clock::now();
+        CReportWindows::OpenDiskUseReport("All Files");
+        const double window = Seconds(start);
+        CDiskUseWindow* w = GetDiskUseReportWindow();
+        if (!w || !w->MainPane()) {
+            state.SkipWithError("the window did not open");
+            break;
+        }
+        qnui::PumpMessages();
+        CZwtPane* pane = w->MainPane();
+        HWND hwnd = pane->GetHWND();
+        const double repaint = WorstMs(10, [&] {
+            pane->Invalidate();
+            qnui::PumpMessages();
+        });
+        const double line = WorstMs(10, [&] {
+            SendMessageW(hwnd, WM_VSCROLL, SB_LINEDOWN, 0);
+            qnui::PumpMessages();
+        });
+        const double page = WorstMs(10, [&] {
+            SendMessageW(hwnd, WM_VSCROLL, SB_PAGEDOWN, 0);
+            qnui::PumpMessages();
+        });
+        state.counters["entries"] = static_cast<double>(Readers().DiskUseRecords.size());
+        state.counters["builder_s"] = builder;
+        state.counters["window_s"] = window;
+        state.counters["window_per_builder"] = window / builder;
+        state.counters["top_users_s"] = topUsers;
+        state.counters["top_users_per_builder"] = topUsers / builder;
+        state.counters["repaint_ms"] = repaint;
+        state.counters["line_scroll_ms"] = line;
+        state.counters["page_scroll_ms"] = page;
+        benchmark::DoNotOptimize(top);
+        w->Dispose();
+        StopWindows(frame);
+        app.ClearAnalysisTables();
+    }
+}
+
+void BM_PerformanceWindows10Files(benchmark::State& state) { PerformanceWindows(state, 10, 100001, 100000); }
+void BM_PerformanceWindows100FilesMillionUsers(benchmark::State& state) {
+    PerformanceWindows(state, 100, 100001, 1000000);
+}
+void BM_DiskUseWindowMillionEntries(benchmark::State& state) { DiskUseWindow(state, 1000000, 20); }
+
+BENCHMARK(BM_PerformanceWindows10Files)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PerformanceWindows100FilesMillionUsers)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_DiskUseWindowMillionEntries)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
