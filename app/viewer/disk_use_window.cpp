@@ -453,7 +453,7 @@ void CDiskUseForm::ScrollVolumeList() {
 
 void CDiskUseForm::MouseDown(int x, int y) {
     CForm::MouseDown(x, y);
-    CBox* box = protocolpanes::BoxUnderPoint(root_, x, y, true);
+    CBox* box = protocolpanes::BoxUnderPoint(this, x, y, true);
     if (!box) return;
     const int16_t id = box->ID();
     const int count = static_cast<int>(Readers().DiskUseByVolume.size());

@@ -413,7 +413,7 @@ void CPerformanceReportForm::TabChosen() {
 
 void CPerformanceReportForm::MouseDown(int x, int y) {
     CForm::MouseDown(x, y);
-    CBox* box = protocolpanes::BoxUnderPoint(root_, x, y, true);
+    CBox* box = protocolpanes::BoxUnderPoint(this, x, y, true);
     const int16_t id = box ? box->ID() : 0;
     const int32_t hour = GetValueByID(kHourBox);
     const bool multi = GetValueByID(kKeyBox) == kMultiChartKey;
@@ -449,7 +449,7 @@ void CPerformanceReportForm::MouseDown(int x, int y) {
 
 void CPerformanceReportForm::AdjustCursor(int x, int y) {
     CForm::AdjustCursor(x, y);
-    CBox* box = protocolpanes::BoxUnderPoint(root_, x, y, true);
+    CBox* box = protocolpanes::BoxUnderPoint(this, x, y, true);
     const int16_t id = box ? box->ID() : 0;
     int32_t cursor = kCursorArrow;
     if (id == kCounterChart || id == kMultiChart) {

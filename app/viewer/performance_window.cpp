@@ -165,7 +165,7 @@ int CPerformanceForm::BoxChanged(CBox* box) {
 
 void CPerformanceForm::MouseDown(int x, int y) {
     CForm::MouseDown(x, y);
-    CBox* box = protocolpanes::BoxUnderPoint(root_, x, y, true);
+    CBox* box = protocolpanes::BoxUnderPoint(this, x, y, true);
     const int16_t id = box ? box->ID() : 0;
     if (const int counter = PerformanceCounterOfBox(id); counter >= 0) {
         OpenPerformanceCounterReport(counter);
@@ -191,7 +191,7 @@ void CPerformanceForm::Highlight(CBox* box) {
 
 void CPerformanceForm::AdjustCursor(int x, int y) {
     CForm::AdjustCursor(x, y);
-    CBox* box = protocolpanes::BoxUnderPoint(root_, x, y, true);
+    CBox* box = protocolpanes::BoxUnderPoint(this, x, y, true);
     const int16_t id = box ? box->ID() : 0;
     if (((id >= 2010 && id <= 2023) || id == kBanner) && id != highlighted_) Highlight(box);
     else if (id == 1036 || id == 1012 || id == 1043) Highlight(nullptr);
