@@ -38,18 +38,8 @@ constexpr int32_t kStatusCancelled = 4109;
 // The points inside the path fields that a dialog's file is put at.
 constexpr POINT kLeftFieldPoint{266, 22}, kRightFieldPoint{249, 60};
 
-// The box under a point of the form, among the boxes that are not hidden.
+// Boxes that take a drop: every shown one, enabled or not.
 bool NotHidden(CBox* box, void*) { return box && !box->IsHidden(); }
-bool EnabledAndShown(CBox* box, void*) { return box && !box->IsHidden() && !box->IsDisabled(); }
-
-CBox* BoxAt(CForm* form, int x, int y, BoxFilterProc filter) {
-    CPaneBox* root = form ? form->FormRootBox() : nullptr;
-    if (!root) return nullptr;
-    const RECT& b = root->Bounds();
-    if (x < b.left || y < b.top || x >= b.right || y >= b.bottom) return nullptr;
-    CBox* box = root->FindBoxAt(x - b.left, y - b.top, filter, nullptr, 0);
-    return box == root ? nullptr : box;
-}
 
 std::string FileName(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -293,7 +283,7 @@ bool CDataComparisonForm::AssignComparisonFile(std::unique_ptr<QnlSource> source
                                                int y) {
     ShowNameFields();
     ShowBothPaths();
-    CBox* box = BoxAt(this, x, y, &NotHidden);
+    CBox* box = BoxAtPoint(x, y, &NotHidden);
     const int side = ComparisonSideForBox(box ? box->ID() : 0);
     AssignComparisonSide(side, std::move(source), path);
     SetControlPString(ComparisonWindow(), side == kLeftSide ? kLeftPathBox : kRightPathBox, path);
@@ -409,7 +399,7 @@ void CDataComparisonForm::EnableCategories() {
 void CDataComparisonForm::SelectCategory(int32_t command) { SelectComparisonCategory(this, nav_, command, &codes_); }
 
 void CDataComparisonForm::MouseDown(int x, int y) {
-    CBox* box = BoxAt(this, x, y, &EnabledAndShown);
+    CBox* box = BoxAtPoint(x, y);
     CForm::MouseDown(x, y);
     if (!box) return;
     const int16_t id = box->ID();
