@@ -64,7 +64,9 @@ CUSTOM = [
     (1193, "Upload"), (1194, "WhosOnline"),
 ]
 
-FILE_ICON, FOLDER_ICON, BANNER = 14334, 14335, 1011
+# The banner has an id of its own: 'PNGf' 1011 is the data-source picture that the IP Address
+# Activity and Organizational Unit windows name, and a banner there would not fit.
+FILE_ICON, FOLDER_ICON, BANNER = 14334, 14335, 11230
 
 WIDTH = 752
 BANNER_H = 48
@@ -446,8 +448,6 @@ def manifest(names):
     for name in sorted(names):
         number = name[:-4].split("_")[-1]
         lines.append("'PNGi' %s images/speedtally/%s" % (number, name))
-        if name.startswith("banner"):
-            lines.append("PNGf %s images/speedtally/%s" % (number, name))
     return "\n".join(lines) + "\n"
 
 
