@@ -351,11 +351,6 @@ void CSpeedtallyForm::AdjustCursor(int x, int y) {
     SetCursorById(kArrowCursor);
 }
 
-int CSpeedtallyForm::DropFiles(int, int, int kind, intptr_t item, intptr_t) {
-    const auto* items = reinterpret_cast<const CDroppedItems*>(item);
-    return items ? DropItems(kind, *items) : 0;
-}
-
 int CSpeedtallyForm::DropItems(int kind, const CDroppedItems& items) {
     CVozevevaApp* app = CVozevevaApp::Instance();
     if (kind != 3 || !app || items.Count() <= 0) return 0;

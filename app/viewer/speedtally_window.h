@@ -82,8 +82,9 @@ public:
     void MouseExit() override {}
     // Any control change: the input mode follows box 1023.
     int BoxChanged(CBox* box) override;
-    // Files dropped on the form (drag kind 3); `item` is the CDroppedItems of the drop.
-    int DropFiles(int x, int y, int kind, intptr_t item, intptr_t other) override;
+    // Files dropped on the form (drag kind 3; other kinds are ignored), as the program's own drop
+    // handling hands them over: a folder is searched, one ".qnl" opens as a saved analysis, one
+    // other file is processed, several are run as a file list. 1 when taken.
     int DropItems(int kind, const CDroppedItems& items);
 
     // Input mode from box 1023 into the settings, and the path text and marks after it.
