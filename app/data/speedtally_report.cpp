@@ -110,6 +110,8 @@ std::string FirstName() {
 
 void SetSpeedtallyReportHooks(const SpeedtallyReportHooks& hooks) { gHooks = hooks; }
 
+const SpeedtallyReportHooks& GetSpeedtallyReportHooks() { return gHooks; }
+
 int32_t SpeedtallyResultsIcon(int listKind) {
     for (const KindRow& row : kKinds)
         if (row.kind == listKind) return row.icon;

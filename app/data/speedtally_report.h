@@ -26,6 +26,7 @@ struct SpeedtallyReportHooks {
     void (*fillItemTable)(int listKind) = nullptr;
 };
 void SetSpeedtallyReportHooks(const SpeedtallyReportHooks& hooks);
+const SpeedtallyReportHooks& GetSpeedtallyReportHooks();
 
 // The engine's step at the end of a search: 8, or 0 when the one file matched nothing.
 int BuildSpeedtallyReport(CVozevevaApp& app);

@@ -6,6 +6,7 @@
 #include "viewer/live_stats_window.h"
 #include "viewer/report_table_window.h"
 #include "viewer/report_windows.h"
+#include "viewer/speedtally_window.h"
 
 void InstallStatsWindows() {
     InstallLiveStatsWindow();
@@ -22,4 +23,6 @@ void InstallStatsWindows() {
     };
     SetSpeedtallyReportHooks(hooks);
     InstallSpeedtallyReport();
+    // The window itself, its fills of the search's end and the main window's button.
+    InstallSpeedtallyWindow();
 }

@@ -1,0 +1,355 @@
+// The Speedtally window over tests/fixtures/report_tables/Tue: Process without a file, a user or an
+// address, a search without a match and one that ends in the "Speedtally Report", View's item
+// list, the events the pages select, dropped files, the double click with several files and the
+// choice lists from a saved analysis (a truncated one gives none). Sounds go to a recording sink.
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "controller_fixture.h"
+#include "core/app_windows.h"
+#include "core/main_window.h"
+#include "core/reader_tables.h"
+#include "core/speedtally_search.h"
+#include "core/window_run_display.h"
+#include "data/qnl_format.h"
+#include "data/qnl_reader.h"
+#include "data/qnl_source.h"
+#include "data/speedtally_report.h"
+#include "fields/choice_field.h"
+#include "fields/mem_data_source.h"
+#include "support/sound_test_support.h"
+#include "viewer/report_table_window.h"
+#include "viewer/speedtally_window.h"
+#include "viewer/stats_windows.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/testhooks.h"
+#include "windows/file_dialogs.h"
+#include "windows/form.h"
+
+namespace {
+
+using controllertest::ControllerTest;
+using namespace soundtest;
+
+const char* const kError = "open 8/1/8005";
+const char* const kNoData = "open 8/1/8006";
+
+class Dropped : public CDroppedItems {
+public:
+    explicit Dropped(std::vector<std::string> paths, bool folder = false) : paths_(std::move(paths)), folder_(folder) {}
+    int Count() const override { return static_cast<int>(paths_.size()); }
+    std::string Path(int i) const override { return paths_[static_cast<size_t>(i)]; }
+    bool IsFolder(int) const override { return folder_; }
+
+private:
+    std::vector<std::string> paths_;
+    bool folder_;
+};
+
+// A saved analysis holding only its header and the three name lists.
+std::string SavedAnalysisBytes() {
+    CKeyedTable users, addresses, units;
+    users.AddKey(std::string_view("dave"));
+    addresses.AddKey(std::string_view("192.0.2.20"));
+    units.AddKey(std::string_view("Sales"));
+    QnlImage image;
+    image.Add(qnl::kVerh, 0, "QNLA");
+    image.Add(qnl::kVers, 0, "1100");
+    image.Add(qnl::kFUid, 0, WriteNameList(users));
+    image.Add(qnl::kQNip, 0, WriteNameList(addresses));
+    image.Add(qnl::kQNou, 0, WriteNameList(units));
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(image.Build(&bytes), 0);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class SpeedtallyWindow : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        app_ = new CVozevevaApp();
+        app_->SetRunDisplay(&display_window_);
+        InstallReaderHooks();
+        InstallFileDialogHooks();
+        InstallStatsWindows();
+        Speedtally() = SpeedtallySelectionSets{};
+        ClearSpeedtallyChoiceCache();
+        sounds_.resources.Put(kSnd, 1, SampledSound(Ramp(200), 8001));
+        sounds_.resources.Put(kSnd, 5, SampledSound(Ramp(200), 8005));
+        sounds_.resources.Put(kSnd, 6, SampledSound(Ramp(200), 8006));
+        Preferences& p = GetPreferences();
+        p.SetInt(pref::PlayErrorSound, 1);
+        p.SetInt(pref::PlaySound, 1);
+        p.SetInt(pref::SpeedtallySource, 0);
+        p.SetText(pref::SpeedtallyPath0, log_);
+    }
+    void TearDown() override {
+        if (CSpeedtallyWindow* w = GetSpeedtallyWindowObject()) w->Dispose();
+        Speedtally() = SpeedtallySelectionSets{};
+        ClearSpeedtallyChoiceCache();
+        SetSpeedtallyReportHooks(SpeedtallyReportHooks{});
+        app_->ClearAnalysisTables();
+        delete app_;
+        ControllerTest::TearDown();
+    }
+    CSpeedtallyForm* Open() {
+        CReportWindows::OpenSpeedtallyWindow();
+        CSpeedtallyWindow* window = GetSpeedtallyWindowObject();
+        EXPECT_NE(window, nullptr);
+        return window ? window->SpeedtallyForm() : nullptr;
+    }
+    CSpeedtallyForm* Form() { return GetSpeedtallyWindowObject()->SpeedtallyForm(); }
+    void Type(int16_t id, const std::string& text, int32_t entry = 0) {
+        Str255 p{};
+        CToPStr(p, text.c_str());
+        ASSERT_NE(Form()->FindBox(id, entry), nullptr) << id;
+        Form()->SetBoxPString(id, p, entry);
+    }
+    void Tick(int16_t id) {
+        ASSERT_NE(Form()->FindBox(id), nullptr) << id;
+        Form()->SetValueByID(id, 1);
+    }
+    int Finish() {
+        for (int i = 0; i < 100000 && app_->HasRunWork(); ++i) app_->RunStep();
+        return app_->State();
+    }
+    std::string Status() const { return display_window_.StatusText(RunWindow::Speedtally); }
+    std::vector<std::string> Played() const {
+        std::vector<std::string> opens;
+        for (const std::string& call : sounds_.recording.calls)
+            if (call.rfind("open", 0) == 0) opens.push_back(call);
+        return opens;
+    }
+    static std::string Rows(CMemDataSource* source) {
+        std::string text;
+        for (int32_t row = 0; source && row < source->GetRowCount(); ++row) {
+            for (int32_t column = 0; column < source->GetColumnCount(); ++column) {
+                const char* bytes = nullptr;
+                int32_t length = 0;
+                if (column) text += '\t';
+                if (source->CellBytes(row, column, &bytes, &length) && bytes) text.append(bytes, static_cast<size_t>(length));
+            }
+            while (!text.empty() && text.back() == '\t') text.pop_back();
+            text += '\r';
+        }
+        return text;
+    }
+    static std::set<int32_t> Events(const std::vector<std::string>& names) {
+        std::set<int32_t> out;
+        for (const std::string& n : names) out.insert(Analysis().ActionNames.Find(std::string_view(n)));
+        return out;
+    }
+    static std::string Label(CForm* form, int16_t id) {
+        unsigned char text[256] = {0};
+        form->GetBoxPString(id, text);
+        return std::string(reinterpret_cast<char*>(text + 1), text[0]);
+    }
+
+    CVozevevaApp* app_ = nullptr;
+    CWindowRunDisplay display_window_;
+    RecordingScope sounds_;
+    qntest::TempDir tmp_;
+    std::string log_ = qntest::FixturePath("report_tables/Tue/c.log");
+};
+
+TEST_F(SpeedtallyWindow, ProcessWithoutAnInputAsksForItWithOneErrorSound) {
+    const struct {
+        int mode;
+        const char* text;
+    } cases[] = {{0, "Please Select the File......"}, {1, "Please Select the Folder......"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        sounds_.recording.calls.clear();
+        GetPreferences().SetText(pref::SpeedtallyPath0, "");
+        GetPreferences().SetText(pref::SpeedtallyPath1, "");
+        GetPreferences().SetInt(pref::SpeedtallySource, c.mode);
+        Open()->DoCommand(121);
+        EXPECT_EQ(Status(), c.text);
+        EXPECT_EQ(Played(), std::vector<std::string>{kError});
+        EXPECT_EQ(app_->State(), kStateIdle);
+    }
+}
+
+TEST_F(SpeedtallyWindow, UserAndAddressKindsAskForTheirEntries) {
+    const struct {
+        int kind;
+        const char* text;
+    } cases[] = {{10, "Please Enter the UserID."}, {17, "Please Enter the IP Address"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        sounds_.recording.calls.clear();
+        Open()->SelectKind(c.kind);
+        Form()->DoCommand(121);
+        EXPECT_EQ(Status(), c.text);
+        EXPECT_EQ(Played(), std::vector<std::string>{kError});
+        EXPECT_TRUE(LiveDataSet().inputFileNames->empty());
+    }
+}
+
+TEST_F(SpeedtallyWindow, NoMatchSaysNoDataFoundAndRestsInStateZero) {
+    Open();
+    Type(1112, "nobody-at-all");
+    Form()->DoCommand(121);
+    EXPECT_EQ(Speedtally().SpeedtallyNames, (std::set<std::string>{"nobody-at-all"}));
+    EXPECT_EQ(Finish(), kStateIdle);
+    EXPECT_EQ(Status(), "No Data Found.");
+    ASSERT_FALSE(Played().empty());
+    EXPECT_EQ(Played().back(), kNoData);
+    EXPECT_EQ(LastReportTableWindow(), nullptr);
+}
+
+TEST_F(SpeedtallyWindow, ViewedOpensEndInTheReportOfTheirLinesInOffsetOrder) {
+    Open()->SelectKind(15);
+    Tick(7001);  // "Open"
+    Form()->DoCommand(121);
+    EXPECT_EQ(Speedtally().SpeedtallyActions, Events({"Open"}));
+    EXPECT_EQ(Finish(), kStateSpeedtallyDone);
+    CReportTableWindow* table = LastReportTableWindow();
+    ASSERT_NE(table, nullptr);
+    // The one "Open" line of the file, as the table keeps it (trailing empty cells dropped).
+    std::ifstream in(log_, std::ios::binary);
+    std::string expected;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("\tOpen\t") == std::string::npos) continue;
+        while (!line.empty() && (line.back() == '\t' || line.back() == '\r')) line.pop_back();
+        expected += line + "\r";
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Rows(table->Source()), expected);
+    EXPECT_EQ(Status(), "Done Processing....");
+}
+
+TEST_F(SpeedtallyWindow, ViewListsTheMatchedUsers) {
+    Open();
+    Type(1112, "dave");
+    Form()->DoCommand(121);
+    EXPECT_EQ(Finish(), kStateSpeedtallyDone);
+    Form()->DoCommand(122);
+    CSpeedtallyWindow* window = GetSpeedtallyWindowObject();
+    ASSERT_NE(window->ItemPane(), nullptr);
+    const std::string users = CReportController::BuildUserIdList(LiveDataSet()).value_or("");
+    ASSERT_FALSE(users.empty());
+    EXPECT_EQ(Rows(window->ItemSource()), users);
+    EXPECT_NE(users.find("dave"), std::string::npos);
+    EXPECT_EQ(Label(Form(), 2101), "User Info ");
+    EXPECT_EQ(Label(Form(), 3333), "c.log");
+}
+
+TEST_F(SpeedtallyWindow, CustomTwiceSelectsTheSameEvents) {
+    Open()->SelectKind(23);
+    Tick(1184);  // Open
+    Tick(1179);  // Login
+    Tick(1193);  // Upload
+    Form()->StoreTrackedEvents();
+    const std::set<int32_t> first = Speedtally().SpeedtallyActions;
+    Form()->StoreTrackedEvents();
+    EXPECT_EQ(Speedtally().SpeedtallyActions, first);
+    EXPECT_EQ(first, Events({"Open", "Login", "Upload"}));
+}
+
+// The Attach page's Upload box and the Conf/Folder boxes whose labels name their events.
+TEST_F(SpeedtallyWindow, EachBoxSelectsTheEventItsLabelNames) {
+    const struct {
+        int kind;
+        int16_t box;
+        const char* event;
+    } cases[] = {{13, 7023, "Upload"},         {14, 1068, "ConfDelete"}, {14, 1064, "ConfPermissions"},
+                 {14, 1067, "ConfSubscribe"}, {12, 7013, "DeleteUser"}, {22, 1157, "Password"}};
+    Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        Form()->SelectKind(c.kind);
+        for (const SpeedtallyEventBox& b : SpeedtallyEventBoxes(c.kind)) Form()->SetValueByID(b.box, 0);
+        Tick(c.box);
+        Form()->StoreTrackedEvents();
+        EXPECT_EQ(Speedtally().SpeedtallyActions, Events({c.event}));
+        EXPECT_EQ(Label(Form(), c.box), c.event);
+    }
+}
+
+TEST_F(SpeedtallyWindow, ADroppedSavedAnalysisIsOpenedNotSearched) {
+    Open();
+    const std::string path = tmp_.file("saved.qnl");
+    qntest::WriteFileBytes(path, SavedAnalysisBytes());
+    const EngineHooks saved = GetEngineHooks();
+    EngineHooks hooks = saved;
+    hooks.checkAnalysedDataFile = &CheckAnalysedDataFile;
+    SetEngineHooks(hooks);
+    EXPECT_EQ(Form()->DropItems(2, Dropped({path})), 0);  // another drag kind
+    EXPECT_EQ(OpenedAnalysisPath, "");
+    EXPECT_EQ(Form()->DropItems(3, Dropped({path})), 1);
+    EXPECT_EQ(OpenedAnalysisPath, path);
+    EXPECT_EQ(GetAnalysisState().RunMode, 3);
+    EXPECT_EQ(app_->State(), kStateLoading);
+    EXPECT_TRUE(LiveDataSet().inputFileNames->empty());
+    OpenedAnalysisPath.clear();
+    app_->SetState(kStateIdle);
+    // A single log file is searched (opening an analysis forgot the kind).
+    Form()->SelectKind(10);
+    Type(1112, "dave");
+    EXPECT_EQ(Form()->DropItems(3, Dropped({log_})), 1);
+    EXPECT_EQ(Finish(), kStateSpeedtallyDone);
+    SetEngineHooks(saved);
+}
+
+TEST_F(SpeedtallyWindow, WithTwoFilesAndOneChosenADoubleClickOpensNothing) {
+    for (const char* name : {"c.log", "d.log"}) qntest::WriteFileBytes(tmp_.file(name), qntest::ReadFileBytes(log_));
+    GetPreferences().SetInt(pref::SpeedtallySource, 1);
+    GetPreferences().SetText(pref::SpeedtallyPath1, tmp_.path());
+    Open();
+    Type(1112, "dave");
+    Form()->DoCommand(121);
+    EXPECT_EQ(Finish(), kStateSpeedtallyDone);
+    Form()->DoCommand(122);
+    CSpeedtallyWindow* window = GetSpeedtallyWindowObject();
+    ASSERT_NE(window->ItemPane(), nullptr);
+    ASSERT_GT(window->ItemSource()->GetRowCount(), 0);
+    CForm* form = window->GetForm();
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    qnui::SetMessageBoxHook([](const qnui::BoxRequest& request, unsigned*) {
+        boxes.push_back(request.text);
+        return IDOK;
+    });
+    if (CReportTableWindow* shown = LastReportTableWindow()) shown->Dispose();
+    // "All Files": the user's logins of every file are asked for (a search keeps no logins, so the
+    // program says there are no details).
+    form->SetValueByID(4444, 0);
+    EXPECT_EQ(window->ItemPane()->DblClick(0, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(CReportWindows::SelectedFile(), "All Files");
+    EXPECT_EQ(boxes, std::vector<std::string>{"No Details Available."});
+    // One of the two files: nothing at all.
+    form->SetValueByID(4444, 1);
+    EXPECT_EQ(window->ItemPane()->DblClick(0, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(CReportWindows::SelectedFile(), "c.log");
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(LastReportTableWindow(), nullptr);
+    qnui::SetMessageBoxHook(nullptr);
+}
+
+TEST_F(SpeedtallyWindow, ChoicesComeFromTheSavedAnalysisAndNotFromATruncatedOne) {
+    const std::string whole = SavedAnalysisBytes();
+    const std::string path = tmp_.file("data.qnl");
+    GetPreferences().SetText(pref::SavedAnalysisPath, path);
+    GetPreferences().SetInt(pref::LoadAnalyzedData, 1);
+    const struct {
+        std::string bytes;
+        bool choices;
+    } cases[] = {{whole, true}, {whole.substr(0, whole.size() / 2), false}, {whole.substr(0, 20), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        qntest::WriteFileBytes(path, c.bytes);
+        ClearSpeedtallyChoiceCache();
+        app_->ClearAnalysisTables();
+        Open();
+        for (int16_t box : {1112, 11152, 11154}) {
+            auto* field = dynamic_cast<CFieldWithChoices*>(Form()->FindBox(box));
+            ASSERT_NE(field, nullptr) << box;
+            EXPECT_EQ(field->ChoiceItems().empty(), !c.choices) << box;
+        }
+    }
+}
+
+}  // namespace
