@@ -395,25 +395,6 @@ def kind_icon(kind):
     return c
 
 
-def file_icon():
-    c = Canvas(16, 16)
-    c.rect(3, 1, 11, 15, INK)
-    c.rect(4, 2, 10, 14, WHITE)
-    c.rect(10, 4, 13, 15, INK)
-    c.rect(10, 5, 12, 14, WHITE)
-    for y in (5, 8, 11):
-        c.rect(5, y, 10, y + 1, (120, 130, 145, 255))
-    return c
-
-
-def folder_icon():
-    c = Canvas(16, 16)
-    c.rect(1, 3, 7, 5, (200, 150, 40, 255))
-    c.rect(1, 5, 15, 14, (230, 180, 60, 255))
-    c.rect(1, 13, 15, 14, (170, 120, 30, 255))
-    return c
-
-
 def banner():
     c = Canvas(WIDTH, BANNER_H, (255, 255, 255, 255))
     for y in range(BANNER_H):
@@ -433,17 +414,20 @@ def banner():
 def pictures():
     out = {}
     for kind in KINDS:
-        if kind[12] != 14212:  # the IP icon is the web windows' own
+        # The IP icon is the web windows' own; the event icons 14300-14340 are the drill-down
+        # windows' (their script draws them).
+        if kind[12] != 14212 and not 14300 <= kind[12] <= 14340:
             out["%d.png" % kind[12]] = kind_icon(kind[0]).png()
-    out["%d.png" % FILE_ICON] = file_icon().png()
-    out["%d.png" % FOLDER_ICON] = folder_icon().png()
+    # The file and folder marks (FILE_ICON, FOLDER_ICON) share their numbers with two event icons,
+    # which the drill-down windows' script draws: one picture per number.
     out["banner_%d.png" % BANNER] = banner().png()
     return out
 
 
 def manifest(names):
     lines = ["# The Speedtally window's pictures, drawn by tools/speedtally_window/make_speedtally_window.py:",
-             "# the item kinds' icons (the IP kind uses the web windows' 14212), the file and folder marks and",
+             "# the item kinds' icons (the IP kind uses the web windows' 14212, the event kinds the drill-down",
+             "# windows' 14300-14340, as do the file and folder marks) and",
              "# the banner across the top of form 1032."]
     for name in sorted(names):
         number = name[:-4].split("_")[-1]
