@@ -209,11 +209,13 @@ def pictures():
     return out
 
 
-def main():
-    check = "--check" in sys.argv[1:]
+def write_or_check(out_dir, pictures, args):
+    """Writes the pictures (name -> PNG bytes) into out_dir, or with --check only says which of the
+    files there differ from them (exit status 1)."""
+    check = "--check" in args
     differ = []
-    for name, data in sorted(pictures().items()):
-        path = os.path.join(OUT, name)
+    for name, data in sorted(pictures.items()):
+        path = os.path.join(out_dir, name)
         if check:
             try:
                 with open(path, "rb") as f:
@@ -223,13 +225,17 @@ def main():
             if not same:
                 differ.append(name)
         else:
-            os.makedirs(OUT, exist_ok=True)
+            os.makedirs(out_dir, exist_ok=True)
             with open(path, "wb") as f:
                 f.write(data)
     if differ:
         print("differ from what the script draws: " + ", ".join(differ), file=sys.stderr)
         return 1
     return 0
+
+
+def main():
+    return write_or_check(OUT, pictures(), sys.argv[1:])
 
 
 if __name__ == "__main__":

@@ -148,26 +148,7 @@ def pictures():
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    differ = []
-    for name, data in sorted(pictures().items()):
-        path = os.path.join(OUT, name)
-        if check:
-            try:
-                with open(path, "rb") as f:
-                    same = f.read() == data
-            except OSError:
-                same = False
-            if not same:
-                differ.append(name)
-        else:
-            os.makedirs(OUT, exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
-    if differ:
-        print("differ from what the script draws: " + ", ".join(differ), file=sys.stderr)
-        return 1
-    return 0
+    return d.write_or_check(OUT, pictures(), sys.argv[1:])
 
 
 if __name__ == "__main__":
