@@ -89,13 +89,7 @@ int CContainerWindow::OpenView(const std::string& fileName) {
     ShowChosenChooser(form);
     if (allFiles_) pane->PutGroupSortColumn(0);
     else pane->SetGroupSortColumn(-1);
-    CReportWindows::AttachReportWindow(this);
-    pane->Resort();
-    pane->SyncWithSource();
-    pane->AdjustScrollBars();
-    pane->Unhide();
-    Show();
-    BringToFront();
+    ShowWithTable(pane);
     return 0;
 }
 

@@ -225,3 +225,13 @@ CMemDataSource* CSourceOwningWindow::NewSource() {
     sources_.push_back(source);
     return source;
 }
+
+void CReportWindow::ShowWithTable(CZwtPane* pane) {
+    CReportWindows::AttachReportWindow(this);
+    pane->Resort();
+    pane->SyncWithSource();
+    pane->AdjustScrollBars();
+    pane->Unhide();
+    Show();
+    BringToFront();
+}

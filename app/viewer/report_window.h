@@ -37,6 +37,9 @@ public:
 
     CForm* NewForm() override;
     void Dispose() override;
+    // Registers the window (a new analysis closes it), sorts and shows its table pane, then shows
+    // the window in front.
+    void ShowWithTable(CZwtPane* pane);
     // A report window's menus are the report menus: the reports it may open, Close and Exit.
     void UpdateMenus() override;
     int DoCommand(int32_t command) override;

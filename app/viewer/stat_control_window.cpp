@@ -132,13 +132,7 @@ int CStatControlWindow::OpenView(const std::string& fileName) {
         AnalysisDataSet ds = LiveDataSet();
         ShowControlActionButtons(this, CReportController::BuildControlActionButtons(ds, fileName));
     }
-    CReportWindows::AttachReportWindow(this);
-    pane->Resort();
-    pane->SyncWithSource();
-    pane->AdjustScrollBars();
-    pane->Unhide();
-    Show();
-    BringToFront();
+    ShowWithTable(pane);
     return 0;
 }
 
