@@ -1,6 +1,6 @@
-// The desktop windows' pictures: the main window, the Compact Mode window and the About window as
-// qn-script draws them headless, against their golden pictures, and the same scripts on the X
-// display (under xvfb-run) giving the same pixels.
+// The desktop windows' pictures: the main window, the Compact Mode window, the About window, the
+// Live Stats window and the Speedtally window as qn-script draws them headless, against their golden
+// pictures, and the same scripts on the X display (under xvfb-run) giving the same pixels.
 // QN_UPDATE_GOLDENS=1 rewrites the pictures (only on purpose, with the reason in the commit).
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string Golden(const std::string& name) { return qntest::FixturePath("desktop/" + name); }
+// Pictures are named by their fixture folder and file.
+std::string Golden(const std::string& name) { return qntest::FixturePath(name); }
+std::string FileName(const std::string& name) { return name.substr(name.rfind('/') + 1); }
 
 struct Picture {
     const char* name;
@@ -21,10 +23,12 @@ struct Picture {
 };
 
 const Picture kPictures[] = {
-    {"main.png", {"move #1111"}},
-    {"main_run.png", {"click #1002", "click #1015", "idle", "move #1111"}},
-    {"compact.png", {"command 117"}},
-    {"about.png", {"command 10"}},
+    {"desktop/main.png", {"move #1111"}},
+    {"desktop/main_run.png", {"click #1002", "click #1015", "idle", "move #1111"}},
+    {"desktop/compact.png", {"command 117"}},
+    {"desktop/about.png", {"command 10"}},
+    {"stats_windows/live_stats.png", {"click #1039"}},
+    {"speedtally_window/speedtally.png", {"click #1000"}},
 };
 
 class DesktopPictures : public ::testing::Test {
@@ -49,7 +53,7 @@ class DesktopGolden : public DesktopPictures {};
 TEST_F(DesktopGolden, PicturesOfTheDesktopWindows) {
     for (const Picture& picture : kPictures) {
         SCOPED_TRACE(picture.name);
-        const std::string out = tmp_.file(picture.name);
+        const std::string out = tmp_.file(FileName(picture.name));
         const auto r = Draw(picture, out, false);
         ASSERT_EQ(r.status, 0) << r.err;
         std::string first;
@@ -62,7 +66,7 @@ TEST_F(DesktopGolden, X11GrabOfTheDesktopWindowsEqualsThePictures) {
     if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
     for (const Picture& picture : kPictures) {
         SCOPED_TRACE(picture.name);
-        const std::string out = tmp_.file(std::string("x11-") + picture.name);
+        const std::string out = tmp_.file("x11-" + FileName(picture.name));
         const auto r = Draw(picture, out, true);
         if (r.status == 1 && r.err.find("display cannot be opened") != std::string::npos) GTEST_SKIP() << r.err;
         ASSERT_EQ(r.status, 0) << r.err;
