@@ -2,6 +2,7 @@
 // the run-length coding, DCX pages, and damaged headers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -147,7 +148,9 @@ TEST(BmpPcxDcx, ATwoColourBitmapIsWrittenAsOneBitBmp) {
 // A PCX header for the given layout; rows follow as given.
 std::vector<uint8_t> Pcx(int version, int bits, int planes, int width, int height, int bytesPerLine,
                          const std::vector<uint8_t>& rows) {
-    std::vector<uint8_t> f(128, 0);
+    // Sized once: GCC 12 at -O2 misreads a header grown by insert as an out-of-bounds copy.
+    std::vector<uint8_t> f(128 + rows.size(), 0);
+    std::copy(rows.begin(), rows.end(), f.begin() + 128);
     f[0] = 10;
     f[1] = static_cast<uint8_t>(version);
     f[2] = 1;
@@ -157,7 +160,6 @@ std::vector<uint8_t> Pcx(int version, int bits, int planes, int width, int heigh
     for (int i = 0; i < 16; ++i) f[16 + i * 3] = static_cast<uint8_t>(i * 10);  // header reds 0, 10, 20 ...
     f[65] = static_cast<uint8_t>(planes);
     Put16(&f, 66, static_cast<uint32_t>(bytesPerLine));
-    f.insert(f.end(), rows.begin(), rows.end());
     return f;
 }
 
