@@ -136,6 +136,8 @@ struct GoldenCase {
 const GoldenCase kGoldens[] = {
     {"summary_window", "qnl/Mon", ""},
     {"charts_window", "qnl/Mon", "click #4000\nidle\n"},
+    {"hourly_logins_window", "qnl/Mon", "click #4002\nidle\n"},
+    {"org_unit_window", "viewer/ou", "command 7086\nidle\nclick #4002\nidle\n"},
 };
 
 TEST_P(ReportWindowGolden, HeadlessPictureAndX11GrabEqualTheGolden) {
@@ -162,6 +164,7 @@ TEST_P(ReportWindowGolden, HeadlessPictureAndX11GrabEqualTheGolden) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ReportWindowGolden,
-                         ::testing::Values("summary_window", "charts_window"));
+                         ::testing::Values("summary_window", "charts_window", "hourly_logins_window",
+                                           "org_unit_window"));
 
 }  // namespace
