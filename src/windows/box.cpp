@@ -106,8 +106,11 @@ void CBox::ApplyReadingFixUps() {
         if (backClr_ != 0) SetAttrs2(attrs2_ | kBoxBackSet);
         if (foreClr_ == 0 && backClr_ == 0) backClr_ = 0xa0a000;
     } else {
+        // Without colours of its own a box has no back colour to fill with either; a flag left
+        // from an earlier build of the same box would fill it black.
         foreClr_ = 0;
         backClr_ = 0;
+        attrs2_ &= ~kBoxBackSet;
     }
     UpdateAbsoluteRects();
     if (tabPos_ != 0) {

@@ -92,5 +92,22 @@ TEST_F(BoxDrawing, GroupsEraseToTheWindowColourAndHiddenOnesAreNotDrawn) {
     EXPECT_EQ(PixelAfterPaint(20, 20), RGB(0x11, 0x22, 0x33));
 }
 
+TEST_F(BoxDrawing, ReReadingWithoutOwnColoursDropsAnEarlierBackColour) {
+    // A bar's root is given the button face, then built again from a template without colours
+    // of its own: it must not keep the flag with the colour cleared, which filled it black.
+    view_->root.formVersion_ = 2;
+    view_->root.backClr_ = 0xD4D0C800;
+    view_->root.attrs2_ |= kBoxBackSet;
+    EXPECT_EQ(PixelAfterPaint(5, 5), RGB(0xD4, 0xD0, 0xC8));
+    view_->root.ApplyReadingFixUps();
+    EXPECT_EQ(view_->root.Attrs2() & kBoxBackSet, 0u);
+    EXPECT_EQ(PixelAfterPaint(5, 5), GetSysColor(COLOR_WINDOW));
+    // With colours of its own the colour and the flag stay.
+    view_->root.attrs_ |= kBoxOwnColours;
+    view_->root.backClr_ = 0x11223300;
+    view_->root.ApplyReadingFixUps();
+    EXPECT_EQ(PixelAfterPaint(5, 5), RGB(0x11, 0x22, 0x33));
+}
+
 }  // namespace
 }  // namespace qnwtest
