@@ -214,6 +214,12 @@ MemHandle TextTableToHandle(const TextTable& table) {
     return h;
 }
 
+MemHandle TakeTextTableHandle(TextTable* table) {
+    MemHandle h = table && *table ? TextTableToHandle(*table) : AllocHandle(0);
+    if (table) table->reset();
+    return h;
+}
+
 int32_t CReportController::FileIndexOf(const AnalysisDataSet& ds, std::string_view name) {
     for (const auto& [index, fileName] : *ds.inputFileNames) {
         if (fileName == name) return index;

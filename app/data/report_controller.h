@@ -288,3 +288,6 @@ std::string WrittenReportFolder();
 
 // A text table as a new handle (0 for no table).
 MemHandle TextTableToHandle(const TextTable& table);
+// The table's rows in a new handle (an empty one for no table); the table is emptied, so that a
+// window holds its rows once.
+MemHandle TakeTextTableHandle(TextTable* table);

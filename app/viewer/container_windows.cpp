@@ -78,7 +78,7 @@ int CContainerWindow::OpenView(const std::string& fileName) {
     SetPane(0, pane);
     KeepSource(source);
     if (CReportForm* f = ReportForm()) f->SetRolePane(0, pane);
-    MemHandle text = TextTableToHandle(table_ ? table_ : TextTable(std::string()));
+    MemHandle text = TakeTextTableHandle(&table_);
     if (text) {
         source->LoadText(&text, '\t');
         if (text) FreeHandle(&text);
@@ -158,8 +158,8 @@ void InstallContainerWindows() {
             case 1: ops.make = [] { return static_cast<CReportWindow*>(new CContainerWindow(1)); }; break;
             default: ops.make = [] { return static_cast<CReportWindow*>(new CContainerWindow(2)); }; break;
         }
-        ops.takeTable = [](CReportWindow* window, const TextTable& table) {
-            if (auto* w = dynamic_cast<CContainerWindow*>(window)) w->TakeTable(table);
+        ops.takeTable = [](CReportWindow* window, TextTable&& table) {
+            if (auto* w = dynamic_cast<CContainerWindow*>(window)) w->TakeTable(std::move(table));
         };
         SetReportKindOps(kMembers[kind].kind, ops);
     }

@@ -19,7 +19,7 @@ public:
     // The data sources of the window's panes, which the window keeps until it goes.
     void KeepSource(CMemDataSource* source) { sources_.push_back(source); }
     int OpenView(const std::string& fileName) override;
-    void TakeTable(const TextTable& table) { table_ = table; }
+    void TakeTable(TextTable&& table) { table_ = std::move(table); }
 
     int Kind() const { return kind_; }
     bool AllFiles() const { return allFiles_; }

@@ -90,8 +90,8 @@ void SetCell(CMemDataSource* source, int32_t row, int32_t column, const std::str
 
 CReportWindow* MakeIpActivityWindow() { return new CIpActivityWindow(); }
 
-void TakeIpTable(CReportWindow* window, const TextTable& table) {
-    if (auto* ip = dynamic_cast<CIpActivityWindow*>(window)) ip->TakeTable(table ? *table : std::string());
+void TakeIpTable(CReportWindow* window, TextTable&& table) {
+    if (auto* ip = dynamic_cast<CIpActivityWindow*>(window)) ip->TakeTable(table ? std::move(*table) : std::string());
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ public:
     int OpenView(const std::string& fileName) override;
 
     // The table the opener hands over, shown by OpenView.
-    void TakeTable(const std::string& table) { table_ = table; }
+    void TakeTable(std::string&& table) { table_ = std::move(table); }
     // Reads and writes the kept switch; true on success. A stored record of another length is
     // ignored.
     static bool LoadViewState(IpActivityViewState* state);

@@ -113,7 +113,7 @@ int COrgUnitWindow::OpenView(const std::string& fileName) {
     pane->PutIndentColumn(1);
     SetPane(0, pane);
     if (CReportForm* reportForm = ReportForm()) reportForm->SetRolePane(0, pane);
-    MemHandle text = TextTableToHandle(table_ ? table_ : TextTable(std::string()));
+    MemHandle text = TakeTextTableHandle(&table_);
     if (text) {
         source->LoadText(&text, '\t');
         if (text) FreeHandle(&text);

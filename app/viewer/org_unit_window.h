@@ -12,7 +12,7 @@ public:
     CForm* NewForm() override;
     int OpenView(const std::string& fileName) override;
     // The table the opener hands over before the view opens.
-    void TakeTable(const TextTable& table) { table_ = table; }
+    void TakeTable(TextTable&& table) { table_ = std::move(table); }
 
     // Rows "unit\tuser\r" of one file, or "file\tunit\tuser\r" of every file, each unit and user
     // once, sorted as whole texts. The "All Files" table is built once per run and kept under "OU".

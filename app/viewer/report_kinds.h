@@ -22,8 +22,9 @@ struct ReportOpenArgs {
 struct ReportKindOps {
     // A new window of the kind, not yet opened (null when it cannot be made).
     CReportWindow* (*make)() = nullptr;
-    // The table of the kinds that are opened with one, handed before the view opens.
-    void (*takeTable)(CReportWindow* window, const TextTable& table) = nullptr;
+    // The table of the kinds that are opened with one, handed over (moved) before the view opens:
+    // tables of millions of rows are not copied on the way.
+    void (*takeTable)(CReportWindow* window, TextTable&& table) = nullptr;
     // The login-details pane of a protocol window (the Client Versions window builds its versions
     // list when given the table "1003").
     void (*openLoginDetails)(CReportWindow* window, const TextTable& table) = nullptr;

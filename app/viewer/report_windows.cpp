@@ -187,7 +187,7 @@ CReportWindow* MakeWindow(ReportKind kind) {
 
 // Protocol and table windows: policy, view, protocol or title steps, and the protocol windows'
 // layout finish.
-int OpenTableKind(ReportKind kind, const std::string& fileName, int replace, const TextTable* table) {
+int OpenTableKind(ReportKind kind, const std::string& fileName, int replace, TextTable* table) {
     if (!HasKind(kind)) return 1;
     if (ApplyPolicy(kind, replace)) return 1;
     const ReportOpenerRow& row = Row(kind);
@@ -198,7 +198,7 @@ int OpenTableKind(ReportKind kind, const std::string& fileName, int replace, con
         if (protocol) CReportWindows::FinishReportLayout(nullptr);
         return 1;
     }
-    if (table && ops.takeTable) ops.takeTable(window, *table);
+    if (table && ops.takeTable) ops.takeTable(window, std::move(*table));
     if (window->OpenView(fileName) == 0) {
         if (protocol) {
             AnalysisDataSet ds = LiveDataSet();
@@ -304,19 +304,19 @@ int CReportWindows::OpenFtpReport(const std::string& f, int r) { return OpenTabl
 int CReportWindows::OpenFingerReport(const std::string& f, int r) { return OpenTableKind(ReportKind::Finger, f, r, nullptr); }
 int CReportWindows::OpenLdapReport(const std::string& f, int r) { return OpenTableKind(ReportKind::Ldap, f, r, nullptr); }
 int CReportWindows::OpenCifsReport(const std::string& f, int r) { return OpenTableKind(ReportKind::Cifs, f, r, nullptr); }
-int CReportWindows::OpenStatisticsReport(const std::string& f, int r, const TextTable& t) {
+int CReportWindows::OpenStatisticsReport(const std::string& f, int r, TextTable t) {
     return OpenTableKind(ReportKind::Statistics, f, r, &t);
 }
 int CReportWindows::OpenHourlyLoginsReport(const std::string& f, int r) {
     return OpenTableKind(ReportKind::HourlyLogins, f, r, nullptr);
 }
-int CReportWindows::OpenUserActivityReport(const std::string& f, int r, const TextTable& t) {
+int CReportWindows::OpenUserActivityReport(const std::string& f, int r, TextTable t) {
     return OpenTableKind(ReportKind::UserActivity, f, r, &t);
 }
-int CReportWindows::OpenIpActivityReport(const std::string& f, int r, const TextTable& t) {
+int CReportWindows::OpenIpActivityReport(const std::string& f, int r, TextTable t) {
     return OpenTableKind(ReportKind::IpActivity, f, r, &t);
 }
-int CReportWindows::OpenOrgUnitReport(const std::string& f, int r, const TextTable& t) {
+int CReportWindows::OpenOrgUnitReport(const std::string& f, int r, TextTable t) {
     return OpenTableKind(ReportKind::OrgUnit, f, r, &t);
 }
 int CReportWindows::OpenClientVersionsReport(const std::string& f, int r) {
@@ -326,19 +326,19 @@ int CReportWindows::OpenClientVersionsReport(const std::string& f, int r) {
 int CReportWindows::OpenConferenceReport(const std::string& f) {
     if (!GetReportKindOps(ReportKind::Conference).make) return OpenTableKind(ReportKind::Conference, f, 1, nullptr);
     AnalysisDataSet ds = LiveDataSet();
-    const TextTable table = CReportController::BuildConferenceTable(ds, f);
+    TextTable table = CReportController::BuildConferenceTable(ds, f);
     return OpenTableKind(ReportKind::Conference, f, 1, &table);
 }
 int CReportWindows::OpenFolderReport(const std::string& f) {
     if (!GetReportKindOps(ReportKind::Folder).make) return OpenTableKind(ReportKind::Folder, f, 1, nullptr);
     AnalysisDataSet ds = LiveDataSet();
-    const TextTable table = CReportController::BuildFolderTable(ds, f);
+    TextTable table = CReportController::BuildFolderTable(ds, f);
     return OpenTableKind(ReportKind::Folder, f, 1, &table);
 }
 int CReportWindows::OpenDocumentReport(const std::string& f) {
     if (!GetReportKindOps(ReportKind::Document).make) return OpenTableKind(ReportKind::Document, f, 1, nullptr);
     AnalysisDataSet ds = LiveDataSet();
-    const TextTable table = CReportController::BuildDocumentTable(ds, f);
+    TextTable table = CReportController::BuildDocumentTable(ds, f);
     return OpenTableKind(ReportKind::Document, f, 1, &table);
 }
 

@@ -56,11 +56,11 @@ public:
     static int OpenFingerReport(const std::string& fileName, int replace);
     static int OpenLdapReport(const std::string& fileName, int replace);
     static int OpenCifsReport(const std::string& fileName, int replace);
-    static int OpenStatisticsReport(const std::string& fileName, int replace, const TextTable& table);
+    static int OpenStatisticsReport(const std::string& fileName, int replace, TextTable table);
     static int OpenHourlyLoginsReport(const std::string& fileName, int replace);
-    static int OpenUserActivityReport(const std::string& fileName, int replace, const TextTable& table);
-    static int OpenIpActivityReport(const std::string& fileName, int replace, const TextTable& table);
-    static int OpenOrgUnitReport(const std::string& fileName, int replace, const TextTable& table);
+    static int OpenUserActivityReport(const std::string& fileName, int replace, TextTable table);
+    static int OpenIpActivityReport(const std::string& fileName, int replace, TextTable table);
+    static int OpenOrgUnitReport(const std::string& fileName, int replace, TextTable table);
     static int OpenClientVersionsReport(const std::string& fileName, int replace);
     static int OpenConferenceReport(const std::string& fileName);
     static int OpenFolderReport(const std::string& fileName);

@@ -113,7 +113,7 @@ int CStatControlWindow::OpenView(const std::string& fileName) {
     SetPane(0, pane);
     KeepSource(source);
     if (CReportForm* f = ReportForm()) f->SetRolePane(0, pane);
-    MemHandle text = TextTableToHandle(table_ ? table_ : TextTable(std::string()));
+    MemHandle text = TakeTextTableHandle(&table_);
     if (text) {
         source->LoadText(&text, '\t');
         if (text) FreeHandle(&text);
@@ -266,8 +266,8 @@ int32_t CStatControlTablePane::DblClick(int, int, int32_t, int32_t, int32_t rowI
 void InstallStatControlWindow() {
     ReportKindOps ops;
     ops.make = [] { return static_cast<CReportWindow*>(new CStatControlWindow()); };
-    ops.takeTable = [](CReportWindow* window, const TextTable& table) {
-        if (auto* w = dynamic_cast<CStatControlWindow*>(window)) w->TakeTable(table);
+    ops.takeTable = [](CReportWindow* window, TextTable&& table) {
+        if (auto* w = dynamic_cast<CStatControlWindow*>(window)) w->TakeTable(std::move(table));
     };
     SetReportKindOps(ReportKind::Statistics, ops);
 }

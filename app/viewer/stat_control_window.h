@@ -18,7 +18,7 @@ public:
     void KeepSource(CMemDataSource* source) { sources_.push_back(source); }
     int OpenView(const std::string& fileName) override;
     // The table the opener hands over before the view opens.
-    void TakeTable(const TextTable& table) { table_ = table; }
+    void TakeTable(TextTable&& table) { table_ = std::move(table); }
 
     CZwtPane* TablePane() const { return Pane(0); }
     bool AllFiles() const { return allFiles_; }

@@ -24,8 +24,8 @@ void InstallSummaryReportWindows() {
 
     ReportKindOps units;
     units.make = [] { return static_cast<CReportWindow*>(new COrgUnitWindow()); };
-    units.takeTable = [](CReportWindow* window, const TextTable& table) {
-        if (auto* w = dynamic_cast<COrgUnitWindow*>(window)) w->TakeTable(table);
+    units.takeTable = [](CReportWindow* window, TextTable&& table) {
+        if (auto* w = dynamic_cast<COrgUnitWindow*>(window)) w->TakeTable(std::move(table));
     };
     SetReportKindOps(ReportKind::OrgUnit, units);
 }

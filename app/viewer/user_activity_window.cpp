@@ -64,7 +64,7 @@ int CUserActivityWindow::OpenView(const std::string& fileName) {
     SetPane(0, pane);
     KeepSource(source);
     if (CReportForm* f = ReportForm()) f->SetRolePane(0, pane);
-    MemHandle text = TextTableToHandle(table_ ? table_ : TextTable(std::string()));
+    MemHandle text = TakeTextTableHandle(&table_);
     if (text) {
         source->LoadText(&text, '\t');
         if (text) FreeHandle(&text);
@@ -130,8 +130,8 @@ int32_t CUserActivityTablePane::DblClick(int, int, int32_t, int32_t, int32_t row
 void InstallUserActivityWindow() {
     ReportKindOps ops;
     ops.make = [] { return static_cast<CReportWindow*>(new CUserActivityWindow()); };
-    ops.takeTable = [](CReportWindow* window, const TextTable& table) {
-        if (auto* w = dynamic_cast<CUserActivityWindow*>(window)) w->TakeTable(table);
+    ops.takeTable = [](CReportWindow* window, TextTable&& table) {
+        if (auto* w = dynamic_cast<CUserActivityWindow*>(window)) w->TakeTable(std::move(table));
     };
     SetReportKindOps(ReportKind::UserActivity, ops);
 }

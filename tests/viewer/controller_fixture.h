@@ -116,7 +116,7 @@ protected:
     static void UseTestKind(ReportKind kind) {
         ReportKindOps ops;
         ops.make = &MakeTestKind;
-        ops.takeTable = [](CReportWindow*, const TextTable& t) { HandedTables().push_back(t ? *t : "(none)"); };
+        ops.takeTable = [](CReportWindow*, TextTable&& t) { HandedTables().push_back(t ? *t : "(none)"); };
         ops.openLoginDetails = [](CReportWindow*, const TextTable& t) {
             HandedTables().push_back("logins:" + (t ? *t : std::string("(none)")));
         };

@@ -271,6 +271,7 @@ TEST_F(SpeedtallyWindow, EachBoxSelectsTheEventItsLabelNames) {
 
 TEST_F(SpeedtallyWindow, ADroppedSavedAnalysisIsOpenedNotSearched) {
     Open();
+    OpenedAnalysisPath.clear();  // other tests of this program open analyses too
     const std::string path = tmp_.file("saved.qnl");
     qntest::WriteFileBytes(path, SavedAnalysisBytes());
     const EngineHooks saved = GetEngineHooks();
