@@ -494,6 +494,7 @@ BlobClipboardHooks gBlobClipboard;
 }
 
 void SetBlobClipboardHooks(const BlobClipboardHooks& hooks) { gBlobClipboard = hooks; }
+const BlobClipboardHooks& GetBlobClipboardHooks() { return gBlobClipboard; }
 
 void SetBlobPictureHooks(const BlobPictureHooks& hooks) { gPictureHooks = hooks; }
 
@@ -626,12 +627,13 @@ std::string BitmapWithFileHeader(const std::string& bmp) {
     return out + bmp;
 }
 
-StatusCode CBlobField::PasteFromClipboard() {
-    if (!IsEditable() || !gBlobClipboard.getPicture) return 6001;
+StatusCode CBlobField::PasteFromClipboard(bool special) {
+    auto get = special && gBlobClipboard.getPictureSpecial ? gBlobClipboard.getPictureSpecial : gBlobClipboard.getPicture;
+    if (!IsEditable() || !get) return 6001;
     FourCC type = 0;
     int32_t dataType = 0;
     std::vector<uint8_t> bytes;
-    if (!gBlobClipboard.getPicture(&type, &dataType, &bytes) || bytes.empty()) return 6001;
+    if (!get(&type, &dataType, &bytes) || bytes.empty()) return 6001;
     CloseViewer();
     if (bytes.size() > static_cast<size_t>(kMaxBlobFileBytes)) return 6001;
     if (dataType == 10) {
@@ -694,7 +696,7 @@ int CBlobField::DoCommand(int32_t command) {
     switch (command) {
     case kCmdPastePicture:
     case kCmdPasteSpecial:
-        if (IsEditable()) PasteFromClipboard();
+        if (IsEditable()) PasteFromClipboard(command == kCmdPasteSpecial);
         return 1;
     case kCmdCopyPicture:
         CopyToClipboard();

@@ -53,11 +53,14 @@ BlobLayout ReadBlobLayout(const uint8_t* bytes, uint32_t size);
 struct BlobClipboardHooks {
     bool (*hasPicture)() = nullptr;
     bool (*getPicture)(FourCC* type, int32_t* dataType, std::vector<uint8_t>* bytes) = nullptr;
+    // The same after the user chose the format (Paste Special).
+    bool (*getPictureSpecial)(FourCC* type, int32_t* dataType, std::vector<uint8_t>* bytes) = nullptr;
     bool (*copyPicture)(const DecodedImage& image) = nullptr;
     // The data type (index of the type table) a codec's data travels as.
     int32_t (*dataTypeOfCodec)(int codec) = nullptr;
 };
 void SetBlobClipboardHooks(const BlobClipboardHooks& hooks);
+const BlobClipboardHooks& GetBlobClipboardHooks();
 constexpr int32_t kCmdCutPicture = 18, kCmdCopyPicture = 19, kCmdPastePicture = 20, kCmdPasteSpecial = 506;
 
 // Bitmap data (a bitmap information header, palette and pixels) with the 14-byte file header in
@@ -109,8 +112,9 @@ public:
     // stored picture that does not fit is replaced by the shrunk one when bConstrainToBounds asks.
     StatusCode LoadPicture(bool rebuild);
     void ClearPicture();
-    // Command 20: the clipboard's first picture becomes the blob (named "Image.bmp").
-    StatusCode PasteFromClipboard();
+    // Command 20: the clipboard's first picture becomes the blob (named "Image.bmp"); with
+    // `special` (command 506) in the format the user chooses.
+    StatusCode PasteFromClipboard(bool special = false);
     // Drags the picture's data (its codec's data type) with the framework's own loop, copy only:
     // the drop result, 0 over no target.
     int DragPicture();
