@@ -77,6 +77,12 @@ struct BlobPictureHooks {
     void (*setViewerImage)(CPane* pane, const DecodedImage& image) = nullptr;
 };
 void SetBlobPictureHooks(const BlobPictureHooks& hooks);
+const BlobPictureHooks& GetBlobPictureHooks();
+class CBlobField;
+// The image layer's picture editor for a field edited on a form in its editing state; none
+// without the hook.
+using PictureEditorHook = CInputPane* (*)(CBlobField* field);
+void SetPictureEditorHook(PictureEditorHook hook);
 constexpr uint32_t kThumbnailByteLimit = 1500;
 constexpr int kThumbnailQuality = 50;
 constexpr int16_t kPictureViewerView = 101;
@@ -104,6 +110,12 @@ public:
     void UpdateMenus() override;
     // A second click on a loaded picture opens its viewer.
     int MouseDownAt(int x, int y) override;
+    // On a form in its editing state the picture opens in the image layer's editor pane, which
+    // changes nothing in the field.
+    CInputPane* CreateEditor() override;
+    int EndEdit(CInputPane* editor) override;
+    // The blob's header (name, times); false when the blob has none.
+    bool ReadHeader(BlobHeader* out);
 
     // The picture's bytes and the thumbnail's (the bytes of its image container); false for none.
     bool GetPictureBytes(std::vector<uint8_t>* out);
