@@ -13,6 +13,7 @@
 #include "graphics/image_dispatch.h"
 #include "graphics/transfer_data.h"
 #include "graphics/url_download.h"
+#include "platform/ui/input.h"
 #include "platform/ui/msgbox.h"
 #include "files/resources/resource_chain.h"
 #include "runtime/pstring.h"
@@ -264,7 +265,9 @@ int CImagePasteWindow::DoCommand(int32_t command) {
 }
 
 void CImagePasteWindow::Deactivate() {
-    if (endedFlag_ && !ended_ && !gKeepActive) PostEvent(this, 101, 0);
+    // the loop sends the Cancel itself: a queued command would reach another window once this
+    // one is gone
+    if (endedFlag_ && !ended_ && !gKeepActive) cancelPending_ = true;
     CFormWind::Deactivate();
 }
 
@@ -273,6 +276,8 @@ int CImagePasteWindow::OpenDialog() {
     SetRememberPlacement(false);
     const int st = OpenForm(kImagePasteForm, kDialogWindowFlags, 0, 0, -1, 0, 0, nullptr);
     if (st != 0) return st;
+    // in front and active at once, so that the first click in it already counts
+    if (GetHWND()) SetActiveWindow(GetHWND());
     BringToFront();
     return 0;
 }
@@ -294,6 +299,7 @@ int CImagePasteWindow::RunModal() {
         const HWND hwnd = GetHWND();
         RunModalWindowLoop(hwnd, [&] {
             DrainEventQueue();
+            if (!ended && ResolveHandlerRef(self) && cancelPending_ && !ended_) DoCommand(101);
             return ended || !ResolveHandlerRef(self) || ended_;
         });
     }

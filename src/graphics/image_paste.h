@@ -65,6 +65,7 @@ private:
     ImagePasteSettings* settings_;
     bool ended_ = false;
     bool accepted_ = false;
+    bool cancelPending_ = false;
     bool* endedFlag_ = nullptr;
     int* resultOut_ = nullptr;
 };

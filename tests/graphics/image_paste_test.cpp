@@ -23,6 +23,7 @@
 #include "graphics/transfer_data.h"
 #include "image_test_support.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/input.h"
 #include "platform/ui/msgbox.h"
 #include "support/test_support.h"
 #include "windows/box.h"
@@ -166,6 +167,7 @@ protected:
 TEST_F(PasteDialog, ListsTheFiveFormatsAndOnlyJpegEnablesTheQuality) {
     std::vector<std::string> names;
     std::vector<std::pair<bool, bool>> jpegBoxes;
+    std::vector<int32_t> chosen;
     std::string title, shownName;
     SetImagePasteOpenedHook([&](CImagePasteWindow* w) {
         CFixedList* list = ListOf(w);
@@ -180,6 +182,7 @@ TEST_F(PasteDialog, ListsTheFiveFormatsAndOnlyJpegEnablesTheQuality) {
         }
         for (int i = 0; i < kPasteFormatCount; ++i) {
             ClickRow(w, i);
+            chosen.push_back(w->Settings()->chosenType);
             jpegBoxes.emplace_back(Enabled(w, kPasteQualityLabel), Enabled(w, kPasteQualityPopup));
         }
         char text[64] = {};
@@ -196,6 +199,7 @@ TEST_F(PasteDialog, ListsTheFiveFormatsAndOnlyJpegEnablesTheQuality) {
                                                       {false, false}};
     EXPECT_EQ(jpegBoxes, expected);
     EXPECT_EQ(shownName, "Windows Bitmap Image");
+    EXPECT_EQ(chosen, (std::vector<int32_t>{24, 23, 28, 7, 10}));
 }
 
 TEST_F(PasteDialog, JpegHighConvertsAtQualityEightyAsCjpegWrites) {
@@ -260,12 +264,17 @@ TEST_F(PasteDialog, CancelAndLeavingTheDialogGiveNothing) {
 
 TEST_F(PasteDialog, PasteSpecialOnAPictureFieldStoresTheChosenFormat) {
     window_ = new CFormWind();
-    ASSERT_EQ(window_->Open(401), 0);
+    ASSERT_EQ(window_->Open(152), 0);
     auto* field = new CBlobField();
     field->Init(kBoxEditable, 900, RECT{4, 4, 100, 80});
     window_->GetForm()->AddBox(0, -1, field);
+    Settle();
     Put({{qnxfer::kTypeBMP, Bmp24(Picture(30, 20, 12))}});
-    ChooseOnOpen(0, 0, 100);
+    // the list's clicks are the first test's; here the row is chosen through the form
+    SetImagePasteOpenedHook([](CImagePasteWindow* w) {
+        FormOf(w)->ChoosePosition(0);
+        PostEvent(w, 100, 0);
+    });
     field->DoCommand(kCmdPasteSpecial);
     std::vector<uint8_t> blob(static_cast<size_t>(field->GetPictureDataLength()));
     blob.resize(static_cast<size_t>(field->GetPictureData(blob.data(), static_cast<int32_t>(blob.size()))));
