@@ -240,7 +240,6 @@ int CImagePasteWindow::ExchangeFormData(int direction) {
             if (kFormats[i] == settings_->chosenType) position = i;
         form->ChoosePosition(position);
         form->SetValueByID(kPasteQualityPopup, settings_->quality);
-        if (CBox* list = form->FindBox(kPasteFormatList)) form->GoToBox(list);
         return 1;
     }
     const int32_t quality = form->GetValueByID(kPasteQualityPopup);

@@ -247,7 +247,7 @@ void CPictureEditPane::ImageToView(double ix, double iy, double* vx, double* vy)
 }
 
 void CPictureEditPane::ContentChanged(bool keepOrigin) {
-    SetContentSize(ContentBounds());
+    if (GetHWND()) AdjustScrollBars();
     if (!keepOrigin && GetHWND()) ScrollTo(0, 0);
     selection_ = RECT{0, 0, 0, 0};
     Invalidate();
@@ -261,7 +261,7 @@ void CPictureEditPane::SetZoom(float factor) {
     POINT origin{};
     if (GetHWND()) GetScrollOrigin(&origin);
     zoom_ = factor;
-    SetContentSize(ContentBounds());
+    if (GetHWND()) AdjustScrollBars();
     // the origin stays where the picture still covers the view
     if (GetHWND()) {
         RECT view{}, content = ContentBounds();
@@ -394,7 +394,13 @@ void CPictureEditPane::Draw(const RECT& area) {
     HDC dc = GetCurrentDrawingContext();
     if (!dc) return;
     if (!image_ && data_) DecodeCurrent();
-    RECT r = area;
+    (void)area;
+    // the visible part of the content, drawn at its content position
+    POINT origin{};
+    GetScrollOrigin(&origin);
+    RECT client{};
+    GetLocalClientRect(&client);
+    RECT r{origin.x, origin.y, origin.x + (client.right - client.left), origin.y + (client.bottom - client.top)};
     if (r.right <= r.left || r.bottom <= r.top) return;
     const int w = r.right - r.left, h = r.bottom - r.top;
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
@@ -410,6 +416,10 @@ void CPictureEditPane::Draw(const RECT& area) {
 }
 
 void CPictureEditPane::GetFocusRect(RECT* rect) { *rect = RECT{0, 0, 0, 0}; }
+
+void CPictureEditPane::GetContentRect(RECT* rect) {
+    if (rect) *rect = ContentBounds();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Commands, keys, mouse
@@ -551,7 +561,7 @@ void CPictureEditPane::ZoomAtPoint(int x, int y) {
     GetScrollOrigin(&origin);
     fitMode_ = 0;
     zoom_ = next;
-    SetContentSize(ContentBounds());
+    if (GetHWND()) AdjustScrollBars();
     double vx = 0, vy = 0;
     ImageToView(ix, iy, &vx, &vy);
     // the picture point under the mouse stays under it

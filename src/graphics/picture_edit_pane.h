@@ -42,6 +42,8 @@ public:
     void Draw(const RECT& area) override;
     void AdjustCursor(int x, int y) override;
     void GetFocusRect(RECT* rect) override;
+    // The scroll bars' extent: the picture turned and zoomed.
+    void GetContentRect(RECT* rect) override;
 
     // Takes the picture's bytes (the handle variable is cleared) and shows them: for a DCX (codec
     // 10) its page table is read first and page 1 shown. 0, or the reader's status.

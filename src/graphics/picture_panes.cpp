@@ -25,9 +25,7 @@ CPictureBoxPane::~CPictureBoxPane() {
 void CPictureBoxPane::SetPanePicture(CPicture* picture) {
     if (picture != picture_) delete picture_;
     picture_ = picture;
-    RECT bounds{};
-    if (picture_) picture_->GetBounds(&bounds);
-    SetContentSize(bounds);
+    if (GetHWND()) AdjustScrollBars();
     Invalidate();
 }
 
@@ -40,6 +38,12 @@ int32_t CPictureBoxPane::SetPictureFromBytes(const void* bytes, uint32_t length,
     }
     SetPanePicture(picture);
     return 0;
+}
+
+void CPictureBoxPane::GetContentRect(RECT* rect) {
+    if (!rect) return;
+    *rect = RECT{0, 0, 0, 0};
+    if (picture_) picture_->GetBounds(rect);
 }
 
 void CPictureBoxPane::UpdateMenus() {

@@ -19,6 +19,8 @@ public:
     // without a picture.
     int DoCommand(int32_t command) override;
     void Draw(const RECT& area) override;
+    // The content: the picture's bounds.
+    void GetContentRect(RECT* rect) override;
 
     // Replaces the picture (the pane takes it) and sets the content to its bounds.
     void SetPanePicture(CPicture* picture);
