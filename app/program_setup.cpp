@@ -24,6 +24,7 @@
 #include "graphics/drag_drop.h"
 #include "graphics/image_codecs.h"
 #include "graphics/picture.h"
+#include "graphics/picture_editing_setup.h"
 #include "graphics/sound_player.h"
 #include "graphics/transfer_data.h"
 #include "output/html_report.h"
@@ -116,4 +117,6 @@ void InstallProgramHooks() {
     qnui::SetTimeSourceMs(&FrameworkClockMs);
     // The Performance, Performance Report, Multi Performance chart and Disk Use windows.
     InstallPerformanceAndDiskUseWindows();
+    // Paste Special and image addresses, the picture panes and the picture edit pane.
+    InstallPictureEditing();
 }

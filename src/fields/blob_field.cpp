@@ -15,6 +15,7 @@
 #include "runtime/services/settings.h"
 #include "windows/command_handler.h"
 #include "windows/drag_item.h"
+#include "windows/form.h"
 #include "windows/local_drag.h"
 #include "windows/menu_state.h"
 #include "windows/message_box.h"
@@ -494,8 +495,50 @@ BlobClipboardHooks gBlobClipboard;
 }
 
 void SetBlobClipboardHooks(const BlobClipboardHooks& hooks) { gBlobClipboard = hooks; }
+const BlobClipboardHooks& GetBlobClipboardHooks() { return gBlobClipboard; }
 
 void SetBlobPictureHooks(const BlobPictureHooks& hooks) { gPictureHooks = hooks; }
+const BlobPictureHooks& GetBlobPictureHooks() { return gPictureHooks; }
+
+namespace {
+PictureEditorHook gPictureEditor = nullptr;
+}
+void SetPictureEditorHook(PictureEditorHook hook) { gPictureEditor = hook; }
+
+CInputPane* CBlobField::CreateEditor() {
+    auto* form = dynamic_cast<CForm*>(GetForm());
+    if (!gPictureEditor || !form || form->GetFormState() != 2) return nullptr;
+    return gPictureEditor(this);
+}
+
+int CBlobField::EndEdit(CInputPane*) { return 1; }
+
+bool CBlobField::ReadHeader(BlobHeader* out) {
+    if (!out || !hData_) return false;
+    std::vector<uint8_t> all;
+    const uint32_t size = GetHandleLength(hData_);
+    if (size < static_cast<uint32_t>(kBlobHeaderSize)) return false;
+    {
+        HandleLock lock(hData_);
+        if (!lock) return false;
+        all.assign(lock.as<const uint8_t>(), lock.as<const uint8_t>() + size);
+    }
+    const BlobLayout layout = ReadBlobLayout(all.data(), size);
+    if (!layout.valid || !layout.hasHeader) return false;
+    auto be32 = [&](size_t at) {
+        return static_cast<uint32_t>(all[at]) << 24 | static_cast<uint32_t>(all[at + 1]) << 16 |
+               static_cast<uint32_t>(all[at + 2]) << 8 | all[at + 3];
+    };
+    const size_t nameLength = std::min<size_t>(all[26], kBlobNameMax);
+    out->type = be32(16);
+    out->creator = be32(20);
+    out->name.assign(reinterpret_cast<const char*>(all.data() + 27), nameLength);
+    out->dataSize = be32(58);
+    out->thumbnailSize = be32(62);
+    out->created = be32(66);
+    out->modified = be32(70);
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Thumbnail and viewer
@@ -626,12 +669,13 @@ std::string BitmapWithFileHeader(const std::string& bmp) {
     return out + bmp;
 }
 
-StatusCode CBlobField::PasteFromClipboard() {
-    if (!IsEditable() || !gBlobClipboard.getPicture) return 6001;
+StatusCode CBlobField::PasteFromClipboard(bool special) {
+    auto get = special && gBlobClipboard.getPictureSpecial ? gBlobClipboard.getPictureSpecial : gBlobClipboard.getPicture;
+    if (!IsEditable() || !get) return 6001;
     FourCC type = 0;
     int32_t dataType = 0;
     std::vector<uint8_t> bytes;
-    if (!gBlobClipboard.getPicture(&type, &dataType, &bytes) || bytes.empty()) return 6001;
+    if (!get(&type, &dataType, &bytes) || bytes.empty()) return 6001;
     CloseViewer();
     if (bytes.size() > static_cast<size_t>(kMaxBlobFileBytes)) return 6001;
     if (dataType == 10) {
@@ -694,7 +738,7 @@ int CBlobField::DoCommand(int32_t command) {
     switch (command) {
     case kCmdPastePicture:
     case kCmdPasteSpecial:
-        if (IsEditable()) PasteFromClipboard();
+        if (IsEditable()) PasteFromClipboard(command == kCmdPasteSpecial);
         return 1;
     case kCmdCopyPicture:
         CopyToClipboard();

@@ -53,11 +53,14 @@ BlobLayout ReadBlobLayout(const uint8_t* bytes, uint32_t size);
 struct BlobClipboardHooks {
     bool (*hasPicture)() = nullptr;
     bool (*getPicture)(FourCC* type, int32_t* dataType, std::vector<uint8_t>* bytes) = nullptr;
+    // The same after the user chose the format (Paste Special).
+    bool (*getPictureSpecial)(FourCC* type, int32_t* dataType, std::vector<uint8_t>* bytes) = nullptr;
     bool (*copyPicture)(const DecodedImage& image) = nullptr;
     // The data type (index of the type table) a codec's data travels as.
     int32_t (*dataTypeOfCodec)(int codec) = nullptr;
 };
 void SetBlobClipboardHooks(const BlobClipboardHooks& hooks);
+const BlobClipboardHooks& GetBlobClipboardHooks();
 constexpr int32_t kCmdCutPicture = 18, kCmdCopyPicture = 19, kCmdPastePicture = 20, kCmdPasteSpecial = 506;
 
 // Bitmap data (a bitmap information header, palette and pixels) with the 14-byte file header in
@@ -74,6 +77,12 @@ struct BlobPictureHooks {
     void (*setViewerImage)(CPane* pane, const DecodedImage& image) = nullptr;
 };
 void SetBlobPictureHooks(const BlobPictureHooks& hooks);
+const BlobPictureHooks& GetBlobPictureHooks();
+class CBlobField;
+// The image layer's picture editor for a field edited on a form in its editing state; none
+// without the hook.
+using PictureEditorHook = CInputPane* (*)(CBlobField* field);
+void SetPictureEditorHook(PictureEditorHook hook);
 constexpr uint32_t kThumbnailByteLimit = 1500;
 constexpr int kThumbnailQuality = 50;
 constexpr int16_t kPictureViewerView = 101;
@@ -101,6 +110,12 @@ public:
     void UpdateMenus() override;
     // A second click on a loaded picture opens its viewer.
     int MouseDownAt(int x, int y) override;
+    // On a form in its editing state the picture opens in the image layer's editor pane, which
+    // changes nothing in the field.
+    CInputPane* CreateEditor() override;
+    int EndEdit(CInputPane* editor) override;
+    // The blob's header (name, times); false when the blob has none.
+    bool ReadHeader(BlobHeader* out);
 
     // The picture's bytes and the thumbnail's (the bytes of its image container); false for none.
     bool GetPictureBytes(std::vector<uint8_t>* out);
@@ -109,8 +124,9 @@ public:
     // stored picture that does not fit is replaced by the shrunk one when bConstrainToBounds asks.
     StatusCode LoadPicture(bool rebuild);
     void ClearPicture();
-    // Command 20: the clipboard's first picture becomes the blob (named "Image.bmp").
-    StatusCode PasteFromClipboard();
+    // Command 20: the clipboard's first picture becomes the blob (named "Image.bmp"); with
+    // `special` (command 506) in the format the user chooses.
+    StatusCode PasteFromClipboard(bool special = false);
     // Drags the picture's data (its codec's data type) with the framework's own loop, copy only:
     // the drop result, 0 over no target.
     int DragPicture();

@@ -240,6 +240,12 @@ bool PictureFrameFromBytes(const uint8_t* data, size_t length, RECT* bounds) {
     return true;
 }
 
+namespace {
+SplashPaneMaker gSplashPaneMaker = nullptr;
+}
+
+void SetSplashPaneMaker(SplashPaneMaker maker) { gSplashPaneMaker = maker; }
+
 CSplashWind::CSplashWind() {
     task_.Unschedule();
     rememberPlacement_ = false;
@@ -263,6 +269,11 @@ int CSplashWind::Open() {
     RECT rect{x, y, x + w, y + h};
     int status = Create(0x404, &rect, gApplication, 106, -1, nullptr, nullptr);
     if (status) return status;
+    if (gSplashPaneMaker) {
+        RECT content{};
+        GetLocalClientRect(&content);
+        gSplashPaneMaker(this, content);
+    }
     task_.ScheduleIn(60);
     Show();
     gSplash = this;

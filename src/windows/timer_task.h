@@ -39,6 +39,7 @@ void RunDueTasks();
 
 class CHoverHelpWind;
 class CSplashWind;
+class CPane;
 extern CHoverHelpWind* gHoverHelp;
 extern CSplashWind* gSplash;
 
@@ -99,6 +100,11 @@ private:
     };
     Task task_;
 };
+
+// The start-up window's picture pane, made by the graphics layer over the window's client area
+// (none without it: the window is left white).
+using SplashPaneMaker = CPane* (*)(CSplashWind* splash, const RECT& content);
+void SetSplashPaneMaker(SplashPaneMaker maker);
 
 // The frame of a picture resource: its bounds from the picture header (top, left, bottom, right
 // as big-endian 16-bit values after the 2-byte size); false when the data is too short or empty.

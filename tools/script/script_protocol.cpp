@@ -2,6 +2,7 @@
 #include "script_protocol.h"
 
 #include "script_performance.h"
+#include "script_pictures.h"
 
 #include "viewer/report_windows.h"
 #include "windows/timer_task.h"
@@ -10,5 +11,6 @@ std::string ShownHoverText() { return IsHoverHelpShowing() && gHoverHelp ? gHove
 
 void OpenReportByCommand(int32_t command) {
     if (OpenPerformanceByScript(command)) return;
+    if (OpenPictureByScript(command)) return;
     CReportWindows::DispatchReportCommand(command);
 }

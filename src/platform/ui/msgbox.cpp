@@ -312,6 +312,8 @@ int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UINT type)
     return MessageBoxW(owner, t.c_str(), caption ? c.c_str() : nullptr, type);
 }
 
+void RunModalWindowLoop(HWND window, const std::function<bool()>& done) { RunModalLoop(done, window); }
+
 intptr_t DialogBoxParamW(HINSTANCE, const WCHAR*, HWND, DLGPROC, LPARAM) { return -1; }
 BOOL EndDialog(HWND, intptr_t) { return FALSE; }
 BOOL IsDialogMessageW(HWND, MSG*) { return FALSE; }

@@ -1,6 +1,7 @@
 // Message boxes: our own modal window with OK, OK/Cancel, Yes/No (and Yes/No/Cancel) buttons.
 // While one is open its loop keeps dispatching messages, so timers and idle work go on.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/ui/window.h"
@@ -31,3 +32,6 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg);
 // Called after every message that a modal loop of the window system (message boxes, the move and
 // size loop, scroll-bar tracking) dispatches, so that the program's idle work goes on meanwhile.
 void SetModalLoopIdleHook(void (*hook)());
+// Runs the window system's modal loop (the one message boxes run) until done() gives true or the
+// program is asked to quit; for the program's own modal windows.
+void RunModalWindowLoop(HWND window, const std::function<bool()>& done);
