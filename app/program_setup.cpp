@@ -25,6 +25,7 @@
 #include "graphics/image_codecs.h"
 #include "graphics/picture.h"
 #include "graphics/sound_player.h"
+#include "graphics/toolbar_palette.h"
 #include "graphics/transfer_data.h"
 #include "output/html_report.h"
 #include "output/text_report.h"
@@ -116,4 +117,6 @@ void InstallProgramHooks() {
     qnui::SetTimeSourceMs(&FrameworkClockMs);
     // The Performance, Performance Report, Multi Performance chart and Disk Use windows.
     InstallPerformanceAndDiskUseWindows();
+    // View → Customize Tool Bars… and the bars' customising drags; the icon fields' chooser.
+    InstallToolbarCustomising();
 }
