@@ -1,5 +1,5 @@
 // The customising windows' pictures: the tool-bar palette as View → Customize Tool Bars… opens
-// it over the main window, and the icon chooser of the main window's icon field, drawn by
+// it, and the icon chooser of the main window's icon field, drawn by
 // qn-script headless against their golden pictures, and the same scripts on the X display (under
 // xvfb-run) giving the same pixels. QN_UPDATE_GOLDENS=1 rewrites the pictures (only on purpose,
 // with the reason in the commit).
@@ -17,19 +17,21 @@ namespace {
 struct Picture {
     const char* name;
     const char* lines;  // before the grab
+    const char* grab;   // the front window, or the screen (the chooser is a popup beside it)
 };
+// The main window has no menus: the palette is opened from the Settings window's View menu.
 const Picture kPictures[] = {
-    {"palette", "menu 670\nidle\n"},
-    {"icon_chooser", "icon-chooser #1038\nidle\n"},
+    {"palette", "click #1001\nidle\nmenu 670\nidle\n", "grab-window"},
+    {"icon_chooser", "icon-chooser #1038\nidle\n", "grab"},
 };
 
 class CustomisingPictures : public ::testing::TestWithParam<Picture> {
 protected:
     qntest::ProgramResult Draw(const std::string& out, bool x11) {
         const std::string script = tmp_.file("script.txt");
-        qntest::WriteFileBytes(script, std::string(GetParam().lines) + "grab-window " + out + "\n");
+        qntest::WriteFileBytes(script, std::string(GetParam().lines) + GetParam().grab + " " + out + "\n");
         setenv("QN_CRONTAB_FILE", tmp_.file("crontab").c_str(), 1);
-        std::vector<std::string> args{"--script", script};
+        std::vector<std::string> args{"--script", script, "--set", "FolderMode=1"};
         if (x11) args.push_back("--x11");
         return qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_.path());
     }
