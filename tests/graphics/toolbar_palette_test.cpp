@@ -7,6 +7,8 @@
 
 #include "customising_fixture.h"
 #include "fields/toolbar_form.h"
+#include "platform/ui/window.h"
+#include "runtime/objects/prop_list_stream.h"
 #include "windows/command_handler.h"
 #include "windows/local_drag.h"
 #include "windows/menu_command_state.h"
@@ -264,6 +266,26 @@ TEST_F(BarCustomising, WithThePaletteClosedAPressClicksTheButtonAndDragsNothing)
         << seen << " wanted " << before[0]->Cmd() << " focus " << (bar->FocusBox() == before[0]);
 }
 
+TEST_F(BarCustomising, APlacementStreamThatHoldsNoSingleBoxPlacesNothing) {
+    ToolBarForm* bar = FrameBar();
+    ASSERT_NE(bar, nullptr);
+    const size_t count = ToolBarForm::ChildrenOf(bar->FormRootBox()).size();
+    // bytes that are no property list, and a list whose one object is a group of boxes
+    CPropListStream group;
+    group.BeginGroup();
+    const StatusCode written = bar->FormRootBox()->WriteProperties(&group);
+    group.EndGroup();
+    ASSERT_EQ(written, 0);
+    MemHandle groupBytes = AllocHandle(0);
+    ASSERT_EQ(group.CopyToHandle(groupBytes), 0);
+    const std::string junk = "\x00\x00\x00\x03\xFF\xFF\xFF\xFF junk";
+    MemHandle junkBytes = reztest::HandleOf(junk);
+    for (MemHandle bytes : {junkBytes, groupBytes}) EXPECT_FALSE(bar->InsertBoxFromStream(bytes, POINT{5, 5}));
+    EXPECT_EQ(ToolBarForm::ChildrenOf(bar->FormRootBox()).size(), count);
+    FreeHandle(&groupBytes);
+    FreeHandle(&junkBytes);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Docking
 
@@ -353,6 +375,29 @@ TEST_F(BarDocking, TheSideStripsDropNothing) {
     // the top strip of a bar already at the top changes nothing either
     DockDrag(window, POINT{(area.left + area.right) / 2, area.top + 3});
     EXPECT_EQ(bar->Edge(), kEdgeTop);
+    window->Dispose();
+}
+
+TEST_F(BarDocking, MoveToolBarFromAMenuWaitsForThePressThatDragsIt) {
+    StartApp(true);
+    CFormWind* window = OpenWindow();
+    CBarForm* bar = window->GetBarForm(kBarTool);
+    ASSERT_NE(bar, nullptr);
+    window->DoCommand(676);  // the button is up: nothing moves yet
+    EXPECT_TRUE(window->DockingArmed());
+    SendMessageW(window->GetHWND(), WM_KEYDOWN, 27, 0);  // Escape gives it up
+    EXPECT_FALSE(window->DockingArmed());
+    window->DoCommand(676);
+    ASSERT_TRUE(window->DockingArmed());
+    RECT area{};
+    window->GetLocalClientRect(&area);
+    POINT from{(area.left + area.right) / 2, (area.top + area.bottom) / 2}, to{from.x, area.bottom - 4};
+    window->LocalToScreen(&from);
+    window->LocalToScreen(&to);
+    ScriptDrag(from, to);
+    SendMessageW(window->GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    EXPECT_FALSE(window->DockingArmed());
+    EXPECT_EQ(bar->Edge(), kEdgeBottom);
     window->Dispose();
 }
 
