@@ -1,8 +1,9 @@
-// The icon chooser over 2,000 icon ids, headless: filling its grid (collecting the ids of the
+// The icon chooser over 2,000 icon ids (and the program's own), headless: filling its grid (collecting the ids of the
 // resource chain, sorting them and making the items) and one scroll step of the grid with its
 // repaint (a column of 40 x 40 cells drawn as icons).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "files/resources/module_res_file.h"
@@ -59,18 +60,27 @@ Bench& Setup() {
     InstallImageCodecs();
     StartDrawingWithDefaults();
     SetResourceLink(kLinkModule, GetModuleResFile());
-    if (!LinkIcons()) return bench;
+    if (!LinkIcons()) {
+        std::fprintf(stderr, "icon chooser bench: cannot write its icons\n");
+        return bench;
+    }
     bench.window = new CWin();
     RECT r{20, 20, 560, 560};
-    if (bench.window->Create(&r, 0, 0x0020 | 0x0100 | 0x0400, nullptr, nullptr, false) != 0) return bench;
+    if (bench.window->Create(&r, 0, 0x0020 | 0x0100 | 0x0400, nullptr, nullptr, false) != 0) {
+        std::fprintf(stderr, "icon chooser bench: no window\n");
+        return bench;
+    }
     bench.window->Show();
     bench.chooser = new CIconChooser();
     // The chooser's grid inside the window rather than in a popup: the same list and drawing.
     const uint32_t flags = CIconChooser::kListFlags & ~CIconChooser::kPopupList;
     bench.ready = bench.chooser->OpenIconChooser(CIconChooser::kPaneId, flags, 4, 4, 0, 0, bench.window, bench.window,
                                                  nullptr, CIconChooser::kCell, CIconChooser::kCell) == 0 &&
-                  bench.chooser->List() && bench.chooser->List()->GetCount() == kIds;
+                  bench.chooser->List() && bench.chooser->List()->GetCount() >= kIds;
     qnui::PumpMessages();
+    if (!bench.ready)
+        std::fprintf(stderr, "icon chooser bench: the chooser lists %d ids\n",
+                     bench.chooser->List() ? bench.chooser->List()->GetCount() : -1);
     return bench;
 }
 
