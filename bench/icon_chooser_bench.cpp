@@ -1,6 +1,6 @@
-// The icon chooser over 2,000 icon ids (and the program's own), headless: filling its grid (collecting the ids of the
-// resource chain, sorting them and making the items) and one scroll step of the grid with its
-// repaint (a column of 40 x 40 cells drawn as icons).
+// The icon chooser over 2,000 icon ids (and the program's own), headless: filling its grid
+// (collecting the ids of the resource chain, sorting them, making the items, the first paint) and
+// one scroll step of the grid with its repaint (a column of 40 x 40 cells drawn as icons).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
