@@ -26,6 +26,7 @@
 #include "graphics/picture.h"
 #include "graphics/picture_editing_setup.h"
 #include "graphics/sound_player.h"
+#include "graphics/toolbar_palette.h"
 #include "graphics/transfer_data.h"
 #include "output/html_report.h"
 #include "output/text_report.h"
@@ -119,4 +120,6 @@ void InstallProgramHooks() {
     InstallPerformanceAndDiskUseWindows();
     // Paste Special and image addresses, the picture panes and the picture edit pane.
     InstallPictureEditing();
+    // View → Customize Tool Bars… and the bars' customising drags; the icon fields' chooser.
+    InstallToolbarCustomising();
 }

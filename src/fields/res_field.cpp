@@ -42,6 +42,8 @@ constexpr uint32_t kAttrBevel = 0x8000;
 constexpr uint32_t kAttrTinted = 0x20000;
 constexpr int kMissingIconSide = 32;
 
+IconChooserHooks gChooserHooks;
+
 CPropertyRoot* MakeRes() { return new CResField(); }
 CPropertyRoot* MakeIcon() { return new CIconField(); }
 CPropertyRoot* MakeSmallIcon() { return new CSmallIconField(); }
@@ -126,7 +128,15 @@ int CIconField::WantsEditor(int character, int keyCode) {
     return CResField::WantsEditor(character, keyCode) && character == ' ' ? 1 : 0;
 }
 
-int CIconField::EndEdit(CInputPane*) { return 0; }
+void SetIconChooserHooks(const IconChooserHooks& hooks) { gChooserHooks = hooks; }
+
+CInputPane* CIconField::CreateEditor() { return gChooserHooks.open ? gChooserHooks.open(this) : nullptr; }
+
+int CIconField::EndEdit(CInputPane* editor) {
+    int32_t id = 0;
+    if (editor && gChooserHooks.result && gChooserHooks.result(editor, &id)) SetValue(id);
+    return 0;
+}
 
 int CIconField::DoCommand(int32_t command) {
     if (command == kCmdPaste) return 1;

@@ -6,6 +6,17 @@
 
 #include "fields/text_fields.h"
 
+class CIconField;
+
+// The icon chooser lives above the fields; the layer that has it installs these. `open` makes the
+// chooser for the field (below its content rectangle, the pressed button going on into it);
+// `result` gives the id chosen in it.
+struct IconChooserHooks {
+    CInputPane* (*open)(CIconField* field) = nullptr;
+    bool (*result)(CInputPane* popup, int32_t* id) = nullptr;
+};
+void SetIconChooserHooks(const IconChooserHooks& hooks);
+
 class CResField : public CField {
 public:
     const PropertyTableEntry* GetPropertyTable() const override;
@@ -38,8 +49,8 @@ public:
     bool GetBestSize(RECT* rect, int extraWidth, int extraHeight) override;
     void Draw(int how) override;
     int WantsEditor(int character, int keyCode) override;
-    // No icon chooser is built yet: there is no editor.
-    CInputPane* CreateEditor() override { return nullptr; }
+    // The icon chooser below the field; none when the chooser is missing or cannot open.
+    CInputPane* CreateEditor() override;
     int EndEdit(CInputPane* editor) override;
     int DoCommand(int32_t command) override;
     void UpdateMenus() override;

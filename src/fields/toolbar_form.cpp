@@ -22,6 +22,7 @@
 #include "windows/menu_state.h"
 #include "windows/tbwind.h"
 #include "windows/timer_task.h"
+#include "windows/window_utils.h"
 
 namespace {
 
@@ -39,8 +40,12 @@ constexpr int16_t kBarTextList = 1700;
 
 bool IsButtonLike(CBox* box) { return box && box->IsClass(35); }
 
+BarHoverProc gHoverProc = nullptr;
+
 
 }  // namespace
+
+void SetBarHoverProc(BarHoverProc proc) { gHoverProc = proc; }
 
 std::vector<CBox*> ToolBarForm::ChildrenOf(CGroup* group) {
     std::vector<CBox*> boxes;
@@ -485,6 +490,11 @@ void ToolBarForm::MouseDown(int x, int y) {
     if (!box || box == root_ || box->GetClassId() == 13) {
         if (CView* window = GetBarWindow()) window->BringToFront();
     }
+    if (customising && (customisable_ || paletteCopy_)) {
+        // While the bars are customised a press moves boxes, never clicks them.
+        if (box && box != root_ && box->GetClassId() != 13 && WaitMouseMoved()) DragBox(box, x, y);
+        return;
+    }
     CForm::MouseDown(x, y);
 }
 
@@ -522,6 +532,7 @@ void ToolBarForm::AdjustCursor(int x, int y) {
         hoverButton_->Invalidate(7);
     }
     hoverButton_ = IsButtonLike(box) ? box : nullptr;
+    if (gHoverProc) gHoverProc(this, box ? box->Cmd() : 0);
     if (!box) return;
     char text[256];
     const int32_t n = box->GetToolTipText(text, 255);
@@ -669,7 +680,9 @@ void ToolBarForm::MarkBarMenus() {
         gMenuBar->EnableItem(660);
     }
     if (customisable_) {
-        gMenuBar->EnableItem(670);
+        // The customising palette opens once.
+        auto* app = dynamic_cast<CFrameApplication*>(gApplication);
+        if (!app || !app->customiserOpen) gMenuBar->EnableItem(670);
         for (int32_t c = 677; c <= 679; ++c) gMenuBar->EnableItem(c);
         gMenuBar->CheckItem(677 + sizeMode_);
     }

@@ -12,6 +12,22 @@
 
 class CButton;
 class CDragItem;
+class CPropListStream;
+class ToolBarForm;
+
+// The drag item of a box being moved between bars while the bars are customised: the layer that
+// has the data items installs its maker (it takes the stream over). Without one no box is dragged.
+using BarBoxDragItemMaker = CDragItem* (*)(CPropListStream* stream, POINT start, CBox* box);
+void SetBarBoxDragItemMaker(BarBoxDragItemMaker maker);
+// The bar and box of the customising drag under way (null between drags).
+ToolBarForm* BarDragSourceBar();
+CBox* BarDragSourceBox();
+// Told of the command of the box under the pointer on any bar (0 for none): the customising
+// palette shows its help.
+using BarHoverProc = void (*)(ToolBarForm* bar, int32_t command);
+void SetBarHoverProc(BarHoverProc proc);
+// The data type of a box being placed on a bar (its property-list stream).
+constexpr int32_t kBoxPlacementType = 22;
 
 // The root box of a bar: the pane box's drawing, then the overflow button.
 class ToolBarPaneBox : public CPaneBox {
@@ -36,6 +52,9 @@ public:
     void DoKey(int character, int keyCode) override;
     void AdjustScrollBars() override;
     int DropFiles(int x, int y, int flags, intptr_t item, intptr_t other) override;
+    // While the bars are customised a customisable bar takes a box being placed (a copy, or a
+    // move when the drag allows it); links are taken at any time.
+    int DragMessage(int message, int flags, int x, int y, CDragItem* data) override;
     void MouseDown(int x, int y) override;
     void Draw(const RECT& rect) override;
     void AdjustCursor(int x, int y) override;
@@ -73,6 +92,17 @@ public:
     bool Loaded() const { return loaded_; }
     int32_t OverflowCount() const;
 
+    // A bar shown in the customising palette: its boxes are copied out of it, never moved, and
+    // nothing is placed on it.
+    void SetPaletteCopy(bool on) { paletteCopy_ = on; }
+    bool IsPaletteCopy() const { return paletteCopy_; }
+    // The customising drag of a box; the drag's result (2 when the box went elsewhere and left
+    // this bar).
+    int DragBox(CBox* box, int x, int y);
+    // Builds the box a placement stream describes and inserts it at the point; false when the
+    // stream holds no box.
+    bool InsertBoxFromStream(MemHandle stream, POINT point);
+
     // Boxes of the bar.
     void InsertButton(CBox* box, int32_t index, bool relayout);
     void InsertButtonAt(CBox* box, POINT point);
@@ -105,6 +135,7 @@ protected:
     bool labelsShown_ = false;
     HandlerRef previous_{};
     CBox* hoverButton_ = nullptr;
+    bool paletteCopy_ = false;
 };
 
 class SecondaryBarForm : public ToolBarForm {

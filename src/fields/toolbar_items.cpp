@@ -7,8 +7,11 @@
 #include "fields/button.h"
 #include "fields/toolbar_form.h"
 #include "runtime/objects/item_cache.h"
+#include "runtime/objects/prop_list_stream.h"
+#include "windows/application.h"
 #include "windows/drag_item.h"
 #include "windows/group.h"
+#include "windows/local_drag.h"
 
 namespace {
 
@@ -36,6 +39,16 @@ int16_t FreeBoxId(CGroup* root) {
             }
     }
     return id;
+}
+
+BarBoxDragItemMaker gDragItemMaker = nullptr;
+HandlerRef gDragSourceBar{};
+ToolBarForm* gDragSourceBarPtr = nullptr;
+CBox* gDragSourceBox = nullptr;
+
+bool Customising() {
+    auto* app = dynamic_cast<CFrameApplication*>(gApplication);
+    return app && app->customiserOpen;
 }
 
 void SetLongProperty(CBox* box, int32_t property, int32_t value) { box->SetProperty(property, &value, 4, propLong); }
@@ -189,5 +202,99 @@ int ToolBarForm::LoadBarItems(CItemCache* store, bool shared) {
     }
     RebuildBar(-1, false);
     loaded_ = true;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Moving boxes between bars while they are customised
+
+void SetBarBoxDragItemMaker(BarBoxDragItemMaker maker) { gDragItemMaker = maker; }
+
+ToolBarForm* BarDragSourceBar() {
+    return gDragSourceBarPtr && ResolveHandlerRef(gDragSourceBar) ? gDragSourceBarPtr : nullptr;
+}
+CBox* BarDragSourceBox() { return BarDragSourceBar() ? gDragSourceBox : nullptr; }
+
+int ToolBarForm::DragBox(CBox* box, int x, int y) {
+    if (!box || !root_ || !gDragItemMaker || LocalDragDepth() > 0) return 0;
+    auto* stream = new CPropListStream();
+    stream->BeginGroup();
+    const StatusCode st = box->WriteProperties(stream);
+    stream->EndGroup();
+    if (st != 0) {
+        stream->Dispose();
+        return 0;
+    }
+    CDragItem* item = gDragItemMaker(stream, POINT{x, y}, box);  // takes the stream
+    if (!item) return 0;
+    // Only a bar the user may change gives its box up; the palette's bars give copies.
+    const bool mayMove = customisable_ && !paletteCopy_;
+    HandlerRef self = MakeHandlerRef(this);
+    gDragSourceBar = self;
+    gDragSourceBarPtr = this;
+    gDragSourceBox = box;
+    const int result = TrackLocalDrag(this, &item, mayMove ? (kDragMayMove | kDragMayCopy) : kDragMayCopy, nullptr);
+    gDragSourceBar = HandlerRef{};
+    gDragSourceBarPtr = nullptr;
+    gDragSourceBox = nullptr;
+    if (!ResolveHandlerRef(self)) return result;
+    if (result == 2 && edge_ != kEdgePane && root_ && ContainsBox(box)) {
+        if (box == hoverButton_) hoverButton_ = nullptr;
+        if (root_->DeleteChild(box)) {
+            LayoutButtons(-1);
+            root_->SetBounds(RECT{0, 0, barWidth_, barHeight_});
+            root_->UpdateAbsoluteRects();
+            UpdateOverflow();
+            savedStateChanged_ = false;
+            Notify(664);
+        }
+    }
+    return result;
+}
+
+bool ToolBarForm::InsertBoxFromStream(MemHandle bytes, POINT point) {
+    if (!bytes || !root_) return false;
+    CPropListStream stream;
+    if (stream.LoadFromHandle(bytes) != 0) return false;
+    // The stream is outside data to this bar: it is read into a scratch group, and only a box
+    // that a bar can hold comes out of it.
+    auto* scratch = new CGroup();
+    const StatusCode st = stream.ReadObject(scratch);
+    CBox* box = scratch->CountChildren() == 1 ? scratch->GetChild(0) : nullptr;
+    if (st != 0 || !box || box->IsGroup()) {
+        scratch->Dispose();
+        return false;
+    }
+    scratch->DetachChild(box);
+    scratch->Dispose();
+    box->SetID(FreeBoxId(root_));
+    InsertButtonAt(box, point);
+    savedStateChanged_ = true;
+    Notify(664);
+    return true;
+}
+
+int ToolBarForm::DragMessage(int message, int flags, int x, int y, CDragItem* data) {
+    if (!data) return 0;
+    if (Customising() && data->HasKind(kBoxPlacementType)) {
+        ToolBarForm* source = BarDragSourceBar();
+        // The palette's bar takes a button that leaves its own bar; it never takes its own.
+        if (paletteCopy_) {
+            if (!source || source->IsPaletteCopy() || !(flags & kDragMayMove)) return 0;
+            return message == 2 ? 0 : 2;
+        }
+        if (!customisable_ || !root_) return 0;
+        const int answer = (flags & kDragMayMove) ? 2 : 1;
+        if (message == 0 || message == 1) return answer;
+        if (message != 3) return 0;
+        MemHandle bytes = AllocHandle(0);
+        if (!bytes) return 0;
+        const bool ok = data->GetData(0, bytes, kBoxPlacementType) == 0 && InsertBoxFromStream(bytes, POINT{x, y});
+        FreeHandle(&bytes);
+        return ok ? answer : 0;
+    }
+    if (paletteCopy_ || !data->HasKind(kLinkTextFormat)) return 0;
+    if (message == 0 || message == 1) return 1;
+    if (message == 3) return DropFiles(x, y, flags, reinterpret_cast<intptr_t>(data), 0);
     return 0;
 }

@@ -442,6 +442,8 @@ void CFrameApplication::UpdateMenus() {
         lastToolItem_ = toolItem;
         gMenuBar->EnableItem(statusItem);
         gMenuBar->EnableItem(toolItem);
+        // The customising palette opens once.
+        if (!customiserOpen) gMenuBar->EnableItem(670);
     }
     CApplication::UpdateMenus();
 }
@@ -452,11 +454,20 @@ int CFrameApplication::DoCommand(int32_t command) {
         return 1;
     }
     if (command == 670) {
+        OpenToolbarCustomiser();
         RefreshBars();
         return 1;
     }
     return CApplication::DoCommand(command);
 }
+
+namespace {
+ToolbarCustomiserProc gCustomiserOpener = nullptr;
+}  // namespace
+
+void SetToolbarCustomiserOpener(ToolbarCustomiserProc opener) { gCustomiserOpener = opener; }
+
+StatusCode CFrameApplication::OpenToolbarCustomiser() { return gCustomiserOpener ? gCustomiserOpener() : 0; }
 
 bool CFrameApplication::SaveBarState(const uint8_t* barRecord) {
     if (!barRecord || !gSettingsDocument) return false;

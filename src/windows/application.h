@@ -94,6 +94,9 @@ public:
     virtual bool LoadBarState(uint8_t* barRecord);
 
     StatusCode Start(bool openSettingsDocument);
+    // Command 670: the tool-bar customising palette, through the opener the layer that has it
+    // installs (none: nothing opens).
+    StatusCode OpenToolbarCustomiser();
     int32_t GetNextBarId() const { return nextBarId_; }
     int AddBar(BarSlot* slot);
     BarSlot* FindBar(int32_t id);
@@ -174,6 +177,10 @@ void SetUrlOpener(UrlOpenerProc opener);
 // messages 955 to 960 and 967 to 969 (none installed: they are dropped).
 using SoundMessageProc = LRESULT (*)(UINT message, WPARAM wParam, LPARAM lParam);
 void SetSoundMessageProc(SoundMessageProc proc);
+
+// The tool-bar customising palette's opener (it opens it, or brings the open one to the front).
+using ToolbarCustomiserProc = StatusCode (*)();
+void SetToolbarCustomiserOpener(ToolbarCustomiserProc opener);
 
 CCommandHandler* ApplicationHandler();
 bool IsSdiMode();

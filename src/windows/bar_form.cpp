@@ -26,6 +26,48 @@ void InitBarSpec(BarSpec* request, int32_t formId, int32_t position) {
     request->position = position;
 }
 
+namespace {
+void Put32(uint8_t* at, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    at[0] = static_cast<uint8_t>(u), at[1] = static_cast<uint8_t>(u >> 8), at[2] = static_cast<uint8_t>(u >> 16),
+    at[3] = static_cast<uint8_t>(u >> 24);
+}
+int32_t Get32(const uint8_t* at) {
+    return static_cast<int32_t>(at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24));
+}
+}  // namespace
+
+void WriteBarRecord(const BarSpec& request, uint8_t* record) {
+    if (!record) return;
+    Put32(record, request.formId);
+    record[4] = request.zero;
+    record[5] = request.fromTemplate;
+    record[6] = request.customisable;
+    record[7] = request.mainToolBar;
+    Put32(record + 8, request.edge);
+    Put32(record + 12, request.position);
+    Put32(record + 16, request.sizeMode);
+    Put32(record + 20, 0);  // the notification target lives only as long as the run
+}
+
+bool ReadBarRecord(const uint8_t* record, BarSpec* request) {
+    if (!record || !request) return false;
+    BarSpec r;
+    r.formId = Get32(record);
+    r.zero = record[4];
+    r.fromTemplate = record[5];
+    r.customisable = record[6];
+    r.mainToolBar = record[7];
+    r.edge = Get32(record + 8);
+    r.position = Get32(record + 12);
+    r.sizeMode = Get32(record + 16);
+    // The record comes from the settings file: only values a bar can have are taken.
+    if (r.edge < kEdgeTop || r.edge > kEdgeNone || r.position < 0 || r.position > 3 || r.sizeMode < 0 || r.sizeMode > 2)
+        return false;
+    *request = r;
+    return true;
+}
+
 int32_t BarRecordBase(int32_t formId, bool shared) {
     if (shared) return 0;
     // (form id - 655) x 64 stays inside 32 bits for every 16-bit template id.

@@ -4,6 +4,7 @@
 
 #include "graphics/drawing/theme_state.h"
 #include "platform/gdi/gdi.h"
+#include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
 #include "windows/application.h"
@@ -43,7 +44,7 @@ void CTBWind::SetBarFormID(int position, int32_t id) {
 
 BarSlot* CTBWind::GetBar(int position) const { return position >= 0 && position <= 3 ? bars_[position] : nullptr; }
 
-void CTBWind::GetLocalClientRect(RECT* rect) {
+void CTBWind::GetAreaWithoutToolBar(RECT* rect) {
     CWind::GetLocalClientRect(rect);
     // Below a window's own menu bar the top pixel row is the line WM_ERASEBKGND draws.
     if (!IsVisualThemeActive() && !IsMdiChild() && hwnd_ && GetMenu(hwnd_)) rect->top += 1;
@@ -52,6 +53,10 @@ void CTBWind::GetLocalClientRect(RECT* rect) {
         status->GetFrame(&b);
         rect->bottom = b.top;
     }
+}
+
+void CTBWind::GetLocalClientRect(RECT* rect) {
+    GetAreaWithoutToolBar(rect);
     if (CBarForm* tool = GetBarForm(0)) {
         RECT b{};
         tool->GetFrame(&b);
@@ -81,6 +86,20 @@ void CTBWind::Resized(int width, int height) {
 }
 
 LRESULT CTBWind::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (dockArmed_) {
+        // Move Tool Bar from a menu: the next press starts the drag; anything else gives it up.
+        if (message == WM_LBUTTONDOWN) {
+            dockArmed_ = false;
+            ReleaseCapture();
+            TrackDockingDrag();
+            return 0;
+        }
+        if (message == WM_RBUTTONDOWN || message == WM_CAPTURECHANGED || (message == WM_KEYDOWN && wParam == 27)) {
+            dockArmed_ = false;
+            if (message != WM_CAPTURECHANGED && GetCapture() == hwnd_) ReleaseCapture();
+            if (message != WM_CAPTURECHANGED) return 0;
+        }
+    }
     if (message == WM_MENUSELECT) {
         const UINT flags = HIWORD(wParam);
         if (lParam == 0 && flags == 0xFFFF) {

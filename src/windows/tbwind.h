@@ -32,6 +32,8 @@ public:
     void SetBusy(int on) override;
     void ClearProgress() override;
     int GetIdealRect(RECT* rect) override;
+    // The docking drag asks the window for the edge strip under the pointer and drops on it.
+    int DragMessage(int message, int flags, int x, int y, CDragItem* data) override;
 
     // Opens the bar of a position from a 'QNtb' template (form id above 0): the bar's holder, or
     // null. store: saved bar records (null: none); handler: the window itself when null.
@@ -69,6 +71,14 @@ public:
     void SetBarFormID(int position, int32_t id);
     // The holder of a position's bar (positions 0-3), or null.
     BarSlot* GetBar(int position) const;
+    // Docking the tool bar by dragging: the content area without the tool bar, in which the four
+    // 16-pixel edge strips lie; the drag over it (when the button is not held, the next press in
+    // the window starts it); and the move of the tool bar to the top (0) or bottom (1) edge, kept
+    // as the bar's saved record. Left and right are not docked. True when the bar moved.
+    void GetAreaWithoutToolBar(RECT* rect);
+    int TrackDockingDrag();
+    bool DockToolBar(int edge);
+    bool DockingArmed() const { return dockArmed_; }
     int LastWidth() const { return lastWidth_; }
     int LastHeight() const { return lastHeight_; }
 
@@ -89,4 +99,5 @@ protected:
     int32_t lastHeight_ = 0;
     int32_t currentBar_ = 5;
     uint8_t flag_ = 0;
+    bool dockArmed_ = false;
 };

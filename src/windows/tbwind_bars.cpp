@@ -89,6 +89,18 @@ BarSlot* CTBWind::OpenBar(CItemCache* store, bool shared, bool customisable, int
     request.mainToolBar = position == kBarTool ? 1 : 0;
     request.sizeMode = position == kBarSecondary ? 2 : 0;
     request.target = target;
+    // A tool bar the user docked elsewhere comes back on that edge.
+    if (position == kBarTool)
+        if (CFrameApplication* app = FrameApp()) {
+            uint8_t record[kBarRecordBytes] = {};
+            WriteBarRecord(request, record);
+            if (app->LoadBarState(record)) {
+                BarSpec saved;
+                if (ReadBarRecord(record, &saved) && saved.formId == formId &&
+                    (saved.edge == kEdgeTop || saved.edge == kEdgeBottom))
+                    request.edge = saved.edge;
+            }
+        }
     if (!handler) handler = this;
     SetBarFormID(position, formId);
     BarSlot* slot = CreateBarFromSpec(store, shared, &request, handler, other);
@@ -413,6 +425,7 @@ void CTBWind::UpdateMenus() {
     if (GetBarFormID(kBarTool)) {
         CBarForm* tool = GetBarForm(kBarTool);
         if (tool) tool->MarkBarMenus();
+        if (tool && gMenuBar && tool->Edge() <= kEdgeBottom) gMenuBar->EnableItem(676);
         SetShowHideItem(tool != nullptr, 650, 651, 1);
     }
     if (GetBarFormID(kBarStatus)) {
@@ -457,8 +470,12 @@ int CTBWind::DoCommand(int32_t command) {
         if (CBarForm* form = GetBarForm(current)) BarHeightChanged(form, form->SetButtonLabels(command == 660));
         return 1;
     case 671:
-        if (gEventValue == 0)
+        if (gEventValue == 0) {
             if (CBarForm* form = GetBarForm(current)) form->DoBarCommand(671);
+        } else if (CFrameApplication* app = FrameApp()) {
+            // A dynamic button's customisation is the customising palette.
+            app->OpenToolbarCustomiser();
+        }
         return 1;
     case 672:
         if (CBarForm* form = GetBarForm(current)) form->DoBarCommand(672);
@@ -473,10 +490,14 @@ int CTBWind::DoCommand(int32_t command) {
         return 1;
     case 645:
     case 646:
+        DockToolBar(command == 645 ? kEdgeTop : kEdgeBottom);
+        return 1;
     case 647:
     case 648:
+        // Side bars get no room: the system docks bars at the top and bottom only.
+        return 1;
     case 676:
-        // Docking by drag is not offered: the chosen edge has no reader.
+        TrackDockingDrag();
         return 1;
     default:
         return CWind::DoCommand(command);

@@ -35,6 +35,7 @@
 #include "platform/ui/window.h"
 #include "script_boxes.h"
 #include "script_player.h"
+#include "script_customising.h"
 #include "script_protocol.h"
 #include "viewer/report_table_window.h"
 #include "viewer/report_windows.h"
@@ -508,6 +509,8 @@ bool RunLine(size_t i) {
             const std::string title = "User Activity - " + line.text;
             return ShowFileReportTable(title.c_str(), *table, 0, line.text.c_str()) == 0;
         }
+        case ScriptLine::kIconChooser:
+            return front && OpenIconChooserOfBox(front->GetForm(), line.a.boxId);
         case ScriptLine::kHover:
             std::printf("hover=%s\n", ShownHoverText().c_str());
             return true;

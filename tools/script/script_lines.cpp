@@ -114,8 +114,9 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         line->text = first == std::string::npos ? std::string() : line->text.substr(first);
         return !line->text.empty();
     }
-    if (verb == "text" || verb == "export" || verb == "rows" || verb == "picture") {
-        line->kind = verb == "text"     ? ScriptLine::kText
+    if (verb == "text" || verb == "export" || verb == "rows" || verb == "picture" || verb == "icon-chooser") {
+        line->kind = verb == "icon-chooser" ? ScriptLine::kIconChooser
+                     : verb == "text"       ? ScriptLine::kText
                      : verb == "rows"   ? ScriptLine::kRows
                      : verb == "export" ? ScriptLine::kExport
                                         : ScriptLine::kPicture;
@@ -123,7 +124,8 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         long id = 0;
         if (!(in >> box) || box.size() < 2 || box[0] != '#' || !Number(box.substr(1), 0, 32767, &id)) return false;
         line->a.boxId = static_cast<int>(id);
-        if (line->kind == ScriptLine::kText || line->kind == ScriptLine::kRows) return !(in >> rest);
+        if (line->kind == ScriptLine::kText || line->kind == ScriptLine::kRows || line->kind == ScriptLine::kIconChooser)
+            return !(in >> rest);
         const size_t at = raw.find(box) + box.size() + 1;
         line->text = at < raw.size() ? raw.substr(at) : std::string();
         return !line->text.empty();

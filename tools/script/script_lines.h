@@ -15,7 +15,7 @@ struct ScriptLine {
         kClick, kDoubleClick, kRightClick, kMove, kDrag, kKey, kType, kWait, kCommand,
         // qn-script's own lines
         kWindows, kFront, kMenu, kAnswer, kChoose, kIdle, kState, kStatus, kText, kExport, kGrab, kGrabWindow,
-        kLoginDetail, kPrint, kActivityTable, kRows, kPicture, kHover, kReport,
+        kLoginDetail, kPrint, kActivityTable, kRows, kPicture, kHover, kReport, kIconChooser,
     } kind = kClick;
     ScriptPoint a, b;
     bool shift = false, control = false;
