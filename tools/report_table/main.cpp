@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "compare/comparison_files.h"
+#include "compare/comparison_hourly_tables.h"
+#include "compare/comparison_lists.h"
 #include "compare/comparison_tables.h"
 #include "compare/comparison_values.h"
 #include "data/analysis_session.h"
@@ -247,6 +249,22 @@ std::map<std::string, ComparisonOperation> ComparisonOperations() {
         return CountLines(counts); }};
     ops["BuildComparisonListTable"] = {{"number"}, [](auto&, auto& n) -> TextTable {
         return BuildComparisonListTable(n[0], SideSet(kLeftSide), SideSet(kRightSide)); }};
+    // A list's pane columns: title, width, justification.
+    ops["ComparisonListColumns"] = {{"number"}, [](auto&, auto& n) -> TextTable {
+        std::vector<std::string> rows;
+        for (const ComparisonListColumn& c : ComparisonListColumns(n[0], ComparisonListHasCountries()))
+            rows.push_back(c.title + "\t" + std::to_string(c.width) + "\t" + std::to_string(c.justification));
+        if (rows.empty()) return std::nullopt;
+        return Lines(rows); }};
+    ops["BuildHourlyProtocolTable"] = {{"side"}, [](auto& t, auto&) -> TextTable { return BuildHourlyProtocolTable(SideSet(SideOf(t[0]))); }};
+    ops["BuildWeekdayProtocolTable"] = {{"side"}, [](auto& t, auto&) -> TextTable { return BuildWeekdayProtocolTable(SideSet(SideOf(t[0]))); }};
+    ops["BuildMonthProtocolTable"] = {{"side"}, [](auto& t, auto&) -> TextTable { return BuildMonthProtocolTable(SideSet(SideOf(t[0]))); }};
+    ops["BuildHourlyDifferenceTable"] = {{}, [](auto&, auto&) -> TextTable {
+        return BuildHourlyDifferenceTable(SideSet(kLeftSide), SideSet(kRightSide)); }};
+    ops["BuildWeekdayDifferenceTable"] = {{}, [](auto&, auto&) -> TextTable {
+        return BuildWeekdayDifferenceTable(SideSet(kLeftSide), SideSet(kRightSide)); }};
+    ops["BuildMonthDifferenceTable"] = {{}, [](auto&, auto&) -> TextTable {
+        return BuildMonthDifferenceTable(SideSet(kLeftSide), SideSet(kRightSide)); }};
     // Each row: label, left, right, difference, percent, its colour, indicator, detail icon on.
     ops["ShowSummaryRows"] = {{}, [](auto&, auto&) {
         const auto l = AnalysisRowCounts(*SideSet(kLeftSide).state), r = AnalysisRowCounts(*SideSet(kRightSide).state);
