@@ -1,5 +1,6 @@
 // Joining the layers at start-up: the hooks through which lower layers reach the ones above them.
 #include "program_setup.h"
+#include "compare/comparison_report_window.h"
 #include "compare/data_comparison_window.h"
 
 #include "core/ip_country.h"
@@ -116,4 +117,6 @@ void InstallProgramHooks() {
     qnui::SetTimeSourceMs(&FrameworkClockMs);
     // The Performance, Performance Report, Multi Performance chart and Disk Use windows.
     InstallPerformanceAndDiskUseWindows();
+    // The comparison report windows the Data Comparison window opens (Data Report, Charts, Performance).
+    InstallComparisonReportWindows();
 }
