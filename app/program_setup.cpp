@@ -1,5 +1,6 @@
 // Joining the layers at start-up: the hooks through which lower layers reach the ones above them.
 #include "program_setup.h"
+#include "compare/comparison_list_window.h"
 #include "compare/comparison_report_window.h"
 #include "compare/data_comparison_window.h"
 
@@ -119,4 +120,6 @@ void InstallProgramHooks() {
     InstallPerformanceAndDiskUseWindows();
     // The comparison report windows the Data Comparison window opens (Data Report, Charts, Performance).
     InstallComparisonReportWindows();
+    // The comparison lists and hourly tables, chained after the report windows' openers.
+    InstallComparisonListWindows();
 }

@@ -1,6 +1,7 @@
 // The comparison lists' table pane and the reverse look-up of the address list's rows.
 #include "compare/comparison_ip_pane.h"
 
+#include <charconv>
 #include <string>
 
 #include "data/data_set.h"
@@ -26,7 +27,24 @@ struct WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// A cell that is a whole number (an optional minus and at most 18 digits).
+bool WholeNumber(const char* text, int32_t length, int64_t* value) {
+    if (!text || length <= 0 || length > 19) return false;
+    const auto [end, error] = std::from_chars(text, text + length, *value);
+    return error == std::errc() && end == text + length;
+}
+
 }  // namespace
+
+int32_t CComparisonListSource::CompareRows(int32_t rowA, int32_t rowB, int32_t column, int32_t mode) {
+    const char *a = nullptr, *b = nullptr;
+    int32_t la = 0, lb = 0;
+    int64_t na = 0, nb = 0;
+    if (IsCountColumn(column) && CellBytes(rowA, column, &a, &la) && CellBytes(rowB, column, &b, &lb) && WholeNumber(a, la, &na) &&
+        WholeNumber(b, lb, &nb))
+        return na < nb ? -1 : na > nb ? 1 : 0;
+    return CMemDataSource::CompareRows(rowA, rowB, column, mode);
+}
 
 bool AddressLookupFlag() { return gAddressLookup; }
 void SetAddressLookupFlag(bool on) { gAddressLookup = on; }

@@ -3,9 +3,22 @@
 #pragma once
 #include <cstdint>
 
+#include "fields/mem_data_source.h"
 #include "fields/zwt_pane.h"
 
-class CMemDataSource;
+// The lists' data source: in the count columns two cells that are both whole numbers compare as
+// numbers, so that the count lists put 12 before 3; other cells compare as text.
+class CComparisonListSource : public CMemDataSource {
+public:
+    int32_t CompareRows(int32_t rowA, int32_t rowB, int32_t column, int32_t mode) override;
+    bool SortsAsText(int32_t column) const override { return !IsCountColumn(column); }
+    // The count lists' counts are columns 1 and 3.
+    void SetCountColumns(bool on) { countColumns_ = on; }
+    bool IsCountColumn(int32_t column) const { return countColumns_ && (column == 1 || column == 3); }
+
+private:
+    bool countColumns_ = false;
+};
 
 // Whether the address list may look addresses up: set when the address list opens while the IP
 // Address Activity window's reverse look-up switch is on, cleared when a comparison report

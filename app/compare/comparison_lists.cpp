@@ -36,6 +36,8 @@ const ComparisonListRow* FindComparisonListRow(int32_t code) {
 
 bool IsComparisonListCode(int32_t code) { return FindComparisonListRow(code) != nullptr; }
 
+bool ComparisonListHasCounts(int32_t code) { return code == 14209 || code == 13501 || code == 24051 || code == 23024; }
+
 bool ComparisonListHasCountries() { return CountryLoader().Phase == 2; }
 
 int32_t ComparisonHostNameColumn(bool countries) { return countries ? 3 : 2; }

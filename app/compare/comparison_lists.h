@@ -23,6 +23,8 @@ struct ComparisonListRow {
 const ComparisonListRow* FindComparisonListRow(int32_t code);
 bool IsComparisonListCode(int32_t code);
 
+// Whether a list holds counts (columns 1 and 3) rather than names only.
+bool ComparisonListHasCounts(int32_t code);
 // The address list's country data: present once the IP-to-country data has loaded, and then
 // the builder's third column holds the country and the fourth the host name.
 bool ComparisonListHasCountries();

@@ -95,6 +95,13 @@ public:
     bool DoChartCommand(int32_t command);
     void HideEmptyChartButtons();
 
+    // ---- A side-by-side list (form 1013) for a list code, and the hourly, weekday and month
+    // tables of both sides (form 1008); 0, or the result of the last table load.
+    int OpenComparisonList(int32_t code);
+    int ShowHourlyLoginTables();
+    // Titles the tabs of `group`: the left and right sides' file names, "Differences".
+    void SetSideTabTitles(int16_t group, int16_t leftTab, int16_t rightTab, int16_t differenceTab);
+
     // ---- What the list and hourly forms keep in the window. Make their data sources with
     // NewSource(), so that the window disposes of them after its panes.
     CMemDataSource* ListSource() const { return listSource_; }
