@@ -540,6 +540,7 @@ struct GoldenCase {
     const char* name;
     int32_t item;
 };
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 class ComparisonReportGolden : public ComparisonReportWindowScript, public ::testing::WithParamInterface<GoldenCase> {};
 
 std::string GoldenOf(const GoldenCase& c) { return qntest::FixturePath(std::string("compare/") + c.name + ".png"); }
