@@ -13,6 +13,7 @@
 #include "core/code_tables.h"
 #include "core/status_texts.h"
 #include "core/table_lookups.h"
+#include "data/qnl_format.h"
 #include "data/report_text.h"
 #include "fields/mem_data_source.h"
 #include "output/chart.h"
@@ -159,7 +160,11 @@ CZwtPane* CComparisonReportWindow::FillSavedTablePane(int16_t hostId, const std:
     std::vector<ComparisonColumn> columns;
     for (int i = 0; i < 3; ++i) columns.push_back({i, 100, RunListText(1586, i + 1), 8, 0});
     // Read-only and bounds-checked: a file moved, replaced or damaged since loading gives no table.
-    const TextTable text = path.empty() ? TextTable() : CReportController::LoadAnalysedResource(path, tag, 0);
+    TextTable text = path.empty() ? TextTable() : CReportController::LoadAnalysedResource(path, tag, 0);
+    // Saved tables are kept scrambled, as the protocol windows read them; every stored table ends
+    // its last row, and one that does not was cut short and shows nothing.
+    if (text) ScrambleText(*text);
+    if (text && !text->empty() && text->back() != '\r') text.reset();
     return SetupComparisonTablePane(GetForm(), hostId, NewSource(), columns, text, true);
 }
 

@@ -67,9 +67,12 @@ int CComparisonReportWindow::FillPerformanceFileChoices() {
         const AnalysisDataSet& ds = GetComparisonDataSet(side).Bundle();
         const int16_t choices = left ? kLeftChoices : kRightChoices, nameField = left ? kLeftName : kRightName;
         if (!ds.state || ds.state->FileCount <= 1) {
+            // The choice box and the name field share their place: the one not used is hidden too.
             form->EnableBoxByID(choices, false);
+            form->ShowBoxByID(choices, false);
             SetControlPString(this, nameField, ComparisonSideName(side));
             form->EnableBoxByID(nameField, true);
+            form->ShowBoxByID(nameField, true);
             ShowSidePerformanceValues(this, left, ComparisonSideName(side));
             continue;
         }
@@ -83,7 +86,9 @@ int CComparisonReportWindow::FillPerformanceFileChoices() {
             FreeHandle(&h);
         }
         form->EnableBoxByID(choices, true);
+        form->ShowBoxByID(choices, true);
         form->EnableBoxByID(nameField, false);
+        form->ShowBoxByID(nameField, false);
     }
     ShowPerformanceDifferences(this);
     return 1;

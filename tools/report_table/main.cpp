@@ -16,6 +16,7 @@
 #include "compare/comparison_files.h"
 #include "compare/comparison_hourly_tables.h"
 #include "compare/comparison_lists.h"
+#include "compare/comparison_report_window.h"
 #include "compare/comparison_tables.h"
 #include "compare/comparison_values.h"
 #include "data/analysis_session.h"
@@ -305,6 +306,30 @@ std::map<std::string, ComparisonOperation> ComparisonOperations() {
         for (int k = 0; k < kComparedStatistics; ++k) {
             const PerformancePair p = PerformanceDifferenceAt(l, r, k);
             rows.push_back(std::string(ComparisonFieldTable[k].label) + "\t" + std::to_string(p.low) + "\t" + std::to_string(p.high));
+        }
+        return Lines(rows); }};
+    // The comparison report window's texts: the "Login UserID" and hourly activity tables of a
+    // comparison code (1900-1911), and the chart series (one row per side) of a chart code.
+    ops["BuildLoginUserIdText"] = {{"number"}, [](auto&, auto& n) -> TextTable {
+        return BuildLoginUserIdText(SideSet(kLeftSide), SideSet(kRightSide), n[0]); }};
+    ops["BuildHourlyActivityText"] = {{"number"}, [](auto&, auto& n) -> TextTable {
+        ComparisonProtocolRow row{};
+        ComparisonCodeRow(n[0], &row);
+        int32_t l[24], r[24];
+        return BuildHourlyActivityText(SideSet(kLeftSide), ComparisonSideName(kLeftSide), SideSet(kRightSide),
+                                       ComparisonSideName(kRightSide), row.protocolId, l, r); }};
+    ops["ComparisonChartSeries"] = {{"text", "number"}, [](auto& t, auto& n) -> TextTable {
+        std::vector<std::string> rows;
+        for (int side : {kLeftSide, kRightSide}) {
+            int32_t v[24] = {};
+            int count = 0;
+            if (t[0] == "hour") { ComparisonHourlySeries(SideSet(side), n[1], v); count = 24; }
+            else if (t[0] == "weekday") { ComparisonWeekdaySeries(SideSet(side), n[1], v); count = 7; }
+            else if (t[0] == "month") { ComparisonMonthSeries(SideSet(side), n[1], v); count = 12; }
+            else return std::nullopt;
+            std::string row;
+            for (int i = 0; i < count; ++i) row += (i ? "\t" : "") + std::to_string(v[i]);
+            rows.push_back(row);
         }
         return Lines(rows); }};
     return ops;
