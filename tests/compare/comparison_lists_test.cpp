@@ -340,6 +340,24 @@ TEST_F(ComparisonLists, AFailedLookUpLeavesTheRowAndSaysSoAndARowWithoutLeftAddr
     EXPECT_EQ(gCursors.back(), kSysCursorArrow);
 }
 
+TEST_F(ComparisonLists, AnAddressThatIsNoAddressFailsWithoutAQuery) {
+    GetIpActivityViewState().reverseLookup = 1;
+    Event(Left(), "Login", "anna", "999.1.1.1");
+    Event(Left(), "Login", "bob", "0.0.0.0");
+    window_ = Open(14212);
+    CComparisonIpTablePane* pane = Pane(window_);
+    ASSERT_NE(pane, nullptr);
+    ClickRow(pane, RowOf(pane, "999.1.1.1"));
+    pane->DoCommand(14);
+    EXPECT_TRUE(resolver_.asked.empty());
+    EXPECT_EQ(Status(window_), "Failed to resolve address 999.1.1.1");
+    // 0.0.0.0 is an address: it is asked about, and fails as any unanswered one does.
+    ClickRow(pane, RowOf(pane, "0.0.0.0"));
+    pane->DoCommand(14);
+    EXPECT_EQ(resolver_.asked, std::vector<std::string>{"0.0.0.0"});
+    EXPECT_EQ(Status(window_), "Failed to resolve address 0.0.0.0");
+}
+
 TEST_F(ComparisonLists, TheFlagNeedsTheAddressListAndGoesWithAnyReportWindow) {
     GetIpActivityViewState().reverseLookup = 1;
     // Another list sets nothing; in its window command 14 asks nothing even with the flag set.

@@ -250,11 +250,11 @@ std::map<std::string, ComparisonOperation> ComparisonOperations() {
         return CountLines(counts); }};
     ops["BuildComparisonListTable"] = {{"number"}, [](auto&, auto& n) -> TextTable {
         return BuildComparisonListTable(n[0], SideSet(kLeftSide), SideSet(kRightSide)); }};
-    // A list's pane columns: title, width, justification.
+    // A list's pane columns: width and justification (the titles are the program's strings).
     ops["ComparisonListColumns"] = {{"number"}, [](auto&, auto& n) -> TextTable {
         std::vector<std::string> rows;
         for (const ComparisonListColumn& c : ComparisonListColumns(n[0], ComparisonListHasCountries()))
-            rows.push_back(c.title + "\t" + std::to_string(c.width) + "\t" + std::to_string(c.justification));
+            rows.push_back(std::to_string(c.width) + "\t" + std::to_string(c.justification));
         if (rows.empty()) return std::nullopt;
         return Lines(rows); }};
     ops["BuildHourlyProtocolTable"] = {{"side"}, [](auto& t, auto&) -> TextTable { return BuildHourlyProtocolTable(SideSet(SideOf(t[0]))); }};
