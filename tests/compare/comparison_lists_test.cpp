@@ -7,6 +7,8 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -232,6 +234,20 @@ TEST_F(ComparisonLists, EachCodeHasItsTitleColumnsAndTheRowsOfItsBuilderSortedBy
         EXPECT_TRUE(descending);
         EXPECT_EQ(secondary, 0);
     }
+}
+
+TEST_F(ComparisonLists, TheMainWindowsAllFilesAnalysisGroupsNoList) {
+    Event(Left(), "Login", "anna", "192.0.2.10");
+    Event(Right(), "Login", "bob", "192.0.2.10");
+    AnalysisState& live = GetAnalysisState();
+    char saved[sizeof live.SelectedFile];
+    std::memcpy(saved, live.SelectedFile, sizeof saved);
+    std::snprintf(live.SelectedFile, sizeof live.SelectedFile, "%s", "All Files");
+    CComparisonIpTablePane* pane = Pane(Open(13500));
+    std::memcpy(live.SelectedFile, saved, sizeof saved);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->groupSortKeyDSCol_, -1);
+    EXPECT_EQ(PaneRows(pane, pane->Source(), 2), (std::vector<std::string>{"\tbob", "anna\t"}));
 }
 
 TEST_F(ComparisonLists, CountListsShowTheLargerSecondColumnFirst) {
