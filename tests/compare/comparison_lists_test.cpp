@@ -247,7 +247,7 @@ TEST_F(ComparisonLists, TheMainWindowsAllFilesAnalysisGroupsNoList) {
     std::memcpy(live.SelectedFile, saved, sizeof saved);
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->groupSortKeyDSCol_, -1);
-    EXPECT_EQ(PaneRows(pane, pane->Source(), 2), (std::vector<std::string>{"\tbob", "anna\t"}));
+    EXPECT_EQ(PaneRows(pane, pane->Source(), 2), (std::vector<std::string>{"anna\t", "\tbob"}));
 }
 
 TEST_F(ComparisonLists, CountListsShowTheLargerSecondColumnFirst) {
