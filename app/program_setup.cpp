@@ -1,5 +1,7 @@
 // Joining the layers at start-up: the hooks through which lower layers reach the ones above them.
 #include "program_setup.h"
+#include "compare/comparison_list_window.h"
+#include "compare/comparison_report_window.h"
 #include "compare/data_comparison_window.h"
 
 #include "core/ip_country.h"
@@ -122,4 +124,8 @@ void InstallProgramHooks() {
     InstallPictureEditing();
     // View → Customize Tool Bars… and the bars' customising drags; the icon fields' chooser.
     InstallToolbarCustomising();
+    // The comparison report windows the Data Comparison window opens (Data Report, Charts, Performance).
+    InstallComparisonReportWindows();
+    // The comparison lists and hourly tables, chained after the report windows' openers.
+    InstallComparisonListWindows();
 }

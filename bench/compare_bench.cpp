@@ -1,8 +1,12 @@
 // The period comparison over two analyses saved from generated runs (10 files, 20 000 lines and
 // 10 000 users each): loading one side against loading both (states 15 to 17; also the same file
-// on both sides), and the Data Comparison window's CompareDataSets with both loaded.
+// on both sides), and the Data Comparison window's CompareDataSets with both loaded. Then, over
+// two analyses of 1,000,000 users each, the comparison report windows against their builders:
+// the users list (its opening, a repaint and a scroll step of its pane), the hourly tables form
+// and the charts form.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -10,6 +14,10 @@
 
 #include "bench_run.h"
 #include "compare/comparison_files.h"
+#include "compare/comparison_hourly_tables.h"
+#include "compare/comparison_list_window.h"
+#include "compare/comparison_report_window.h"
+#include "compare/comparison_tables.h"
 #include "compare/data_comparison_window.h"
 #include "core/vozeveva_app.h"
 #include "data/analysis_session.h"
@@ -175,5 +183,132 @@ void BM_DataComparison(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DataComparison)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The fastest of `rounds` runs of `f`, in milliseconds.
+template <typename F>
+double BestMs(int rounds, F f) {
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, Seconds(start) * 1000);
+    }
+    return best;
+}
+
+void BM_ComparisonReportWindows(benchmark::State& state) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_compare_windows_bench");
+    if (home.Root().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    // 10 files of 110,000 lines over 1,000,000 users per side: nearly every user logs in.
+    constexpr int32_t kUsers = 1000000;
+    std::string saved[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string logs = home.Root() + (k == 0 ? "/Mon" : "/Tue");
+        std::filesystem::create_directories(logs);
+        if (!benchrun::WriteGeneratedLogs(logs, "stats-%03d.log", 10, 110000, kUsers, 100000, 300 + k)) {
+            state.SkipWithError("the logs could not be written");
+            return;
+        }
+        saved[k] = SaveRun(home.Root(), logs);
+        if (saved[k].empty()) {
+            state.SkipWithError("the analysis was not saved");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        CVozevevaApp app;
+        CHeadlessRunDisplay display;
+        PrepareSession(app, display, {});
+        InstallComparisonEngine();
+        std::string reason;
+        if (!LoadComparisonSession(app, saved[0], saved[1], &reason)) {
+            state.SkipWithError(reason.c_str());
+            break;
+        }
+        StartWindows();
+        auto* frame = new CFrameApplication();
+        if (frame->Start(false) != 0) {
+            state.SkipWithError("the application did not start");
+            break;
+        }
+        frame->DoCommand(133);
+        qnui::PumpMessages();
+        InstallReportWindows();
+        InstallDataComparisonWindow();
+        InstallComparisonReportWindows();
+        InstallComparisonListWindows();
+        const AnalysisDataSet& left = GetComparisonDataSet(kLeftSide).Bundle();
+        const AnalysisDataSet& right = GetComparisonDataSet(kRightSide).Bundle();
+
+        size_t rows = 0;
+        const double listBuilders = BestMs(3, [&] { rows = BuildComparisonListTable(13500, left, right).size(); });
+        CComparisonReportWindow* list = nullptr;
+        const double listOpen = BestMs(3, [&] {
+            if (list) list->Dispose();
+            list = OpenComparisonListWindow(13500);
+            qnui::PumpMessages();
+        });
+        CZwtPane* pane = list && list->ComparisonForm() ? list->ComparisonForm()->ListPane() : nullptr;
+        double repaint = 0, scroll = 0;
+        if (pane) {
+            repaint = BestMs(20, [&] {
+                pane->Invalidate();
+                qnui::PumpMessages();
+            });
+            scroll = BestMs(20, [&] {
+                pane->DoCommand(87);  // a page down
+                qnui::PumpMessages();
+            });
+            state.counters["list_rows"] = pane->RowCount();
+        }
+        if (list) list->Dispose();
+
+        const double tableBuilders = BestMs(3, [&] {
+            rows = BuildHourlyProtocolTable(left).size() + BuildHourlyProtocolTable(right).size() +
+                   BuildHourlyDifferenceTable(left, right).size() + BuildWeekdayProtocolTable(left).size() +
+                   BuildWeekdayProtocolTable(right).size() + BuildWeekdayDifferenceTable(left, right).size() +
+                   BuildMonthProtocolTable(left).size() + BuildMonthProtocolTable(right).size() +
+                   BuildMonthDifferenceTable(left, right).size();
+        });
+        const double tablesOpen = BestMs(3, [&] {
+            CComparisonReportWindow* w = OpenHourlyComparisonWindow();
+            qnui::PumpMessages();
+            w->Dispose();
+        });
+        double chartDraws = 0;
+        const double chartsOpen = BestMs(3, [&] {
+            OpenComparisonChartsWindow();
+            qnui::PumpMessages();
+            if (CComparisonReportWindow* w = GetCurrentComparisonReportWindow()) {
+                const auto start = std::chrono::steady_clock::now();
+                w->DrawAllLoginsHourlyChart();
+                w->DrawAllLoginsWeekdayChart();
+                w->DrawAllLoginsMonthChart();
+                const double draws = Seconds(start) * 1000;
+                chartDraws = chartDraws == 0 ? draws : std::min(chartDraws, draws);
+                w->Dispose();
+            }
+        });
+        benchmark::DoNotOptimize(rows);
+        state.counters["users_list_builders_ms"] = listBuilders;
+        state.counters["users_list_open_ms"] = listOpen;
+        state.counters["users_list_open_per_builders"] = listOpen / listBuilders;
+        state.counters["users_list_repaint_ms"] = repaint;
+        state.counters["users_list_scroll_ms"] = scroll;
+        state.counters["hourly_tables_builders_ms"] = tableBuilders;
+        state.counters["hourly_tables_open_ms"] = tablesOpen;
+        state.counters["charts_draws_ms"] = chartDraws;
+        state.counters["charts_open_ms"] = chartsOpen;
+        frame->Dispose();
+        SetResourceLink(kLinkModule, nullptr);
+        ShutdownWindowSystem();
+        ResetComparisonSets();
+    }
+}
+
+BENCHMARK(BM_ComparisonReportWindows)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

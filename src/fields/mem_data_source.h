@@ -33,6 +33,9 @@ public:
     int32_t GetCell(int32_t row, int32_t column, CTypedValue* value) override;
     int32_t SetCell(int32_t row, int32_t column, const CTypedValue* value) override;
     int32_t CompareRows(int32_t rowA, int32_t rowB, int32_t column, int32_t mode) override;
+    // Whether a column sorts in the text order that the table's fast ranking reproduces; a
+    // subclass whose CompareRows orders a column otherwise answers false for it.
+    virtual bool SortsAsText(int32_t) const { return true; }
 
     // Takes the text (the caller's variable is cleared on success). Separator 0: tab, or comma
     // when the text holds more commas than tabs. Texts of 2 GB or more are refused with 6001.

@@ -116,7 +116,7 @@ std::vector<int32_t> CTableRowMap::RankColumn(CMemDataSource* source, int32_t co
 bool CTableRowMap::RankColumnInto(CMemDataSource* source, int32_t column, RankScratch* scratch,
                                   std::vector<int32_t>* rankOut) {
     rankOut->clear();
-    if (!source || column < 0) return false;
+    if (!source || column < 0 || !source->SortsAsText(column)) return false;
     const int32_t n = source->GetRowCount();
     if (n <= 0) return true;
     const AsciiFold& fold = TheAsciiFold();

@@ -15,12 +15,17 @@ namespace comparisontest {
 template <class Base = ::testing::Test>
 class SavedAnalyses : public Base {
 protected:
-    static std::string Save(const qntest::PrivateHome& home, const std::string& fixture, const std::string& name) {
+    static std::string Save(const qntest::PrivateHome& home, const std::string& fixture, const std::string& name,
+                            const std::vector<std::string>& moreSettings = {}) {
         const std::string folder = home.root().file("logs/" + name);
         EXPECT_EQ(system(("mkdir -p '" + folder + "' && cp '" + qntest::FixturePath(fixture) + "'/*.log '" + folder + "'").c_str()), 0);
         std::vector<std::string> args{"--scheduled", "--set", "LogFolder=" + folder};
         for (const char* s : {"SaveData=1", "Actions=1", "SaveStatControl=1", "Activity by IP Address=1", "SaveIPActivity=1",
                               "Users Daily Activity=1", "SaveUsersActivity=1", "Performance=1", "SavePerfomance=1"}) {
+            args.push_back("--set");
+            args.push_back(s);
+        }
+        for (const std::string& s : moreSettings) {
             args.push_back("--set");
             args.push_back(s);
         }

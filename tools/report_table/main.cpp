@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "compare/comparison_files.h"
+#include "compare/comparison_hourly_tables.h"
+#include "compare/comparison_lists.h"
+#include "compare/comparison_report_window.h"
 #include "compare/comparison_tables.h"
 #include "compare/comparison_values.h"
 #include "data/analysis_session.h"
@@ -247,6 +250,22 @@ std::map<std::string, ComparisonOperation> ComparisonOperations() {
         return CountLines(counts); }};
     ops["BuildComparisonListTable"] = {{"number"}, [](auto&, auto& n) -> TextTable {
         return BuildComparisonListTable(n[0], SideSet(kLeftSide), SideSet(kRightSide)); }};
+    // A list's pane columns: width and justification (the titles are the program's strings).
+    ops["ComparisonListColumns"] = {{"number"}, [](auto&, auto& n) -> TextTable {
+        std::vector<std::string> rows;
+        for (const ComparisonListColumn& c : ComparisonListColumns(n[0], ComparisonListHasCountries()))
+            rows.push_back(std::to_string(c.width) + "\t" + std::to_string(c.justification));
+        if (rows.empty()) return std::nullopt;
+        return Lines(rows); }};
+    ops["BuildHourlyProtocolTable"] = {{"side"}, [](auto& t, auto&) -> TextTable { return BuildHourlyProtocolTable(SideSet(SideOf(t[0]))); }};
+    ops["BuildWeekdayProtocolTable"] = {{"side"}, [](auto& t, auto&) -> TextTable { return BuildWeekdayProtocolTable(SideSet(SideOf(t[0]))); }};
+    ops["BuildMonthProtocolTable"] = {{"side"}, [](auto& t, auto&) -> TextTable { return BuildMonthProtocolTable(SideSet(SideOf(t[0]))); }};
+    ops["BuildHourlyDifferenceTable"] = {{}, [](auto&, auto&) -> TextTable {
+        return BuildHourlyDifferenceTable(SideSet(kLeftSide), SideSet(kRightSide)); }};
+    ops["BuildWeekdayDifferenceTable"] = {{}, [](auto&, auto&) -> TextTable {
+        return BuildWeekdayDifferenceTable(SideSet(kLeftSide), SideSet(kRightSide)); }};
+    ops["BuildMonthDifferenceTable"] = {{}, [](auto&, auto&) -> TextTable {
+        return BuildMonthDifferenceTable(SideSet(kLeftSide), SideSet(kRightSide)); }};
     // Each row: label, left, right, difference, percent, its colour, indicator, detail icon on.
     ops["ShowSummaryRows"] = {{}, [](auto&, auto&) {
         const auto l = AnalysisRowCounts(*SideSet(kLeftSide).state), r = AnalysisRowCounts(*SideSet(kRightSide).state);
@@ -287,6 +306,30 @@ std::map<std::string, ComparisonOperation> ComparisonOperations() {
         for (int k = 0; k < kComparedStatistics; ++k) {
             const PerformancePair p = PerformanceDifferenceAt(l, r, k);
             rows.push_back(std::string(ComparisonFieldTable[k].label) + "\t" + std::to_string(p.low) + "\t" + std::to_string(p.high));
+        }
+        return Lines(rows); }};
+    // The comparison report window's texts: the "Login UserID" and hourly activity tables of a
+    // comparison code (1900-1911), and the chart series (one row per side) of a chart code.
+    ops["BuildLoginUserIdText"] = {{"number"}, [](auto&, auto& n) -> TextTable {
+        return BuildLoginUserIdText(SideSet(kLeftSide), SideSet(kRightSide), n[0]); }};
+    ops["BuildHourlyActivityText"] = {{"number"}, [](auto&, auto& n) -> TextTable {
+        ComparisonProtocolRow row{};
+        ComparisonCodeRow(n[0], &row);
+        int32_t l[24], r[24];
+        return BuildHourlyActivityText(SideSet(kLeftSide), ComparisonSideName(kLeftSide), SideSet(kRightSide),
+                                       ComparisonSideName(kRightSide), row.protocolId, l, r); }};
+    ops["ComparisonChartSeries"] = {{"text", "number"}, [](auto& t, auto& n) -> TextTable {
+        std::vector<std::string> rows;
+        for (int side : {kLeftSide, kRightSide}) {
+            int32_t v[24] = {};
+            int count = 0;
+            if (t[0] == "hour") { ComparisonHourlySeries(SideSet(side), n[1], v); count = 24; }
+            else if (t[0] == "weekday") { ComparisonWeekdaySeries(SideSet(side), n[1], v); count = 7; }
+            else if (t[0] == "month") { ComparisonMonthSeries(SideSet(side), n[1], v); count = 12; }
+            else return std::nullopt;
+            std::string row;
+            for (int i = 0; i < count; ++i) row += (i ? "\t" : "") + std::to_string(v[i]);
+            rows.push_back(row);
         }
         return Lines(rows); }};
     return ops;

@@ -1,6 +1,7 @@
 // qn-script's report windows: opening one by its command, the hover read-out.
 #include "script_protocol.h"
 
+#include "script_comparison.h"
 #include "script_performance.h"
 #include "script_pictures.h"
 
@@ -12,5 +13,6 @@ std::string ShownHoverText() { return IsHoverHelpShowing() && gHoverHelp ? gHove
 void OpenReportByCommand(int32_t command) {
     if (OpenPerformanceByScript(command)) return;
     if (OpenPictureByScript(command)) return;
+    if (OpenComparisonItemByScript(command)) return;
     CReportWindows::DispatchReportCommand(command);
 }

@@ -1,0 +1,574 @@
+// The comparison report windows over the Monday (left) and Tuesday (right) analyses saved by the
+// program: the "Data Report" with its saved "Frequent Users" tables, login users, hourly table and
+// chart; the "Performance  Comparison" form; the "Charts" form with its commands, hidden buttons
+// and series; files gone after loading; and the windows played by qn-script against their goldens.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "compare/comparison_files.h"
+#include "compare/comparison_form_fill.h"
+#include "compare/comparison_report_window.h"
+#include "compare/comparison_tables.h"
+#include "compare/comparison_values.h"
+#include "compare/data_comparison_window.h"
+#include "core/code_tables.h"
+#include "core/run_display.h"
+#include "data/analysis_session.h"
+#include "data/report_text.h"
+#include "fields/choice_field.h"
+#include "fields/choice_setup.h"
+#include "fields/date_res_setup.h"
+#include "fields/display_fields_setup.h"
+#include "fields/form_layout_setup.h"
+#include "fields/mem_data_source.h"
+#include "fields/tab_group.h"
+#include "graphics/image_codecs.h"
+#include "output/chart.h"
+#include "runtime/memhandle.h"
+#include "saved_analyses.h"
+#include "support/png_compare.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+using Base = comparisontest::SavedAnalyses<viewertest::ViewerTest>;
+
+// A pane's rows as its data source holds them: cells joined by tabs, each row ended by a newline.
+std::string PaneText(CZwtPane* pane) {
+    auto* source = pane ? dynamic_cast<CMemDataSource*>(pane->DataSource()) : nullptr;
+    if (!source) return "<no pane>";
+    std::string text;
+    for (int32_t row = 0; row < source->GetRowCount(); ++row) {
+        for (int32_t column = 0; column < source->GetColumnCount(); ++column) {
+            const char* bytes = nullptr;
+            int32_t length = 0;
+            if (column) text += '\t';
+            if (source->CellBytes(row, column, &bytes, &length) && bytes && length > 0)
+                text.append(bytes, static_cast<size_t>(length));
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// A box's picture bytes ("" without one).
+std::string Picture(CForm* form, int16_t id) {
+    CBox* box = form ? form->FindBox(id) : nullptr;
+    if (!box) return {};
+    const int32_t length = box->GetPictureDataLength();
+    std::string bytes(static_cast<size_t>(std::max<int32_t>(length, 0)), '\0');
+    const int32_t n = length > 0 ? box->GetPictureData(bytes.data(), length) : 0;
+    bytes.resize(static_cast<size_t>(std::clamp<int32_t>(n, 0, length)));
+    return bytes;
+}
+
+std::string HandleBytes(MemHandle h) {
+    if (!h) return {};
+    std::string bytes;
+    {
+        HandleLock lock(h);
+        bytes.assign(static_cast<const char*>(lock.data()), GetHandleLength(h));
+    }
+    FreeHandle(&h);
+    return bytes;
+}
+
+enum class Kind { Hour, Weekday, Month };
+
+// What a chart of the comparison draws for two series.
+std::string ExpectedChart(Kind kind, const int32_t* left, const int32_t* right, int32_t code, int width = 518,
+                          int height = 387, bool twin = true) {
+    CChart chart;
+    chart.CreateImage(width, height, false);
+    MemHandle h = kind == Kind::Weekday ? chart.DrawWeeklyComparisonChart(left, right, code)
+                  : kind == Kind::Month ? chart.DrawMonthlyComparisonChart(left, right, code)
+                  : twin                ? chart.DrawDailyComparisonChartTwin(left, right, code)
+                                        : chart.DrawDailyComparisonChart(left, right, code);
+    std::string bytes = HandleBytes(h);
+    chart.FreeImage();
+    return bytes;
+}
+
+class ComparisonReportFixture : public Base {
+protected:
+    void SetUp() override {
+        Base::SetUp();
+        InstallChoiceClassFactories();
+        InstallDisplayFieldFactories();
+        InstallFormLayoutFactories();
+        InstallDateAndResourceFieldFactories();
+        InstallImageCodecs();
+        saved_ = GetComparisonReportHooks();
+        run_ = new CVozevevaApp();
+        PrepareSession(*run_, display_, {});
+        InstallComparisonReportWindows();
+    }
+    void TearDown() override {
+        for (CComparisonReportWindow* w : windows_) w->Dispose();
+        DrainEventQueue();
+        ResetComparisonSets();
+        SetComparisonReportHooks(saved_);
+        run_->ClearAnalysisTables();
+        delete run_;
+        Base::TearDown();
+    }
+    void Load(const std::string& left, const std::string& right) {
+        std::string reason;
+        ASSERT_TRUE(LoadComparisonSession(*run_, left, right, &reason)) << reason;
+    }
+    // Opens through the Data Comparison window's hooks, as its row icons and items do.
+    CComparisonReportWindow* OpenRow(int16_t id) {
+        GetComparisonReportHooks().openReport(id);
+        return Keep();
+    }
+    CComparisonReportWindow* OpenCharts() {
+        GetComparisonReportHooks().openChartsWindow();
+        return Keep();
+    }
+    CComparisonReportWindow* OpenPerformance() {
+        GetComparisonReportHooks().openPerformanceWindow();
+        return Keep();
+    }
+    CComparisonReportWindow* Keep() {
+        CComparisonReportWindow* w = GetCurrentComparisonReportWindow();
+        EXPECT_NE(w, nullptr);
+        if (w) windows_.push_back(w);
+        return w;
+    }
+    std::string Text(CComparisonReportWindow* w, int16_t id) {
+        CForm* form = w->GetForm();
+        if (!form || !form->FindBox(id)) return "<no box>";
+        return ComparisonBoxText(form, id);
+    }
+    std::string Tool(const std::vector<std::string>& args) {
+        const qntest::ProgramResult r = qntest::RunProgram(QN_REPORT_TABLE_PATH, args, home_->root().path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+    std::string Title(CComparisonReportWindow* w) {
+        return GetWindowTextUtf8(w->GetHWND());
+    }
+    // A click on tab `index` of tab group `group`.
+    void ClickTab(CComparisonReportWindow* w, int16_t group, int index) {
+        auto* tabs = dynamic_cast<CMainTabGroup*>(w->GetForm()->FindBox(group));
+        ASSERT_NE(tabs, nullptr);
+        RECT r{};
+        ASSERT_TRUE(tabs->GetTabHeaderRect(index, &r));
+        gMouseDownWindow = w->GetForm();
+        w->GetForm()->MouseDown((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+
+    ComparisonReportHooks saved_{};
+    CVozevevaApp* run_ = nullptr;
+    CRecordingRunDisplay display_;
+    std::vector<CComparisonReportWindow*> windows_;
+    qntest::TempDir tmp_;
+};
+
+using ComparisonReportWindow = ComparisonReportFixture;
+using ComparisonCharts = ComparisonReportFixture;
+
+TEST_F(ComparisonReportWindow, DataReportShowsBothSavedFilesAndTheHourlyActivity) {
+    Load(*mon_, *tue_);
+    CComparisonReportWindow* w = OpenRow(1900);
+    ASSERT_NE(w, nullptr);
+    CComparisonReportForm* form = w->ComparisonForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Title(w), "Quillane Comparison Report");
+    EXPECT_EQ(Text(w, 1004), "Mon.qnl");
+    EXPECT_EQ(Text(w, 1005), "Tue.qnl");
+    // The "Frequent Users" panes hold the files' own 'Qten' 0 tables, readable.
+    EXPECT_EQ(PaneText(form->LeftFrequentPane()),
+              Tool({"--load", *mon_, "--unscramble", "LoadAnalysedResource", "Qten", "0"}));
+    EXPECT_EQ(PaneText(form->RightFrequentPane()),
+              Tool({"--load", *tue_, "--unscramble", "LoadAnalysedResource", "Qten", "0"}));
+    EXPECT_FALSE(PaneText(form->RightFrequentPane()).empty());
+    // Hourly activity: the left side is named "All Files" and so matches no record.
+    const std::string hourly = PaneText(form->HourlyActivityPane());
+    EXPECT_EQ(hourly, Tool({"--load", *mon_, "--load", *tue_, "BuildHourlyActivityText", "1900"}));
+    std::vector<std::string> rows;
+    for (size_t at = 0, end; (end = hourly.find('\n', at)) != std::string::npos; at = end + 1)
+        rows.push_back(hourly.substr(at, end - at));
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_EQ(rows.front().substr(0, 6), "00:01\t");
+    EXPECT_EQ(rows.back().substr(0, 6), "23:24\t");
+    EXPECT_EQ(rows[8], "08:09\t0\t0.00 %\t1\t100.00 %");
+    for (const std::string& row : rows) EXPECT_EQ(row.substr(5, 10), "\t0\t0.00 %\t") << row;
+    // The chart: the two sides' hours as the daily comparison chart draws them at 450 x 420.
+    int32_t left[24] = {}, right[24] = {};
+    right[8] = 1;
+    EXPECT_TRUE(Picture(form, 1030) == ExpectedChart(Kind::Hour, left, right, 1, 450, 420, false));
+    // "Frequent Users" first; each tab shows its own panes.
+    EXPECT_TRUE(form->LeftFrequentPane()->IsVisible());
+    EXPECT_TRUE(form->RightFrequentPane()->IsVisible());
+    EXPECT_FALSE(form->LoginUserIdPane()->IsVisible());
+    EXPECT_FALSE(form->HourlyActivityPane()->IsVisible());
+    const struct {
+        int index;
+        bool frequent, login, hourly;
+    } tabs[] = {{1, false, true, false}, {2, false, false, true}, {3, false, false, false}, {0, true, false, false}};
+    for (const auto& t : tabs) {
+        SCOPED_TRACE(t.index);
+        ClickTab(w, 1011, t.index);
+        EXPECT_EQ(form->LeftFrequentPane()->IsVisible(), t.frequent);
+        EXPECT_EQ(form->RightFrequentPane()->IsVisible(), t.frequent);
+        EXPECT_EQ(form->LoginUserIdPane()->IsVisible(), t.login);
+        EXPECT_EQ(form->HourlyActivityPane()->IsVisible(), t.hourly);
+    }
+}
+
+TEST_F(ComparisonReportWindow, LoginUsersAreListedOncePerSide) {
+    Load(*mon_, *tue_);
+    CComparisonReportWindow* w = OpenRow(1900);
+    ASSERT_NE(w, nullptr);
+    const std::string text = PaneText(w->ComparisonForm()->LoginUserIdPane());
+    EXPECT_EQ(text, Tool({"--load", *mon_, "--load", *tue_, "BuildLoginUserIdText", "1900"}));
+    // Each user at most once in each column, whatever the number of login records.
+    std::vector<std::string> seen[2];
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string row = text.substr(at, end - at);
+        const size_t tab = row.find('\t');
+        ASSERT_NE(tab, std::string::npos) << row;
+        for (int side = 0; side < 2; ++side) {
+            const std::string user = side == 0 ? row.substr(0, tab) : row.substr(tab + 1);
+            if (user.empty()) continue;
+            EXPECT_EQ(std::count(seen[side].begin(), seen[side].end(), user), 0) << user;
+            seen[side].push_back(user);
+        }
+    }
+    EXPECT_FALSE(seen[0].empty());
+    // A user with several matching records on one side: listed once.
+    NameList names;
+    AnalysisDataSet& left = GetComparisonDataSet(kLeftSide).Bundle();
+    CollectProtocolLoginUsers(left, &names, 0, 0x2);
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // The column titles name the files.
+    CZwtPane* pane = w->ComparisonForm()->LoginUserIdPane();
+    ASSERT_EQ(pane->GetColumnCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        unsigned char title[256] = {0};
+        pane->GetColumn(i)->GetTitle(title);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), i ? "Tue.qnl UserID" : "Mon.qnl UserID");
+    }
+}
+
+TEST_F(ComparisonReportWindow, HourlyCountsAndBaseComeFromOneRecord) {
+    // Two records of the side's name: the first one gives both the counts and the percentages.
+    ComparisonDataSet& set = GetComparisonDataSet(kRightSide);
+    AnalysisDataSet& ds = set.Bundle();
+    FileAnalysis first{}, second{};
+    std::strcpy(first.Name, "Day.log");
+    std::strcpy(second.Name, "DAY.LOG");
+    const report::ProtocolSlots slots = report::SlotsOf(1);
+    first.HourlyLogins[slots.fileBlock][3] = 1;
+    first.HourlyLogins[slots.fileBlock][4] = 3;
+    second.HourlyLogins[slots.fileBlock][3] = 50;
+    ds.fileAnalyses->push_back(first);
+    ds.fileAnalyses->push_back(second);
+    int32_t l[24], r[24];
+    const std::string text =
+        BuildHourlyActivityText(GetComparisonDataSet(kLeftSide).Bundle(), "All Files", ds, "day.log", 1, l, r);
+    EXPECT_NE(text.find("03:04\t0\t0.00 %\t1\t25.00 %\r04:05\t0\t0.00 %\t3\t75.00 %\r"), std::string::npos) << text;
+    EXPECT_EQ(r[3], 1);
+    // Index 4 and indexes outside 1-13 leave everything at 0; "All Files" matches only its own name.
+    for (int32_t index : {4, 0, 14}) {
+        BuildHourlyActivityText(ds, "day.log", ds, "day.log", index, l, r);
+        EXPECT_EQ(std::count(r, r + 24, 0), 24) << index;
+    }
+    BuildHourlyActivityText(ds, "All Files", ds, "All Files", 1, l, r);
+    EXPECT_EQ(std::count(l, l + 24, 0), 24);
+}
+
+TEST_F(ComparisonReportWindow, PerformanceFormShowsChoicesOrOneFilesValues) {
+    Load(*mon_, *tue_);
+    CComparisonReportWindow* w = OpenPerformance();
+    ASSERT_NE(w, nullptr);
+    CForm* form = w->GetForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Title(w), "Performance  Comparison");
+    // Monday has two files: its choices, its name field off and its values as the template has them.
+    CBox* choices = form->FindBox(2550);
+    ASSERT_NE(choices, nullptr);
+    EXPECT_FALSE(choices->IsDisabled());
+    EXPECT_TRUE(form->FindBox(1080)->IsDisabled());
+    auto* list = dynamic_cast<CFieldWithChoices*>(choices);
+    ASSERT_NE(list, nullptr);
+    std::string items;
+    {
+        MemHandle h = list->GetChoices();
+        HandleLock lock(h);
+        items.assign(static_cast<const char*>(lock.data()), GetHandleLength(h));
+    }
+    EXPECT_EQ(items.substr(0, items.find('\0')), "All Files =0;a.log=1;b.log=2;");
+    for (const ComparisonFieldRow& row : ComparisonFieldTable) EXPECT_EQ(Text(w, static_cast<int16_t>(row.leftHigh)), "0");
+    // Tuesday has one file: its name and values, as the table tool computes them.
+    EXPECT_TRUE(form->FindBox(2551)->IsDisabled());
+    EXPECT_FALSE(form->FindBox(1081)->IsDisabled());
+    EXPECT_EQ(Text(w, 1081), "c.log");
+    const std::string values = Tool({"--load", *mon_, "--load", *tue_, "ShowPerformanceValues", "right", "c.log"});
+    const std::string differences =
+        Tool({"--load", *mon_, "--load", *tue_, "ShowPerformanceDifferences", "All Files", "c.log"});
+    std::string shown, shownDifferences;
+    for (const ComparisonFieldRow& row : ComparisonFieldTable) {
+        shown += std::string(row.label) + "\t" + Text(w, static_cast<int16_t>(row.rightLow)) + "\t" +
+                 Text(w, static_cast<int16_t>(row.rightHigh)) + "\n";
+        shownDifferences += std::string(row.label) + "\t" + Text(w, static_cast<int16_t>(row.diffLow)) + "\t" +
+                            Text(w, static_cast<int16_t>(row.diffHigh)) + "\n";
+    }
+    EXPECT_EQ(shown, values);
+    EXPECT_EQ(shownDifferences, differences);
+    EXPECT_NE(values.find("Network Connections\t12\t12"), std::string::npos);
+}
+
+TEST_F(ComparisonReportWindow, AFileGoneAfterLoadingLeavesItsPaneEmptyAndTheRestFilled) {
+    const std::string copy = tmp_.file("Tue.qnl");
+    qntest::WriteFileBytes(copy, qntest::ReadFileBytes(*tue_));
+    Load(*mon_, copy);
+    ASSERT_EQ(std::remove(copy.c_str()), 0);
+    CComparisonReportWindow* w = OpenRow(1900);
+    ASSERT_NE(w, nullptr);
+    CComparisonReportForm* form = w->ComparisonForm();
+    EXPECT_EQ(PaneText(form->RightFrequentPane()), "");
+    EXPECT_NE(PaneText(form->LeftFrequentPane()), "");
+    EXPECT_NE(PaneText(form->HourlyActivityPane()).find("08:09\t0\t0.00 %\t1\t100.00 %"), std::string::npos);
+    // A damaged file: the same empty pane, no message.
+    qntest::WriteFileBytes(copy, qntest::ReadFileBytes(*tue_).substr(0, 200));
+    CComparisonReportWindow* again = OpenRow(1900);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(PaneText(again->ComparisonForm()->RightFrequentPane()), "");
+    // A protocol neither file has a table for: both panes empty, with their three columns.
+    CComparisonReportWindow* smtp = OpenRow(1905);
+    ASSERT_NE(smtp, nullptr);
+    EXPECT_EQ(Title(smtp), "SMTP Comparison Report");
+    EXPECT_EQ(PaneText(smtp->ComparisonForm()->LeftFrequentPane()), "");
+    EXPECT_EQ(smtp->ComparisonForm()->LeftFrequentPane()->GetColumnCount(), 3);
+}
+
+TEST_F(ComparisonReportWindow, DisposeClearsTheGlobalOnlyForItsOwnWindow) {
+    Load(*mon_, *tue_);
+    CComparisonReportWindow* older = OpenRow(1900);
+    CComparisonReportWindow* newer = OpenRow(1901);
+    ASSERT_NE(older, newer);
+    older->Dispose();
+    windows_.erase(windows_.begin());
+    EXPECT_EQ(GetCurrentComparisonReportWindow(), newer);
+    newer->Dispose();
+    windows_.clear();
+    EXPECT_EQ(GetCurrentComparisonReportWindow(), nullptr);
+}
+
+// ---- Charts
+
+TEST_F(ComparisonCharts, OpeningDrawsTheAllLoginsChartsAndCifsDrawsCode19) {
+    Load(*mon_, *tue_);
+    CComparisonReportWindow* w = OpenCharts();
+    ASSERT_NE(w, nullptr);
+    CForm* form = w->GetForm();
+    AnalysisDataSet &left = GetComparisonDataSet(kLeftSide).Bundle(), &right = GetComparisonDataSet(kRightSide).Bundle();
+    struct Case {
+        int32_t code;
+        int32_t command;  // 0: the charts the window opens with
+    } cases[] = {{20, 0}, {19, 114}, {1, 113}, {20, 112}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        if (c.command) form->DoCommand(c.command);
+        int32_t lh[24], rh[24], lw[7], rw[7], lm[12], rm[12];
+        ComparisonHourlySeries(left, c.code, lh);
+        ComparisonHourlySeries(right, c.code, rh);
+        ComparisonWeekdaySeries(left, c.code, lw);
+        ComparisonWeekdaySeries(right, c.code, rw);
+        ComparisonMonthSeries(left, c.code, lm);
+        ComparisonMonthSeries(right, c.code, rm);
+        EXPECT_TRUE(Picture(form, 1063) == ExpectedChart(Kind::Hour, lh, rh, c.code));
+        EXPECT_TRUE(Picture(form, 1012) == ExpectedChart(Kind::Weekday, lw, rw, c.code));
+        EXPECT_TRUE(Picture(form, 1014) == ExpectedChart(Kind::Month, lm, rm, c.code));
+    }
+    // The all-logins series count every login of each side (Monday 5, Tuesday 1).
+    int32_t hours[24], days[7];
+    ComparisonHourlySeries(left, 20, hours);
+    ComparisonWeekdaySeries(left, 20, days);
+    int32_t total = 0;
+    for (int i = 0; i < kComparisonRows; ++i) total += left.state->ProtocolLogins[i];
+    EXPECT_EQ(std::accumulate(hours, hours + 24, 0), total);
+    EXPECT_EQ(std::accumulate(days, days + 7, 0), total);
+    ComparisonHourlySeries(right, 19, hours);
+    EXPECT_EQ(std::accumulate(hours, hours + 24, 0), 0);
+}
+
+TEST_F(ComparisonCharts, SeriesOfFileRecords) {
+    // A side of three records: months 2, 0 and 13; only month 2 adds to the month chart, all three to
+    // the weekday chart.
+    AnalysisDataSet& ds = GetComparisonDataSet(kLeftSide).Bundle();
+    const report::ProtocolSlots cifs = report::SlotsOf(13);
+    for (int16_t month : {int16_t{2}, int16_t{0}, int16_t{13}}) {
+        FileAnalysis fa{};
+        fa.RecordMonth = month;
+        fa.AccessLogins[0] = 2;
+        fa.AccessLogins[cifs.fileSlot] = 3;
+        fa.WeekdayTotal[1] = 1;
+        fa.WeekdayLogins[cifs.fileBlock][7] = 4;
+        ds.fileAnalyses->push_back(fa);
+    }
+    ds.state->HourlyLogins[cifs.runHourBlock][5] = 9;
+    const struct {
+        int32_t code;
+        int32_t february, sunday, saturday, hour5;
+    } cases[] = {{20, 5, 3, 0, 9}, {19, 3, 0, 12, 9}, {1, 2, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        int32_t m[12], w[7], h[24];
+        ComparisonMonthSeries(ds, c.code, m);
+        ComparisonWeekdaySeries(ds, c.code, w);
+        ComparisonHourlySeries(ds, c.code, h);
+        EXPECT_EQ(m[1], c.february);
+        EXPECT_EQ(std::accumulate(m, m + 12, 0), c.february);
+        EXPECT_EQ(w[0], c.sunday);
+        EXPECT_EQ(w[6], c.saturday);
+        EXPECT_EQ(h[5], c.hour5);
+    }
+    // A side without file records: zero weekday and month series.
+    int32_t m[12], w[7];
+    ComparisonMonthSeries(GetComparisonDataSet(kRightSide).Bundle(), 20, m);
+    ComparisonWeekdaySeries(GetComparisonDataSet(kRightSide).Bundle(), 20, w);
+    EXPECT_EQ(std::accumulate(m, m + 12, 0) + std::accumulate(w, w + 7, 0), 0);
+}
+
+TEST_F(ComparisonCharts, ButtonsOfProtocolsNeitherSideUsedAreHidden) {
+    const struct {
+        int32_t leftHttp, rightHttp;
+        bool hidden;
+    } cases[] = {{0, 0, true}, {0, 4, false}, {2, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.leftHttp) + "," + std::to_string(c.rightHttp));
+        GetComparisonDataSet(kLeftSide).Bundle().state->ProtocolLogins[1] = c.leftHttp;
+        GetComparisonDataSet(kRightSide).Bundle().state->ProtocolLogins[1] = c.rightHttp;
+        CComparisonReportWindow* w = OpenCharts();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->GetForm()->FindBox(1008)->IsHidden(), c.hidden);
+        // "All Logins" always stays; Voice has no logins on either side here.
+        EXPECT_FALSE(w->GetForm()->FindBox(1000)->IsHidden());
+        EXPECT_TRUE(w->GetForm()->FindBox(1007)->IsHidden());
+    }
+}
+
+TEST_F(ComparisonCharts, AnOlderChartsWindowDrawsIntoItsOwnBoxes) {
+    Load(*mon_, *tue_);
+    CComparisonReportWindow* charts = OpenCharts();
+    CComparisonReportWindow* report = OpenRow(1900);
+    ASSERT_EQ(GetCurrentComparisonReportWindow(), report);
+    const std::string reportChart = Picture(report->GetForm(), 1030);
+    charts->GetForm()->DoCommand(114);
+    int32_t l[7], r[7];
+    ComparisonWeekdaySeries(GetComparisonDataSet(kLeftSide).Bundle(), 19, l);
+    ComparisonWeekdaySeries(GetComparisonDataSet(kRightSide).Bundle(), 19, r);
+    EXPECT_TRUE(Picture(charts->GetForm(), 1012) == ExpectedChart(Kind::Weekday, l, r, 19));
+    EXPECT_TRUE(Picture(report->GetForm(), 1030) == reportChart);
+    // The global still names the newest window.
+    EXPECT_EQ(GetCurrentComparisonReportWindow(), report);
+}
+
+// ---- Played by qn-script
+
+class ComparisonReportWindowScript : public comparisontest::SavedAnalyses<> {
+protected:
+    qntest::ProgramResult Play(const std::vector<std::string>& lines, bool x11 = false) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        const std::string script = tmp_.file("script.txt");
+        qntest::WriteFileBytes(script, text);
+        std::vector<std::string> args{"--script", script};
+        if (x11) args.push_back("--x11");
+        return qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_.path());
+    }
+    // Both analyses chosen in the Data Comparison window and loaded, then one of its items. The
+    // files sit at fixed places, so that their names are the same in every picture.
+    std::vector<std::string> Script(int32_t item, const std::vector<std::string>& tail) {
+        const std::string folder = "/tmp/qn-comparison-report";
+        std::filesystem::create_directories(folder);
+        std::vector<std::string> lines{"click #2000", "click #1082"};
+        for (const std::string* saved : {mon_, tue_}) {
+            const std::string name = saved == mon_ ? "/Mon.qnl" : "/Tue.qnl";
+            const std::string staged = tmp_.file("staged.qnl");
+            qntest::WriteFileBytes(staged, qntest::ReadFileBytes(*saved));
+            std::filesystem::rename(staged, folder + name);
+            lines.push_back("choose " + folder + name);
+        }
+        lines.push_back("idle");
+        lines.push_back("report " + std::to_string(item));
+        lines.push_back("idle");
+        lines.insert(lines.end(), tail.begin(), tail.end());
+        return lines;
+    }
+    qntest::TempDir tmp_;
+};
+
+TEST_F(ComparisonReportWindowScript, DataReportFromTheRowIcon) {
+    const std::string left = tmp_.file("left.txt"), picture = tmp_.file("chart.png");
+    const auto r = Play(Script(1900, {"windows", "text #1004", "text #1005", "export #3500 " + left, "picture #1030 " + picture}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("window=Quillane Comparison Report"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("#1004=Mon.qnl\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("#1005=Tue.qnl\n"), std::string::npos) << r.out;
+    // The chart picture (its bytes carry the drawing's time stamp, which the in-process test
+    // compares): a PNG of 450 x 420.
+    const std::string png = qntest::ReadFileBytes(picture);
+    ASSERT_GE(png.size(), 24u);
+    auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+               (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(be32(16), 450u);
+    EXPECT_EQ(be32(20), 420u);
+    EXPECT_FALSE(qntest::ReadFileBytes(left).empty());
+}
+
+// One golden per form, headless; the same script on the X display gives the same pixels.
+struct GoldenCase {
+    const char* name;
+    int32_t item;
+};
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+class ComparisonReportGolden : public ComparisonReportWindowScript, public ::testing::WithParamInterface<GoldenCase> {};
+
+std::string GoldenOf(const GoldenCase& c) { return qntest::FixturePath(std::string("compare/") + c.name + ".png"); }
+
+TEST_P(ComparisonReportGolden, HeadlessPictureEqualsTheGolden) {
+    const std::string out = tmp_.file("headless.png");
+    const auto r = Play(Script(GetParam().item, {"grab-window " + out}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const char* update = std::getenv("QN_UPDATE_GOLDENS");
+    if (update && *update == '1') qntest::WriteFileBytes(GoldenOf(GetParam()), qntest::ReadFileBytes(out));
+    std::string first;
+    EXPECT_EQ(qntest::PngDifferences(out, GoldenOf(GetParam()), &first), 0) << first;
+}
+
+TEST_P(ComparisonReportGolden, X11GrabEqualsTheGolden) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    const std::string out = tmp_.file("x11.png");
+    const auto r = Play(Script(GetParam().item, {"grab-window " + out}), true);
+    if (r.status == 1 && r.err.find("display cannot be opened") != std::string::npos) GTEST_SKIP() << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string first;
+    EXPECT_EQ(qntest::PngDifferences(out, GoldenOf(GetParam()), &first), 0) << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(ComparisonReportWindow, ComparisonReportGolden,
+                         ::testing::Values(GoldenCase{"data_report", 1900}, GoldenCase{"performance_comparison", 23062},
+                                           GoldenCase{"comparison_charts", 14211}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
