@@ -2,8 +2,8 @@
 // 10 000 users each): loading one side against loading both (states 15 to 17; also the same file
 // on both sides), and the Data Comparison window's CompareDataSets with both loaded. Then, over
 // two analyses of 1,000,000 users each, the comparison report windows against their builders:
-// the users list (its opening, a repaint and a scroll step of its pane), the hourly tables form
-// and the charts form.
+// the users list (its opening, a repaint and a scroll step of its pane) and the hourly tables
+// form; the charts form is measured with the Data Comparison window's run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +31,8 @@
 #include "files/resources/module_res_file.h"
 #include "files/resources/resource_chain.h"
 #include "graphics/image_codecs.h"
+#include "output/chart.h"
+#include "runtime/memhandle.h"
 #include "platform/os/folders.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
@@ -169,6 +171,84 @@ void BM_DataComparison(benchmark::State& state) {
             window->RebuildListPanes();
             panes = Seconds(start) * 1000;
         }
+        // The charts window against its builders: the six series and the three charts drawn.
+        auto drawCharts = [] {
+            const AnalysisDataSet &l = GetComparisonDataSet(kLeftSide).Bundle(), &r = GetComparisonDataSet(kRightSide).Bundle();
+            int32_t lh[24], rh[24], lw[7], rw[7], lm[12], rm[12];
+            ComparisonHourlySeries(l, 20, lh);
+            ComparisonHourlySeries(r, 20, rh);
+            ComparisonWeekdaySeries(l, 20, lw);
+            ComparisonWeekdaySeries(r, 20, rw);
+            ComparisonMonthSeries(l, 20, lm);
+            ComparisonMonthSeries(r, 20, rm);
+            for (int k = 0; k < 3; ++k) {
+                CChart chart;
+                chart.CreateImage(518, 387, false);
+                MemHandle h = k == 0 ? chart.DrawDailyComparisonChartTwin(lh, rh, 20)
+                              : k == 1 ? chart.DrawWeeklyComparisonChart(lw, rw, 20)
+                                       : chart.DrawMonthlyComparisonChart(lm, rm, 20);
+                if (h) FreeHandle(&h);
+                chart.FreeImage();
+            }
+        };
+        drawCharts();
+        double builders = 1e9, opened = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            start = std::chrono::steady_clock::now();
+            drawCharts();
+            builders = std::min(builders, Seconds(start) * 1000);
+            start = std::chrono::steady_clock::now();
+            OpenComparisonChartsWindow();
+            qnui::PumpMessages();
+            opened = std::min(opened, Seconds(start) * 1000);
+            if (CComparisonReportWindow* w = GetCurrentComparisonReportWindow()) w->Dispose();
+        }
+        {
+            double t[5] = {1e9, 1e9, 1e9, 1e9, 1e9};
+            for (int i = 0; i < 5; ++i) {
+                auto s0 = std::chrono::steady_clock::now();
+                auto* w = new CComparisonReportWindow();
+                w->OpenForm(kComparisonChartsForm, -1, 0, 0, -1, 0, 0, nullptr);
+                t[0] = std::min(t[0], Seconds(s0) * 1000);
+                s0 = std::chrono::steady_clock::now();
+                CReportWindows::SetupToolBar(w, kComparisonToolBar);
+                t[1] = std::min(t[1], Seconds(s0) * 1000);
+                s0 = std::chrono::steady_clock::now();
+                w->Show();
+                w->BringToFront();
+                t[2] = std::min(t[2], Seconds(s0) * 1000);
+                s0 = std::chrono::steady_clock::now();
+                w->DrawAllLoginsHourlyChart();
+                w->DrawAllLoginsWeekdayChart();
+                w->DrawAllLoginsMonthChart();
+                t[3] = std::min(t[3], Seconds(s0) * 1000);
+                s0 = std::chrono::steady_clock::now();
+                qnui::PumpMessages();
+                t[4] = std::min(t[4], Seconds(s0) * 1000);
+                w->Dispose();
+            }
+            // Where the window's time goes: its form, its two bars, showing it, the three charts
+            // into their boxes, the paint.
+            state.counters["charts_form_ms"] = t[0];
+            state.counters["charts_bars_ms"] = t[1];
+            state.counters["charts_show_ms"] = t[2];
+            state.counters["charts_boxes_ms"] = t[3];
+            state.counters["charts_paint_ms"] = t[4];
+            state.counters["charts_boxes_per_builders"] = t[3] / builders;
+        }
+        state.counters["charts_builders_ms"] = builders;
+        state.counters["charts_window_ms"] = opened;
+        state.counters["charts_window_per_builders"] = opened / builders;
+        // The Data Report of the main protocol (both saved files read again for their tables).
+        double report = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            start = std::chrono::steady_clock::now();
+            OpenComparisonDataReport(1900);
+            qnui::PumpMessages();
+            report = std::min(report, Seconds(start) * 1000);
+            if (CComparisonReportWindow* w = GetCurrentComparisonReportWindow()) w->Dispose();
+        }
+        state.counters["data_report_ms"] = report;
         state.counters["list_panes_ms"] = panes;
         state.counters["one_side_s"] = one;
         state.counters["both_sides_s"] = both;
@@ -278,20 +358,6 @@ void BM_ComparisonReportWindows(benchmark::State& state) {
             qnui::PumpMessages();
             w->Dispose();
         });
-        double chartDraws = 0;
-        const double chartsOpen = BestMs(3, [&] {
-            OpenComparisonChartsWindow();
-            qnui::PumpMessages();
-            if (CComparisonReportWindow* w = GetCurrentComparisonReportWindow()) {
-                const auto start = std::chrono::steady_clock::now();
-                w->DrawAllLoginsHourlyChart();
-                w->DrawAllLoginsWeekdayChart();
-                w->DrawAllLoginsMonthChart();
-                const double draws = Seconds(start) * 1000;
-                chartDraws = chartDraws == 0 ? draws : std::min(chartDraws, draws);
-                w->Dispose();
-            }
-        });
         benchmark::DoNotOptimize(rows);
         state.counters["users_list_builders_ms"] = listBuilders;
         state.counters["users_list_open_ms"] = listOpen;
@@ -300,8 +366,6 @@ void BM_ComparisonReportWindows(benchmark::State& state) {
         state.counters["users_list_scroll_ms"] = scroll;
         state.counters["hourly_tables_builders_ms"] = tableBuilders;
         state.counters["hourly_tables_open_ms"] = tablesOpen;
-        state.counters["charts_draws_ms"] = chartDraws;
-        state.counters["charts_open_ms"] = chartsOpen;
         frame->Dispose();
         SetResourceLink(kLinkModule, nullptr);
         ShutdownWindowSystem();

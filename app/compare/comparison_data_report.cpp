@@ -186,8 +186,10 @@ int CComparisonReportWindow::ShowLoginTables(int32_t code) {
 int CComparisonReportWindow::ShowUserIdComparison(int32_t code) {
     CComparisonReportForm* form = ComparisonForm();
     if (!form) return 1;
-    const std::vector<ComparisonColumn> columns{{0, 210, SideFileName(kLeftSide) + " UserID", 8, 1},
-                                                {1, 210, SideFileName(kRightSide) + " UserID", 8, 1}};
+    // Text columns: the table column's format 1 draws a cell's number as an icon, which would show
+    // user ids made of digits, and the counts, as pictures.
+    const std::vector<ComparisonColumn> columns{{0, 210, SideFileName(kLeftSide) + " UserID", 8, 0},
+                                                {1, 210, SideFileName(kRightSide) + " UserID", 8, 0}};
     const std::string text = BuildLoginUserIdText(GetComparisonDataSet(kLeftSide).Bundle(),
                                                   GetComparisonDataSet(kRightSide).Bundle(), code);
     form->SetLoginUserIdPane(SetupComparisonTablePane(form, kLoginUserIdHost, NewSource(), columns, text, false));
@@ -206,7 +208,7 @@ int CComparisonReportWindow::ShowHourlyActivity(int32_t code) {
     ShowHourlyActivityChart(left, right, row.protocolId);
     std::vector<ComparisonColumn> columns;
     const int items[5] = {1, 2, 3, 2, 3};
-    for (int i = 0; i < 5; ++i) columns.push_back({i, 84, RunListText(29972, items[i]), 8, 1});
+    for (int i = 0; i < 5; ++i) columns.push_back({i, 84, RunListText(29972, items[i]), 8, 0});
     form->SetHourlyActivityPane(SetupComparisonTablePane(form, kHourlyHost, NewSource(), columns, text, false));
     return 1;
 }

@@ -22,7 +22,9 @@
 #include "compare/comparison_values.h"
 #include "compare/data_comparison_window.h"
 #include "core/code_tables.h"
+#include "core/keyed_table.h"
 #include "core/run_display.h"
+#include "core/vozeveva_app.h"
 #include "data/analysis_session.h"
 #include "data/report_text.h"
 #include "fields/choice_field.h"
@@ -34,6 +36,9 @@
 #include "fields/tab_group.h"
 #include "graphics/image_codecs.h"
 #include "output/chart.h"
+#include "platform/ui/window.h"
+#include "viewer/report_kinds.h"
+#include "viewer/report_windows.h"
 #include "runtime/memhandle.h"
 #include "saved_analyses.h"
 #include "support/png_compare.h"
@@ -261,7 +266,11 @@ TEST_F(ComparisonReportWindow, LoginUsersAreListedOncePerSide) {
         unsigned char title[256] = {0};
         pane->GetColumn(i)->GetTitle(title);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), i ? "Tue.qnl UserID" : "Mon.qnl UserID");
+        // Drawn as text, never as icons.
+        EXPECT_TRUE(pane->GetColumn(i)->IsTextFormat());
     }
+    for (int i = 0; i < w->ComparisonForm()->HourlyActivityPane()->GetColumnCount(); ++i)
+        EXPECT_TRUE(w->ComparisonForm()->HourlyActivityPane()->GetColumn(i)->IsTextFormat()) << i;
 }
 
 TEST_F(ComparisonReportWindow, HourlyCountsAndBaseComeFromOneRecord) {
@@ -361,12 +370,52 @@ TEST_F(ComparisonReportWindow, DisposeClearsTheGlobalOnlyForItsOwnWindow) {
     CComparisonReportWindow* older = OpenRow(1900);
     CComparisonReportWindow* newer = OpenRow(1901);
     ASSERT_NE(older, newer);
+    // Every window loads the comparison field table, keyed by statistic: the same 14 rows again.
+    CKeyedTable& fields = ComparisonFieldKeyedTable();
+    EXPECT_EQ(fields.GetCount(), 14);
+    const int index = fields.Find(int64_t{2301});
+    ASSERT_GE(index, 0);
+    int32_t row[11] = {};
+    fields.CopyRecordAt(row, index);
+    EXPECT_EQ(std::vector<int32_t>(row, row + 11),
+              (std::vector<int32_t>{7, 2301, 1916, 1917, 1063, 1069, 1075, 1381, 4, 4, 0}));
     older->Dispose();
     windows_.erase(windows_.begin());
     EXPECT_EQ(GetCurrentComparisonReportWindow(), newer);
     newer->Dispose();
     windows_.clear();
     EXPECT_EQ(GetCurrentComparisonReportWindow(), nullptr);
+}
+
+TEST_F(ComparisonReportWindow, CompareButtonBringsTheDataComparisonWindowToTheFront) {
+    Load(*mon_, *tue_);
+    const EngineHooks engine = GetEngineHooks();
+    InstallDataComparisonWindow();
+    CReportWindows::OpenDataComparisonWindow(0, 0, 800, 100);
+    CDataComparisonWindow* comparison = GetDataComparisonWindowObject();
+    ASSERT_NE(comparison, nullptr);
+    CComparisonReportWindow* charts = OpenCharts();
+    ASSERT_NE(charts, nullptr);
+    // Which of the two stands higher in the screen's stack of windows.
+    auto chartsAbove = [&] {
+        for (HWND h = GetTopWindow(GetParent(charts->GetHWND())); h; h = GetWindow(h, GW_HWNDNEXT)) {
+            if (h == charts->GetHWND()) return true;
+            if (h == comparison->GetHWND()) return false;
+        }
+        return false;
+    };
+    qnui::PumpMessages();
+    EXPECT_TRUE(chartsAbove());
+    // 7108 without a main window does nothing; 7110 brings the Data Comparison window forward.
+    charts->GetForm()->DoCommand(7108);
+    qnui::PumpMessages();
+    EXPECT_TRUE(chartsAbove());
+    charts->GetForm()->DoCommand(7110);
+    qnui::PumpMessages();
+    EXPECT_FALSE(chartsAbove());
+    comparison->Dispose();
+    SetReportKindOps(ReportKind::DataComparison, ReportKindOps{});
+    SetEngineHooks(engine);
 }
 
 // ---- Charts
