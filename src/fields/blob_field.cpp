@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
+#include "files/replace_write.h"
 #include "files/resources/resource_chain.h"
 #include "files/zwfile.h"
 #include "graphics/drawing/drawing_context.h"
@@ -462,29 +462,7 @@ StatusCode CBlobField::SaveToFile() {
     file->SetNameP(name, true);
     const StatusCode chosen = file->ChooseFile(0, kSaveDialog, kSaveDialogFlags, nullptr);
     if (chosen != 0) return chosen;
-    const std::filesystem::path target(file->FullPath());
-    // Written beside the target and renamed over it: a failed save leaves the old file whole.
-    std::filesystem::path temporary = target;
-    temporary += ".saving";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return 4101;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return 4104;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return 4104;
-    }
-    return 0;
+    return WriteFileReplacing(file->FullPath(), bytes.data(), bytes.size());
 }
 
 // ---------------------------------------------------------------------------------------------

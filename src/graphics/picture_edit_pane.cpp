@@ -2,17 +2,13 @@
 // viewer and form editor hooks.
 #include "graphics/picture_edit_pane.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 
 #include "fields/blob_field.h"
+#include "files/replace_write.h"
 #include "files/zwfile.h"
 #include "graphics/drawing/classic_controls.h"
 #include "graphics/drawing/drawing_context.h"
@@ -611,36 +607,9 @@ StatusCode CPictureEditPane::SaveImage() {
     file->SetNameP(pname, true);
     const StatusCode chosen = file->ChooseFile(0, kSaveDialog, kSaveDialogFlags, nullptr);
     if (chosen != 0) return chosen;
-    const std::filesystem::path target(file->FullPath());
-    // written beside the target and renamed over it: a failed save leaves the old file whole
-    std::filesystem::path temporary = target;
-    temporary += ".saving";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return 4101;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return 4104;
-        }
-    }
-    if (modified_) {
-        timespec times[2];
-        if (ToTimespec(modified_, &times[1])) {
-            times[0] = times[1];
-            utimensat(AT_FDCWD, temporary.c_str(), times, 0);
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return 4104;
-    }
-    return 0;
+    timespec times{};
+    const bool dated = modified_ && ToTimespec(modified_, &times);
+    return WriteFileReplacing(file->FullPath(), bytes.data(), bytes.size(), dated ? &times : nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
