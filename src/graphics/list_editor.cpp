@@ -85,7 +85,7 @@ int32_t CListEditor::SetData(const void* source, int32_t size) {
         std::memcpy(&v, source, 4);
         initialValue_ = static_cast<int16_t>(v);
     } else if (size != dataSize_) {
-        DebugPrint("CListEditor::SetData unexpected data length %ld\n", static_cast<long>(size));
+        DebugPrint("CListEditor::SetData unexpected data length %d\n", static_cast<int>(size));
         // The bytes given still name the value to select.
         int32_t v = 0;
         if (size > 0) std::memcpy(&v, source, static_cast<size_t>(size < 4 ? size : 4));
