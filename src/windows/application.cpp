@@ -586,11 +586,13 @@ LRESULT CMdiFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         } else if (client) {
             client->Dispose();
         }
-        HDC dc = GetDC(hwnd_);
+        // Measured on a memory context: the frame's own would give it pixels of the whole work
+        // area, which a frame kept minimised (one window per report) never shows.
+        HDC dc = CreateCompatibleDC(nullptr);
         if (dc) {
             SIZE size{};
             if (GetTextExtentPointUtf8(dc, "H", 1, &size) && size.cy > 0) gLineHeight = size.cy;
-            ReleaseDC(hwnd_, dc);
+            DeleteDC(dc);
         }
         return CTBWind::WindowProc(message, wParam, lParam);
     }
