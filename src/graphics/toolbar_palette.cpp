@@ -79,13 +79,13 @@ ToolBarForm* MakePaletteBar(CView* window, int16_t paneId, int32_t templateId, i
     auto* bar = new ToolBarForm(nullptr, 0);
     bar->SetPaletteCopy(copy);
     bar->SetCustomisable(copy);
-    BarSpec spec;
-    InitBarSpec(&spec, templateId, kBarTool);
-    spec.edge = kEdgeFloating;
-    spec.mainToolBar = 1;
-    spec.sizeMode = sizeMode;
-    spec.customisable = copy ? 1 : 0;
-    *status = static_cast<StatusCode>(bar->CreateFromSpec(paneId, spec, window, 0));
+    BarSpec request;
+    InitBarSpec(&request, templateId, kBarTool);
+    request.edge = kEdgeFloating;
+    request.mainToolBar = 1;
+    request.sizeMode = sizeMode;
+    request.customisable = copy ? 1 : 0;
+    *status = static_cast<StatusCode>(bar->CreateFromSpec(paneId, request, window, 0));
     if (*status != 0) {
         bar->Dispose();
         return nullptr;

@@ -34,9 +34,9 @@ struct BarSpec {
     intptr_t target = 0;  // the handler the bar posts its notifications to (a CCommandHandler*), or 0
 };
 void InitBarSpec(BarSpec* request, int32_t formId, int32_t position);
-// The 24-byte record of a bar spec as the application stores it ('QNtp', little-endian fields in
-// the spec's order, the notification target written as 0); reading checks the edge, position
-// and size mode.
+// The 24-byte record of a bar's placement request as the application stores it ('QNtp',
+// little-endian fields in the request's order, the notification target written as 0); reading
+// checks the edge, position and size mode.
 constexpr int kBarRecordBytes = 24;
 void WriteBarRecord(const BarSpec& request, uint8_t* record);
 bool ReadBarRecord(const uint8_t* record, BarSpec* request);

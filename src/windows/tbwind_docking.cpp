@@ -137,11 +137,11 @@ bool CTBWind::DockToolBar(int edge) {
     if (CBarForm* status = GetBarForm(kBarStatus)) status->Invalidate();
     Invalidate();
     if (CFrameApplication* app = dynamic_cast<CFrameApplication*>(gApplication)) {
-        BarSpec spec;
-        slot->GetBarSpec(&spec);
-        spec.position = kBarTool;
+        BarSpec placement;
+        slot->GetBarSpec(&placement);
+        placement.position = kBarTool;
         uint8_t record[kBarRecordBytes] = {};
-        WriteBarRecord(spec, record);
+        WriteBarRecord(placement, record);
         app->SaveBarState(record);
     }
     return true;
