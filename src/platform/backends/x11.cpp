@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/backends/x11_selection.h"
@@ -82,10 +83,13 @@ public:
         classHint.res_name = resName;
         classHint.res_class = resClass;
         XSetClassHint(d_, win_, &classHint);
+        // Resizable: the virtual screen follows the X window's size (ConfigureNotify below).
         XSizeHints hints{};
-        hints.flags = PMinSize | PMaxSize;
-        hints.min_width = hints.max_width = w;
-        hints.min_height = hints.max_height = h;
+        hints.flags = PMinSize | PSize;
+        hints.min_width = std::min(w, kMinWidth);
+        hints.min_height = std::min(h, kMinHeight);
+        hints.width = w;
+        hints.height = h;
         XSetWMNormalHints(d_, win_, &hints);
         XSelectInput(d_, win_, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                                    KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
@@ -294,6 +298,14 @@ private:
             }
             return;
         }
+        case ConfigureNotify:
+            if (e.xconfigure.window == win_ && (e.xconfigure.width != w_ || e.xconfigure.height != h_)) {
+                ResizeVirtualScreen(e.xconfigure.width, e.xconfigure.height);
+                w_ = GetScreenWidth();
+                h_ = GetScreenHeight();
+                PresentScreen();
+            }
+            return;
         case ClientMessage:
             if (static_cast<Atom>(e.xclient.data.l[0]) == deleteAtom_) {
                 HWND target = GetActiveWindow();
@@ -305,6 +317,7 @@ private:
         }
     }
 
+    static constexpr int kMinWidth = 320, kMinHeight = 240;
     Display* d_;
     int w_, h_;
     ::Window win_ = 0;

@@ -2,9 +2,11 @@
 // windows' pixels, writing it as PNG and presenting it through the backend.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/ui/screen.h"
@@ -156,6 +158,53 @@ void ShutdownWindowSystem() {
     // start afresh: the state is rebuilt in place
     s.~State();
     new (&s) State();
+}
+
+void ResizeVirtualScreen(int width, int height) {
+    State& s = S();
+    if (!s.started) return;
+    width = std::clamp(width, 64, 8192);
+    height = std::clamp(height, 64, 8192);
+    if (width == s.screenW && height == s.screenH) return;
+    const RECT before{0, 0, s.screenW, s.screenH};
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(screen) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(screen);
+        return;
+    }
+    cairo_surface_destroy(s.screen);
+    s.screen = screen;
+    s.screenW = width;
+    s.screenH = height;
+    GdiSetScreenSize(width, height);
+    s.desktop->rect = {0, 0, width, height};
+    s.desktop->client = s.desktop->rect;
+    std::vector<HWND> tops;
+    for (Window* w : s.desktop->children) tops.push_back(w->handle);
+    for (HWND h : tops) {
+        Window* w = W(h);
+        if (!w) continue;
+        RECT r = w->rect;
+        if (w->style & WS_MAXIMIZE) {
+            MaximisedRect(w, &r);
+        } else if (same(r, before)) {
+            r = s.desktop->rect;
+        } else {
+            // Kept on the screen: moved back left and up as far as it now sticks out, never past
+            // the origin, so that its caption stays reachable.
+            const int dx = std::max<int>(std::min<int>(r.right - width, r.left), 0);
+            const int dy = std::max<int>(std::min<int>(r.bottom - height, r.top), 0);
+            OffsetRect(r, -dx, -dy);
+        }
+        if (!same(r, w->rect))
+            SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (W(h)) SendMessageW(h, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
+    }
+    s.screenDirty = true;
+    MarkScreenDirty();
 }
 
 void SetScreenUnseen(bool unseen) { S().unseen = unseen; }

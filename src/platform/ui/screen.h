@@ -26,6 +26,10 @@ void SetScreenUnseen(bool unseen);
 // How many window surfaces were made since the start, and the largest of them in pixels: a
 // window gets its pixels only when something draws into it.
 void GetWindowSurfaceCounts(int64_t* made, int64_t* largestPixels);
+// Gives the virtual screen a new size (the X window was resized): maximised top-level windows and
+// those that covered the whole screen take the new size, the others are kept on it, and every
+// top-level window is told by WM_DISPLAYCHANGE. Sizes are kept within 64..8192.
+void ResizeVirtualScreen(int width, int height);
 int GetScreenWidth();
 int GetScreenHeight();
 

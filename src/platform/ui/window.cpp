@@ -888,7 +888,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
                         SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-static void MaximisedRect(Window* w, RECT* out) {
+void qnui::MaximisedRect(Window* w, RECT* out) {
     Window* p = w->parent;
     int pw = p == S().desktop ? S().screenW : p->client.right - p->client.left;
     int ph = p == S().desktop ? S().screenH : p->client.bottom - p->client.top;

@@ -266,6 +266,7 @@ void DestroyWindowTree(Window* w);
 int BorderWidth(DWORD style, DWORD exStyle);
 int CaptionHeight(DWORD style, DWORD exStyle);
 void MinimisedRect(Window* w, RECT* out);
+void MaximisedRect(Window* w, RECT* out);  // the rectangle a maximised window takes in its parent
 
 // messaging (queue.cpp)
 LRESULT Deliver(Window* w, UINT msg, WPARAM wp, LPARAM lp);
