@@ -180,6 +180,22 @@ TEST_F(TemplateTools, ViewGoldenEqualsTheHeadlessPicture) {
     EXPECT_EQ(qntest::PngDifferences(out, golden, &first), 0) << first;
 }
 
+// The view draws the program's own field classes with the program's pictures: check and radio
+// boxes, choice and spin arrows, the colour swatch and the open list, not stand-in rectangles.
+TEST_F(TemplateTools, ViewDrawsTheProgramsFieldClasses) {
+    const std::string out = tmp_.file("choices.png");
+    const Result r = RunTool(tmp_, formc_, {"view", std::string(QN_FIXTURES_DIR) + "/forms/9301.qnft", "--png", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string golden = Fixture("choice_fields_view.png");
+    const char* update = std::getenv("QN_UPDATE_GOLDENS");
+    if (update && std::string(update) == "1") {
+        ASSERT_EQ(std::system(("cp '" + out + "' '" + golden + "'").c_str()), 0);
+        GTEST_SKIP() << "golden written to " << golden;
+    }
+    std::string first;
+    EXPECT_EQ(qntest::PngDifferences(out, golden, &first), 0) << first;
+}
+
 TEST_F(TemplateTools, ViewGoldenOfAGrownWindowMovesAndWidensTheAnchoredBoxes) {
     const std::string out = tmp_.file("grown.png");
     const Result r = RunTool(tmp_, formc_, {"view", Fixture("boxes.qnft"), "--png", out, "--size", "300", "200"});

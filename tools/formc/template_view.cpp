@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "graphics/drawing/drawing_context.h"
+#include "graphics/form_field_classes.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
@@ -75,6 +76,8 @@ int ViewTemplate(const std::vector<uint8_t>& bytes, const ViewOptions& options) 
         InitWindowSystem(screenW, screenH, true);
     }
     StartDrawingWithDefaults();
+    // The boxes are the program's own field classes, drawn as the program draws them.
+    if (!InstallFormFieldClasses()) std::fprintf(stderr, "qn-formc: the program's resources are missing\n");
     int result = 0;
     {
         CWin window;

@@ -20,16 +20,12 @@
 #include <vector>
 
 #include "diagnostics/base/clock.h"
-#include "fields/choice_setup.h"
-#include "fields/form_layout_setup.h"
 #include "fields/layout_pane.h"
-#include "fields/display_fields_setup.h"
-#include "fields/date_res_setup.h"
 #include "fields/text_fields.h"
 #include "fields/status_nav_bars.h"
 #include "files/resources/resource_chain.h"
-#include "files/runtime_file_hooks.h"
 #include "graphics/date_picker.h"
+#include "graphics/form_field_classes.h"
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/image_codecs.h"
 #include "platform/gdi/gdi.h"
@@ -299,24 +295,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    InstallRuntimeFileHooks();
-    InstallWindowLayerHooks();
-    InstallBarFormFactories();
-    InstallTextFieldFactories();
-    InstallChoiceClassFactories();
-    InstallFormLayoutFactories();
-    InstallDisplayFieldFactories();
-    InstallDateAndResourceFieldFactories();
-    InstallDatePickerHooks();
-    InstallImageCodecs();
-    if (!GetProgramModule()) {
+    if (!InstallFormFieldClasses()) {
         std::fprintf(stderr, "%s: the program's resources are missing\n", kSelf);
         return 1;
     }
-    InstallModuleResourceHooks();
-    CModuleResFile* module = GetModuleResFile();
-    if (module) module->Attach(GetProgramModule());
-    SetResourceLink(kLinkModule, module);
     std::vector<CResourceFile*> opened;
     for (size_t i = 0; i < rezFiles.size(); ++i) {
         CResourceFile* file = OpenResourceFile(rezFiles[i].c_str());
