@@ -16,7 +16,7 @@ fi
 # The program and every tool and demo the README shows, and the tests' form templates.
 tools=(qn-log-vazozaza qn-rezc qn-report-table qn-formc qn-formview qn-chart-demo qn_draw_probe qn_menu_demo
        qn_platform_demo qn_forms_rez)
-for extra in qn-script qn-imgtool; do
+for extra in qn-script qn-imgtool qn-crash-box; do
   if grep -q "add_executable($extra " tools/*/CMakeLists.txt 2>/dev/null; then tools+=("$extra"); fi
 done
 # Built again only when a source, build or template file is newer than the last build this script

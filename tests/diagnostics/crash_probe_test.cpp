@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -157,9 +158,13 @@ TEST_F(CrashReport, ExceptionsOneLetsTheSignalEndTheProcess) {
     EXPECT_TRUE(Contains(Report(), "Summary Traceback:"));
 }
 
-TEST_F(CrashReport, ExceptionsTwoActsAsZeroAndSaysSo) {
+TEST_F(CrashReport, ExceptionsTwoWithoutADisplayActsAsZeroAndSaysSo) {
     crashtest::WriteSettings(Home(), "Exceptions=2\r\n");
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
     auto r = crashtest::RunProbe({"null-read"}, Home());
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
     EXPECT_EQ(r.exitCode, 139);
     EXPECT_TRUE(Contains(r.errors, "Exceptions = 2"));
 }

@@ -17,6 +17,7 @@
 #include "diagnostics/base/diag_hooks.h"
 #include "diagnostics/base/tasks.h"
 #include "diagnostics/base/threads.h"
+#include "diagnostics/crash/crash_box.h"
 #include "diagnostics/crash/crash_files.h"
 #include "diagnostics/crash/crash_hooks.h"
 #include "diagnostics/crash/minidump.h"
@@ -331,11 +332,16 @@ void StepResult(ReportState& s) {
         return;
     }
     if (gExceptionsMode == 2) {
-        // A message box cannot be shown from inside a signal handler (and its Retry would fault
-        // again for ever): the process ends as with 0.
+        // The box is another program's: nothing can be drawn from inside a signal handler.
+        const int answer = AskCrashBox(s.record, s.exceptionText);
+        if (answer != -2) {
+            s.result = answer;
+            return;
+        }
+        // No display or no box program: the process ends as with 0.
         if (!gSaidModeTwo) {
             gSaidModeTwo = true;
-            DebuggerText("Exceptions = 2 asks for a message box, which a crash handler cannot show; ending as with 0.\n");
+            DebuggerText("Exceptions = 2 asks for a message box, which cannot be shown without a display; ending as with 0.\n");
         }
         s.result = 1;
         return;
@@ -648,6 +654,7 @@ void InstallCrashHandlerForThread() { InstallAlternateStack(); }
 
 void InstallCrashHandler() {
     PrepareCrashFiles();
+    PrepareCrashBox();
     NoteStackCeiling();
     RefreshCrashSettings();
     RefreshMappings();

@@ -129,12 +129,14 @@ LRESULT BoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_CHAR: {
         if (!d) return 0;
-        // the first letter of a button answers it: Y, N, O, C
+        // the first letter of a button answers it: Y, N; A, R, I
         char16_t c = static_cast<char16_t>(wp);
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
         UINT kind = d->type & MB_TYPEMASK;
         if ((kind == MB_YESNO || kind == MB_YESNOCANCEL) && c == u'Y') d->result = IDYES;
         if ((kind == MB_YESNO || kind == MB_YESNOCANCEL) && c == u'N') d->result = IDNO;
+        if (kind == MB_ABORTRETRYIGNORE && (c == u'A' || c == u'R' || c == u'I'))
+            d->result = c == u'A' ? IDABORT : c == u'R' ? IDRETRY : IDIGNORE;
         return 0;
     }
     case WM_CLOSE:
