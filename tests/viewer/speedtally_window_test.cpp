@@ -279,6 +279,23 @@ TEST_F(SpeedtallyWindow, EachBoxSelectsTheEventItsLabelNames) {
     }
 }
 
+// Pages share one place: choosing a kind shows its page and hides every other one, so no other
+// page draws or takes clicks.
+TEST_F(SpeedtallyWindow, ChoosingAKindShowsOnlyItsPage) {
+    Open();
+    for (const SpeedtallyKindRow& chosen : SpeedtallyKindTable()) {
+        SCOPED_TRACE(chosen.kind);
+        Form()->SelectKind(chosen.kind);
+        for (const SpeedtallyKindRow& row : SpeedtallyKindTable()) {
+            CGroup* page = Form()->FindGroupByID(row.page);
+            ASSERT_NE(page, nullptr) << row.page;
+            EXPECT_EQ(page->IsHidden(), row.kind != chosen.kind) << row.page;
+            EXPECT_EQ(page->IsDisabled(), row.kind != chosen.kind) << row.page;
+        }
+        EXPECT_TRUE(Form()->FindGroupByID(1003)->IsHidden());
+    }
+}
+
 // An entry's choice shows the user-ID combo or the item text, and only the shown one is searched.
 TEST_F(SpeedtallyWindow, AnEntryShowsAndSearchesWhatItsChoiceNames) {
     Open()->SelectKind(12);
