@@ -310,29 +310,17 @@ int CMainPane::OnFilesDropped(int dropKind, const CDroppedItems& items) {
     return 1;
 }
 
-namespace {
-// The files of a drop, folders told apart by the file system.
-class DropItems : public CDroppedItems {
-public:
-    explicit DropItems(const DroppedFileList& files) : files_(files) {}
-    int Count() const override { return static_cast<int>(files_.paths.size()); }
-    std::string Path(int index) const override { return files_.paths[static_cast<size_t>(index)]; }
-    bool IsFolder(int index) const override {
-        struct stat st {};
-        return stat(Path(index).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-
-private:
-    const DroppedFileList& files_;
-};
-}  // namespace
+bool CDroppedFileItems::IsFolder(int index) const {
+    struct stat st {};
+    return stat(Path(index).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 int CMainPane::DragMessage(int message, int, int, int, CDragItem* data) {
     auto* drop = dynamic_cast<CDropData*>(data);
     if (!drop || drop->HasKind(1) == 0) return 0;
     if (message == 0 || message == 1) return 1;
     if (message != 3) return 0;
-    OnFilesDropped(3, DropItems(drop->Files()));
+    OnFilesDropped(3, CDroppedFileItems(drop->Files()));
     return 1;
 }
 

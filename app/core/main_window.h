@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "files/uri_list.h"
 #include "windows/form.h"
 #include "windows/form_wind.h"
 
@@ -29,6 +30,18 @@ public:
     virtual int Count() const = 0;
     virtual std::string Path(int index) const = 0;
     virtual bool IsFolder(int index) const = 0;
+};
+
+// The files of another program's drop, folders told apart by the file system.
+class CDroppedFileItems : public CDroppedItems {
+public:
+    explicit CDroppedFileItems(const DroppedFileList& files) : files_(files) {}
+    int Count() const override { return static_cast<int>(files_.paths.size()); }
+    std::string Path(int index) const override { return files_.paths[static_cast<size_t>(index)]; }
+    bool IsFolder(int index) const override;
+
+private:
+    const DroppedFileList& files_;
 };
 
 class CMainPane : public CForm {

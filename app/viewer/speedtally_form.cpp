@@ -14,6 +14,7 @@
 #include "fields/choice_field.h"
 #include "fields/duplication_list.h"
 #include "files/textfile.h"
+#include "graphics/drag_drop.h"
 #include "graphics/folder_chooser.h"
 #include "graphics/sound_player.h"
 #include "runtime/services/settings.h"
@@ -45,20 +46,44 @@ int InputMode() { return GetPreferences().GetInt(pref::SpeedtallySource) == 1 ? 
 
 int Kind() { return GetPreferences().GetInt(pref::SpeedtallySelection); }
 
-std::string EntryText(CForm* form, int16_t id, int32_t entry) {
-    unsigned char text[256] = {0};
-    CBox* box = form ? form->FindBox(id, entry) : nullptr;
+constexpr int16_t kEntryChoice = 3101;  // 0 the user ID, 1 the item text
+
+CDuplicationList* EntryList(CForm* form, int16_t list) {
+    return dynamic_cast<CDuplicationList*>(form ? form->FindGroupByID(list) : nullptr);
+}
+
+// A box of one entry of a list; the lists share ids such as 3101, so the look-up stays in the list.
+CBox* EntryBox(CForm* form, int16_t list, int16_t id, int32_t entry) {
+    CDuplicationList* entries = EntryList(form, list);
+    return entries && id ? entries->GetBoxByIdAndIndex(id, entry, true) : nullptr;
+}
+
+std::string EntryText(CForm* form, int16_t list, int16_t id, int32_t entry) {
+    CBox* box = EntryBox(form, list, id, entry);
     if (!box) return {};
     // A value box shows its number when nothing was typed or chosen: only its text counts.
     if (auto* field = dynamic_cast<CFieldWithChoices*>(box)) return field->Text();
-    form->GetBoxPString(id, text, entry);
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+    char text[256] = {0};
+    const int32_t n = box->GetData(text, 255);
+    return std::string(text, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+// True when the entry's choice names the item text rather than the user ID.
+bool EntryNamesItem(CForm* form, const SpeedtallyKindRow& row, int32_t entry) {
+    CBox* choice = row.textBox ? EntryBox(form, row.list, kEntryChoice, entry) : nullptr;
+    return choice && form->GetBoxValue(choice) == 1;
 }
 
 int32_t EntryCount(CForm* form, int16_t list) {
-    CGroup* group = form ? form->FindGroupByID(list) : nullptr;
-    auto* entries = dynamic_cast<CDuplicationList*>(group);
+    CDuplicationList* entries = EntryList(form, list);
     return entries ? entries->CountChildren() : 0;
+}
+
+void ShowBox(CForm* form, CBox* box, bool on) {
+    if (!box) return;
+    box->SetDisabled(!on);
+    form->SetBoxVisible(box, on);
+    box->Invalidate(7);
 }
 
 bool HasQnlExtension(const std::string& path) {
@@ -158,6 +183,17 @@ void CSpeedtallyForm::FillNewEntryChoices() {
     if (field && !list.empty()) field->SetChoices(list.data(), static_cast<int32_t>(list.size()));
 }
 
+void CSpeedtallyForm::ShowEntryChoices() {
+    for (const SpeedtallyKindRow& row : SpeedtallyKindTable()) {
+        if (!row.textBox) continue;
+        for (int32_t entry = 0; entry < EntryCount(this, row.list); ++entry) {
+            const bool item = EntryNamesItem(this, row, entry);
+            ShowBox(this, EntryBox(this, row.list, row.valueBox, entry), !item);
+            ShowBox(this, EntryBox(this, row.list, row.textBox, entry), item);
+        }
+    }
+}
+
 void CSpeedtallyForm::CollectTrackedItems() {
     SpeedtallySelectionSets& sets = Speedtally();
     sets.SpeedtallyNames.clear();
@@ -166,16 +202,13 @@ void CSpeedtallyForm::CollectTrackedItems() {
     if (!row || !row->list) return;
     const int32_t entries = EntryCount(this, row->list);
     for (int32_t entry = 0; entry < entries; ++entry) {
-        // A choice of 1 (the item) in an entry with a text box means its item text is the one entered.
-        const bool item = row->textBox && GetValueByID(3101, entry) == 1;
-        std::string value = item ? std::string() : EntryText(this, row->valueBox, entry);
+        // The entry's choice shows either its user ID or its item text; only the shown one counts.
+        const bool item = EntryNamesItem(this, *row, entry);
+        std::string value = EntryText(this, row->list, item ? row->textBox : row->valueBox, entry);
         if (value.size() > 299) value.resize(299);
-        if (!value.empty()) sets.SpeedtallyNames.insert(value);
-        if (row->textBox) {
-            std::string text = EntryText(this, row->textBox, entry);
-            if (text.size() > 299) text.resize(299);
-            if (!text.empty()) sets.SpeedtallyObjects.insert(text);
-        }
+        if (value.empty()) continue;
+        if (item) sets.SpeedtallyObjects.insert(value);
+        else sets.SpeedtallyNames.insert(value);
     }
 }
 
@@ -292,6 +325,7 @@ int CSpeedtallyForm::DoCommand(int32_t command) {
         case 111: {
             const int result = CForm::DoCommand(command);
             FillNewEntryChoices();
+            ShowEntryChoices();
             return result;
         }
         default: return CForm::DoCommand(command);
@@ -304,6 +338,8 @@ int CSpeedtallyForm::BoxChanged(CBox* box) {
     if (box->ID() == kSingle || box->ID() == kMultiple || box->ID() == kModeGroup) {
         GetPreferences().SetInt(pref::SpeedtallySource, GetValueByID(kModeGroup) == 2 ? 1 : 0);
         ShowInputMode();
+    } else if (box->ID() == kEntryChoice) {
+        ShowEntryChoices();
     } else if (box->ID() == 4444) {
         // Another file: its items.
         CReportWindows::OnFileChooserChanged(Window());
@@ -377,4 +413,11 @@ int CSpeedtallyForm::DropItems(int kind, const CDroppedItems& items) {
     }
     app->EnableProcessButtons();
     return 1;
+}
+
+int CSpeedtallyForm::DragMessage(int message, int, int, int, CDragItem* data) {
+    auto* drop = dynamic_cast<CDropData*>(data);
+    if (!drop || drop->HasKind(1) == 0) return 0;
+    if (message != 3) return 1;
+    return DropItems(3, CDroppedFileItems(drop->Files()));
 }

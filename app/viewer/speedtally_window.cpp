@@ -236,6 +236,7 @@ int CSpeedtallyWindow::OpenView(const std::string&) {
     }
     if (CSpeedtallyForm* f = SpeedtallyForm()) {
         f->ShowInputMode();
+        f->ShowEntryChoices();
         if (const SpeedtallyKindRow* row = SpeedtallyKindOf(p.GetInt(pref::SpeedtallySelection))) f->ShowPage(row->page);
     }
     return 0;

@@ -86,6 +86,8 @@ public:
     // handling hands them over: a folder is searched, one ".qnl" opens as a saved analysis, one
     // other file is processed, several are run as a file list. 1 when taken.
     int DropItems(int kind, const CDroppedItems& items);
+    // Another program's drop: its file list, as the main window takes it.
+    int DragMessage(int message, int flags, int x, int y, CDragItem* data) override;
 
     // Input mode from box 1023 into the settings, and the path text and marks after it.
     void StoreFileChoice();
@@ -102,6 +104,9 @@ public:
     void CollectTrackedItems();
     // Command 111: the new entry takes the kind's cached choices.
     void FillNewEntryChoices();
+    // Each entry with an item text shows what its choice (box 3101) names: the user-ID combo (0)
+    // or the item text (1); the other box is hidden and does not count.
+    void ShowEntryChoices();
     int16_t Highlighted() const { return highlighted_; }
 
 private:

@@ -1,6 +1,6 @@
 // The desktop windows' pictures: the main window, the Compact Mode window, the About window, the
-// Live Stats window and the Speedtally window as qn-script draws them headless, against their golden
-// pictures, and the same scripts on the X display (under xvfb-run) giving the same pixels.
+// Live Stats window, the Speedtally window and the IP Address Activity window after a run as
+// qn-script draws them headless, against their golden pictures, and the same scripts on the X display (under xvfb-run) giving the same pixels.
 // QN_UPDATE_GOLDENS=1 rewrites the pictures (only on purpose, with the reason in the commit).
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@ std::string FileName(const std::string& name) { return name.substr(name.rfind('/
 struct Picture {
     const char* name;
     std::vector<std::string> lines;  // before the grab
+    std::vector<std::string> sets = {};  // settings of the run beyond the folder
 };
 
 const Picture kPictures[] = {
@@ -29,6 +30,7 @@ const Picture kPictures[] = {
     {"desktop/about.png", {"command 10"}},
     {"stats_windows/live_stats.png", {"click #1039"}},
     {"speedtally_window/speedtally.png", {"click #1000"}},
+    {"stats_windows/ip_activity.png", {"click #1002", "idle", "report 234", "idle"}, {"Activity by IP Address=1"}},
 };
 
 class DesktopPictures : public ::testing::Test {
@@ -42,6 +44,7 @@ protected:
         qntest::WriteFileBytes(script, text);
         std::vector<std::string> args{"--script", script, "--set", "FolderMode=1", "--set",
                                       "LogFolder=" + qntest::FixturePath("qnl/Mon")};
+        for (const std::string& set : picture.sets) args.insert(args.end(), {"--set", set});
         if (x11) args.push_back("--x11");
         return qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_.path());
     }

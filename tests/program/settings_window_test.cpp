@@ -249,6 +249,32 @@ TEST_F(SettingsFilters, StoredEntriesComeBackAfterARestart) {
     EXPECT_EQ(StoredInt(pref::FilterCount) & 0xFFFF, 3);
 }
 
+// Typed into the window, a UserID entry is stored and the next run counts none of that user's
+// records; the other user's stay.
+TEST_F(SettingsFilters, ATypedUserFilterIsStoredAndKeepsTheUserOutOfTheRun) {
+    ASSERT_EQ(Play({}, {"--set", "FolderMode=1", "--set", "LogFolder=" + Mon()}).status, 0);
+    const std::string before = tmp_.file("before.txt");
+    ASSERT_EQ(Play({"click #1002", "idle", "report 233", "idle", "export #1038 " + before}).status, 0);
+    ASSERT_NE(qntest::ReadFileBytes(before).find("anna"), std::string::npos);
+    const auto r = Play({"click #1001", "command 8011", "click #1038", "click #1102", "click #1112", "type anna",
+                         "click #1012"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(StoredText(pref::FilterPatterns), "anna");
+    EXPECT_EQ(StoredInt(pref::FilterCriteria), 0);
+    EXPECT_EQ(StoredInt(pref::FilterCount) & 0xFFFF, 1);
+    const std::string after = tmp_.file("after.txt");
+    const auto run = Play({"click #1002", "idle", "report 233", "idle", "export #1038 " + after});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string table = qntest::ReadFileBytes(after);
+    EXPECT_EQ(table.find("anna"), std::string::npos) << table;
+    EXPECT_NE(table.find("bob"), std::string::npos) << table;
+    // Opened again, the entry shows what was typed, and OK keeps it.
+    const auto again = Play({"click #1001", "command 8011", "text #1112", "click #1012"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(Has(again.out, "#1112=anna")) << again.out;
+    EXPECT_EQ(StoredText(pref::FilterPatterns), "anna");
+}
+
 // ---- SettingsSchedule
 
 TEST_F(SettingsSchedule, RefreshThenApplyLeavesTheCrontabAsItWas) {

@@ -19,6 +19,7 @@
 #include "data/speedtally_report.h"
 #include "fields/choice_field.h"
 #include "fields/mem_data_source.h"
+#include "graphics/drag_drop.h"
 #include "support/sound_test_support.h"
 #include "viewer/report_table_window.h"
 #include "viewer/speedtally_window.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/testhooks.h"
 #include "windows/file_dialogs.h"
 #include "windows/form.h"
+#include "windows/group.h"
 
 namespace {
 
@@ -47,6 +49,14 @@ private:
     std::vector<std::string> paths_;
     bool folder_;
 };
+
+CDropData ExternalDrop(const std::string& type, const std::string& bytes) {
+    qnui::ExternalDrop d;
+    d.types = {type};
+    d.type = type;
+    d.bytes = bytes;
+    return CDropData(d);
+}
 
 // A saved analysis holding only its header and the three name lists.
 std::string SavedAnalysisBytes() {
@@ -269,6 +279,55 @@ TEST_F(SpeedtallyWindow, EachBoxSelectsTheEventItsLabelNames) {
     }
 }
 
+// Pages share one place: choosing a kind shows its page and hides every other one, so no other
+// page draws or takes clicks.
+TEST_F(SpeedtallyWindow, ChoosingAKindShowsOnlyItsPage) {
+    Open();
+    for (const SpeedtallyKindRow& chosen : SpeedtallyKindTable()) {
+        SCOPED_TRACE(chosen.kind);
+        Form()->SelectKind(chosen.kind);
+        for (const SpeedtallyKindRow& row : SpeedtallyKindTable()) {
+            CGroup* page = Form()->FindGroupByID(row.page);
+            ASSERT_NE(page, nullptr) << row.page;
+            EXPECT_EQ(page->IsHidden(), row.kind != chosen.kind) << row.page;
+            EXPECT_EQ(page->IsDisabled(), row.kind != chosen.kind) << row.page;
+        }
+        EXPECT_TRUE(Form()->FindGroupByID(1003)->IsHidden());
+    }
+}
+
+// An entry's choice shows the user-ID combo or the item text, and only the shown one is searched.
+TEST_F(SpeedtallyWindow, AnEntryShowsAndSearchesWhatItsChoiceNames) {
+    Open()->SelectKind(12);
+    CGroup* list = Form()->FindGroupByID(1017);
+    ASSERT_NE(list, nullptr);
+    CBox* choice = list->GetBoxByIdAndIndex(3101, 0, true);
+    CBox* combo = list->GetBoxByIdAndIndex(1115, 0, true);
+    CBox* text = list->GetBoxByIdAndIndex(1114, 0, true);
+    ASSERT_TRUE(choice && combo && text);
+    Type(1115, "alice");
+    Type(1114, "Budget");
+    const struct {
+        int32_t choice;
+        bool comboShown;
+        std::set<std::string> names, items;
+    } cases[] = {{0, true, {"alice"}, {}}, {1, false, {}, {"Budget"}}, {0, true, {"alice"}, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        choice->SetValue(c.choice);
+        Form()->NotifyBoxChanged(choice);
+        EXPECT_EQ(combo->IsHidden(), !c.comboShown);
+        EXPECT_EQ(text->IsHidden(), c.comboShown);
+        Form()->CollectTrackedItems();
+        EXPECT_EQ(Speedtally().SpeedtallyNames, c.names);
+        EXPECT_EQ(Speedtally().SpeedtallyObjects, c.items);
+    }
+    // Another page's entry of the same choice box is left as it was.
+    CBox* attachText = Form()->FindGroupByID(1031)->GetBoxByIdAndIndex(1117, 0, true);
+    ASSERT_NE(attachText, nullptr);
+    EXPECT_TRUE(attachText->IsHidden());
+}
+
 TEST_F(SpeedtallyWindow, ADroppedSavedAnalysisIsOpenedNotSearched) {
     Open();
     OpenedAnalysisPath.clear();  // other tests of this program open analyses too
@@ -280,7 +339,14 @@ TEST_F(SpeedtallyWindow, ADroppedSavedAnalysisIsOpenedNotSearched) {
     SetEngineHooks(hooks);
     EXPECT_EQ(Form()->DropItems(2, Dropped({path})), 0);  // another drag kind
     EXPECT_EQ(OpenedAnalysisPath, "");
-    EXPECT_EQ(Form()->DropItems(3, Dropped({path})), 1);
+    // Another program's drop: text is refused, a file list is taken as the program's own drop is.
+    CDropData text = ExternalDrop("UTF8_STRING", "saved.qnl");
+    EXPECT_EQ(Form()->DragMessage(3, 2, 10, 10, &text), 0);
+    EXPECT_EQ(OpenedAnalysisPath, "");
+    CDropData files = ExternalDrop("text/uri-list", "file://" + path + "\r\n");
+    EXPECT_EQ(Form()->DragMessage(1, 2, 10, 10, &files), 1);
+    EXPECT_EQ(OpenedAnalysisPath, "");
+    EXPECT_EQ(Form()->DragMessage(3, 2, 10, 10, &files), 1);
     EXPECT_EQ(OpenedAnalysisPath, path);
     EXPECT_EQ(GetAnalysisState().RunMode, 3);
     EXPECT_EQ(app_->State(), kStateLoading);

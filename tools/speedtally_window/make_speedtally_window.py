@@ -128,7 +128,7 @@ def entry_boxes(o, kind):
     if text:
         o.box("CEnum", 3101, 296, 3, 416, 3 + H, Attrs=FRAMED, Value=0,
               hEnums="UserID=0;%s=1" % ilabel)
-        o.box("CVariableDataField", text, 422, 3, ENTRY_W - 4, 3 + H, Attrs=FRAMED)
+        o.box("CStringField", text, 422, 3, ENTRY_W - 4, 3 + H, Attrs=FRAMED)
 
 
 def entry_form(kind):

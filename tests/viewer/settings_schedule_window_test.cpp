@@ -1,0 +1,117 @@
+// The Settings window's schedule page driven through its controls: a weekly start on Monday and
+// Friday applied from the window writes the crontab block that the same values given to
+// --schedule write, and a monthly "Day" choice equals the --month-days form. Every crontab is a
+// file of the test's own (QN_CRONTAB_FILE).
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "controller_fixture.h"
+#include "core/preferences.h"
+#include "data/schedule_command.h"
+#include "data/task_scheduler.h"
+#include "viewer/settings_window.h"
+#include "windows/form.h"
+
+namespace {
+
+using controllertest::ControllerTest;
+
+CResourceFile* gStore = nullptr;
+
+class SettingsSchedulePage : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        const std::string store = dir_.file("store.rez");
+        std::filesystem::copy_file(QN_FORMS_REZ, store);
+        gStore = OpenResourceFile(store.c_str());
+        ASSERT_NE(gStore, nullptr);
+        SetPreferencesStoreHook([]() { return gStore; });
+        InstallSettingsWindow();
+        GetPreferences().SetInt(pref::TaskScheduler, 0);
+        GetPreferences().SetByte(pref::TaskExists, 0);
+        SchedulePage() = SchedulePageValues{};
+    }
+    void TearDown() override {
+        if (CSettingsWindow* w = TheSettingsWindow()) w->Dispose();
+        unsetenv("QN_CRONTAB_FILE");
+        SetPreferencesStoreHook(nullptr);
+        ControllerTest::TearDown();
+        if (gStore) gStore->Dispose();
+        gStore = nullptr;
+    }
+    // The crontab --schedule writes for the options, in a file of its own.
+    std::string FromCommand(const std::string& action, const std::vector<std::pair<std::string, std::string>>& options,
+                            SchedulePageValues* page) {
+        const std::string file = dir_.file("cron-" + action + std::to_string(++runs_));
+        setenv("QN_CRONTAB_FILE", file.c_str(), 1);
+        GetPreferences().SetByte(pref::TaskExists, 0);
+        std::string error;
+        EXPECT_TRUE(FillSchedulePage(action, options, 0, page, &error)) << error;
+        EXPECT_TRUE(ApplyScheduleTrigger(*page, &error)) << error;
+        GetPreferences().SetInt(pref::TaskScheduler, 0);
+        GetPreferences().SetByte(pref::TaskExists, 0);
+        return qntest::ReadFileBytes(file);
+    }
+    // Sets a control as the user does: the value, then the form hears of the change.
+    void Set(int16_t id, int32_t value) {
+        CForm* form = TheSettingsWindow()->GetForm();
+        CBox* box = form->FindBox(id);
+        ASSERT_NE(box, nullptr) << id;
+        form->SetBoxValue(box, value);
+        form->NotifyBoxChanged(box);
+    }
+    // The window on its schedule page with `set` done, then Apply: the crontab it writes.
+    std::string FromWindow(const std::vector<std::pair<int16_t, int32_t>>& set) {
+        const std::string file = dir_.file("cron-window" + std::to_string(++runs_));
+        setenv("QN_CRONTAB_FILE", file.c_str(), 1);
+        CReportWindows::OpenSettingsWindow(4);
+        CSettingsWindow* window = TheSettingsWindow();
+        EXPECT_NE(window, nullptr);
+        if (!window) return {};
+        window->GetForm()->DoCommand(8010);
+        window->GetForm()->DoCommand(6004);
+        for (const auto& [id, value] : set) Set(id, value);
+        window->GetForm()->DoCommand(7004);
+        return qntest::ReadFileBytes(file);
+    }
+    qntest::TempDir dir_;
+    int runs_ = 0;
+};
+
+TEST_F(SettingsSchedulePage, WeeklyFromTheWindowEqualsTheScheduleCommand) {
+    SchedulePageValues page;
+    const std::string expected =
+        FromCommand("weekly", {{"--at", "10:05"}, {"--days", "Mon,Fri"}, {"--begin", "2027-01-04"}}, &page);
+    ASSERT_NE(expected.find("QN Log Vazozaza"), std::string::npos) << expected;
+    const std::string shown = FromWindow({{1105, 1},
+                                          {1106, 2},
+                                          {1107, static_cast<int32_t>(page.beginStart)},
+                                          {1152, 1},
+                                          {1156, 1}});
+    EXPECT_EQ(shown, expected);
+    EXPECT_NE(shown.find(" * * 1,5 "), std::string::npos) << shown;  // Monday and Friday
+}
+
+TEST_F(SettingsSchedulePage, MonthlyDayFiveEqualsTheMonthDaysForm) {
+    SchedulePageValues page;
+    const std::string expected =
+        FromCommand("monthly", {{"--at", "07:30"}, {"--month-days", "1,3"}, {"--begin", "2027-01-04"}}, &page);
+    ASSERT_NE(expected.find("QN Log Vazozaza"), std::string::npos) << expected;
+    std::vector<std::pair<int16_t, int32_t>> set = {
+        {1105, 1}, {1106, 3}, {1107, static_cast<int32_t>(page.beginStart)}, {1149, 5}};
+    for (int i = 0; i < 12; ++i) set.emplace_back(static_cast<int16_t>(1158 + i), page.months[i]);
+    const std::string shown = FromWindow(set);
+    EXPECT_EQ(shown, expected);
+    EXPECT_NE(shown.find("monthdays=0x00000005"), std::string::npos) << shown;
+}
+
+TEST_F(SettingsSchedulePage, NoStartWritesNoBlock) {
+    const std::string shown = FromWindow({{1105, 1}, {1106, 2}, {1152, 1}});
+    EXPECT_EQ(shown.find("QN Log Vazozaza"), std::string::npos) << shown;
+}
+
+}  // namespace
