@@ -1,8 +1,9 @@
 // The performance and disk-use windows on large analyses: the counter statistics against the
-// counter's sample table over generated Format 8 logs with Performance records, the Performance
-// and counter report windows against their builders, and over a 1,000,000-entry disk-use list of
-// 20 volumes the Disk Use window against its table, the largest users of all volumes, and a
-// repaint and scrolls of the main pane on the headless screen.
+// counter's sample table over generated Format 8 logs with Performance records, the Performance,
+// counter report and Multi Performance chart windows against their builders (statistics; sample
+// table, hourly table and 24-hour chart; the chart of the series), and over a 1,000,000-entry
+// disk-use list of 20 volumes the Disk Use window against its table, the largest users of all
+// volumes, and a repaint and scrolls of the main pane on the headless screen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,10 +22,12 @@
 #include "files/resources/module_res_file.h"
 #include "files/resources/resource_chain.h"
 #include "loggen/log_generator.h"
+#include "output/chart.h"
 #include "platform/os/folders.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
 #include "viewer/disk_use_window.h"
+#include "viewer/performance_charts.h"
 #include "viewer/performance_report_window.h"
 #include "viewer/performance_stats.h"
 #include "viewer/performance_window.h"
@@ -138,6 +141,47 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
         OpenPerformanceCounterReport(0);
         const double counterWindow = Seconds(start);
         qnui::PumpMessages();
+        // Opened again: the window's one-time costs (the first chart and picture of the process)
+        // are behind it.
+        start = std::chrono::steady_clock::now();
+        OpenPerformanceCounterReport(0);
+        const double counterWindowAgain = Seconds(start);
+        qnui::PumpMessages();
+        // The counter window's third builder is its 24-hour chart, drawn at the size of its box.
+        double counterChart = 0;
+        if (CPerformanceReportWindow* w = GetPerformanceReportWindow(0)) {
+            RECT r{};
+            CForm* form = w->GetForm();
+            if (form && form->GetBoxBounds(1000, &r)) {
+                const bool scaled = form->FindBox(1500) && form->GetValueByID(1500) == 1;
+                start = std::chrono::steady_clock::now();
+                MemHandle png = RenderPerformanceChart(-1, 0, r.right - r.left, r.bottom - r.top, 0, 24, scaled);
+                counterChart = Seconds(start);
+                if (png) FreeHandle(&png);
+            }
+        }
+        // The Multi Performance chart window against its one builder, the chart of the series.
+        start = std::chrono::steady_clock::now();
+        OpenMultiPerformanceChart();
+        const double multiWindow = Seconds(start);
+        qnui::PumpMessages();
+        double multiChart = 0;
+        if (CPerformanceReportWindow* w = GetPerformanceReportWindow(kMultiChartKey)) {
+            RECT r{};
+            if (w->GetForm() && w->GetForm()->GetBoxBounds(2500, &r)) {
+                const MultiChartSettings settings = DefaultMultiChartSettings();
+                uint32_t colours[kMultiSeries];
+                for (int k = 0; k < kMultiSeries; ++k) colours[k] = static_cast<uint32_t>(settings.values[kMultiSeries + k]);
+                start = std::chrono::steady_clock::now();
+                CChart chart;
+                if (chart.CreateImage(r.right - r.left, r.bottom - r.top, false)) {
+                    MemHandle png = chart.DrawPerformanceSeriesChart("Performance Chart", -1, settings.values, colours, 0, 24);
+                    chart.FreeImage();
+                    if (png) FreeHandle(&png);
+                }
+                multiChart = Seconds(start);
+            }
+        }
         state.counters["samples"] = static_cast<double>(samples);
         state.counters["statistics_s"] = statistics;
         state.counters["series_table_s"] = seriesTable;
@@ -145,8 +189,16 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
         state.counters["performance_window_s"] = performanceWindow;
         state.counters["performance_window_per_builder"] = performanceWindow / statistics;
         state.counters["counter_window_s"] = counterWindow;
-        state.counters["counter_window_per_builders"] = counterWindow / (seriesTable + hourlyTable);
+        state.counters["counter_chart_s"] = counterChart;
+        state.counters["counter_window_again_s"] = counterWindowAgain;
+        state.counters["counter_window_again_per_builders"] =
+            counterWindowAgain / (seriesTable + hourlyTable + counterChart);
+        state.counters["counter_window_per_builders"] = counterWindow / (seriesTable + hourlyTable + counterChart);
+        state.counters["multi_window_s"] = multiWindow;
+        state.counters["multi_chart_s"] = multiChart;
+        state.counters["multi_window_per_builder"] = multiChart > 0 ? multiWindow / multiChart : 0;
         benchmark::DoNotOptimize(series);
+        if (CPerformanceReportWindow* w = GetPerformanceReportWindow(kMultiChartKey)) w->Dispose();
         if (CPerformanceReportWindow* w = GetPerformanceReportWindow(0)) w->Dispose();
         if (CPerformanceWindow* w = GetPerformanceWindow()) w->Dispose();
         StopWindows(frame);

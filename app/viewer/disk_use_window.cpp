@@ -134,12 +134,22 @@ std::string DiskUseSpaceText(int64_t spaceKb) {
 
 // ---- Tables
 
-std::string CDiskUseWindow::BuildDiskUseTable(const AnalysisDataSet& ds) {
+namespace {
+
+// The rows of every entry, grouped by volume in name order.
+std::string DiskUseRows() {
     std::string out;
     size_t entries = Readers().DiskUseRecords.size();
     out.reserve(entries * 32);
     for (const auto& [volume, records] : Readers().DiskUseByVolume)
         for (const DiskUseRecord& r : records) AppendRow(out, volume, UserName(r.user), PrivilegesOf(r), SpaceOf(r), FilesOf(r));
+    return out;
+}
+
+}  // namespace
+
+std::string CDiskUseWindow::BuildDiskUseTable(const AnalysisDataSet& ds) {
+    std::string out = DiskUseRows();
     if (ds.side) ds.side->AllFilesCache[kCacheKey] = out;
     return out;
 }
@@ -255,17 +265,27 @@ int CDiskUseWindow::DoCommand(int32_t command) {
 int CDiskUseWindow::OpenView(const std::string&) {
     AnalysisDataSet ds = LiveDataSet();
     const Preferences& p = GetPreferences();
-    std::string text;
+    // The rows go into the pane's handle once. A table of a million entries is tens of megabytes
+    // and fresh memory is slow to touch: the built text is moved into the cache, never copied.
+    MemHandle rows = 0;
+    auto toHandle = [&rows](const std::string& text) {
+        if (HandleFromBytes(text.data(), &rows, static_cast<uint32_t>(text.size())) != kNoErr) rows = 0;
+    };
     if (p.GetInt(pref::PrivGroup) != 0) {
-        text = BuildVolumeTable(kAllVolume);
+        toHandle(BuildVolumeTable(kAllVolume));
     } else if (const std::string* cached = ds.side ? CachedText(ds.side->AllFilesCache) : nullptr) {
-        text = *cached;
+        toHandle(*cached);
     } else {
-        text = BuildDiskUseTable(ds);
+        std::string text = DiskUseRows();
+        toHandle(text);
+        if (ds.side) ds.side->AllFilesCache[kCacheKey] = std::move(text);
     }
     const AnalysisState& a = GetAnalysisState();
     const int32_t bar = a.DiskUseFileCount > 0 && a.OtherFileCount > 0 ? 11106 : 11103;
-    if (OpenForm(1023, -1, 0, 0, -1, 0, 0, nullptr) != 0 || !GetForm()) return -1;
+    if (OpenForm(1023, -1, 0, 0, -1, 0, 0, nullptr) != 0 || !GetForm()) {
+        if (rows) FreeHandle(&rows);
+        return -1;
+    }
     CForm* form = GetForm();
     CReportWindows::SetupToolBar(this, bar);
     UpdateMenus();
@@ -275,19 +295,26 @@ int CDiskUseWindow::OpenView(const std::string&) {
     if (!form->GetBoxBounds(kMainPlace, &bounds) || pane->CreateWithDataSource(bounds, form, nullptr, source, 27) != 0) {
         delete source;
         delete pane;
+        if (rows) FreeHandle(&rows);
         return -1;
     }
     SetPane(kMainSlot, pane);
     mainSource_ = source;
     if (CReportForm* f = ReportForm()) f->SetRolePane(kMainSlot, pane);
     pane->PutIndentColumn(1);
-    LoadRows(pane, source, text);
     const int32_t widths[5] = {145, 120, 90, 90, 90};
     const int32_t items[5] = {2, 1, 7, 5, 6};
     CReportWindows::AddListColumnsEx(pane, 5, widths, 0, kTitles, items);
+    // Grouped by volume before the rows come: the million rows are grouped once, not laid out
+    // flat and then grouped again.
+    pane->SetGroupSortColumn(0);
+    if (rows) {
+        source->LoadText(&rows, '\t');
+        if (rows) FreeHandle(&rows);
+    }
+    pane->SyncWithSource();
     form->EnableBoxByID(kFileText, true);
     SetFormText(form, kFileText, std::string(reinterpret_cast<const char*>(a.SingleFileName + 1), a.SingleFileName[0]));
-    pane->SetGroupSortColumn(0);
     pane->AdjustScrollBars();
     pane->Unhide();
     pane->Invalidate();

@@ -150,7 +150,10 @@ int CReportWindows::SetDiskUseReportTitle() {
     const int32_t bar = a.DiskUseFileCount > 0 && a.OtherFileCount > 0 ? 11106 : 11103;
     window->OpenBar(nullptr, false, false, bar, kBarTool, nullptr, 0, 0);
     window->OpenBar(nullptr, false, false, 758, kBarStatus, nullptr, 0, 0);
-    SetTitleText(window, "DiskUse Report - " + SelectedFile());
+    // A run of the disk-use list alone has no chosen file: the title names the list instead.
+    std::string name = SelectedFile();
+    if (name.empty()) name.assign(reinterpret_cast<const char*>(a.SingleFileName + 1), a.SingleFileName[0]);
+    SetTitleText(window, "DiskUse Report - " + name);
     window->Show();
     window->BringToFront();
     SetWindowIcon(window, 9462);

@@ -391,6 +391,17 @@ int32_t CDisplayList::Resort() {
 void CDisplayList::SyncWithSource() {
     CDataSource* source = DataSource();
     const int32_t sourceRows = source ? source->GetRowCount() : 0;
+    // An empty grouped index is built whole by the grouping, which takes the rows from the source:
+    // laying them out one by one first would only be thrown away (a million rows are megabytes).
+    if (RowCount() == 0 && Grouped() && sourceRows > 0) {
+        anchorRow_ = 0;
+        currentRow_ = -1;
+        selectionChanges_++;
+        Resort();
+        AdjustScrollBars();
+        Invalidate();
+        return;
+    }
     // One pass over the index instead of a search per source row: position of each source row.
     std::vector<int32_t> where(static_cast<size_t>(sourceRows), -1);
     for (int32_t i = 0; i < RowCount(); i++) {

@@ -129,6 +129,9 @@ StatusCode CMemDataSource::LoadText(MemHandle* text, uint8_t separator) {
 
     headerFlag_ = length > 0 && bytes[0] == '$' ? 1 : 0;
     std::vector<RowRecord> records;
+    // Room for rows of 16 bytes on average, taken at once: growing by doubling would write every
+    // record of a large table again into fresh memory. Pages never written cost nothing.
+    records.reserve(length / 16 + 2);
     int32_t h = 30, v = 40;
     records.push_back({headerFlag_, h, v});
     int32_t rows = 0, tabs = 0, commas = 0, lineTabs = 0, lineCommas = 0, maxTabs = 0, maxCommas = 0;

@@ -51,12 +51,16 @@ TEST_F(HostileInput, DiskUse) {
     ASSERT_EQ(file.record.Kind, kKindDiskUse);
     ReadAll(file);
     const std::vector<DiskUseRecord>& records = Readers().DiskUseRecords;
-    ASSERT_EQ(records.size(), 5u);
+    ASSERT_EQ(records.size(), 6u);
     EXPECT_EQ(app_.SkippedLines(), 1);
     EXPECT_EQ(records[3].numbers[0], INT32_MAX);
     EXPECT_EQ(records[3].numbers[1], -5);
     EXPECT_EQ(records[3].numbers[2], 0);
+    // The scan stops at "x": the text after it is never reached.
     EXPECT_STREQ(records[3].text, "");
+    // A line that scans whole keeps 7 characters of its text.
+    EXPECT_EQ(records[5].numbers[3], INT32_MAX);
+    EXPECT_STREQ(records[5].text, "LongPri");
     EXPECT_EQ(Readers().DiskUseTotals.numbers[0], INT32_MAX);
 }
 

@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "files/resources/resource_chain.h"
+#include "files/resources/resource_file.h"
+#include "runtime/memhandle.h"
 #include "support/png_compare.h"
 #include "support/test_support.h"
 #include "viewer/table_export.h"
@@ -51,6 +57,110 @@ protected:
     }
     qntest::TempDir tmp_;
 };
+
+// The minimum and maximum boxes of the fourteen counters (1900-1927) and the version and build.
+std::string ValueLines() {
+    std::string lines;
+    for (int id = 1900; id <= 1927; ++id) lines += "text #" + std::to_string(id) + "\n";
+    return lines + "text #1002\ntext #1003\n";
+}
+
+// The "#ID=text" lines of a run's output, the later of two lines of one box winning.
+std::map<int, std::string> Values(const std::string& out) {
+    std::map<int, std::string> values;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(at, end - at);
+        at = end + 1;
+        const size_t eq = line.find('=');
+        if (line.size() > 1 && line[0] == '#' && eq != std::string::npos)
+            values[std::atoi(line.c_str() + 1)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+// The chooser's next file: its list opened from the keyboard, one item down, taken.
+constexpr const char* kNextFile = "click #4444\nkey Space\nidle\nkey Down\nkey Return\nidle\n";
+
+TEST_F(PerformanceWindowsProgram, OneFileAndThenAnotherFromTheChooser) {
+    // a.log: counter 0 at 5, 12.9 and 7; counter 9 at 1, 3 and 2 Gi bytes; nothing else.
+    auto r = Play("performance/perf", std::string(kOpenPerformance) + kNextFile + "text #4444\n" + ValueLines());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<int, std::string> v = Values(r.out);
+    EXPECT_EQ(v[4444], "a.log");
+    for (int id = 1900; id <= 1927; ++id) {
+        const char* expected = id == 1900 ? "5" : id == 1901 ? "12" : id == 1916 ? "2048" : id == 1917 ? "3072" : "0";
+        EXPECT_EQ(v[id], expected) << id;
+    }
+    EXPECT_EQ(v[1002], "6.0");
+    EXPECT_EQ(v[1003], "1234");
+    // b.log's one sample holds 1 in every counter: all 28 boxes are written again.
+    r = Play("performance/perf",
+             std::string(kOpenPerformance) + kNextFile + kNextFile + "text #4444\n" + ValueLines());
+    ASSERT_EQ(r.status, 0) << r.err;
+    v = Values(r.out);
+    EXPECT_EQ(v[4444], "b.log");
+    for (int id = 1900; id <= 1927; ++id) {
+        // Available Memory and Space are in megabytes: one byte shows as 0.
+        const bool megabytes = id >= 1916 && id <= 1919;
+        EXPECT_EQ(v[id], megabytes ? "0" : "1") << id;
+    }
+    EXPECT_EQ(v[1002], "7.0");
+}
+
+// The multi chart's record in a preferences store file: its 29 numbers, empty when there is none.
+std::vector<int32_t> ChartRecord(const std::string& store, const qntest::TempDir& tmp) {
+    const std::string copy = tmp.file("store-copy.rez");
+    std::filesystem::copy_file(store, copy, std::filesystem::copy_options::overwrite_existing);
+    std::vector<int32_t> values;
+    CResourceFile* file = OpenResourceFile(copy.c_str());
+    if (!file) return values;
+    MemHandle h = file->GetResource(MakeFourCC("QNpf"), 0);
+    if (h) {
+        values.resize(GetHandleLength(h) / sizeof(int32_t));
+        std::memcpy(values.data(), LockHandle(h), values.size() * sizeof(int32_t));
+        UnlockHandle(h);
+        file->ReleaseResource(&h);
+    }
+    file->Dispose();
+    return values;
+}
+
+TEST_F(PerformanceWindowsProgram, ChartSeriesSurviveANewRunOutsideTheSettingsDocument) {
+    const std::string home = tmp_.file("home"), config = home + "/config/Quillane";
+    const std::vector<std::string> keep{"--home", home};
+    const std::string openChart = std::string(kOpenPerformance) + "click #1008\nidle\n";
+    // First run: every series off, the window closed and its choice kept.
+    auto r = Play("performance/perf", openChart + "command 7073\nidle\ncommand 4\nidle\n", false, keep);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<int32_t> first = ChartRecord(config + "/lang.rez", tmp_);
+    ASSERT_EQ(first.size(), 29u);
+    EXPECT_EQ(std::vector<int32_t>(first.begin(), first.begin() + 14), std::vector<int32_t>(14, 0));
+    // A settings document beside the store, as another program of the family may leave: a whole
+    // resource container holding a 'QNpf' 0 of its own.
+    const std::string document = config + "/QN LOG VOZEVEVA.qnd";
+    std::filesystem::copy_file(config + "/lang.rez", document);
+    std::map<std::string, std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(config))
+        if (e.path().filename() != "lang.rez") before[e.path().filename()] = qntest::ReadFileBytes(e.path());
+    // A new run: the chart opens with none checked and closing it writes the same record again;
+    // then the template's six, kept in the store.
+    r = Play("performance/perf", openChart + "command 4\nidle\n", false, keep);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ChartRecord(config + "/lang.rez", tmp_), first);
+    r = Play("performance/perf", openChart + "command 7075\nidle\ncommand 4\nidle\n", false, keep);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<int32_t> last = ChartRecord(config + "/lang.rez", tmp_);
+    ASSERT_EQ(last.size(), 29u);
+    for (int s = 0; s < 14; ++s) EXPECT_EQ(last[static_cast<size_t>(s)], s < 6 ? 1 : 0) << s;
+    // Nothing but the store changed: the settings document is byte for byte what it was.
+    std::map<std::string, std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(config))
+        if (e.path().filename() != "lang.rez") after[e.path().filename()] = qntest::ReadFileBytes(e.path());
+    EXPECT_EQ(after, before);
+}
 
 TEST_F(PerformanceWindowsProgram, AllFilesValuesAndCounterPanes) {
     const std::string hourly = tmp_.file("hourly.txt"), detail = tmp_.file("detail.txt");

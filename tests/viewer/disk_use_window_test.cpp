@@ -58,6 +58,11 @@ protected:
             if (c == '\r') c = '\n';
         return text;
     }
+    static std::string Title(CWin* window) {
+        unsigned char title[256] = {};
+        window->GetTitle(title);
+        return std::string(reinterpret_cast<char*>(title + 1), title[0]);
+    }
     static void Click(CForm* form, int16_t id) {
         form->FormRootBox()->UpdateAbsoluteRects();
         RECT r{};
@@ -77,6 +82,8 @@ TEST_F(DiskUseWindow, SevenVolumesGroupedAndTheStripScrolls) {
     CForm* form = window->GetForm();
     EXPECT_EQ(Text(form, 1111), "All Volume");
     EXPECT_EQ(CurrentVolumeName(), "All Volume");
+    // A run of the list alone has no chosen file: the title names the list.
+    EXPECT_EQ(Title(window), "DiskUse Report - diskuse.txt");
     EXPECT_FALSE(IsReportWindowRegistered(window));
     AnalysisDataSet ds = LiveDataSet();
     EXPECT_EQ(Rows(window->MainPane(), 5), Lf(CDiskUseWindow::BuildDiskUseTable(ds)));
@@ -158,6 +165,16 @@ TEST_F(DiskUseWindow, EmptyListAndHostileList) {
     EXPECT_NE(hostile.find("VOL1\tanna\t\t3\t4\n"), std::string::npos) << hostile;
     EXPECT_NE(hostile.find("VOL2\tcarl\t\t0\t0\n"), std::string::npos) << hostile;
     EXPECT_NE(hostile.find("\tbob\t\t0\t0\n"), std::string::npos) << hostile;
+    // A text of more than seven characters is cut to seven.
+    EXPECT_NE(hostile.find("VOL2\tfred\tLongPri\t2147483647\t2147483647\n"), std::string::npos) << hostile;
+    // The totals of all volumes are summed in 64 bits where the reader's own total saturates.
+    CForm* hostileForm = window->GetForm();
+    EXPECT_EQ(Text(hostileForm, 1008), "2048.00 GB");  // 2147483650 KB
+    EXPECT_EQ(Text(hostileForm, 1010), "2147483651");
+    EXPECT_EQ(Text(hostileForm, 1003), "6");
+    EXPECT_EQ(Readers().DiskUseTotals.numbers[2], INT32_MAX);
+    EXPECT_EQ(Rows(window->DetailsPane(), 3).rfind("fred\t2097152.00 MB\t2147483647\n", 0), 0u)
+        << Rows(window->DetailsPane(), 3);
     window->Dispose();
     // Records whose sum is beyond 32 bits.
     ReaderData& r = Readers();
