@@ -131,8 +131,8 @@ void BM_MakeScaledImageJpeg(benchmark::State& state) {
 BENCHMARK(BM_MakeScaledImageJpeg)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A 32 x 32 icon with soft edges, as the program's 'PNGi' images are.
-bool IconSource(int16_t id, std::vector<uint8_t>* out) {
-    if (id < 1000 || id >= 1200) return false;
+bool IconSource(FourCC type, int16_t id, std::vector<uint8_t>* out) {
+    if (type != MakeFourCC("PNGi") || id < 1000 || id >= 1200) return false;
     CDIBitmap b;
     b.Create(32, 32, kDIBRGBA);
     for (int y = 0; y < 32; ++y)
@@ -151,7 +151,7 @@ bool IconSource(int16_t id, std::vector<uint8_t>* out) {
 
 void BM_RepaintOf200CachedIcons(benchmark::State& state) {
     StartDrawingWithDefaults();
-    ImageDataSource previous = SetImageDataSource(&IconSource);
+    const ImageResourceSource previous = SetImageResourceSource(ImageResourceSource{&IconSource, nullptr});
     InstallImageLayer();
     BITMAPINFO info{};
     info.bmiHeader.biSize = 40;
@@ -184,7 +184,7 @@ void BM_RepaintOf200CachedIcons(benchmark::State& state) {
     DeleteObject(section);
     DeleteDC(dc);
     FreeImageCache();
-    SetImageDataSource(previous);
+    SetImageResourceSource(previous);
 }
 BENCHMARK(BM_RepaintOf200CachedIcons)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -65,6 +65,9 @@ QN_GD_CALL(int, gdImageColorAllocate, (gdImagePtr im, int r, int g, int b), (im,
 QN_GD_CALL(int, gdImageColorExact, (gdImagePtr im, int r, int g, int b), (im, r, g, b), -1)
 QN_GD_CALL(int, gdImageColorClosest, (gdImagePtr im, int r, int g, int b), (im, r, g, b), -1)
 QN_GD_VOID(gdImageColorTransparent, (gdImagePtr im, int color), (im, color))
+QN_GD_CALL(int, gdImageColorResolve, (gdImagePtr im, int r, int g, int b), (im, r, g, b), -1)
+QN_GD_VOID(gdImageColorDeallocate, (gdImagePtr im, int color), (im, color))
+QN_GD_CALL(gdImagePtr, gdImageCreateFromGif, (FILE* file), (file), nullptr)
 QN_GD_VOID(gdImageLine, (gdImagePtr im, int x1, int y1, int x2, int y2, int color), (im, x1, y1, x2, y2, color))
 QN_GD_VOID(gdImageRectangle, (gdImagePtr im, int x1, int y1, int x2, int y2, int color), (im, x1, y1, x2, y2, color))
 

@@ -172,6 +172,10 @@ public:
     // 248; the program image folder kept then names its world/. True. The report itself exports
     // its assets from the program's resources instead and never calls this.
     bool CopyImageFolder();
+    // A diagnostic the report does not use: each asset's 'PICT' picture converted to PNG, its
+    // palette logged to "log.txt" in the current folder (white moved to entry 0 and made
+    // transparent), and the converted PNG written into the report folder's Images/. True.
+    bool ConvertAssetPictures();
 
 private:
     static constexpr size_t kPagePiece = size_t{1} << 20;
@@ -220,6 +224,14 @@ bool ExportReportAssets(std::string* error);
 // Writes the flag of every country the IP table showed into "Images/world/": the country's own
 // picture, or the "Unknown" picture for a code without one. False when a file could not be written.
 bool ExportCountryFlags(std::string* error);
+// Diagnostics nothing calls: PrintImagePalette prints a GD image's colour table to the debug
+// output; DumpAssetPalettes logs to "log.txt" in the current folder the palettes of
+// "iconhourly.gif" there and of each asset's 'PICT' picture converted to PNG (again after white
+// is made transparent), writes the converted PNG into the report folder's Images/ and, re-encoded
+// by GD with white transparent, as "2_" followed by its name. True.
+struct gdImageStruct;
+void PrintImagePalette(gdImageStruct* image);
+bool DumpAssetPalettes();
 // Writes bytes whole as `name` (such as "Images/x.png") inside the run's report folder; false with
 // the error text when it failed.
 bool WriteReportFile(const std::string& name, const void* data, size_t size, std::string* error);

@@ -39,14 +39,11 @@ void (*gFreePictureData)() = nullptr;
 
 bool ChainById(FourCC type, int16_t id, std::vector<uint8_t>* out) {
     out->clear();
-    if (type == kPNGi) {
-        // the drawing layer's source of 'PNGi' bytes (the chain, or what tests installed)
-        ImageDataSource source = GetImageDataSource();
-        return source && source(id, out) && !out->empty();
-    }
+    // the chain when it runs (data over the limit is not copied), else the program's own
+    // resources through the runtime's resource hooks
     const int32_t size = GetResourceSize(type, id);
-    if (size <= 0 || size_t(size) > kMaxImageDataBytes) return false;
-    return HookedResource(type, id, out) && !out->empty();
+    if (size > 0 && size_t(size) > kMaxImageDataBytes) return false;
+    return HookedResource(type, id, out) && !out->empty() && out->size() <= kMaxImageDataBytes;
 }
 
 bool ChainByName(FourCC type, const std::string& name, std::vector<uint8_t>* out) {
@@ -424,6 +421,8 @@ bool IsImageFileName(const std::string& name) {
 namespace {
 CDeviceImage* CacheBytes(const RECT* target, const std::vector<uint8_t>& data, const std::string& name, int16_t id,
                          RECT* naturalOut) {
+    // whatever the source, image data over the limit is not decoded
+    if (data.size() > kMaxImageDataBytes) return nullptr;
     CImageCacheEntry* e = AddImageToCache(naturalOut, target, data.data(), data.size(), name, id);
     return e ? e->image : nullptr;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "drawing/drawing_fixture.h"
@@ -15,6 +16,7 @@
 #include "graphics/drawing/drawing_shapes.h"
 #include "graphics/drawing/icon_resources.h"
 #include "graphics/drawing/regions.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -55,13 +57,13 @@ protected:
     void SetUp() override {
         DrawingTest::SetUp();
         Store().clear();
-        previous_ = SetImageDataSource(&StoreSource);
+        images_ = std::make_unique<qntest::TestImages>(&StoreSource);
     }
     void TearDown() override {
-        SetImageDataSource(previous_);
+        images_.reset();
         DrawingTest::TearDown();
     }
-    ImageDataSource previous_ = nullptr;
+    std::unique_ptr<qntest::TestImages> images_;
 };
 
 TEST_F(IconTest, CentredIconFillsItsRectangle) {
@@ -117,9 +119,19 @@ TEST_F(IconTest, DamagedHugeAndOversizedImagesDrawNothing) {
         EXPECT_EQ(GetPictureResourceBounds(&r, id, 0), 0) << id;
     }
     EXPECT_EQ(canvas().Ink(kWhite).right, 0);
-    int w = 0, h = 0;
-    EXPECT_FALSE(CheckPngHeader(huge.data(), huge.size(), &w, &h));
-    EXPECT_TRUE(CheckPngHeader(Store()[804].data(), Store()[804].size(), &w, &h)) << "only decoding finds the damage";
+}
+
+TEST_F(IconTest, WithoutTheImageLayerThereAreNoPicturesById) {
+    Store()[706] = SolidPng(8, 8, 200, 0, 0);
+    const ImageLayerHooks installed = SetImageLayerHooks(ImageLayerHooks{});
+    EXPECT_EQ(DrawIconResource(RECT{0, 0, 8, 8}, 706, 0), 0);
+    RECT r{};
+    EXPECT_EQ(GetPictureResourceBounds(&r, 706, 0), 0);
+    EXPECT_EQ(r.right, 32) << "the default bounds";
+    EXPECT_EQ(canvas().Ink(kWhite).right, 0);
+    SetImageLayerHooks(installed);
+    EXPECT_EQ(DrawIconResource(RECT{0, 0, 8, 8}, 706, 0), 1);
+    EXPECT_EQ(At(4, 4), RGB(200, 0, 0));
 }
 
 TEST_F(IconTest, EffectsApplyToACopy) {

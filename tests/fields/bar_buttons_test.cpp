@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "runtime/objects/prop_list_stream.h"
 #include "support/test_support.h"
 #include "windows/command_handler.h"
+#include "support/test_images.h"
 #include "windows/drag_item.h"
 
 namespace {
@@ -34,12 +36,10 @@ class IconButtons : public bartest::DrawingTest {
 protected:
     void SetUp() override {
         DrawingTest::SetUp();
-        previousSource_ = SetImageDataSource(&TestImages);
-        ForgetDecodedImages();
+        images_ = std::make_unique<qntest::TestImages>(&TestImages);
     }
     void TearDown() override {
-        SetImageDataSource(previousSource_);
-        ForgetDecodedImages();
+        images_.reset();
         DrawingTest::TearDown();
     }
     // A button whose content rectangle is (2, 2, 102, 62), with a caption.
@@ -49,7 +49,7 @@ protected:
         b->SetData(caption, static_cast<int32_t>(std::char_traits<char>::length(caption)));
         b->resourceId_ = icon;
     }
-    ImageDataSource previousSource_ = nullptr;
+    std::unique_ptr<qntest::TestImages> images_;
 };
 
 int W(const RECT& r) { return r.right - r.left; }

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/test_images.h"
 #include "diagnostics/base/clock.h"
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/drawing_hooks.h"
@@ -138,8 +140,7 @@ protected:
         ResourceHooks hooks;
         hooks.getListString = &FakeListString;
         previousResources_ = SetResourceHooks(hooks);
-        previousImages_ = SetImageDataSource(&PictureData);
-        ForgetDecodedImages();
+        images_ = std::make_unique<qntest::TestImages>(&PictureData);
         DrawingHooks drawing;
         drawing.isTextCaptureOn = &CaptureOn;
         drawing.drawTextAtPen = &RecordText;
@@ -160,8 +161,7 @@ protected:
         DeleteObject(bitmap_);
         DeleteDC(dc_);
         SetDrawingHooks(previousDrawing_);
-        ForgetDecodedImages();
-        SetImageDataSource(previousImages_);
+        images_.reset();
         SetResourceHooks(previousResources_);
         FreeEventQueue();
         gCurrentHandler = nullptr;
@@ -212,7 +212,7 @@ protected:
     HGDIOBJ oldBitmap_ = nullptr;
     HDC previousDc_ = nullptr;
     ResourceHooks previousResources_;
-    ImageDataSource previousImages_ = nullptr;
+    std::unique_ptr<qntest::TestImages> images_;
     DrawingHooks previousDrawing_;
 };
 

@@ -105,9 +105,9 @@ TEST_F(ImageWiring, DrawPictureOrBitmapDrawsAPictResource) {
 }
 
 TEST_F(ImageWiring, PicturesByIdComeFromTheCache) {
-    // a 10 x 10 yellow 'PNGi' of id 55, from the drawing layer's source
-    ImageDataSource previous = SetImageDataSource([](int16_t id, std::vector<uint8_t>* out) {
-        if (id != 55) return false;
+    // a 10 x 10 yellow 'PNGi' of id 55
+    SetImageResourceSource(ImageResourceSource{[](FourCC type, int16_t id, std::vector<uint8_t>* out) {
+        if (type != MakeFourCC("PNGi") || id != 55) return false;
         CDIBitmap y;
         y.Create(10, 10, kDIBRGBA);
         for (int r = 0; r < 10; ++r)
@@ -116,8 +116,7 @@ TEST_F(ImageWiring, PicturesByIdComeFromTheCache) {
         qnimg::EncodeImage(&y, &m, qnimg::kFormatPNG, 0);
         *out = imgtest::TakeBytes(m);
         return true;
-    });
-    SetImageResourceSource(ImageResourceSource{});  // the chain's, which reads 'PNGi' from the drawing layer's source
+    }, nullptr});
     InstallImageLayer();
     RECT bounds{};
     EXPECT_EQ(GetPictureResourceBounds(&bounds, 55, 0), 1);
@@ -130,7 +129,6 @@ TEST_F(ImageWiring, PicturesByIdComeFromTheCache) {
     GetImageCacheTotals(nullptr, &count);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(DrawIconResource(RECT{1, 1, 11, 11}, 56, 0), 0);
-    SetImageDataSource(previous);
 }
 
 TEST_F(ImageWiring, TheBackgroundPictureTiles) {

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "graphics/codecs/pict.h"
+#include "graphics/drawing/app_palette.h"
 #include "graphics/image_dispatch.h"
 #include "canvas.h"
 #include "image_test_support.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_depth.h"
 #include "support/test_support.h"
 
 namespace {
@@ -170,6 +172,71 @@ TEST(PictCodec, DirectBitsOf555Pixels) {
     bitmap.GetPixelRGBA(1, 0, &r, &g, &bl, &a);
     EXPECT_EQ(r, 0);
     EXPECT_EQ(bl, 255);
+}
+
+// An indexed PackBitsRect record of pixel size 4 (after the opcode): rows of w pixels, two a byte.
+std::vector<uint8_t> PackBitsRect4(int w, const std::vector<uint32_t>& table, const std::vector<uint8_t>& pixels) {
+    const int rowBytes = (w + 1) / 2;
+    Bytes b;
+    b.u16(0x8000 | rowBytes).rect(0, 0, 1, w);
+    b.u16(0).u16(0).u32(0).u32(0x480000).u32(0x480000).u16(0).u16(4).u16(1).u16(4).u32(0).u32(0).u32(0);
+    b.u32(0).u16(0).u16(int(table.size()) - 1);
+    for (size_t i = 0; i < table.size(); ++i)
+        b.u16(int(i)).u16(int((table[i] >> 16) & 0xFF) * 257).u16(int((table[i] >> 8) & 0xFF) * 257).u16(int(table[i] & 0xFF) * 257);
+    b.rect(0, 0, 1, w).rect(0, 0, 1, w).u16(0);
+    b.u8(rowBytes + 1).u8(rowBytes - 1);
+    for (int x = 0; x < rowBytes; ++x)
+        b.u8((pixels[size_t(2 * x)] << 4) | (2 * x + 1 < w ? pixels[size_t(2 * x + 1)] : 0));
+    return b.v;
+}
+
+// The colour of the application palette's nearest entry.
+uint32_t AppPaletteColour(uint32_t rgb) {
+    const int index = NearestAppPaletteIndex(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    PALETTEENTRY e{};
+    GetPaletteEntries(GetAppPalette(), UINT(index), 1, &e);
+    return (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+}
+
+TEST(PictCodec, PaletteDisplaysGetPaletteOrStandardColours) {
+    CreateAppPalette();
+    // colours off the palette: an orange, a mid grey, a light grey and a dark blue
+    const std::vector<uint32_t> table = {0xC86428, 0x646464, 0xAAAAAA, 0x101070};
+    const std::vector<uint8_t> pixels = {0, 1, 2, 3};
+    struct Case {
+        int depth;
+        bool printing;
+        int pixelSize;
+        std::vector<uint32_t> expected;
+        const char* what;
+    };
+    const std::vector<uint32_t> palette = {AppPaletteColour(0xC86428), AppPaletteColour(0x646464),
+                                           AppPaletteColour(0xAAAAAA), AppPaletteColour(0x101070)};
+    const std::vector<Case> cases = {
+        {32, false, 8, table, "true colour: the table's own colours"},
+        {8, false, 8, palette, "256 colours: the application palette's nearest entries"},
+        {8, false, 4, palette, "256 colours, 4-bit pixels: the same"},
+        {4, false, 8, {0x808000, 0x808080, 0xC0C0C0, 0x000080}, "16 colours, 8-bit pixels: the standard colours"},
+        {4, false, 4, palette, "16 colours, 4-bit pixels: palette indexes"},
+        {8, true, 8, table, "printing: the table's own colours"},
+    };
+    for (const Case& c : cases) {
+        GdiSetScreenDepth(c.depth);
+        SetPrinting(c.printing);
+        Bytes b = Version2(0, 0, 1, 4, nullptr);
+        b.u16(0x0098).raw(c.pixelSize == 8 ? PackBitsRect(0, 0, 4, 1, table, pixels) : PackBitsRect4(4, table, pixels));
+        const std::vector<uint8_t> pict = Finish(b, true);
+        Canvas canvas(4, 1, 0xFF000000u);
+        HPALETTE old = SelectPalette(canvas.dc, GetAppPalette(), FALSE);
+        const RECT dest{0, 0, 4, 1};
+        EXPECT_FALSE(DrawPICT(canvas.dc, pict.data(), pict.size(), dest, dest, false)) << c.what;
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(canvas.rgb(x, 0), c.expected[size_t(x)]) << c.what << ", pixel " << x;
+        SelectPalette(canvas.dc, old, FALSE);
+    }
+    GdiSetScreenDepth(32);
+    SetPrinting(false);
+    EXPECT_EQ(GetDeviceCaps(nullptr, BITSPIXEL), 32);
+    EXPECT_EQ(GetDeviceCaps(nullptr, NUMCOLORS), -1);
 }
 
 struct BadCase {

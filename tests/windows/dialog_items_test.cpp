@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "support/test_images.h"
 #include "graphics/drawing/icon_resources.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/menu.h"
@@ -243,8 +244,7 @@ bool PictureOfTheTest(int16_t id, std::vector<uint8_t>* out) {
 }  // namespace
 
 TEST_F(DialogTemplateFunctions, DrawBitmapItemAndsTheItemsPictureOntoItsRectangle) {
-    ForgetDecodedImages();
-    const ImageDataSource previous = SetImageDataSource(&PictureOfTheTest);
+    qntest::TestImages images(&PictureOfTheTest);
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateBitmap(40, 20, 1, 32, nullptr);  // a colour bitmap (a fresh context is monochrome)
     HGDIOBJ old = SelectObject(dc, bitmap);
@@ -288,6 +288,4 @@ TEST_F(DialogTemplateFunctions, DrawBitmapItemAndsTheItemsPictureOntoItsRectangl
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
-    SetImageDataSource(previous);
-    ForgetDecodedImages();
 }

@@ -11,6 +11,7 @@
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/font_table.h"
 #include "graphics/drawing/theme_state.h"
+#include "graphics/image_layer.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
@@ -78,6 +79,8 @@ int Usage(const char* self) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // icons and pictures by id come from the image cache, as in the program
+    InstallImageLayer();
     const char* png = nullptr;
     const char* grab = nullptr;
     bool fonts = false;

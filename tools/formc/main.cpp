@@ -15,6 +15,7 @@
 
 #include "files/resources/rez_container.h"
 #include "graphics/drawing/drawing_context.h"
+#include "graphics/image_layer.h"
 #include "runtime/encoding/codepage_registry.h"
 #include "runtime/objects/property_root.h"
 #include "windows/box_classes.h"
@@ -202,6 +203,8 @@ int main(int argc, char** argv) {
     InitCodePageList();
     EnsureFrameworkClassesRegistered();
     InstallBoxClassFactories();
+    // icons and pictures by id come from the image cache, as in the program
+    InstallImageLayer();
     if (args.empty()) return Usage();
     const std::string& command = args[0];
     if (command == "compile" && args.size() == 3) return Compile(args[1], args[2]);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/resources/module_res_file.h"
+#include "graphics/image_layer.h"
 #include "files/runtime_file_hooks.h"
 #include "graphics/drawing/drawing_context.h"
 #include "platform/gdi/gdi.h"
@@ -267,6 +268,8 @@ int main(int argc, char** argv) {
             return Usage(argv[0]);
         }
     }
+    // icons by id come from the image cache, as in the program
+    InstallImageLayer();
     std::string bad;
     if (!ParseChords(keys, &bad)) {
         std::fprintf(stderr, "qn_menu_demo: unknown key chord: %s\n", bad.c_str());

@@ -3,6 +3,8 @@
 "Images" folder (icons, banner, footer pieces, expand and collapse switches, the home link's
 transparent pixel) and the two backgrounds of the navigation column and the margin. Plain designs of
 our own, written with the standard library only (the JPEG is one uniform 8 x 8 baseline block).
+Each of the 25 pictures is also written as a version 2 'PICT' picture of the same palette and
+pixels (".pict"), the pictures the asset diagnostics convert back to PNG.
 
     python3 tools/report_assets/make_report_assets.py           # writes resources/images/report/
     python3 tools/report_assets/make_report_assets.py --check   # exit 1 when a file differs
@@ -32,7 +34,50 @@ def png(width, height, palette, pixels, transparent=None):
            + chunk(b"PLTE", b"".join(bytes(c) for c in palette)))
     if transparent is not None:
         out += chunk(b"tRNS", bytes(255 if i != transparent else 0 for i in range(len(palette))))
-    return out + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    out += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    PICTS[out] = pict(width, height, palette, pixels)
+    return out
+
+
+# The 'PICT' form of each PNG drawn, by the PNG's bytes.
+PICTS = {}
+
+
+def pack_bits(row):
+    """PackBits of a row as literal runs of at most 128 bytes."""
+    out = b""
+    for i in range(0, len(row), 128):
+        piece = row[i:i + 128]
+        out += bytes([len(piece) - 1]) + piece
+    return out
+
+
+def pict(width, height, palette, pixels):
+    """A version 2 picture of one 8-bit indexed bitmap: extended header, clip region, then a
+    PackBitsRect (BitsRect for rows under 8 bytes) with the palette as its colour table."""
+    row_bytes = (width + 3) & ~3
+    frame = struct.pack(">hhhh", 0, 0, height, width)
+    body = frame + struct.pack(">HH", 0x0011, 0x02FF) + struct.pack(">H", 0x0C00)
+    body += struct.pack(">hhII", -2, 0, 0x480000, 0x480000) + frame + struct.pack(">I", 0)
+    body += struct.pack(">HH", 0x0001, 10) + frame
+    body += struct.pack(">H", 0x0098 if row_bytes >= 8 else 0x0090)
+    body += struct.pack(">H", 0x8000 | row_bytes) + frame
+    body += struct.pack(">hhIIIhhhhIII", 0, 0, 0, 0x480000, 0x480000, 0, 8, 1, 8, 0, 0, 0)
+    body += struct.pack(">IHH", 0, 0, len(palette) - 1)
+    for i, (r, g, b) in enumerate(palette):
+        body += struct.pack(">HHHH", i, r * 257, g * 257, b * 257)
+    body += frame + frame + struct.pack(">H", 0)
+    for row in pixels:
+        data = bytes(row) + bytes(row_bytes - width)
+        if row_bytes < 8:
+            body += data
+        else:
+            packed = pack_bits(data)
+            body += (struct.pack(">B", len(packed)) if row_bytes <= 250 else struct.pack(">H", len(packed))) + packed
+    if (len(body) + 2) % 2:
+        body += b"\x00"
+    body += struct.pack(">H", 0x00FF)
+    return struct.pack(">H", (len(body) + 2) & 0xFFFF) + body
 
 
 def icon(size, colour, mark):
@@ -112,6 +157,23 @@ ICONS = [
 ]
 
 
+# The 25 assets in the order of the report's asset table ('PICT' 29043 + i, 'PNGf' 29125 + i).
+ASSET_ORDER = ["collapse.png", "expand.png", "footer-bg.png", "footer-cap.png"] + [
+    "iconcifs.png", "iconcontrol.png", "iconqn.png", "iconfinger.png", "iconftp.png", "icongateway.png",
+    "iconhourly.png", "iconhttp.png", "iconimap4.png", "iconip.png", "iconldap.png", "iconnntp.png", "iconou.png",
+    "iconpop3.png", "iconsmtp.png", "iconsummary.png", "iconuser.png", "iconvoice.png", "iconwc.png",
+    "main1.png", "px.png"]
+MANIFEST = os.path.join(TOP, "resources", "raw", "report_asset_pictures.txt")
+
+
+def manifest():
+    lines = ["# The report assets as 'PICT' pictures (the asset diagnostics' input), written by",
+             "# tools/report_assets/make_report_assets.py."]
+    for i, name in enumerate(ASSET_ORDER):
+        lines.append("'PICT' %d images/report/%s" % (29043 + i, name[:-4] + ".pict"))
+    return ("\n".join(lines) + "\n").encode()
+
+
 def main():
     files = {
         "collapse.png": icon(12, DARK, "minus"),
@@ -126,12 +188,16 @@ def main():
     for name, colour, mark in ICONS:
         size = 12 if name == "iconqn.png" else 16
         files[name] = icon(size, colour, mark)
+    for name in ASSET_ORDER:
+        files[name[:-4] + ".pict"] = PICTS[files[name]]
     if "--check" in sys.argv[1:]:
         differ = []
         for name, data in sorted(files.items()):
             path = os.path.join(OUT, name)
             if not os.path.isfile(path) or open(path, "rb").read() != data:
                 differ.append(name)
+        if not os.path.isfile(MANIFEST) or open(MANIFEST, "rb").read() != manifest():
+            differ.append(os.path.basename(MANIFEST))
         if differ:
             print("differ from what this script draws: " + ", ".join(differ))
             return 1
@@ -142,6 +208,8 @@ def main():
         with open(os.path.join(OUT, name), "wb") as f:
             f.write(data)
         print(name, len(data))
+    with open(MANIFEST, "wb") as f:
+        f.write(manifest())
     return 0
 
 

@@ -1,6 +1,8 @@
 // The PICT renderer. All numbers are big-endian; a rectangle is top, left, bottom, right. Every
 // read is checked against the data's length: an opcode or a row running past the end ends the
-// picture. Rows are drawn one at a time, unscaled, as 32-bit device-independent rows.
+// picture. Rows are drawn one at a time, unscaled: as 32-bit device-independent rows on colour
+// devices and printers; indexed rows on palette displays, as indexes of the application palette
+// (DIB_PAL_COLORS) or, on sixteen-colour displays, as 4-bit rows of the sixteen standard colours.
 #include "graphics/codecs/pict.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include "runtime/debuglog.h"
 #include "graphics/codecs/pict_info.h"
+#include "graphics/drawing/app_palette.h"
 #include "graphics/drawing/drawing_context.h"
 
 namespace qnimg {
@@ -19,6 +22,37 @@ constexpr int kPatternLength = 0xFFFF;  // a pixel pattern that is not type 2 en
 // Data lengths of opcodes 0x00-0x23 (-1: a pixel pattern).
 constexpr int kFixedLengths[0x24] = {0, 0, 8, 2, 1, 2, 4, 4, 2, 8, 8, 4, 4, 2, 4, 4, 8, 1,
                                      -1, -1, -1, 2, 2, 0, 0, 0, 6, 6, 0, 3, 0, 1, 8, 4, 6, 2};
+
+// The sixteen standard colours of a sixteen-colour display, as the 4-bit rows' colour table.
+constexpr uint8_t kStandardColours[16][3] = {
+    {0, 0, 0},       {255, 255, 255}, {192, 192, 192}, {128, 128, 128}, {128, 0, 0},   {0, 128, 0},
+    {0, 0, 128},     {128, 128, 0},   {128, 0, 128},   {0, 128, 128},   {255, 0, 0},   {0, 255, 0},
+    {0, 0, 255},     {255, 255, 0},   {255, 0, 255},   {0, 255, 255}};
+
+// Nearest standard colour by squared distance; an exact match ends the search, ties keep the first.
+int NearestStandardColour(uint32_t quad) {
+    const int r = int((quad >> 16) & 0xFF), g = int((quad >> 8) & 0xFF), b = int(quad & 0xFF);
+    int best = 0, bestDistance = -1;
+    for (int i = 0; i < 16; ++i) {
+        const int dr = r - kStandardColours[i][0], dg = g - kStandardColours[i][1], db = b - kStandardColours[i][2];
+        const int d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            bestDistance = d;
+            best = i;
+            if (d == 0) break;
+        }
+    }
+    return best;
+}
+
+// How indexed rows reach the device.
+enum class RowMode { kColour, kPalette, kSixteen };
+
+// A one-row DIB header with room for 256 colour-table entries (RGB quads or 16-bit indexes).
+struct RowInfo {
+    BITMAPINFOHEADER header;
+    uint32_t table[256];
+};
 
 struct Reader {
     const uint8_t* data;
@@ -65,6 +99,26 @@ struct Renderer {
         info.bmiHeader.biXPelsPerMeter = info.bmiHeader.biYPelsPerMeter = 2400;
         if (StretchDIBits(dc, x + first, y, last - first, 1, first, 0, last - first, 1, row32.data(), &info,
                           DIB_RGB_COLORS, SRCCOPY) == 0)
+            DebugPrint("StretchDIBits returns 0\n");
+    }
+
+    // The colour mode of an indexed bitmap of that pixel size on this device.
+    RowMode ModeFor(int pixelSize) const {
+        if (IsPrinting()) return RowMode::kColour;
+        const int colours = GetDeviceCaps(dc, NUMCOLORS);
+        if (pixelSize == 8 && colours > 0 && colours <= 16) return RowMode::kSixteen;
+        if (GetDeviceCaps(dc, BITSPIXEL) < 9) return RowMode::kPalette;
+        return RowMode::kColour;
+    }
+
+    // One indexed row at (x, y), cut to the clip rectangle.
+    void DrawIndexedRow(int x, int y, int width, const uint8_t* bits, const RowInfo& info, UINT usage) {
+        if (y < clip.top || y >= clip.bottom || width <= 0) return;
+        int first = std::max(0, clip.left - x);
+        int last = std::min(width, clip.right - x);
+        if (last <= first) return;
+        if (StretchDIBits(dc, x + first, y, last - first, 1, first, 0, last - first, 1, bits,
+                          reinterpret_cast<const BITMAPINFO*>(&info), usage, SRCCOPY) == 0)
             DebugPrint("StretchDIBits returns 0\n");
     }
 
@@ -120,7 +174,7 @@ struct Renderer {
     }
 
     // Opcodes 0x90, 0x91, 0x98, 0x99: bytes used, 0 for a failure.
-    size_t Bits(uint32_t opcode) {
+    size_t DrawPICTBits(uint32_t opcode) {
         const size_t start = in.pos;
         const bool packed = opcode == 0x98 || opcode == 0x99;
         const bool masked = opcode == 0x91 || opcode == 0x99;
@@ -161,6 +215,37 @@ struct Renderer {
         row32.assign(size_t(width), 0);
         const POINT at = Place(destRect);
         const int mask = (1 << pixelSize) - 1;
+        const RowMode mode = ModeFor(pixelSize);
+        RowInfo info{};
+        std::vector<uint8_t> indexed;
+        uint8_t standard[256] = {};
+        if (mode != RowMode::kColour) {
+            info.header.biSize = 40;
+            info.header.biWidth = width;
+            info.header.biHeight = 1;
+            info.header.biPlanes = 1;
+            info.header.biXPelsPerMeter = info.header.biYPelsPerMeter = 2400;
+            const int entries = 1 << pixelSize;
+            if (mode == RowMode::kPalette) {
+                // 2-bit pixels are widened to 4 bits; the table holds application palette indexes
+                info.header.biBitCount = WORD(pixelSize == 2 ? 4 : pixelSize);
+                auto* indexes = reinterpret_cast<uint16_t*>(info.table);
+                for (int v = 0; v < entries; ++v) {
+                    const uint32_t q = colours[v];
+                    indexes[v] = uint16_t(NearestAppPaletteIndex(RGB((q >> 16) & 0xFF, (q >> 8) & 0xFF, q & 0xFF)));
+                }
+                info.header.biClrUsed = DWORD(pixelSize == 2 ? 16 : entries);
+                indexed.assign(pixelSize == 2 ? (size_t(width) + 1) / 2 + 4 : rowBytes + 4, 0);
+            } else {
+                info.header.biBitCount = 4;
+                info.header.biClrUsed = 16;
+                for (int i = 0; i < 16; ++i)
+                    info.table[i] = (uint32_t(kStandardColours[i][0]) << 16) | (uint32_t(kStandardColours[i][1]) << 8) |
+                                    kStandardColours[i][2];
+                for (int v = 0; v < entries; ++v) standard[v] = uint8_t(NearestStandardColour(colours[v]));
+                indexed.assign((size_t(width) + 1) / 2 + 4, 0);
+            }
+        }
         for (int y = 0; y < height; ++y) {
             if (packed) {
                 size_t n = 0;
@@ -175,18 +260,35 @@ struct Renderer {
                 std::memcpy(buffer.data(), in.data + in.pos, rowBytes);
                 in.pos += rowBytes;
             }
-            for (int x = 0; x < width; ++x) {
-                const int bit = x * pixelSize;
-                const int v = (buffer[size_t(bit >> 3)] >> (8 - pixelSize - (bit & 7))) & mask;
-                row32[size_t(x)] = colours[v];
+            if (mode == RowMode::kColour) {
+                for (int x = 0; x < width; ++x) {
+                    const int bit = x * pixelSize;
+                    const int v = (buffer[size_t(bit >> 3)] >> (8 - pixelSize - (bit & 7))) & mask;
+                    row32[size_t(x)] = colours[v];
+                }
+                DrawRow(at.x, at.y + y, width);
+                continue;
             }
-            DrawRow(at.x, at.y + y, width);
+            if (mode == RowMode::kPalette && pixelSize != 2) {
+                std::memcpy(indexed.data(), buffer.data(), rowBytes);
+            } else {
+                // two pixels a byte, the first in the high nibble
+                std::fill(indexed.begin(), indexed.end(), uint8_t(0));
+                for (int x = 0; x < width; ++x) {
+                    const int bit = x * pixelSize;
+                    const int v = (buffer[size_t(bit >> 3)] >> (8 - pixelSize - (bit & 7))) & mask;
+                    const int nibble = mode == RowMode::kSixteen ? standard[v] : v;
+                    indexed[size_t(x) / 2] |= uint8_t((x & 1) ? nibble : nibble << 4);
+                }
+            }
+            DrawIndexedRow(at.x, at.y + y, width, indexed.data(), info,
+                           mode == RowMode::kPalette ? DIB_PAL_COLORS : DIB_RGB_COLORS);
         }
         return in.pos - start;
     }
 
     // Opcodes 0x9A, 0x9B (after the base address): bytes used, 0 for a failure.
-    size_t DirectBits(uint32_t opcode) {
+    size_t DrawPICTDirectBits(uint32_t opcode) {
         const size_t start = in.pos;
         if (!in.Has(46 + 18)) return 0;
         const size_t rowBytes = in.U16(in.pos) & 0x7FFF;
@@ -248,7 +350,7 @@ struct Renderer {
     }
 
     // The data length of a skipped opcode (after the opcode); SIZE_MAX past the end.
-    size_t SkipLength(uint32_t op) const {
+    size_t GetPICTOpcodeLength(uint32_t op) const {
         auto word = [this](size_t at) -> size_t { return in.Has(at + 2) ? in.U16(in.pos + at) : SIZE_MAX; };
         if (op <= 0x23) {
             const int n = kFixedLengths[op];
@@ -311,12 +413,12 @@ struct Renderer {
                 if (op == 0x9A || op == 0x9B) {
                     if (!in.Has(4)) return false;
                     if (op == 0x9A && in.U32(in.pos) != 0x000000FF) {
-                        skip = SkipLength(op);
+                        skip = GetPICTOpcodeLength(op);
                         break;
                     }
                     in.pos += 4;
                 }
-                const size_t used = (op == 0x9A || op == 0x9B) ? DirectBits(op) : Bits(op);
+                const size_t used = (op == 0x9A || op == 0x9B) ? DrawPICTDirectBits(op) : DrawPICTBits(op);
                 if (used == 0) return true;
                 if (ended) return false;
                 continue;
@@ -325,9 +427,9 @@ struct Renderer {
             case 0x00A1:
                 if (!in.Has(2)) return false;
                 in.pos += 2;
-                skip = SkipLength(op);
+                skip = GetPICTOpcodeLength(op);
                 break;
-            default: skip = SkipLength(op); break;
+            default: skip = GetPICTOpcodeLength(op); break;
             }
             if (skip == SIZE_MAX || !in.Has(skip)) return false;
             in.pos += skip;

@@ -1,182 +1,20 @@
-// 'PNGi' images by id: read from the resource chain, checked, decoded with Cairo once and kept;
-// drawn scaled into a rectangle with the highlight, dim, pressed and disabled forms.
+// Icons and pictures by id through the image layer's hooks (the image cache draws 'PNGi' images,
+// colour icons and 'PICT' pictures); without the hooks there are none. The per-pixel effects and
+// the rectangle utilities.
 #include "graphics/drawing/icon_resources.h"
-
-#include <cairo.h>
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <memory>
 
-#include "files/resources/resource_chain.h"
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/drawing_hooks.h"
 #include "graphics/drawing/drawing_shapes.h"
-#include "runtime/memhandle.h"
-#include "runtime/resource_hooks.h"
 
 namespace {
 
-constexpr FourCC kPngImageType = MakeFourCC('P', 'N', 'G', 'i');
-
-struct DecodedImage {
-    HBITMAP bitmap = nullptr;  // premultiplied ARGB, as Cairo decodes it
-    int width = 0;
-    int height = 0;
-    ~DecodedImage() {
-        if (bitmap) DeleteObject(bitmap);
-    }
-};
-
-// The resource chain when it runs, else the program's own resources (through the runtime's
-// resource hooks, which follow the chain once it starts). Data over the limit is not copied.
-bool ChainSource(int16_t id, std::vector<uint8_t>* out) {
-    int32_t size = GetResourceSize(kPngImageType, id);
-    if (size > 0 && size_t(size) > kMaxImageDataBytes) {
-        out->clear();
-        return true;
-    }
-    return HookedResource(kPngImageType, id, out);
-}
-
-ImageDataSource gSource = &ChainSource;
 ImageLayerHooks gLayer;
-// Decoded images by id; a null entry remembers an id without a usable image.
-std::map<int, std::unique_ptr<DecodedImage>>& Images() {
-    static std::map<int, std::unique_ptr<DecodedImage>> images;
-    return images;
-}
-
-struct PngReader {
-    const uint8_t* data;
-    size_t length;
-    size_t offset;
-};
-
-cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length) {
-    auto* r = static_cast<PngReader*>(closure);
-    if (length > r->length - r->offset) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(out, r->data + r->offset, length);
-    r->offset += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-
-std::unique_ptr<DecodedImage> Decode(const std::vector<uint8_t>& bytes) {
-    int w = 0, h = 0;
-    if (!CheckPngHeader(bytes.data(), bytes.size(), &w, &h)) return nullptr;
-    PngReader reader{bytes.data(), bytes.size(), 0};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(&ReadPng, &reader);
-    std::unique_ptr<DecodedImage> image;
-    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(s) == w &&
-        cairo_image_surface_get_height(s) == h) {
-        cairo_surface_t* argb = s;
-        if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) {
-            // grey and opaque images come as RGB24 or A8: draw them onto an ARGB canvas
-            argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-            cairo_t* cr = cairo_create(argb);
-            cairo_set_source_surface(cr, s, 0, 0);
-            cairo_paint(cr);
-            cairo_destroy(cr);
-        }
-        HBITMAP bitmap = GdiCreateBitmapFromSurface(argb);
-        if (argb != s) cairo_surface_destroy(argb);
-        if (bitmap) {
-            image = std::make_unique<DecodedImage>();
-            image->bitmap = bitmap;
-            image->width = w;
-            image->height = h;
-        }
-    }
-    cairo_surface_destroy(s);
-    return image;
-}
-
-const DecodedImage* GetImage(int id) {
-    if (id < 0) id = -id;
-    if (id > 32767) return nullptr;
-    auto& images = Images();
-    auto it = images.find(id);
-    if (it != images.end()) return it->second.get();
-    std::vector<uint8_t> bytes;
-    std::unique_ptr<DecodedImage> image;
-    if (gSource && gSource(int16_t(id), &bytes)) image = Decode(bytes);
-    const DecodedImage* result = image.get();
-    images[id] = std::move(image);
-    return result;
-}
-
-void Blend(HDC dc, const RECT& r, HBITMAP bitmap, int w, int h) {
-    HDC mem = CreateCompatibleDC(dc);
-    if (!mem) return;
-    HGDIOBJ old = SelectObject(mem, bitmap);
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, 0, 0, w, h, blend);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-}
-
-struct DisabledDraw {
-    const DecodedImage* image;
-};
-
-BOOL DrawForEmboss(HDC dc, LPARAM data, WPARAM, int cx, int cy) {
-    const auto* d = reinterpret_cast<const DisabledDraw*>(data);
-    Blend(dc, RECT{0, 0, cx, cy}, d->image->bitmap, d->image->width, d->image->height);
-    return TRUE;
-}
-
-void DrawImage(const RECT& rect, const DecodedImage& image, int mode) {
-    HDC dc = GetCurrentDrawingContext();
-    if (!dc || RectIsEmpty(rect)) return;
-    if (mode & kIconDisabled) {
-        // the platform's embossed form: the shape in highlight, shifted, under it in shadow
-        DisabledDraw d{&image};
-        DrawStateA(dc, nullptr, &DrawForEmboss, reinterpret_cast<LPARAM>(&d), 0, rect.left, rect.top,
-                   rect.right - rect.left, rect.bottom - rect.top, DST_COMPLEX | DSS_DISABLED);
-        return;
-    }
-    if (mode & (kIconHighlight | 3 | kIconDim | kIconPressed)) {
-        BITMAP info{};
-        GetObjectW(image.bitmap, sizeof info, &info);
-        std::vector<uint32_t> pixels(size_t(image.width) * size_t(image.height));
-        if (GetBitmapBits(image.bitmap, LONG(pixels.size() * 4), pixels.data()) != LONG(pixels.size() * 4)) return;
-        ApplyImageEffect(reinterpret_cast<uint8_t*>(pixels.data()), image.width * 4, image.height, image.width, mode, 1);
-        HBITMAP copy = CreateBitmap(image.width, image.height, 1, 32, pixels.data());
-        if (!copy) return;
-        Blend(dc, rect, copy, image.width, image.height);
-        DeleteObject(copy);
-        return;
-    }
-    Blend(dc, rect, image.bitmap, image.width, image.height);
-}
 
 }  // namespace
-
-bool CheckPngHeader(const uint8_t* data, size_t length, int* width, int* height) {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!data || length < 33 || length > kMaxImageDataBytes) return false;
-    if (std::memcmp(data, kSignature, 8) != 0 || Be32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0)
-        return false;
-    uint32_t w = Be32(data + 16), h = Be32(data + 20);
-    if (w < 1 || h < 1 || w > uint32_t(kMaxImageSide) || h > uint32_t(kMaxImageSide)) return false;
-    if (width) *width = int(w);
-    if (height) *height = int(h);
-    return true;
-}
-
-ImageDataSource SetImageDataSource(ImageDataSource source) {
-    ImageDataSource old = gSource;
-    gSource = source ? source : &ChainSource;
-    ForgetDecodedImages();
-    return old;
-}
-
-ImageDataSource GetImageDataSource() { return gSource; }
-
-void ForgetDecodedImages() { Images().clear(); }
 
 ImageLayerHooks SetImageLayerHooks(const ImageLayerHooks& hooks) {
     ImageLayerHooks old = gLayer;
@@ -187,28 +25,14 @@ ImageLayerHooks SetImageLayerHooks(const ImageLayerHooks& hooks) {
 const ImageLayerHooks& GetImageLayerHooks() { return gLayer; }
 
 int DrawIconResource(const RECT& rect, int id, int mode) {
-    if (gLayer.drawImage) {
-        if (gLayer.drawImage(rect, id < 0 ? -id : id, mode)) return 1;
-        return DrawIconById(rect, id, mode);
-    }
-    if (const DecodedImage* image = GetImage(id)) {
-        DrawImage(rect, *image, mode);
-        return 1;
-    }
+    if (gLayer.drawImage && gLayer.drawImage(rect, id < 0 ? -id : id, mode)) return 1;
     return DrawIconById(rect, id, mode);
 }
 
 int GetPictureResourceBounds(RECT* out, int id, int keepSign) {
-    if (gLayer.imageBounds) {
-        RECT r{0, 0, 0, 0};
-        if (gLayer.imageBounds(id < 0 ? -id : id, &r)) {
-            if (out) *out = r;
-            return 1;
-        }
-        return GetIconResourceSize(out, id, keepSign);
-    }
-    if (const DecodedImage* image = GetImage(id)) {
-        if (out) *out = RECT{0, 0, image->width, image->height};
+    RECT r{0, 0, 0, 0};
+    if (gLayer.imageBounds && gLayer.imageBounds(id < 0 ? -id : id, &r)) {
+        if (out) *out = r;
         return 1;
     }
     return GetIconResourceSize(out, id, keepSign);

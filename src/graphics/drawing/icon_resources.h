@@ -1,6 +1,6 @@
-// Icons and pictures by resource id ('PNGi' images, decoded once and kept by id), the per-pixel
-// highlight and dim effects, and small rectangle utilities: centring, fitting on the screen,
-// inverted frames and visibility.
+// Icons and pictures by resource id (drawn by the image layer above through its hooks), the
+// per-pixel highlight and dim effects, and small rectangle utilities: centring, fitting on the
+// screen, inverted frames and visibility.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -27,9 +27,9 @@ void ApplyImageEffect(uint8_t* firstPixel, int rowStep, int rows, int perRow, in
 int ScaleSpan(RECT* out, int position, int length, int total, int extent, int axes, int gap);
 int PositionFromOffset(int* out, int offset, int total, int extent, int gap);
 
-// What the image layer above installs at start-up: the image cache's pictures by id, colour
-// icons ('cicn') and 'PICT' pictures. Without it, 'PNGi' images are decoded here (for programs and
-// tests that run the drawing layer alone) and there are no colour icons or pictures.
+// What the image layer above installs at start-up: the image cache's pictures by id ('PNGi'),
+// colour icons ('cicn') and 'PICT' pictures. Without it there are no pictures by id: icons draw
+// nothing and their bounds are the default.
 struct ImageLayerHooks {
     // Draws the image of the id into the rectangle with the mode flags; false when there is none.
     bool (*drawImage)(const RECT& rect, int id, int mode) = nullptr;
@@ -50,14 +50,3 @@ const ImageLayerHooks& GetImageLayerHooks();
 int DrawIconById(const RECT& rect, int id, int flags);
 int DrawWindowsIcon(const RECT& rect, int id, int flags);
 int GetIconResourceSize(RECT* out, int id, int keepSign);
-
-// The bytes of a 'PNGi' resource; the default source reads the resource chain. Tests and the
-// image layer may install another. Gives false when there is none.
-using ImageDataSource = bool (*)(int16_t id, std::vector<uint8_t>* out);
-ImageDataSource SetImageDataSource(ImageDataSource source);
-ImageDataSource GetImageDataSource();
-// Forgets every decoded image (after the resources changed).
-void ForgetDecodedImages();
-// Whether PNG bytes are an image this layer draws: within the data limit, a PNG header with
-// sides of 1 to 4096 pixels. width and height receive the sides.
-bool CheckPngHeader(const uint8_t* data, size_t length, int* width, int* height);

@@ -74,10 +74,20 @@ uint32_t FromMask(uint32_t v, DWORD mask) {
     return width ? (x * 255 + (bits / 2)) / bits : 0;
 }
 
-std::vector<uint32_t> LayoutPalette(const DibLayout& L, UINT usage) {
+std::vector<uint32_t> LayoutPalette(const DibLayout& L, UINT usage, const Palette* selected = nullptr) {
     std::vector<uint32_t> pal;
     for (int i = 0; i < L.paletteCount; ++i) {
-        if (usage == DIB_PAL_COLORS) {
+        if (usage == DIB_PAL_COLORS && selected) {
+            // 16-bit indexes into the context's selected palette (past its end: black)
+            const uint8_t* q = L.colors + 2 * i;
+            const size_t index = size_t(q[0]) | (size_t(q[1]) << 8);
+            uint32_t c = 0;
+            if (index < selected->entries.size()) {
+                const PALETTEENTRY& e = selected->entries[index];
+                c = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+            }
+            pal.push_back(c);
+        } else if (usage == DIB_PAL_COLORS) {
             // Palette indexes have no meaning on a true-colour device: shades of grey keep contrast.
             unsigned g = L.paletteCount > 1 ? unsigned(i * 255 / (L.paletteCount - 1)) : 0;
             pal.push_back((g << 16) | (g << 8) | g);
@@ -370,9 +380,9 @@ Source SourceOfBitmap(Bitmap& b) {
 }
 
 bool Decode(const BITMAPINFO* info, const void* bits, UINT usage, DibLayout* L, std::vector<uint32_t>* out,
-            UINT startScan = 0, UINT lines = UINT(-1)) {
+            UINT startScan = 0, UINT lines = UINT(-1), const Palette* selected = nullptr) {
     if (!info || !bits || !ReadLayout(&info->bmiHeader, info, L)) return false;
-    auto pal = LayoutPalette(*L, usage);
+    auto pal = LayoutPalette(*L, usage, selected);
     out->assign(size_t(L->width) * L->height, 0);
     const uint8_t* b = static_cast<const uint8_t*>(bits);
     UINT end = std::min<UINT>(UINT(L->height), startScan + std::min<UINT>(lines, UINT(L->height)));
@@ -686,7 +696,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         // Top-down 32-bit rows are the transfer's own pixel layout: read in place, not copied.
         source.px = static_cast<const uint32_t*>(bits);
     } else {
-        if (!Decode(info, bits, usage, &L, &px)) return 0;
+        if (!Decode(info, bits, usage, &L, &px, 0, UINT(-1), d.d.dc->st.palette.get())) return 0;
         source.px = px.data();
     }
     source.width = L.width;
@@ -708,7 +718,7 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
     if (!d.ok) return 0;
     DibLayout L;
     std::vector<uint32_t> px;
-    if (!Decode(info, bits, usage, &L, &px, startScan, lines)) return 0;
+    if (!Decode(info, bits, usage, &L, &px, startScan, lines, d.d.dc->st.palette.get())) return 0;
     if (width > DWORD(kMaxSide) || height > DWORD(kMaxSide)) return 0;
     Source source;
     source.px = px.data();

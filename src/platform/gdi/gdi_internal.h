@@ -122,6 +122,7 @@ struct DcState {
     POINT brushOrg{0, 0};
     bool hasClip = false;
     std::vector<RECT> clip;  // device units
+    std::shared_ptr<Palette> palette;  // selected; DIB_PAL_COLORS indexes name its entries
 };
 
 struct Printer;  // the page device of a printer context (gdi_pdf.cpp)

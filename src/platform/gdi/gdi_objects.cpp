@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/gdi/gdi_depth.h"
 #include "platform/gdi/gdi_internal.h"
 
 namespace qn::gdi {
@@ -28,6 +29,7 @@ COLORREF g_sysColors[GDI_SYSCOLOR_COUNT] = {
 
 int g_screenWidth = 1280;
 int g_screenHeight = 1024;
+int g_screenBits = 32;
 
 std::shared_ptr<Brush> MakeSolid(COLORREF c, bool stock) {
     auto b = std::make_shared<Brush>();
@@ -318,6 +320,8 @@ void GdiSetScreenSize(int width, int height) {
 
 int GdiPrinterDeviceCaps(HDC hdc, int index, bool* handled);  // gdi_pdf.cpp
 
+void GdiSetScreenDepth(int bits) { g_screenBits = bits >= 1 && bits <= 32 ? bits : 32; }
+
 int GetDeviceCaps(HDC hdc, int index) {
     bool printer = false;
     const int value = GdiPrinterDeviceCaps(hdc, index, &printer);
@@ -329,12 +333,12 @@ int GetDeviceCaps(HDC hdc, int index) {
     case VERTSIZE: return g_screenHeight * 254 / 960;
     case HORZRES: return g_screenWidth;
     case VERTRES: return g_screenHeight;
-    case BITSPIXEL: return 32;
+    case BITSPIXEL: return g_screenBits;
     case PLANES: return 1;
     case NUMBRUSHES: return -1;
     case NUMPENS: return -1;
     case NUMFONTS: return 0;
-    case NUMCOLORS: return -1;
+    case NUMCOLORS: return g_screenBits <= 8 ? 1 << g_screenBits : -1;
     case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_STRETCHDIB | RC_DI_BITMAP;
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
@@ -395,5 +399,11 @@ UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
     return best;
 }
 
-HPALETTE SelectPalette(HDC, HPALETTE palette, BOOL) { return palette; }
+HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {
+    Dc* dc = LookupDc(hdc);
+    if (!dc) return palette;
+    std::shared_ptr<Palette> previous = dc->st.palette;
+    dc->st.palette = palette ? LookupAs<Palette>(palette, Kind::Palette) : nullptr;
+    return previous ? static_cast<HPALETTE>(static_cast<void*>(previous.get())) : nullptr;
+}
 UINT RealizePalette(HDC) { return 0; }
