@@ -196,7 +196,7 @@ int CComparisonReportWindow::ShowLoginTables(int32_t code) {
 
 int CComparisonReportWindow::ShowLoginDurationTable(int32_t code) {
     if (CComparisonReportForm* form = ComparisonForm())
-        FillFrequentUsersPanes(this, form, code, {{0, 130, RunListText(1589, 1), 8, 0}}, false);
+        FillFrequentUsersPanes(this, form, code, {{0, 130, RunListText(1589, 2), 8, 0}}, false);
     return 1;
 }
 

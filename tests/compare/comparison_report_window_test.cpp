@@ -254,9 +254,9 @@ TEST_F(ComparisonReportWindow, LoginDurationTableShowsTheSavedUserIdsAloneUntilI
         SCOPED_TRACE(*side.file);
         ASSERT_NE(side.pane, nullptr);
         EXPECT_FALSE(side.pane->IsVisible());
-        // The group column and "UserID", 130 wide, over the table's first column.
-        ASSERT_EQ(side.pane->GetColumnCount(), 2);
-        CZwtColumn* column = side.pane->GetColumn(1);
+        // "UserID" alone (no group column is left), 130 wide, over the table's first column.
+        ASSERT_EQ(side.pane->GetColumnCount(), 1);
+        CZwtColumn* column = side.pane->GetColumn(0);
         ASSERT_NE(column, nullptr);
         unsigned char title[256] = {};
         column->GetTitle(title);
@@ -634,7 +634,18 @@ TEST_F(ComparisonReportWindowScript, DataReportFromTheRowIcon) {
             QN_REPORT_TABLE_PATH, {"--load", *p.file, "--unscramble", "LoadAnalysedResource", "Qten", "0"}, tmp_.path());
         ASSERT_EQ(stored.status, 0) << stored.err;
         EXPECT_FALSE(stored.out.empty());
-        EXPECT_EQ(comparisontest::Rows(qntest::ReadFileBytes(p.exported)), stored.out);
+        // The pane shows three columns; a saved row may hold fewer cells, which the export leaves
+        // empty at the row's end.
+        auto trimmed = [](const std::string& text) {
+            std::string out;
+            for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+                std::string row = text.substr(at, end - at);
+                while (!row.empty() && row.back() == '\t') row.pop_back();
+                out += row + "\n";
+            }
+            return out;
+        };
+        EXPECT_EQ(trimmed(comparisontest::Rows(qntest::ReadFileBytes(p.exported))), trimmed(stored.out));
     }
 }
 
