@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -98,6 +99,141 @@ void StartWindows() {
     InstallModuleResourceHooks();
 }
 
+// The fastest of `rounds` runs of `f`, in milliseconds.
+template <typename F>
+double BestMs(int rounds, F f) {
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, Seconds(start) * 1000);
+    }
+    return best;
+}
+
+// The charts form (1020) and the hourly tables form (1008) against their builders, with where
+// each window's time goes. QN_BENCH_ROUNDS (default 5) sets how many times each is opened (the
+// fastest counts), e.g. to give a profiler enough samples.
+void MeasureComparisonForms(benchmark::State& state) {
+    const char* wanted = std::getenv("QN_BENCH_ROUNDS");
+    const int rounds = wanted && std::atoi(wanted) > 0 ? std::atoi(wanted) : 5;
+    auto start = std::chrono::steady_clock::now();
+    // The charts window against its builders: the six series and the three charts drawn.
+    auto drawCharts = [] {
+        const AnalysisDataSet &l = GetComparisonDataSet(kLeftSide).Bundle(), &r = GetComparisonDataSet(kRightSide).Bundle();
+        int32_t lh[24], rh[24], lw[7], rw[7], lm[12], rm[12];
+        ComparisonHourlySeries(l, 20, lh);
+        ComparisonHourlySeries(r, 20, rh);
+        ComparisonWeekdaySeries(l, 20, lw);
+        ComparisonWeekdaySeries(r, 20, rw);
+        ComparisonMonthSeries(l, 20, lm);
+        ComparisonMonthSeries(r, 20, rm);
+        for (int k = 0; k < 3; ++k) {
+            CChart chart;
+            chart.CreateImage(518, 387, false);
+            MemHandle h = k == 0 ? chart.DrawDailyComparisonChartTwin(lh, rh, 20)
+                          : k == 1 ? chart.DrawWeeklyComparisonChart(lw, rw, 20)
+                                   : chart.DrawMonthlyComparisonChart(lm, rm, 20);
+            if (h) FreeHandle(&h);
+            chart.FreeImage();
+        }
+    };
+    drawCharts();
+    double builders = 1e9, opened = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        start = std::chrono::steady_clock::now();
+        drawCharts();
+        builders = std::min(builders, Seconds(start) * 1000);
+        start = std::chrono::steady_clock::now();
+        OpenComparisonChartsWindow();
+        qnui::PumpMessages();
+        opened = std::min(opened, Seconds(start) * 1000);
+        if (CComparisonReportWindow* w = GetCurrentComparisonReportWindow()) w->Dispose();
+    }
+    {
+        double t[5] = {1e9, 1e9, 1e9, 1e9, 1e9};
+        for (int i = 0; i < rounds; ++i) {
+            auto s0 = std::chrono::steady_clock::now();
+            auto* w = new CComparisonReportWindow();
+            w->OpenForm(kComparisonChartsForm, -1, 0, 0, -1, 0, 0, nullptr);
+            t[0] = std::min(t[0], Seconds(s0) * 1000);
+            s0 = std::chrono::steady_clock::now();
+            CReportWindows::SetupToolBar(w, kComparisonToolBar);
+            t[1] = std::min(t[1], Seconds(s0) * 1000);
+            s0 = std::chrono::steady_clock::now();
+            w->Show();
+            w->BringToFront();
+            t[2] = std::min(t[2], Seconds(s0) * 1000);
+            s0 = std::chrono::steady_clock::now();
+            w->DrawAllLoginsHourlyChart();
+            w->DrawAllLoginsWeekdayChart();
+            w->DrawAllLoginsMonthChart();
+            t[3] = std::min(t[3], Seconds(s0) * 1000);
+            s0 = std::chrono::steady_clock::now();
+            qnui::PumpMessages();
+            t[4] = std::min(t[4], Seconds(s0) * 1000);
+            w->Dispose();
+        }
+        // Where the window's time goes: its form, its two bars, showing it, the three charts
+        // into their boxes, the paint.
+        state.counters["charts_form_ms"] = t[0];
+        state.counters["charts_bars_ms"] = t[1];
+        state.counters["charts_show_ms"] = t[2];
+        state.counters["charts_boxes_ms"] = t[3];
+        state.counters["charts_paint_ms"] = t[4];
+        state.counters["charts_boxes_per_builders"] = t[3] / builders;
+    }
+    {
+        // The hourly tables form against its nine builders, and where its time goes: the form,
+        // its two bars, the nine panes with their tables, showing it, the paint.
+        const AnalysisDataSet &l = GetComparisonDataSet(kLeftSide).Bundle(), &r = GetComparisonDataSet(kRightSide).Bundle();
+        size_t bytes = 0;
+        const double tableBuilders = BestMs(rounds, [&] {
+            bytes = BuildHourlyProtocolTable(l).size() + BuildHourlyProtocolTable(r).size() +
+                    BuildHourlyDifferenceTable(l, r).size() + BuildWeekdayProtocolTable(l).size() +
+                    BuildWeekdayProtocolTable(r).size() + BuildWeekdayDifferenceTable(l, r).size() +
+                    BuildMonthProtocolTable(l).size() + BuildMonthProtocolTable(r).size() +
+                    BuildMonthDifferenceTable(l, r).size();
+        });
+        benchmark::DoNotOptimize(bytes);
+        const double tablesOpen = BestMs(rounds, [&] {
+            CComparisonReportWindow* w = OpenHourlyComparisonWindow();
+            qnui::PumpMessages();
+            w->Dispose();
+        });
+        double t[4] = {1e9, 1e9, 1e9, 1e9};
+        for (int i = 0; i < rounds; ++i) {
+            auto s0 = std::chrono::steady_clock::now();
+            auto* w = new CComparisonReportWindow();
+            w->OpenForm(1008, -1, 0, 0, -1, 0, 0, nullptr);
+            t[0] = std::min(t[0], Seconds(s0) * 1000);
+            s0 = std::chrono::steady_clock::now();
+            CReportWindows::SetupToolBar(w, kComparisonToolBar);
+            t[1] = std::min(t[1], Seconds(s0) * 1000);
+            s0 = std::chrono::steady_clock::now();
+            w->Show();
+            w->Activate();
+            qnui::PumpMessages();
+            t[2] = std::min(t[2], Seconds(s0) * 1000);
+            w->Dispose();
+        }
+        const double all = BestMs(rounds, [&] {
+            CComparisonReportWindow* w = OpenHourlyComparisonWindow();
+            w->Dispose();
+        });
+        state.counters["hourly_builders_ms"] = tableBuilders;
+        state.counters["hourly_window_ms"] = tablesOpen;
+        state.counters["hourly_window_per_builders"] = tablesOpen / tableBuilders;
+        state.counters["hourly_form_ms"] = t[0];
+        state.counters["hourly_bars_ms"] = t[1];
+        state.counters["hourly_empty_paint_ms"] = t[2];
+        state.counters["hourly_unpainted_ms"] = all;
+    }
+    state.counters["charts_builders_ms"] = builders;
+    state.counters["charts_window_ms"] = opened;
+    state.counters["charts_window_per_builders"] = opened / builders;
+}
+
 void BM_DataComparison(benchmark::State& state) {
     benchrun::PrivateHome home(GetTemporaryFolder(), "qn_compare_bench");
     if (home.Root().empty()) {
@@ -171,74 +307,7 @@ void BM_DataComparison(benchmark::State& state) {
             window->RebuildListPanes();
             panes = Seconds(start) * 1000;
         }
-        // The charts window against its builders: the six series and the three charts drawn.
-        auto drawCharts = [] {
-            const AnalysisDataSet &l = GetComparisonDataSet(kLeftSide).Bundle(), &r = GetComparisonDataSet(kRightSide).Bundle();
-            int32_t lh[24], rh[24], lw[7], rw[7], lm[12], rm[12];
-            ComparisonHourlySeries(l, 20, lh);
-            ComparisonHourlySeries(r, 20, rh);
-            ComparisonWeekdaySeries(l, 20, lw);
-            ComparisonWeekdaySeries(r, 20, rw);
-            ComparisonMonthSeries(l, 20, lm);
-            ComparisonMonthSeries(r, 20, rm);
-            for (int k = 0; k < 3; ++k) {
-                CChart chart;
-                chart.CreateImage(518, 387, false);
-                MemHandle h = k == 0 ? chart.DrawDailyComparisonChartTwin(lh, rh, 20)
-                              : k == 1 ? chart.DrawWeeklyComparisonChart(lw, rw, 20)
-                                       : chart.DrawMonthlyComparisonChart(lm, rm, 20);
-                if (h) FreeHandle(&h);
-                chart.FreeImage();
-            }
-        };
-        drawCharts();
-        double builders = 1e9, opened = 1e9;
-        for (int i = 0; i < 5; ++i) {
-            start = std::chrono::steady_clock::now();
-            drawCharts();
-            builders = std::min(builders, Seconds(start) * 1000);
-            start = std::chrono::steady_clock::now();
-            OpenComparisonChartsWindow();
-            qnui::PumpMessages();
-            opened = std::min(opened, Seconds(start) * 1000);
-            if (CComparisonReportWindow* w = GetCurrentComparisonReportWindow()) w->Dispose();
-        }
-        {
-            double t[5] = {1e9, 1e9, 1e9, 1e9, 1e9};
-            for (int i = 0; i < 5; ++i) {
-                auto s0 = std::chrono::steady_clock::now();
-                auto* w = new CComparisonReportWindow();
-                w->OpenForm(kComparisonChartsForm, -1, 0, 0, -1, 0, 0, nullptr);
-                t[0] = std::min(t[0], Seconds(s0) * 1000);
-                s0 = std::chrono::steady_clock::now();
-                CReportWindows::SetupToolBar(w, kComparisonToolBar);
-                t[1] = std::min(t[1], Seconds(s0) * 1000);
-                s0 = std::chrono::steady_clock::now();
-                w->Show();
-                w->BringToFront();
-                t[2] = std::min(t[2], Seconds(s0) * 1000);
-                s0 = std::chrono::steady_clock::now();
-                w->DrawAllLoginsHourlyChart();
-                w->DrawAllLoginsWeekdayChart();
-                w->DrawAllLoginsMonthChart();
-                t[3] = std::min(t[3], Seconds(s0) * 1000);
-                s0 = std::chrono::steady_clock::now();
-                qnui::PumpMessages();
-                t[4] = std::min(t[4], Seconds(s0) * 1000);
-                w->Dispose();
-            }
-            // Where the window's time goes: its form, its two bars, showing it, the three charts
-            // into their boxes, the paint.
-            state.counters["charts_form_ms"] = t[0];
-            state.counters["charts_bars_ms"] = t[1];
-            state.counters["charts_show_ms"] = t[2];
-            state.counters["charts_boxes_ms"] = t[3];
-            state.counters["charts_paint_ms"] = t[4];
-            state.counters["charts_boxes_per_builders"] = t[3] / builders;
-        }
-        state.counters["charts_builders_ms"] = builders;
-        state.counters["charts_window_ms"] = opened;
-        state.counters["charts_window_per_builders"] = opened / builders;
+        MeasureComparisonForms(state);
         // The Data Report of the main protocol (both saved files read again for their tables).
         double report = 1e9;
         for (int i = 0; i < 5; ++i) {
@@ -263,18 +332,6 @@ void BM_DataComparison(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DataComparison)->Unit(benchmark::kSecond)->Iterations(1);
-
-// The fastest of `rounds` runs of `f`, in milliseconds.
-template <typename F>
-double BestMs(int rounds, F f) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, Seconds(start) * 1000);
-    }
-    return best;
-}
 
 void BM_ComparisonReportWindows(benchmark::State& state) {
     benchrun::PrivateHome home(GetTemporaryFolder(), "qn_compare_windows_bench");

@@ -156,30 +156,47 @@ int CComparisonReportWindow::OpenView(int32_t code) {
     return 0;
 }
 
-CZwtPane* CComparisonReportWindow::FillSavedTablePane(int16_t hostId, const std::string& path, FourCC tag) {
-    std::vector<ComparisonColumn> columns;
-    for (int i = 0; i < 3; ++i) columns.push_back({i, 100, RunListText(1586, i + 1), 8, 0});
+CZwtPane* CComparisonReportWindow::FillSavedTablePane(int16_t hostId, const std::string& path, FourCC tag,
+                                                      std::vector<ComparisonColumn> columns, bool shown) {
+    if (columns.empty())
+        for (int i = 0; i < 3; ++i) columns.push_back({i, 100, RunListText(1586, i + 1), 8, 0});
     // Read-only and bounds-checked: a file moved, replaced or damaged since loading gives no table.
     TextTable text = path.empty() ? TextTable() : CReportController::LoadAnalysedResource(path, tag, 0);
     // Saved tables are kept scrambled, as the protocol windows read them; every stored table ends
     // its last row, and one that does not was cut short and shows nothing.
     if (text) ScrambleText(*text);
     if (text && !text->empty() && text->back() != '\r') text.reset();
-    return SetupComparisonTablePane(GetForm(), hostId, NewSource(), columns, text, true);
+    return SetupComparisonTablePane(GetForm(), hostId, NewSource(), columns, text, shown);
 }
 
-int CComparisonReportWindow::ShowLoginTables(int32_t code) {
-    CComparisonReportForm* form = ComparisonForm();
-    if (!form) return 1;
+namespace {
+
+// Both sides' saved tables of a code into the "Frequent Users" hosts, the groups titled with the
+// files' names; `columns` empty gives the three full columns.
+void FillFrequentUsersPanes(CComparisonReportWindow* window, CComparisonReportForm* form, int32_t code,
+                            const std::vector<ComparisonColumn>& columns, bool shown) {
     ComparisonProtocolRow row{};
     ComparisonCodeRow(code, &row);
-    SetControlPString(this, kLeftFrequentGroup, SideFileName(kLeftSide));
-    SetControlPString(this, kRightFrequentGroup, SideFileName(kRightSide));
+    SetControlPString(window, kLeftFrequentGroup, SideFileName(kLeftSide));
+    SetControlPString(window, kRightFrequentGroup, SideFileName(kRightSide));
     for (int16_t group : {kLeftFrequentGroup, kRightFrequentGroup})
         if (CBox* box = form->FindBox(group)) box->Invalidate(7);
-    form->SetLeftFrequentPane(FillSavedTablePane(kLeftFrequentHost, GetComparisonFile(kLeftSide).path, row.tableCode));
-    form->SetRightFrequentPane(
-        FillSavedTablePane(kRightFrequentHost, GetComparisonFile(kRightSide).path, row.tableCode));
+    form->SetLeftFrequentPane(
+        window->FillSavedTablePane(kLeftFrequentHost, GetComparisonFile(kLeftSide).path, row.tableCode, columns, shown));
+    form->SetRightFrequentPane(window->FillSavedTablePane(kRightFrequentHost, GetComparisonFile(kRightSide).path,
+                                                          row.tableCode, columns, shown));
+}
+
+}  // namespace
+
+int CComparisonReportWindow::ShowLoginTables(int32_t code) {
+    if (CComparisonReportForm* form = ComparisonForm()) FillFrequentUsersPanes(this, form, code, {}, true);
+    return 1;
+}
+
+int CComparisonReportWindow::ShowLoginDurationTable(int32_t code) {
+    if (CComparisonReportForm* form = ComparisonForm())
+        FillFrequentUsersPanes(this, form, code, {{0, 130, RunListText(1589, 2), 8, 0}}, false);
     return 1;
 }
 

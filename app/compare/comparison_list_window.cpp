@@ -21,7 +21,8 @@
 namespace {
 
 constexpr int32_t kListForm = 1013;
-constexpr int16_t kListHost = 1038, kHeadingIcon = 1000, kFileLabel = 1005;
+constexpr int16_t kListHost = 1038, kHeadingIcon = 1000, kPeriodsIcon = 1016, kFileLabel = 1005;
+constexpr int32_t kPeriodsIconId = 11223;
 constexpr int32_t kListPaneAttrs = 27;
 
 // The IP Address Activity window's reverse look-up switch as last kept ('QNip' 0 of the
@@ -51,7 +52,12 @@ int CComparisonReportWindow::OpenComparisonList(int32_t code) {
     CReportWindows::SetupToolBar(this, kComparisonToolBar);
     CForm* form = GetForm();
     const ComparisonListRow* row = FindComparisonListRow(code);
+    // The template is shared with the Statistics Control and container windows, which keep its two
+    // icons hidden; a comparison list shows the two periods and its own list's icon there.
+    form->SetValueByID(kPeriodsIcon, kPeriodsIconId);
     if (row) form->SetValueByID(kHeadingIcon, row->icon);
+    form->ShowBoxByID(kPeriodsIcon, true);
+    form->ShowBoxByID(kHeadingIcon, row != nullptr);
     form->EnableBoxByID(kFileLabel, false, 0);
 
     const bool countries = ComparisonListHasCountries();

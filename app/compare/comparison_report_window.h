@@ -77,9 +77,15 @@ public:
     int ShowLoginTables(int32_t code);
     int ShowHourlyActivity(int32_t code);
     int ShowHourlyActivityChart(const int32_t* left, const int32_t* right, int32_t protocolIndex);
+    // The "Frequent Users" tab in its short form: the same saved tables of both sides in hosts 3500
+    // and 1001, with the user ids alone (one column, width 130); the panes wait hidden for their
+    // tab. 1, or 1 without a form.
+    int ShowLoginDurationTable(int32_t code);
     // A "Frequent Users" pane in host `hostId` from resource `tag` id 0 of the saved file at `path`
-    // (read-only); a missing, moved or damaged file gives an empty pane.
-    CZwtPane* FillSavedTablePane(int16_t hostId, const std::string& path, FourCC tag);
+    // (read-only); a missing, moved or damaged file gives an empty pane. `columns` empty: the three
+    // columns "UserID", "Number of Logins", "Duration".
+    CZwtPane* FillSavedTablePane(int16_t hostId, const std::string& path, FourCC tag,
+                                 std::vector<ComparisonColumn> columns = {}, bool shown = true);
 
     // ---- "Performance  Comparison" (form 1135): the sides' file choices or values.
     int FillPerformanceFileChoices();

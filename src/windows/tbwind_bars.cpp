@@ -115,8 +115,9 @@ BarSlot* CTBWind::OpenBar(CItemCache* store, bool shared, bool customisable, int
         handler->ArrangeBars(form->Edge(), bounds.bottom - bounds.top);
         const int at = form->Position();
         if (at >= 0 && at <= 3) bars_[at] = slot;
+        // Painted with the window's next paint, not here: a window just opened gets its bars one
+        // after the other, and painting between them made its pixels again at every bar's resize.
         form->Invalidate();
-        Update();
         if (CFrameApplication* app = FrameApp()) app->RefreshBars();
     } else if (position <= kBarSecondary) {
         const int change = form->RootHeight() - oldRootHeight;

@@ -99,22 +99,7 @@ using ComparisonHourlyTablesScript = ComparisonWindowScripts;
 std::string ListGolden() { return qntest::FixturePath("compare/comparison_list_1013.png"); }
 std::string HourlyGolden() { return qntest::FixturePath("compare/comparison_hourly_1008.png"); }
 
-// A pane's export as the table tool prints its table: no byte-order mark, each row's closing tab
-// gone, rows ended by "\n".
-std::string Rows(const std::string& exported) {
-    std::string text = exported;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    std::string out;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find("\r\n", at);
-        if (end == std::string::npos) end = text.size();
-        std::string row = text.substr(at, end - at);
-        if (!row.empty() && row.back() == '\t') row.pop_back();
-        out += row + "\n";
-        at = end + 2;
-    }
-    return out;
-}
+using comparisontest::Rows;
 
 std::string Sorted(std::string text) {
     std::vector<std::string> rows;

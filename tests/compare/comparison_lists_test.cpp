@@ -201,7 +201,14 @@ TEST_F(ComparisonLists, EachCodeHasItsTitleColumnsAndTheRowsOfItsBuilderSortedBy
         CComparisonReportWindow* w = Open(c.code);
         ASSERT_NE(w->ComparisonForm(), nullptr);
         EXPECT_EQ(Title(w), std::string("Data Comparison - ") + c.name);
+        // The two periods' icon and the list's own, both shown.
         EXPECT_EQ(w->ComparisonForm()->GetValueByID(1000), FindComparisonListRow(c.code)->icon);
+        EXPECT_EQ(w->ComparisonForm()->GetValueByID(1016), 11223);
+        for (int16_t icon : {1000, 1016}) {
+            CBox* box = w->ComparisonForm()->FindBox(icon);
+            ASSERT_NE(box, nullptr);
+            EXPECT_FALSE(box->IsHidden()) << icon;
+        }
         CComparisonIpTablePane* pane = Pane(w);
         ASSERT_NE(pane, nullptr);
         EXPECT_EQ(w->ListSource(), pane->Source());

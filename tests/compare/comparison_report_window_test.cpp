@@ -40,6 +40,8 @@
 #include "viewer/report_kinds.h"
 #include "viewer/report_windows.h"
 #include "runtime/memhandle.h"
+#include "runtime/pstring.h"
+#include "fields/zwt_column.h"
 #include "saved_analyses.h"
 #include "support/png_compare.h"
 #include "viewer_fixture.h"
@@ -230,6 +232,45 @@ TEST_F(ComparisonReportWindow, DataReportShowsBothSavedFilesAndTheHourlyActivity
         EXPECT_EQ(form->LoginUserIdPane()->IsVisible(), t.login);
         EXPECT_EQ(form->HourlyActivityPane()->IsVisible(), t.hourly);
     }
+}
+
+// The short "Frequent Users" form: the same saved tables, one column of user ids, hidden until
+// their tab is clicked.
+TEST_F(ComparisonReportWindow, LoginDurationTableShowsTheSavedUserIdsAloneUntilItsTab) {
+    Load(*mon_, *tue_);
+    auto* w = new CComparisonReportWindow();
+    windows_.push_back(w);
+    ASSERT_EQ(w->OpenForm(kDataReportForm, -1, 0, 0, -1, 0, 0, nullptr), 0);
+    EXPECT_EQ(w->ShowLoginDurationTable(1900), 1);
+    CComparisonReportForm* form = w->ComparisonForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Text(w, 1004), "Mon.qnl");
+    EXPECT_EQ(Text(w, 1005), "Tue.qnl");
+    const struct {
+        CZwtPane* pane;
+        const std::string* file;
+    } sides[] = {{form->LeftFrequentPane(), mon_}, {form->RightFrequentPane(), tue_}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(*side.file);
+        ASSERT_NE(side.pane, nullptr);
+        EXPECT_FALSE(side.pane->IsVisible());
+        // "UserID" alone (no group column is left), 130 wide, over the table's first column.
+        ASSERT_EQ(side.pane->GetColumnCount(), 1);
+        CZwtColumn* column = side.pane->GetColumn(0);
+        ASSERT_NE(column, nullptr);
+        unsigned char title[256] = {};
+        column->GetTitle(title);
+        EXPECT_EQ(PStrToString(title), "UserID");
+        EXPECT_EQ(column->width_, 130);
+        EXPECT_EQ(column->dataSourceColumn_, 0);
+        // The source holds the whole saved table, as the tool reads it.
+        const std::string stored = Tool({"--load", *side.file, "--unscramble", "LoadAnalysedResource", "Qten", "0"});
+        EXPECT_FALSE(stored.empty());
+        EXPECT_EQ(PaneText(side.pane), stored);
+    }
+    ClickTab(w, 1011, 0);
+    EXPECT_TRUE(form->LeftFrequentPane()->IsVisible());
+    EXPECT_TRUE(form->RightFrequentPane()->IsVisible());
 }
 
 TEST_F(ComparisonReportWindow, LoginUsersAreListedOncePerSide) {
@@ -564,8 +605,9 @@ protected:
 };
 
 TEST_F(ComparisonReportWindowScript, DataReportFromTheRowIcon) {
-    const std::string left = tmp_.file("left.txt"), picture = tmp_.file("chart.png");
-    const auto r = Play(Script(1900, {"windows", "text #1004", "text #1005", "export #3500 " + left, "picture #1030 " + picture}));
+    const std::string left = tmp_.file("left.txt"), right = tmp_.file("right.txt"), picture = tmp_.file("chart.png");
+    const auto r = Play(Script(1900, {"windows", "text #1004", "text #1005", "export #3500 " + left,
+                                      "export #1001 " + right, "picture #1030 " + picture}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("window=Quillane Comparison Report"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("#1004=Mon.qnl\n"), std::string::npos) << r.out;
@@ -581,7 +623,30 @@ TEST_F(ComparisonReportWindowScript, DataReportFromTheRowIcon) {
     EXPECT_EQ(png.substr(12, 4), "IHDR");
     EXPECT_EQ(be32(16), 450u);
     EXPECT_EQ(be32(20), 420u);
-    EXPECT_FALSE(qntest::ReadFileBytes(left).empty());
+    // Each "Frequent Users" pane holds its file's saved 'Qten' 0 table as the table tool reads it.
+    const struct {
+        std::string exported;
+        const std::string* file;
+    } panes[] = {{left, mon_}, {right, tue_}};
+    for (const auto& p : panes) {
+        SCOPED_TRACE(*p.file);
+        const qntest::ProgramResult stored = qntest::RunProgram(
+            QN_REPORT_TABLE_PATH, {"--load", *p.file, "--unscramble", "LoadAnalysedResource", "Qten", "0"}, tmp_.path());
+        ASSERT_EQ(stored.status, 0) << stored.err;
+        EXPECT_FALSE(stored.out.empty());
+        // The pane shows three columns; a saved row may hold fewer cells, which the export leaves
+        // empty at the row's end.
+        auto trimmed = [](const std::string& text) {
+            std::string out;
+            for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+                std::string row = text.substr(at, end - at);
+                while (!row.empty() && row.back() == '\t') row.pop_back();
+                out += row + "\n";
+            }
+            return out;
+        };
+        EXPECT_EQ(trimmed(comparisontest::Rows(qntest::ReadFileBytes(p.exported))), trimmed(stored.out));
+    }
 }
 
 // One golden per form, headless; the same script on the X display gives the same pixels.

@@ -12,6 +12,23 @@
 
 namespace comparisontest {
 
+// A pane's export (qn-script's `export`) as the table tool prints its table: no byte-order mark,
+// each row's closing tab gone, rows ended by "\n".
+inline std::string Rows(const std::string& exported) {
+    std::string text = exported;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        std::string row = text.substr(at, end - at);
+        if (!row.empty() && row.back() == '\t') row.pop_back();
+        out += row + "\n";
+        at = end + 2;
+    }
+    return out;
+}
+
 template <class Base = ::testing::Test>
 class SavedAnalyses : public Base {
 protected:

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the comparison report windows' pictures: the two heading icons of their forms (11223 two
-periods side by side, 11224 a balance of the two). Plain designs of our own on the desktop
+periods side by side, 11224 a balance of the two) and the list heading icons that no other
+picture set draws (11232 statistics: counting bars, 11234 address activity: linked hosts). Plain designs of our own on the desktop
 pictures' canvas, standard library only. The forms' banner is the drill-down windows' ('PNGf'
 1011) and the chart buttons' mark the desktop's (14240).
 
@@ -41,10 +42,37 @@ def balance(s=32):
     return c
 
 
+def statistics(s=32):
+    """Four counting bars of rising height on a base line."""
+    c = d.tile(s, False)
+    for i, (h, colour) in enumerate(((7, d.BLUE), (12, d.GREEN), (9, d.AMBER), (16, d.RED))):
+        x0 = 5 + i * 6
+        c.rect(x0, 25 - h, x0 + 4, 25, colour)
+    c.rect(4, 25, 28, 27, d.INK)
+    return c
+
+
+def addresses(s=32):
+    """Three hosts joined to one hub: the addresses that reached the server."""
+    c = d.tile(s, False)
+    hub = (16, 17)
+    hosts = ((7, 8), (25, 8), (16, 27))
+    for x, y in hosts:
+        c.line(hub[0], hub[1], x, y, 2, d.GREY)
+    c.disc(hub[0], hub[1], 5, d.BLUE)
+    c.disc(hub[0], hub[1], 2, d.WHITE)
+    for x, y in hosts:
+        c.rect(x - 4, y - 3, x + 4, y + 3, d.INK)
+        c.rect(x - 3, y - 2, x + 3, y + 2, d.LIGHT_BLUE)
+    return c
+
+
 def pictures():
     return {
         "11223.png": periods().png(),
         "11224.png": balance().png(),
+        "11232.png": statistics().png(),
+        "11234.png": addresses().png(),
     }
 
 

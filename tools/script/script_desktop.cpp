@@ -291,17 +291,21 @@ CZwtPane* PaneOver(int id) {
     if (!box) return nullptr;
     RECT bounds{};
     box->GetAbsoluteBounds(&bounds);
-    // The panes stand over their placeholders, as children of the form or of the window.
+    // The panes stand over their placeholders, as children of the form or of the window. Panes of
+    // other tabs may stand at the same place, hidden: the one shown is the one meant.
+    CZwtPane* hidden = nullptr;
     for (CView* parent : {static_cast<CView*>(form), static_cast<CView*>(front)}) {
         for (CView* child = parent->FirstChild(); child; child = child->NextSibling()) {
             auto* pane = dynamic_cast<CZwtPane*>(child);
             if (!pane) continue;
             RECT frame{};
             pane->GetFrame(&frame);
-            if (frame.left == bounds.left && frame.top == bounds.top) return pane;
+            if (frame.left != bounds.left || frame.top != bounds.top) continue;
+            if (pane->IsVisible()) return pane;
+            if (!hidden) hidden = pane;
         }
     }
-    return nullptr;
+    return hidden;
 }
 
 // The pane's rows as Save as text writes them (the byte-order mark, then each cell and a tab,
