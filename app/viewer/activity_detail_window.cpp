@@ -5,6 +5,7 @@
 #include "viewer/activity_detail_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "windows/command_handler.h"
 #include "windows/menu_state.h"
 #include "windows/form.h"
+#include "windows/timer_task.h"
 #include "windows/pane_box.h"
 
 using report::kAllFiles;
@@ -48,6 +50,7 @@ constexpr int16_t kDetail = 1002;
 constexpr int16_t kSource = 1008;
 constexpr int16_t kNameBox = 1009;
 constexpr int16_t kScale = 1005;
+constexpr int kFirstHourBox = 2000;  // boxes 2000 to 2023: one an hour
 constexpr int16_t kLegend = 1012;
 // The column list of an event line table whose event has no layout of its own.
 constexpr int32_t kPlainLineColumns = 13;
@@ -298,6 +301,22 @@ void CActivityDetailWindow::Reopen(const std::string& fileName) {
 }
 
 // ---- The form
+
+void CActivityDetailForm::AdjustCursor(int x, int y) {
+    CForm::AdjustCursor(x, y);
+    CBox* box = protocolpanes::BoxUnderPoint(this, x, y, true);
+    CActivityDetailWindow* window = WindowOfForm(this);
+    const int hour = box ? box->ID() - kFirstHourBox : -1;
+    if (!window || hour < 0 || hour > 23) return;
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%.2d:%.2d - %d%s", hour, hour + 1,
+                                window->Hours()[static_cast<size_t>(hour)], " Hits");
+    RECT r{};
+    if (n <= 0 || !GetBoxBounds(box->ID(), &r)) return;
+    POINT screen{x, y};
+    LocalToScreen(&screen);
+    ShowHoverHelp(this, &r, text, n, screen.x, screen.y, false, nullptr);
+}
 
 void CActivityDetailForm::MouseDown(int x, int y) {
     HandlerRef self = MakeHandlerRef(this);

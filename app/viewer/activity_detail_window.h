@@ -58,6 +58,9 @@ private:
 class CActivityDetailForm : public CReportForm {
 public:
     void MouseDown(int x, int y) override;
+    // Over an enabled box 2000 + h (h an hour 0 to 23): the hour's count as hover help,
+    // "09:10 - 3 Hits". Form 1028 has no such boxes; a form that adds them gets the read-out.
+    void AdjustCursor(int x, int y) override;
     int BoxChanged(CBox* box) override;
 };
 

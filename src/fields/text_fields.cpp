@@ -135,7 +135,17 @@ void CStringField::Draw(int how) {
     DrawSelectionHighlight();
     if (how & 1) {
         std::string text = ReadText(this, kMaxDrawn);
-        if (!text.empty()) DrawBoxText(contentRect_, text.data(), static_cast<int32_t>(text.size()));
+        if (!text.empty()) {
+            // A text wider than the box (a long path) stays inside it, off the boxes beside it;
+            // the clip region it had (an update region may be several rectangles) comes back whole.
+            HDC dc = GetCurrentDrawingContext();
+            HRGN saved = dc ? CreateRectRgn(0, 0, 0, 0) : nullptr;
+            const int hadClip = saved ? GetClipRgn(dc, saved) : -1;
+            if (hadClip >= 0) IntersectClipRect(dc, absRect_.left, absRect_.top, absRect_.right, absRect_.bottom);
+            DrawBoxText(contentRect_, text.data(), static_cast<int32_t>(text.size()));
+            if (hadClip >= 0) SelectClipRgn(dc, hadClip == 1 ? saved : nullptr);
+            if (saved) DeleteObject(saved);
+        }
     }
     DrawFocus();
 }

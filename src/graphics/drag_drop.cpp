@@ -1,6 +1,7 @@
 // Drops from other programs onto the panes and the panes' own drags.
 #include "graphics/drag_drop.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/ui/clipboard.h"
@@ -82,7 +83,7 @@ int ExternalDragHook(int message, int x, int y, int flags, const qnui::ExternalD
 
 }  // namespace
 
-CDropData::CDropData(const qnui::ExternalDrop& drop) : types_(drop.types) {
+CDropData::CDropData(const qnui::ExternalDrop& drop) : types_(drop.types), fetched_(!drop.type.empty()) {
     if (drop.type == "text/uri-list") {
         ParseUriList(drop.bytes, &files_.paths, &links_);
     } else if (!drop.type.empty()) {
@@ -98,7 +99,9 @@ int32_t CDropData::CountItems() {
 
 int CDropData::HasKind(int32_t kind) {
     switch (kind) {
-    case kTypeFile: return files_.paths.empty() ? 0 : 1;
+    case kTypeFile:
+        if (!files_.paths.empty()) return 1;
+        return !fetched_ && std::find(types_.begin(), types_.end(), "text/uri-list") != types_.end() ? 1 : 0;
     case kTypeText: case kTypeUtf8: return hasText_ ? 1 : 0;
     case kTypeURL: case kTypeLinkName: return links_.empty() ? 0 : 1;
     default: return 0;

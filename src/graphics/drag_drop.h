@@ -22,6 +22,8 @@ public:
     StatusCode GetDataAs(int32_t index, MemHandle destination, int32_t kind) { return GetData(index, destination, kind); }
     // The number of files, else 1.
     int32_t CountItems() override;
+    // Before the drop nothing is fetched: a drag offering text/uri-list counts as carrying files,
+    // so that a pane can accept it while it moves (the drop itself then tells).
     int HasKind(int32_t kind) override;
     const DroppedFileList& Files() const { return files_; }
     const std::vector<std::string>& Types() const { return types_; }
@@ -32,6 +34,7 @@ private:
     std::vector<std::string> links_;
     std::string text_;
     bool hasText_ = false;
+    bool fetched_ = false;
 };
 
 // The name of a link: its last path part, percent-escapes decoded, without ".url".

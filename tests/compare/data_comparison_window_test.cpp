@@ -516,6 +516,36 @@ TEST_F(DataComparisonWindowScript, RefusedFilesShowWrongFileFormatInTheWindow) {
     }
 }
 
+// Dropped as the display drops another program's files (the drag offers an address list and
+// carries the files only at the drop): a refused file is skipped without a word, a good one
+// fills the side, two fill both and load.
+TEST_F(DataComparisonWindowScript, FilesDroppedFromAnotherProgramAreSkippedOrTaken) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool taken;
+    } cases[] = {
+        {"x.QNL", VersionFile("QNLA", "1100"), false}, {"old.qnl", VersionFile("QNLA", "1099"), false},
+        {"other.qnl", VersionFile("QNLB", "9000"), false}, {"noextension", VersionFile("QNLA", "1100"), false},
+        {"ok.qnl", VersionFile("QNLA", "1100"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp_.file(c.name);
+        qntest::WriteFileBytes(path, c.bytes);
+        const auto r = Play({"click #2000", "drop #2115 " + path, "idle", "status", "text #2115"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("drop=1\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Wrong File Format"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("#2115=" + std::string(c.taken ? path : "") + "\n"), std::string::npos) << r.out;
+    }
+    const auto both = Play({"click #2000", "drop #1010 " + *mon_ + " " + *tue_, "idle", "state", "text #2115",
+                            "text #1081"});
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_NE(both.out.find("drop=1\nstate=7\n#2115=" + *mon_ + "\n#1081=" + *tue_ + "\n"), std::string::npos)
+        << both.out;
+}
+
 // The window with both analyses loaded, drawn headless against its golden picture, and the same
 // script on the X display giving the same pixels.
 std::string ComparisonGolden() { return qntest::FixturePath("compare/data_comparison.png"); }

@@ -9,6 +9,7 @@
 #include "graphics/drawing/drawing_text.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -112,6 +113,53 @@ TEST_F(TextFields, HoverHelpOnlyForTextWiderThanContentPlusOne) {
     ASSERT_EQ(fits.ContentRect().right - fits.ContentRect().left, w - 1);
     EXPECT_FALSE(fits.TextOverflows(text.data(), static_cast<int32_t>(text.size())));
     EXPECT_TRUE(over.TextOverflows(text.data(), static_cast<int32_t>(text.size())));
+}
+
+TEST_F(TextFields, TextWiderThanTheFieldStaysInsideItsBoxAndTheClipComesBack) {
+    StartDrawingWithDefaults();
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 30);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HDC previous = SetCurrentDrawingContext(dc);
+    const RECT all{0, 0, 200, 30};
+    const COLORREF white = RGB(255, 255, 255);
+    // Without a clip region, and with one of two rectangles (an update region) that must stay.
+    HRGN two = CreateRectRgn(0, 0, 100, 30);
+    HRGN right = CreateRectRgn(120, 0, 200, 30);
+    CombineRgn(two, two, right, RGN_OR);
+    for (HRGN before : {static_cast<HRGN>(nullptr), two}) {
+        SelectClipRgn(dc, nullptr);
+        HBRUSH brush = CreateSolidBrush(white);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        SelectClipRgn(dc, before);
+        CStringField f;
+        Place(&f, 0, RECT{10, 5, 60, 23});
+        const std::string path = "/a/very/long/path/to/a/saved/analysis/Monday.qnl";
+        f.SetData(path.data(), static_cast<int32_t>(path.size()));
+        f.Draw(1);
+        HRGN after = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(GetClipRgn(dc, after), before ? 1 : 0);
+        if (before) {
+            EXPECT_TRUE(EqualRgn(after, before));
+        }
+        DeleteObject(after);
+        SelectClipRgn(dc, nullptr);  // every pixel readable
+        int inside = 0, outside = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (GetPixel(dc, x, y) != white) ++(x >= 10 && x < 60 && y >= 5 && y < 23 ? inside : outside);
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(outside, 0);
+    }
+    DeleteObject(right);
+    DeleteObject(two);
+    SetCurrentDrawingContext(previous);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 TEST_F(TextFields, QueuedTextOfKindHundredIsSetAtOnce) {

@@ -104,6 +104,24 @@ TEST(DropData, IncomingDataByDataType) {
     EXPECT_EQ(LinkNameFromURL("http://example.com/"), "example.com");
 }
 
+TEST(DropData, ADragNotYetDroppedCarriesFilesWhenItOffersAnAddressList) {
+    // While a drag moves, the display has fetched nothing: what it offers decides.
+    const struct {
+        std::vector<std::string> types;
+        int files;
+    } cases[] = {{{"text/uri-list"}, 1}, {{"UTF8_STRING", "text/uri-list"}, 1}, {{"UTF8_STRING"}, 0}, {{}, 0}};
+    for (const auto& c : cases) {
+        qnui::ExternalDrop moving;
+        moving.types = c.types;
+        CDropData d(moving);
+        EXPECT_EQ(d.HasKind(1), c.files) << c.types.size();
+        EXPECT_TRUE(d.Files().paths.empty());
+    }
+    // Dropped, the list itself tells: links only are no files.
+    CDropData links(UriDrop("https://example.com/a\r\n"));
+    EXPECT_EQ(links.HasKind(1), 0);
+}
+
 class DropPanes : public qnwtest::WindowsTest {
 protected:
     void SetUp() override {

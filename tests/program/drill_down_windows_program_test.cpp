@@ -44,17 +44,51 @@ protected:
 };
 
 using StatControlWindowProgram = DrillDownProgram;
+
+// The Summary Report's "Statistics Control" entry: category 7086, entry picture 4004 (11214).
+constexpr const char* kStatisticsItem = "command 7086\nidle\nclick #4004\nidle\n";
 using UserActivityWindowProgram = DrillDownProgram;
 using DrillDownWindowGolden = DrillDownProgram;
 
 TEST_F(StatControlWindowProgram, AllFilesExportIsTheToolsTable) {
     const std::string mon = qntest::FixturePath("qnl/Mon");
     const std::string out = tmp_.file("stats.txt");
-    const auto r = Play(mon, "report 232\nidle\nwindows\nexport #1038 " + out + "\n");
+    // The Summary Report's third category, its third entry (11214).
+    const auto r = Play(mon, std::string(kStatisticsItem) + "windows\nexport #1038 " + out + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("window=Statistics Report - All Files\n"), std::string::npos) << r.out;
     const std::string tool = Tool({"--run", mon, "--set", "Actions=1", "BuildStatisticsTable", "All Files"});
     EXPECT_EQ(viewertest::NormaliseTableExport(qntest::ReadFileBytes(out)), viewertest::NormaliseToolTable(tool));
+}
+
+TEST_F(StatControlWindowProgram, ASavedAnalysisWithoutActionsGivesAnEmptyWindow) {
+    // Mon saved, its action statistics ('Acti') taken out, then loaded and viewed.
+    const std::string saved = tmp_.file("saved");
+    std::filesystem::create_directories(saved);
+    setenv("QN_HEADLESS", "1", 1);
+    const auto run = qntest::RunProgram(QN_PROGRAM_PATH,
+                                        {"--scheduled", "--set", "LogFolder=" + qntest::FixturePath("qnl/Mon"), "--set",
+                                         "Actions=1", "--set", "SaveData=1", "--set", "SaveStatControl=1", "--set",
+                                         "AnalysedDataFolder=" + saved},
+                                        tmp_.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The users' actions stay (the entry is offered), the statistics table's resource is renamed.
+    std::string bytes = qntest::ReadFileBytes(saved + "/Mon.qnl");
+    const size_t at = bytes.find("Acti");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find("Acti", at + 1), std::string::npos);
+    bytes.replace(at, 4, "Actz");
+    qntest::WriteFileBytes(saved + "/Mon.qnl", bytes);
+    const std::string script = tmp_.file("load.txt");
+    const std::string out = tmp_.file("stats.txt");
+    qntest::WriteFileBytes(script, std::string("idle\nstate\nclick #1003\nidle\n") + kStatisticsItem +
+                                       "windows\nexport #1038 " + out + "\n");
+    const auto r = qntest::RunProgram(
+        QN_SCRIPT_PATH, {"--script", script, "--set", "Actions=1", saved + "/Mon.qnl"}, tmp_.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("state=7\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("window=Statistics Report - All Files\n"), std::string::npos) << r.out;
+    EXPECT_EQ(viewertest::NormaliseTableExport(qntest::ReadFileBytes(out)), "");
 }
 
 TEST_F(StatControlWindowProgram, AnEventButtonOpensItsActivityDetail) {

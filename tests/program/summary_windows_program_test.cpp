@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,6 +59,47 @@ protected:
 };
 
 class SummaryWindow : public ReportWindowsProgram {};
+// A new run or a loaded analysis, viewed, shows only itself: what a window showed of the analysis
+// before (its rows, total and caches) is gone, as in a program that had seen nothing else.
+TEST_F(SummaryWindow, AViewAfterANewRunOrALoadShowsOnlyTheNewAnalysis) {
+    const std::string saved = tmp_.file("saved");
+    std::filesystem::create_directories(saved);
+    {
+        qntest::PrivateHome home;
+        setenv("QN_HEADLESS", "1", 1);
+        const auto run = qntest::RunProgram(QN_PROGRAM_PATH,
+                                            {"--scheduled", "--set", "LogFolder=" + Mon(), "--set", "SaveData=1",
+                                             "--set", "AnalysedDataFolder=" + saved},
+                                            tmp_.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const std::string c = qntest::FixturePath("report_tables/Tue/c.log");
+    const std::string a = Mon() + "/a.log";
+    const std::string qnl = saved + "/Mon.qnl";
+    // Opens a file (a log runs, a saved analysis loads), views it and reads the Summary Report.
+    const auto view = [](const std::string& path) {
+        return "front Quillane Log Vazozaza\nclick #1024\nchoose " + path + "\nidle\nclick #1003\nidle\nwindows\nrows #1010\ntext #1077\n";
+    };
+    const auto play = [&](const std::string& lines) {
+        const std::string script = tmp_.file("script.txt");
+        qntest::WriteFileBytes(script, lines);
+        const auto r = qntest::RunProgram(QN_SCRIPT_PATH, {"--script", script}, tmp_.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    for (const std::string& next : {c, qnl}) {
+        SCOPED_TRACE(next);
+        const std::string alone = play(view(next));
+        EXPECT_NE(alone.find("window=Summary Report\n"), std::string::npos) << alone;
+        EXPECT_NE(alone.find("#1077="), std::string::npos) << alone;
+        const std::string first = play(view(a));
+        const std::string both = play(view(a) + view(next));
+        ASSERT_EQ(both.substr(0, first.size()), first);
+        EXPECT_EQ(both.substr(first.size()), alone);
+        EXPECT_NE(first, alone);
+    }
+}
+
 class HourlyLoginsWindow : public ReportWindowsProgram {};
 class OrgUnitWindow : public ReportWindowsProgram {};
 class ReportWindowGolden : public ReportWindowsProgram, public ::testing::WithParamInterface<const char*> {};

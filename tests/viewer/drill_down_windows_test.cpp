@@ -20,7 +20,9 @@
 #include "viewer/report_table_window.h"
 #include "viewer/stat_control_window.h"
 #include "viewer/user_activity_window.h"
+#include "fields/rect_field.h"
 #include "windows/form.h"
+#include "windows/timer_task.h"
 
 namespace {
 
@@ -358,6 +360,35 @@ TEST_F(ActivityDetailWindow, OneFileShowsItsUsersHoursAndChart) {
                        FreeHandle(&h);
                    });
     EXPECT_TRUE(drawn == shown);
+}
+
+TEST_F(ActivityDetailWindow, AnHourBoxShowsItsCountAsHoverHelp) {
+    RunFolder(D8());
+    CReportWindows::SetSelectedFile("d8.log");
+    CReportWindows::OpenActivityDetailWindow("d8.log", 14300);
+    CActivityDetailWindow* window = Detail();
+    ASSERT_NE(window, nullptr);
+    CForm* form = window->GetForm();
+    // Form 1028 has no hour boxes: a form that adds them gets the read-out of enabled ones.
+    const struct {
+        int16_t id;
+        bool disabled;
+        RECT bounds;
+    } boxes[] = {{2009, false, {4, 4, 24, 20}}, {2005, true, {30, 4, 50, 20}}};
+    for (const auto& b : boxes) {
+        auto* box = new CRectField();
+        box->Init(b.disabled ? static_cast<uint32_t>(kBoxDisabled) : 0u, b.id, b.bounds);
+        ASSERT_NE(form->AddBox(0, -1, box), nullptr);
+        box->UpdateAbsoluteRects();
+    }
+    RECT r{};
+    ASSERT_TRUE(form->GetBoxBounds(2005, &r));
+    form->AdjustCursor((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_FALSE(IsHoverHelpShowing() && gHoverHelp->Text() == "05:06 - 0 Hits");
+    ASSERT_TRUE(form->GetBoxBounds(2009, &r));
+    form->AdjustCursor((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_TRUE(IsHoverHelpShowing());
+    EXPECT_EQ(gHoverHelp->Text(), "09:10 - 3 Hits");
 }
 
 TEST_F(ActivityDetailWindow, TheChooserKeepsTheEvent) {

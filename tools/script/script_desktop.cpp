@@ -36,6 +36,7 @@
 #include "script_boxes.h"
 #include "script_player.h"
 #include "script_customising.h"
+#include "script_drop.h"
 #include "script_protocol.h"
 #include "viewer/report_table_window.h"
 #include "viewer/report_windows.h"
@@ -518,6 +519,8 @@ bool RunLine(size_t i) {
         case ScriptLine::kHover:
             std::printf("hover=%s\n", ShownHoverText().c_str());
             return true;
+        case ScriptLine::kDrop:
+            return DropFilesByScript(MakeScriptTarget(front), line, &Handle);
         case ScriptLine::kReport:
             OpenReportByCommand(static_cast<int32_t>(line.number));
             return true;

@@ -101,6 +101,15 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         std::string n;
         return (in >> n) && Number(n, 1, 65535, &line->number) && !(in >> rest);
     }
+    if (verb == "drop") {
+        // drop POINT PATH...: files another program drops there (blank-separated paths).
+        line->kind = ScriptLine::kDrop;
+        if (!Point(in, &line->a)) return false;
+        std::getline(in, line->text);
+        const size_t first = line->text.find_first_not_of(' ');
+        line->text = first == std::string::npos ? std::string() : line->text.substr(first);
+        return !line->text.empty();
+    }
     if (verb == "login-detail") {
         // login-detail MASK COLUMNS USER FILE: the user's logins of the file (or "All Files") in a
         // table window, as a report row's double click opens them.

@@ -61,12 +61,12 @@ class Form:
 
 
 # The boxes a user changes carry Attrs2 0x20 (always editable): their groups are not editable.
-def chooser(f, width):
+def chooser(f, width, left=M, top=M):
     """The file chooser row: caption, choice list 4444 and the fixed name 3333."""
-    f.box("CStringField", 1054, (M, M, M + 110, M + ROW), h="Input File Name:")
-    mid = M + 114 + (width - 2 * M - 114) // 2
-    f.box("CEnum", 4444, (M + 114, M, mid - GAP, M + ROW), 0x8800, 0x20, hEnums="All Files=0")
-    f.box("CStringField", 3333, (mid, M, width - M, M + ROW), 0x8000)
+    f.box("CStringField", 1054, (left, top, left + 110, top + ROW), h="Input File Name:")
+    mid = left + 114 + (width - M - left - 114) // 2
+    f.box("CEnum", 4444, (left + 114, top, mid - GAP, top + ROW), 0x8800, 0x20, hEnums="All Files=0")
+    f.box("CStringField", 3333, (mid, top, width - M, top + ROW), 0x8000)
 
 
 def chart_controls(f, top, colours):
@@ -208,11 +208,18 @@ def form_1016():
 
 
 def form_1014():
+    """The User Activity window's form, which the voice User DN window shares: the banner
+    ('PNGf' 1011) beside the chooser, and the frame 1500 around the table's place 1038."""
     w, h = 520, 460
     f = Form(1014, w, h, "User Activity")
-    chooser(f, w)
-    top = M + ROW + GAP + 3
-    f.box("CRectField", 1038, (M, top, w - M, h - BOTTOM), 0x100)
+    banner = 60
+    f.box("CBlobField", 1002, (M, M, M + banner, M + banner), ResType=0x504E4766, ResourceID=1011)
+    chooser(f, w, M + banner + 13, M + (banner - ROW) // 2)
+    top = M + banner + GAP + 3
+    f.box("CRadioGroup", 1500, (M, top, w - M, h - BOTTOM), 0x800)
+    f.open()
+    f.box("CRectField", 1038, (6, 6, w - 3 * M + 1, h - BOTTOM - top - 6), 0x100)
+    f.close()
     return f
 
 
