@@ -16,6 +16,7 @@ struct ScriptLine {
         // qn-script's own lines
         kWindows, kFront, kMenu, kAnswer, kChoose, kIdle, kState, kStatus, kText, kExport, kGrab, kGrabWindow,
         kLoginDetail, kPrint, kActivityTable, kRows, kPicture, kHover, kReport, kIconChooser,
+        kSize, kFrame, kDoubleClickRow, kLaunches,
     } kind = kClick;
     ScriptPoint a, b;
     bool shift = false, control = false;
