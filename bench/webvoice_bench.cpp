@@ -1,8 +1,13 @@
 // The web and voice statistics on a generated store: every web builder over all host sites, the
 // country builders, the voice builders, and the classification of 100,000 distinct agents.
-// The store: 1,000,000 hits on 100 sites from 100,000 addresses with 20,000 agents.
+// The store: 1,000,000 hits on 100 sites from 100,000 addresses with 20,000 agents. On the voice
+// store, the voice windows opened for "All Files" against their builders, and a line scroll of the
+// In/Out User Details pane; on the web store, the Web Stats window and its host-site and address
+// views against their builders, and a line scroll of the 100,000-row address pane.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,7 +19,27 @@
 #include "core/preferences.h"
 #include "core/voice_reader.h"
 #include "core/web_reader.h"
+#include "fields/status_nav_bars.h"
+#include "fields/table_setup.h"
+#include "fields/text_fields.h"
+#include "fields/zwt_pane.h"
+#include "files/resources/module_res_file.h"
+#include "files/resources/resource_chain.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/testhooks.h"
+#include "platform/ui/window.h"
 #include "runtime/memhandle.h"
+#include "viewer/report_table_window.h"
+#include "viewer/report_window.h"
+#include "viewer/report_windows.h"
+#include "voiceweb/voice_openers.h"
+#include "voiceweb/voice_user_windows.h"
+#include "voiceweb/web_view_window.h"
+#include "voiceweb/web_windows.h"
+#include "voiceweb/voiceweb_hooks.h"
+#include "windows/application.h"
+#include "windows/box_classes.h"
+#include "windows/window_table.h"
 #include "voiceweb/agent_classifier.h"
 #include "voiceweb/agent_tables.h"
 #include "voiceweb/voice_tables.h"
@@ -294,5 +319,167 @@ BENCHMARK(BM_VoicePortTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoicePortHourlyTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoiceCallTable)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoiceUserDnTable)->Unit(benchmark::kMillisecond);
+
+double SecondsOf(const std::function<void()>& step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The front window of the program, when it is one of `Window`.
+template <typename Window>
+Window* FrontOf() {
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (auto* w = dynamic_cast<Window*>(FindWindowObject(h))) return w;
+    return nullptr;
+}
+
+// The window system and the program's resources, as the program has them; null when the
+// application could not start.
+CFrameApplication* StartWindows() {
+    ShutdownWindowSystem();
+    InitWindowSystem(1280, 1024, true);
+    InstallBoxClassFactories();
+    InstallTextFieldFactories();
+    InstallBarFormFactories();
+    InstallTableClassFactories();
+    InstallReportTableHooks();
+    CModuleResFile* module = GetModuleResFile();
+    module->Attach(GetProgramModule());
+    SetResourceLink(kLinkModule, module);
+    InstallModuleResourceHooks();
+    auto* frame = new CFrameApplication();
+    if (frame->Start(false) != 0) return nullptr;
+    frame->DoCommand(133);
+    InstallReportWindows();
+    InstallVoiceWebHooks();
+    qnui::PumpMessages();
+    return frame;
+}
+
+void StopWindows(CFrameApplication* frame) {
+    frame->Dispose();
+    SetResourceLink(kLinkModule, nullptr);
+    ShutdownWindowSystem();
+}
+
+void BM_VoiceWindows(benchmark::State& state) {
+    BuildVoiceStore();
+    const std::string all = "All Files";
+    for (auto _ : state) {
+        const double detailsBuilders = SecondsOf([] {
+            BuildVoiceCallTable(0, -1);
+            BuildVoiceCallTable(1, -1);
+        });
+        const double portsBuilder = SecondsOf([] { BuildVoicePortTable(-1, -1, 1); });
+        const double dnBuilder = SecondsOf([] { BuildVoiceUserDnTable(-1); });
+
+        CFrameApplication* frame = StartWindows();
+        if (!frame) {
+            state.SkipWithError("the application did not start");
+            break;
+        }
+        CReportWindows::SetSelectedFile(all);
+
+        const double details = SecondsOf([&] {
+            OpenVsUserDetailsWindow(all);
+            qnui::PumpMessages();
+        });
+        CVsUserDetailsWindow* window = FrontOf<CVsUserDetailsWindow>();
+        CZwtPane* pane = window ? window->InboundPane() : nullptr;
+        double scroll = 0, repaint = 0;
+        if (pane && pane->GetHWND()) {
+            for (int i = 0; i < 10; ++i) {
+                scroll = std::max(scroll, SecondsOf([&] {
+                    SendMessageW(pane->GetHWND(), WM_VSCROLL, SB_LINEDOWN, 0);
+                    qnui::PumpMessages();
+                }));
+                repaint = std::max(repaint, SecondsOf([&] {
+                    pane->Invalidate();
+                    qnui::PumpMessages();
+                }));
+            }
+        }
+        const double ports = SecondsOf([&] {
+            OpenVsInboundChannelsWindow(all);
+            qnui::PumpMessages();
+        });
+        const double dn = SecondsOf([&] {
+            OpenVsUserDnWindow(all);
+            qnui::PumpMessages();
+        });
+        state.counters["details_builders_s"] = detailsBuilders;
+        state.counters["details_window_s"] = details;
+        state.counters["details_per_builders"] = details / detailsBuilders;
+        state.counters["details_rows"] = pane ? pane->RowCount() : -1;
+        state.counters["details_scroll_ms"] = scroll * 1000;
+        state.counters["details_repaint_ms"] = repaint * 1000;
+        state.counters["channels_builder_s"] = portsBuilder;
+        state.counters["channels_window_s"] = ports;
+        state.counters["channels_per_builder"] = ports / portsBuilder;
+        state.counters["user_dn_builder_s"] = dnBuilder;
+        state.counters["user_dn_window_s"] = dn;
+        state.counters["user_dn_per_builder"] = dn / dnBuilder;
+        StopWindows(frame);
+    }
+}
+BENCHMARK(BM_VoiceWindows)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_WebWindows(benchmark::State& state) {
+    BuildWebStore();
+    for (auto _ : state) {
+        const double hostsBuilder = SecondsOf([] { BuildWebHostHitsTable(-1); });
+        const double addressBuilder = SecondsOf([] { BuildWebHostItemTable(-1, 1, 1); });
+        CFrameApplication* frame = StartWindows();
+        if (!frame) {
+            state.SkipWithError("the application did not start");
+            break;
+        }
+        const double stats = SecondsOf([] {
+            OpenWebStatsWindow();
+            qnui::PumpMessages();
+        });
+        CWebViewWindow* window = GetWebStatsWindow();
+        if (!window) {
+            state.SkipWithError("no Web Stats window");
+            StopWindows(frame);
+            break;
+        }
+        const double hosts = SecondsOf([&] {
+            window->ViewCommand(7091);
+            qnui::PumpMessages();
+        });
+        const double addresses = SecondsOf([&] {
+            window->ViewCommand(7093);
+            qnui::PumpMessages();
+        });
+        CZwtPane* pane = window->TablePane();
+        double scroll = 0, repaint = 0;
+        if (pane && pane->GetHWND()) {
+            for (int i = 0; i < 10; ++i) {
+                scroll = std::max(scroll, SecondsOf([&] {
+                    SendMessageW(pane->GetHWND(), WM_VSCROLL, SB_LINEDOWN, 0);
+                    qnui::PumpMessages();
+                }));
+                repaint = std::max(repaint, SecondsOf([&] {
+                    pane->Invalidate();
+                    qnui::PumpMessages();
+                }));
+            }
+        }
+        state.counters["stats_window_s"] = stats;
+        state.counters["hosts_builder_s"] = hostsBuilder;
+        state.counters["hosts_view_s"] = hosts;
+        state.counters["hosts_per_builder"] = hosts / hostsBuilder;
+        state.counters["addresses_builder_s"] = addressBuilder;
+        state.counters["addresses_view_s"] = addresses;
+        state.counters["addresses_per_builder"] = addresses / addressBuilder;
+        state.counters["address_rows"] = pane ? pane->RowCount() : -1;
+        state.counters["address_scroll_ms"] = scroll * 1000;
+        state.counters["address_repaint_ms"] = repaint * 1000;
+        StopWindows(frame);
+    }
+}
+BENCHMARK(BM_WebWindows)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -96,7 +96,7 @@ void CVsChannelsWindow::DrawChart(int32_t port, int32_t yScaleKind, const std::s
     DrawVoicePortChart(this, VoiceFileSelector(CReportWindows::SelectedFile()), port, direction_, title, options);
 }
 
-void CVsChannelsWindow::FillHourly(int32_t port) {
+void CVsChannelsWindow::FillVoicePortHourlyPane(int32_t port) {
     VoiceColumns columns;
     columns.count = 3;
     columns.width = 130;
@@ -108,6 +108,16 @@ void CVsChannelsWindow::FillHourly(int32_t port) {
         pane->SetGroupSortColumn(-1);
 }
 
+void CVsChannelsWindow::FillVoicePortPane(const std::string& fileName) {
+    const int32_t file = VoiceFileSelector(fileName);
+    VoiceColumns columns;
+    static const int32_t kWidths[] = {50, 50}, kItems[] = {10, 11};
+    columns = {2, kWidths, 0, 29982, kItems, 1};
+    if (CZwtPane* pane = BuildVoicePane(gPortSlots[Index(direction_)], this, 1053, 27, columns,
+                                        BuildVoicePortTable(file, -1, direction_).value_or(std::string()), &MakePortPane))
+        pane->SetGroupSortColumn(-1);
+}
+
 void CVsChannelsWindow::ShowPorts(const std::string& fileName, int32_t port, bool tableView) {
     CForm* form = GetForm();
     if (!form) return;
@@ -116,15 +126,9 @@ void CVsChannelsWindow::ShowPorts(const std::string& fileName, int32_t port, boo
         form->SetBoxText(group, caption.data(), static_cast<int32_t>(caption.size()));
         group->Invalidate(7);
     }
-    const int32_t file = VoiceFileSelector(fileName);
-    VoiceColumns columns;
-    static const int32_t kWidths[] = {50, 50}, kItems[] = {10, 11};
-    columns = {2, kWidths, 0, 29982, kItems, 1};
-    if (CZwtPane* pane = BuildVoicePane(gPortSlots[Index(direction_)], this, 1053, 27, columns,
-                                        BuildVoicePortTable(file, -1, direction_).value_or(std::string()), &MakePortPane))
-        pane->SetGroupSortColumn(-1);
+    FillVoicePortPane(fileName);
     DrawChart(port, 1, ChartTitle(port));
-    if (tableView) FillHourly(port);
+    if (tableView) FillVoicePortHourlyPane(port);
 }
 
 void CVsChannelsWindow::TabClicked() {
@@ -178,7 +182,7 @@ void CVsChannelsWindow::PortChosen(const std::string& rowText) {
     form->SetValueByID(kPortBox, port);
     if (CBox* box = form->FindBox(kPortBox)) box->Invalidate(7);
     if (VoiceChannelsTableView(direction_)) {
-        FillHourly(port);
+        FillVoicePortHourlyPane(port);
         return;
     }
     TakeVoiceLegend(form);

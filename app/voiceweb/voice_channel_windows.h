@@ -32,7 +32,10 @@ public:
 
 private:
     void DrawChart(int32_t port, int32_t yScaleKind, const std::string& title);
-    void FillHourly(int32_t port);
+    // The port list (box 1053) of the file, "All Ports" first.
+    void FillVoicePortPane(const std::string& fileName);
+    // The hourly table of a port (box 1052; -1 every port).
+    void FillVoicePortHourlyPane(int32_t port);
     int32_t direction_;
 };
 

@@ -19,7 +19,7 @@ constexpr const char* kChartTitle = "Calls In/Out Chart";
 
 CVoiceStatsWindow* gVoiceStats = nullptr;
 
-const VoiceViewGroup kViewGroups[] = {
+const VoiceViewGroup VoiceViewGroupTable[] = {
     {7105, 2103, {2216, 2218, 1014}, {2217, 2219, 1015},
      {{{kAlways, kVsCallsInOut, 1}, {pref::VoiceInBoundCalls, kVsInboundCalls, 2},
        {pref::VoiceOutBoundCalls, kVsOutboundCalls, 3}}}, 3},
@@ -44,7 +44,7 @@ int64_t Sum(const std::array<int32_t, 24>& hours) {
 }  // namespace
 
 const VoiceViewGroup* VoiceViewGroupOf(int32_t command) {
-    for (const VoiceViewGroup& group : kViewGroups)
+    for (const VoiceViewGroup& group : VoiceViewGroupTable)
         if (group.command == command) return &group;
     return nullptr;
 }
@@ -117,7 +117,7 @@ void CVoiceStatsWindow::ShowFileTotals(const std::string& fileName) {
 int CVoiceStatsForm::DoCommand(int32_t command) {
     if (const VoiceViewGroup* group = VoiceViewGroupOf(command)) {
         // The panels lie one over the other: the disabled ones are hidden too.
-        for (const VoiceViewGroup& g : kViewGroups) SetVoiceGroupEnabled(this, g.panel, false);
+        for (const VoiceViewGroup& g : VoiceViewGroupTable) SetVoiceGroupEnabled(this, g.panel, false);
         SetVoiceGroupEnabled(this, group->panel, true);
         ShowViewGroup(command);
             return CForm::DoCommand(command);

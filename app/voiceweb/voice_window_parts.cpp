@@ -35,6 +35,25 @@ void SetText(CForm* form, int16_t id, const std::string& text) {
 
 bool NotHidden(CBox* box, void*) { return !(box->Attrs() & kBoxHidden); }
 
+// A pane over a placeholder follows the window's size as the placeholder does: stretched with
+// the right or bottom edge, moved with it, or left as it is.
+void FollowPlaceholder(CZwtPane* pane, const CBox* place) {
+    const uint32_t a2 = place->Attrs2();
+    const int h = (a2 & kBoxFollowRight) ? 0 : (a2 & kBoxMoveRight) ? 2 : 1;
+    const int v = (a2 & kBoxFollowBottom) ? 0 : (a2 & kBoxMoveDown) ? 4 : 1;
+    pane->SetSizing(h, v);
+}
+
+// Draws the chart at the box's size into the box and keeps how, for a later change of size.
+void DrawChartInBox(CFormWind* window, int16_t boxId, CVoiceForm::ChartMaker make) {
+    int32_t width = 0, height = 0;
+    if (!VoiceBoxSize(window, boxId, &width, &height)) return;
+    MemHandle png = make(width, height);
+    ShowChartImage(window->GetForm(), boxId, png);
+    if (png) FreeHandle(&png);
+    if (auto* form = dynamic_cast<CVoiceForm*>(window->GetForm())) form->KeepChart(boxId, width, height, std::move(make));
+}
+
 std::string Cut255(std::string text) {
     if (text.size() > 255) text.resize(255);
     return text;
@@ -67,7 +86,7 @@ CZwtPane* BuildVoicePane(VoicePaneSlot& slot, CFormWind* window, int16_t boxId, 
         return nullptr;
     }
     slot.pane->PutIndentColumn(1);
-    slot.pane->SetSizing(1, 1);
+    FollowPlaceholder(slot.pane, place);
     if (columns.widths || columns.items) {
         std::vector<int32_t> widths(static_cast<size_t>(columns.count), columns.width), items;
         for (int i = 0; i < columns.count; ++i) {
@@ -115,11 +134,9 @@ bool VoiceBoxSize(CFormWind* window, int16_t boxId, int32_t* width, int32_t* hei
 
 void DrawVoiceHourlyChart(CFormWind* window, int16_t boxId, const std::string& title,
                           const std::array<int32_t, 24>& counts, const VoiceChartOptions& options) {
-    int32_t width = 0, height = 0;
-    if (!VoiceBoxSize(window, boxId, &width, &height)) return;
-    MemHandle png = ShowVoiceHourlyChart(width, height, title, counts, options);
-    ShowChartImage(window->GetForm(), boxId, png);
-    if (png) FreeHandle(&png);
+    DrawChartInBox(window, boxId, [title, counts, options](int32_t width, int32_t height) {
+        return ShowVoiceHourlyChart(width, height, title, counts, options);
+    });
 }
 
 void DrawVoicePortChart(CFormWind* window, int32_t file, int32_t port, int32_t direction, const std::string& title,
@@ -130,15 +147,12 @@ void DrawVoicePortChart(CFormWind* window, int32_t file, int32_t port, int32_t d
 void DrawVoiceInOutChart(CFormWind* window, int16_t boxId, const std::array<int32_t, 24>& inbound,
                          const std::array<int32_t, 24>& outbound, const std::string& title,
                          const VoiceChartOptions& options, uint32_t inboundColour, uint32_t outboundColour) {
-    int32_t width = 0, height = 0;
-    if (!VoiceBoxSize(window, boxId, &width, &height)) return;
-    std::vector<std::string> labels;
-    for (int h = 0; h < 24; ++h) labels.push_back(std::to_string(h));
-    MemHandle png = ShowVoiceInOutChart(width, height, labels, {inbound.begin(), inbound.end()},
-                                        {outbound.begin(), outbound.end()}, title, options, inboundColour,
-                                        outboundColour);
-    ShowChartImage(window->GetForm(), boxId, png);
-    if (png) FreeHandle(&png);
+    DrawChartInBox(window, boxId, [=](int32_t width, int32_t height) {
+        std::vector<std::string> labels;
+        for (int h = 0; h < 24; ++h) labels.push_back(std::to_string(h));
+        return ShowVoiceInOutChart(width, height, labels, {inbound.begin(), inbound.end()},
+                                   {outbound.begin(), outbound.end()}, title, options, inboundColour, outboundColour);
+    });
 }
 
 namespace {
@@ -313,4 +327,28 @@ int CVoiceForm::DoCommand(int32_t command) {
         default: break;
     }
     return CForm::DoCommand(command);
+}
+
+void CVoiceForm::KeepChart(int16_t boxId, int32_t width, int32_t height, ChartMaker make) {
+    for (KeptChart& kept : charts_) {
+        if (kept.boxId != boxId) continue;
+        kept.width = width;
+        kept.height = height;
+        kept.make = std::move(make);
+        return;
+    }
+    charts_.push_back({boxId, width, height, std::move(make)});
+}
+
+void CVoiceForm::AdjustScrollBars() {
+    CForm::AdjustScrollBars();
+    auto* window = dynamic_cast<CFormWind*>(GetWindow());
+    if (!window || window->GetForm() != this) return;
+    // Copied first: drawing again keeps the chart anew.
+    const std::vector<KeptChart> charts = charts_;
+    for (const KeptChart& kept : charts) {
+        int32_t width = 0, height = 0;
+        if (!VoiceBoxSize(window, kept.boxId, &width, &height)) continue;
+        if (width != kept.width || height != kept.height) DrawChartInBox(window, kept.boxId, kept.make);
+    }
 }

@@ -6,7 +6,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "data/report_controller.h"
 #include "voiceweb/voice_tables.h"
@@ -112,4 +114,19 @@ CBox* VoiceBoxAt(CForm* form, int x, int y);
 class CVoiceForm : public CForm {
 public:
     int DoCommand(int32_t command) override;
+    // After the form followed its window's size: each chart whose picture box changed size is
+    // drawn again at the box's new size.
+    void AdjustScrollBars() override;
+
+    // The last drawing of a chart box, kept so that a change of the box's size draws it again.
+    using ChartMaker = std::function<MemHandle(int32_t width, int32_t height)>;
+    void KeepChart(int16_t boxId, int32_t width, int32_t height, ChartMaker make);
+
+private:
+    struct KeptChart {
+        int16_t boxId;
+        int32_t width, height;
+        ChartMaker make;
+    };
+    std::vector<KeptChart> charts_;
 };

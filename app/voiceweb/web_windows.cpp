@@ -323,6 +323,18 @@ bool LoadWebViewState(WebViewState* state) {
 
 // ---- Raw log lines
 
+namespace {
+// The web log analysed as `file`, read-only and only while it is still a regular file. Web logs
+// keep no statistics record, so the look-up goes by the run's own input file of that index.
+std::unique_ptr<ReportLogFile> OpenWebLog(const AnalysisDataSet& ds, int32_t file) {
+    const auto name = Analysis().InputFileNames.find(static_cast<int16_t>(file));
+    if (name == Analysis().InputFileNames.end() || !ds.inputFiles) return nullptr;
+    const auto input = ds.inputFiles->find(name->second);
+    if (input == ds.inputFiles->end() || input->second.record.Index != file) return nullptr;
+    return ReportLogFile::Open(input->second.path);
+}
+}  // namespace
+
 std::string BuildWebIpLogLines(int32_t host, int32_t address, std::string* lastFile) {
     std::map<int32_t, std::set<int64_t>> offsets;
     for (const WebLineRef& ref : Web().WebClientLines)
@@ -332,7 +344,7 @@ std::string BuildWebIpLogLines(int32_t host, int32_t address, std::string* lastF
     std::string line;
     for (const auto& [file, set] : offsets) {
         // Opened read-only for this call only, and only when it is still a regular file.
-        std::unique_ptr<ReportLogFile> log = CReportController::OpenLogFileByIndex(ds, file);
+        std::unique_ptr<ReportLogFile> log = OpenWebLog(ds, file);
         if (!log) continue;
         auto name = Analysis().InputFileNames.find(static_cast<int16_t>(file));
         if (lastFile && name != Analysis().InputFileNames.end()) *lastFile = name->second;

@@ -17,7 +17,7 @@ namespace {
 
 // The chart of the FTP window: the plot runs from client x 82 to 603 (24 bars of 21.7), its middle
 // at client y 286; the Activity Chart tab's header is at (340, 79).
-constexpr const char* kFtpChartTab = "click 340 79\nidle\n";
+constexpr const char* kFtpChartTab = "click 430 79\nidle\n";
 
 struct Golden {
     const char* name;

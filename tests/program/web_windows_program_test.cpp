@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <string>
@@ -20,18 +21,22 @@ std::string WebFolder() { return qntest::FixturePath("voiceweb/web"); }
 class WebStatsWindow : public ::testing::Test {
 protected:
     qntest::ProgramResult Play(const std::vector<std::string>& lines, std::vector<std::string> extra = {}) {
+        return PlayIn(WebFolder(), lines, std::move(extra));
+    }
+    qntest::ProgramResult PlayIn(const std::string& folder, const std::vector<std::string>& lines,
+                                 std::vector<std::string> extra = {}) {
         std::string text = "click #1002\nidle\nclick #1003\nidle\n";
         for (const std::string& line : lines) text += line + "\n";
         const std::string script = tmp_.file("script.txt");
         qntest::WriteFileBytes(script, text);
-        std::vector<std::string> args = {"--script", script, "--set", "FolderMode=1", "--set", "LogFolder=" + WebFolder(),
+        std::vector<std::string> args = {"--script", script, "--set", "FolderMode=1", "--set", "LogFolder=" + folder,
                                          "--set", "Loadiptocountry=0"};
         args.insert(args.end(), extra.begin(), extra.end());
         return qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_.path());
     }
     // A builder's table as the table tool prints it over the same folder.
-    std::string Builder(const std::vector<std::string>& operation) {
-        std::vector<std::string> args = {"--run", WebFolder(), "--set", "Loadiptocountry=0", "--raw"};
+    std::string Builder(const std::vector<std::string>& operation, const std::string& folder = WebFolder()) {
+        std::vector<std::string> args = {"--run", folder, "--set", "Loadiptocountry=0", "--raw"};
         args.insert(args.end(), operation.begin(), operation.end());
         const auto r = qntest::RunProgram(QN_REPORT_TABLE_PATH, args, tmp_.path());
         EXPECT_EQ(r.status, 0) << r.err;
@@ -151,4 +156,204 @@ TEST_F(WebStatsWindow, X11GrabEqualsTheGolden) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::string first;
     EXPECT_EQ(qntest::PngDifferences(out, qntest::FixturePath("desktop/web_stats.png"), &first), 0) << first;
+}
+
+// ---- The detail windows, the raw log lines, paging and location, over the fixture and over
+// folders made for a case.
+
+namespace {
+
+// One request line of the web log format the fixture uses.
+std::string WebLine(const std::string& time, const std::string& address, const std::string& site,
+                    const std::string& url, const std::string& agent) {
+    return "[12/04/2026 " + time + "] " + address + "\t" + address + "\tGET\t" + site + "\t" + url + "\t" + agent +
+           "\t-\n";
+}
+
+// The row (from 0, in the builder's order) whose column `column` is `value`; -1 when none.
+int RowWith(const std::string& table, int column, const std::string& value) {
+    int row = 0;
+    for (size_t from = 0, end; (end = table.find('\r', from)) != std::string::npos; from = end + 1, ++row) {
+        const std::string line = table.substr(from, end - from);
+        size_t at = 0;
+        bool found = true;
+        for (int c = 0; c < column && found; ++c) {
+            const size_t tab = line.find('\t', at);
+            found = tab != std::string::npos;
+            at = tab + 1;
+        }
+        if (found && line.substr(at, line.find('\t', at) - at) == value) return row;
+    }
+    return -1;
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// The rows a "Detail" table shows of the lines of a log file that hold `part`: each line (its
+// CR LF end taken off) after the table's empty first column, ended by CR.
+std::string LinesWith(const std::string& log, const std::string& part) {
+    std::string out;
+    for (size_t from = 0, end; (end = log.find('\n', from)) != std::string::npos; from = end + 1) {
+        std::string line = log.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find(part) != std::string::npos) out += "\t" + line + "\r";
+    }
+    return out;
+}
+
+class WebHostDetailsWindow : public WebStatsWindow {};
+class WebIpDetailsWindow : public WebStatsWindow {};
+class WebLogLines : public WebStatsWindow {};
+
+}  // namespace
+
+TEST_F(WebHostDetailsWindow, AHostRowOpensOneWindowForThatHostWithTheSameSmallCharts) {
+    const auto r = Play({"picture #1090 " + tmp_.file("s1.png"), "picture #1092 " + tmp_.file("s2.png"),
+                         "picture #1093 " + tmp_.file("s3.png"), "command 7091", "export #1065 " + tmp_.file("hosts.txt"),
+                         "dclick-row #1065 0", "idle", "picture #1090 " + tmp_.file("h1.png"),
+                         "picture #1092 " + tmp_.file("h2.png"), "picture #1093 " + tmp_.file("h3.png"),
+                         "frame #1090", "front Quillane Log Vazozaza - Web Stats", "dclick-row #1065 0", "idle",
+                         "windows"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // One host: the pane holds the builder's rows, ungrouped.
+    EXPECT_EQ(Exported(tmp_.file("hosts.txt")), Builder({"BuildWebHostHitsTable", "-1"}));
+    EXPECT_EQ(Count(r.out, "window=HostName: www.example.org\n"), 1) << r.out;
+    // Its small charts are drawn as Web Stats draws its own, at its own boxes' size.
+    const size_t frame = r.out.find("#1090=box ");
+    ASSERT_NE(frame, std::string::npos) << r.out;
+    long left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + frame, "#1090=box %ld %ld %ld %ld", &left, &top, &right, &bottom), 4);
+    for (const char* n : {"1", "2", "3"}) {
+        const std::string own = qntest::ReadFileBytes(tmp_.file(std::string("h") + n + ".png"));
+        const std::string stats = qntest::ReadFileBytes(tmp_.file(std::string("s") + n + ".png"));
+        ASSERT_GT(own.size(), 24u) << n;
+        ASSERT_GT(stats.size(), 24u) << n;
+        EXPECT_EQ(own.compare(1, 3, "PNG"), 0) << n;
+    }
+    const std::string own = qntest::ReadFileBytes(tmp_.file("h1.png"));
+    auto be32 = [&](size_t at) {
+        return (static_cast<long>(static_cast<uint8_t>(own[at])) << 24) | (static_cast<uint8_t>(own[at + 1]) << 16) |
+               (static_cast<uint8_t>(own[at + 2]) << 8) | static_cast<uint8_t>(own[at + 3]);
+    };
+    EXPECT_EQ(be32(16), right - left);
+    EXPECT_EQ(be32(20), bottom - top);
+}
+
+TEST_F(WebIpDetailsWindow, AnAddressRowOpensItsVisitAndDetailItsLogLines) {
+    const std::string addresses = Builder({"BuildWebHostItemTable", "-1", "1", "1"});
+    const int row = RowWith(addresses, 1, "192.0.2.10");
+    ASSERT_GE(row, 0) << addresses;
+    const auto r = Play({"command 7093", "dclick-row #1130 " + std::to_string(row), "idle", "text #1002", "text #1024",
+                         "command 7200", "idle", "windows", "export #0 " + tmp_.file("lines.txt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "#1002=192.0.2.10")) << r.out;
+    EXPECT_TRUE(Has(r.out, "#1024=2")) << r.out;
+    EXPECT_TRUE(Has(r.out, "window=192.0.2.10")) << r.out;
+    const std::string log = qntest::ReadFileBytes(WebFolder() + "/web-20261204.log");
+    const std::string expected = LinesWith(log, "] 192.0.2.10\t");
+    EXPECT_EQ(Count(expected, "\r"), 2) << expected;
+    EXPECT_EQ(Exported(tmp_.file("lines.txt")), expected);
+}
+
+TEST_F(WebIpDetailsWindow, OnlyAPlainEntryHostBecomesALink) {
+    const std::string folder = tmp_.file("links");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    qntest::WriteFileBytes(folder + "/links.log", WebLine("09:00:00 AM", "192.0.2.10", "www.example.org", "/index", "qqq/1.0") +
+                                                      WebLine("09:01:00 AM", "192.0.2.60", "a b;c", "/index", "qqq/1.0") +
+                                                      WebLine("09:02:00 AM", "192.0.2.70", "x/../y", "/index", "qqq/1.0"));
+    const std::string addresses = Builder({"BuildWebHostItemTable", "-1", "1", "1"}, folder);
+    const struct {
+        const char* address;
+        const char* launch;  // null: the link is disabled and nothing is handed on
+    } cases[] = {
+        {"192.0.2.10", "launch=http://www.example.org/"},
+        {"192.0.2.60", nullptr},
+        {"192.0.2.70", nullptr},
+    };
+    for (const auto& c : cases) {
+        const int row = RowWith(addresses, 1, c.address);
+        ASSERT_GE(row, 0) << c.address << "\n" << addresses;
+        const auto r = PlayIn(folder, {"launches", "command 7093", "dclick-row #1130 " + std::to_string(row), "idle",
+                                       "text #1002", "frame #1026", "click #1026", "idle"});
+        ASSERT_EQ(r.status, 0) << c.address << ": " << r.err;
+        EXPECT_TRUE(Has(r.out, std::string("#1002=") + c.address)) << r.out;
+        const size_t frame = r.out.find("#1026=box");
+        ASSERT_NE(frame, std::string::npos) << r.out;
+        const std::string frameLine = r.out.substr(frame, r.out.find('\n', frame) - frame);
+        if (c.launch) {
+            EXPECT_TRUE(Has(r.out, c.launch)) << r.out;
+            EXPECT_EQ(frameLine.find("disabled"), std::string::npos) << frameLine;
+        } else {
+            EXPECT_EQ(r.out.find("launch="), std::string::npos) << c.address << "\n" << r.out;
+            EXPECT_NE(frameLine.find("disabled"), std::string::npos) << c.address << " " << frameLine;
+        }
+    }
+}
+
+TEST_F(WebLogLines, AHostWindowsDetailHoldsOnlyThatHostsLines) {
+    const std::string folder = tmp_.file("two-hosts");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string log = qntest::ReadFileBytes(WebFolder() + "/web-20261204.log") +
+                            WebLine("10:00:00 AM", "192.0.2.10", "www.example.net", "/other", "qqq/1.0");
+    qntest::WriteFileBytes(folder + "/web.log", log);
+    // Every host's lines from Web Stats, the one host's from its Host Details window.
+    const std::string all = Builder({"BuildWebHostItemTable", "-1", "1", "1"}, folder);
+    const std::string own = Builder({"BuildWebHostItemTable", "0", "1", "1"}, folder);
+    const std::string hosts = Builder({"BuildWebHostHitsTable", "-1"}, folder);
+    ASSERT_EQ(RowWith(hosts, 0, "www.example.org"), 0) << hosts;
+    const auto r = PlayIn(folder, {"command 7093", "dclick-row #1130 " + std::to_string(RowWith(all, 1, "192.0.2.10")),
+                                   "idle", "command 7200", "idle", "export #0 " + tmp_.file("all.txt"),
+                                   "front Quillane Log Vazozaza - Web Stats", "command 7091", "dclick-row #1065 0", "idle",
+                                   "command 7093", "dclick-row #1130 " + std::to_string(RowWith(own, 1, "192.0.2.10")),
+                                   "idle", "command 7200", "idle", "windows", "export #0 " + tmp_.file("own.txt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string lines = LinesWith(log, "] 192.0.2.10\t");
+    EXPECT_EQ(Count(lines, "\r"), 3);
+    EXPECT_EQ(Exported(tmp_.file("all.txt")), lines);
+    std::string hostLines;
+    for (size_t from = 0, end; (end = lines.find('\r', from)) != std::string::npos; from = end + 1)
+        if (lines.substr(from, end - from).find("\twww.example.org\t") != std::string::npos)
+            hostLines += lines.substr(from, end - from + 1);
+    EXPECT_EQ(Count(hostLines, "\r"), 2);
+    EXPECT_EQ(Exported(tmp_.file("own.txt")), hostLines) << r.out;
+}
+
+TEST_F(WebStatsWindow, AgentPagesShowTheirNextArrowOnlyWhenMoreFollow) {
+    static const char* const kBrowsers[] = {"amaya", "avant", "bluefish", "camino", "chimera", "contiki",
+                                            "dillo", "elinks", "epiphany", "galeon", "konqueror"};
+    for (int browsers : {10, 11}) {
+        const std::string folder = tmp_.file("browsers" + std::to_string(browsers));
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        std::string log;
+        for (int i = 0; i < browsers; ++i)
+            log += WebLine("09:0" + std::to_string(i % 10) + ":00 AM", "192.0.2." + std::to_string(100 + i),
+                           "www.example.org", "/index", std::string(kBrowsers[i]) + "/1.0");
+        qntest::WriteFileBytes(folder + "/web.log", log);
+        ASSERT_EQ(Builder({"CountWebAgentEntries", "-1", "1"}, folder), std::to_string(browsers) + "\r");
+        const auto r = PlayIn(folder, {"command 7090", "frame #2504", "frame #2505"},
+                              {"--set", "WebNumDataShow=10", "--set", "WebBrowserInfo=1"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<bool> disabled;
+        for (size_t at = r.out.find("#250"); at != std::string::npos; at = r.out.find("#250", at + 1)) {
+            const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+            disabled.push_back(line.find("disabled") != std::string::npos);
+        }
+        ASSERT_EQ(disabled.size(), 2u) << r.out;
+        // The first page has no previous page; a next one only when more than a page of browsers.
+        EXPECT_TRUE(disabled[0]) << browsers;
+        EXPECT_EQ(disabled[1], browsers == 10) << browsers << "\n" << r.out;
+    }
+}
+
+TEST_F(WebStatsWindow, LocationWithoutCountryDataShowsTheNotice) {
+    const auto r = Play({"frame #3555", "click #6022", "idle", "frame #3555"}, kSummaryViews);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t first = r.out.find("#3555=box"), second = r.out.find("#3555=box", first + 1);
+    ASSERT_NE(second, std::string::npos) << r.out;
+    EXPECT_NE(r.out.substr(first, second - first).find("disabled"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("disabled", second), std::string::npos) << r.out;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "support/png_compare.h"
 #include "support/test_support.h"
 #include "viewer/table_export.h"
+#include "voiceweb_fixture.h"
 
 namespace {
 
@@ -117,13 +119,14 @@ TEST_F(VoiceStatsWindow, ViewAfterAVoiceRunShowsTheRunsTotalsAndTheFile) {
     EXPECT_TRUE(Has(r.out, "#1007=2\n#1009=1\n#3333=voice-20261204.txt\n")) << r.out;
 }
 
-// The chart is ShowVoiceInOutChart's at the picture box's size (646 by 320), with the run's
-// series, "Actual" and the form's colours.
+// The chart is ShowVoiceInOutChart's at the picture box's size (646 by 316: the form follows the
+// window, whose status bar takes its last pixels), with the run's series, "Actual" and the form's
+// colours.
 TEST_F(VoiceStatsWindow, ChartIsTheInOutChartOfTheRunAtTheBoxsSize) {
     const auto r = Play({"text #3005", "text #3011", "picture #1002 " + tmp_.file("chart.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(Has(r.out, "#3005=2257591\n#3011=15114270\n")) << r.out;
-    const std::string tool = ToolBytes({"ShowVoiceInOutChart", "646", "320", "Calls In/Out Chart", "1", "4", "0",
+    const std::string tool = ToolBytes({"ShowVoiceInOutChart", "646", "316", "Calls In/Out Chart", "1", "4", "0",
                                         "2257591", "15114270"});
     ASSERT_FALSE(tool.empty());
     EXPECT_TRUE(qntest::ReadFileBytes(tmp_.file("chart.png")) == tool);
@@ -170,9 +173,9 @@ TEST_F(VoiceCallWindows, InboundCallsHourlyAndUserTables) {
                          "picture #1041 " + tmp_.file("chart.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "window=Inbounds Calls Report\n")) << r.out;
-    // Back on the chart tab, the single file's chart is drawn again at the box's size (614 by 386).
+    // Back on the chart tab, the single file's chart is drawn again at the box's size (614 by 382).
     EXPECT_TRUE(qntest::ReadFileBytes(tmp_.file("chart.png")) ==
-                ToolBytes({"ShowVoiceHourlyChart", "614", "386", "Inbound Hourly Chart", "0", "1", "4", "0"}));
+                ToolBytes({"ShowVoiceHourlyChart", "614", "382", "Inbound Hourly Chart", "0", "1", "4", "0"}));
     const std::string hourly = Exported("h.txt");
     EXPECT_TRUE(Has(hourly, "09:10\t1\t50.00%\n")) << hourly;
     EXPECT_TRUE(Has(hourly, "10:11\t1\t50.00%\n")) << hourly;
@@ -238,12 +241,12 @@ TEST_F(VoiceChannelWindows, PortListPortChoiceAndHourlyTable) {
     EXPECT_EQ(Exported("p.txt"), Tool({"BuildVoicePortTable", "-1", "-1", "1"}));
     EXPECT_TRUE(Has(r.out, "#1000=-1\n#1000=3\n#1000=-1\n")) << r.out;
     EXPECT_EQ(Exported("h.txt"), Tool({"BuildVoicePortHourlyTable", "-1", "3", "1"}));
-    // Each chart is titled by its port and drawn at the box's size (520 by 386).
+    // Each chart is titled by its port and drawn at the box's size (520 by 382).
     EXPECT_TRUE(qntest::ReadFileBytes(tmp_.file("3.png")) ==
-                ToolBytes({"ShowVoicePortChart", "520", "386", "-1", "3", "1", "Port 3 Inbound Hourly Chart", "1", "4",
+                ToolBytes({"ShowVoicePortChart", "520", "382", "-1", "3", "1", "Port 3 Inbound Hourly Chart", "1", "4",
                            "0"}));
     EXPECT_TRUE(qntest::ReadFileBytes(tmp_.file("all.png")) ==
-                ToolBytes({"ShowVoicePortChart", "520", "386", "-1", "-1", "1", "All Ports Inbound Hourly Chart", "1",
+                ToolBytes({"ShowVoicePortChart", "520", "382", "-1", "-1", "1", "All Ports Inbound Hourly Chart", "1",
                            "4", "0"}));
 }
 
@@ -255,6 +258,77 @@ TEST_F(VoiceChannelWindows, OpeningItAgainLeavesOneAfterCommand8000) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Count(r.out, "window=Inbound Channels Report\n"), 1) << r.out;
     EXPECT_EQ(Exported("h.txt"), Tool({"BuildVoicePortHourlyTable", "-1", "-1", "1"}));
+}
+
+// ---- Following the window's size
+
+// The numbers of a `frame #ID` line: the box's bounds, then the pane's when one stands over it.
+std::vector<long> FrameOf(const std::string& out, int id, int nth) {
+    const std::string key = "#" + std::to_string(id) + "=box ";
+    size_t at = std::string::npos;
+    for (int i = 0; i <= nth; ++i) at = out.find(key, at == std::string::npos ? 0 : at + 1);
+    std::vector<long> numbers;
+    if (at == std::string::npos) return numbers;
+    std::istringstream in(out.substr(at + key.size(), out.find('\n', at) - at - key.size()));
+    std::string word;
+    // Numbers only: "pane" starts the pane's, "hidden" and "disabled" say how the box stands.
+    while (in >> word)
+        if (word.find_first_not_of("-0123456789") == std::string::npos) numbers.push_back(std::stol(word));
+    return numbers;
+}
+
+TEST_F(VoiceCallWindows, TablesAndChartFollowTheWindowsSize) {
+    // Two sizes 100 wide and 60 high apart: the tables and the chart take the difference.
+    const auto r = Play({"click #2218", "idle", kCallsTableTab, "idle", "size 900 700", "frame #1043", "frame #1041",
+                         "size 1000 760", "frame #1043", "frame #1041", "frame #1029", "export #1043 " + tmp_.file("h.txt"),
+                         "picture #1041 " + tmp_.file("chart.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<long> table0 = FrameOf(r.out, 1043, 0), table1 = FrameOf(r.out, 1043, 1);
+    const std::vector<long> chart0 = FrameOf(r.out, 1041, 0), chart1 = FrameOf(r.out, 1041, 1);
+    ASSERT_EQ(table0.size(), 8u) << r.out;
+    ASSERT_EQ(table1.size(), 8u) << r.out;
+    // (The table pane shares the chart's corner, so the chart's line may name it too.)
+    ASSERT_GE(chart0.size(), 4u) << r.out;
+    ASSERT_GE(chart1.size(), 4u) << r.out;
+    // The table pane stands exactly over its place, which kept its corner and grew.
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(table1[i], table1[i + 4]) << i;
+    EXPECT_EQ(table1[0], table0[0]);
+    EXPECT_EQ(table1[1], table0[1]);
+    EXPECT_EQ(table1[2] - table0[2], 100);
+    EXPECT_EQ(table1[3] - table0[3], 60);
+    EXPECT_EQ(chart1[2] - chart0[2], 100);
+    EXPECT_EQ(chart1[3] - chart0[3], 60);
+    // The chart options keep their distance from the bottom; the table still reads its rows.
+    const std::vector<long> legend = FrameOf(r.out, 1029, 0);
+    ASSERT_GE(legend.size(), 4u);
+    EXPECT_EQ(chart1[3] + 6 + 4, legend[1]) << r.out;
+    EXPECT_TRUE(Has(Exported("h.txt"), "09:10\t1\t50.00%\n"));
+    // The chart was drawn again at the box's new size.
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(vwtest::PngSize(qntest::ReadFileBytes(tmp_.file("chart.png")), &width, &height));
+    EXPECT_EQ(static_cast<long>(width), chart1[2] - chart1[0]);
+    EXPECT_EQ(static_cast<long>(height), chart1[3] - chart1[1]);
+}
+
+TEST_F(VoiceChannelWindows, PortListFollowsTheHeightTheHourlyTableBoth) {
+    const auto r = Play({"click #2111", "idle", "click #2214", "idle", kChannelsHourlyTab, "idle", "size 900 700",
+                         "frame #1053", "frame #1052", "size 980 790", "frame #1053", "frame #1052"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<long> ports0 = FrameOf(r.out, 1053, 0), ports1 = FrameOf(r.out, 1053, 1);
+    const std::vector<long> hourly0 = FrameOf(r.out, 1052, 0), hourly1 = FrameOf(r.out, 1052, 1);
+    ASSERT_EQ(ports1.size(), 8u) << r.out;
+    ASSERT_EQ(hourly1.size(), 8u) << r.out;
+    ASSERT_EQ(ports0.size(), 8u) << r.out;
+    ASSERT_EQ(hourly0.size(), 8u) << r.out;
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(ports1[i], ports1[i + 4]) << i;
+        EXPECT_EQ(hourly1[i], hourly1[i + 4]) << i;
+    }
+    // The port list keeps its width and takes the height; the hourly table takes both.
+    EXPECT_EQ(ports1[2] - ports1[0], ports0[2] - ports0[0]);
+    EXPECT_EQ(ports1[3] - ports0[3], 90);
+    EXPECT_EQ(hourly1[2] - hourly0[2], 80);
+    EXPECT_EQ(hourly1[3] - hourly0[3], 90);
 }
 
 // ---- The user windows

@@ -19,6 +19,7 @@
 #include "core/window_run_display.h"
 #include "fields/button.h"
 #include "fields/zwt_pane.h"
+#include "files/folderlist.h"
 #include "files/zwfile.h"
 #include "graphics/controls/print_job.h"
 #include "graphics/controls/text_writer.h"
@@ -399,6 +400,11 @@ bool Grab(const std::string& path, const RECT* crop) {
     return WritePng(GetComposedScreen(), crop, path);
 }
 
+StatusCode PrintLaunch(const std::vector<std::string>& argv, void*) {
+    std::printf("launch=%s\n", argv.empty() ? "" : argv.back().c_str());
+    return 0;
+}
+
 // Runs idle steps until the run has no work and no message or queued command waits.
 bool Idle() {
     MSG msg;
@@ -521,6 +527,42 @@ bool RunLine(size_t i) {
             return true;
         case ScriptLine::kDrop:
             return DropFilesByScript(MakeScriptTarget(front), line, &Handle);
+        case ScriptLine::kSize: {
+            const std::vector<CWin*> windows = AppWindows();
+            if (windows.empty()) return false;
+            SetWindowPos(windows.front()->GetHWND(), nullptr, 0, 0, static_cast<int>(line.number),
+                         static_cast<int>(line.value), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            Settle();
+            return true;
+        }
+        case ScriptLine::kFrame: {
+            CForm* form = front ? front->GetForm() : nullptr;
+            CBox* box = form ? form->FindBox(static_cast<int16_t>(line.a.boxId)) : nullptr;
+            if (!box) return false;
+            RECT b{}, p{};
+            box->GetAbsoluteBounds(&b);
+            std::printf("#%d=box %ld %ld %ld %ld", line.a.boxId, (long)b.left, (long)b.top, (long)b.right, (long)b.bottom);
+            if (CZwtPane* pane = PaneOver(line.a.boxId)) {
+                pane->GetFrame(&p);
+                std::printf(" pane %ld %ld %ld %ld", (long)p.left, (long)p.top, (long)p.right, (long)p.bottom);
+            }
+            if (box->IsHiddenInChain()) std::printf(" hidden");
+            if (box->IsDisabled()) std::printf(" disabled");
+            std::printf("\n");
+            return true;
+        }
+        case ScriptLine::kLaunches:
+            // From here on, what would go to the desktop's handler (a link, a document) is
+            // printed instead of started.
+            SetLaunchHook(&PrintLaunch, nullptr);
+            return true;
+        case ScriptLine::kDoubleClickRow: {
+            CZwtPane* pane = PaneOver(line.a.boxId);
+            if (!pane || !pane->DataSource() || line.number >= pane->DataSource()->GetRowCount()) return false;
+            pane->DblClick(0, 0, 0, 1, static_cast<int32_t>(line.number), 0);
+            Settle();
+            return true;
+        }
         case ScriptLine::kReport:
             OpenReportByCommand(static_cast<int32_t>(line.number));
             return true;

@@ -76,7 +76,8 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         const char* verb;
         ScriptLine::Kind kind;
     } bare[] = {{"windows", ScriptLine::kWindows}, {"idle", ScriptLine::kIdle}, {"state", ScriptLine::kState},
-                {"status", ScriptLine::kStatus}, {"hover", ScriptLine::kHover}};
+                {"status", ScriptLine::kStatus}, {"hover", ScriptLine::kHover},
+                {"launches", ScriptLine::kLaunches}};
     for (const auto& b : bare) {
         if (verb == b.verb) {
             line->kind = b.kind;
@@ -122,6 +123,35 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         const size_t first = line->text.find_first_not_of(' ');
         line->text = first == std::string::npos ? std::string() : line->text.substr(first);
         return !line->text.empty();
+    }
+    if (verb == "size") {
+        // size W H: the front window's outer size.
+        line->kind = ScriptLine::kSize;
+        std::string w, h;
+        return (in >> w >> h) && Number(w, 1, 16384, &line->number) && Number(h, 1, 16384, &line->value) &&
+               !(in >> rest);
+    }
+    if (verb == "dclick-row") {
+        // dclick-row #ID N: a double click on row N (from 0, in the pane's data order) of the pane
+        // over box ID, as the pane's own double click handles it.
+        line->kind = ScriptLine::kDoubleClickRow;
+        std::string box, row;
+        long id = 0;
+        if (!(in >> box >> row) || box.size() < 2 || box[0] != '#' || !Number(box.substr(1), 0, 32767, &id) ||
+            !Number(row, 0, 2147483647L, &line->number))
+            return false;
+        line->a.boxId = static_cast<int>(id);
+        return !(in >> rest);
+    }
+    if (verb == "frame") {
+        // frame #ID: the box's bounds and those of the pane over it, in the form's coordinates,
+        // and whether the box is hidden or disabled.
+        line->kind = ScriptLine::kFrame;
+        std::string box;
+        long id = 0;
+        if (!(in >> box) || box.size() < 2 || box[0] != '#' || !Number(box.substr(1), 0, 32767, &id)) return false;
+        line->a.boxId = static_cast<int>(id);
+        return !(in >> rest);
     }
     if (verb == "text" || verb == "export" || verb == "rows" || verb == "picture" || verb == "icon-chooser") {
         line->kind = verb == "icon-chooser" ? ScriptLine::kIconChooser

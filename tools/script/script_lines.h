@@ -17,6 +17,7 @@ struct ScriptLine {
         kWindows, kFront, kMenu, kAnswer, kChoose, kIdle, kState, kStatus, kText, kExport, kGrab, kGrabWindow,
         kLoginDetail, kPrint, kActivityTable, kRows, kPicture, kHover, kReport, kIconChooser,
         kDrop,
+        kSize, kFrame, kDoubleClickRow, kLaunches,
     } kind = kClick;
     ScriptPoint a, b;
     bool shift = false, control = false;

@@ -18,6 +18,10 @@ IMAGES = os.path.join(TOP, "resources", "images", "voice")
 # ---- Form templates ------------------------------------------------------------------------
 
 M = 7          # margin
+# How a box follows the window's size (Attrs2): its right and bottom edges go with the window's
+# (FOLLOW), or it keeps its distance from the bottom (DOWN). Tables and charts take the room.
+FOLLOW = 0x5
+DOWN = 0x8
 TAB = 22       # a tab group's row of tabs, above its tabs' own area
 BOTTOM = 31    # the margin above the status bar, which covers the form's last pixels
 ROW = 21       # one-line field height
@@ -55,7 +59,7 @@ class Form:
 
     def text(self):
         head = [f"template QNft {self.fid}", "version 2", "class CPaneBox",
-                f"  Bounds 0 0 {self.width} {self.height}", "  Attrs 0x880", "  FormVersion 3",
+                f"  Bounds 0 0 {self.width} {self.height}", "  Attrs 0x880", f"  Attrs2 {FOLLOW:#x}", "  FormVersion 3",
                 "  codepage 10000", f'  title "{self.title}"', "version 2", "{"]
         return "\n".join(head + self.lines + ["}", "end", ""])
 
@@ -72,14 +76,14 @@ def chooser(f, width, left=M, top=M):
 def chart_controls(f, top, colours):
     """The chart options under a chart: "View Chart" (1500), "Show Legend" (1029) and, for the
     two-series charts, the colour fields with their captions."""
-    f.box("CRadioGroup", 1500, (0, top - 10, 190, top + ROW + 8), 0x8000, Value=1, h="View Chart")
+    f.box("CRadioGroup", 1500, (0, top - 10, 190, top + ROW + 8), 0x8000, DOWN, Value=1, h="View Chart")
     f.open()
     f.box("CRadioButton", 1501, (6, 14, 90, 14 + ROW), 0x800, 0x20, State=1, Value=1, h="Actual")
     f.box("CRadioButton", 1502, (96, 14, 184, 14 + ROW), 0x800, 0x20, Value=0, h="Percent")
     f.close()
-    f.box("CCheckBox", 1029, (200, top + 4, 320, top + 4 + ROW), 0x800, 0x20, h="Show Legend")
+    f.box("CCheckBox", 1029, (200, top + 4, 320, top + 4 + ROW), 0x800, 0x20 | DOWN, h="Show Legend")
     if colours:
-        f.box("CGroup", 1000, (330, top, 560, top + ROW + 8))
+        f.box("CGroup", 1000, (330, top, 560, top + ROW + 8), None, DOWN)
         f.open()
         f.box("CColourField", 3005, (0, 4, 30, 4 + ROW), 0x8800, 0x20, Value=0x2272B7)
         f.box("CStringField", 3006, (34, 4, 110, 4 + ROW), h="Inbound")
@@ -98,19 +102,19 @@ def form_1012():
     f.box("CStringField", 2002, (M + 230, y, M + 340, y + ROW), h="Outbound Calls:")
     f.box("CStringField", 1009, (M + 344, y, M + 444, y + ROW), 0x8000)
     y += ROW + GAP + 3
-    f.box("CBlobField", 1002, (M, y, w - M, y + 320), 0x8000)
+    f.box("CBlobField", 1002, (M, y, w - M, y + 320), 0x8000, FOLLOW)
     y += 320 + GAP
     # The chart's options, one row: the choices, the legend, the two colours and their captions.
-    f.box("CRadioGroup", 1500, (M, y, M + 190, y + ROW + 18), 0x8000, Value=1, h="View Chart")
+    f.box("CRadioGroup", 1500, (M, y, M + 190, y + ROW + 18), 0x8000, DOWN, Value=1, h="View Chart")
     f.open()
     f.box("CRadioButton", 1501, (6, 14, 90, 14 + ROW), 0x800, 0x20, State=1, Value=1, h="Actual")
     f.box("CRadioButton", 1502, (96, 14, 184, 14 + ROW), 0x800, 0x20, Value=0, h="Percent")
     f.close()
-    f.box("CCheckBox", 1029, (M + 200, y + 4, M + 320, y + 4 + ROW), 0x800, 0x20, h="Show Legend")
-    f.box("CColourField", 3005, (M + 330, y + 4, M + 360, y + 4 + ROW), 0x8800, 0x20, Value=0x2272B7)
-    f.box("CStringField", 1000, (M + 364, y + 4, M + 440, y + 4 + ROW), h="Inbound")
-    f.box("CColourField", 3011, (M + 450, y + 4, M + 480, y + 4 + ROW), 0x8800, 0x20, Value=0xE6A01E)
-    f.box("CStringField", 1006, (M + 484, y + 4, M + 560, y + 4 + ROW), h="Outbound")
+    f.box("CCheckBox", 1029, (M + 200, y + 4, M + 320, y + 4 + ROW), 0x800, 0x20 | DOWN, h="Show Legend")
+    f.box("CColourField", 3005, (M + 330, y + 4, M + 360, y + 4 + ROW), 0x8800, 0x20 | DOWN, Value=0x2272B7)
+    f.box("CStringField", 1000, (M + 364, y + 4, M + 440, y + 4 + ROW), None, DOWN, h="Inbound")
+    f.box("CColourField", 3011, (M + 450, y + 4, M + 480, y + 4 + ROW), 0x8800, 0x20 | DOWN, Value=0xE6A01E)
+    f.box("CStringField", 1006, (M + 484, y + 4, M + 560, y + 4 + ROW), None, DOWN, h="Outbound")
     y += ROW + 18 + GAP + 3
     # The three command groups' panels, one over the other; the first is shown.
     panels = [
@@ -120,7 +124,7 @@ def form_1012():
         (2100, 2130, [(2200, 2201, 14256, "User Details"), (2202, 2203, 14253, "User's DN")]),
     ]
     for n, (panel, first_tab, buttons) in enumerate(panels):
-        f.box("CGroup", panel, (M, y, w - M, h - BOTTOM), None if n == 0 else 0x180)
+        f.box("CGroup", panel, (M, y, w - M, h - BOTTOM), None if n == 0 else 0x180, DOWN)
         f.open()
         for k, (cmd, caption) in enumerate([(7105, "Calls In/Out"), (7106, "Channels In/Out"), (7107, "User Details")]):
             f.box("CButton", first_tab + k, (4 + k * 114, 4, 4 + k * 114 + 110, 4 + 23), Cmd=cmd, h=caption)
@@ -137,24 +141,24 @@ def form_1009():
     f = Form(1009, w, h, "VSInOutBounds Report")
     chooser(f, w)
     top = M + ROW + GAP + 3
-    f.box("CMainTabGroup", 1039, (M, top, w - M, h - BOTTOM), attrs2=0x5)
+    f.box("CMainTabGroup", 1039, (M, top, w - M, h - BOTTOM), attrs2=FOLLOW)
     f.open()
     inner = (0, 0, w - 2 * M, h - BOTTOM - top - TAB)
     body = (6, 6, inner[2] - 6, inner[3] - 6)
-    f.box("CSingleTabGroup", 5000, inner, hTabTitle="Chart")
+    f.box("CSingleTabGroup", 5000, inner, None, FOLLOW, hTabTitle="Chart")
     f.open()
-    f.box("CBlobField", 1041, (body[0], body[1], body[2], body[3] - 44), 0x8000)
+    f.box("CBlobField", 1041, (body[0], body[1], body[2], body[3] - 44), 0x8000, FOLLOW)
     chart_controls(f, body[3] - 38, True)
     f.close()
-    f.box("CSingleTabGroup", 5001, inner, hTabTitle="Table")
+    f.box("CSingleTabGroup", 5001, inner, None, FOLLOW, hTabTitle="Table")
     f.open()
-    f.box("CRectField", 1043, body, 0x100)
+    f.box("CRectField", 1043, body, 0x100, FOLLOW)
     # The panes over these places are told apart by their corners: each starts a pixel lower.
-    f.box("CRectField", 1002, (body[0], body[1] + 1, body[2], body[3]), 0x100)
+    f.box("CRectField", 1002, (body[0], body[1] + 1, body[2], body[3]), 0x100, FOLLOW)
     f.close()
-    f.box("CSingleTabGroup", 5002, inner, hTabTitle="User ID's")
+    f.box("CSingleTabGroup", 5002, inner, None, FOLLOW, hTabTitle="User ID's")
     f.open()
-    f.box("CRectField", 1045, (body[0], body[1] + 2, body[2], body[3]), 0x100)
+    f.box("CRectField", 1045, (body[0], body[1] + 2, body[2], body[3]), 0x100, FOLLOW)
     f.close()
     f.close()
     return f
@@ -167,20 +171,20 @@ def form_1006():
     f.box("CStringField", 1001, (w - 133, M, w - 83, M + ROW), h="Port:")
     f.box("CLongField", 1000, (w - 79, M, w - M, M + ROW), 0x8000, Value=-1)
     top = M + ROW + GAP + 3
-    f.box("CTitledBox", 1046, (M, top, M + 150, h - BOTTOM), h="Inbound")
-    f.box("CRectField", 1053, (M + 6, top + 20, M + 144, h - BOTTOM - 6), 0x100)
-    f.box("CMainTabGroup", 1048, (M + 154, top, w - M, h - BOTTOM), attrs2=0x5)
+    f.box("CTitledBox", 1046, (M, top, M + 150, h - BOTTOM), None, 0x4, h="Inbound")
+    f.box("CRectField", 1053, (M + 6, top + 20, M + 144, h - BOTTOM - 6), 0x100, 0x4)
+    f.box("CMainTabGroup", 1048, (M + 154, top, w - M, h - BOTTOM), attrs2=FOLLOW)
     f.open()
     inner = (0, 0, w - 2 * M - 154, h - BOTTOM - top - TAB)
     body = (6, 6, inner[2] - 6, inner[3] - 6)
-    f.box("CSingleTabGroup", 5000, inner, hTabTitle=" Chart ")
+    f.box("CSingleTabGroup", 5000, inner, None, FOLLOW, hTabTitle=" Chart ")
     f.open()
-    f.box("CBlobField", 1050, (body[0], body[1], body[2], body[3] - 44), 0x8000)
+    f.box("CBlobField", 1050, (body[0], body[1], body[2], body[3] - 44), 0x8000, FOLLOW)
     chart_controls(f, body[3] - 38, False)
     f.close()
-    f.box("CSingleTabGroup", 5001, inner, hTabTitle=" Hourly Table ")
+    f.box("CSingleTabGroup", 5001, inner, None, FOLLOW, hTabTitle=" Hourly Table ")
     f.open()
-    f.box("CRectField", 1052, body, 0x100)
+    f.box("CRectField", 1052, body, 0x100, FOLLOW)
     f.close()
     f.close()
     return f
@@ -191,17 +195,17 @@ def form_1016():
     f = Form(1016, w, h, "VSInOutUserID Report")
     chooser(f, w)
     top = M + ROW + GAP + 3
-    f.box("CMainTabGroup", 1039, (M, top, w - M, h - BOTTOM), attrs2=0x5)
+    f.box("CMainTabGroup", 1039, (M, top, w - M, h - BOTTOM), attrs2=FOLLOW)
     f.open()
     inner = (0, 0, w - 2 * M, h - BOTTOM - top - TAB)
     body = (6, 6, inner[2] - 6, inner[3] - 6)
-    f.box("CSingleTabGroup", 5000, inner, hTabTitle=" Inbound Calls ")
+    f.box("CSingleTabGroup", 5000, inner, None, FOLLOW, hTabTitle=" Inbound Calls ")
     f.open()
-    f.box("CRectField", 1043, body, 0x100)
+    f.box("CRectField", 1043, body, 0x100, FOLLOW)
     f.close()
-    f.box("CSingleTabGroup", 5001, inner, hTabTitle=" Outbound Calls ")
+    f.box("CSingleTabGroup", 5001, inner, None, FOLLOW, hTabTitle=" Outbound Calls ")
     f.open()
-    f.box("CRectField", 1045, (body[0], body[1] + 1, body[2], body[3]), 0x100)
+    f.box("CRectField", 1045, (body[0], body[1] + 1, body[2], body[3]), 0x100, FOLLOW)
     f.close()
     f.close()
     return f
@@ -216,9 +220,9 @@ def form_1014():
     f.box("CBlobField", 1002, (M, M, M + banner, M + banner), ResType=0x504E4766, ResourceID=1011)
     chooser(f, w, M + banner + 13, M + (banner - ROW) // 2)
     top = M + banner + GAP + 3
-    f.box("CRadioGroup", 1500, (M, top, w - M, h - BOTTOM), 0x800)
+    f.box("CRadioGroup", 1500, (M, top, w - M, h - BOTTOM), 0x800, FOLLOW)
     f.open()
-    f.box("CRectField", 1038, (6, 6, w - 3 * M + 1, h - BOTTOM - top - 6), 0x100)
+    f.box("CRectField", 1038, (6, 6, w - 3 * M + 1, h - BOTTOM - top - 6), 0x100, FOLLOW)
     f.close()
     return f
 

@@ -1,0 +1,175 @@
+// The protocol report windows over a large run (generated Format 7 logs, "All Files"): opening
+// the HTTP window, the main protocol window and the client versions window against their
+// builders' own time (the "All Files" caches emptied before each), and a line scroll of the
+// HTTP window's user-id pane on the headless screen.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_run.h"
+#include "data/analysis_session.h"
+#include "data/report_controller.h"
+#include "fields/status_nav_bars.h"
+#include "fields/table_setup.h"
+#include "fields/text_fields.h"
+#include "fields/zwt_pane.h"
+#include "files/resources/module_res_file.h"
+#include "files/resources/resource_chain.h"
+#include "platform/os/folders.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/testhooks.h"
+#include "platform/ui/window.h"
+#include "viewer/client_versions_window.h"
+#include "viewer/main_protocol_window.h"
+#include "viewer/protocol_report_window.h"
+#include "viewer/report_table_window.h"
+#include "viewer/report_kinds.h"
+#include "viewer/report_window.h"
+#include "viewer/report_windows.h"
+#include "windows/application.h"
+#include "windows/box_classes.h"
+
+namespace {
+
+using benchrun::Seconds;
+
+const char* const kSwitches[] = {"Quillane=1", "HTTP=1", "CliVer=1", "Users Daily Activity=1", "SaveData=0",
+                                 "CreateReport=0"};
+
+template <typename Step>
+double TimeOf(Step step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return Seconds(start);
+}
+
+void ProtocolWindows(benchmark::State& state, int files, int64_t linesPerFile, int32_t users) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_protocol_windows_bench");
+    if (home.Root().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string logs = home.Root() + "/Week";
+    std::filesystem::create_directories(logs);
+    if (!benchrun::WriteGeneratedLogs(logs, "stats-%03d.log", files, linesPerFile, users, 100000, 100)) {
+        state.SkipWithError("the logs could not be written");
+        return;
+    }
+    std::vector<SettingChange> changes;
+    for (const char* s : kSwitches) {
+        SettingChange c;
+        std::string error;
+        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
+    }
+    using C = CReportController;
+    const std::string all = "All Files";
+    for (auto _ : state) {
+        CVozevevaApp app;
+        CHeadlessRunDisplay display;
+        PrepareSession(app, display, changes);
+        if (!RunFolderSession(app, logs)) {
+            state.SkipWithError("the run did not end");
+            break;
+        }
+        AnalysisDataSet ds = LiveDataSet();
+        CReportWindows::SetSelectedFile(all);
+
+        // The builders alone, each "All Files" cache emptied first.
+        ds.side->AllFilesCache.clear();
+        const double http = TimeOf([&] {
+            C::BuildProtocolLoginTable(ds, all, "HTTP", 0x10000);
+            C::BuildUserLoginsTable(ds, all, 0x10000, 5);
+            C::BuildHourlyTable(C::RunHourlyBlock(ds, 5));
+        });
+        ds.side->AllFilesCache.clear();
+        const double main = TimeOf([&] {
+            C::BuildProtocolLoginTable(ds, all, "QUILLANE", 0x2);
+            C::BuildUserLoginsTable(ds, all, 0x2, 1);
+            C::BuildHourlyTable(C::RunHourlyBlock(ds, 1));
+        });
+        ds.side->AllFilesCache.clear();
+        const double versions = TimeOf([&] {
+            C::BuildClientCounts(ds, all);
+            C::BuildUserIdClientCounts(ds, all);
+        });
+
+        // The window system and the program's resources, as the program has them.
+        ShutdownWindowSystem();
+        InitWindowSystem(1280, 1024, true);
+        InstallBoxClassFactories();
+        InstallTextFieldFactories();
+        InstallBarFormFactories();
+        InstallTableClassFactories();
+        InstallReportTableHooks();
+        CModuleResFile* module = GetModuleResFile();
+        module->Attach(GetProgramModule());
+        SetResourceLink(kLinkModule, module);
+        InstallModuleResourceHooks();
+        auto* frame = new CFrameApplication();
+        if (frame->Start(false) != 0) {
+            state.SkipWithError("the application did not start");
+            break;
+        }
+        frame->DoCommand(133);
+        InstallReportWindows();
+        InstallProtocolReportWindows();
+        qnui::PumpMessages();
+
+        ds.side->AllFilesCache.clear();
+        const double httpWindow = TimeOf([&] {
+            CReportWindows::OpenHttpReport(all, 0);
+            qnui::PumpMessages();
+        });
+        CReportWindow* window = GetReportKindWindow(ReportKind::Http);
+        CZwtPane* pane = window ? window->Pane(kUserIdPane) : nullptr;
+        double scroll = 0;
+        if (pane && pane->GetHWND()) {
+            for (int i = 0; i < 10; ++i)
+                scroll = std::max(scroll, TimeOf([&] {
+                    SendMessageW(pane->GetHWND(), WM_VSCROLL, SB_LINEDOWN, 0);
+                    qnui::PumpMessages();
+                }));
+        }
+        ds.side->AllFilesCache.clear();
+        const double mainWindow = TimeOf([&] {
+            CReportWindows::OpenMainProtocolReport(all);
+            qnui::PumpMessages();
+        });
+        CReportWindow* mainShown = GetReportKindWindow(ReportKind::Quillane);
+        const double platforms = mainShown ? TimeOf([&] { mainprotocol::BuildClientPlatformTable(mainShown, all); }) : 0;
+        ds.side->AllFilesCache.clear();
+        const double versionsWindow = TimeOf([&] {
+            CReportWindows::OpenClientVersionsReport(all, 0);
+            qnui::PumpMessages();
+        });
+
+        state.counters["http_builders_s"] = http;
+        state.counters["http_window_s"] = httpWindow;
+        state.counters["http_window_per_builders"] = httpWindow / http;
+        state.counters["main_builders_s"] = main + platforms;
+        state.counters["main_window_s"] = mainWindow;
+        state.counters["main_window_per_builders"] = mainWindow / (main + platforms);
+        state.counters["versions_builders_s"] = versions;
+        state.counters["versions_window_s"] = versionsWindow;
+        state.counters["versions_window_per_builders"] = versionsWindow / versions;
+        state.counters["user_id_rows"] = pane ? pane->RowCount() : -1;
+        state.counters["user_id_scroll_ms"] = scroll * 1000;
+        frame->Dispose();
+        SetResourceLink(kLinkModule, nullptr);
+        ShutdownWindowSystem();
+    }
+}
+
+void BM_ProtocolWindows10Files(benchmark::State& state) { ProtocolWindows(state, 10, 100001, 100000); }
+void BM_ProtocolWindows100FilesMillionUsers(benchmark::State& state) {
+    ProtocolWindows(state, 100, 100001, 1000000);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProtocolWindows10Files)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ProtocolWindows100FilesMillionUsers)->Unit(benchmark::kSecond)->Iterations(1);
