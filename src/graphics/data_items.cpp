@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "graphics/controls/edit_pane.h"
+#include "graphics/drawing/drawing_context.h"
+#include "graphics/drawing/regions.h"
 #include "graphics/picture.h"
 #include "runtime/objects/prop_list_stream.h"
 #include "runtime/textops/link_scanner.h"
@@ -299,7 +301,10 @@ bool CTextSource::GetDataAs(MemHandle handle, int32_t dataType) {
 // CTextItem
 
 CTextItem::CTextItem(MemHandle* text, const RECT* bounds) : source_(new CTextSource()) {
-    if (bounds) bounds_ = *bounds;
+    if (bounds) {
+        bounds_ = *bounds;
+        region_ = new CRegion(bounds);
+    }
     if (text && *text) {
         const uint32_t n = GetHandleLength(*text);
         {
@@ -312,11 +317,45 @@ CTextItem::CTextItem(MemHandle* text, const RECT* bounds) : source_(new CTextSou
 }
 
 CTextItem::CTextItem(CTextSource* source, const RECT* bounds) : source_(source) {
-    if (bounds) bounds_ = *bounds;
+    if (bounds) {
+        bounds_ = *bounds;
+        region_ = new CRegion(bounds);
+    }
     if (source_) dataType_ = source_->DataType();
 }
 
-CTextItem::~CTextItem() { delete source_; }
+CTextItem::~CTextItem() {
+    delete source_;
+    delete region_;
+}
+
+void CTextItem::SetRegion(CRegion* region) {
+    if (region == region_) return;
+    delete region_;
+    region_ = region;
+}
+
+void CTextItem::DrawFeedback(int dx, int dy) {
+    HDC dc = GetCurrentDrawingContext();
+    if (!region_ || !region_->Handle() || !dc) {
+        CDragItem::DrawFeedback(dx, dy);
+        return;
+    }
+    // the outline: the moved shape less the shape shrunk by a pixel on every side
+    CRegion outline(region_), inner(region_);
+    if (!outline.Handle() || !inner.Handle()) return;
+    OffsetRgn(outline.Handle(), dx, dy);
+    OffsetRgn(inner.Handle(), dx, dy);
+    const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& step : steps) {
+        CRegion moved(region_);
+        if (!moved.Handle()) return;
+        OffsetRgn(moved.Handle(), dx + step[0], dy + step[1]);
+        CombineRgn(inner.Handle(), inner.Handle(), moved.Handle(), RGN_AND);
+    }
+    CombineRgn(outline.Handle(), outline.Handle(), inner.Handle(), RGN_DIFF);
+    InvertRgn(dc, outline.Handle());
+}
 
 StatusCode CTextItem::GetData(int32_t index, MemHandle destination, int32_t kind) {
     if (index != 0) return 6005;

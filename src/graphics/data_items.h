@@ -18,6 +18,7 @@ class CPane;
 class CPicture;
 class CPictureViewPane;
 class CPropListStream;
+class CRegion;
 
 namespace qndata {
 // The data types the text items answer in.
@@ -68,11 +69,19 @@ public:
     int32_t CountItems() override { return 1; }
     int HasData(int32_t index) override { return index == 0 && source_ && source_->HasText() ? 1 : 0; }
     StatusCode GetDragRect(int32_t index, const void* data, DragItemInfo* record) override;
+    // The outline of the region the text covers (its bounds until told otherwise) moved by the
+    // offset, inverted, so that a second call at the same offset takes it away.
+    void DrawFeedback(int dx, int dy) override;
+    // The shape the text covers, such as a selection over several lines (owned from now on; the
+    // previous one is deleted). Null leaves the item with its bounds alone.
+    void SetRegion(CRegion* region);
+    CRegion* Region() const { return region_; }
     CTextSource* Source() const { return source_; }
 
 private:
     CTextSource* source_ = nullptr;
     RECT bounds_{0, 0, 0, 0};
+    CRegion* region_ = nullptr;
     int32_t dataType_ = qndata::kText;
 };
 

@@ -141,9 +141,14 @@ void CImageViewerPane::SetImage(CImage* image, bool takeOver) {
     if (image != image_) Release();
     image_ = image;
     owned_ = image && takeOver;
-    const RECT content{0, 0, image_ ? image_->Width() : 0, image_ ? image_->Height() : 0};
-    SetContentSize(content);
+    // the scroll bars follow the picture; the pane keeps its place and size in the window
+    if (GetHWND()) AdjustScrollBars();
     Invalidate();
+}
+
+void CImageViewerPane::GetContentRect(RECT* rect) {
+    if (!rect) return;
+    *rect = RECT{0, 0, image_ ? image_->Width() : 0, image_ ? image_->Height() : 0};
 }
 
 void CImageViewerPane::Draw(const RECT&) {

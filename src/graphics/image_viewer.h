@@ -41,6 +41,8 @@ public:
     // Shows the image; with takeOver the pane owns it. An image of none leaves the pane empty.
     void SetImage(CImage* image, bool takeOver);
     CImage* GetImage() const { return image_; }
+    // The picture's extent: the scroll bars show when it is larger than the pane.
+    void GetContentRect(RECT* rect) override;
     void Draw(const RECT& area) override;
 
 private:

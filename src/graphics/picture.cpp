@@ -10,6 +10,7 @@
 #include "graphics/image_dispatch.h"
 #include "graphics/image_viewer.h"
 #include "runtime/pstring.h"
+#include "runtime/services/address_utils.h"
 #include "windows/command_handler.h"
 #include "windows/menu_state.h"
 #include "windows/wind.h"
@@ -368,18 +369,26 @@ int32_t CPictureViewPane::SetPicture(CPicture* picture, const RECT& rect, CView*
 }
 
 void CPictureViewPane::UpdateMenus() {
-    if (gMenuBar) gMenuBar->EnableItem(kCmdCopy);
+    if (gMenuBar) {
+        if (GetFrameworkFlag1()) gMenuBar->EnableItem(kCmdCopy);
+        if (GetFrameworkFlag2()) gMenuBar->EnableItem(kCmdSelectAll);
+    }
     CPane::UpdateMenus();
 }
 
 int CPictureViewPane::DoCommand(int32_t command) {
-    if (command == kCmdCopy) {
+    if (command == kCmdCopy && GetFrameworkFlag1()) {
         RECT bounds{};
         GetPictureBounds(&bounds);
         CopyImageToClipboard(nullptr, bounds.right - bounds.left, bounds.bottom - bounds.top);
         return 1;
     }
     return CPane::DoCommand(command);
+}
+
+void CPictureViewPane::MouseDown(int x, int y) {
+    // a left press drags out the selection that Copy then takes; the right button leaves it alone
+    if (!gRightClick) TrackRubberBand(x, y);
 }
 
 void CPictureViewPane::Draw(const RECT& area) {

@@ -94,6 +94,8 @@ public:
     void TakePicture(CPicture* picture);
     void UpdateMenus() override;
     int DoCommand(int32_t command) override;
+    // A left press tracks a selection rectangle (copied by command 19 instead of the whole picture).
+    void MouseDown(int x, int y) override;
     void Draw(const RECT& area) override;
     void GetPictureBounds(RECT* out);
     CPicture* GetPicture() const { return picture_; }

@@ -10,6 +10,7 @@
 #include "graphics/codecs/bmp_pcx.h"
 #include "graphics/drawing/app_palette.h"
 #include "graphics/image_cache.h"
+#include "graphics/picture.h"
 
 namespace {
 
@@ -169,6 +170,21 @@ StatusCode CPictureDataItem::GetDragRect(int32_t index, const void* data, DragIt
         record->dataType = kind_;
     }
     return 0;
+}
+
+MemHandle BMPToPICTHandle(const MemHandle* bmp) {
+    if (!bmp || !*bmp) return 0;
+    const uint32_t length = GetHandleLength(*bmp);
+    if (length == 0) return 0;
+    CPicture picture;
+    {
+        HandleLock lock(*bmp);
+        if (!lock || picture.SetDataFromBytesWithDataType(lock.data(), length, kDataTypeBMP) != 0) return 0;
+    }
+    CDeviceImage* image = picture.GetImage();
+    MemHandle pict = 0;
+    if (!image || image->AppendAsPICT(&pict) != 0) FreeHandle(&pict);
+    return pict;
 }
 
 // ---------------------------------------------------------------------------------------------

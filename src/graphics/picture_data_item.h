@@ -38,6 +38,10 @@ private:
 // 0, or -1 with the handle as it was.
 int32_t ConvertPictureFileHeader(MemHandle handle, int32_t dataType, bool toFile);
 
+// BMP data (file or clipboard form) as a new PICT handle, through a temporary picture; 0 when the
+// data gives no image. The caller's handle stays the caller's, unchanged.
+MemHandle BMPToPICTHandle(const MemHandle* bmp);
+
 // Entries of a DIB header's colour table, and its bytes.
 uint32_t DIBColourCount(const BITMAPINFOHEADER* header);
 uint32_t DIBColourTableSize(const BITMAPINFOHEADER* header);

@@ -252,6 +252,55 @@ TEST(BitmapToPict, AppendAsPictWritesThroughTheHook) {
     FreeHandle(&h);
 }
 
+// BMP data in both its forms becomes PICT data of the same pixels; the caller's data stays as it
+// was, and data that is no bitmap gives nothing.
+TEST(BitmapToPict, BmpToPictHandleGivesTheSamePixels) {
+    InstallBitmapToPICT();
+    std::vector<RGBQUAD> colours = {{0, 0, 0, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}};
+    HBITMAP b = IndexedSection(30, 7, 8, colours, [](int x, int y) { return 1 + (x + y) % 3; });
+    ASSERT_TRUE(b);
+    CDeviceImage image;
+    ASSERT_EQ(image.SetBitmap(b), 0);
+    MemHandle file = 0;
+    ASSERT_EQ(image.WriteBMP(&file), 0);
+    const std::vector<uint8_t> fileBytes = HandleBytes(CloneHandle(file));
+    ASSERT_GT(fileBytes.size(), 14u);
+    ASSERT_EQ(fileBytes[0], 'B');
+    MemHandle bare = FromBytes(fileBytes);
+    ASSERT_EQ(ConvertPictureFileHeader(bare, kDataTypeBMP, false), 0);
+    const std::vector<uint8_t> bareBytes = HandleBytes(CloneHandle(bare));
+    for (MemHandle* bmp : {&file, &bare}) {
+        const std::vector<uint8_t> before = HandleBytes(CloneHandle(*bmp));
+        MemHandle pict = BMPToPICTHandle(bmp);
+        ASSERT_TRUE(pict) << (bmp == &file ? "file form" : "clipboard form");
+        EXPECT_EQ(HandleBytes(CloneHandle(*bmp)), before);
+        const std::vector<uint8_t> bytes = HandleBytes(pict);
+        CDIBitmap back;
+        ASSERT_EQ(qnimg::ReadPICT(bytes.data(), bytes.size(), &back), 0);
+        const imgtest::Pnm rgb = imgtest::ToRgb(back);
+        ASSERT_EQ(rgb.width, 30);
+        ASSERT_EQ(rgb.height, 7);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const uint8_t* px = &rgb.samples[size_t(y * 30 + x) * 3];
+                const int want = (x + y) % 3;  // index 1 red, 2 green, 3 blue
+                ASSERT_EQ(px[want], 255) << x << "," << y;
+                ASSERT_EQ(px[(want + 1) % 3], 0) << x << "," << y;
+            }
+    }
+    EXPECT_EQ(HandleBytes(CloneHandle(bare)), bareBytes);
+    FreeHandle(&file);
+    FreeHandle(&bare);
+    // no bitmap, no handle, an empty handle
+    MemHandle junk = FromBytes({'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    EXPECT_EQ(BMPToPICTHandle(&junk), 0u);
+    EXPECT_EQ(GetHandleLength(junk), 17u);
+    FreeHandle(&junk);
+    EXPECT_EQ(BMPToPICTHandle(nullptr), 0u);
+    MemHandle none = 0;
+    EXPECT_EQ(BMPToPICTHandle(&none), 0u);
+}
+
 TEST(BitmapToPict, ConvertImageHandleTurnsPictIntoPngOnly) {
     std::vector<RGBQUAD> colours = {{0, 0, 0, 0}, {0, 0, 255, 0}, {255, 255, 0, 0}};
     HBITMAP b = IndexedSection(24, 9, 8, colours, [](int x, int y) { return (x + y) % 3; });

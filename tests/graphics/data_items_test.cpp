@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "graphics/controls/edit_pane.h"
+#include "canvas.h"
 #include "graphics/data_items.h"
+#include "graphics/drawing/regions.h"
 #include "graphics/picture.h"
 #include "graphics/picture_data_item.h"
 #include "graphics/transfer_data.h"
@@ -173,6 +175,45 @@ TEST(TextItems, SourceWritesRunsAndTakesHandles) {
     EXPECT_EQ(info.dataType, 39);
     EXPECT_EQ(item.GetDragRect(1, nullptr, &info), 6005);
     EXPECT_EQ(item.GetDragRect(0, "x", &info), 6004);
+}
+
+// While dragged, a text item outlines the shape its text covers (its bounds unless it was given
+// one), inverted at the offset, so that the same call again takes the outline away.
+TEST(TextItems, DragOutlineFollowsTheTextRegion) {
+    const RECT bounds{10, 10, 60, 30};
+    struct Case {
+        const char* name;
+        bool lShape;  // the first line whole, the second only up to x 30
+        POINT inverted[3];
+        POINT untouched[2];
+    };
+    const Case cases[] = {
+        {"bounds", false, {{15, 13}, {64, 20}, {50, 32}}, {{30, 20}, {70, 32}}},
+        {"two lines", true, {{15, 13}, {34, 28}, {50, 22}}, {{50, 32}, {30, 18}}},
+    };
+    for (const Case& c : cases) {
+        MemHandle text = 0;
+        ASSERT_EQ(HandleFromBytes("first line second", &text, 17), 0);
+        CTextItem item(&text, &bounds);
+        ASSERT_NE(item.Region(), nullptr);
+        if (c.lShape) {
+            auto* region = new CRegion(&bounds);
+            const RECT cut{30, 20, 60, 30};
+            region->SubtractRect(&cut);
+            item.SetRegion(region);
+            EXPECT_EQ(item.Region(), region);
+        }
+        imgtest::Canvas canvas(80, 40, 0xFFFFFF, true);
+        item.DrawFeedback(5, 3);
+        for (const POINT& p : c.inverted) EXPECT_EQ(canvas.rgb(p.x, p.y), 0u) << c.name << " " << p.x << "," << p.y;
+        for (const POINT& p : c.untouched)
+            EXPECT_EQ(canvas.rgb(p.x, p.y), 0xFFFFFFu) << c.name << " " << p.x << "," << p.y;
+        item.DrawFeedback(5, 3);
+        EXPECT_EQ(canvas.Painted(0xFFFFFF).right, 0) << c.name;
+    }
+    // an item without bounds has no region
+    CTextItem bare(static_cast<CTextSource*>(nullptr), nullptr);
+    EXPECT_EQ(bare.Region(), nullptr);
 }
 
 TEST(LinkPaste, Prefixes) {

@@ -9,6 +9,7 @@
 #include "graphics/bitmap_to_pict.h"
 #include "graphics/image_cache.h"
 #include "graphics/image_dispatch.h"
+#include "graphics/image_viewer.h"
 #include "graphics/picture.h"
 #include "image_test_support.h"
 #include "platform/ui/testhooks.h"
@@ -17,6 +18,8 @@
 #include "windows/command_handler.h"
 #include "windows/wind.h"
 #include "windows/window_utils.h"
+#include "runtime/services/address_utils.h"
+#include "windows/view.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -235,6 +238,99 @@ TEST_F(PictureViewer, ClosingTheViewerForgetsIt) {
     ASSERT_EQ(p.ShowViewer(), 0);
     Settle();
     EXPECT_NE(p.GetViewer(), nullptr);
+}
+
+int gCopiedWidth = 0, gCopiedHeight = 0;
+bool RecordCopy(const uint32_t*, int width, int height) {
+    gCopiedWidth = width;
+    gCopiedHeight = height;
+    return true;
+}
+
+// A left press in the viewer drags out a selection rectangle, which Copy then takes instead of the
+// whole picture; a right press leaves the selection as it is.
+TEST_F(PictureViewer, ALeftPressTracksTheSelectionThatCopyTakes) {
+    CPicture p;
+    ASSERT_EQ(p.SetNamedResource("dot", kPNGf), 0);
+    ASSERT_EQ(p.ShowViewer(), 0);
+    Settle();
+    auto* pane = dynamic_cast<CPictureViewPane*>(p.GetViewer()->FirstPane());
+    ASSERT_NE(pane, nullptr);
+    RECT screen{};
+    pane->GetClientScreenRect(&screen);
+    qnui::ScriptPointer({{screen.left + 4, screen.top + 6, true, false, 3},
+                         {screen.left + 20, screen.top + 16, true, false, 3},
+                         {screen.left + 30, screen.top + 25, true, false, 3},
+                         {screen.left + 30, screen.top + 25, false, false, 1}});
+    gRightClick = false;
+    pane->MouseDown(4, 6);
+    const RECT band = pane->SelectionRect();
+    EXPECT_EQ(band.left, 4);
+    EXPECT_EQ(band.top, 6);
+    EXPECT_EQ(band.right, 30);
+    EXPECT_EQ(band.bottom, 25);
+
+    // the right button neither tracks nor clears
+    qnui::ScriptPointer({{screen.left + 2, screen.top + 2, false, true, 3},
+                         {screen.left + 2, screen.top + 2, false, false, 1}});
+    gRightClick = true;
+    pane->MouseDown(2, 2);
+    gRightClick = false;
+    EXPECT_EQ(pane->SelectionRect().right, 30);
+
+    // Copy takes the selection; with the framework's copy flag off the pane leaves the command
+    SetWindowImageCopyHook(&RecordCopy);
+    gCopiedWidth = gCopiedHeight = 0;
+    EXPECT_EQ(pane->DoCommand(19), 1);
+    EXPECT_EQ(gCopiedWidth, 26);
+    EXPECT_EQ(gCopiedHeight, 19);
+    SetFrameworkFlag1(0);
+    gCopiedWidth = 0;
+    pane->DoCommand(19);
+    SetFrameworkFlag1(1);
+    EXPECT_EQ(gCopiedWidth, 0);
+    SetWindowImageCopyHook(nullptr);
+}
+
+// The image viewer pane keeps its place and size whatever the picture's; a picture larger than
+// the pane gets scroll ranges both ways, a smaller one none.
+TEST_F(PictureViewer, ImageViewerPaneScrollsOverALargerPicture) {
+    auto* wind = new CWind();
+    RECT r{0, 0, 200, 150};
+    ASSERT_EQ(wind->CreateFromWindResource(&r, 101, nullptr), 0);
+    RECT content{};
+    wind->GetLocalClientRect(&content);
+    auto* pane = new CImageViewerPane();
+    ASSERT_EQ(pane->CreateIn(wind, content), 0);
+    wind->Show();
+    Settle();
+    RECT before{};
+    pane->GetFrame(&before);
+    struct Case {
+        int width, height;
+        bool scrolls;
+    };
+    for (const Case c : {Case{480, 320, true}, Case{40, 30, false}}) {
+        DecodedImage image;
+        image.width = c.width;
+        image.height = c.height;
+        image.pixels.assign(size_t(c.width) * c.height, 0xFF336699u);
+        pane->SetImage(ImageFromDecoded(image), true);
+        Settle();
+        RECT after{};
+        pane->GetFrame(&after);
+        EXPECT_EQ(after.left, before.left) << c.width;
+        EXPECT_EQ(after.top, before.top) << c.width;
+        EXPECT_EQ(after.right - after.left, before.right - before.left) << c.width;
+        EXPECT_EQ(after.bottom - after.top, before.bottom - before.top) << c.width;
+        int hMin = 0, hMax = 0, vMin = 0, vMax = 0;
+        pane->GetHorzScrollRange(&hMin, &hMax);
+        pane->GetVertScrollRange(&vMin, &vMax);
+        EXPECT_EQ(hMax > hMin, c.scrolls) << c.width;
+        EXPECT_EQ(vMax > vMin, c.scrolls) << c.width;
+    }
+    wind->DoCommand(4);
+    Settle();
 }
 
 }  // namespace

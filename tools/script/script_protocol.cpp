@@ -4,6 +4,7 @@
 #include "script_comparison.h"
 #include "script_performance.h"
 #include "script_pictures.h"
+#include "script_viewers.h"
 
 #include "viewer/report_windows.h"
 #include "windows/timer_task.h"
@@ -14,5 +15,6 @@ void OpenReportByCommand(int32_t command) {
     if (OpenPerformanceByScript(command)) return;
     if (OpenPictureByScript(command)) return;
     if (OpenComparisonItemByScript(command)) return;
+    if (OpenViewerByScript(command)) return;
     CReportWindows::DispatchReportCommand(command);
 }
