@@ -233,7 +233,7 @@ int ToolBarForm::DragBox(CBox* box, int x, int y) {
     gDragSourceBar = self;
     gDragSourceBarPtr = this;
     gDragSourceBox = box;
-    const int result = TrackLocalDrag(this, &item, mayMove ? (kDragMayMove | kDragMayCopy) : kDragMayCopy, nullptr);
+    const int result = DoDragDrop(&item, mayMove ? (kDragMayMove | kDragMayCopy) : kDragMayCopy);
     gDragSourceBar = HandlerRef{};
     gDragSourceBarPtr = nullptr;
     gDragSourceBox = nullptr;

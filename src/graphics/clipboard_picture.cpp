@@ -75,15 +75,6 @@ bool GetPictureHook(FourCC* code, int32_t* dataType, std::vector<uint8_t>* bytes
     return true;
 }
 
-// The drawn picture travels as PNG: the bitmap writer keeps at most 256 colours, and a copy must
-// keep every pixel.
-bool CopyPictureHook(const DecodedImage& image) {
-    std::vector<uint8_t> png;
-    if (EncodeImage(image, kCodecPng, 0, &png) != 0 || png.empty()) return false;
-    CDragItem* item = MakeClipboardDataItem(qnxfer::kTypePNG, std::string(png.begin(), png.end()));
-    return GetTransferData()->PutOnClipboard(item) == 0;
-}
-
 // A window's drawing goes on the clipboard as a device-independent bitmap (data type 10) of its
 // true-colour pixels: written from a 32-bit bitmap the writer keeps 24 bits a pixel, and the PNG
 // other programs ask for is converted from it when they ask.
@@ -107,11 +98,33 @@ bool CopyWindowImageHook(const uint32_t* pixels, int width, int height) {
     return GetTransferData()->PutOnClipboard(item) == 0;
 }
 
+// A picture field's drawn picture goes the way of a window's drawing: what shows through its
+// transparent parts is the white behind it.
+bool CopyPictureHook(const DecodedImage& image) {
+    if (image.empty() || image.pixels.size() != static_cast<size_t>(image.width) * image.height) return false;
+    std::vector<uint32_t> shown(image.pixels.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const uint32_t p = image.pixels[i], a = p >> 24;
+        if (a == 255) {
+            shown[i] = p;
+            continue;
+        }
+        uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t c = (p >> shift) & 0xFF;
+            out |= ((c * a + 255 * (255 - a) + 127) / 255) << shift;
+        }
+        shown[i] = out;
+    }
+    return CopyWindowImageHook(shown.data(), image.width, image.height);
+}
+
 }  // namespace
 
 int32_t FindClipboardPicture() {
+    CTransferData* transfer = GetTransferData();
     for (int32_t type : kPasteOrder)
-        if (GetTransferData()->HasClipboardData(type, false)) return type;
+        if (transfer->HasDataType(type) || transfer->HasClipboardData(type, false)) return type;
     return 0;
 }
 

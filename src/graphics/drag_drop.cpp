@@ -172,11 +172,6 @@ int SendDragMessage(CWin* pane, int message, int modifiers, int x, int y) {
 void RegisterDropTarget(CWin*) {}
 void RevokeDropTarget(CWin*) {}
 
-int PaneDoDragDrop(CWin* pane, CDragItem** holder, int allowed) {
-    // move and copy are the answers the framework's own loop knows
-    return TrackLocalDrag(pane, holder, allowed & (kDragMayMove | kDragMayCopy), nullptr);
-}
-
 CDropData* CurrentDropData() { return gIncoming.get(); }
 
 void InstallDragDropHooks() { qnui::SetExternalDragHandler(&ExternalDragHook); }

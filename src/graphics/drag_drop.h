@@ -49,10 +49,6 @@ int SendDragMessage(CWin* pane, int message, int modifiers, int x, int y);
 void RegisterDropTarget(CWin* window);
 void RevokeDropTarget(CWin* window);
 
-// A pane drags its data item within the program (allowed: 1 move, 2 copy, 4 link): 0 nothing,
-// 1 copy, 2 move; the item is deleted and the holder cleared.
-int PaneDoDragDrop(CWin* pane, CDragItem** holder, int allowed);
-
 // The incoming data of the drag under way (null between drags).
 CDropData* CurrentDropData();
 

@@ -210,6 +210,16 @@ void CImagePasteForm::MouseDown(int x, int y) {
     ChoosePosition(list->RowIndex(hit));
 }
 
+CBox* CImagePasteForm::FindNextFocusable(CBox* from, bool, bool* wrapped, int) {
+    if (wrapped) *wrapped = false;
+    auto* list = dynamic_cast<CFixedList*>(FindGroupByID(kPasteFormatList));
+    if (!list) return from;
+    for (CBox* box = from; box; box = box->GetParent())
+        if (box == list) return from;
+    // from elsewhere the focus goes to the chosen row
+    return position_ < list->CountChildren() ? list->GetChild(position_) : list;
+}
+
 int CImagePasteForm::PostDefaultCommand() {
     if (window_) PostEvent(window_, 100, 0);
     return 1;

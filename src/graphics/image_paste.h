@@ -34,6 +34,8 @@ public:
     ~CImagePasteForm() override = default;
     // A click on a row of the list chooses its format.
     void MouseDown(int x, int y) override;
+    // Tab and the arrow keys keep the focus on the format list.
+    CBox* FindNextFocusable(CBox* from, bool backwards, bool* wrapped, int keyCode) override;
     // Enter in the list is OK.
     int PostDefaultCommand() override;
     int Position() const { return position_; }

@@ -398,6 +398,17 @@ void CPictureEditPane::Draw(const RECT& area) {
     GetLocalClientRect(&client);
     RECT r{origin.x, origin.y, origin.x + (client.right - client.left), origin.y + (client.bottom - client.top)};
     if (r.right <= r.left || r.bottom <= r.top) return;
+    // A picture that shows nowhere in the view (it has no pixels, or the view lies wholly past
+    // it) closes the pane once, with its alert. A view larger than its picture still shows it.
+    if (image_ && !closeAsked_) {
+        const RECT content = ContentBounds();
+        const bool overlaps = r.left < content.right && content.left < r.right && r.top < content.bottom &&
+                              content.top < r.bottom;
+        if (!overlaps) {
+            closeAsked_ = true;
+            PostEvent(this, kCmdClose, kFreeImage);
+        }
+    }
     const int w = r.right - r.left, h = r.bottom - r.top;
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     RenderInto(r, pixels.data());
@@ -518,8 +529,19 @@ void CPictureEditPane::ResizeBy(int dx, int dy) {
     fitting_ = false;
 }
 
+namespace {
+int ModifierState() { return gShiftDown ? 16 : (gControlDown ? 17 : 0); }
+}  // namespace
+
+void CPictureEditPane::ModifierKeysChanged() {
+    const int state = ModifierState();
+    if (state == modifierState_) return;
+    modifierState_ = state;
+    RefreshPointerShape();
+}
+
 void CPictureEditPane::AdjustCursor(int, int) {
-    const int state = gShiftDown ? 16 : (gControlDown ? 17 : 0);
+    const int state = ModifierState();
     modifierState_ = state;
     if (tool_ == kToolHand) SetCursorById(303);
     else if (tool_ == kToolZoom) SetCursorById(state ? 302 : 301);
@@ -590,15 +612,25 @@ void CPictureEditPane::MouseDown(int x, int y) {
 // ---------------------------------------------------------------------------------------------
 // Saving
 
+namespace {
+ZWFile* gDownloadFile = nullptr;
+}  // namespace
+
+ZWFile* CPictureEditPane::GetSaveFile() {
+    if (!gDownloadFile) {
+        gDownloadFile = ZWFile::New();
+        // where the program's other save dialogs start
+        if (gDownloadFile) gDownloadFile->SetLocation("Download", "");
+    }
+    return gDownloadFile;
+}
+
 StatusCode CPictureEditPane::SaveImage() {
     std::vector<uint8_t> bytes;
     if (!data_ || !HandleBytes(data_, &bytes) || bytes.empty()) return 6001;
-    ZWFile* file = ZWFile::New();
+    // the program's one download file: the next save starts where this one chose
+    ZWFile* file = GetSaveFile();
     if (!file) return 6001;
-    struct Release {
-        ZWFile* f;
-        ~Release() { f->Dispose(); }
-    } release{file};
     std::string name = fileName_;
     if (name.empty()) name = std::string("Image") + qnimg::ImageFormatExtension(codec_);
     unsigned char pname[256];

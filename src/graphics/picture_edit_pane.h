@@ -26,6 +26,8 @@ constexpr uint32_t kDCXMagic = 0x3ADE68B1u;
 constexpr int kMostZoomedSide = 32767;
 }  // namespace picedit
 
+class ZWFile;
+
 class CPictureEditPane : public CInputPane {
 public:
     CPictureEditPane();
@@ -41,6 +43,8 @@ public:
     void MouseDown(int x, int y) override;
     void Draw(const RECT& area) override;
     void AdjustCursor(int x, int y) override;
+    // Shift (16) or Control (17) changes what the zoom tool does: the cursor follows at once.
+    void ModifierKeysChanged() override;
     void GetFocusRect(RECT* rect) override;
     // The scroll bars' extent: the picture turned and zoomed.
     void GetContentRect(RECT* rect) override;
@@ -76,6 +80,9 @@ public:
     // Writes the picture's bytes to a file the user chooses (a temporary file renamed over it):
     // 0, 4109 cancelled, or the failing step's status.
     StatusCode SaveImage();
+    // The program's one download file object, placed on first use in the "Download" folder
+    // where the other save dialogs start; saves keep it (never disposed).
+    static ZWFile* GetSaveFile();
     // The name the save dialog offers and the times the saved file gets (framework seconds since
     // 1904; 0 for now).
     void SetFileRecord(const std::string& name, uint32_t created, uint32_t modified);
@@ -114,6 +121,8 @@ private:
     uint32_t created_ = 0, modified_ = 0;
     int modifierState_ = 0;
     bool fitting_ = false;
+    // The pane has asked to be closed because its picture shows nowhere in the view.
+    bool closeAsked_ = false;
     // The shape being drawn is on the screen.
     bool shapeShown_ = false;
 };

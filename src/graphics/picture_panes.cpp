@@ -92,7 +92,7 @@ void CPicturePane::MouseDown(int x, int y) {
                 gDragHook(this, item, kDragMayCopy);
                 delete item;
             } else {
-                TrackLocalDrag(this, &item, kDragMayCopy, nullptr);
+                DoDragDrop(&item, kDragMayCopy);
             }
         }
         FreeHandle(&h);

@@ -93,11 +93,12 @@ bool Convert(const std::string& bytes, int32_t fromType, int32_t toType, std::st
     return ok;
 }
 
-// The offer made of the held item.
-class ItemOffer final : public qnui::ClipboardOffer {
+// The data object over the held item, as the system clipboard sees it: its targets in the order
+// they are listed to other programs, each rendered when someone asks (the selection converter).
+class CDataObject final : public qnui::ClipboardOffer {
 public:
-    explicit ItemOffer(CDragItem* item) : item_(item) {}
-    ~ItemOffer() override { delete item_; }
+    explicit CDataObject(CDragItem* item) : item_(item) {}
+    ~CDataObject() override { delete item_; }
     CDragItem* item() const { return item_; }
 
     std::vector<std::string> Targets() override {
@@ -163,8 +164,8 @@ private:
     std::map<std::string, std::shared_ptr<const std::string>> rendered_;
 };
 
-std::shared_ptr<ItemOffer> HeldItemOffer() {
-    return std::dynamic_pointer_cast<ItemOffer>(qnui::HeldClipboardOffer());
+std::shared_ptr<CDataObject> HeldItemOffer() {
+    return std::dynamic_pointer_cast<CDataObject>(qnui::HeldClipboardOffer());
 }
 
 bool Offered(const std::vector<std::string>& targets, int32_t type) {
@@ -302,7 +303,7 @@ std::string TextForOtherPrograms(const std::string& frameworkText) {
 
 int CTransferData::PutOnClipboard(CDragItem*& item) {
     if (!item) return -1;
-    auto offer = std::make_shared<ItemOffer>(item);
+    auto offer = std::make_shared<CDataObject>(item);
     item = nullptr;  // the clipboard owns it from here on
     return qnui::SetClipboardOffer(offer) ? 0 : -1;
 }
@@ -310,6 +311,11 @@ int CTransferData::PutOnClipboard(CDragItem*& item) {
 int CTransferData::FlushClipboard() { return qnui::FlushClipboard(); }
 
 void CTransferData::Close() { FlushClipboard(); }
+
+int CTransferData::HasDataType(int32_t dataType) {
+    auto held = HeldItemOffer();
+    return held && held->item() && held->item()->HasKind(dataType) ? 1 : 0;
+}
 
 int CTransferData::HasClipboardData(int32_t dataType, bool allowConversion) {
     std::vector<std::string> targets;

@@ -47,6 +47,9 @@ public:
     // 0 when a clipboard manager took the data, else -1.
     int FlushClipboard();
     void Close();
+    // 1 when the item this program offers (while it still owns the clipboard) holds the type
+    // itself, in any of its items: no conversion counts.
+    int HasDataType(int32_t dataType);
     // 1 when the clipboard can give the type (with conversion: any picture for a picture type).
     int HasClipboardData(int32_t dataType, bool allowConversion);
     // A new item holding the data as that type, or null.

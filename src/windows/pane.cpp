@@ -12,6 +12,7 @@
 #include "graphics/drawing/icon_resources.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/window.h"
+#include "windows/local_drag.h"
 #include "windows/wind.h"
 
 namespace {
@@ -244,4 +245,9 @@ int CInputPane::FilterKey(int character, int keyCode) {
     }
     CCommandHandler::DoKey(character, keyCode);
     return 1;
+}
+
+int CPane::DoDragDrop(CDragItem** holder, int allowed) {
+    // move and copy are the answers the framework's own loop knows; a link-only drag has none
+    return TrackLocalDrag(this, holder, allowed & (kDragMayMove | kDragMayCopy), nullptr);
 }

@@ -7,6 +7,7 @@
 #include "windows/view.h"
 
 class CBoxFormLink;
+class CDragItem;
 class CPrintPages;
 
 class CPane : public CWin {
@@ -43,6 +44,10 @@ public:
 
     int CreateWithFlags(int16_t paneId, uint32_t frameAttrs, const RECT* rect, CView* parent,
                         CCommandHandler* handler);
+    // Drags the held data item out of the pane from the pointer's place (allowed: 1 move, 2 copy,
+    // 4 link), always in the framework's own loop among its windows: 0 nothing, 1 copy, 2 move.
+    // The item is deleted and the holder cleared.
+    int DoDragDrop(CDragItem** holder, int allowed);
     bool IsFrameShown() const { return frameShown_ != 0; }
     int16_t Resizable() const { return resizable_; }
 

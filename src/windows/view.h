@@ -159,6 +159,9 @@ public:
     virtual void RememberPlacement(int) {}
     virtual void GetFocusRect(RECT* rect) { *rect = RECT{0, 0, 0, 0}; }
     virtual int CaptionControlClick(int, int) { return 0; }
+    // The Shift or Control key went down or up while this window had the keyboard (gShiftDown and
+    // gControlDown hold the new state): a window whose cursor follows them refreshes it.
+    virtual void ModifierKeysChanged() {}
     virtual void Paint();
     // Whether Paint covers every pixel it is asked for, so that erasing first is wasted work.
     virtual bool PaintsWholeArea() { return false; }

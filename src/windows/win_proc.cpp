@@ -200,10 +200,21 @@ LRESULT CWin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             RecordModifierKeys();
             DoKey(0, key);
             return 0;
+        case VK_SHIFT: case VK_CONTROL:
+            RecordModifierKeys();
+            ModifierKeysChanged();
+            return 0;
         default:
             return 0;
         }
     }
+    case WM_KEYUP:
+        if (wParam == VK_SHIFT || wParam == VK_CONTROL) {
+            RecordModifierKeys();
+            ModifierKeysChanged();
+            return 0;
+        }
+        break;
     case WM_CHAR:
         gEventTicks = MessageTicks();
         RecordModifierKeys();

@@ -197,7 +197,8 @@ TEST_F(BlobClipboard, CopyPutsTheDrawnPictureOnTheClipboardAndCutClearsTheField)
     field_.DoCommand(kCmdCopyPicture);
     auto held = qnui::HeldClipboardOffer();
     ASSERT_NE(held, nullptr);
-    EXPECT_EQ(held->Targets(), (std::vector<std::string>{"image/png"}));
+    // the same offer as a window's drawing: a bitmap, and PNG converted from it
+    EXPECT_EQ(held->Targets(), (std::vector<std::string>{"image/png", "image/bmp"}));
     std::string png;
     ASSERT_TRUE(qnui::ReadClipboard("image/png", &png));
     DecodedImage copied;

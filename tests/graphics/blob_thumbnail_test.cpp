@@ -2,16 +2,20 @@
 // their viewer window (the picture, or with Shift the thumbnail).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fields/blob_field.h"
 #include "files/resources/resource_chain.h"
 #include "files/zwfile.h"
+#include "graphics/clipboard_picture.h"
 #include "graphics/image_codecs.h"
 #include "graphics/image_viewer.h"
 #include "graphics/picture.h"
 #include "image_test_support.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/testhooks.h"
 #include "support/test_support.h"
 #include "windows/application.h"
@@ -125,6 +129,37 @@ TEST_F(BlobThumbnail, InsertingAJpegStoresAThumbnailAfterThePicture) {
     ASSERT_EQ(field_.DoCommand(kCmdInsertPicture), 1);
     const std::vector<uint8_t> again = Blob();
     EXPECT_EQ(74 + BE32(again, 58) + BE32(again, 62), again.size());
+}
+
+TEST_F(BlobThumbnail, APastedPictureGetsAThumbnailAfterItsUnchangedBytes) {
+    InstallClipboardPictureHooks();
+    const std::vector<uint8_t> jpeg = MakeJpeg(240, 180);
+    struct JpegOffer : qnui::ClipboardOffer {
+        std::string bytes;
+        std::vector<std::string> Targets() override { return {"image/jpeg"}; }
+        bool Render(const std::string& target, std::string* out) override {
+            if (target != "image/jpeg") return false;
+            *out = bytes;
+            return true;
+        }
+    };
+    auto offer = std::make_shared<JpegOffer>();
+    offer->bytes.assign(jpeg.begin(), jpeg.end());
+    qnui::SetClipboardOffer(offer);
+    ASSERT_EQ(field_.DoCommand(kCmdPastePicture), 1);
+    qnui::SetClipboardOffer(nullptr);
+    SetBlobClipboardHooks(BlobClipboardHooks{});
+    const std::vector<uint8_t> blob = Blob();
+    ASSERT_GT(blob.size(), 74u);
+    EXPECT_EQ(std::string(blob.begin() + 16, blob.begin() + 20), "JPEG");
+    const uint32_t l = BE32(blob, 58), t = BE32(blob, 62);
+    EXPECT_EQ(l, jpeg.size());
+    EXPECT_TRUE(std::equal(jpeg.begin(), jpeg.end(), blob.begin() + 74));
+    EXPECT_GT(t, 0u);
+    EXPECT_EQ(74 + l + t, blob.size());
+    std::vector<uint8_t> thumbnail;
+    EXPECT_TRUE(field_.GetThumbnailBytes(&thumbnail));
+    EXPECT_FALSE(thumbnail.empty());
 }
 
 TEST_F(BlobThumbnail, WithoutAMakerThePictureStaysWithoutThumbnail) {

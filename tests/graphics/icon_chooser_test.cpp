@@ -21,7 +21,7 @@ namespace {
 constexpr FourCC kPngIcon = MakeFourCC('P', 'N', 'G', 'i');
 constexpr FourCC kColourIcon = MakeFourCC('c', 'i', 'c', 'n');
 
-class IconChooserTest : public CustomisingTest {
+class IconChooser : public CustomisingTest {
 protected:
     void SetUp() override {
         CustomisingTest::SetUp();
@@ -78,7 +78,7 @@ protected:
     CIconField* field_ = nullptr;
 };
 
-TEST_F(IconChooserTest, AcceptsTheIdsOfItsRule) {
+TEST_F(IconChooser, AcceptsTheIdsOfItsRule) {
     CIconChooser chooser;
     const struct {
         int32_t id;
@@ -92,7 +92,7 @@ TEST_F(IconChooserTest, AcceptsTheIdsOfItsRule) {
     EXPECT_FALSE(chooser.AcceptIconId(12345));
 }
 
-TEST_F(IconChooserTest, ListsEachIconOnceAscendingAtItsSize) {
+TEST_F(IconChooser, ListsEachIconOnceAscendingAtItsSize) {
     CIconChooserList* list = OpenChooser();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(Ids(list), (std::vector<int32_t>{8, 150, 240, 1054, 2011, 7500, 13000, 20439, 22000}));
@@ -111,7 +111,7 @@ TEST_F(IconChooserTest, ListsEachIconOnceAscendingAtItsSize) {
     EXPECT_EQ(Ids(list), (std::vector<int32_t>{3, 8, 150, 240, 241, 1054, 2011, 2012, 7500, 13000, 20439, 22000}));
 }
 
-TEST_F(IconChooserTest, AFieldWithRangesLimitsItUnlessShiftIsDown) {
+TEST_F(IconChooser, AFieldWithRangesLimitsItUnlessShiftIsDown) {
     ASSERT_TRUE(field_->AddIdRange(100, 199));
     CIconChooserList* list = OpenChooser();
     ASSERT_NE(list, nullptr);
@@ -123,7 +123,7 @@ TEST_F(IconChooserTest, AFieldWithRangesLimitsItUnlessShiftIsDown) {
     EXPECT_EQ(Ids(list).size(), 9u);
 }
 
-TEST_F(IconChooserTest, ReleaseInsideChoosesAndOutsideCancels) {
+TEST_F(IconChooser, ReleaseInsideChoosesAndOutsideCancels) {
     CIconChooserList* list = OpenChooser();
     ASSERT_NE(list, nullptr);
     const POINT inside = ItemCentre(list, 0);
@@ -142,7 +142,7 @@ TEST_F(IconChooserTest, ReleaseInsideChoosesAndOutsideCancels) {
     EXPECT_EQ(FieldValue(), 8);  // 251: the field took the chosen id
 }
 
-TEST_F(IconChooserTest, APressDraggedInFromTheFieldSelectsOnlyAfter275Ms) {
+TEST_F(IconChooser, APressDraggedInFromTheFieldSelectsOnlyAfter275Ms) {
     const struct {
         int pollsInside;
         bool selects;
@@ -164,7 +164,7 @@ TEST_F(IconChooserTest, APressDraggedInFromTheFieldSelectsOnlyAfter275Ms) {
     }
 }
 
-TEST_F(IconChooserTest, TheFieldOpensTheChooserThroughItsHookOnly) {
+TEST_F(IconChooser, TheFieldOpensTheChooserThroughItsHookOnly) {
     SetIconChooserHooks(IconChooserHooks{});
     EXPECT_EQ(field_->CreateEditor(), nullptr);
     InstallIconChooserHooks();
@@ -176,7 +176,7 @@ TEST_F(IconChooserTest, TheFieldOpensTheChooserThroughItsHookOnly) {
 // ---------------------------------------------------------------------------------------------
 // The list editor
 
-class ListEditor : public IconChooserTest {
+class ListEditor : public IconChooser {
 protected:
     std::vector<int32_t> ExtraIds() const override {
         std::vector<int32_t> ids;

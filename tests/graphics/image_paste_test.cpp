@@ -262,6 +262,30 @@ TEST_F(PasteDialog, CancelAndLeavingTheDialogGiveNothing) {
     if (ResolveHandlerRef(otherRef)) other->Dispose();
 }
 
+TEST_F(PasteDialog, TabKeepsTheFocusOnTheFormatList) {
+    std::vector<bool> onList;
+    SetImagePasteOpenedHook([&](CImagePasteWindow* w) {
+        CFixedList* list = ListOf(w);
+        ASSERT_NE(list, nullptr);
+        auto inList = [&]() {
+            for (CBox* b = w->GetForm()->FocusBox(); b; b = b->GetParent())
+                if (b == list) return true;
+            return false;
+        };
+        ClickRow(w, 2);  // JPEG: the quality pop-up could take the focus
+        for (bool backwards : {false, true, false}) {
+            gShiftDown = backwards;
+            w->GetForm()->DoKey(0, 9);
+            onList.push_back(inList());
+        }
+        gShiftDown = false;
+        PostEvent(w, 101, 0);
+    });
+    int32_t quality = 0, type = 0;
+    EXPECT_EQ(ChooseImageFormat(&quality, &type, qnxfer::kTypePNG), 0);
+    EXPECT_EQ(onList, (std::vector<bool>{true, true, true}));
+}
+
 TEST_F(PasteDialog, PasteSpecialOnAPictureFieldStoresTheChosenFormat) {
     window_ = new CFormWind();
     ASSERT_EQ(window_->Open(152), 0);

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -13,11 +14,16 @@
 #include "files/zwfile.h"
 #include "graphics/image_codecs.h"
 #include "graphics/picture_edit_pane.h"
+#include "platform/ui/input.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/testhooks.h"
+#include "platform/ui/window.h"
+#include "runtime/services/settings.h"
 #include "runtime/time/dates.h"
 #include "support/test_support.h"
 #include "windows/command_handler.h"
 #include "windows/menu_state.h"
+#include "windows_fixture.h"
 
 using namespace picedit;
 
@@ -63,7 +69,10 @@ MemHandle HandleOf(const std::vector<uint8_t>& bytes) {
 }
 
 std::string gChosenPath;
+// Where the last save dialog started: the file's whole path as the dialog got it.
+std::string gDialogStart;
 StatusCode AnswerWithPath(ZWFile* file, int32_t, uint32_t, const unsigned char*) {
+    gDialogStart = file->FullPath();
     if (gChosenPath.empty()) return 4109;
     return file->SetPathC(gChosenPath.c_str());
 }
@@ -246,6 +255,34 @@ TEST_F(PictureEditPane, KeysChooseToolsZoomAndTurn) {
     EXPECT_EQ(pane.GetZoom(), 1.0f);
 }
 
+TEST_F(PictureEditPane, SavesStartInTheDownloadFolderAndThenWhereTheLastSaveChose) {
+    ZWFile* shared = CPictureEditPane::GetSaveFile();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(CPictureEditPane::GetSaveFile(), shared);
+    // where the program's other save dialogs start
+    ZWFile* download = ZWFile::New();
+    ASSERT_NE(download, nullptr);
+    download->SetLocation("Download", "");
+    download->SetName("photo.png", true);
+    const std::string expected = download->FullPath();
+    download->Dispose();
+    CPictureEditPane pane;
+    std::vector<uint8_t> png = Encode(Solid(6, 4, 0xFF336699u), kCodecPng);
+    MemHandle h = HandleOf(png);
+    ASSERT_EQ(pane.SetImageData(&h, kCodecPng), 0);
+    pane.SetFileRecord("photo.png", 0, 0);
+    gChosenPath.clear();  // cancelled: nothing written
+    EXPECT_EQ(pane.SaveImage(), 4109);
+    EXPECT_EQ(gDialogStart, expected);
+    qntest::TempDir dir;
+    gChosenPath = dir.file("first.png");
+    ASSERT_EQ(pane.SaveImage(), 0);
+    gChosenPath.clear();
+    pane.SetFileRecord("again.png", 0, 0);
+    EXPECT_EQ(pane.SaveImage(), 4109);
+    EXPECT_EQ(gDialogStart, dir.file("again.png"));
+}
+
 TEST_F(PictureEditPane, SaveWritesThePictureAndAFailedSaveLeavesTheOldFile) {
     qntest::TempDir dir;
     const std::vector<uint8_t> png = Encode(Solid(6, 5, 0xFF336699u), kCodecPng);
@@ -277,6 +314,109 @@ TEST_F(PictureEditPane, SaveWritesThePictureAndAFailedSaveLeavesTheOldFile) {
     std::filesystem::create_directory(gChosenPath + ".saving");
     EXPECT_NE(pane.SaveImage(), 0);
     EXPECT_EQ(qntest::ReadFileBytes(gChosenPath), "old picture");
+}
+
+// The edit pane inside a shown window: the cursor the zoom tool shows follows Shift and Control
+// as they go down and up, without the pointer moving.
+class PictureEditPaneInWindow : public qnwtest::WindowsTest {};
+
+std::vector<int16_t> gCursors;
+uintptr_t RecordCursor(int, int16_t id) {
+    gCursors.push_back(id);
+    return 0;
+}
+
+TEST_F(PictureEditPaneInWindow, TheZoomCursorFollowsTheModifierKeys) {
+    RECT r{0, 0, 300, 200};
+    auto* frame = new CWin();
+    ASSERT_EQ(frame->Create(&r, 0, 0x0020 | 0x0100 | 0x0400, nullptr, nullptr, false), 0);
+    auto* pane = new CPictureEditPane();
+    ASSERT_EQ(pane->CreateIn(frame, RECT{0, 0, 200, 150}), 0);
+    pane->SetSharedImage(std::make_shared<const DecodedImage>(Solid(100, 80, 0xFF204060u)));
+    frame->Show();
+    pane->DoCommand(kToolZoom);
+    SetFocus(pane->GetHWND());
+    POINT p{50, 40};
+    pane->LocalToScreen(&p);
+    qnui::InjectMouseMove(p.x, p.y);
+    qnui::PumpMessages();
+    SystemServiceHooks hooks = GetSystemServiceHooks();
+    const SystemServiceHooks saved = hooks;
+    hooks.setCursor = &RecordCursor;
+    SetSystemServiceHooks(hooks);
+    gCursors.clear();
+    const struct {
+        int key;
+        bool down;
+        int16_t cursor;
+    } steps[] = {{0x10, true, 302}, {0x10, false, 301}, {0x11, true, 302}, {0x11, false, 301}};
+    for (const auto& step : steps) {
+        qnui::SetInjectedModifiers(step.key == 0x10 && step.down, step.key == 0x11 && step.down, false);
+        qnui::InjectKey(step.key, step.down);
+        qnui::PumpMessages();
+        ASSERT_FALSE(gCursors.empty()) << step.key << " " << step.down;
+        EXPECT_EQ(gCursors.back(), step.cursor) << step.key << " " << step.down;
+        gCursors.clear();
+    }
+    // a key that changes no state leaves the cursor alone
+    qnui::SetInjectedModifiers(false, false, false);
+    qnui::InjectKey(0x11, false);
+    qnui::PumpMessages();
+    EXPECT_TRUE(gCursors.empty());
+    SetSystemServiceHooks(saved);
+    frame->DisposeChildren();
+    frame->Close();
+}
+
+std::vector<std::string> gAlerts;
+std::vector<int32_t> gFrameCommands;
+// A frame that records the commands its panes pass up (and keeps itself open).
+class RecordingFrame : public CWin {
+public:
+    int DoCommand(int32_t command) override {
+        gFrameCommands.push_back(command);
+        return command == 4 ? 1 : CWin::DoCommand(command);
+    }
+};
+int RecordAlert(const char* text, const char*, int) {
+    gAlerts.emplace_back(text ? text : "");
+    return 1;
+}
+
+TEST_F(PictureEditPaneInWindow, OnlyAPictureShownNowhereClosesThePane) {
+    SystemServiceHooks hooks = GetSystemServiceHooks();
+    const SystemServiceHooks saved = hooks;
+    hooks.showAlert = &RecordAlert;
+    SetSystemServiceHooks(hooks);
+    // a picture smaller than the view, and one without pixels
+    const struct {
+        int width, height;
+        bool closes;
+    } cases[] = {{20, 10, false}, {0, 0, true}};
+    for (const auto& c : cases) {
+        gAlerts.clear();
+        gFrameCommands.clear();
+        RECT r{0, 0, 300, 200};
+        auto* frame = new RecordingFrame();
+        ASSERT_EQ(frame->Create(&r, 0, 0x0020 | 0x0100 | 0x0400, nullptr, nullptr, false), 0);
+        auto* pane = new CPictureEditPane();
+        ASSERT_EQ(pane->CreateIn(frame, RECT{0, 0, 200, 150}), 0);
+        DecodedImage picture = Solid(c.width, c.height, 0xFF204060u);
+        pane->SetSharedImage(std::make_shared<const DecodedImage>(picture));
+        frame->Show();
+        for (int i = 0; i < 3; ++i) {
+            pane->Invalidate();
+            pane->Update();
+            qnui::PumpMessages();
+            DrainEventQueue();
+        }
+        const int closes = static_cast<int>(std::count(gFrameCommands.begin(), gFrameCommands.end(), 4));
+        EXPECT_EQ(closes, c.closes ? 1 : 0) << c.width;
+        EXPECT_EQ(gAlerts.size(), c.closes ? 1u : 0u) << c.width;
+        frame->DisposeChildren();
+        frame->Close();
+    }
+    SetSystemServiceHooks(saved);
 }
 
 }  // namespace

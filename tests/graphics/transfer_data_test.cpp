@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "graphics/image_dispatch.h"
+#include "graphics/system_data_objects.h"
 #include "graphics/transfer_data.h"
 #include "image_test_support.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/screen.h"
 #include "windows/application.h"
+#include "windows_fixture.h"
 
 namespace {
 
@@ -221,6 +223,46 @@ TEST_F(TransferData, ABitmapItemIsOfferedAsPngToo) {
 TEST_F(TransferData, AnOfferAboveTheReadCapIsRefused) {
     Offer({{"UTF8_STRING", std::string(qnui::kClipboardReadCap + 1, 'x')}});
     EXPECT_EQ(GetTransferData()->GetClipboardData(6), nullptr);
+}
+
+TEST_F(TransferData, HasDataTypeAsksOnlyTheItemWeOfferOfEveryOneOfItsItems) {
+    CTransferData* transfer = GetTransferData();
+    EXPECT_EQ(transfer->HasDataType(10), 0);  // nothing offered
+    CDragItem* item = MakeClipboardDataItem(10, BmpFile(4, 3).substr(14));
+    ASSERT_EQ(transfer->PutOnClipboard(item), 0);
+    EXPECT_EQ(transfer->HasDataType(10), 1);
+    // the clipboard gives PNG converted from the bitmap, the item itself holds none
+    EXPECT_EQ(transfer->HasClipboardData(24, false), 1);
+    EXPECT_EQ(transfer->HasDataType(24), 0);
+    // a later item of several is compared too
+    auto* two = new CTextDragItem();
+    two->AddItem(RECT{0, 0, 1, 1});
+    two->AddItem(RECT{0, 0, 1, 1});
+    two->SetText(0, 6, "text");
+    two->SetText(1, 23, "GIF89a");
+    CDragItem* held = two;
+    ASSERT_EQ(transfer->PutOnClipboard(held), 0);
+    EXPECT_EQ(transfer->HasDataType(23), 1);
+    EXPECT_EQ(transfer->HasDataType(6), 1);
+    EXPECT_EQ(transfer->HasDataType(10), 0);
+    // another program's offer is not ours
+    Offer({{"image/gif", "GIF89a"}});
+    EXPECT_EQ(transfer->HasDataType(23), 0);
+    EXPECT_EQ(transfer->HasClipboardData(23, false), 1);
+}
+
+class DataObjectStandIns : public qnwtest::WindowsTest {};
+
+TEST_F(DataObjectStandIns, LoadNothingAndLogNothing) {
+    const size_t before = LogLines().size();
+    EXPECT_EQ(LoadOle(), 0);
+    EXPECT_EQ(LoadOle(), 0);
+    UnloadOle();
+    EXPECT_EQ(LogLines().size(), before);
+    EXPECT_EQ(CFormatEnum().Next(), 0);
+    char buffer[4];
+    EXPECT_EQ(CFileStream().Read(buffer, 4), 0);
+    EXPECT_TRUE(CDropSource().QueryContinueDrag());
 }
 
 }  // namespace

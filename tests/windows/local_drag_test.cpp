@@ -120,4 +120,24 @@ TEST_F(LocalDrag, AFixedTargetIsTheOnlyOneAsked) {
     EXPECT_EQ(seen_, want);
 }
 
+TEST_F(LocalDrag, APaneDragsItsItemInTheOwnLoopWithTheAllowedAnswersOnly) {
+    // allowed operations (1 move, 2 copy, 4 link), the target's answer, the result and whether a drop arrived
+    const struct {
+        int allowed, answer, result;
+        bool dropped;
+    } cases[] = {{2, 1, 1, true}, {1 | 2, 2, 2, true}, {2, 2, 0, false}, {4, 1, 0, false}, {4, 3, 0, false}};
+    for (const auto& c : cases) {
+        seen_.clear();
+        b_->answer = c.answer;
+        qnui::ScriptPointer({At(10, 10, true), At(220, 30, true), At(230, 40, true), At(230, 40, false)});
+        CDragItem* held = Item();
+        EXPECT_EQ(a_->DoDragDrop(&held, c.allowed), c.result) << c.allowed << " " << c.answer;
+        EXPECT_EQ(held, nullptr);
+        ASSERT_FALSE(seen_.empty());
+        EXPECT_EQ(seen_.front(), std::make_pair(b_, 0));
+        EXPECT_EQ(seen_.back(), std::make_pair(b_, c.dropped ? 3 : 2)) << c.allowed << " " << c.answer;
+        EXPECT_EQ(LocalDragDepth(), 0);
+    }
+}
+
 }  // namespace
