@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "bench_run.h"
@@ -34,6 +35,14 @@
 namespace {
 
 using benchrun::Seconds;
+
+// This thread's processor time in seconds: on a loaded machine the wall clock also counts the
+// time other processes hold the cores.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // Eight statistics filters, one of each kind, filtering on.
 void FillEightFilters(Preferences& p) {
@@ -89,13 +98,15 @@ void SettingsWindow(benchmark::State& state) {
     FillEightFilters(prefs);
     const Preferences given = prefs;
     double bestOpen = 1e9, worstOpen = 0, bestPaint = 1e9, bestCommit = 1e9, bestOk = 1e9, worstOk = 0;
-    double worstCommit = 0;
+    double worstCommit = 0, bestOpenCpu = 1e9;
     for (auto _ : state) {
         // The same record for each opening, OK and commit.
         prefs = given;
+        const double cpu = ThreadSeconds();
         auto start = std::chrono::steady_clock::now();
         CReportWindows::OpenSettingsWindow(0);
         const double open = Seconds(start);
+        bestOpenCpu = std::min(bestOpenCpu, ThreadSeconds() - cpu);
         CSettingsWindow* window = TheSettingsWindow();
         if (!window) {
             state.SkipWithError("the Settings window did not open");
@@ -126,6 +137,7 @@ void SettingsWindow(benchmark::State& state) {
     }
     state.counters["open_ms_best"] = bestOpen * 1000;
     state.counters["open_ms_worst"] = worstOpen * 1000;
+    state.counters["open_cpu_ms_best"] = bestOpenCpu * 1000;
     state.counters["open_plus_paint_ms_best"] = (bestOpen + bestPaint) * 1000;
     state.counters["ok_ms_best"] = bestOk * 1000;
     state.counters["ok_ms_worst"] = worstOk * 1000;
