@@ -1,12 +1,13 @@
 // The IP Address Activity window over a large analysis: generated logs with many users and
 // addresses run with the address analysis on, the "All Files" address table built, then the
 // window opened with it; the window's cost against the builder's, and a repaint and a line and a
-// page scroll of its pane on the headless screen.
+// page scroll of its pane on the headless screen; and one address's log lines against grep.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,11 +161,78 @@ void IpActivityWindow(benchmark::State& state, int files, int64_t linesPerFile, 
     }
 }
 
+// The log lines of one address (the detail a double click opens) from a generated 1,000,000-line
+// log, against grep -F -w of the address over the same file. The address with the most lines is
+// taken, so that the reading is not lost in the measuring.
+void BM_AddressLinesMillionLineLog(benchmark::State& state) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_ip_lines_bench");
+    if (home.Root().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string logs = home.Root() + "/One";
+    std::filesystem::create_directories(logs);
+    if (!benchrun::WriteGeneratedLogs(logs, "stats-%03d.log", 1, 1000000, 10000, 1000, 7)) {
+        state.SkipWithError("the log could not be written");
+        return;
+    }
+    std::vector<SettingChange> changes;
+    for (const char* s : kSwitches) {
+        SettingChange c;
+        std::string error;
+        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
+    }
+    for (auto _ : state) {
+        CVozevevaApp app;
+        CHeadlessRunDisplay display;
+        PrepareSession(app, display, changes);
+        if (!RunFolderSession(app, logs)) {
+            state.SkipWithError("the run did not end");
+            break;
+        }
+        AnalysisDataSet ds = LiveDataSet();
+        const int32_t fileIndex = 0;
+        int32_t best = -1;
+        size_t most = 0;
+        for (int32_t ip = 0; ip < ds.ipAddresses->GetCount(); ++ip) {
+            const size_t n = CReportController::AddressLineOffsets(ds, fileIndex, ip).size();
+            if (n > most) {
+                most = n;
+                best = ip;
+            }
+        }
+        if (best < 0) {
+            state.SkipWithError("no address has lines");
+            break;
+        }
+        const std::string address = ds.ipAddresses->KeyAt(best);
+        double lines = 1e9;
+        size_t bytes = 0;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            std::unique_ptr<ReportLogFile> log = CReportController::OpenLogFileByIndex(ds, fileIndex);
+            std::vector<int32_t> offsets = CReportController::AddressLineOffsets(ds, fileIndex, best);
+            std::string text;
+            if (log) log->AppendLines(offsets, text);
+            lines = std::min(lines, Seconds(start));
+            bytes = text.size();
+        }
+        const std::string file = logs + "/stats-000.log";
+        const double grep = benchrun::ToolSeconds({"grep", "-F", "-w", address, file});
+        state.counters["address_lines"] = static_cast<double>(most);
+        state.counters["text_bytes"] = static_cast<double>(bytes);
+        state.counters["lines_s"] = lines;
+        state.counters["grep_s"] = grep;
+        state.counters["lines_per_grep"] = grep > 0 ? lines / grep : 0;
+    }
+}
+
 void BM_IpActivityWindow10Files(benchmark::State& state) { IpActivityWindow(state, 10, 100001, 100000, 100000); }
 void BM_IpActivityWindow100FilesMillionUsers(benchmark::State& state) {
     IpActivityWindow(state, 100, 100001, 1000000, 100000);
 }
 
+BENCHMARK(BM_AddressLinesMillionLineLog)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_IpActivityWindow10Files)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_IpActivityWindow100FilesMillionUsers)->Unit(benchmark::kSecond)->Iterations(1);
 
