@@ -206,17 +206,20 @@ void BM_AddressLinesMillionLineLog(benchmark::State& state) {
             break;
         }
         const std::string address = ds.ipAddresses->KeyAt(best);
-        double lines = 1e9;
+        double lines = 1e9, offsetsOnly = 1e9;
         size_t bytes = 0;
         for (int i = 0; i < 3; ++i) {
             const auto start = std::chrono::steady_clock::now();
             std::unique_ptr<ReportLogFile> log = CReportController::OpenLogFileByIndex(ds, fileIndex);
             std::vector<int32_t> offsets = CReportController::AddressLineOffsets(ds, fileIndex, best);
+            offsetsOnly = std::min(offsetsOnly, Seconds(start));
             std::string text;
             if (log) log->AppendLines(offsets, text);
             lines = std::min(lines, Seconds(start));
             bytes = text.size();
         }
+        // Where the time goes: finding the address's lines, and reading them.
+        state.counters["offsets_s"] = offsetsOnly;
         const std::string file = logs + "/stats-000.log";
         const double grep = benchrun::ToolSeconds({"grep", "-F", "-w", address, file});
         state.counters["address_lines"] = static_cast<double>(most);
