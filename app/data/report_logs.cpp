@@ -125,10 +125,37 @@ int64_t ReportLogFile::Length() const {
 
 void ReportLogFile::AppendLines(std::vector<int32_t>& offsets, std::string& out) {
     std::sort(offsets.begin(), offsets.end());
-    std::string line;
+    if (fd_ < 0) return;
+    // Lines in offset order are read a block at a time: one system call serves every line the
+    // block holds whole, where a read per line costs more than the copying. Each line is what
+    // ReadLineAt gives for its offset.
+    constexpr size_t kBlock = 64 * 1024;
+    std::vector<char> block(kBlock);
+    int64_t blockStart = -1;
+    size_t blockLength = 0;
+    bool blockEndsFile = false;
     for (int32_t offset : offsets) {
-        if (!ReadLineAt(offset, &line)) continue;
-        out += line;
+        if (offset < 0) continue;
+        const int64_t at = offset;
+        const bool inside = blockStart >= 0 && at >= blockStart && at - blockStart < static_cast<int64_t>(blockLength);
+        if (!inside || (!blockEndsFile && static_cast<size_t>(at - blockStart) + kLineMaximum > blockLength)) {
+            ssize_t n;
+            do {
+                n = ::pread(fd_, block.data(), kBlock, static_cast<off_t>(at));
+            } while (n < 0 && errno == EINTR);
+            if (n <= 0) {
+                blockStart = -1;
+                continue;
+            }
+            blockStart = at;
+            blockLength = static_cast<size_t>(n);
+            blockEndsFile = blockLength < kBlock;
+        }
+        const char* text = block.data() + (at - blockStart);
+        const size_t available = std::min(kLineMaximum, blockLength - static_cast<size_t>(at - blockStart));
+        size_t length = 0;
+        while (length < available && text[length] != '\r' && text[length] != '\n') ++length;
+        out.append(text, length);
         out += '\r';
     }
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,47 @@ TEST_F(ReportLogs, UnitAndAddressLinesAreReadInOffsetOrder) {
     EXPECT_EQ(*C::BuildSpeedtallyOuList(a.ds(), "All Files"), "Sales\r");
     EXPECT_EQ(*C::BuildUserLoginSessions(a.ds(), 0, "anna", "u.log"), "one\r");
     EXPECT_EQ(*C::BuildFileLoginSessions(a.ds(), 0, "u.log"), "one\rtwo\r");
+}
+
+// Reading many lines at once gives each line as reading it alone does: lines across the edges
+// of the blocks read, lines longer than the kept 398 bytes, CR LF ends, a last line without an
+// end, repeated offsets and offsets past the end.
+TEST(ReportLogRead, ManyLinesEqualOneAtATime) {
+    qntest::TempDir dir;
+    std::string text;
+    std::vector<int32_t> offsets;
+    for (int i = 0; text.size() < 300000; ++i) {
+        offsets.push_back(static_cast<int32_t>(text.size()));
+        const size_t length = i % 97 == 0 ? 700 : static_cast<size_t>(10 + (i * 37) % 390);
+        text += std::string(length, static_cast<char>('a' + i % 26));
+        text += i % 3 == 0 ? "\r\n" : "\n";
+    }
+    offsets.push_back(static_cast<int32_t>(text.size()));
+    text += "last line without an end";
+    const std::string path = dir.file("many.log");
+    qntest::WriteFileBytes(path, text);
+    std::unique_ptr<ReportLogFile> log = ReportLogFile::Open(path);
+    ASSERT_NE(log, nullptr);
+    // Every line, then every 5th line of a copy given twice and out of order, with two past the end.
+    std::vector<std::vector<int32_t>> picks = {offsets, {}};
+    for (size_t i = 0; i < offsets.size(); i += 5) picks[1].push_back(offsets[i]);
+    picks[1].insert(picks[1].end(), picks[1].begin(), picks[1].end());
+    std::reverse(picks[1].begin(), picks[1].end());
+    picks[1].push_back(static_cast<int32_t>(text.size()));
+    picks[1].push_back(static_cast<int32_t>(text.size()) + 100000);
+    for (std::vector<int32_t>& pick : picks) {
+        std::vector<int32_t> sorted = pick;
+        std::sort(sorted.begin(), sorted.end());
+        std::string one, line;
+        for (int32_t offset : sorted) {
+            if (!log->ReadLineAt(offset, &line)) continue;
+            one += line + "\r";
+        }
+        std::string many;
+        log->AppendLines(pick, many);
+        EXPECT_EQ(many.size(), one.size());
+        EXPECT_TRUE(many == one);
+    }
 }
 
 TEST(ReportButtons, CaptionsOfTheActionGroups) {

@@ -118,13 +118,28 @@ TEST_F(TaskScheduler, WeeklyTriggerStartsAMinuteLaterAndReadsBack) {
     EXPECT_EQ(copy.BeginDay, 4);
 }
 
-TEST_F(TaskScheduler, MinuteFiftyNineStaysFiftyNine) {
+// The task starts one minute after the time on the page, in its comment and in its cron line
+// alike; minute 59 has no later minute in its hour and stays, and the hour never moves.
+TEST_F(TaskScheduler, StartIsOneMinuteLaterButFiftyNineStays) {
+    struct Case {
+        int hour, minute;
+        const char* time;
+        const char* cron;
+    };
+    const Case cases[] = {
+        {10, 5, "time=10:06", "\n6 10 * * 1,5 "},   {0, 0, "time=00:01", "\n1 0 * * 1,5 "},
+        {23, 58, "time=23:59", "\n59 23 * * 1,5 "}, {23, 59, "time=23:59", "\n59 23 * * 1,5 "},
+        {10, 59, "time=10:59", "\n59 10 * * 1,5 "},
+    };
     ASSERT_EQ(CreateScheduledTask(), 0);
-    WeeklyPage(10, 59);
-    ASSERT_EQ(SetScheduledTaskTrigger(), 0);
-    EXPECT_EQ(Block().task.hour, 10);
-    EXPECT_EQ(Block().task.minute, 59);
-    EXPECT_NE(Crontab().find("\n59 10 * * 1,5 "), std::string::npos);
+    for (const Case& c : cases) {
+        WeeklyPage(c.hour, c.minute);
+        ASSERT_EQ(SetScheduledTaskTrigger(), 0) << c.time;
+        const std::string text = Crontab();
+        EXPECT_NE(text.find(std::string(" ") + c.time + " "), std::string::npos) << c.hour << ":" << c.minute << "\n" << text;
+        EXPECT_NE(text.find(c.cron), std::string::npos) << c.hour << ":" << c.minute << "\n" << text;
+        EXPECT_EQ(Block().task.hour, c.hour);
+    }
 }
 
 TEST_F(TaskScheduler, MonthlyByDateAndTheEndDateIsOnlyStored) {

@@ -1,0 +1,242 @@
+// The IP Address Activity window over a large analysis: generated logs with many users and
+// addresses run with the address analysis on, the "All Files" address table built, then the
+// window opened with it; the window's cost against the builder's, and a repaint and a line and a
+// page scroll of its pane on the headless screen; and one address's log lines against grep.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_run.h"
+#include "data/analysis_session.h"
+#include "data/report_controller.h"
+#include "fields/choice_setup.h"
+#include "fields/date_res_setup.h"
+#include "fields/display_fields_setup.h"
+#include "fields/form_layout_setup.h"
+#include "fields/status_nav_bars.h"
+#include "fields/table_setup.h"
+#include "fields/text_fields.h"
+#include "files/resources/module_res_file.h"
+#include "files/resources/resource_chain.h"
+#include "graphics/image_codecs.h"
+#include "platform/os/folders.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/testhooks.h"
+#include "viewer/ip_activity_window.h"
+#include "viewer/report_kinds.h"
+#include "viewer/report_registry.h"
+#include "viewer/report_window.h"
+#include "viewer/report_windows.h"
+#include "windows/application.h"
+#include "windows/box_classes.h"
+
+namespace {
+
+using benchrun::Seconds;
+
+const char* const kSwitches[] = {"Quillane=1", "Activity by IP Address=1", "SaveData=0", "CreateReport=0"};
+
+// The slowest of a few timed steps, in milliseconds.
+template <typename Step>
+double WorstMs(int runs, Step step) {
+    double worst = 0;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        worst = std::max(worst, Seconds(start) * 1000);
+    }
+    return worst;
+}
+
+void IpActivityWindow(benchmark::State& state, int files, int64_t linesPerFile, int32_t users, int32_t addresses) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_ip_activity_bench");
+    if (home.Root().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string logs = home.Root() + "/Week";
+    std::filesystem::create_directories(logs);
+    if (!benchrun::WriteGeneratedLogs(logs, "stats-%03d.log", files, linesPerFile, users, addresses, 100)) {
+        state.SkipWithError("the logs could not be written");
+        return;
+    }
+    std::vector<SettingChange> changes;
+    for (const char* s : kSwitches) {
+        SettingChange c;
+        std::string error;
+        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
+    }
+    for (auto _ : state) {
+        CVozevevaApp app;
+        CHeadlessRunDisplay display;
+        PrepareSession(app, display, changes);
+        if (!RunFolderSession(app, logs)) {
+            state.SkipWithError("the run did not end");
+            break;
+        }
+        AnalysisDataSet ds = LiveDataSet();
+        const std::string all = "All Files";
+
+        // The builder twice: the first also pays for the pages its result first touches.
+        double builder = 1e9;
+        for (int i = 0; i < 2; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const TextTable table = CReportController::BuildIpActivityTable(ds, all);
+            builder = std::min(builder, Seconds(start));
+            if (!table) break;
+        }
+        TextTable table = CReportController::BuildIpActivityTable(ds, all);
+        if (!table) {
+            state.SkipWithError("no table");
+            break;
+        }
+
+        // The window system and the program's resources, as the program has them.
+        ShutdownWindowSystem();
+        InitWindowSystem(1280, 1024, true);
+        InstallBoxClassFactories();
+        InstallTextFieldFactories();
+        InstallBarFormFactories();
+        InstallTableClassFactories();
+        InstallChoiceClassFactories();
+        InstallDisplayFieldFactories();
+        InstallFormLayoutFactories();
+        InstallDateAndResourceFieldFactories();
+        InstallImageCodecs();
+        InstallReportTableHooks();
+        CModuleResFile* module = GetModuleResFile();
+        module->Attach(GetProgramModule());
+        SetResourceLink(kLinkModule, module);
+        InstallModuleResourceHooks();
+        InstallReportWindows();
+        InstallIpActivityWindow();
+        auto* frame = new CFrameApplication();
+        if (frame->Start(false) != 0) {
+            state.SkipWithError("the application did not start");
+            break;
+        }
+        frame->DoCommand(133);
+        qnui::PumpMessages();
+
+        auto start = std::chrono::steady_clock::now();
+        // The opener answers 1 whether or not a window opened: the window itself tells.
+        CReportWindows::OpenIpActivityReport(all, 1, std::move(table));
+        qnui::PumpMessages();
+        const double shown = Seconds(start);
+        auto* window = dynamic_cast<CIpActivityWindow*>(GetReportKindWindow(ReportKind::IpActivity));
+        if (!window || !window->TablePane()) {
+            state.SkipWithError("the IP Address Activity window did not open");
+            break;
+        }
+        CIpActivityTablePane* pane = window->TablePane();
+        HWND hwnd = pane->GetHWND();
+        const double repaint = WorstMs(10, [&] {
+            pane->Invalidate();
+            qnui::PumpMessages();
+        });
+        const double line = WorstMs(10, [&] {
+            SendMessageW(hwnd, WM_VSCROLL, SB_LINEDOWN, 0);
+            qnui::PumpMessages();
+        });
+        const double page = WorstMs(10, [&] {
+            SendMessageW(hwnd, WM_VSCROLL, SB_PAGEDOWN, 0);
+            qnui::PumpMessages();
+        });
+        state.counters["rows"] = window->Source() ? window->Source()->GetRowCount() : 0;
+        state.counters["builder_s"] = builder;
+        state.counters["window_s"] = shown;
+        state.counters["window_per_builder"] = shown / builder;
+        state.counters["repaint_ms"] = repaint;
+        state.counters["line_scroll_ms"] = line;
+        state.counters["page_scroll_ms"] = page;
+        window->Dispose();
+        frame->Dispose();
+        SetResourceLink(kLinkModule, nullptr);
+        ShutdownWindowSystem();
+    }
+}
+
+// The log lines of one address (the detail a double click opens) from a generated 1,000,000-line
+// log, against grep -F -w of the address over the same file. The address with the most lines is
+// taken, so that the reading is not lost in the measuring.
+void BM_AddressLinesMillionLineLog(benchmark::State& state) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_ip_lines_bench");
+    if (home.Root().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string logs = home.Root() + "/One";
+    std::filesystem::create_directories(logs);
+    if (!benchrun::WriteGeneratedLogs(logs, "stats-%03d.log", 1, 1000000, 10000, 1000, 7)) {
+        state.SkipWithError("the log could not be written");
+        return;
+    }
+    std::vector<SettingChange> changes;
+    for (const char* s : kSwitches) {
+        SettingChange c;
+        std::string error;
+        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
+    }
+    for (auto _ : state) {
+        CVozevevaApp app;
+        CHeadlessRunDisplay display;
+        PrepareSession(app, display, changes);
+        if (!RunFolderSession(app, logs)) {
+            state.SkipWithError("the run did not end");
+            break;
+        }
+        AnalysisDataSet ds = LiveDataSet();
+        const int32_t fileIndex = 0;
+        int32_t best = -1;
+        size_t most = 0;
+        for (int32_t ip = 0; ip < ds.ipAddresses->GetCount(); ++ip) {
+            const size_t n = CReportController::AddressLineOffsets(ds, fileIndex, ip).size();
+            if (n > most) {
+                most = n;
+                best = ip;
+            }
+        }
+        if (best < 0) {
+            state.SkipWithError("no address has lines");
+            break;
+        }
+        const std::string address = ds.ipAddresses->KeyAt(best);
+        double lines = 1e9, offsetsOnly = 1e9;
+        size_t bytes = 0;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            std::unique_ptr<ReportLogFile> log = CReportController::OpenLogFileByIndex(ds, fileIndex);
+            std::vector<int32_t> offsets = CReportController::AddressLineOffsets(ds, fileIndex, best);
+            offsetsOnly = std::min(offsetsOnly, Seconds(start));
+            std::string text;
+            if (log) log->AppendLines(offsets, text);
+            lines = std::min(lines, Seconds(start));
+            bytes = text.size();
+        }
+        // Where the time goes: finding the address's lines, and reading them.
+        state.counters["offsets_s"] = offsetsOnly;
+        const std::string file = logs + "/stats-000.log";
+        const double grep = benchrun::ToolSeconds({"grep", "-F", "-w", address, file});
+        state.counters["address_lines"] = static_cast<double>(most);
+        state.counters["text_bytes"] = static_cast<double>(bytes);
+        state.counters["lines_s"] = lines;
+        state.counters["grep_s"] = grep;
+        state.counters["lines_per_grep"] = grep > 0 ? lines / grep : 0;
+    }
+}
+
+void BM_IpActivityWindow10Files(benchmark::State& state) { IpActivityWindow(state, 10, 100001, 100000, 100000); }
+void BM_IpActivityWindow100FilesMillionUsers(benchmark::State& state) {
+    IpActivityWindow(state, 100, 100001, 1000000, 100000);
+}
+
+BENCHMARK(BM_AddressLinesMillionLineLog)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_IpActivityWindow10Files)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_IpActivityWindow100FilesMillionUsers)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

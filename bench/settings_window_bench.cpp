@@ -1,0 +1,156 @@
+// The Settings window: opening it (form 1001, its controls filled, eight statistics filter
+// entries made) on the headless screen, and OK against the commit `--set` runs for the same
+// record. The preferences live in the settings folder of a private home, as in the program.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "bench_run.h"
+#include "core/preferences.h"
+#include "core/start_options.h"
+#include "fields/choice_setup.h"
+#include "fields/date_res_setup.h"
+#include "fields/display_fields_setup.h"
+#include "fields/form_layout_setup.h"
+#include "fields/status_nav_bars.h"
+#include "fields/table_setup.h"
+#include "fields/text_fields.h"
+#include "files/resources/module_res_file.h"
+#include "files/resources/resource_chain.h"
+#include "graphics/image_codecs.h"
+#include "platform/os/folders.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/testhooks.h"
+#include "viewer/report_window.h"
+#include "viewer/report_windows.h"
+#include "viewer/settings_window.h"
+#include "windows/application.h"
+#include "windows/box_classes.h"
+#include "windows/form.h"
+
+namespace {
+
+using benchrun::Seconds;
+
+// This thread's processor time in seconds: on a loaded machine the wall clock also counts the
+// time other processes hold the cores.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Eight statistics filters, one of each kind, filtering on.
+void FillEightFilters(Preferences& p) {
+    p.SetInt(pref::EnableFiltering, 1);
+    p.SetShort(pref::FilterCount, 8);
+    for (int i = 0; i < 8; ++i) {
+        p.SetInt(pref::FilterCriteria + 4 * static_cast<size_t>(i), i);
+        p.SetText(pref::FilterPatterns + 256 * static_cast<size_t>(i), "user" + std::to_string(i));
+        p.SetShort(pref::FilterModes + 2 * static_cast<size_t>(i), 1);
+    }
+    // No scheduled task: OK then never reaches a crontab.
+    p.SetInt(pref::TaskScheduler, 0);
+    p.SetByte(pref::TaskExists, 0);
+}
+
+void SettingsWindow(benchmark::State& state) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_settings_window_bench");
+    if (home.Root().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    setenv("QN_CRONTAB_FILE", (home.Root() + "/crontab").c_str(), 1);
+    ShutdownWindowSystem();
+    InitWindowSystem(1280, 1024, true);
+    InstallBoxClassFactories();
+    InstallTextFieldFactories();
+    InstallBarFormFactories();
+    InstallTableClassFactories();
+    InstallChoiceClassFactories();
+    InstallDisplayFieldFactories();
+    InstallFormLayoutFactories();
+    InstallDateAndResourceFieldFactories();
+    InstallImageCodecs();
+    InstallReportTableHooks();
+    // The module's resources and the localisation file made in the private settings folder,
+    // which keeps the preferences.
+    if (StartResources() != kNoErr || !GetPreferencesStore()) {
+        state.SkipWithError("the resources did not start");
+        return;
+    }
+    InstallModuleResourceHooks();
+    InstallReportWindows();
+    InstallSettingsWindow();
+    auto* frame = new CFrameApplication();
+    if (frame->Start(false) != 0) {
+        state.SkipWithError("the application did not start");
+        return;
+    }
+    frame->DoCommand(133);
+    qnui::PumpMessages();
+
+    Preferences& prefs = GetPreferences();
+    FillEightFilters(prefs);
+    const Preferences given = prefs;
+    double bestOpen = 1e9, worstOpen = 0, bestPaint = 1e9, bestCommit = 1e9, bestOk = 1e9, worstOk = 0;
+    double worstCommit = 0, bestOpenCpu = 1e9;
+    for (auto _ : state) {
+        // The same record for each opening, OK and commit.
+        prefs = given;
+        const double cpu = ThreadSeconds();
+        auto start = std::chrono::steady_clock::now();
+        CReportWindows::OpenSettingsWindow(0);
+        const double open = Seconds(start);
+        bestOpenCpu = std::min(bestOpenCpu, ThreadSeconds() - cpu);
+        CSettingsWindow* window = TheSettingsWindow();
+        if (!window) {
+            state.SkipWithError("the Settings window did not open");
+            break;
+        }
+        start = std::chrono::steady_clock::now();
+        qnui::PumpMessages();
+        const double paint = Seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        window->GetForm()->DoCommand(7008);  // OK
+        const double ok = Seconds(start);
+        window->Dispose();
+        qnui::PumpMessages();
+
+        prefs = given;
+        start = std::chrono::steady_clock::now();
+        CommitSettingChanges(prefs);
+        const double commit = Seconds(start);
+
+        bestOpen = std::min(bestOpen, open);
+        worstOpen = std::max(worstOpen, open);
+        bestPaint = std::min(bestPaint, paint);
+        bestOk = std::min(bestOk, ok);
+        worstOk = std::max(worstOk, ok);
+        bestCommit = std::min(bestCommit, commit);
+        worstCommit = std::max(worstCommit, commit);
+    }
+    state.counters["open_ms_best"] = bestOpen * 1000;
+    state.counters["open_ms_worst"] = worstOpen * 1000;
+    state.counters["open_cpu_ms_best"] = bestOpenCpu * 1000;
+    state.counters["open_plus_paint_ms_best"] = (bestOpen + bestPaint) * 1000;
+    state.counters["ok_ms_best"] = bestOk * 1000;
+    state.counters["ok_ms_worst"] = worstOk * 1000;
+    state.counters["commit_ms_best"] = bestCommit * 1000;
+    state.counters["commit_ms_worst"] = worstCommit * 1000;
+    state.counters["ok_per_commit"] = bestOk / bestCommit;
+    state.counters["filters_stored"] = GetPreferences().GetShort(pref::FilterCount);
+    frame->Dispose();
+    StopResources();
+    ShutdownWindowSystem();
+    unsetenv("QN_CRONTAB_FILE");
+}
+
+}  // namespace
+
+BENCHMARK(SettingsWindow)->Iterations(8)->Unit(benchmark::kMillisecond);
