@@ -239,6 +239,18 @@ int AddSummaryRow(CForm* form, int32_t position, const std::string& name, int32_
     return 1;
 }
 
+void ShowProtocolTotals(CForm* form, const SummaryRows& rows) {
+    if (!form) return;
+    if (CDuplicationList* list = RowList(form)) {
+        list->bAllowNoChildren_ = 1;
+        list->TrimItems(0);
+    }
+    for (size_t i = 0; i < rows.names.size(); ++i)
+        AddSummaryRow(form, static_cast<int32_t>(i), rows.names[i], rows.total, rows.counts[i], rows.methods[i]);
+    ::SetText(form, kTotalText, std::to_string(rows.total));
+    SetGauge(form->FindBox(kTotalGauge), rows.total, rows.total);
+}
+
 void ShowSummaryChart(CFormWind* window, const SummaryRows& rows) {
     CForm* form = window ? window->GetForm() : nullptr;
     RECT r{};
@@ -288,16 +300,8 @@ void CSummaryReportForm::Refill() {
     CReportWindows::ReadFileChooser(window);
     HandleSummaryCommand(window, 7086);
     LayoutSummaryNavigation(window, SelectedSummaryCommand());
-    if (CDuplicationList* list = RowList(this)) {
-        list->bAllowNoChildren_ = 1;
-        list->TrimItems(0);
-    }
-    const std::string file = CReportWindows::SelectedFile();
-    const SummaryRows rows = ComputeSummaryRows(file);
-    for (size_t i = 0; i < rows.names.size(); ++i)
-        AddSummaryRow(this, static_cast<int32_t>(i), rows.names[i], rows.total, rows.counts[i], rows.methods[i]);
-    ::SetText(this, kTotalText, std::to_string(rows.total));
-    SetGauge(FindBox(kTotalGauge), rows.total, rows.total);
+    const SummaryRows rows = ComputeSummaryRows(CReportWindows::SelectedFile());
+    ShowProtocolTotals(this, rows);
     ShowSummaryChart(window, rows);
     Invalidate();
     SetCursorById(kArrowCursor);

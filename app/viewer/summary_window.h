@@ -52,6 +52,9 @@ public:
 // and method index. 1, or 0 when the list is missing.
 int AddSummaryRow(CForm* form, int32_t position, const std::string& name, int32_t total, int32_t count,
                   int32_t method);
+// The rows with a count into list 1010 (count, name, bar of the total, picture), the total's gauge
+// 1109 and its text 1077.
+void ShowProtocolTotals(CForm* form, const SummaryRows& rows);
 // The summary window's chart of the rows: labels and counts, "Hits", and the chart settings of
 // boxes 1500 and 1029; drawn for the first 1, 2, ... n values, the last drawing kept in box 1009.
 void ShowSummaryChart(CFormWind* window, const SummaryRows& rows);
