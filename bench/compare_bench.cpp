@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "session_bench.h"
 #include "compare/comparison_files.h"
 #include "compare/comparison_hourly_tables.h"
 #include "compare/comparison_list_window.h"
@@ -54,12 +55,7 @@ const char* const kSwitches[] = {"SaveData=1", "CreateReport=0", "Actions=1", "S
 
 // Runs a folder with saving on; the saved analysis's path, empty when the run failed.
 std::string SaveRun(const std::string& home, const std::string& folder) {
-    std::vector<SettingChange> changes;
-    for (const char* s : kSwitches) {
-        SettingChange c;
-        std::string error;
-        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
-    }
+    const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     CVozevevaApp app;
     CHeadlessRunDisplay display;
     PrepareSession(app, display, changes);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "session_bench.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
 #include "fields/status_nav_bars.h"
@@ -35,17 +36,8 @@
 namespace {
 
 using benchrun::Seconds;
+using benchrun::WorstMs;
 
-template <typename Step>
-double WorstMs(int runs, Step step) {
-    double worst = 0;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        worst = std::max(worst, Seconds(start) * 1000);
-    }
-    return worst;
-}
 
 // The window system and the program's resources and report windows, as the program has them.
 CFrameApplication* StartWindows() {
@@ -88,12 +80,7 @@ void DrillDownWindows(benchmark::State& state, int files, int64_t linesPerFile, 
         state.SkipWithError("the logs could not be written");
         return;
     }
-    std::vector<SettingChange> changes;
-    for (const char* s : {"Quillane=1", "Users Daily Activity=1", "Actions=1", "SaveData=0", "CreateReport=0"}) {
-        SettingChange c;
-        std::string error;
-        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
-    }
+    const std::vector<SettingChange> changes = benchrun::ParseSwitches({"Quillane=1", "Users Daily Activity=1", "Actions=1", "SaveData=0", "CreateReport=0"});
     using C = CReportController;
     const std::string all = "All Files";
     for (auto _ : state) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "session_bench.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
 #include "fields/choice_setup.h"
@@ -38,20 +39,10 @@
 namespace {
 
 using benchrun::Seconds;
+using benchrun::WorstMs;
 
 const char* const kSwitches[] = {"Quillane=1", "Activity by IP Address=1", "SaveData=0", "CreateReport=0"};
 
-// The slowest of a few timed steps, in milliseconds.
-template <typename Step>
-double WorstMs(int runs, Step step) {
-    double worst = 0;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        worst = std::max(worst, Seconds(start) * 1000);
-    }
-    return worst;
-}
 
 void IpActivityWindow(benchmark::State& state, int files, int64_t linesPerFile, int32_t users, int32_t addresses) {
     benchrun::PrivateHome home(GetTemporaryFolder(), "qn_ip_activity_bench");
@@ -65,12 +56,7 @@ void IpActivityWindow(benchmark::State& state, int files, int64_t linesPerFile, 
         state.SkipWithError("the logs could not be written");
         return;
     }
-    std::vector<SettingChange> changes;
-    for (const char* s : kSwitches) {
-        SettingChange c;
-        std::string error;
-        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
-    }
+    const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     for (auto _ : state) {
         CVozevevaApp app;
         CHeadlessRunDisplay display;
@@ -176,12 +162,7 @@ void BM_AddressLinesMillionLineLog(benchmark::State& state) {
         state.SkipWithError("the log could not be written");
         return;
     }
-    std::vector<SettingChange> changes;
-    for (const char* s : kSwitches) {
-        SettingChange c;
-        std::string error;
-        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
-    }
+    const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     for (auto _ : state) {
         CVozevevaApp app;
         CHeadlessRunDisplay display;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "session_bench.h"
 #include "core/reader_tables.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
@@ -39,27 +40,8 @@
 namespace {
 
 using benchrun::Seconds;
+using benchrun::WorstMs;
 
-template <typename Step>
-double WorstMs(int runs, Step step) {
-    double worst = 0;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        worst = std::max(worst, Seconds(start) * 1000);
-    }
-    return worst;
-}
-
-std::vector<SettingChange> Changes(std::initializer_list<const char*> settings) {
-    std::vector<SettingChange> changes;
-    for (const char* s : settings) {
-        SettingChange c;
-        std::string error;
-        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
-    }
-    return changes;
-}
 
 // The window system and the program's resources, as the program has them.
 CFrameApplication* StartWindows() {
@@ -106,7 +88,7 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
             return;
         }
     }
-    const auto changes = Changes({"Performance=1", "SaveData=0", "CreateReport=0", "FolderMode=1"});
+    const auto changes = benchrun::ParseSwitches({"Performance=1", "SaveData=0", "CreateReport=0", "FolderMode=1"});
     for (auto _ : state) {
         CVozevevaApp app;
         CHeadlessRunDisplay display;
@@ -230,7 +212,7 @@ void DiskUseWindow(benchmark::State& state, int64_t entries, int32_t volumes) {
         }
         std::fclose(f);
     }
-    const auto changes = Changes({"SaveData=0", "CreateReport=0", "Top10List=10"});
+    const auto changes = benchrun::ParseSwitches({"SaveData=0", "CreateReport=0", "Top10List=10"});
     for (auto _ : state) {
         CVozevevaApp app;
         CHeadlessRunDisplay display;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "session_bench.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
 #include "fields/status_nav_bars.h"
@@ -59,12 +60,7 @@ void ProtocolWindows(benchmark::State& state, int files, int64_t linesPerFile, i
         state.SkipWithError("the logs could not be written");
         return;
     }
-    std::vector<SettingChange> changes;
-    for (const char* s : kSwitches) {
-        SettingChange c;
-        std::string error;
-        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
-    }
+    const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     using C = CReportController;
     const std::string all = "All Files";
     for (auto _ : state) {

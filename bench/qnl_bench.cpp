@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "session_bench.h"
 #include "core/client_versions.h"
 #include "data/analysis_session.h"
 #include "loggen/log_generator.h"
@@ -45,12 +46,7 @@ void SaveAndLoad(benchmark::State& state, int files, int64_t linesPerFile, int32
         state.SkipWithError("the logs could not be written");
         return;
     }
-    std::vector<SettingChange> changes;
-    for (const char* s : kSwitches) {
-        SettingChange c;
-        std::string error;
-        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
-    }
+    const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     double read = 0, save = 0, load = 0;
     int64_t savedBytes = 0;
     for (auto _ : state) {

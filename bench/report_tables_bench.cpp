@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "session_bench.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
 #include "loggen/log_generator.h"
@@ -67,12 +68,7 @@ void ReportTables(benchmark::State& state, int files, int64_t linesPerFile, int3
         state.SkipWithError("the logs could not be written");
         return;
     }
-    std::vector<SettingChange> changes;
-    for (const char* s : kSwitches) {
-        SettingChange c;
-        std::string error;
-        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
-    }
+    const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     using C = CReportController;
     for (auto _ : state) {
         CVozevevaApp app;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "session_bench.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
 #include "fields/status_nav_bars.h"
@@ -31,20 +32,10 @@
 namespace {
 
 using benchrun::Seconds;
+using benchrun::WorstMs;
 
 const char* const kSwitches[] = {"Quillane=1", "Users Daily Activity=1", "SaveData=0", "CreateReport=0"};
 
-// The slowest of a few timed steps, in milliseconds.
-template <typename Step>
-double WorstMs(int runs, Step step) {
-    double worst = 0;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        worst = std::max(worst, Seconds(start) * 1000);
-    }
-    return worst;
-}
 
 void ReportTableWindow(benchmark::State& state, int files, int64_t linesPerFile, int32_t users) {
     benchrun::PrivateHome home(GetTemporaryFolder(), "qn_report_windows_bench");
@@ -58,12 +49,7 @@ void ReportTableWindow(benchmark::State& state, int files, int64_t linesPerFile,
         state.SkipWithError("the logs could not be written");
         return;
     }
-    std::vector<SettingChange> changes;
-    for (const char* s : kSwitches) {
-        SettingChange c;
-        std::string error;
-        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
-    }
+    const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     using C = CReportController;
     for (auto _ : state) {
         CVozevevaApp app;

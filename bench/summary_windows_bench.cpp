@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "session_bench.h"
 #include "core/vozeveva_app.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
@@ -56,12 +57,7 @@ void SummaryWindows(benchmark::State& state, int files, int64_t linesPerFile, in
         state.SkipWithError("the logs could not be written");
         return;
     }
-    std::vector<SettingChange> changes;
-    for (const char* s : kSwitches) {
-        SettingChange c;
-        std::string error;
-        if (ParseSettingAssignment(s, &c, &error)) changes.push_back(c);
-    }
+    const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     for (auto _ : state) {
         CVozevevaApp app;
         CHeadlessRunDisplay display;
