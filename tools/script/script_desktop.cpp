@@ -541,10 +541,12 @@ bool RunLine(size_t i) {
             if (!box) return false;
             RECT b{}, p{};
             box->GetAbsoluteBounds(&b);
-            std::printf("#%d=box %ld %ld %ld %ld", line.a.boxId, (long)b.left, (long)b.top, (long)b.right, (long)b.bottom);
+            std::printf("#%d=box %d %d %d %d", line.a.boxId, static_cast<int>(b.left), static_cast<int>(b.top),
+                        static_cast<int>(b.right), static_cast<int>(b.bottom));
             if (CZwtPane* pane = PaneOver(line.a.boxId)) {
                 pane->GetFrame(&p);
-                std::printf(" pane %ld %ld %ld %ld", (long)p.left, (long)p.top, (long)p.right, (long)p.bottom);
+                std::printf(" pane %d %d %d %d", static_cast<int>(p.left), static_cast<int>(p.top), static_cast<int>(p.right),
+                            static_cast<int>(p.bottom));
             }
             if (box->IsHiddenInChain()) std::printf(" hidden");
             if (box->IsDisabled()) std::printf(" disabled");

@@ -63,8 +63,8 @@ int AskCrashBox(const ExceptionRecord& record, const char* exceptionText) {
                    exceptionText ? exceptionText : "", record.parameters[0] ? "Write" : "Read",
                    reinterpret_cast<void*>(record.parameters[1]), reinterpret_cast<void*>(record.address));
     } else {
-        SafeFormat(text, sizeof text, "%s: %s\nfrom code at %08lX", kind, exceptionText ? exceptionText : "",
-                   static_cast<unsigned long>(record.address));
+        SafeFormat(text, sizeof text, "%s: %s\nfrom code at %08llX", kind, exceptionText ? exceptionText : "",
+                   static_cast<unsigned long long>(record.address));
     }
     char mode[] = "--ask";
     char fatalMode[] = "--fatal";
