@@ -402,11 +402,11 @@ TEST_F(BarDocking, MoveToolBarFromAMenuWaitsForThePressThatDragsIt) {
 }
 
 TEST_F(BarDocking, BarRecordsFromTheSettingsFileAreChecked) {
-    BarSpec spec;
-    InitBarSpec(&spec, 11109, kBarTool);
-    spec.edge = kEdgeBottom;
+    BarSpec placement;
+    InitBarSpec(&placement, 11109, kBarTool);
+    placement.edge = kEdgeBottom;
     uint8_t record[kBarRecordBytes] = {};
-    WriteBarRecord(spec, record);
+    WriteBarRecord(placement, record);
     BarSpec back;
     ASSERT_TRUE(ReadBarRecord(record, &back));
     EXPECT_EQ(back.edge, kEdgeBottom);
