@@ -141,8 +141,9 @@ void OpenDetails(CReportWindow* window, const TextTable& table) {
     if (auto* w = dynamic_cast<CProtocolReportWindow*>(window)) w->OpenLoginDetails(table);
 }
 
-void ShowSummary(CReportWindow* window, const std::string& fileName) {
-    mainprotocol::ShowMainProtocolSummary(window, fileName);
+// The opener's summary step: the hits summary, then the platform rows.
+void ShowMainProtocolSummary(CReportWindow* window, const std::string& fileName) {
+    mainprotocol::ShowMainProtocolHitsSummary(window, fileName);
     mainprotocol::BuildClientPlatformTable(window, fileName);
 }
 
@@ -242,7 +243,7 @@ void CQuillaneReportForm::AdjustCursor(int x, int y) {
 
 namespace mainprotocol {
 
-void ShowMainProtocolSummary(CFormWind* window, const std::string& fileName) {
+void ShowMainProtocolHitsSummary(CFormWind* window, const std::string& fileName) {
     static const int16_t kBoxes[4] = {1079, 1081, 1084, 1085};
     protocolpanes::ShowProtocolHitsSummary(window, fileName, kMainIndex, kBoxes);
 }
@@ -336,6 +337,6 @@ void InstallMainProtocolWindow() {
     ReportKindOps ops;
     ops.make = &MakeMain;
     ops.openLoginDetails = &OpenDetails;
-    ops.showHitsSummary = &ShowSummary;
+    ops.showHitsSummary = &ShowMainProtocolSummary;
     SetReportKindOps(ReportKind::Quillane, ops);
 }

@@ -27,7 +27,7 @@ public:
 namespace mainprotocol {
 
 // The summary boxes 1079, 1081, 1084 and 1085.
-void ShowMainProtocolSummary(CFormWind* window, const std::string& fileName);
+void ShowMainProtocolHitsSummary(CFormWind* window, const std::string& fileName);
 // The platform rows of list 11021, the platform total (1039) and the number of client versions
 // (1073); the client-version boxes disabled with "CliVer" 0.
 int BuildClientPlatformTable(CFormWind* window, const std::string& fileName);
