@@ -1,8 +1,10 @@
 // The protocol report windows over a large run (generated Format 7 logs, "All Files"): opening
 // the HTTP window, the main protocol window and the client versions window against their
 // builders' own time (the "All Files" caches emptied before each), and a line scroll of the
-// HTTP window's user-id pane on the headless screen.
+// HTTP window's user-id pane on the headless screen. Each step is timed on the wall clock and in
+// the process's CPU time: on a loaded machine the wall figures wander, the CPU ones much less.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,11 +43,51 @@ using benchrun::Seconds;
 const char* const kSwitches[] = {"Quillane=1", "HTTP=1", "CliVer=1", "Users Daily Activity=1", "SaveData=0",
                                  "CreateReport=0"};
 
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A step's wall and CPU seconds.
+struct StepTime {
+    double wall = 0;
+    double cpu = 0;
+    StepTime& operator+=(const StepTime& o) {
+        wall += o.wall;
+        cpu += o.cpu;
+        return *this;
+    }
+};
+
 template <typename Step>
-double TimeOf(Step step) {
+StepTime TimeOf(Step step) {
+    const double cpu = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     step();
-    return Seconds(start);
+    return StepTime{Seconds(start), ProcessCpuSeconds() - cpu};
+}
+
+// Opening a window, then its first paint (the messages the opening left); both together, the
+// paint alone in `paint` (most of it the framework's fresh window surfaces).
+template <typename Open>
+StepTime OpenAndPaint(Open open, StepTime* paint) {
+    StepTime window = TimeOf(open);
+    *paint = TimeOf([] { qnui::PumpMessages(); });
+    window += *paint;
+    return window;
+}
+
+// A window against its builders: both times and both ratios, and the first paint's CPU time.
+void Count(benchmark::State& state, const std::string& name, const StepTime& builders, const StepTime& window,
+           const StepTime& paint) {
+    state.counters[name + "_first_paint_cpu_s"] = paint.cpu;
+    state.counters[name + "_builders_s"] = builders.wall;
+    state.counters[name + "_window_s"] = window.wall;
+    state.counters[name + "_window_per_builders"] = builders.wall > 0 ? window.wall / builders.wall : 0;
+    state.counters[name + "_builders_cpu_s"] = builders.cpu;
+    state.counters[name + "_window_cpu_s"] = window.cpu;
+    state.counters[name + "_window_per_builders_cpu"] = builders.cpu > 0 ? window.cpu / builders.cpu : 0;
 }
 
 void ProtocolWindows(benchmark::State& state, int files, int64_t linesPerFile, int32_t users) {
@@ -76,19 +118,19 @@ void ProtocolWindows(benchmark::State& state, int files, int64_t linesPerFile, i
 
         // The builders alone, each "All Files" cache emptied first.
         ds.side->AllFilesCache.clear();
-        const double http = TimeOf([&] {
+        const StepTime http = TimeOf([&] {
             C::BuildProtocolLoginTable(ds, all, "HTTP", 0x10000);
             C::BuildUserLoginsTable(ds, all, 0x10000, 5);
             C::BuildHourlyTable(C::RunHourlyBlock(ds, 5));
         });
         ds.side->AllFilesCache.clear();
-        const double main = TimeOf([&] {
+        StepTime main = TimeOf([&] {
             C::BuildProtocolLoginTable(ds, all, "QUILLANE", 0x2);
             C::BuildUserLoginsTable(ds, all, 0x2, 1);
             C::BuildHourlyTable(C::RunHourlyBlock(ds, 1));
         });
         ds.side->AllFilesCache.clear();
-        const double versions = TimeOf([&] {
+        const StepTime versions = TimeOf([&] {
             C::BuildClientCounts(ds, all);
             C::BuildUserIdClientCounts(ds, all);
         });
@@ -116,42 +158,30 @@ void ProtocolWindows(benchmark::State& state, int files, int64_t linesPerFile, i
         qnui::PumpMessages();
 
         ds.side->AllFilesCache.clear();
-        const double httpWindow = TimeOf([&] {
-            CReportWindows::OpenHttpReport(all, 0);
-            qnui::PumpMessages();
-        });
+        StepTime httpWindowPaint;
+        const StepTime httpWindow = OpenAndPaint([&] { CReportWindows::OpenHttpReport(all, 0); }, &httpWindowPaint);
         CReportWindow* window = GetReportKindWindow(ReportKind::Http);
         CZwtPane* pane = window ? window->Pane(kUserIdPane) : nullptr;
         double scroll = 0;
         if (pane && pane->GetHWND()) {
             for (int i = 0; i < 10; ++i)
                 scroll = std::max(scroll, TimeOf([&] {
-                    SendMessageW(pane->GetHWND(), WM_VSCROLL, SB_LINEDOWN, 0);
-                    qnui::PumpMessages();
-                }));
+                                              SendMessageW(pane->GetHWND(), WM_VSCROLL, SB_LINEDOWN, 0);
+                                              qnui::PumpMessages();
+                                          }).wall);
         }
         ds.side->AllFilesCache.clear();
-        const double mainWindow = TimeOf([&] {
-            CReportWindows::OpenMainProtocolReport(all);
-            qnui::PumpMessages();
-        });
+        StepTime mainWindowPaint;
+        const StepTime mainWindow = OpenAndPaint([&] { CReportWindows::OpenMainProtocolReport(all); }, &mainWindowPaint);
         CReportWindow* mainShown = GetReportKindWindow(ReportKind::Quillane);
-        const double platforms = mainShown ? TimeOf([&] { mainprotocol::BuildClientPlatformTable(mainShown, all); }) : 0;
+        if (mainShown) main += TimeOf([&] { mainprotocol::BuildClientPlatformTable(mainShown, all); });
         ds.side->AllFilesCache.clear();
-        const double versionsWindow = TimeOf([&] {
-            CReportWindows::OpenClientVersionsReport(all, 0);
-            qnui::PumpMessages();
-        });
+        StepTime versionsWindowPaint;
+        const StepTime versionsWindow = OpenAndPaint([&] { CReportWindows::OpenClientVersionsReport(all, 0); }, &versionsWindowPaint);
 
-        state.counters["http_builders_s"] = http;
-        state.counters["http_window_s"] = httpWindow;
-        state.counters["http_window_per_builders"] = httpWindow / http;
-        state.counters["main_builders_s"] = main + platforms;
-        state.counters["main_window_s"] = mainWindow;
-        state.counters["main_window_per_builders"] = mainWindow / (main + platforms);
-        state.counters["versions_builders_s"] = versions;
-        state.counters["versions_window_s"] = versionsWindow;
-        state.counters["versions_window_per_builders"] = versionsWindow / versions;
+        Count(state, "http", http, httpWindow, httpWindowPaint);
+        Count(state, "main", main, mainWindow, mainWindowPaint);
+        Count(state, "versions", versions, versionsWindow, versionsWindowPaint);
         state.counters["user_id_rows"] = pane ? pane->RowCount() : -1;
         state.counters["user_id_scroll_ms"] = scroll * 1000;
         frame->Dispose();

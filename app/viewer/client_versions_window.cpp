@@ -25,26 +25,12 @@ constexpr int kUsersPane = 1;
 int32_t gCurrentTab = 0;
 
 TextTable SavedOrBuilt(char kind, const std::string& fileName) {
+    if (AnalysisLoadedFromFile)
+        return protocolpanes::SavedTable(kind == 'c' ? MakeFourCC('Q', 'n', 'l', 'c') : MakeFourCC('Q', 'n', 'l', 'i'),
+                                         fileName);
     AnalysisDataSet ds = LiveDataSet();
-    if (AnalysisLoadedFromFile) {
-        const int32_t index = fileName == kAllFiles ? -1 : CReportController::GetFileIndex(ds, fileName);
-        const FourCC type = kind == 'c' ? MakeFourCC('Q', 'n', 'l', 'c') : MakeFourCC('Q', 'n', 'l', 'i');
-        // The saved tables are stored scrambled, as every table of the file.
-        TextTable table = CReportController::LoadAnalysedResource(OpenedAnalysisPath, type, index);
-        if (table) ScrambleText(*table);
-        // A table whose last row is not ended was cut short: nothing of it is shown.
-        if (table && !table->empty() && table->back() != '\r') table.reset();
-        return table;
-    }
     return kind == 'c' ? CReportController::BuildClientCounts(ds, fileName)
                        : CReportController::BuildUserIdClientCounts(ds, fileName);
-}
-
-void Load(CMemDataSource* source, const TextTable& table) {
-    MemHandle text = TextTableToHandle(table ? table : TextTable(std::string()));
-    if (!text) return;
-    source->LoadText(&text, 9);
-    if (text) FreeHandle(&text);
 }
 
 void ShowPane(CZwtPane* pane, bool show) {
@@ -83,7 +69,6 @@ int CClientVersionsWindow::OpenView(const std::string& fileName) {
     const TextTable table = SavedOrBuilt('i', fileName);
     if (pane->CreateWithDataSource(bounds, GetForm(), nullptr, source, 11) != 0) return 1;
     pane->PutIndentColumn(1);
-    Load(source, table);
     const int width = bounds.right - bounds.left;
     if (fileName == kAllFiles) {
         const int32_t widths[3] = {width / 3, width / 3, width / 3}, items[3] = {5, 6, 7};
@@ -93,8 +78,7 @@ int CClientVersionsWindow::OpenView(const std::string& fileName) {
         CReportWindows::AddListColumnsEx(pane, 2, widths, 0, 1572, items);
     }
     CReportWindows::AttachReportWindow(this);
-    pane->SetGroupSortColumn(0);
-    pane->SyncWithSource();
+    protocolpanes::FillTablePane(pane, source, table, 0);
     pane->AdjustScrollBars();
     pane->Hide();
     return 0;
@@ -116,9 +100,7 @@ int CClientVersionsWindow::OpenVersionsPane(int16_t boxId) {
     const int32_t widths[2] = {width / 2, width / 2}, items[2] = {1, 2};
     CReportWindows::AddListColumnsEx(pane, 2, widths, 0, 1572, items);
     pane->Unhide();
-    Load(source, table);
-    pane->SetGroupSortColumn(-1);
-    pane->SyncWithSource();
+    protocolpanes::FillTablePane(pane, source, table, -1);
     pane->AdjustScrollBars();
     return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "core/preferences.h"
 #include "core/vozeveva_app.h"
+#include "data/qnl_format.h"
 #include "data/report_text.h"
 #include "fields/mem_data_source.h"
 #include "fields/tab_group.h"
@@ -33,16 +34,6 @@ void SetText(CForm* form, int16_t id, const std::string& text) {
     if (CBox* box = form ? form->FindBox(id) : nullptr) form->SetBoxText(box, text.data(), static_cast<int32_t>(text.size()));
 }
 
-void LoadTable(CMemDataSource* source, const TextTable& table, StatusCode* status) {
-    MemHandle text = TextTableToHandle(table ? table : TextTable(std::string()));
-    StatusCode loaded = 0;
-    if (text) {
-        loaded = source->LoadText(&text, 9);
-        if (text) FreeHandle(&text);
-    }
-    if (status) *status = loaded;
-}
-
 // The plot area of a chart of the picture box's size, in form coordinates.
 bool PlotArea(CBox* picture, RECT* plot) {
     if (!picture) return false;
@@ -57,6 +48,37 @@ bool PlotArea(CBox* picture, RECT* plot) {
 }
 
 }  // namespace
+
+TextTable SavedTable(FourCC type, const std::string& fileName) {
+    AnalysisDataSet ds = LiveDataSet();
+    const int32_t index = fileName == kAllFiles ? -1 : CReportController::GetFileIndex(ds, fileName);
+    TextTable table = CReportController::LoadAnalysedResource(OpenedAnalysisPath, type, index);
+    if (!table) return table;
+    // The saved tables are stored scrambled, as every table of the file.
+    ScrambleText(*table);
+    // Every stored table ends its last row; one that does not was cut short and shows nothing.
+    if (!table->empty() && table->back() != '\r') return std::nullopt;
+    return table;
+}
+
+StatusCode LoadTable(CMemDataSource* source, const TextTable& table) {
+    // The table's bytes go into the source's handle once: no copy of the table on the way.
+    MemHandle text = table ? TextTableToHandle(table) : AllocHandle(0);
+    if (!text) return 0;
+    const StatusCode loaded = source->LoadText(&text, 9);
+    if (text) FreeHandle(&text);
+    return loaded;
+}
+
+StatusCode FillTablePane(CZwtPane* pane, CMemDataSource* source, const TextTable& table, int32_t groupColumn) {
+    // Grouping (or ungrouping) over a pane whose source is still empty costs nothing; the one
+    // synchronisation after the load lays out, groups and sorts every row once. Grouped after the
+    // load, the rows would be laid out twice over (once by the grouping, again by the sync).
+    pane->SetGroupSortColumn(groupColumn);
+    const StatusCode status = LoadTable(source, table);
+    pane->SyncWithSource();
+    return status;
+}
 
 std::vector<std::string> ProtocolFileChoices(const std::string& fileName, int32_t protocolIndex, int32_t* selection) {
     std::vector<std::string> choices;
@@ -106,16 +128,13 @@ int BuildActivityPane(const std::string& fileName, CZwtPane* pane, CFormWind* wi
     } else {
         table = CReportController::BuildFileHourlyTable(ds, fileName, protocolIndex);
     }
-    StatusCode status = 0;
-    LoadTable(source, table, &status);
     const int width = bounds.right - bounds.left;
     CReportWindows::AddListColumns(pane, 3, width / 3, 0, 29972, 1);
     int32_t selection = 0;
     const std::vector<std::string> choices = ProtocolFileChoices(fileName, protocolIndex, &selection);
     CReportWindows::FillFileChooser(window, choices, selection);
     ShowOneChooser(window);
-    pane->SetGroupSortColumn(-1);
-    pane->SyncWithSource();
+    const StatusCode status = FillTablePane(pane, source, table, -1);
     pane->AdjustScrollBars();
     pane->Hide();
     return status;
@@ -195,13 +214,7 @@ int SetupReportListPane(const TextTable& table, CZwtPane* pane, CFormWind* windo
     if (pane->CreateWithDataSource(bounds, form, nullptr, source, 11) != 0) return 1;
     pane->PutIndentColumn(1);
     CReportWindows::AddListColumns(pane, count, width, 0, 1589, first);
-    LoadTable(source, table, nullptr);
-    if (allFiles) {
-        pane->SetGroupSortColumn(0);
-    } else {
-        pane->SetGroupSortColumn(-1);
-    }
-    pane->SyncWithSource();
+    FillTablePane(pane, source, table, allFiles ? 0 : -1);
     pane->AdjustScrollBars();
     pane->Hide();
     return 1;

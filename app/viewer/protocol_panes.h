@@ -17,6 +17,15 @@ class CZwtPane;
 
 namespace protocolpanes {
 
+// A table of the opened saved analysis: resource `type` of the named file (id -1 for "All Files"),
+// unscrambled; none when it is missing, cannot be read or was cut short.
+TextTable SavedTable(FourCC type, const std::string& fileName);
+// Loads a table into a pane's source (tab-separated rows; none loads no rows); the load's status.
+StatusCode LoadTable(CMemDataSource* source, const TextTable& table);
+// A pane's rows from a table: grouped by data-source column `groupColumn` (-1: not grouped), the
+// table loaded into the pane's source, the pane synchronised once. Answers the load's status.
+StatusCode FillTablePane(CZwtPane* pane, CMemDataSource* source, const TextTable& table, int32_t groupColumn);
+
 // The chooser's files of a protocol: "All Files" first when more than one file was analysed,
 // then each analysed file with logins of the protocol, in analysis order; `selection` the
 // position of `fileName` (0 when not listed). Empty when the files were chosen in the open dialog.

@@ -257,14 +257,10 @@ int CReportWindows::SetupProtocolReportWindow(uint32_t protocolFlag, CFormWind* 
     auto* source = new CMemDataSource();
     const std::string selected = SelectedFile();
     TextTable table;
-    AnalysisDataSet ds = LiveDataSet();
     if (AnalysisLoadedFromFile) {
-        const int32_t index = selected == kAllFiles ? -1 : CReportController::GetFileIndex(ds, selected);
-        table = CReportController::LoadAnalysedResource(OpenedAnalysisPath, resourceCode, index);
-        if (table) ScrambleText(*table);
-        // Every stored table ends its last row; one that does not was cut short and shows nothing.
-        if (table && !table->empty() && table->back() != '\r') table.reset();
+        table = protocolpanes::SavedTable(resourceCode, selected);
     } else {
+        AnalysisDataSet ds = LiveDataSet();
         table = CReportController::BuildUserLoginsTable(ds, selected, static_cast<int32_t>(protocolFlag), protocolIndex);
     }
     // The protocol's form keeps the pane as its user-logins pane.
@@ -291,13 +287,7 @@ int CReportWindows::SetupProtocolReportWindow(uint32_t protocolFlag, CFormWind* 
         default: break;
     }
     pane->Unhide();
-    MemHandle text = TextTableToHandle(table ? table : TextTable(std::string()));
-    if (text) {
-        source->LoadText(&text, 9);
-        if (text) FreeHandle(&text);
-    }
-    pane->SetGroupSortColumn(-1);
-    pane->SyncWithSource();
+    protocolpanes::FillTablePane(pane, source, table, -1);
     pane->AdjustScrollBars();
     return 1;
 }
