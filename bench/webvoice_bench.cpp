@@ -34,7 +34,7 @@
 #include "viewer/report_windows.h"
 #include "voiceweb/voice_openers.h"
 #include "voiceweb/voice_user_windows.h"
-#include "voiceweb/web_view_window.h"
+#include "voiceweb/web_stats_window.h"
 #include "voiceweb/web_windows.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "windows/application.h"
@@ -326,14 +326,6 @@ double SecondsOf(const std::function<void()>& step) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The front window of the program, when it is one of `Window`.
-template <typename Window>
-Window* FrontOf() {
-    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
-        if (auto* w = dynamic_cast<Window*>(FindWindowObject(h))) return w;
-    return nullptr;
-}
-
 // The window system and the program's resources, as the program has them; null when the
 // application could not start.
 CFrameApplication* StartWindows() {
@@ -367,10 +359,8 @@ void BM_VoiceWindows(benchmark::State& state) {
     BuildVoiceStore();
     const std::string all = "All Files";
     for (auto _ : state) {
-        const double detailsBuilders = SecondsOf([] {
-            BuildVoiceCallTable(0, -1);
-            BuildVoiceCallTable(1, -1);
-        });
+        const double inboundBuilder = SecondsOf([] { BuildVoiceCallTable(0, -1); });
+        const double detailsBuilders = inboundBuilder + SecondsOf([] { BuildVoiceCallTable(1, -1); });
         const double portsBuilder = SecondsOf([] { BuildVoicePortTable(-1, -1, 1); });
         const double dnBuilder = SecondsOf([] { BuildVoiceUserDnTable(-1); });
 
@@ -381,11 +371,16 @@ void BM_VoiceWindows(benchmark::State& state) {
         }
         CReportWindows::SetSelectedFile(all);
 
+        // The fixed cost of a window: User DN over a file that selects no row.
+        const double emptyWindow = SecondsOf([&] {
+            OpenVsUserDnWindow("no such file");
+            qnui::PumpMessages();
+        });
         const double details = SecondsOf([&] {
             OpenVsUserDetailsWindow(all);
             qnui::PumpMessages();
         });
-        CVsUserDetailsWindow* window = FrontOf<CVsUserDetailsWindow>();
+        CVsUserDetailsWindow* window = GetVsUserDetailsWindow();
         CZwtPane* pane = window ? window->InboundPane() : nullptr;
         double scroll = 0, repaint = 0;
         if (pane && pane->GetHWND()) {
@@ -400,6 +395,12 @@ void BM_VoiceWindows(benchmark::State& state) {
                 }));
             }
         }
+        // The first chart of the process loads the chart library: the window opened a second
+        // time shows its own cost.
+        const double portsFirst = SecondsOf([&] {
+            OpenVsInboundChannelsWindow(all);
+            qnui::PumpMessages();
+        });
         const double ports = SecondsOf([&] {
             OpenVsInboundChannelsWindow(all);
             qnui::PumpMessages();
@@ -411,6 +412,9 @@ void BM_VoiceWindows(benchmark::State& state) {
         state.counters["details_builders_s"] = detailsBuilders;
         state.counters["details_window_s"] = details;
         state.counters["details_per_builders"] = details / detailsBuilders;
+        state.counters["details_per_inbound_builder"] = details / inboundBuilder;
+        state.counters["empty_window_s"] = emptyWindow;
+        state.counters["channels_first_window_s"] = portsFirst;
         state.counters["details_rows"] = pane ? pane->RowCount() : -1;
         state.counters["details_scroll_ms"] = scroll * 1000;
         state.counters["details_repaint_ms"] = repaint * 1000;
@@ -439,7 +443,7 @@ void BM_WebWindows(benchmark::State& state) {
             OpenWebStatsWindow();
             qnui::PumpMessages();
         });
-        CWebViewWindow* window = GetWebStatsWindow();
+        CWebStatsWindow* window = GetWebStatsWindow();
         if (!window) {
             state.SkipWithError("no Web Stats window");
             StopWindows(frame);
