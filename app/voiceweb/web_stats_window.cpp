@@ -216,12 +216,6 @@ CWebStatsTablePane* CWebStatsWindow::MakePane(TextTable table, const WebViewRow&
         return nullptr;
     }
     pane->PutIndentColumn(1);
-    MemHandle text = TextTableToHandle(table ? table : TextTable(std::string()));
-    if (text) {
-        source->LoadText(&text, '\t');
-        if (text) FreeHandle(&text);
-    }
-    pane->SetRowCount(source->GetRowCount());
     int32_t items[3], widths[3];
     for (int i = 0; i < 3; ++i) {
         items[i] = row.f[kViewTitleItems + i];
@@ -230,9 +224,16 @@ CWebStatsTablePane* CWebStatsWindow::MakePane(TextTable table, const WebViewRow&
     const int count = row.f[kViewColumns] > 3 ? 3 : row.f[kViewColumns];
     CReportWindows::AddListColumnsEx(pane, count, widths, kColumnText, time ? 163 : row.f[kViewTitleList], items);
     (void)kind;
-    // The rows of several host sites are grouped by host name.
+    // The rows of several host sites are grouped by host name. Grouped while the pane is empty,
+    // the rows are laid out once, by the grouping itself.
     const bool grouped = !time && IsStatsWindow() && Web().WebSiteHits.size() > 1;
     pane->SetGroupSortColumn(grouped ? 0 : -1);
+    MemHandle text = TextTableToHandle(table ? table : TextTable(std::string()));
+    table.reset();
+    if (text) {
+        source->LoadText(&text, '\t');
+        if (text) FreeHandle(&text);
+    }
     pane->SyncWithSource();
     pane->AdjustScrollBars();
     ShowPane(pane, !chartFlag_);
