@@ -453,7 +453,18 @@ void BM_WebWindows(benchmark::State& state) {
     for (auto _ : state) {
         const double hostsBuilder = SecondsOf([] { BuildWebHostHitsTable(-1); });
         const double addressBuilder = SecondsOf([] { BuildWebHostItemTable(-1, 1, 1); });
-        const double statsBuilders = SecondsOf([] { ComputeWebStatsSummary(-1); });
+        // The summary's builders: its counts and its three small time charts.
+        const auto summary = [](int32_t host) {
+            return [host] {
+                ComputeWebStatsSummary(host);
+                for (int32_t kind = 0; kind < 3; ++kind) {
+                    WebHostStats sums{};
+                    SumWebTimeCounters(&sums, -1, kind);
+                    Png(ShowWebTimeMiniChart(sums, 200, 120, kind));
+                }
+            };
+        };
+        const double statsBuilders = SecondsOf(summary(-1));
         CFrameApplication* frame = StartWindows();
         if (!frame) {
             state.SkipWithError("the application did not start");
@@ -535,7 +546,7 @@ void BM_WebWindows(benchmark::State& state) {
             state.counters[name + "_ms"] = shown * 1000;
             state.counters[name + "_per_builders"] = shown / built;
         }
-        const double hostBuilders = SecondsOf([] { ComputeWebStatsSummary(0); });
+        const double hostBuilders = SecondsOf(summary(0));
         const double host = SecondsOf([] {
             OpenWebHostDetailsWindow(0);
             qnui::PumpMessages();
