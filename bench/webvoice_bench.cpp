@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -34,7 +36,7 @@
 #include "viewer/report_windows.h"
 #include "voiceweb/voice_openers.h"
 #include "voiceweb/voice_user_windows.h"
-#include "voiceweb/web_view_window.h"
+#include "voiceweb/web_stats_window.h"
 #include "voiceweb/web_windows.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "windows/application.h"
@@ -320,18 +322,23 @@ BENCHMARK(BM_VoicePortHourlyTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoiceCallTable)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoiceUserDnTable)->Unit(benchmark::kMillisecond);
 
+// The seconds a step takes: wall-clock time, or with QN_BENCH_CPU=1 the thread's processor time
+// (user and system), which a machine loaded by other work disturbs much less.
 double SecondsOf(const std::function<void()>& step) {
+    static const bool cpu = [] {
+        const char* v = std::getenv("QN_BENCH_CPU");
+        return v && std::strcmp(v, "1") == 0;
+    }();
+    if (cpu) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        step();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9;
+    }
     const auto start = std::chrono::steady_clock::now();
     step();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The front window of the program, when it is one of `Window`.
-template <typename Window>
-Window* FrontOf() {
-    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
-        if (auto* w = dynamic_cast<Window*>(FindWindowObject(h))) return w;
-    return nullptr;
 }
 
 // The window system and the program's resources, as the program has them; null when the
@@ -367,10 +374,8 @@ void BM_VoiceWindows(benchmark::State& state) {
     BuildVoiceStore();
     const std::string all = "All Files";
     for (auto _ : state) {
-        const double detailsBuilders = SecondsOf([] {
-            BuildVoiceCallTable(0, -1);
-            BuildVoiceCallTable(1, -1);
-        });
+        const double inboundBuilder = SecondsOf([] { BuildVoiceCallTable(0, -1); });
+        const double detailsBuilders = inboundBuilder + SecondsOf([] { BuildVoiceCallTable(1, -1); });
         const double portsBuilder = SecondsOf([] { BuildVoicePortTable(-1, -1, 1); });
         const double dnBuilder = SecondsOf([] { BuildVoiceUserDnTable(-1); });
 
@@ -381,11 +386,19 @@ void BM_VoiceWindows(benchmark::State& state) {
         }
         CReportWindows::SetSelectedFile(all);
 
+        // The fixed cost of a window: User DN over a file that selects no row, the first in the
+        // process and then again.
+        const auto openEmpty = [] {
+            OpenVsUserDnWindow("no such file");
+            qnui::PumpMessages();
+        };
+        const double firstEmptyWindow = SecondsOf(openEmpty);
+        const double emptyWindow = SecondsOf(openEmpty);
         const double details = SecondsOf([&] {
             OpenVsUserDetailsWindow(all);
             qnui::PumpMessages();
         });
-        CVsUserDetailsWindow* window = FrontOf<CVsUserDetailsWindow>();
+        CVsUserDetailsWindow* window = GetVsUserDetailsWindow();
         CZwtPane* pane = window ? window->InboundPane() : nullptr;
         double scroll = 0, repaint = 0;
         if (pane && pane->GetHWND()) {
@@ -400,6 +413,12 @@ void BM_VoiceWindows(benchmark::State& state) {
                 }));
             }
         }
+        // The first chart of the process loads the chart library: the window opened a second
+        // time shows its own cost.
+        const double portsFirst = SecondsOf([&] {
+            OpenVsInboundChannelsWindow(all);
+            qnui::PumpMessages();
+        });
         const double ports = SecondsOf([&] {
             OpenVsInboundChannelsWindow(all);
             qnui::PumpMessages();
@@ -411,6 +430,10 @@ void BM_VoiceWindows(benchmark::State& state) {
         state.counters["details_builders_s"] = detailsBuilders;
         state.counters["details_window_s"] = details;
         state.counters["details_per_builders"] = details / detailsBuilders;
+        state.counters["details_per_inbound_builder"] = details / inboundBuilder;
+        state.counters["empty_window_s"] = emptyWindow;
+        state.counters["first_empty_window_s"] = firstEmptyWindow;
+        state.counters["channels_first_window_s"] = portsFirst;
         state.counters["details_rows"] = pane ? pane->RowCount() : -1;
         state.counters["details_scroll_ms"] = scroll * 1000;
         state.counters["details_repaint_ms"] = repaint * 1000;
@@ -430,6 +453,18 @@ void BM_WebWindows(benchmark::State& state) {
     for (auto _ : state) {
         const double hostsBuilder = SecondsOf([] { BuildWebHostHitsTable(-1); });
         const double addressBuilder = SecondsOf([] { BuildWebHostItemTable(-1, 1, 1); });
+        // The summary's builders: its counts and its three small time charts.
+        const auto summary = [](int32_t host) {
+            return [host] {
+                ComputeWebStatsSummary(host);
+                for (int32_t kind = 0; kind < 3; ++kind) {
+                    WebHostStats sums{};
+                    SumWebTimeCounters(&sums, -1, kind);
+                    Png(ShowWebTimeMiniChart(sums, 200, 120, kind));
+                }
+            };
+        };
+        const double statsBuilders = SecondsOf(summary(-1));
         CFrameApplication* frame = StartWindows();
         if (!frame) {
             state.SkipWithError("the application did not start");
@@ -439,7 +474,7 @@ void BM_WebWindows(benchmark::State& state) {
             OpenWebStatsWindow();
             qnui::PumpMessages();
         });
-        CWebViewWindow* window = GetWebStatsWindow();
+        CWebStatsWindow* window = GetWebStatsWindow();
         if (!window) {
             state.SkipWithError("no Web Stats window");
             StopWindows(frame);
@@ -454,6 +489,7 @@ void BM_WebWindows(benchmark::State& state) {
             qnui::PumpMessages();
         });
         CZwtPane* pane = window->TablePane();
+        const int32_t addressRows = pane ? pane->RowCount() : -1;
         double scroll = 0, repaint = 0;
         if (pane && pane->GetHWND()) {
             for (int i = 0; i < 10; ++i) {
@@ -467,14 +503,65 @@ void BM_WebWindows(benchmark::State& state) {
                 }));
             }
         }
+        // Every other view against what it builds (tables, counts and charts at a chart's usual size).
+        const auto agent = [](int32_t kind) {
+            return [kind] {
+                CountWebAgentEntries(-1, kind);
+                BuildWebAgentTable(-1, kind, 1);
+                Png(ShowWebAgentChart(-1, kind, 620, 290, WebChartOptions()));
+            };
+        };
+        const auto time = [](int32_t kind) {
+            return [kind] {
+                WebHostStats sums{};
+                SumWebTimeCounters(&sums, -1, kind);
+                Png(ShowWebTimeChart(sums, 620, 290, kind, WebChartOptions()));
+                BuildWebTimeTable(-1, kind);
+            };
+        };
+        const std::vector<std::pair<int32_t, std::function<void()>>> views = {
+            {7092, agent(2)},
+            {7094,
+             [] {
+                 CountWebCountriesByHost(-1, 0);
+                 BuildWebCountryShares(-1);
+                 FillTopCountryList(-1);
+                 Png(ShowTopCountryChart(-1));
+             }},
+            {7095, agent(8)},
+            {7096, agent(4)},
+            {7097, [] { BuildWebHostItemTable(-1, 5, 0); }},
+            {7098, [] { BuildWebEntryExitTable(-1, 0); }},
+            {7099, [] { BuildWebEntryExitTable(-1, 1); }},
+            {7100, time(1)},
+            {7101, time(2)},
+        };
+        for (const auto& [command, builders] : views) {
+            const double built = SecondsOf(builders);
+            const double shown = SecondsOf([&, command = command] {
+                window->ViewCommand(command);
+                qnui::PumpMessages();
+            });
+            const std::string name = "view_" + std::to_string(command);
+            state.counters[name + "_ms"] = shown * 1000;
+            state.counters[name + "_per_builders"] = shown / built;
+        }
+        const double hostBuilders = SecondsOf(summary(0));
+        const double host = SecondsOf([] {
+            OpenWebHostDetailsWindow(0);
+            qnui::PumpMessages();
+        });
+        state.counters["host_details_window_s"] = host;
+        state.counters["host_details_per_summary"] = host / hostBuilders;
         state.counters["stats_window_s"] = stats;
+        state.counters["stats_per_summary"] = stats / statsBuilders;
         state.counters["hosts_builder_s"] = hostsBuilder;
         state.counters["hosts_view_s"] = hosts;
         state.counters["hosts_per_builder"] = hosts / hostsBuilder;
         state.counters["addresses_builder_s"] = addressBuilder;
         state.counters["addresses_view_s"] = addresses;
         state.counters["addresses_per_builder"] = addresses / addressBuilder;
-        state.counters["address_rows"] = pane ? pane->RowCount() : -1;
+        state.counters["address_rows"] = addressRows;
         state.counters["address_scroll_ms"] = scroll * 1000;
         state.counters["address_repaint_ms"] = repaint * 1000;
         StopWindows(frame);

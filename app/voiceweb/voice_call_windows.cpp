@@ -192,7 +192,6 @@ void CVsCallsWindow::FillHourlyPane(const std::string& fileName) {
         BuildVoicePane(gHourlySlots[i], this, 1043, 27, columns,
                        VoiceCallHourlyRows(VoiceHours(fileName, kind_ == VoiceCallKind::Inbound ? 0 : 1)));
     }
-    if (CZwtPane* pane = gHourlySlots[i].pane) pane->SetGroupSortColumn(-1);
 }
 
 void CVsCallsWindow::FillUserPane(const std::string& fileName) {
@@ -206,11 +205,8 @@ void CVsCallsWindow::FillUserPane(const std::string& fileName) {
         case VoiceCallKind::Outbound: columns = {3, kInWidths, 0, 1596, kOutItems, 1}; break;
         case VoiceCallKind::InOut: columns = {5, kBothWidths, 0, 1596, kBothItems, 1}; break;
     }
-    CZwtPane* pane = BuildVoicePane(gUserSlots[i], this, 1045, 27, columns,
-                                    VoiceCallUserRows(kind_, VoiceFileSelector(fileName)));
-    if (!pane) return;
-    if (kind_ != VoiceCallKind::InOut) pane->SetSortColumn(0, false, 0);
-    pane->SetGroupSortColumn(-1);
+    if (kind_ != VoiceCallKind::InOut) columns.sortColumn = 0;
+    BuildVoicePane(gUserSlots[i], this, 1045, 27, columns, VoiceCallUserRows(kind_, VoiceFileSelector(fileName)));
 }
 
 void CVsCallsWindow::OpenView(const std::string& fileName) {

@@ -103,9 +103,8 @@ void CVsChannelsWindow::FillVoicePortHourlyPane(int32_t port) {
     columns.list = 29972;
     columns.first = 1;
     const int32_t file = VoiceFileSelector(CReportWindows::SelectedFile());
-    if (CZwtPane* pane = BuildVoicePane(gHourlySlots[Index(direction_)], this, 1052, 27, columns,
-                                        BuildVoicePortHourlyTable(file, port, direction_).value_or(std::string())))
-        pane->SetGroupSortColumn(-1);
+    BuildVoicePane(gHourlySlots[Index(direction_)], this, 1052, 27, columns,
+                   BuildVoicePortHourlyTable(file, port, direction_).value_or(std::string()));
 }
 
 void CVsChannelsWindow::FillVoicePortPane(const std::string& fileName) {
@@ -113,9 +112,8 @@ void CVsChannelsWindow::FillVoicePortPane(const std::string& fileName) {
     VoiceColumns columns;
     static const int32_t kWidths[] = {50, 50}, kItems[] = {10, 11};
     columns = {2, kWidths, 0, 29982, kItems, 1};
-    if (CZwtPane* pane = BuildVoicePane(gPortSlots[Index(direction_)], this, 1053, 27, columns,
-                                        BuildVoicePortTable(file, -1, direction_).value_or(std::string()), &MakePortPane))
-        pane->SetGroupSortColumn(-1);
+    BuildVoicePane(gPortSlots[Index(direction_)], this, 1053, 27, columns,
+                   BuildVoicePortTable(file, -1, direction_).value_or(std::string()), &MakePortPane);
 }
 
 void CVsChannelsWindow::ShowPorts(const std::string& fileName, int32_t port, bool tableView) {

@@ -26,17 +26,6 @@ void Park(CFormWind* old) {
     else DeleteParkedReportWindows();
 }
 
-// Grouped by user id (column 0), sorted on it.
-void GroupByUser(CZwtPane* pane) {
-    if (!pane) return;
-    pane->PutGroupSortColumn(0);
-    pane->Resort();
-    pane->AdjustScrollBars();
-    pane->Unhide();
-    pane->SetSortColumn(0, false, 0);
-    pane->SetGroupSortColumn(0);
-}
-
 }  // namespace
 
 int32_t& VoiceUserDetailsView() {
@@ -45,6 +34,8 @@ int32_t& VoiceUserDetailsView() {
 }
 
 // ---- In/Out User Details
+
+CVsUserDetailsWindow* GetVsUserDetailsWindow() { return gDetails; }
 
 CVsUserDetailsWindow::~CVsUserDetailsWindow() {
     if (gDetails == this) gDetails = nullptr;
@@ -70,21 +61,21 @@ CZwtPane* CVsUserDetailsWindow::InboundPane() const { return gInboundSlot.pane; 
 CZwtPane* CVsUserDetailsWindow::OutboundPane() const { return gOutboundSlot.pane; }
 
 void CVsUserDetailsWindow::ShowCalls(const std::string& fileName) {
-    const int32_t file = VoiceFileSelector(fileName);
-    ShowInboundCalls(BuildVoiceCallTable(0, file).value_or(std::string()));
-    ShowOutboundCalls(BuildVoiceCallTable(1, file).value_or(std::string()));
+    VoiceUserDetailsView() = 5000;
+    ShowInboundCalls(BuildVoiceCallTable(0, VoiceFileSelector(fileName)).value_or(std::string()));
 }
 
 void CVsUserDetailsWindow::ShowInboundCalls(const std::string& text) {
     static const int32_t kWidths[] = {100, 150, 110, 90, 100, 50}, kItems[] = {1, 2, 3, 4, 5, 6};
-    const VoiceColumns columns{6, kWidths, 0, 29982, kItems, 1};
-    GroupByUser(BuildVoicePane(gInboundSlot, this, 1043, 11, columns, text, &MakeDetailsPane));
+    // Grouped by user id (column 0), sorted on it.
+    const VoiceColumns columns{6, kWidths, 0, 29982, kItems, 1, 0, 0};
+    BuildVoicePane(gInboundSlot, this, 1043, 11, columns, text, &MakeDetailsPane);
 }
 
 void CVsUserDetailsWindow::ShowOutboundCalls(const std::string& text) {
     static const int32_t kWidths[] = {150, 150, 125, 125, 50}, kItems[] = {1, 3, 4, 5, 6};
-    const VoiceColumns columns{5, kWidths, 0, 29982, kItems, 1};
-    GroupByUser(BuildVoicePane(gOutboundSlot, this, 1045, 11, columns, text, &MakeDetailsPane));
+    const VoiceColumns columns{5, kWidths, 0, 29982, kItems, 1, 0, 0};
+    BuildVoicePane(gOutboundSlot, this, 1045, 11, columns, text, &MakeDetailsPane);
 }
 
 void CVsUserDetailsWindow::TabClicked() {
@@ -156,16 +147,10 @@ CZwtPane* CVsUserDnWindow::UserPane() const { return gUserDnSlot.pane; }
 
 void CVsUserDnWindow::OpenView(const std::string& fileName) {
     static const int32_t kWidths[] = {150, 150, 150}, kItems[] = {1, 7, 8};
-    const VoiceColumns columns{3, kWidths, 0, 29982, kItems, 1};
-    CZwtPane* pane = BuildVoicePane(gUserDnSlot, this, 1038, 27, columns,
-                                    BuildVoiceUserDnTable(VoiceFileSelector(fileName)).value_or(std::string()),
-                                    &MakeTablePane);
-    if (!pane) return;
-    pane->Unhide();
-    pane->PutGroupSortColumn(0);
     // By user name, ungrouped.
-    pane->SetSortColumn(1, false, 0);
-    pane->SetGroupSortColumn(-1);
+    const VoiceColumns columns{3, kWidths, 0, 29982, kItems, 1, 1, -1};
+    BuildVoicePane(gUserDnSlot, this, 1038, 27, columns,
+                   BuildVoiceUserDnTable(VoiceFileSelector(fileName)).value_or(std::string()), &MakeTablePane);
 }
 
 int CVsUserDnForm::BoxChanged(CBox* box) {
@@ -196,9 +181,8 @@ int OpenVsUserDetailsWindow(const std::string& fileName) {
         return 1;
     }
     ApplyVoiceFileChooser(window->GetForm(), fileName);
-    window->ShowCalls(fileName);
     // The form shows its first tab: the inbound calls.
-    ShowVoicePane(window->OutboundPane(), false);
+    window->ShowCalls(fileName);
     return 1;
 }
 

@@ -13,7 +13,8 @@ public:
     void Dispose() override;
     void UpdateMenus() override;
 
-    // Both call tables of the file.
+    // The inbound calls of the file, the table of the tab the form opens on. The outbound table
+    // is built when its tab is chosen (a tab click builds its table afresh in any case).
     void ShowCalls(const std::string& fileName);
     void ShowInboundCalls(const std::string& text);
     void ShowOutboundCalls(const std::string& text);
@@ -50,3 +51,5 @@ public:
 
 // The In/Out User Details view (5000 inbound, 5001 outbound), 5000 when the program starts.
 int32_t& VoiceUserDetailsView();
+// The open In/Out User Details window, null when none is open.
+CVsUserDetailsWindow* GetVsUserDetailsWindow();

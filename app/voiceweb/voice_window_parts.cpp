@@ -98,6 +98,9 @@ CZwtPane* BuildVoicePane(VoicePaneSlot& slot, CFormWind* window, int16_t boxId, 
     } else {
         CReportWindows::AddListColumns(slot.pane, columns.count, columns.width, 0, columns.list, columns.first);
     }
+    // Sorted and grouped while empty: the rows are then laid out once, by the load's own sort.
+    if (columns.sortColumn >= 0) slot.pane->SetSortColumn(columns.sortColumn, false, 0);
+    slot.pane->SetGroupSortColumn(columns.groupColumn);
     MemHandle handle = 0;
     if (HandleFromBytes(text.data(), &handle, static_cast<uint32_t>(text.size())) == kNoErr && handle) {
         slot.source->LoadText(&handle, '\t');

@@ -46,6 +46,10 @@ struct VoiceColumns {
     int32_t list = 0;
     const int32_t* items = nullptr;  // null: items from `first`
     int first = 1;
+    // The order the rows take, set before they are loaded so that they are laid out once: the
+    // sort column (-1: the pane's own order) and the group column (-1: ungrouped).
+    int32_t sortColumn = -1;
+    int32_t groupColumn = -1;
 };
 
 // Replaces the slot's pane by a new one (from `make`, a CZwtPane when null) over the bounds of

@@ -18,7 +18,7 @@
 #include "viewer/report_windows.h"
 #include "voiceweb/web_charts.h"
 #include "voiceweb/web_ip_details_window.h"
-#include "voiceweb/web_view_window.h"
+#include "voiceweb/web_stats_window.h"
 #include "voiceweb/web_views.h"
 #include "fields/button.h"
 #include "windows/box.h"
@@ -30,8 +30,8 @@ constexpr FourCC kWebViewType = MakeFourCC('Q', 'N', 'w', 'l');
 // The longest raw log line shown, its "\r" included.
 constexpr size_t kLogLineBytes = 400;
 
-CWebViewWindow* gWebStatsWindow = nullptr;
-CWebViewWindow* gLastHostWindow = nullptr;
+CWebStatsWindow* gWebStatsWindow = nullptr;
+CWebStatsWindow* gLastHostWindow = nullptr;
 CWebIpDetailsWindow* gWebIpDetailsWindow = nullptr;
 
 int32_t Setting(size_t key) { return GetPreferences().GetInt(key); }
@@ -117,7 +117,7 @@ void FillWebStatsSummary(CFormWind* window, int32_t host) {
     if (!form) return;
     const WebStatsSummary s = ComputeWebStatsSummary(host);
     form->EnableBoxByID(1500, false);
-    auto* view = dynamic_cast<CWebViewWindow*>(window);
+    auto* view = dynamic_cast<CWebStatsWindow*>(window);
     // The counts are shown as text.
     auto number = [form](int16_t id, int32_t value) {
         const std::string text = std::to_string(value);
@@ -161,7 +161,7 @@ void ShowWebViewChoices(CFormWind* window, int32_t command) {
     CForm* form = window ? window->GetForm() : nullptr;
     const WebViewStripRow* row = FindWebViewStrip(command);
     if (!form || !row) return;
-    auto* view = dynamic_cast<CWebViewWindow*>(window);
+    auto* view = dynamic_cast<CWebStatsWindow*>(window);
     const bool stats = view && view->IsStatsWindow();
     // Windows other than Web Stats have no Host Sites selector: their Summary strip offers the
     // summary, OS, address and location views.
@@ -197,16 +197,16 @@ void ShowWebViewChoices(CFormWind* window, int32_t command) {
 
 // ---- Openers
 
-CWebViewWindow* GetWebStatsWindow() { return gWebStatsWindow; }
+CWebStatsWindow* GetWebStatsWindow() { return gWebStatsWindow; }
 
-std::map<int32_t, CWebViewWindow*>& WebHostDetailsWindows() {
-    static std::map<int32_t, CWebViewWindow*> windows;
+std::map<int32_t, CWebStatsWindow*>& WebHostDetailsWindows() {
+    static std::map<int32_t, CWebStatsWindow*> windows;
     return windows;
 }
 
 CWebIpDetailsWindow* GetWebIpDetailsWindow() { return gWebIpDetailsWindow; }
 
-void ForgetWebViewWindow(CWebViewWindow* window) {
+void ForgetWebStatsWindow(CWebStatsWindow* window) {
     if (gWebStatsWindow == window) gWebStatsWindow = nullptr;
     if (gLastHostWindow == window) gLastHostWindow = nullptr;
     auto& hosts = WebHostDetailsWindows();
@@ -223,7 +223,7 @@ void ForgetWebIpDetailsWindow(CWebIpDetailsWindow* window) {
 int OpenWebStatsWindow() {
     if (gWebStatsWindow) DisposeWindow(gWebStatsWindow);
     gWebStatsWindow = nullptr;
-    auto* window = new CWebViewWindow(-1);
+    auto* window = new CWebStatsWindow(-1);
     gWebStatsWindow = window;
     if (!OpenWebWindow(window, 1035, true)) {
         DebugPrintLine("OpenWebStatsWindow: form 1035 could not be opened");
@@ -241,7 +241,7 @@ int OpenWebHostDetailsWindow(int32_t host) {
     if (host < 0 || host >= Web().WebSites.GetCount()) return 1;
     auto& hosts = WebHostDetailsWindows();
     if (auto it = hosts.find(host); it != hosts.end()) DisposeWindow(it->second);
-    auto* window = new CWebViewWindow(host);
+    auto* window = new CWebStatsWindow(host);
     gLastHostWindow = window;
     if (!OpenWebWindow(window, 1036, true)) {
         DisposeWindow(window);

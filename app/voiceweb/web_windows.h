@@ -10,7 +10,7 @@
 #include "data/report_controller.h"
 
 class CFormWind;
-class CWebViewWindow;
+class CWebStatsWindow;
 class CWebIpDetailsWindow;
 
 // The 17 counts of a host selection (-1 all host sites), in the summary's order.
@@ -26,12 +26,12 @@ int OpenWebStatsWindow();
 int OpenWebHostDetailsWindow(int32_t host);
 int OpenWebIpDetailsWindow(int32_t host, int32_t address, int32_t hits);
 
-CWebViewWindow* GetWebStatsWindow();
+CWebStatsWindow* GetWebStatsWindow();
 // The open Host Details windows by host index.
-std::map<int32_t, CWebViewWindow*>& WebHostDetailsWindows();
+std::map<int32_t, CWebStatsWindow*>& WebHostDetailsWindows();
 CWebIpDetailsWindow* GetWebIpDetailsWindow();
 // How the windows forget themselves when they go.
-void ForgetWebViewWindow(CWebViewWindow* window);
+void ForgetWebStatsWindow(CWebStatsWindow* window);
 void ForgetWebIpDetailsWindow(CWebIpDetailsWindow* window);
 
 void FillWebStatsSummary(CFormWind* window, int32_t host);

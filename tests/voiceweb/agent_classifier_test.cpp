@@ -7,7 +7,7 @@
 #include "core/vozeveva_app.h"
 #include "voiceweb/agent_classifier.h"
 #include "voiceweb/agent_tables.h"
-#include "voiceweb/web_view_window.h"
+#include "voiceweb/web_stats_window.h"
 #include "voiceweb/web_windows.h"
 #include "voiceweb_fixture.h"
 
@@ -209,6 +209,6 @@ TEST_F(AgentClassifier, ViewingAWebRunClassifiesItsAgentsBeforeTheWindowsOpen) {
     // A web run's reports are the web windows: the earlier opener sees only the statistics run.
     EXPECT_EQ(gEarlierOpens, 1);
     EXPECT_EQ(gEarlierKind, kKindStatsFormat8);
-    if (CWebViewWindow* window = GetWebStatsWindow()) window->Dispose();
+    if (CWebStatsWindow* window = GetWebStatsWindow()) window->Dispose();
     SetEngineHooks(saved);
 }

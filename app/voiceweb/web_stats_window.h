@@ -13,13 +13,13 @@
 #include "windows/form.h"
 #include "windows/form_wind.h"
 
-class CWebViewWindow;
+class CWebStatsWindow;
 
 // A table pane of a web window: the link cursor over host-site and address rows, and a double
 // click on them opens the host's or the address's details.
-class CWebTablePane : public CZwtPane {
+class CWebStatsTablePane : public CZwtPane {
 public:
-    explicit CWebTablePane(CWebViewWindow* owner) : owner_(owner) {}
+    explicit CWebStatsTablePane(CWebStatsWindow* owner) : owner_(owner) {}
     void AdjustCursor(int h, int v) override;
     int32_t DblClick(int h, int v, int32_t row, int32_t column, int32_t rowId, int32_t sourceColumn) override;
     CMemDataSource* source = nullptr;
@@ -27,10 +27,10 @@ public:
 private:
     // The text of a column of a data-source row, at most 255 bytes.
     std::string Cell(int32_t rowId, int32_t column) const;
-    CWebViewWindow* owner_;
+    CWebStatsWindow* owner_;
 };
 
-class CWebViewForm : public CForm {
+class CWebStatsForm : public CForm {
 public:
     int DoCommand(int32_t command) override;
     void MouseDown(int x, int y) override;
@@ -38,21 +38,21 @@ public:
     void AdjustCursor(int x, int y) override;
 
 private:
-    CWebViewWindow* Owner();
+    CWebStatsWindow* Owner();
 };
 
-class CWebViewWindow : public CFormWind {
+class CWebStatsWindow : public CFormWind {
 public:
-    explicit CWebViewWindow(int32_t host) : host_(host) {}
-    ~CWebViewWindow() override;
-    CForm* NewForm() override { return new CWebViewForm(); }
+    explicit CWebStatsWindow(int32_t host) : host_(host) {}
+    ~CWebStatsWindow() override;
+    CForm* NewForm() override { return new CWebStatsForm(); }
     void Dispose() override;
     void UpdateMenus() override;
 
     int32_t Host() const { return host_; }
     bool IsStatsWindow() const { return host_ < 0; }
-    CWebTablePane* TablePane() const { return tablePane_; }
-    CWebTablePane* TimeTablePane() const { return timePane_; }
+    CWebStatsTablePane* TablePane() const { return tablePane_; }
+    CWebStatsTablePane* TimeTablePane() const { return timePane_; }
     bool HostTableFlag() const { return hostTableFlag_; }
     int32_t AgentOffset(int32_t kind) const;
     int32_t HostOffset() const { return hostOffset_; }
@@ -90,16 +90,16 @@ private:
     bool DrawChart(int16_t box, MemHandle png);
     int32_t ViewChart() const { return Value(1500) == 2 ? 0 : 1; }
     int32_t ShowLegend() const { return Value(1029); }
-    CWebTablePane* MakePane(TextTable table, const WebViewRow& row, int16_t boxId, bool time, int32_t kind);
-    void ShowPane(CWebTablePane* pane, bool on);
+    CWebStatsTablePane* MakePane(TextTable table, const WebViewRow& row, int16_t boxId, bool time, int32_t kind);
+    void ShowPane(CWebStatsTablePane* pane, bool on);
     void RedrawFrontChart();
-    static void DropPane(CWebTablePane*& pane);
+    static void DropPane(CWebStatsTablePane*& pane);
     bool ViewCommandOf(int32_t command);
     void ViewMouseDownAt(int x, int y);
 
     int32_t host_;
-    CWebTablePane* tablePane_ = nullptr;
-    CWebTablePane* timePane_ = nullptr;
+    CWebStatsTablePane* tablePane_ = nullptr;
+    CWebStatsTablePane* timePane_ = nullptr;
     bool chartFlag_ = false, hourlyChartFlag_ = false, hostTableFlag_ = false;
     int32_t hostOffset_ = 0;
     int32_t agentOffsets_[4] = {0, 0, 0, 0};

@@ -1,5 +1,5 @@
 // The view machine of the Web Stats and Web Host Details windows.
-#include "voiceweb/web_view_window.h"
+#include "voiceweb/web_stats_window.h"
 
 #include <algorithm>
 #include <charconv>
@@ -59,7 +59,7 @@ CBox* BoxAt(CForm* form, int x, int y) { return form ? form->BoxAtPoint(x, y) : 
 
 // ---- Table pane
 
-std::string CWebTablePane::Cell(int32_t rowId, int32_t column) const {
+std::string CWebStatsTablePane::Cell(int32_t rowId, int32_t column) const {
     const char* text = nullptr;
     int32_t length = 0;
     if (!source || rowId < 0 || rowId >= source->GetRowCount() || !source->CellBytes(rowId, column, &text, &length) ||
@@ -68,14 +68,14 @@ std::string CWebTablePane::Cell(int32_t rowId, int32_t column) const {
     return std::string(text, static_cast<size_t>(std::min<int32_t>(length, 255)));
 }
 
-void CWebTablePane::AdjustCursor(int h, int v) {
+void CWebStatsTablePane::AdjustCursor(int h, int v) {
     CZwtPane::AdjustCursor(h, v);
     CForm* form = owner_ ? owner_->GetForm() : nullptr;
     const int32_t view = form ? form->GetValueByID(1086) : -1;
     if (view == 6 || (view == 1 && owner_->IsStatsWindow())) SetCursorById(kLinkCursor);
 }
 
-int32_t CWebTablePane::DblClick(int, int, int32_t, int32_t, int32_t rowId, int32_t) {
+int32_t CWebStatsTablePane::DblClick(int, int, int32_t, int32_t, int32_t rowId, int32_t) {
     CForm* form = owner_ ? owner_->GetForm() : nullptr;
     if (!form || !source) return 0;
     const int32_t view = form->GetValueByID(1086);
@@ -100,41 +100,41 @@ int32_t CWebTablePane::DblClick(int, int, int32_t, int32_t, int32_t rowId, int32
 
 // ---- Form
 
-CWebViewWindow* CWebViewForm::Owner() { return dynamic_cast<CWebViewWindow*>(GetWindow()); }
+CWebStatsWindow* CWebStatsForm::Owner() { return dynamic_cast<CWebStatsWindow*>(GetWindow()); }
 
-int CWebViewForm::DoCommand(int32_t command) {
-    CWebViewWindow* owner = Owner();
+int CWebStatsForm::DoCommand(int32_t command) {
+    CWebStatsWindow* owner = Owner();
     if (owner && owner->ViewCommand(command)) return 1;
     return CForm::DoCommand(command);
 }
 
-void CWebViewForm::MouseDown(int x, int y) {
+void CWebStatsForm::MouseDown(int x, int y) {
     CForm::MouseDown(x, y);
-    if (CWebViewWindow* owner = Owner()) owner->ViewMouseDown(x, y);
+    if (CWebStatsWindow* owner = Owner()) owner->ViewMouseDown(x, y);
 }
 
-int CWebViewForm::BoxChanged(CBox* box) {
+int CWebStatsForm::BoxChanged(CBox* box) {
     const int result = CForm::BoxChanged(box);
-    CWebViewWindow* owner = Owner();
+    CWebStatsWindow* owner = Owner();
     if (owner && box && (box->ID() == 1029 || box->ID() == 1500 || box->ID() == 1501 || box->ID() == 1502))
         owner->ViewValueChanged(box->ID());
     return result;
 }
 
-void CWebViewForm::AdjustCursor(int x, int y) { CForm::AdjustCursor(x, y); }
+void CWebStatsForm::AdjustCursor(int x, int y) { CForm::AdjustCursor(x, y); }
 
 // ---- Window
 
-CWebViewWindow::~CWebViewWindow() { ForgetWebViewWindow(this); }
+CWebStatsWindow::~CWebStatsWindow() { ForgetWebStatsWindow(this); }
 
-void CWebViewWindow::Dispose() {
+void CWebStatsWindow::Dispose() {
     DeletePanes();
     hostOffset_ = 0;
-    ForgetWebViewWindow(this);
+    ForgetWebStatsWindow(this);
     CFormWind::Dispose();
 }
 
-void CWebViewWindow::UpdateMenus() {
+void CWebStatsWindow::UpdateMenus() {
     if (gMenuBar) {
         for (int32_t c : {7082, 7091, 7092, 7093, 7094, 7090, 7095, 7096, 7085, 7097, 7098, 7099, 7083, 7100, 7101, 7084,
                           7102, 276, 4, 1})
@@ -144,23 +144,23 @@ void CWebViewWindow::UpdateMenus() {
     CFormWind::UpdateMenus();
 }
 
-int32_t CWebViewWindow::AgentOffset(int32_t kind) const {
+int32_t CWebStatsWindow::AgentOffset(int32_t kind) const {
     const int slot = AgentSlot(kind);
     return slot < 0 ? 0 : agentOffsets_[slot];
 }
 
-bool CWebViewWindow::Setting(size_t key) const { return GetPreferences().GetInt(key) == 1; }
+bool CWebStatsWindow::Setting(size_t key) const { return GetPreferences().GetInt(key) == 1; }
 
-int32_t CWebViewWindow::Value(int16_t id) const {
+int32_t CWebStatsWindow::Value(int16_t id) const {
     CForm* form = GetForm();
     return form && form->FindBox(id) ? form->GetValueByID(id) : 0;
 }
 
-void CWebViewWindow::SetValue(int16_t id, int32_t value) {
+void CWebStatsWindow::SetValue(int16_t id, int32_t value) {
     if (CForm* form = GetForm(); form && form->FindBox(id)) form->SetValueByID(id, value);
 }
 
-void CWebViewWindow::Enable(int16_t id, bool on) {
+void CWebStatsWindow::Enable(int16_t id, bool on) {
     CForm* form = GetForm();
     if (!form) return;
     // Boxes stacked in one place: only the enabled one is seen. A group is looked up as a group
@@ -173,16 +173,16 @@ void CWebViewWindow::Enable(int16_t id, bool on) {
     box->Invalidate(1);
 }
 
-bool CWebViewWindow::DrawChart(int16_t box, MemHandle png) {
+bool CWebStatsWindow::DrawChart(int16_t box, MemHandle png) {
     CForm* form = GetForm();
     const bool ok = form && form->FindBox(box) && form->SetBoxTextFromHandle(box, png);
     if (png) FreeHandle(&png);
     return ok;
 }
 
-void CWebViewWindow::DropPane(CWebTablePane*& pane) {
+void CWebStatsWindow::DropPane(CWebStatsTablePane*& pane) {
     if (!pane) return;
-    CWebTablePane* gone = pane;
+    CWebStatsTablePane* gone = pane;
     pane = nullptr;
     // The pane reads its source to the end: the source goes after it.
     CMemDataSource* source = gone->source;
@@ -190,25 +190,25 @@ void CWebViewWindow::DropPane(CWebTablePane*& pane) {
     if (source) source->Dispose();
 }
 
-void CWebViewWindow::DeletePanes() {
+void CWebStatsWindow::DeletePanes() {
     DropPane(tablePane_);
     DropPane(timePane_);
 }
 
-void CWebViewWindow::ShowPane(CWebTablePane* pane, bool on) {
+void CWebStatsWindow::ShowPane(CWebStatsTablePane* pane, bool on) {
     if (!pane) return;
     if (on) pane->Unhide();
     else pane->Hide();
 }
 
-CWebTablePane* CWebViewWindow::MakePane(TextTable table, const WebViewRow& row, int16_t boxId, bool time, int32_t kind) {
+CWebStatsTablePane* CWebStatsWindow::MakePane(TextTable table, const WebViewRow& row, int16_t boxId, bool time, int32_t kind) {
     CForm* form = GetForm();
     CBox* place = form ? form->FindBox(boxId) : nullptr;
     if (!place) return nullptr;
     RECT bounds{};
     place->GetAbsoluteBounds(&bounds);
     auto* source = new CMemDataSource();
-    auto* pane = new CWebTablePane(this);
+    auto* pane = new CWebStatsTablePane(this);
     pane->source = source;
     SetSystemForeColor(32);
     if (pane->CreateWithDataSource(bounds, this, nullptr, source, kPaneAttrs) != 0) {
@@ -216,12 +216,6 @@ CWebTablePane* CWebViewWindow::MakePane(TextTable table, const WebViewRow& row, 
         return nullptr;
     }
     pane->PutIndentColumn(1);
-    MemHandle text = TextTableToHandle(table ? table : TextTable(std::string()));
-    if (text) {
-        source->LoadText(&text, '\t');
-        if (text) FreeHandle(&text);
-    }
-    pane->SetRowCount(source->GetRowCount());
     int32_t items[3], widths[3];
     for (int i = 0; i < 3; ++i) {
         items[i] = row.f[kViewTitleItems + i];
@@ -230,16 +224,23 @@ CWebTablePane* CWebViewWindow::MakePane(TextTable table, const WebViewRow& row, 
     const int count = row.f[kViewColumns] > 3 ? 3 : row.f[kViewColumns];
     CReportWindows::AddListColumnsEx(pane, count, widths, kColumnText, time ? 163 : row.f[kViewTitleList], items);
     (void)kind;
-    // The rows of several host sites are grouped by host name.
+    // The rows of several host sites are grouped by host name. Grouped while the pane is empty,
+    // the rows are laid out once, by the grouping itself.
     const bool grouped = !time && IsStatsWindow() && Web().WebSiteHits.size() > 1;
     pane->SetGroupSortColumn(grouped ? 0 : -1);
+    MemHandle text = TextTableToHandle(table ? table : TextTable(std::string()));
+    table.reset();
+    if (text) {
+        source->LoadText(&text, '\t');
+        if (text) FreeHandle(&text);
+    }
     pane->SyncWithSource();
     pane->AdjustScrollBars();
     ShowPane(pane, !chartFlag_);
     return pane;
 }
 
-void CWebViewWindow::ShowTable(TextTable table, const WebViewRow& row) {
+void CWebStatsWindow::ShowTable(TextTable table, const WebViewRow& row) {
     if (IsStatsWindow()) {
         DropPane(tablePane_);
     } else {
@@ -248,7 +249,7 @@ void CWebViewWindow::ShowTable(TextTable table, const WebViewRow& row) {
     tablePane_ = MakePane(std::move(table), row, static_cast<int16_t>(row.f[kViewTableBox]), false, 0);
 }
 
-void CWebViewWindow::ShowTimeTable(TextTable table, const WebViewRow& row, int32_t kind) {
+void CWebStatsWindow::ShowTimeTable(TextTable table, const WebViewRow& row, int32_t kind) {
     if (IsStatsWindow()) {
         DropPane(timePane_);
     } else {
@@ -257,7 +258,7 @@ void CWebViewWindow::ShowTimeTable(TextTable table, const WebViewRow& row, int32
     timePane_ = MakePane(std::move(table), row, static_cast<int16_t>(row.f[kViewSecondBox]), true, kind);
 }
 
-void CWebViewWindow::ShowSummary() {
+void CWebStatsWindow::ShowSummary() {
     for (int16_t panel : kPanels) Enable(panel, false);
     Enable(2003, true);
     ShowCategory(1077);
@@ -270,7 +271,7 @@ void CWebViewWindow::ShowSummary() {
 
 // ---- View switching
 
-void CWebViewWindow::SelectViewByCommand(int32_t selector) {
+void CWebStatsWindow::SelectViewByCommand(int32_t selector) {
     if (selector < 5998 || selector > 6033) return;
     for (int16_t panel : kPanels) Enable(panel, false);
     Enable(1500, false);
@@ -282,7 +283,7 @@ void CWebViewWindow::SelectViewByCommand(int32_t selector) {
     SetValue(1086, row.f[kViewNumber]);
 }
 
-WebViewRow CWebViewWindow::SelectViewByIcon(int32_t picture) {
+WebViewRow CWebStatsWindow::SelectViewByIcon(int32_t picture) {
     WebViewRow row{};
     if (!IsWebSelectorPicture(picture)) return row;
     FindWebViewByThird(picture, WebViewTable, &row);
@@ -290,7 +291,7 @@ WebViewRow CWebViewWindow::SelectViewByIcon(int32_t picture) {
     return row;
 }
 
-void CWebViewWindow::SetViewCaption(const WebViewRow& row) {
+void CWebStatsWindow::SetViewCaption(const WebViewRow& row) {
     CForm* form = GetForm();
     CBox* panel = form && row.f[kViewPanel] > 0 ? form->FindBox(static_cast<int16_t>(row.f[kViewPanel])) : nullptr;
     auto* group = dynamic_cast<CGroup*>(panel);
@@ -302,23 +303,23 @@ void CWebViewWindow::SetViewCaption(const WebViewRow& row) {
     panel->Invalidate(1);
 }
 
-void CWebViewWindow::SelectFirstTab(int16_t id) {
+void CWebStatsWindow::SelectFirstTab(int16_t id) {
     CForm* form = GetForm();
     auto* tabs = form ? dynamic_cast<CMainTabGroup*>(form->FindBox(id)) : nullptr;
     if (tabs) tabs->SelectTab(0, true);
 }
 
-void CWebViewWindow::ShowCategory(int16_t bar) {
+void CWebStatsWindow::ShowCategory(int16_t bar) {
     const int16_t browsers = IsStatsWindow() ? 1088 : 1028;
     for (int16_t b : {int16_t{1077}, browsers, int16_t{1095}, int16_t{1075}, int16_t{1081}}) Enable(b, false);
     Enable(bar == 1088 ? browsers : bar, true);
 }
 
-void CWebViewWindow::DisablePageArrows() {
+void CWebStatsWindow::DisablePageArrows() {
     for (int16_t a : kArrows) Enable(a, false);
 }
 
-void CWebViewWindow::ShowHostSitesView(int32_t tab, int32_t viewChart, int32_t step) {
+void CWebStatsWindow::ShowHostSitesView(int32_t tab, int32_t viewChart, int32_t step) {
     const WebViewRow row = RowOf(6002);
     switch (tab) {
         case 5005:
@@ -380,7 +381,7 @@ void CWebViewWindow::ShowHostSitesView(int32_t tab, int32_t viewChart, int32_t s
     }
 }
 
-void CWebViewWindow::ShowAgentView(int32_t kind, int32_t step) {
+void CWebStatsWindow::ShowAgentView(int32_t kind, int32_t step) {
     const int slot = AgentSlot(kind);
     if (slot < 0) return;
     chartFlag_ = true;
@@ -418,7 +419,7 @@ void CWebViewWindow::ShowAgentView(int32_t kind, int32_t step) {
     }
 }
 
-void CWebViewWindow::ShowTimeView(int32_t picture) {
+void CWebStatsWindow::ShowTimeView(int32_t picture) {
     int32_t kind = 0, selector = 6004;
     if (picture == 23055) kind = 1, selector = 6007;
     else if (picture == 14248) kind = 2, selector = 6009;
@@ -439,7 +440,7 @@ void CWebViewWindow::ShowTimeView(int32_t picture) {
     ShowTimeTable(BuildWebTimeTable(host_, kind), row, kind);
 }
 
-bool CWebViewWindow::ShowHostSiteHourlyChart(const WebHostStats& stats, int16_t boxId, int32_t yScale, int32_t xAxis,
+bool CWebStatsWindow::ShowHostSiteHourlyChart(const WebHostStats& stats, int16_t boxId, int32_t yScale, int32_t xAxis,
                                              int32_t labels) {
     CForm* form = GetForm();
     CBox* box = form ? form->FindBox(boxId) : nullptr;
@@ -450,7 +451,7 @@ bool CWebViewWindow::ShowHostSiteHourlyChart(const WebHostStats& stats, int16_t 
     return true;
 }
 
-void CWebViewWindow::ShowLocation() {
+void CWebStatsWindow::ShowLocation() {
     CountWebCountriesByHost(host_, 0);
     BuildWebCountryShares(host_);
     CForm* form = GetForm();
@@ -478,7 +479,7 @@ void CWebViewWindow::ShowLocation() {
 
 // ---- Commands, clicks and values
 
-bool CWebViewWindow::ViewCommand(int32_t command) {
+bool CWebStatsWindow::ViewCommand(int32_t command) {
     if (command < 7082 || (command > 7102 && command != 276)) return false;
     const bool handled = ViewCommandOf(command);
     // The boxes stacked in one place changed: the form is drawn again.
@@ -486,7 +487,7 @@ bool CWebViewWindow::ViewCommand(int32_t command) {
     return handled;
 }
 
-bool CWebViewWindow::ViewCommandOf(int32_t command) {
+bool CWebStatsWindow::ViewCommandOf(int32_t command) {
     const bool stats = IsStatsWindow();
     DisablePageArrows();
     switch (command) {
@@ -602,12 +603,12 @@ bool CWebViewWindow::ViewCommandOf(int32_t command) {
     }
 }
 
-void CWebViewWindow::ViewMouseDown(int x, int y) {
+void CWebStatsWindow::ViewMouseDown(int x, int y) {
     ViewMouseDownAt(x, y);
     if (CForm* form = GetForm()) form->Invalidate();
 }
 
-void CWebViewWindow::ViewMouseDownAt(int x, int y) {
+void CWebStatsWindow::ViewMouseDownAt(int x, int y) {
     CForm* form = GetForm();
     CBox* box = BoxAt(form, x, y);
     hostTableFlag_ = false;
@@ -699,14 +700,14 @@ void CWebViewWindow::ViewMouseDownAt(int x, int y) {
     }
 }
 
-void CWebViewWindow::ViewValueChanged(int16_t) {
+void CWebStatsWindow::ViewValueChanged(int16_t) {
     WebViewState& state = CurrentWebViewState();
     state.value = ShowLegend();
     SaveWebViewState(state);
     RedrawFrontChart();
 }
 
-void CWebViewWindow::RedrawFrontChart() {
+void CWebStatsWindow::RedrawFrontChart() {
     const int32_t selector = Value(1600);
     if (selector < 5998 || selector > 6033) return;
     const int32_t viewChart = ViewChart();
