@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "program_windows_bench.h"
 #include "session_bench.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
@@ -83,33 +84,23 @@ void IpActivityWindow(benchmark::State& state, int files, int64_t linesPerFile, 
         }
 
         // The window system and the program's resources, as the program has them.
-        ShutdownWindowSystem();
-        InitWindowSystem(1280, 1024, true);
-        InstallBoxClassFactories();
-        InstallTextFieldFactories();
-        InstallBarFormFactories();
-        InstallTableClassFactories();
-        InstallChoiceClassFactories();
-        InstallDisplayFieldFactories();
-        InstallFormLayoutFactories();
-        InstallDateAndResourceFieldFactories();
-        InstallImageCodecs();
-        InstallReportTableHooks();
-        CModuleResFile* module = GetModuleResFile();
-        module->Attach(GetProgramModule());
-        SetResourceLink(kLinkModule, module);
-        InstallModuleResourceHooks();
-        InstallReportWindows();
-        InstallIpActivityWindow();
-        auto* frame = new CFrameApplication();
-        if (frame->Start(false) != 0) {
+        CFrameApplication* frame = benchwin::StartProgramWindows();
+        if (!frame) {
             state.SkipWithError("the application did not start");
             break;
         }
-        frame->DoCommand(133);
+        InstallIpActivityWindow();
+
+        // The window's own making and first paint, with an empty table: what the framework costs
+        // whatever the table holds.
+        auto start = std::chrono::steady_clock::now();
+        CReportWindows::OpenIpActivityReport(all, 1, std::string());
+        qnui::PumpMessages();
+        const double empty = Seconds(start);
+        if (CReportWindow* first = GetReportKindWindow(ReportKind::IpActivity)) first->Dispose();
         qnui::PumpMessages();
 
-        auto start = std::chrono::steady_clock::now();
+        start = std::chrono::steady_clock::now();
         // The opener answers 1 whether or not a window opened: the window itself tells.
         CReportWindows::OpenIpActivityReport(all, 1, std::move(table));
         qnui::PumpMessages();
@@ -137,13 +128,12 @@ void IpActivityWindow(benchmark::State& state, int files, int64_t linesPerFile, 
         state.counters["builder_s"] = builder;
         state.counters["window_s"] = shown;
         state.counters["window_per_builder"] = shown / builder;
+        state.counters["empty_window_s"] = empty;
         state.counters["repaint_ms"] = repaint;
         state.counters["line_scroll_ms"] = line;
         state.counters["page_scroll_ms"] = page;
         window->Dispose();
-        frame->Dispose();
-        SetResourceLink(kLinkModule, nullptr);
-        ShutdownWindowSystem();
+        benchwin::StopProgramWindows(frame);
     }
 }
 

@@ -12,6 +12,8 @@
 #include "core/vozeveva_app.h"
 #include "files/textfile.h"
 
+// What box 1613 shows while the run waits for the file to grow.
+constexpr int kLiveWaitPicture = 14200;
 const int kLiveFrames[kLiveFrameCount] = {13532, 13532, 13532, 13531, 13531, 13531, 14339, 14339,
                                           14339, 13540, 13540, 13540, 13537, 13537, 13537};
 
@@ -192,6 +194,9 @@ int ReadLiveCounters(CVozevevaApp& app, InputFile& file) {
         return true;
     });
     if (file.file && file.file->IsOpen()) position = file.file->Sense();
+    // The waiting picture is set once, as the wait begins: the idle steps that follow leave the
+    // window alone.
+    if (CRunDisplay* display = app.GetRunDisplay()) display->SetBoxPicture(RunWindow::LiveStats, 1613, kLiveWaitPicture);
     app.SetState(kStateLiveWait);
     return 1;
 }

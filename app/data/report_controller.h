@@ -233,6 +233,10 @@ public:
     static TextTable BuildSpeedtallyOuList(const AnalysisDataSet& ds, const std::string& fileName);
     static TextTable BuildSpeedtallyIpList(const AnalysisDataSet& ds, const std::string& fileName);
     static TextTable BuildOrgUnitLogLines(const AnalysisDataSet& ds, int32_t fileIndex, int32_t ouIndex);
+    // The table of one unit's users in one file: the lines the unit's users logged under it, in
+    // file order, each ended by "\r" (empty for an unknown file or unit, or a log gone since the
+    // run). The unit windows' double clicks show it.
+    static TextTable BuildSpeedtallyUserTable(const AnalysisDataSet& ds, int32_t fileIndex, int32_t ouIndex);
     static TextTable BuildSpeedtallyDetailTable(const AnalysisDataSet& ds, const std::string& fileName,
                                                 const std::string& ipText);
     // The offsets of the lines of one address in one file, ascending (the IP window counts them

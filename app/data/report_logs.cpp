@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "data/qnl_writer.h"
 #include "data/report_controller.h"
@@ -126,22 +127,35 @@ int64_t ReportLogFile::Length() const {
 void ReportLogFile::AppendLines(std::vector<int32_t>& offsets, std::string& out) {
     std::sort(offsets.begin(), offsets.end());
     if (fd_ < 0) return;
-    // Lines in offset order are read a block at a time: one system call serves every line the
-    // block holds whole, where a read per line costs more than the copying. Each line is what
-    // ReadLineAt gives for its offset.
-    constexpr size_t kBlock = 64 * 1024;
-    std::vector<char> block(kBlock);
+    // Lines close together are read a span at a time: one system call serves every line the span
+    // holds, where a read per line costs more than the copying. A line far from the one before
+    // starts a read of its own, so that the bytes between sparse lines are never read: a read
+    // costs about as much as copying a few kilobytes. Each line is what ReadLineAt gives for its
+    // offset.
+    constexpr size_t kBlock = 64 * 1024, kJoinGap = 4 * 1024;
+    constexpr int64_t kLineSpan = static_cast<int64_t>(kLineMaximum) + 2;
+    std::unique_ptr<char[]> block(new char[kBlock]);
     int64_t blockStart = -1;
     size_t blockLength = 0;
     bool blockEndsFile = false;
-    for (int32_t offset : offsets) {
-        if (offset < 0) continue;
-        const int64_t at = offset;
+    const size_t count = offsets.size();
+    for (size_t k = 0; k < count; ++k) {
+        const int64_t at = offsets[k];
+        if (at < 0) continue;
         const bool inside = blockStart >= 0 && at >= blockStart && at - blockStart < static_cast<int64_t>(blockLength);
         if (!inside || (!blockEndsFile && static_cast<size_t>(at - blockStart) + kLineMaximum > blockLength)) {
+            // The span: this line and the ones that follow closely, within one block.
+            int64_t last = at;
+            for (size_t j = k + 1; j < count; ++j) {
+                const int64_t next = offsets[j];
+                if (next - last > static_cast<int64_t>(kJoinGap) || next - at + kLineSpan > static_cast<int64_t>(kBlock))
+                    break;
+                last = next;
+            }
+            const size_t want = static_cast<size_t>(last - at + kLineSpan);
             ssize_t n;
             do {
-                n = ::pread(fd_, block.data(), kBlock, static_cast<off_t>(at));
+                n = ::pread(fd_, block.get(), want, static_cast<off_t>(at));
             } while (n < 0 && errno == EINTR);
             if (n <= 0) {
                 blockStart = -1;
@@ -149,12 +163,13 @@ void ReportLogFile::AppendLines(std::vector<int32_t>& offsets, std::string& out)
             }
             blockStart = at;
             blockLength = static_cast<size_t>(n);
-            blockEndsFile = blockLength < kBlock;
+            blockEndsFile = blockLength < want;
         }
-        const char* text = block.data() + (at - blockStart);
+        const char* text = block.get() + (at - blockStart);
         const size_t available = std::min(kLineMaximum, blockLength - static_cast<size_t>(at - blockStart));
-        size_t length = 0;
-        while (length < available && text[length] != '\r' && text[length] != '\n') ++length;
+        size_t length = available;
+        if (const void* end = std::memchr(text, '\n', available)) length = static_cast<size_t>(static_cast<const char*>(end) - text);
+        if (const void* end = std::memchr(text, '\r', length)) length = static_cast<size_t>(static_cast<const char*>(end) - text);
         out.append(text, length);
         out += '\r';
     }
@@ -284,13 +299,18 @@ bool CReportController::BuildContainerOpenLines(AnalysisDataSet& ds, const std::
 
 // --- Organisational units and addresses
 
-TextTable CReportController::BuildOrgUnitLogLines(const AnalysisDataSet& ds, int32_t fileIndex, int32_t ouIndex) {
+TextTable CReportController::BuildSpeedtallyUserTable(const AnalysisDataSet& ds, int32_t fileIndex, int32_t ouIndex) {
     std::string out;
     if (ouIndex < 0 || ouIndex >= ds.orgUnits->GetCount()) return out;
     std::vector<int32_t> offsets = OffsetsWhere(ds, fileIndex, ouIndex, false);
     if (offsets.empty()) return out;
     if (std::unique_ptr<ReportLogFile> log = OpenLogFileByIndex(ds, fileIndex)) log->AppendLines(offsets, out);
     return out;
+}
+
+// The run's own end step asks for the same lines under the unit's name.
+TextTable CReportController::BuildOrgUnitLogLines(const AnalysisDataSet& ds, int32_t fileIndex, int32_t ouIndex) {
+    return BuildSpeedtallyUserTable(ds, fileIndex, ouIndex);
 }
 
 TextTable CReportController::BuildSpeedtallyDetailTable(const AnalysisDataSet& ds, const std::string& fileName,

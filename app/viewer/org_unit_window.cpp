@@ -222,7 +222,7 @@ int32_t COrgUnitTablePane::DblClick(int, int, int32_t, int32_t column, int32_t r
     log.reset();
     TextTable text;
     // The unit column of a one-file row is data column 0, shown as column 1 after the group column.
-    if (!all && column == 1) text = CReportController::BuildOrgUnitLogLines(ds, index, ds.orgUnits->Find(unit));
+    if (!all && column == 1) text = CReportController::BuildSpeedtallyUserTable(ds, index, ds.orgUnits->Find(unit));
     else text = CReportController::BuildUserLoginSessions(ds, 0, user, fileName);
     int32_t columns = 165;
     if (ipFlag == 1) columns += 1;

@@ -331,8 +331,8 @@ int32_t CSpeedtallyTablePane::DblClick(int, int, int32_t, int32_t, int32_t sourc
     } else if (kind == 18) {
         TextTable lines;
         if (files == 1) {
-            lines = CReportController::BuildOrgUnitLogLines(ds, CReportController::GetFileIndex(ds, file),
-                                                           ds.orgUnits->Find(item));
+            lines = CReportController::BuildSpeedtallyUserTable(ds, CReportController::GetFileIndex(ds, file),
+                                                               ds.orgUnits->Find(item));
         } else {
             lines = CReportController::BuildUserLoginSessions(ds, 0, item, file);
         }

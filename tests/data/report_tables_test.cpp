@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -360,6 +361,52 @@ TEST_F(ReportLogs, RecordedPathsOpenOnlyRegularFiles) {
     EXPECT_EQ(line, "anna");
     EXPECT_FALSE(log->ReadLineAt(11, &line));
     EXPECT_FALSE(log->ReadLineAt(-1, &line));
+}
+
+TEST_F(ReportLogs, UnitUserTableHoldsTheUnitsLinesInFileOrder) {
+    // Lines of two units from three users, recorded out of file order; one line too long to keep whole.
+    const std::string longLine = "Login\tbob\tSales\t" + std::string(500, 'x');
+    const std::vector<std::string> lines = {"Login\tbob\tSales", "Login\tcarl\tSupport", "Logout\tanna\tSupport",
+                                            "Login\tanna\tSales", "Login\tdora", longLine};
+    std::string text;
+    std::vector<int32_t> at;
+    for (const std::string& line : lines) {
+        at.push_back(static_cast<int32_t>(text.size()));
+        text += line + "\n";
+    }
+    Analysis a;
+    const std::string path = Write("o.log", text);
+    const int32_t f = a.AddFile("o.log", kKindStatsFormat8, path, false, true);
+    a.ds().orgUnits->AddKey(std::string("Sales"));
+    a.ds().orgUnits->AddKey(std::string("Support"));
+    a.ds().orgUnits->AddKey(std::string("Empty"));
+    a.Event(f, "Login", "anna", at[3], 0, -1, 0);
+    a.Event(f, "Login", "bob", at[5], 0, -1, 0);
+    a.Event(f, "Login", "bob", at[0], 0, -1, 0);
+    a.Event(f, "Logout", "anna", at[2], 0, -1, 1);
+    a.Event(f, "Login", "carl", at[1], 0, -1, 1);
+    a.Event(f, "Login", "dora", at[4], 0, -1, -1);
+    const std::string cut = longLine.substr(0, ReportLogFile::kLineMaximum);
+    const struct {
+        int32_t file, unit;
+        std::string table;
+    } cases[] = {
+        {f, 0, lines[0] + "\r" + lines[3] + "\r" + cut + "\r"},
+        {f, 1, lines[1] + "\r" + lines[2] + "\r"},
+        {f, 2, ""},   // a unit no line names
+        {f, 3, ""},   // past the unit table
+        {f, -1, ""},  // the lines without a unit are no unit's
+        {f + 1, 0, ""},
+        {-1, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const TextTable table = C::BuildSpeedtallyUserTable(a.ds(), c.file, c.unit);
+        ASSERT_TRUE(table.has_value()) << c.file << " " << c.unit;
+        EXPECT_EQ(*table, c.table) << c.file << " " << c.unit;
+    }
+    // A log gone since the run gives nothing rather than stale lines.
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    EXPECT_EQ(*C::BuildSpeedtallyUserTable(a.ds(), f, 0), "");
 }
 
 TEST_F(ReportLogs, UnitAndAddressLinesAreReadInOffsetOrder) {

@@ -162,6 +162,8 @@ TEST_F(LiveStatsWindow, FollowsTheGrowingFileChunkByChunk) {
             EXPECT_EQ(value, std::stoi(Text(kCountBoxes[i])));
         }
         EXPECT_EQ(Gauge(1109)->max_, e.sum);
+        // Waiting for the file to grow shows the waiting picture in the activity box.
+        EXPECT_EQ(Form()->GetValueByID(1613), 14200);
     }
 }
 

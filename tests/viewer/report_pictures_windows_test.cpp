@@ -235,8 +235,8 @@ TEST_F(OrgUnitWindow, TheUnitCellShowsTheUnitsLinesAndTheUserCellTheUsersSession
     pane->DblClick(0, 0, 3, 1, 3, 0);
     CReportTableWindow* table = LastReportTableWindow();
     ASSERT_NE(table, nullptr);
-    const TextTable expected = CReportController::BuildOrgUnitLogLines(ds, CReportController::GetFileIndex(ds, "b.log"),
-                                                                        ds.orgUnits->Find("Support"));
+    const TextTable expected = CReportController::BuildSpeedtallyUserTable(
+        ds, CReportController::GetFileIndex(ds, "b.log"), ds.orgUnits->Find("Support"));
     ASSERT_TRUE(expected && !expected->empty());
     EXPECT_EQ(table->Source()->GetRowCount(), 1);
     table->Dispose();

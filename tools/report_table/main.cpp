@@ -140,6 +140,8 @@ void AddReportTableOperations(std::map<std::string, Operation>& ops) {
     ops["BuildSpeedtallyOuList"] = {text, [](auto& ds, auto& t, auto&) { return C::BuildSpeedtallyOuList(ds, t[0]); }};
     ops["BuildSpeedtallyIpList"] = {text, [](auto& ds, auto& t, auto&) { return C::BuildSpeedtallyIpList(ds, t[0]); }};
     ops["BuildOrgUnitLogLines"] = {numberNumber, [](auto& ds, auto&, auto& n) { return C::BuildOrgUnitLogLines(ds, n[0], n[1]); }};
+    ops["BuildSpeedtallyUserTable"] = {numberNumber, [](auto& ds, auto&, auto& n) {
+        return C::BuildSpeedtallyUserTable(ds, n[0], n[1]); }};
     ops["BuildSpeedtallyDetailTable"] = {{"text", "text"}, [](auto& ds, auto& t, auto&) {
         return C::BuildSpeedtallyDetailTable(ds, t[0], t[1]); }};
     ops["ComputeSummaryCategories"] = {none, [](auto& ds, auto&, auto&) {

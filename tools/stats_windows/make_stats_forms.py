@@ -120,7 +120,8 @@ def live_stats_form():
     o.box("CButton", 1001, M, y, M + 160, y + BH, Attrs=0x800 | OFF, Cmd=2027, h="Continue File Processing")
     o.box("CButton", 1002, M + 164, y, M + 324, y + BH, Attrs=0x800 | OFF, Cmd=2028, h="Pause File Processing")
     o.box("CButton", 1003, M + 328, y, M + 488, y + BH, Attrs=0x800 | OFF, Cmd=2029, h="Stop File Processing")
-    o.box("CIconField", 1613, M + 496, y + 3, M + 512, y + 19)
+    # The reader's activity picture; at rest it shows the waiting one.
+    o.box("CIconField", 1613, M + 496, y + 3, M + 512, y + 19, ResourceID=LIVE_WAITING)
     o.box("CButton", 1501, WIDTH - M - 154, y, WIDTH - M - 79, y + BH, Attrs=0x800 | OFF, h="<< Details")
     o.box("CButton", 1500, WIDTH - M - 75, y, WIDTH - M, y + BH, Attrs=0x800, h="Details >>")
     # The tabs.
@@ -158,6 +159,11 @@ def page(o, bid, title):
     o.open()
 
 
+# Each method's row shows its report window's icon; the last row, the sum over all methods, its own.
+METHOD_ICONS = [11237, 11241, 11240, 11242, 11243, 11244, 11245, 11239, 11255, 11238, 9418, 11246, 14201]
+LIVE_WAITING = 14200
+
+
 def summary_page(o):
     page(o, 5000, " Summary ")
     o.box("CGroup", 1000, 0, 0, PAGE_W, PAGE_H)
@@ -166,7 +172,7 @@ def summary_page(o):
     o.box("CStringField", 1998, 134, 4, 224, 4 + H, h="Logins")
     for i, (label, count, gauge) in enumerate(METHODS):
         y = 4 + (i + 1) * (H + 2)
-        o.box("CIconField", 2000 + i, 10, y + 2, 26, y + 18)
+        o.box("CIconField", 2000 + i, 10, y + 2, 26, y + 18, ResourceID=METHOD_ICONS[i])
         o.box("CStringField", 2013 + i, 32, y, 130, y + H, h=label)
         o.box("CStringField", count, 134, y, 224, y + H, Attrs=FRAMED)
         o.box("CGauge", gauge, 232, y + 3, PAGE_W - 12, y + H - 3, Value=0, Min=0, Max=0)
@@ -264,6 +270,9 @@ def ip_activity_form():
     o.box("CEnum", 4444, M + 104, M, M + 364, M + H, Attrs=FRAMED)
     o.box("CStringField", 3333, M + 104, M, M + 364, M + H, Attrs=FRAMED | OFF)
     o.box("CCheckBox", 1002, M + 376, M, M + 516, M + H, h="IP Reverse Lookup")
+    # The look-up icon beside its switch, the country data's icon before the data-source picture.
+    o.box("CIconField", 1000, M + 522, M + 2, M + 538, M + 18, ResourceID=23050)
+    o.box("CIconField", 1001, IP_W - M - 56, M + 2, IP_W - M - 40, M + 18, ResourceID=23051)
     o.box("CBlobField", 1009, IP_W - M - 32, M - 3, IP_W - M, M + 29, ResType=0x504E4766, ResourceID=1011)
     top = M + 32 + 3
     o.box("CMainTabGroup", 1003, M, top, IP_W - M, IP_H - M)

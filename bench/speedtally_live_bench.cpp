@@ -1,0 +1,218 @@
+// The Speedtally report and the Live Stats window's idle step. A one-user search over a generated
+// 1,000,000-line statistics file, then its "Speedtally Report" (the user's lines read back) against
+// `grep -F` of the user over the same file; and the step the run takes while it waits for a live
+// statistics file to grow, with the Live Stats window open against the same step headless.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_run.h"
+#include "loggen/log_generator.h"
+#include "program_windows_bench.h"
+#include "session_bench.h"
+#include "core/preferences.h"
+#include "core/speedtally_search.h"
+#include "core/window_run_display.h"
+#include "data/analysis_session.h"
+#include "data/speedtally_report.h"
+#include "platform/os/folders.h"
+#include "viewer/live_stats_window.h"
+#include "windows/file_dialogs.h"
+#include "windows/form.h"
+
+namespace {
+
+using benchrun::Seconds;
+
+const char* const kSwitches[] = {"SaveData=0", "CreateReport=0"};
+
+// Writes one generated Format 8 statistics file; false when it could not be written.
+bool WriteStatistics(const std::string& path, int64_t lines, int32_t users) {
+    LogGenOptions o;
+    o.kind = LogKind::kFormat8;
+    o.seed = 7;
+    o.lines = lines;
+    o.users = users;
+    o.addresses = 1000;
+    int64_t size = 0;
+    return WriteGeneratedLog(o, path.c_str(), &size) == 0;
+}
+
+// The user of the most records among the file's first lines (the busiest users come first).
+std::string BusiestUser(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::map<std::string, int> counts;
+    std::string line;
+    std::getline(in, line);  // the header
+    for (int n = 0; n < 20000 && std::getline(in, line); ++n) {
+        size_t at = 0;
+        for (int column = 0; column < 4 && at != std::string::npos; ++column) at = line.find('\t', at) + 1;
+        if (at == 0 || at >= line.size()) continue;
+        const size_t end = line.find('\t', at);
+        ++counts[line.substr(at, end == std::string::npos ? std::string::npos : end - at)];
+    }
+    std::string best;
+    int most = 0;
+    for (const auto& [user, count] : counts) {
+        if (count > most) {
+            most = count;
+            best = user;
+        }
+    }
+    return best;
+}
+
+size_t gReportBytes = 0;
+void KeepReportSize(const std::string&, const std::string& text, int32_t, const std::string&) {
+    gReportBytes = text.size();
+}
+
+void BM_SpeedtallyOneUserReportMillionLineLog(benchmark::State& state) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_speedtally_bench");
+    if (home.Root().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string file = home.Root() + "/stats.log";
+    if (!WriteStatistics(file, 1000000, 10000)) {
+        state.SkipWithError("the log could not be written");
+        return;
+    }
+    const std::string user = BusiestUser(file);
+    const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
+    for (auto _ : state) {
+        CVozevevaApp app;
+        CHeadlessRunDisplay display;
+        PrepareSession(app, display, changes);
+        InstallSpeedtallyReport();
+        SpeedtallyReportHooks hooks;
+        hooks.showTable = &KeepReportSize;
+        hooks.showFileTable = &KeepReportSize;
+        SetSpeedtallyReportHooks(hooks);
+        // The User Info kind for the one user: the search keeps that user's records.
+        GetPreferences().SetInt(pref::SpeedtallySelection, 10);
+        Speedtally() = SpeedtallySelectionSets{};
+        Speedtally().SpeedtallyNames.insert(user);
+        const auto searchStart = std::chrono::steady_clock::now();
+        if (app.ProcessChosenFiles(file, kKindSpeedtally) != kCollectAccepted) {
+            state.SkipWithError("the search did not start");
+            break;
+        }
+        for (long i = 0; i < 100000000L && app.HasRunWork(); ++i) app.RunStep();
+        const double search = Seconds(searchStart);
+        double report = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            gReportBytes = 0;
+            const auto start = std::chrono::steady_clock::now();
+            BuildSpeedtallyFileReport(app);
+            report = std::min(report, Seconds(start));
+        }
+        const double grep = benchrun::ToolSeconds({"grep", "-F", user, file});
+        state.counters["search_s"] = search;
+        state.counters["report_bytes"] = static_cast<double>(gReportBytes);
+        state.counters["report_s"] = report;
+        state.counters["grep_s"] = grep;
+        state.counters["report_per_grep"] = grep > 0 ? report / grep : 0;
+        SetSpeedtallyReportHooks(SpeedtallyReportHooks{});
+        Speedtally() = SpeedtallySelectionSets{};
+        app.ClearAnalysisTables();
+    }
+}
+
+// Steps of a live run that waits for its file to grow, each followed by the messages it left: the
+// best time per step of a few rounds, in microseconds.
+double IdleStepMicroseconds(CVozevevaApp& app) {
+    constexpr int kSteps = 20000;
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSteps; ++i) {
+            app.RunStep();
+            qnui::PumpMessages();
+        }
+        best = std::min(best, Seconds(start) * 1e6 / kSteps);
+    }
+    return best;
+}
+
+// Follows a live file until the run waits for more; false when it does not come to wait.
+bool FollowUntilWaiting(CVozevevaApp& app) {
+    for (int i = 0; i < 100000 && app.State() != kStateLiveWait; ++i) app.RunStep();
+    return app.State() == kStateLiveWait;
+}
+
+void BM_LiveStatsIdleStep(benchmark::State& state) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_live_idle_bench");
+    if (home.Root().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string file = home.Root() + "/live.log";
+    if (!WriteStatistics(file, 20000, 500)) {
+        state.SkipWithError("the log could not be written");
+        return;
+    }
+    const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
+    for (auto _ : state) {
+        // Headless: the run display of a scheduled run, no window.
+        double headless = 0;
+        {
+            CFrameApplication* frame = benchwin::StartProgramWindows();
+            CVozevevaApp app;
+            CHeadlessRunDisplay display;
+            PrepareSession(app, display, changes);
+            if (!frame || app.ProcessChosenFiles(file, kKindLiveCounters) != kCollectAccepted ||
+                !FollowUntilWaiting(app)) {
+                state.SkipWithError("the headless live run did not come to wait");
+                break;
+            }
+            headless = IdleStepMicroseconds(app);
+            app.ClearAnalysisTables();
+            benchwin::StopProgramWindows(frame);
+        }
+        // The Live Stats window open, the file chosen through its Browse button.
+        CFrameApplication* frame = benchwin::StartProgramWindows();
+        CVozevevaApp app;
+        CWindowRunDisplay display;
+        PrepareSession(app, display, changes);
+        InstallFileDialogHooks();
+        InstallLiveStatsWindow();
+        qnui::SetDialogHook([&file](const std::string& kind, const std::string&, std::string* answer) {
+            if (kind != "open-file") return false;
+            *answer = file;
+            return true;
+        });
+        CReportWindows::OpenLiveStatsWindow();
+        CLiveStatsWindow* window = GetLiveStatsWindow();
+        if (!frame || !window) {
+            state.SkipWithError("the Live Stats window did not open");
+            break;
+        }
+        qnui::PumpMessages();
+        window->GetForm()->DoCommand(7070);
+        if (!FollowUntilWaiting(app)) {
+            state.SkipWithError("the live run did not come to wait");
+            break;
+        }
+        qnui::PumpMessages();
+        const double windowed = IdleStepMicroseconds(app);
+        state.counters["headless_us"] = headless;
+        state.counters["window_us"] = windowed;
+        state.counters["window_per_headless"] = headless > 0 ? windowed / headless : 0;
+        qnui::SetDialogHook(nullptr);
+        window->Dispose();
+        app.ClearAnalysisTables();
+        benchwin::StopProgramWindows(frame);
+    }
+}
+
+BENCHMARK(BM_SpeedtallyOneUserReportMillionLineLog)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LiveStatsIdleStep)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
