@@ -9,6 +9,7 @@
 #include "data/data_set.h"
 #include "data/report_text.h"
 #include "data/report_controller.h"
+#include "output/gd_library.h"
 #include "runtime/pstring.h"
 #include "runtime/services/settings.h"
 #include "viewer/disk_use_window.h"
@@ -58,6 +59,9 @@ void SetWindowTitle(CWind* window, const std::string& text) {
 }
 
 int OpenPerformanceView(CReportWindow* window, const ReportOpenArgs& args) {
+    // Every counter icon and the banner open a chart: the chart library loads while this window
+    // is being opened and looked at, not when the first chart is asked for.
+    PreloadChartLibrary();
     if (window->OpenForm(1004, -1, 11106, 758, -1, 0, 0, nullptr) != 0 || !window->GetForm()) return 1;
     window->GetForm()->SetSizing(0, 0);
     CReportWindows::SetupToolBar(window, 11106);
