@@ -309,6 +309,19 @@ void DiskUseWindow(benchmark::State& state, int64_t entries, int32_t volumes) {
             SendMessageW(hwnd, WM_VSCROLL, SB_PAGEDOWN, 0);
             qnui::PumpMessages();
         });
+        // Closed and opened again: the second opening of the process.
+        w->Dispose();
+        qnui::PumpMessages();
+        start = std::chrono::steady_clock::now();
+        CReportWindows::OpenDiskUseReport("All Files");
+        const double windowAgain = Seconds(start);
+        w = GetDiskUseReportWindow();
+        if (!w) {
+            state.SkipWithError("the window did not open again");
+            break;
+        }
+        state.counters["window_again_s"] = windowAgain;
+        state.counters["window_again_per_builder"] = windowAgain / builder;
         state.counters["entries"] = static_cast<double>(Readers().DiskUseRecords.size());
         state.counters["builder_s"] = builder;
         state.counters["window_s"] = window;

@@ -59,9 +59,6 @@ void SetWindowTitle(CWind* window, const std::string& text) {
 }
 
 int OpenPerformanceView(CReportWindow* window, const ReportOpenArgs& args) {
-    // Every counter icon and the banner open a chart: the chart library loads while this window
-    // is being opened and looked at, not when the first chart is asked for.
-    PreloadChartLibrary();
     if (window->OpenForm(1004, -1, 11106, 758, -1, 0, 0, nullptr) != 0 || !window->GetForm()) return 1;
     window->GetForm()->SetSizing(0, 0);
     CReportWindows::SetupToolBar(window, 11106);
@@ -71,6 +68,9 @@ int OpenPerformanceView(CReportWindow* window, const ReportOpenArgs& args) {
     const int opened = window->OpenView(args.fileName);
     window->Show();
     window->BringToFront();
+    // Every counter icon and the banner open a chart: the chart library loads while the user looks
+    // at this window, once it is on the screen, not when the first chart is asked for.
+    PreloadChartLibrary();
     return opened;
 }
 
