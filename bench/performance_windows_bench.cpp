@@ -6,10 +6,13 @@
 // volumes, and a repaint and scrolls of the main pane on the headless screen.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_run.h"
@@ -65,13 +68,53 @@ CFrameApplication* StartWindows() {
     return frame;
 }
 
+// Whether the chart library is in the process already (the first chart of a process loads it).
+bool ChartLibraryLoaded() {
+    void* library = dlopen("libgd.so.3", RTLD_NOW | RTLD_NOLOAD);
+    if (library) dlclose(library);
+    return library != nullptr;
+}
+
+// A window of the form alone, as the framework opens and paints it, without the report's content:
+// the share of an opening that is the window system's own.
+double BareWindowSeconds(int16_t formId, int32_t toolBar) {
+    const auto start = std::chrono::steady_clock::now();
+    auto* window = new CPerformanceReportWindow();
+    if (window->OpenForm(formId, -1, 0, 0, -1, 0, 0, nullptr) != 0 || !window->GetForm()) {
+        window->Dispose();
+        return 0;
+    }
+    window->GetForm()->SetSizing(0, 0);
+    if (toolBar) CReportWindows::SetupToolBar(window, toolBar);
+    window->Show();
+    window->BringToFront();
+    qnui::PumpMessages();
+    const double seconds = Seconds(start);
+    window->Dispose();
+    qnui::PumpMessages();
+    return seconds;
+}
+
+template <typename Open>
+double OpenedAndPainted(Open open) {
+    const auto start = std::chrono::steady_clock::now();
+    open();
+    qnui::PumpMessages();
+    return Seconds(start);
+}
+
 void StopWindows(CFrameApplication* frame) {
     if (frame) frame->Dispose();
     SetResourceLink(kLinkModule, nullptr);
     ShutdownWindowSystem();
 }
 
-void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile, int32_t users) {
+// The first opening of each window in a process also loads what the process had not needed yet
+// (the chart library with the first chart); it is reported as it is, and the opening again beside
+// it. Only the first benchmark run in a process sees a cold process ("cold" 1): run one at a time
+// with --benchmark_filter for first-opening figures. userPauseMs is the time a user takes between
+// the Performance window appearing and a click on one of its counters (not counted).
+void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile, int32_t users, int userPauseMs) {
     benchrun::PrivateHome home(GetTemporaryFolder(), "qn_performance_bench");
     const std::string logs = home.Root() + "/Perf";
     std::filesystem::create_directories(logs);
@@ -115,20 +158,17 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
             state.SkipWithError("the application did not start");
             break;
         }
+        const bool cold = !ChartLibraryLoaded();
         CReportWindows::SetSelectedFile("All Files");
-        start = std::chrono::steady_clock::now();
-        CReportWindows::OpenPerformanceReport("All Files");
-        const double performanceWindow = Seconds(start);
-        start = std::chrono::steady_clock::now();
-        OpenPerformanceCounterReport(0);
-        const double counterWindow = Seconds(start);
-        qnui::PumpMessages();
-        // Opened again: the window's one-time costs (the first chart and picture of the process)
-        // are behind it.
-        start = std::chrono::steady_clock::now();
-        OpenPerformanceCounterReport(0);
-        const double counterWindowAgain = Seconds(start);
-        qnui::PumpMessages();
+        // Each opening is timed with the paint that follows it.
+        const double performanceWindow = OpenedAndPainted([] { CReportWindows::OpenPerformanceReport("All Files"); });
+        if (userPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(userPauseMs));
+        const double counterWindow = OpenedAndPainted([] { OpenPerformanceCounterReport(0); });
+        const double multiWindow = OpenedAndPainted([] { OpenMultiPerformanceChart(); });
+        const double performanceWindowAgain =
+            OpenedAndPainted([] { CReportWindows::OpenPerformanceReport("All Files"); });
+        const double counterWindowAgain = OpenedAndPainted([] { OpenPerformanceCounterReport(0); });
+        const double multiWindowAgain = OpenedAndPainted([] { OpenMultiPerformanceChart(); });
         // The counter window's third builder is its 24-hour chart, drawn at the size of its box.
         double counterChart = 0;
         if (CPerformanceReportWindow* w = GetPerformanceReportWindow(0)) {
@@ -143,10 +183,6 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
             }
         }
         // The Multi Performance chart window against its one builder, the chart of the series.
-        start = std::chrono::steady_clock::now();
-        OpenMultiPerformanceChart();
-        const double multiWindow = Seconds(start);
-        qnui::PumpMessages();
         double multiChart = 0;
         if (CPerformanceReportWindow* w = GetPerformanceReportWindow(kMultiChartKey)) {
             RECT r{};
@@ -164,21 +200,35 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
                 multiChart = Seconds(start);
             }
         }
+        // The window system's share: the same forms opened and painted without their content.
+        const double bareCounter = BareWindowSeconds(1010, 0);
+        const double bareMulti = BareWindowSeconds(1026, 11106);
+        const double barePerformance = BareWindowSeconds(1004, 11106);
+        const double counterBuilders = seriesTable + hourlyTable + counterChart;
+        state.counters["cold"] = cold ? 1 : 0;
         state.counters["samples"] = static_cast<double>(samples);
         state.counters["statistics_s"] = statistics;
         state.counters["series_table_s"] = seriesTable;
         state.counters["statistics_per_series"] = statistics / seriesTable;
         state.counters["performance_window_s"] = performanceWindow;
+        state.counters["performance_window_again_s"] = performanceWindowAgain;
+        state.counters["performance_window_bare_s"] = barePerformance;
         state.counters["performance_window_per_builder"] = performanceWindow / statistics;
+        state.counters["performance_window_again_per_builder"] = performanceWindowAgain / statistics;
         state.counters["counter_window_s"] = counterWindow;
-        state.counters["counter_chart_s"] = counterChart;
         state.counters["counter_window_again_s"] = counterWindowAgain;
-        state.counters["counter_window_again_per_builders"] =
-            counterWindowAgain / (seriesTable + hourlyTable + counterChart);
-        state.counters["counter_window_per_builders"] = counterWindow / (seriesTable + hourlyTable + counterChart);
+        state.counters["counter_window_bare_s"] = bareCounter;
+        state.counters["counter_chart_s"] = counterChart;
+        state.counters["counter_window_per_builders"] = counterWindow / counterBuilders;
+        state.counters["counter_window_again_per_builders"] = counterWindowAgain / counterBuilders;
+        // Without the window system's share: what the window adds to its builders.
+        state.counters["counter_window_again_less_bare_per_builders"] = (counterWindowAgain - bareCounter) / counterBuilders;
         state.counters["multi_window_s"] = multiWindow;
+        state.counters["multi_window_again_s"] = multiWindowAgain;
+        state.counters["multi_window_bare_s"] = bareMulti;
         state.counters["multi_chart_s"] = multiChart;
         state.counters["multi_window_per_builder"] = multiChart > 0 ? multiWindow / multiChart : 0;
+        state.counters["multi_window_again_per_builder"] = multiChart > 0 ? multiWindowAgain / multiChart : 0;
         benchmark::DoNotOptimize(series);
         if (CPerformanceReportWindow* w = GetPerformanceReportWindow(kMultiChartKey)) w->Dispose();
         if (CPerformanceReportWindow* w = GetPerformanceReportWindow(0)) w->Dispose();
@@ -259,6 +309,19 @@ void DiskUseWindow(benchmark::State& state, int64_t entries, int32_t volumes) {
             SendMessageW(hwnd, WM_VSCROLL, SB_PAGEDOWN, 0);
             qnui::PumpMessages();
         });
+        // Closed and opened again: the second opening of the process.
+        w->Dispose();
+        qnui::PumpMessages();
+        start = std::chrono::steady_clock::now();
+        CReportWindows::OpenDiskUseReport("All Files");
+        const double windowAgain = Seconds(start);
+        w = GetDiskUseReportWindow();
+        if (!w) {
+            state.SkipWithError("the window did not open again");
+            break;
+        }
+        state.counters["window_again_s"] = windowAgain;
+        state.counters["window_again_per_builder"] = windowAgain / builder;
         state.counters["entries"] = static_cast<double>(Readers().DiskUseRecords.size());
         state.counters["builder_s"] = builder;
         state.counters["window_s"] = window;
@@ -275,13 +338,18 @@ void DiskUseWindow(benchmark::State& state, int64_t entries, int32_t volumes) {
     }
 }
 
-void BM_PerformanceWindows10Files(benchmark::State& state) { PerformanceWindows(state, 10, 100001, 100000); }
+void BM_PerformanceWindows10Files(benchmark::State& state) { PerformanceWindows(state, 10, 100001, 100000, 0); }
+// The counter window clicked a moment after the Performance window appeared, as a user does.
+void BM_PerformanceWindows10FilesUserPause(benchmark::State& state) {
+    PerformanceWindows(state, 10, 100001, 100000, 300);
+}
 void BM_PerformanceWindows100FilesMillionUsers(benchmark::State& state) {
-    PerformanceWindows(state, 100, 100001, 1000000);
+    PerformanceWindows(state, 100, 100001, 1000000, 0);
 }
 void BM_DiskUseWindowMillionEntries(benchmark::State& state) { DiskUseWindow(state, 1000000, 20); }
 
 BENCHMARK(BM_PerformanceWindows10Files)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PerformanceWindows10FilesUserPause)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_PerformanceWindows100FilesMillionUsers)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_DiskUseWindowMillionEntries)->Unit(benchmark::kSecond)->Iterations(1);
 

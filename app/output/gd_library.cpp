@@ -15,7 +15,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
+
+#include "output/gd_library.h"
 
 #ifndef QN_GD_SONAME
 #define QN_GD_SONAME "libgd.so.3"
@@ -23,15 +28,16 @@
 
 namespace {
 
-std::atomic<bool> gTried{false};
+std::once_flag gLoadOnce;
+std::atomic<bool> gPreloadStarted{false};
 void* gHandle = nullptr;
 
+// Loaded once; a call while another thread is loading it waits for that load.
 void* Library() {
-    if (!gTried.load(std::memory_order_acquire)) {
+    std::call_once(gLoadOnce, [] {
         gHandle = dlopen(QN_GD_SONAME, RTLD_NOW | RTLD_LOCAL);
         if (!gHandle) std::fprintf(stderr, "The chart library %s could not be loaded: %s\n", QN_GD_SONAME, dlerror());
-        gTried.store(true, std::memory_order_release);
-    }
+    });
     return gHandle;
 }
 
@@ -45,6 +51,15 @@ F Find(F& cache, const char* name) {
 }
 
 }  // namespace
+
+void PreloadChartLibrary() {
+    if (gPreloadStarted.exchange(true)) return;
+    try {
+        std::thread([] { Library(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the first chart loads the library itself.
+    }
+}
 
 // Each forwarding function: the pointer kept in a static of its own, the call made when found.
 #define QN_GD_CALL(ret, name, params, args, fallback)   \

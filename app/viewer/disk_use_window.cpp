@@ -4,7 +4,9 @@
 #include "viewer/disk_use_window.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -136,14 +138,89 @@ std::string DiskUseSpaceText(int64_t spaceKb) {
 
 namespace {
 
+// Digits of a 64-bit number as "%" PRId64 writes it, the sign included.
+size_t NumberLength(int64_t v) {
+    size_t n = v < 0 ? 2 : 1;
+    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    while (u >= 10) {
+        u /= 10;
+        ++n;
+    }
+    return n;
+}
+
+char* PutText(char* p, const char* text, size_t n) {
+    std::memcpy(p, text, n);
+    return p + n;
+}
+
+char* PutNumber(char* p, int64_t v) {
+    return std::to_chars(p, p + 24, v).ptr;
+}
+
+// Calls row(volume, user, privileges, privilegeLength, space, files) for every entry, grouped by
+// volume in name order.
+template <typename Row>
+void ForEachDiskUseRow(Row row) {
+    for (const auto& [volume, records] : Readers().DiskUseByVolume)
+        for (const DiskUseRecord& r : records)
+            row(volume, UserName(r.user), r.text, strnlen(r.text, sizeof r.text), static_cast<int64_t>(SpaceOf(r)),
+                static_cast<int64_t>(FilesOf(r)));
+}
+
+// The rows of every entry as the table holds them, written into a block of exactly their length:
+// the lengths are counted first, so that a million rows are written once, into memory taken once.
+template <typename Allocate>
+char* WriteDiskUseRows(Allocate allocate) {
+    size_t length = 0;
+    ForEachDiskUseRow([&](const std::string& volume, const std::string& user, const char*, size_t privileges,
+                          int64_t space, int64_t files) {
+        length += volume.size() + user.size() + privileges + NumberLength(space) + NumberLength(files) + 5;
+    });
+    char* p = allocate(length);
+    if (!p) return nullptr;
+    ForEachDiskUseRow([&](const std::string& volume, const std::string& user, const char* text, size_t privileges,
+                          int64_t space, int64_t files) {
+        p = PutText(p, volume.data(), volume.size());
+        *p++ = '\t';
+        p = PutText(p, user.data(), user.size());
+        *p++ = '\t';
+        p = PutText(p, text, privileges);
+        *p++ = '\t';
+        p = PutNumber(p, space);
+        *p++ = '\t';
+        p = PutNumber(p, files);
+        *p++ = '\r';
+    });
+    return p;
+}
+
 // The rows of every entry, grouped by volume in name order.
 std::string DiskUseRows() {
     std::string out;
-    size_t entries = Readers().DiskUseRecords.size();
-    out.reserve(entries * 32);
-    for (const auto& [volume, records] : Readers().DiskUseByVolume)
-        for (const DiskUseRecord& r : records) AppendRow(out, volume, UserName(r.user), PrivilegesOf(r), SpaceOf(r), FilesOf(r));
+    WriteDiskUseRows([&out](size_t length) {
+        out.resize(length);
+        return out.data();
+    });
     return out;
+}
+
+// The same rows, straight into a handle for a pane (a large handle lies on huge pages, where a
+// string's memory is touched a small page at a time). Null when the memory is not there.
+MemHandle DiskUseRowsHandle() {
+    MemHandle h = 0;
+    bool tooLong = false;
+    char* end = WriteDiskUseRows([&h, &tooLong](size_t length) -> char* {
+        if (length >= UINT32_MAX) {
+            tooLong = true;
+            return nullptr;
+        }
+        h = AllocHandle(static_cast<uint32_t>(length));
+        return h ? static_cast<char*>(LockHandle(h)) : nullptr;
+    });
+    if (h) UnlockHandle(h);
+    if (!end && h) FreeHandle(&h);
+    return tooLong ? 0 : h;
 }
 
 }  // namespace
@@ -266,7 +343,7 @@ int CDiskUseWindow::OpenView(const std::string&) {
     AnalysisDataSet ds = LiveDataSet();
     const Preferences& p = GetPreferences();
     // The rows go into the pane's handle once. A table of a million entries is tens of megabytes
-    // and fresh memory is slow to touch: the built text is moved into the cache, never copied.
+    // and fresh memory is slow to touch: the rows are written where the pane keeps them.
     MemHandle rows = 0;
     auto toHandle = [&rows](const std::string& text) {
         if (HandleFromBytes(text.data(), &rows, static_cast<uint32_t>(text.size())) != kNoErr) rows = 0;
@@ -276,9 +353,8 @@ int CDiskUseWindow::OpenView(const std::string&) {
     } else if (const std::string* cached = ds.side ? CachedText(ds.side->AllFilesCache) : nullptr) {
         toHandle(*cached);
     } else {
-        std::string text = DiskUseRows();
-        toHandle(text);
-        if (ds.side) ds.side->AllFilesCache[kCacheKey] = std::move(text);
+        // Written straight into the pane's handle: the pane holds the only copy of the rows.
+        rows = DiskUseRowsHandle();
     }
     const AnalysisState& a = GetAnalysisState();
     const int32_t bar = a.DiskUseFileCount > 0 && a.OtherFileCount > 0 ? 11106 : 11103;

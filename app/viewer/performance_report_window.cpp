@@ -130,10 +130,11 @@ int OpenCounterReport(int32_t counter, CCommandHandler* caller) {
     if (counter <= 1) form->EnableBoxByID(kViewChart, false, 0x8000);
     const std::string name = PerformanceCounterTitle(counter);
     SetWindowTitle(window, name + " - " + CReportWindows::SelectedFile());
+    if (CBox* group = form->FindBox(kCounterGroup)) form->SetBoxText(group, name.data(), static_cast<int32_t>(name.size()));
+    // Filled while hidden: the window is painted once, with its chart and panes in place.
+    window->ShowCounter(counter);
     window->Show();
     window->BringToFront();
-    if (CBox* group = form->FindBox(kCounterGroup)) form->SetBoxText(group, name.data(), static_cast<int32_t>(name.size()));
-    window->ShowCounter(counter);
     WindowMap()[counter] = MakeHandlerRef(window);
     return 1;
 }
@@ -231,13 +232,15 @@ int OpenMultiPerformanceChart() {
     CPerformanceReportWindow* window = NewWindow(kMultiChartKey, 1026, 11106);
     if (!window) return 0;
     SetWindowTitle(window, PerformanceCounterTitle(kMultiChartKey) + " - " + CReportWindows::SelectedFile());
-    window->Show();
-    window->BringToFront();
     WindowMap()[kMultiChartKey] = MakeHandlerRef(window);
     CReportWindows::FillFileChooserFromFiles(window, CReportWindows::SelectedFile());
     ShowChosenChooser(window->GetForm());
     auto* form = dynamic_cast<CPerformanceReportForm*>(window->GetForm());
-    if (!form) return 1;
+    if (!form) {
+        window->Show();
+        window->BringToFront();
+        return 1;
+    }
     form->SetValueByID(kKeyBox, kMultiChartKey);
     // The template's series first; a saved record replaces them.
     const MultiChartSettings defaults = DefaultMultiChartSettings();
@@ -246,7 +249,10 @@ int OpenMultiPerformanceChart() {
         form->SetValueByID(MultiSeriesColourBox(s), defaults.values[kMultiSeries + s]);
     }
     LoadMultiChartSettings(form);
+    // Drawn while hidden: the window is painted once, with its chart in place.
     form->RedrawMultiChart();
+    window->Show();
+    window->BringToFront();
     return 1;
 }
 
@@ -326,15 +332,15 @@ void CPerformanceReportWindow::ShowCounter(int32_t counter) {
         hourlySource_ = hourlySource;
         if (CReportForm* f = ReportForm()) f->SetRolePane(kHourlySlot, hourly);
     }
-    RECT r{};
-    if (form->GetBoxBounds(kCounterChart, &r)) DrawPerformanceChart(form, counter, r);
-    if (auto* f = dynamic_cast<CPerformanceReportForm*>(form)) f->UpdateHourArrows(-1, false);
-    // The panes follow the tab shown.
+    // The panes follow the tab shown, before the chart comes: a pane the tab hides is never drawn.
     if (auto* tabs = dynamic_cast<CMainTabGroup*>(form->FindBox(kTabs))) {
         const int16_t tab = tabs->GetCurrentTab() ? tabs->GetCurrentTab()->ID() : kTabChart;
         ShowPane(Pane(kDetailSlot), tab == kTabDetail);
         ShowPane(Pane(kHourlySlot), tab == kTabTable);
     }
+    RECT r{};
+    if (form->GetBoxBounds(kCounterChart, &r)) DrawPerformanceChart(form, counter, r);
+    if (auto* f = dynamic_cast<CPerformanceReportForm*>(form)) f->UpdateHourArrows(-1, false);
     RedrawBox(form, kCounterGroup);
 }
 

@@ -1,12 +1,17 @@
 // The chart library's calls made by the program itself: a filled rectangle of a palette colour sets
 // the same pixels as the library's own call, over rectangles in and out of the image and its
-// clipping rectangle, corners in either order, and colour indexes past a byte.
+// clipping rectangle, corners in either order, and colour indexes past a byte; the library loaded
+// ahead on a thread of its own serves the first chart.
 #include <dlfcn.h>
 #include <gd.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
+
+#include "output/gd_library.h"
 
 namespace {
 
@@ -70,4 +75,29 @@ TEST(GdLibrary, AFilledRectangleSetsThePixelsTheLibraryWould) {
         gdImageDestroy(theirs);
     }
     dlclose(library);
+}
+
+TEST(GdLibrary, LoadedAheadOnItsOwnThreadTheLibraryServesTheFirstChart) {
+    // Each test runs in a process of its own: nothing has drawn a chart here yet.
+    auto loaded = [] {
+        void* library = dlopen("libgd.so.3", RTLD_NOW | RTLD_NOLOAD);
+        if (library) dlclose(library);
+        return library != nullptr;
+    };
+    ASSERT_FALSE(loaded());
+    PreloadChartLibrary();
+    PreloadChartLibrary();  // once per process: the second call starts nothing
+    // The library comes in without any chart call from this thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!loaded() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(loaded());
+    gdImagePtr chart = gdImageCreate(20, 10);
+    ASSERT_NE(chart, nullptr);
+    gdImageColorAllocate(chart, 255, 255, 255);
+    const int red = gdImageColorAllocate(chart, 255, 0, 0);
+    gdImageLine(chart, 0, 0, 19, 9, red);
+    EXPECT_EQ(gdImageGetPixel(chart, 19, 9), red);
+    EXPECT_EQ(gdImageGetPixel(chart, 19, 0), 0);
+    gdImageDestroy(chart);
 }
