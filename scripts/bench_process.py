@@ -107,25 +107,38 @@ class Bench:
             self.generate("lin-f8-%dx" % factor, f8 + many, base * factor)
         os.makedirs(os.path.join(self.work, "logs", "empty"), exist_ok=True)
         self.files["empty"] = (os.path.join(self.work, "logs", "empty"), None, 0, 0)
+        shutil.rmtree(self.home, ignore_errors=True)
+        for name in self.files:
+            if not name.endswith("-combined"):
+                self.settle(name, name, READ_ONLY)
+        self.settle("whole", "lin-f8-4x", WHOLE_RUN + ["ReportFolder=" + os.path.join(self.work, "report"),
+                                                       "AnalysedDataFolder=" + os.path.join(self.work, "saved")])
 
     # --- Runs
 
-    def env(self):
+    def env(self, case):
+        """Each case has a home of its own, so that its settings are stored once, as a user's are."""
+        home = os.path.join(self.home, case)
         env = dict(os.environ)
-        env["XDG_CONFIG_HOME"] = os.path.join(self.home, "config")
-        env["XDG_STATE_HOME"] = os.path.join(self.home, "state")
-        env["XDG_DOCUMENTS_DIR"] = os.path.join(self.home, "Documents")
+        env["XDG_CONFIG_HOME"] = os.path.join(home, "config")
+        env["XDG_STATE_HOME"] = os.path.join(home, "state")
+        env["XDG_DOCUMENTS_DIR"] = os.path.join(home, "Documents")
         env.pop("DISPLAY", None)
         return env
 
-    def ours(self, name, extra=()):
-        folder = self.files[name][0]
-        argv = [self.program, "--scheduled", "--set", "LogFolder=" + folder]
+    def settle(self, case, name, extra=()):
+        """Stores a case's settings (untimed): a user sets them once in the Settings window (or
+        with --set) and each scheduled run then reads them, writing nothing back."""
+        env = self.env(case)
+        for key in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR"):
+            os.makedirs(env[key], exist_ok=True)
+        argv = [self.program, "--set", "LogFolder=" + self.files[name][0]]
         for setting in ANALYSES + list(extra):
             argv += ["--set", setting]
-        for sub in ("config", "state", "Documents"):
-            os.makedirs(os.path.join(self.home, sub), exist_ok=True)
-        return run_timed(argv, env=self.env())
+        subprocess.run(argv, env=env, check=True, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+
+    def ours(self, case):
+        return run_timed([self.program, "--scheduled"], env=self.env(case))
 
     def record(self, case, **figures):
         self.results.setdefault(case, []).append(figures)
@@ -149,12 +162,12 @@ class Bench:
     def round(self):
         self.loads.append(load_average())
         # Start-up alone.
-        t, rss, _ = self.ours("empty", READ_ONLY)
+        t, rss, _ = self.ours("empty")
         self.record("empty", seconds=t, rss=rss, cpu=CPU["qn-log-vazozaza"])
         # Web against Webalizer and GoAccess, each shape.
         for name in ("web", "webpages"):
             lines = self.files[name][2]
-            t, rss, status = self.ours(name, READ_ONLY)
+            t, rss, status = self.ours(name)
             cpu = CPU["qn-log-vazozaza"]
             tw, rw, _ = self.webalizer(self.files[name + "-combined"][1])
             cw = CPU["webalizer"]
@@ -173,7 +186,7 @@ class Bench:
                 for mb in (200, 800):
                     name = "%s-%s-%d" % (kind, shape, mb)
                     _, path, lines, size = self.files[name]
-                    t, rss, status = self.ours(name, READ_ONLY)
+                    t, rss, status = self.ours(name)
                     cpu = CPU["qn-log-vazozaza"]
                     tw, _, _ = run_timed(["wc", "-l", path])
                     self.record(name, ours=t, ours_rss=rss, wc=tw, bytes=size, lines=lines, status=status,
@@ -182,7 +195,7 @@ class Bench:
         for kind in ("web", "f8"):
             for factor in (1, 4, 16):
                 name = "lin-%s-%dx" % (kind, factor)
-                t, rss, status = self.ours(name, READ_ONLY)
+                t, rss, status = self.ours(name)
                 self.record(name, ours=t, ours_rss=rss, lines=self.files[name][2], status=status,
                             ours_cpu=CPU["qn-log-vazozaza"])
         # Whole run against the read alone (the 4x Format 8 set, read just above).
@@ -191,7 +204,7 @@ class Bench:
         saved = os.path.join(self.work, "saved")
         shutil.rmtree(saved, ignore_errors=True)
         os.makedirs(saved)
-        t, rss, status = self.ours("lin-f8-4x", WHOLE_RUN + ["ReportFolder=" + report, "AnalysedDataFolder=" + saved])
+        t, rss, status = self.ours("whole")
         self.record("whole", ours=t, ours_rss=rss, status=status, ours_cpu=CPU["qn-log-vazozaza"])
 
     # --- Table

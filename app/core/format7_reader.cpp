@@ -327,7 +327,7 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
     int64_t bytesThisCall = 0;
     static const TakeAndSplitFunction takeAndSplit = ChooseTakeAndSplitLine();
     static const TakeAndSplitFromFunction takeFromView = ChooseTakeAndSplitLineFrom();
-    const int viewable = ended ? -1 : ViewableDescriptor(*file.file);
+    const int viewable = ended || !kReadersViewFiles ? -1 : ViewableDescriptor(*file.file);
     // Every line's bookkeeping, however it was read: the counts, an over-long line's pieces, the
     // record itself. True when the call has done its share of lines or bytes.
     // `fields`, when given, are the line's fields already split (the line is not the file's first,

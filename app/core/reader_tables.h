@@ -96,6 +96,12 @@ constexpr int32_t kDirectReadBytes = 32768;
 // covers many blocks, and its pages are asked for at once, so that a file not yet in memory is
 // read from disk in pieces small enough to keep an idle step short.
 constexpr int64_t kViewBytes = int64_t{512} << 10;
+// Whether the readers take split lines from views at all. Measured as whole runs over 200 MB of
+// Format 8 and Format 7 on a virtual machine, reading blocks into the one reused buffer costs a
+// quarter less processor time than views: each view's mapping and unmapping is page-table work
+// (and a TLB flush) for every 512 KiB, and its lines are copied out again, where a block read once
+// is split in place while the processor's cache still holds it.
+constexpr bool kReadersViewFiles = false;
 // Reads the file's bytes from `offset` on (at most `capacity`, not past `end`) straight into
 // `buffer`, past the read cache; 0 when a read limit applies or the read fails, and the caller
 // reads line by line. A sequential read gains nothing from the cache, whose blocks go round some
@@ -210,8 +216,8 @@ public:
     // A file still being written: a last line without its line end is left where it is (not
     // read, not counted) for a later call, as its writer has not finished it.
     void SetFollowing(bool on) { following_ = on; }
-    // Split lines are taken from a view of the file where the processor allows it (the default);
-    // off, they are read into the buffer, as on a processor without wide registers.
+    // On, split lines are taken from a view of the file where the processor allows it; off (the
+    // default, kReadersViewFiles), blocks are read into the buffer and split there.
     void SetViewing(bool on) { viewing_ = on; }
     void Reset() { skipping_ = false; }
     // Lines taken in the last Read (over-long ones included).
@@ -225,6 +231,6 @@ private:
     CFileWindow window_;
     bool skipping_ = false;
     bool following_ = false;
-    bool viewing_ = true;
+    bool viewing_ = kReadersViewFiles;
     int lines_ = 0;
 };

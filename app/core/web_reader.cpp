@@ -2,10 +2,13 @@
 #include "core/web_reader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "core/reader_lines_loop.h"
 #include "core/reader_tables.h"
@@ -187,38 +190,17 @@ T& Indexed(std::vector<T*>& index, std::map<int32_t, T>& map, int32_t key) {
 
 }  // namespace
 
-void WebRequestList::NewBlock() {
-    const size_t room = blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, sizes_.back() * 2);
-    // Not value-initialised: each request is written before it is read, and the pages are first
-    // touched as the requests fill them.
-    blocks_.push_back(std::unique_ptr<WebRequest[]>(new WebRequest[room]));
-    sizes_.push_back(room);
-    used_ = 0;
-    room_ = room;
-    bytes_ += room * sizeof(WebRequest);
+void* AllocateRecordBlock(size_t bytes) {
+    if (bytes < kHugeRecordBlock / 2) return std::malloc(bytes);
+    const size_t length = (bytes + kHugeRecordBlock - 1) & ~(kHugeRecordBlock - 1);
+    void* block = std::aligned_alloc(kHugeRecordBlock, length);
+#ifdef MADV_HUGEPAGE
+    if (block) madvise(block, length, MADV_HUGEPAGE);
+#endif
+    return block;
 }
 
-const WebRequest& WebRequestList::operator[](size_t i) const {
-    size_t block = 0;
-    while (i >= sizes_[block]) i -= sizes_[block++];
-    return blocks_[block][i];
-}
-
-const WebRequest& WebRequestList::at(size_t i) const {
-    if (i >= size_) throw std::out_of_range("WebRequestList::at");
-    return (*this)[i];
-}
-
-void WebRequestList::const_iterator::Enter(size_t block) {
-    // Past the last block (or an empty one, only ever the last) the iterator is the end: null.
-    block_ = block;
-    if (block < list_->blocks_.size() && list_->Held(block) > 0) {
-        at_ = list_->blocks_[block].get();
-        end_ = at_ + list_->Held(block);
-    } else {
-        at_ = end_ = nullptr;
-    }
-}
+void RecordBlockFree::operator()(void* block) const { std::free(block); }
 
 size_t WebRequestBytes() {
     size_t bytes = 0;
@@ -341,7 +323,8 @@ bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* f
         }
     }
     Indexed(index.siteRequests, w.WebRequestsBySite, site).push_back(request);
-    if (request.host >= 0 && fileIndex >= 0 && offset >= 0) w.WebClientLines.push_back({request.host, site, fileIndex, offset});
+    if (request.host >= 0 && fileIndex >= 0 && fileIndex <= INT16_MAX && offset >= 0 && offset < kWebLineOffsetLimit)
+        w.WebClientLines.push_back({request.host, site, fileIndex, offset});
     return true;
 }
 

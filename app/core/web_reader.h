@@ -1,13 +1,17 @@
 // The reader of the web service's access logs: sites, pages, home pages, agents, referrers,
 // visits and the list of requests of each site.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,37 +35,54 @@ struct WebRequest {
 };
 static_assert(sizeof(WebRequest) == 20);
 
-// The requests of one site in reading order, in blocks that double in size up to a limit (an arena
-// that grows without ever copying what it holds, so that no idle step copies a site's list whole,
-// and whose pages are first touched in order).
-class WebRequestList {
-public:
-    WebRequestList() = default;
-    WebRequestList(WebRequestList&&) noexcept = default;
-    WebRequestList& operator=(WebRequestList&&) noexcept = default;
+// Blocks of the lists below: the largest ones (kHugeRecordBlock bytes) aligned so that the system
+// can back them with huge pages (one fault where small pages take 512), the others from the heap.
+constexpr size_t kHugeRecordBlock = size_t(2) << 20;
+void* AllocateRecordBlock(size_t bytes);
+struct RecordBlockFree {
+    void operator()(void* block) const;
+};
 
-    void push_back(const WebRequest& request) {
+// Records in reading order, in blocks that double in size up to a limit (an arena that grows
+// without ever copying what it holds, so that no idle step copies a list whole, and whose pages
+// are first touched in order).
+template <class T>
+class BlockList {
+public:
+    BlockList() = default;
+    BlockList(BlockList&&) noexcept = default;
+    BlockList& operator=(BlockList&&) noexcept = default;
+
+    void push_back(const T& record) {
         if (used_ == room_) NewBlock();
-        blocks_.back()[used_++] = request;
+        blocks_.back()[used_++] = record;
         ++size_;
     }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const WebRequest& operator[](size_t i) const;
-    // The request at i; throws std::out_of_range past the end.
-    const WebRequest& at(size_t i) const;
+    void clear() { *this = BlockList(); }
+    const T& operator[](size_t i) const {
+        size_t block = 0;
+        while (i >= sizes_[block]) i -= sizes_[block++];
+        return blocks_[block][i];
+    }
+    // The record at i; throws std::out_of_range past the end.
+    const T& at(size_t i) const {
+        if (i >= size_) throw std::out_of_range("BlockList::at");
+        return (*this)[i];
+    }
     // The bytes the list holds (its blocks, used or not).
     size_t Bytes() const { return bytes_; }
 
     class const_iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
-        using value_type = WebRequest;
+        using value_type = T;
         using difference_type = std::ptrdiff_t;
-        using pointer = const WebRequest*;
-        using reference = const WebRequest&;
-        const WebRequest& operator*() const { return *at_; }
-        const WebRequest* operator->() const { return at_; }
+        using pointer = const T*;
+        using reference = const T&;
+        const T& operator*() const { return *at_; }
+        const T* operator->() const { return at_; }
         const_iterator& operator++() {
             if (++at_ == end_) Enter(block_ + 1);
             return *this;
@@ -70,29 +91,53 @@ public:
         bool operator!=(const const_iterator& other) const { return at_ != other.at_; }
 
     private:
-        friend class WebRequestList;
-        const_iterator(const WebRequestList* list, size_t block) : list_(list) { Enter(block); }
-        void Enter(size_t block);
-        const WebRequestList* list_ = nullptr;
+        friend class BlockList;
+        const_iterator(const BlockList* list, size_t block) : list_(list) { Enter(block); }
+        void Enter(size_t block) {
+            // Past the last block (or an empty one, only ever the last) the iterator is the end: null.
+            block_ = block;
+            if (block < list_->blocks_.size() && list_->Held(block) > 0) {
+                at_ = list_->blocks_[block].get();
+                end_ = at_ + list_->Held(block);
+            } else {
+                at_ = end_ = nullptr;
+            }
+        }
+        const BlockList* list_ = nullptr;
         size_t block_ = 0;
-        const WebRequest* at_ = nullptr;
-        const WebRequest* end_ = nullptr;
+        const T* at_ = nullptr;
+        const T* end_ = nullptr;
     };
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, blocks_.size()); }
 
 private:
-    static constexpr size_t kFirstBlock = 256;      // requests
-    static constexpr size_t kLargestBlock = 32768;  // requests (640 KiB)
-    [[gnu::cold]] void NewBlock();
-    // The requests a block holds.
+    static constexpr size_t kFirstBlock = 256;  // records
+    static constexpr size_t kLargestBlock = kHugeRecordBlock / sizeof(T);
+    static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t));
+    [[gnu::cold]] void NewBlock() {
+        const size_t room = blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, sizes_.back() * 2);
+        // Not value-initialised: each record is written before it is read, and the pages are
+        // first touched as the records fill them.
+        void* block = AllocateRecordBlock(room * sizeof(T));
+        if (!block) throw std::bad_alloc();
+        blocks_.push_back(std::unique_ptr<T[], RecordBlockFree>(static_cast<T*>(block)));
+        sizes_.push_back(room);
+        used_ = 0;
+        room_ = room;
+        bytes_ += room * sizeof(T);
+    }
+    // The records a block holds.
     size_t Held(size_t block) const { return block + 1 == blocks_.size() ? used_ : sizes_[block]; }
-    std::vector<std::unique_ptr<WebRequest[]>> blocks_;
+    std::vector<std::unique_ptr<T[], RecordBlockFree>> blocks_;
     std::vector<size_t> sizes_;  // by block: its room
     size_t used_ = 0, room_ = 0;  // of the last block
     size_t size_ = 0;
     size_t bytes_ = 0;
 };
+
+// The requests of one site in reading order.
+using WebRequestList = BlockList<WebRequest>;
 
 // Entry and exit of one client host; times in seconds since 1904.
 struct WebVisit {
@@ -112,9 +157,11 @@ static_assert(sizeof(WebAgentRecord) == 16);
 struct WebLineRef {
     int32_t client;
     int32_t site;
-    int32_t file;
-    int64_t offset;
+    int64_t file : 16;    // input file indexes are 16-bit
+    int64_t offset : 48;  // lines past 128 TiB are not kept
 };
+static_assert(sizeof(WebLineRef) == 16);
+constexpr int64_t kWebLineOffsetLimit = int64_t(1) << 47;
 
 struct WebData {
     CKeyedTable WebMethods;
@@ -134,7 +181,7 @@ struct WebData {
     std::map<int32_t, std::map<int32_t, HitCounts>> WebSiteHitsByFile;
     std::map<int32_t, std::map<int32_t, WebVisit>> WebVisitsByFile;
     // One entry per counted request with a client address, in reading order.
-    std::vector<WebLineRef> WebClientLines;
+    BlockList<WebLineRef> WebClientLines;
     // The match keys of the agent tables (filled by the web statistics through the hook below).
     CKeyedTable WebBrowserKeys, WebRobotKeys, WebPdaBrowserKeys, WebOsKeys;
 };

@@ -1,6 +1,9 @@
 // The web log's date parser and the web reader: pages, static files, home pages, visits, agents
 // and the lines it skips.
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/web_date.h"
 #include "core/web_reader.h"
@@ -131,6 +134,24 @@ TEST_F(WebReader, ARefusedMethodsClientIsStillMet) {
     EXPECT_EQ(Web().WebVisits.count(1), 0u);
     EXPECT_EQ(Web().WebVisits.count(2), 0u);
     EXPECT_EQ(Web().WebRequestsBySite.at(0)[1].host, 3);
+}
+
+TEST_F(WebReader, ClientLinesKeepEachCountedRequestsClientSiteFileAndLineOffset) {
+    const std::string first = Line("03/04/2024 10:15:30 AM", "192.0.2.10", "GET", "/index");
+    const std::string refused = Line("03/04/2024 10:15:31 AM", "192.0.2.10", "DELETE", "/x");
+    const std::string third = Line("03/04/2024 01:02:03 PM", "198.51.100.7", "GET", "/images/logo.gif");
+    InputFile& file = Prepare(first + refused + third);
+    ReadAll(file);
+    std::vector<std::pair<std::string, int64_t>> seen;
+    for (const WebLineRef& ref : Web().WebClientLines) {
+        EXPECT_EQ(ref.site, 0);
+        EXPECT_EQ(ref.file, file.record.Index);
+        seen.emplace_back(Analysis().IpAddressTable.KeyAt(ref.client), int64_t{ref.offset});
+    }
+    // The refused method's line names its client but is no counted request.
+    const std::vector<std::pair<std::string, int64_t>> expected = {
+        {"192.0.2.10", 0}, {"198.51.100.7", static_cast<int64_t>(first.size() + refused.size())}};
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(WebRequestList, HoldsRequestsInOrderAcrossBlocks) {
