@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -103,6 +104,21 @@ double BestMs(int rounds, F f) {
         const auto start = std::chrono::steady_clock::now();
         f();
         best = std::min(best, Seconds(start) * 1000);
+    }
+    return best;
+}
+
+// The least processor time of this thread over `rounds` runs of `f`, in milliseconds: on a loaded
+// machine the wall clock also counts the time other programs held the processor.
+template <typename F>
+double BestCpuMs(int rounds, F f) {
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        f();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        best = std::min(best, (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6);
     }
     return best;
 }
@@ -225,6 +241,12 @@ void MeasureComparisonForms(benchmark::State& state) {
         state.counters["hourly_empty_paint_ms"] = t[2];
         state.counters["hourly_unpainted_ms"] = all;
     }
+    state.counters["charts_builders_cpu_ms"] = BestCpuMs(rounds, drawCharts);
+    state.counters["charts_window_cpu_ms"] = BestCpuMs(rounds, [] {
+        OpenComparisonChartsWindow();
+        qnui::PumpMessages();
+        if (CComparisonReportWindow* w = GetCurrentComparisonReportWindow()) w->Dispose();
+    });
     state.counters["charts_builders_ms"] = builders;
     state.counters["charts_window_ms"] = opened;
     state.counters["charts_window_per_builders"] = opened / builders;
@@ -378,12 +400,23 @@ void BM_ComparisonReportWindows(benchmark::State& state) {
 
         size_t rows = 0;
         const double listBuilders = BestMs(3, [&] { rows = BuildComparisonListTable(13500, left, right).size(); });
+        const double listBuildersCpu =
+            BestCpuMs(3, [&] { rows = BuildComparisonListTable(13500, left, right).size(); });
         CComparisonReportWindow* list = nullptr;
-        const double listOpen = BestMs(3, [&] {
-            if (list) list->Dispose();
+        // Each opening with its first paint; the previous window is closed outside the timing.
+        auto openList = [&] {
             list = OpenComparisonListWindow(13500);
             qnui::PumpMessages();
-        });
+        };
+        double listOpen = 1e300, listOpenCpu = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            if (list) list->Dispose();
+            list = nullptr;
+            listOpen = std::min(listOpen, BestMs(1, openList));
+            if (list) list->Dispose();
+            list = nullptr;
+            listOpenCpu = std::min(listOpenCpu, BestCpuMs(1, openList));
+        }
         CZwtPane* pane = list && list->ComparisonForm() ? list->ComparisonForm()->ListPane() : nullptr;
         double repaint = 0, scroll = 0;
         if (pane) {
@@ -411,10 +444,19 @@ void BM_ComparisonReportWindows(benchmark::State& state) {
             qnui::PumpMessages();
             w->Dispose();
         });
+        const double tablesOpenCpu = BestCpuMs(3, [&] {
+            CComparisonReportWindow* w = OpenHourlyComparisonWindow();
+            qnui::PumpMessages();
+            w->Dispose();
+        });
+        state.counters["hourly_tables_open_cpu_ms"] = tablesOpenCpu;
         benchmark::DoNotOptimize(rows);
         state.counters["users_list_builders_ms"] = listBuilders;
         state.counters["users_list_open_ms"] = listOpen;
         state.counters["users_list_open_per_builders"] = listOpen / listBuilders;
+        state.counters["users_list_builders_cpu_ms"] = listBuildersCpu;
+        state.counters["users_list_open_cpu_ms"] = listOpenCpu;
+        state.counters["users_list_open_per_builders_cpu"] = listOpenCpu / listBuildersCpu;
         state.counters["users_list_repaint_ms"] = repaint;
         state.counters["users_list_scroll_ms"] = scroll;
         state.counters["hourly_tables_builders_ms"] = tableBuilders;

@@ -59,7 +59,7 @@ void DrawInto(CComparisonReportWindow* window, Period period, const int32_t* lef
     }
     if (png) {
         // A form without the box receives nothing.
-        if (CForm* form = window->GetForm()) form->SetBoxTextFromHandle(box, png);
+        PutChartPicture(window->GetForm(), box, png);
         FreeHandle(&png);
     }
     chart.FreeImage();

@@ -73,6 +73,16 @@ void RegisterComparisonTabGroup(int16_t groupId, ComparisonTabPanes panes) {
     TabRegistry()[groupId] = panes;
 }
 
+void PutChartPicture(CForm* form, int16_t boxId, MemHandle png) {
+    CBox* box = form ? form->FindBox(boxId) : nullptr;
+    const uint32_t length = png ? GetHandleLength(png) : 0;
+    if (!box || length == 0 || length > static_cast<uint32_t>(INT32_MAX)) return;
+    HandleLock lock(png);
+    if (!lock) return;
+    // Bytes that are no picture leave the box empty rather than holding them.
+    if (box->SetPictureData(lock.data(), static_cast<int32_t>(length)) < 0) box->SetPictureData(nullptr, 0);
+}
+
 // ---- Setting up a table pane
 
 CZwtPane* SetupComparisonTablePane(CForm* form, int16_t hostId, CMemDataSource* source,

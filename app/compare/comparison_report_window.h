@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/report_controller.h"
+#include "runtime/memhandle.h"
 #include "viewer/report_window.h"
 
 class CComparisonReportForm;
@@ -54,6 +55,11 @@ struct ComparisonColumn {
 CZwtPane* SetupComparisonTablePane(CForm* form, int16_t hostId, CMemDataSource* source,
                                    const std::vector<ComparisonColumn>& columns, const TextTable& text,
                                    bool shownFirst, CZwtPane* pane = nullptr, int32_t attrs = 11);
+
+// Puts a chart's PNG data into picture box `boxId` of `form` (nothing when the form has no such
+// box). The box is only marked for drawing: the window's next paint shows the picture, so a form
+// filling several boxes paints once, and a box on a hidden tab is not drawn at all.
+void PutChartPicture(CForm* form, int16_t boxId, MemHandle png);
 
 class CComparisonReportWindow : public CSourceOwningWindow {
 public:

@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/code_tables.h"
 #include "core/ip_country.h"
@@ -126,28 +127,61 @@ bool SumContainerCounts(const AnalysisDataSet& side, CountMap* out, int32_t file
     return true;
 }
 
-std::string BuildNamePresenceTable(const NameList& left, const NameList& right) {
-    const std::set<std::string_view> l(left.begin(), left.end()), r(right.begin(), right.end());
-    std::set<std::string_view> all = l;
-    all.insert(r.begin(), r.end());
-    std::string out;
-    for (std::string_view name : all) {
-        if (l.count(name)) out += name;
-        out += '\t';
-        if (r.count(name)) out += name;
-        out += '\r';
+namespace {
+
+// The names of a list once each, in byte order.
+std::vector<std::string_view> SortedNames(const NameList& names) {
+    std::vector<std::string_view> v(names.begin(), names.end());
+    // A name table's keys usually come in order already.
+    if (!std::is_sorted(v.begin(), v.end())) std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+// Calls `row(name, onLeft, onRight)` for every name of either list once, in byte order: one merge
+// of the two sorted lists (lists of a million names took seconds through tree sets and lookups).
+template <typename Row>
+void ForEachPresentName(const NameList& left, const NameList& right, Row row) {
+    const std::vector<std::string_view> l = SortedNames(left), r = SortedNames(right);
+    size_t i = 0, j = 0;
+    while (i < l.size() || j < r.size()) {
+        if (j == r.size() || (i < l.size() && l[i] < r[j])) {
+            row(l[i++], true, false);
+        } else if (i == l.size() || r[j] < l[i]) {
+            row(r[j++], false, true);
+        } else {
+            row(l[i], true, true);
+            ++i;
+            ++j;
+        }
     }
+}
+
+size_t NameBytes(const NameList& names) {
+    size_t n = 0;
+    for (const std::string& name : names) n += name.size();
+    return n;
+}
+
+}  // namespace
+
+std::string BuildNamePresenceTable(const NameList& left, const NameList& right) {
+    std::string out;
+    // At most every name twice with its separators: one allocation instead of a chain of growths.
+    out.reserve(NameBytes(left) + NameBytes(right) + 2 * (left.size() + right.size()));
+    ForEachPresentName(left, right, [&out](std::string_view name, bool onLeft, bool onRight) {
+        if (onLeft) out += name;
+        out += '\t';
+        if (onRight) out += name;
+        out += '\r';
+    });
     return out;
 }
 
 std::string BuildAddressPresenceTable(const NameList& left, const NameList& right) {
-    const std::set<std::string_view> l(left.begin(), left.end()), r(right.begin(), right.end());
-    std::set<std::string_view> all = l;
-    all.insert(r.begin(), r.end());
     const bool countries = CountryLoader().Phase == 2;
     std::string out;
-    for (std::string_view name : all) {
-        const bool onLeft = l.count(name) != 0, onRight = r.count(name) != 0;
+    ForEachPresentName(left, right, [&out, countries](std::string_view name, bool onLeft, bool onRight) {
         if (onLeft) out += name;
         out += '\t';
         if (onRight) out += name;
@@ -158,7 +192,7 @@ std::string BuildAddressPresenceTable(const NameList& left, const NameList& righ
             out += '\t';
         }
         out += '\r';
-    }
+    });
     return out;
 }
 

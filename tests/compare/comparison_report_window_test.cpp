@@ -33,6 +33,7 @@
 #include "fields/display_fields_setup.h"
 #include "fields/form_layout_setup.h"
 #include "fields/mem_data_source.h"
+#include "fields/res_field.h"
 #include "fields/tab_group.h"
 #include "graphics/image_codecs.h"
 #include "output/chart.h"
@@ -495,6 +496,47 @@ TEST_F(ComparisonCharts, OpeningDrawsTheAllLoginsChartsAndCifsDrawsCode19) {
     EXPECT_EQ(std::accumulate(days, days + 7, 0), total);
     ComparisonHourlySeries(right, 19, hours);
     EXPECT_EQ(std::accumulate(hours, hours + 24, 0), 0);
+}
+
+TEST_F(ComparisonCharts, TheFormCarriesItsHeadingAndOneLabelledButtonPerChart) {
+    Load(*mon_, *tue_);
+    CComparisonReportWindow* w = OpenCharts();
+    ASSERT_NE(w, nullptr);
+    CForm* form = w->GetForm();
+    ASSERT_NE(form, nullptr);
+    // The heading: the banner picture by reference ('PNGf' 1011) and the two heading icons.
+    CBox* banner = form->FindBox(1256);
+    ASSERT_NE(banner, nullptr);
+    uint8_t reference[8] = {};
+    ASSERT_EQ(banner->GetPictureData(reference, 8), 8);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(reference), 4), "PNGf");
+    EXPECT_EQ((reference[6] << 8) | reference[7], 1011);
+    for (const auto& [id, icon] : {std::pair<int16_t, int16_t>{1016, 11223}, {1015, 11224}}) {
+        auto* field = dynamic_cast<CResField*>(form->FindBox(id));
+        ASSERT_NE(field, nullptr) << id;
+        EXPECT_EQ(field->ResourceID(), icon) << id;
+    }
+    const struct {
+        int16_t button;
+        int32_t command;
+        int16_t label;
+        const char* name;
+    } rows[] = {{1000, 112, 1019, "All Logins"}, {1002, 113, 1020, "Quillane"}, {1007, 102, 1021, "Voice"},
+                {1008, 103, 1022, "HTTP"},       {1011, 104, 1023, "POP3"},     {1001, 105, 1024, "IMAP4"},
+                {1004, 106, 1025, "SMTP"},       {1005, 107, 1026, "NNTP"},     {1010, 108, 1027, "FTP"},
+                {1030, 109, 1028, "Gateway"},    {1046, 110, 1013, "Finger"},   {1009, 111, 1029, "LDAP"},
+                {1081, 114, 1082, "CIFS"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CBox* button = form->FindBox(row.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetParent() ? button->GetParent()->ID() : 0, 1003);
+        EXPECT_EQ(button->Cmd(), row.command);
+        EXPECT_EQ(Text(w, row.button), std::string(row.name) + " Chart");
+        EXPECT_EQ(Text(w, row.label), row.name);
+        // The label stays even where the button of an unused protocol is hidden.
+        EXPECT_FALSE(form->FindBox(row.label)->IsHidden());
+    }
 }
 
 TEST_F(ComparisonCharts, SeriesOfFileRecords) {

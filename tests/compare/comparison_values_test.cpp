@@ -85,6 +85,9 @@ TEST_F(ComparisonTables, NamesOfBothSidesSortedByteWise) {
     EXPECT_EQ(BuildNamePresenceTable({"alice", "Bob", "carol", "Bob"}, {"Bob", "dave"}),
               "Bob\tBob\ralice\t\rcarol\t\r\tdave\r");
     EXPECT_EQ(BuildNamePresenceTable({}, {}), "");
+    // Bytes compare unsigned: a name starting with a byte of 0x80 or more sorts after "z".
+    EXPECT_EQ(BuildNamePresenceTable({"z", "\xc3\xa9"}, {"\xc3\xa9", "a", "a"}),
+              "\ta\rz\t\r\xc3\xa9\t\xc3\xa9\r");
 }
 
 TEST_F(ComparisonTables, CollectorsReadTheSideActivity) {
