@@ -169,7 +169,8 @@ TEST_F(WindowRunDisplay, ShowsTheDetailsTheRunGaveLast) {
     const size_t paused = r.out.rfind("#1016=");
     ASSERT_NE(paused, std::string::npos);
     EXPECT_EQ(r.out.compare(paused, 22, "#1016=a.log (1 of 2)\n#"), 0) << r.out;
-    EXPECT_NE(r.out.find(" KB of ", paused), std::string::npos) << r.out;
+    // Bytes read of both files' bytes.
+    EXPECT_NE(r.out.find(" MB of 1.03 MB\n", paused), std::string::npos) << r.out;
 }
 
 // ---- The run's buttons and questions over a run of several steps
