@@ -1,10 +1,16 @@
 // The desktop program's run against the headless one: the engine bench's generated folder (one
 // Format 7 log of 1 000 000 lines) processed from the main window with the details panel shown
 // (qn-script, headless: click Process, open the details, idle to the end) and by `--scheduled` on
-// the same folder. Both are whole processes, start-up included, the fastest of three runs each;
-// the rows give their ratio and the desktop run's longest idle step.
+// the same folder. Both are whole processes, start-up included; the rows give the medians of five
+// runs each, their ratio (by the clock and by processor time) and the desktop run's longest idle step.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,17 +45,56 @@ std::string LogFolder(int64_t* bytes) {
         bytes);
 }
 
-// Runs a program with its output in a file; true when it ended with status 0.
-bool RunWithOutput(const std::vector<std::string>& args, const std::string& outPath, double* seconds) {
-    std::vector<std::string> shell{"sh", "-c", ""};
-    std::string command = "exec";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " >'" + outPath + "' 2>/dev/null";
-    shell[2] = command;
-    *seconds = benchrun::ToolSeconds(shell, 1);
-    return *seconds > 0;
+// One run of a program with its output in a file: its wall-clock and processor seconds (user and
+// system, from wait4). False when it cannot be started or does not end with status 0.
+bool RunTimed(const std::vector<std::string>& args, const std::string& outPath, double* seconds, double* cpu) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return false;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    *seconds = benchrun::Seconds(start);
+    *cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The desktop run's figures from qn-script's output; true when it ended in state 7.
+bool ReadDesktopOutput(const std::string& outPath, double* stepMs, double* stepCpuMs) {
+    std::FILE* f = std::fopen(outPath.c_str(), "r");
+    if (!f) return false;
+    char line[256];
+    bool done = false;
+    while (std::fgets(line, sizeof line, f)) {
+        std::sscanf(line, "longest_step_ms=%lf", stepMs);
+        std::sscanf(line, "longest_step_cpu_ms=%lf", stepCpuMs);
+        if (std::string(line) == "state=7\n") done = true;
+    }
+    std::fclose(f);
+    return done;
+}
+
+// Each iteration runs the desktop and then the scheduled run on the same folder, so that a change
+// in the machine's load falls on both; the rows give the medians of each and their ratio. One
+// untimed run of each comes first: the log, the programs and their libraries are in memory for
+// both. Each keeps its own home across the runs (the settings the first run saved).
 void BM_DesktopRun(benchmark::State& state) {
     int64_t bytes = 0;
     const std::string folder = LogFolder(&bytes);
@@ -59,47 +104,55 @@ void BM_DesktopRun(benchmark::State& state) {
     }
     benchrun::PrivateHome home(GetTemporaryFolder(), "qn_desktop_bench_home");
     const std::string script = home.Root() + "/script.txt", out = home.Root() + "/out.txt";
+    const std::string desktopHome = home.Root() + "/desktop";
     if (FILE* f = std::fopen(script.c_str(), "w")) {
         std::fputs("click #1002\nclick #1015\nidle\nstate\n", f);
         std::fclose(f);
     }
-    const std::vector<std::string> desktop{QN_SCRIPT_PATH, "--step-times", "--script", script, "--set", "FolderMode=1",
-                                           "--set", "LogFolder=" + folder};
+    const std::vector<std::string> desktop{QN_SCRIPT_PATH, "--step-times", "--script", script, "--home", desktopHome,
+                                           "--set", "FolderMode=1", "--set", "LogFolder=" + folder};
     const std::vector<std::string> scheduled{QN_PROGRAM_PATH, "--scheduled", "--set", "LogFolder=" + folder};
-    double bestDesktop = 0, bestScheduled = 0, longest = 0;
+    double d = 0, s = 0, dCpu = 0, sCpu = 0, stepMs = 0, stepCpuMs = 0;
+    if (!RunTimed(desktop, out, &d, &dCpu) || !RunTimed(scheduled, out, &s, &sCpu)) {
+        state.SkipWithError("a warm-up run failed");
+        return;
+    }
+    std::vector<double> desktops, scheduleds, desktopCpus, scheduledCpus, steps, stepCpus;
     for (auto _ : state) {
-        double d = 0, s = 0;
-        if (!RunWithOutput(desktop, out, &d)) {
+        if (!RunTimed(desktop, out, &d, &dCpu)) {
             state.SkipWithError("the desktop run failed");
             return;
         }
-        std::FILE* f = std::fopen(out.c_str(), "r");
-        char line[256];
-        bool done = false;
-        while (f && std::fgets(line, sizeof line, f)) {
-            double ms = 0;
-            if (std::sscanf(line, "longest_step_ms=%lf", &ms) == 1 && ms > longest) longest = ms;
-            if (std::string(line) == "state=7\n") done = true;
-        }
-        if (f) std::fclose(f);
-        if (!done) {
+        if (!ReadDesktopOutput(out, &stepMs, &stepCpuMs)) {
             state.SkipWithError("the desktop run did not end in state 7");
             return;
         }
-        if (!RunWithOutput(scheduled, out, &s)) {
+        if (!RunTimed(scheduled, out, &s, &sCpu)) {
             state.SkipWithError("the scheduled run failed");
             return;
         }
         state.SetIterationTime(d);
-        if (bestDesktop == 0 || d < bestDesktop) bestDesktop = d;
-        if (bestScheduled == 0 || s < bestScheduled) bestScheduled = s;
+        desktops.push_back(d);
+        scheduleds.push_back(s);
+        desktopCpus.push_back(dCpu);
+        scheduledCpus.push_back(sCpu);
+        steps.push_back(stepMs);
+        stepCpus.push_back(stepCpuMs);
     }
-    state.counters["desktop_s"] = bestDesktop;
-    state.counters["scheduled_s"] = bestScheduled;
-    state.counters["ratio"] = bestScheduled > 0 ? bestDesktop / bestScheduled : 0;
-    state.counters["MB/s"] = static_cast<double>(bytes) / 1e6 / bestDesktop;
-    state.counters["step_max_ms"] = longest;
+    const double desktopS = Median(desktops), scheduledS = Median(scheduleds);
+    state.counters["desktop_s"] = desktopS;
+    state.counters["scheduled_s"] = scheduledS;
+    state.counters["ratio"] = scheduledS > 0 ? desktopS / scheduledS : 0;
+    const double desktopCpu = Median(desktopCpus), scheduledCpu = Median(scheduledCpus);
+    state.counters["desktop_cpu_s"] = desktopCpu;
+    state.counters["scheduled_cpu_s"] = scheduledCpu;
+    state.counters["cpu_ratio"] = scheduledCpu > 0 ? desktopCpu / scheduledCpu : 0;
+    state.counters["MB/s"] = desktopS > 0 ? static_cast<double>(bytes) / 1e6 / desktopS : 0;
+    // The desktop run's longest idle step (median over the runs), by the clock and by its
+    // processor time (on a loaded machine the clock also counts other programs' turns).
+    state.counters["step_max_ms"] = Median(steps);
+    state.counters["step_max_cpu_ms"] = Median(stepCpus);
 }
-BENCHMARK(BM_DesktopRun)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesktopRun)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

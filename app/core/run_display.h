@@ -27,6 +27,10 @@ public:
     virtual void SetWorking(bool on) = 0;
     // Whether the window exists (the Compact Mode window usually does not).
     virtual bool HasWindow(RunWindow window) const { return window == RunWindow::Main; }
+    // Called after every idle step: a display that holds back changes that come with every chunk
+    // of a run draws them now (`all`: the run is not reading, or a script looks at the windows) or
+    // once its drawing interval has passed.
+    virtual void DrawPending(bool all) { (void)all; }
 };
 
 // Runs without a screen: status texts go to the debug log and are kept in order.

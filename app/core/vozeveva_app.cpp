@@ -444,6 +444,8 @@ int CVozevevaApp::RunStep() {
     DrainAppCommands();
     IdleStep();
     CountryLoaderStep();
+    // What the window display held back while reading is drawn once reading stops.
+    if (display_) display_->DrawPending(State() != kStateReading);
     if (scheduled_ && !runEnded_ && RunEnded()) EndRunHeadless();
     return State();
 }

@@ -2,6 +2,7 @@
 #include "core/window_run_display.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/app_windows.h"
 #include "core/main_window.h"
@@ -42,19 +43,76 @@ CForm* CWindowRunDisplay::FormOf(RunWindow window) {
     if (known != form) {
         // Another window: nothing drawn on the old one counts.
         known = form;
-        for (auto it = texts_.begin(); it != texts_.end();) {
-            if (it->first.first == Key(window)) it = texts_.erase(it);
-            else ++it;
-        }
+        const auto forget = [&](auto& drawn) {
+            for (auto it = drawn.begin(); it != drawn.end();) {
+                if (it->first.first == Key(window)) it = drawn.erase(it);
+                else ++it;
+            }
+        };
+        forget(texts_);
+        forget(pictures_);
         percents_.erase(Key(window));
     }
     return form;
+}
+
+bool CWindowRunDisplay::IntervalPassed() {
+    const Clock::time_point now = Clock::now();
+    if (now - lastDrawn_ < std::chrono::milliseconds(kDrawIntervalMs)) return false;
+    lastDrawn_ = now;
+    return true;
+}
+
+bool CWindowRunDisplay::WrittenLately(RunWindow window, int part, const std::string& text) {
+    const Clock::time_point now = Clock::now();
+    Written& last = written_[std::make_pair(Key(window), part)];
+    if (last.text == text && now - last.at < std::chrono::milliseconds(kDrawIntervalMs)) return true;
+    last.text = text;
+    last.at = now;
+    return false;
+}
+
+void CWindowRunDisplay::DrawBoxText(RunWindow window, CForm* form, int box, const std::string& text) {
+    const auto key = std::make_pair(Key(window), box);
+    const auto it = texts_.find(key);
+    if (it != texts_.end() && it->second == text) return;
+    texts_[key] = text;
+    unsigned char p[256];
+    ToPString(text, p);
+    form->SetBoxPString(static_cast<int16_t>(box), p);
+}
+
+void CWindowRunDisplay::DrawBoxPicture(RunWindow window, CForm* form, int box, int picture) {
+    const auto key = std::make_pair(Key(window), box);
+    const auto it = pictures_.find(key);
+    if (it != pictures_.end() && it->second == picture) return;
+    pictures_[key] = picture;
+    form->SetValueByID(static_cast<int16_t>(box), picture);
+}
+
+void CWindowRunDisplay::DrawPendingBoxes() {
+    if (pending_.empty()) return;
+    std::vector<PendingBox> boxes;
+    boxes.swap(pending_);
+    CForm* form = FormOf(RunWindow::Main);
+    if (!form) return;
+    for (const PendingBox& b : boxes) {
+        if (b.picture) DrawBoxPicture(RunWindow::Main, form, b.box, b.value);
+        else DrawBoxText(RunWindow::Main, form, b.box, b.text);
+    }
+}
+
+void CWindowRunDisplay::DrawPending(bool all) {
+    if (pending_.empty()) return;
+    if (all || IntervalPassed()) DrawPendingBoxes();
 }
 
 void CWindowRunDisplay::SetStatusText(RunWindow window, int part, const std::string& text) {
     CFormWind* wind = WindowOf(window);
     if (!wind) return;
     if (part == 2) status_[Key(window)] = text;
+    // A reader gives its file's text again with every chunk.
+    if (WrittenLately(window, part, text)) return;
     unsigned char p[256];
     ToPString(text, p);
     wind->SetStatusText(part, p);
@@ -68,6 +126,7 @@ std::string CWindowRunDisplay::StatusText(RunWindow window) const {
 void CWindowRunDisplay::SetTitle(RunWindow window, const std::string& text) {
     CFormWind* wind = WindowOf(window);
     if (!wind) return;
+    if (WrittenLately(window, 0, text)) return;
     unsigned char p[256];
     ToPString(text, p);
     wind->SetTitle(p);
@@ -100,17 +159,34 @@ void CWindowRunDisplay::SetProgress(RunWindow window, int value, int maximum) {
 void CWindowRunDisplay::SetBoxText(RunWindow window, int box, const std::string& text) {
     CForm* form = FormOf(window);
     if (!form) return;
-    const auto key = std::make_pair(Key(window), box);
-    const auto it = texts_.find(key);
-    if (it != texts_.end() && it->second == text) return;
-    texts_[key] = text;
-    unsigned char p[256];
-    ToPString(text, p);
-    form->SetBoxPString(static_cast<int16_t>(box), p);
+    if (window != RunWindow::Main) {
+        DrawBoxText(window, form, box, text);
+        return;
+    }
+    Hold(PendingBox{box, false, 0, text});
 }
 
 void CWindowRunDisplay::SetBoxPicture(RunWindow window, int box, int picture) {
-    if (CForm* form = FormOf(window)) form->SetValueByID(static_cast<int16_t>(box), picture);
+    CForm* form = FormOf(window);
+    if (!form) return;
+    if (window != RunWindow::Main) {
+        DrawBoxPicture(window, form, box, picture);
+        return;
+    }
+    Hold(PendingBox{box, true, picture, std::string()});
+}
+
+void CWindowRunDisplay::Hold(PendingBox box) {
+    bool replaced = false;
+    for (PendingBox& waiting : pending_) {
+        if (waiting.box == box.box && waiting.picture == box.picture) {
+            waiting = std::move(box);
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced) pending_.push_back(std::move(box));
+    if (IntervalPassed()) DrawPendingBoxes();
 }
 
 void CWindowRunDisplay::EnableBox(RunWindow window, int box, bool on) {

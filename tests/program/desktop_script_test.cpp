@@ -156,6 +156,23 @@ TEST_F(WindowRunDisplay, SeesTheCallsOfAnInProcessRun) {
     EXPECT_EQ(window, recording.calls);
 }
 
+// The details boxes change with every chunk and are drawn at most once an interval; a script line
+// sees them as the run last gave them (the first box of a chunk is drawn, the rest wait), and
+// once the run is paused nothing waits.
+TEST_F(WindowRunDisplay, ShowsTheDetailsTheRunGaveLast) {
+    const auto r = Play({"click #1002", "click #1015", "text #1016", "text #1010", "text #1013", "click #1028",
+                         "text #1016", "text #1011"},
+                        Folder(LongFolder()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("#1016=a.log (1 of 2)\n#1010="), std::string::npos) << r.out;
+    EXPECT_TRUE(Has(r.out, "#1013=Yes")) << r.out;
+    const size_t paused = r.out.rfind("#1016=");
+    ASSERT_NE(paused, std::string::npos);
+    EXPECT_EQ(r.out.compare(paused, 22, "#1016=a.log (1 of 2)\n#"), 0) << r.out;
+    // Bytes read of both files' bytes.
+    EXPECT_NE(r.out.find(" MB of 1.03 MB\n", paused), std::string::npos) << r.out;
+}
+
 // ---- The run's buttons and questions over a run of several steps
 
 TEST_F(ScriptRun, PausesContinuesAndKeepsReadingWhenStopIsRefused) {

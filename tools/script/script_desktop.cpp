@@ -4,7 +4,9 @@
 #include "script_desktop.h"
 
 #include <cairo.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -93,6 +95,7 @@ public:
         inner_->SetWorking(on);
     }
     bool HasWindow(RunWindow w) const override { return inner_->HasWindow(w); }
+    void DrawPending(bool all) override { inner_->DrawPending(all); }
 
 private:
     CRunDisplay* inner_;
@@ -110,7 +113,8 @@ struct Player {
     CResourceFile* rez = nullptr;
     std::unique_ptr<CRecordingWrapper> recorder;
     long steps = 0;
-    double longestStep = 0;  // seconds, by the real clock
+    double longestStep = 0;     // seconds, by the real clock
+    double longestStepCpu = 0;  // seconds of this thread's processor time
     // --record-effects: the program's own hooks, wrapped, and what they and the sounds did.
     EngineHooks hooks;
     std::vector<std::string> effects;
@@ -186,12 +190,21 @@ void UnwrapHooks() {
     if (out) std::fclose(out);
 }
 
-// One idle step of the program, timed by the real clock (the program's own runs on the fake one).
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One idle step of the program, timed by the real clock (the program's own runs on the fake one),
+// and by the processor time it took (on a busy machine the clock also counts other programs' turns).
 void IdleStep() {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = P.options.stepTimes ? ThreadCpuSeconds() : 0;
     P.app->Idle();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (seconds > P.longestStep) P.longestStep = seconds;
+    if (P.options.stepTimes) P.longestStepCpu = std::max(P.longestStepCpu, ThreadCpuSeconds() - cpuStart);
     ++P.steps;
 }
 
@@ -622,6 +635,7 @@ void PlayScript(CVozevevaApp& app) {
     // of a run.
     P.steps = 0;
     P.longestStep = 0;
+    P.longestStepCpu = 0;
     CRunDisplay* display = app.GetRunDisplay();
     if (!P.options.recordPath.empty() && display) {
         P.recorder = std::make_unique<CRecordingWrapper>(display);
@@ -630,6 +644,8 @@ void PlayScript(CVozevevaApp& app) {
     for (size_t i = 0; i < Lines().size() && !P.quit && P.status == 0; ++i) {
         if (P.done[i]) continue;
         P.done[i] = true;
+        // A line sees the windows as they are: what the display held back is drawn first.
+        if (CRunDisplay* shown = app.GetRunDisplay()) shown->DrawPending(true);
         ArmAnswersAfter(i);
         if (!RunLine(i)) {
             std::fprintf(stderr, "qn-script: line %d cannot be carried out\n", Lines()[i].lineNumber);
@@ -658,7 +674,9 @@ void PlayScript(CVozevevaApp& app) {
         P.status = 2;
     }
     qnui::ClearFileDialogAnswers();
-    if (P.options.stepTimes) std::printf("steps=%lld\nlongest_step_ms=%.3f\n", static_cast<long long>(P.steps), P.longestStep * 1e3);
+    if (P.options.stepTimes)
+        std::printf("steps=%lld\nlongest_step_ms=%.3f\nlongest_step_cpu_ms=%.3f\n", static_cast<long long>(P.steps),
+                    P.longestStep * 1e3, P.longestStepCpu * 1e3);
     std::fflush(stdout);
     qnui::SetMessageBoxHook(nullptr);
     UnwrapHooks();
