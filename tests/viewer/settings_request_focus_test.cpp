@@ -77,6 +77,7 @@ protected:
         return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
     }
     SystemServiceHooks savedHooks_;
+    qntest::TempDir dir_;
 };
 
 TEST_F(SettingsRequestFocus, ControlsThatStoreAtOnce) {
