@@ -88,7 +88,7 @@ TEST(PixelPool, NoMemoryRefusesAndCountsTheRefusal) {
     qnos::TrimPixelPool();
     const qnos::PixelPoolFigures start = qnos::GetPixelPoolFigures();
     // Nothing more may be mapped: a large request that no kept block serves is refused.
-    qnos::SetPixelPoolCap(start.mapped);
+    qnos::SetPixelPoolCap(start.mapped + 1);
     size_t granted = 123;
     EXPECT_EQ(qnos::TakePixelBlock(40 * kMiB, &granted), nullptr);
     EXPECT_EQ(granted, 0u);
