@@ -23,6 +23,7 @@
 #include "files/resources/resource_chain.h"
 #include "graphics/image_codecs.h"
 #include "platform/os/folders.h"
+#include "platform/os/pixel_pool.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
 #include "viewer/report_window.h"
@@ -145,6 +146,11 @@ void SettingsWindow(benchmark::State& state) {
     state.counters["commit_ms_worst"] = worstCommit * 1000;
     state.counters["ok_per_commit"] = bestOk / bestCommit;
     state.counters["filters_stored"] = GetPreferences().GetShort(pref::FilterCount);
+    // The window pixel memory: what stays mapped and how much of it was reused.
+    const qnos::PixelPoolFigures pool = qnos::GetPixelPoolFigures();
+    state.counters["pixel_pool_mapped_mb"] = static_cast<double>(pool.mapped) / (1 << 20);
+    state.counters["pixel_blocks_taken"] = static_cast<double>(pool.taken);
+    state.counters["pixel_blocks_reused"] = static_cast<double>(pool.reused);
     frame->Dispose();
     StopResources();
     ShutdownWindowSystem();

@@ -54,7 +54,7 @@ constexpr PageRow kPageTable[] = {{6000, 6001, 1337}, {6002, 6003, 1338}, {6004,
                                   {6006, 6007, 1342}, {6008, 6009, 1340}, {6010, 6011, 1341},
                                   {6012, 6013, 1450}, {6014, 6015, 1455}, {6016, 6017, 6018}};
 // Page icon and its hover text in list 29985.
-constexpr int16_t kHoverTable[][2] = {{6000, 1}, {6002, 2}, {6004, 3}, {6006, 4}, {6008, 5},
+constexpr int16_t SettingsHoverTable[][2] = {{6000, 1}, {6002, 2}, {6004, 3}, {6006, 4}, {6008, 5},
                                       {6010, 6}, {6012, 7}, {6014, 8}, {6016, 9}};
 
 constexpr int16_t kLoginTypes[] = {1003, 1004, 1005, 1006, 1007, 1008, 1070, 1072, 1029, 1023, 1055, 1141, 1037};
@@ -477,7 +477,7 @@ void CSettingsForm::ChooseInputFolder() {
     if (!file) return;
     if (BrowseForFolder(file.get(), "Choose a Folder Contain Log Files") != 1) return;
     if (!StoreChosenFolder(file->FullPath(), 1080, pref::LogFolder)) return;
-    FolderTextChanged();
+    if (CForm* form = Form()) RequestFocus(form->FindBox(1080));
 }
 
 void CSettingsForm::ChooseAnalysedData() {
@@ -584,7 +584,7 @@ void CSettingsForm::AdjustCursor(int x, int y) {
     if (!form) return;
     CBox* box = form->BoxAtPoint(x, y);
     const int16_t id = box ? box->ID() : 0;
-    for (const auto& row : kHoverTable) {
+    for (const auto& row : SettingsHoverTable) {
         if (row[0] != id || id == highlighted_) continue;
         if (highlighted_ != 0) {
             if (CBox* old = form->FindBox(highlighted_)) {
@@ -629,8 +629,17 @@ void CSettingsForm::FolderModeChanged() {
 
 int CSettingsForm::BoxChanged(CBox* box) {
     const int result = CForm::BoxChanged(box);
+    RequestFocus(box);
+    return result;
+}
+
+int CSettingsForm::RequestFocus(CBox* box) {
+    // The arrow in every case: a chooser or a long rebuild below may have shown another cursor.
+    struct ArrowAtEnd {
+        ~ArrowAtEnd() { SetCursorById(kCursorArrow); }
+    } arrow;
     CSettingsWindow* window = TheSettingsWindow();
-    if (!window || !box) return result;
+    if (!window || !box) return 1;
     Preferences& p = Prefs();
     const int16_t id = box->ID();
     switch (id) {
@@ -679,7 +688,7 @@ int CSettingsForm::BoxChanged(CBox* box) {
         }
         default: break;
     }
-    return result;
+    return 1;
 }
 
 // ---- The opener's half

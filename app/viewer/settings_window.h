@@ -77,8 +77,12 @@ public:
     int DoCommand(int32_t command) override;
     void MouseDown(int x, int y) override;
     void AdjustCursor(int x, int y) override;
-    // A control's value changed.
+    // A control's value changed: the framework's handling, then RequestFocus.
     int BoxChanged(CBox* box) override;
+    // What a change of the box's value does at once (date and time samples, chart type and
+    // colours with the preview, the folder and its mode, the schedule switches, a filter entry's
+    // kind). Leaves the arrow cursor; answers 1.
+    int RequestFocus(CBox* box);
 
     void ClearControls();
     void FillDateFormats(int web);

@@ -6,12 +6,16 @@
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdi_pdf.h"
+#include "platform/os/pixel_pool.h"
 
 namespace qn::gdi {
 namespace {
 
 constexpr int kMaxSide = 32767;
 constexpr int64_t kMaxPixels = int64_t(1) << 26;  // 256 MB of 32-bit pixels
+// From this size on a bitmap's pixels come from the window pixel pool (its smallest class is
+// 64 KiB: smaller bitmaps would waste most of a block).
+constexpr size_t kPooledBitmapBytes = size_t{32} << 10;
 
 bool SizeOk(int64_t w, int64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
 
@@ -415,6 +419,11 @@ struct DcTarget {
 
 }  // namespace
 
+void PixelMemoryFree::operator()(uint32_t* pixels) const {
+    if (pooled != 0) qnos::GivePixelBlock(pixels, pooled);
+    else delete[] pixels;
+}
+
 Bitmap::~Bitmap() {
     if (surface) cairo_surface_destroy(surface);
 }
@@ -433,7 +442,18 @@ std::shared_ptr<Bitmap> NewBitmap(int width, int height, bool mono, bool filled)
     b->mono = mono;
     b->bpp = mono ? 1 : 32;
     const size_t count = size_t(width) * height;
-    b->pixels.reset(filled ? new (std::nothrow) uint32_t[count] : new (std::nothrow) uint32_t[count]());
+    // Bitmaps of some size (off-screen paints, window-sized pictures) take reused pool memory:
+    // fresh heap pages would cost their first touch at every paint.
+    if (count * sizeof(uint32_t) >= kPooledBitmapBytes) {
+        size_t granted = 0;
+        if (void* block = qnos::TakePixelBlock(count * sizeof(uint32_t), &granted)) {
+            if (!filled) std::memset(block, 0, count * sizeof(uint32_t));
+            b->pixels = std::unique_ptr<uint32_t[], PixelMemoryFree>(static_cast<uint32_t*>(block),
+                                                                     PixelMemoryFree{granted});
+        }
+    }
+    if (!b->pixels)
+        b->pixels.reset(filled ? new (std::nothrow) uint32_t[count] : new (std::nothrow) uint32_t[count]());
     if (!b->pixels) return nullptr;
     b->surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b->pixels.get()),
                                                      CAIRO_FORMAT_RGB24, width, height, width * 4);

@@ -57,6 +57,13 @@ struct Font : Object {
     std::shared_ptr<FontFace> face;  // made on first use
 };
 
+// Frees a bitmap's pixel memory: a block of the window pixel pool (its granted size kept here)
+// or an array of the heap (pooled 0).
+struct PixelMemoryFree {
+    size_t pooled = 0;
+    void operator()(uint32_t* pixels) const;
+};
+
 struct Bitmap : Object {
     Bitmap() : Object(Kind::Bitmap) {}
     ~Bitmap() override;
@@ -64,7 +71,7 @@ struct Bitmap : Object {
     int bpp = 32;       // 1 for monochrome device bitmaps, else 32; a DIB section keeps its own depth
     bool mono = false;  // monochrome device bitmap: colour conversions use text and background colours
     cairo_surface_t* surface = nullptr;  // RGB24 pixels (0x00RRGGBB, top byte kept as the alpha byte)
-    std::unique_ptr<uint32_t[]> pixels;  // memory behind surface
+    std::unique_ptr<uint32_t[], PixelMemoryFree> pixels;  // memory behind surface
     // DIB sections
     bool dib = false;
     int dibBpp = 32;

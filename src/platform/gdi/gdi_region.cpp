@@ -59,6 +59,13 @@ void Mark(const std::vector<RECT>& rects, LONG top, LONG bottom, const std::vect
 }  // namespace
 
 std::vector<RECT> RegionCombine(const std::vector<RECT>& a, const std::vector<RECT>& b, int mode) {
+    // One rectangle with one rectangle (a context's clip with its visible area, at every drawing
+    // call): the bands below come to the one intersection, so it is given at once.
+    if (a.size() == 1 && (mode == RGN_COPY || (mode == RGN_AND && b.size() == 1))) {
+        const RECT r = mode == RGN_COPY ? a[0] : RectIntersect(a[0], b[0]);
+        if (RectEmpty(r)) return {};
+        return {r};
+    }
     std::vector<LONG> xs, ys;
     auto collect = [&](const std::vector<RECT>& rs) {
         for (const RECT& r : rs) {

@@ -251,6 +251,8 @@ void RecalcClient(Window* w, bool sendNcCalc);
 // stays without until MakeSurface, which every drawing into the window calls first.
 void EnsureSurface(Window* w);
 void MakeSurface(Window* w);
+// An ARGB32 surface for window pixels, on the pixel pool's memory (contents undefined).
+cairo_surface_t* NewWindowPixels(int width, int height);
 void MarkScreenDirty();
 void InvalidateAll(Window* w, bool erase, bool frame);
 void InvalidateClientRect(Window* w, const RECT* r, bool erase);

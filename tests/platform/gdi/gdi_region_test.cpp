@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace {
 
@@ -92,6 +93,34 @@ TEST(GdiRegions, PointsRectanglesOffsetsAndReset) {
     EXPECT_EQ(Rects(indirect), "(1,1,3,3)");
     DeleteObject(indirect);
     EXPECT_EQ(CombineRgn(u.h, u.h, nullptr, RGN_AND), ERROR);
+}
+
+// One rectangle with one rectangle (the shortcut every drawing call takes) gives what the banded
+// combination gives for the same area: an empty rectangle added to a side changes nothing of the
+// area but sends the combination the long way.
+TEST(GdiRegions, OneRectangleWithOneEqualsTheBandedCombination) {
+    const RECT empty{3, 3, 3, 9};
+    const RECT pairs[][2] = {
+        {{0, 0, 10, 10}, {5, 5, 15, 15}},   // overlapping
+        {{0, 0, 10, 10}, {2, 3, 4, 5}},     // one inside the other
+        {{0, 0, 10, 10}, {10, 0, 20, 10}},  // touching: nothing in common
+        {{0, 0, 10, 10}, {20, 20, 30, 30}}, // apart
+        {{4, 4, 4, 8}, {0, 0, 10, 10}},     // an empty one
+        {{-5, -5, 5, 5}, {-5, -5, 5, 5}},   // the same
+    };
+    for (const auto& p : pairs) {
+        for (int mode : {RGN_AND, RGN_COPY}) {
+            const std::vector<RECT> quick = qn::gdi::RegionCombine({p[0]}, {p[1]}, mode);
+            const std::vector<RECT> banded = qn::gdi::RegionCombine({p[0], empty}, {p[1]}, mode);
+            ASSERT_EQ(quick.size(), banded.size()) << mode << " " << p[0].left << "," << p[1].left;
+            for (size_t i = 0; i < quick.size(); ++i) {
+                EXPECT_EQ(quick[i].left, banded[i].left);
+                EXPECT_EQ(quick[i].top, banded[i].top);
+                EXPECT_EQ(quick[i].right, banded[i].right);
+                EXPECT_EQ(quick[i].bottom, banded[i].bottom);
+            }
+        }
+    }
 }
 
 }  // namespace
