@@ -28,27 +28,41 @@ inline double Seconds(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
+// One run of a program (looked up on the PATH), its stdout to `outPath` (created or emptied) and its
+// stderr to /dev/null: its wall-clock seconds and, when `cpu` is given, its processor seconds (user
+// and system, from wait4). False when it cannot be started or does not end with status 0.
+inline bool RunProgram(const std::vector<std::string>& args, const char* outPath, double* seconds,
+                       double* cpu = nullptr) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return false;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    *seconds = Seconds(start);
+    if (cpu) {
+        *cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Seconds a program takes (stdout and stderr to /dev/null), the best of `runs`; 0 when it cannot
 // be started or fails.
 inline double ToolSeconds(const std::vector<std::string>& args, int runs = 3) {
     double best = 0;
     for (int i = 0; i < runs; ++i) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const auto start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed) return 0;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        const double s = Seconds(start);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+        double s = 0;
+        if (!RunProgram(args, "/dev/null", &s)) return 0;
         if (best == 0 || s < best) best = s;
     }
     return best;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "program_windows_bench.h"
 #include "session_bench.h"
 #include "compare/comparison_files.h"
 #include "compare/comparison_hourly_tables.h"
@@ -24,16 +25,6 @@
 #include "compare/data_comparison_window.h"
 #include "core/vozeveva_app.h"
 #include "data/analysis_session.h"
-#include "fields/choice_setup.h"
-#include "fields/date_res_setup.h"
-#include "fields/display_fields_setup.h"
-#include "fields/form_layout_setup.h"
-#include "fields/status_nav_bars.h"
-#include "fields/table_setup.h"
-#include "fields/text_fields.h"
-#include "files/resources/module_res_file.h"
-#include "files/resources/resource_chain.h"
-#include "graphics/image_codecs.h"
 #include "output/chart.h"
 #include "runtime/memhandle.h"
 #include "platform/os/folders.h"
@@ -44,7 +35,6 @@
 #include "viewer/report_window.h"
 #include "viewer/report_windows.h"
 #include "windows/application.h"
-#include "windows/box_classes.h"
 
 namespace {
 
@@ -75,25 +65,6 @@ bool LoadLeftOnly(CVozevevaApp& app, const std::string& path) {
     app.SetState(kStateCompareOpen);
     for (long i = 0; i < 1000000 && app.HasRunWork(); ++i) app.RunStep();
     return app.State() == kStateDone;
-}
-
-void StartWindows() {
-    ShutdownWindowSystem();
-    InitWindowSystem(1280, 1024, true);
-    InstallBoxClassFactories();
-    InstallTextFieldFactories();
-    InstallBarFormFactories();
-    InstallTableClassFactories();
-    InstallChoiceClassFactories();
-    InstallDisplayFieldFactories();
-    InstallFormLayoutFactories();
-    InstallDateAndResourceFieldFactories();
-    InstallImageCodecs();
-    InstallReportTableHooks();
-    CModuleResFile* module = GetModuleResFile();
-    module->Attach(GetProgramModule());
-    SetResourceLink(kLinkModule, module);
-    InstallModuleResourceHooks();
 }
 
 // The fastest of `rounds` runs of `f`, in milliseconds.
@@ -298,15 +269,11 @@ void BM_DataComparison(benchmark::State& state) {
         const double same = Seconds(start);
         state.counters["same_both_per_one"] = same / one;
 
-        StartWindows();
-        auto* frame = new CFrameApplication();
-        if (frame->Start(false) != 0) {
+        CFrameApplication* frame = benchwin::StartProgramWindows();
+        if (!frame) {
             state.SkipWithError("the application did not start");
             break;
         }
-        frame->DoCommand(133);
-        qnui::PumpMessages();
-        InstallReportWindows();
         InstallDataComparisonWindow();
         CReportWindows::OpenDataComparisonWindow(0, 0, 800, 100);
         CDataComparisonWindow* window = GetDataComparisonWindowObject();
@@ -342,9 +309,7 @@ void BM_DataComparison(benchmark::State& state) {
         state.counters["both_per_one"] = both / one;
         state.counters["compare_ms"] = compare;
         if (window) window->Dispose();
-        frame->Dispose();
-        SetResourceLink(kLinkModule, nullptr);
-        ShutdownWindowSystem();
+        benchwin::StopProgramWindows(frame);
         ResetComparisonSets();
     }
 }
@@ -383,15 +348,11 @@ void BM_ComparisonReportWindows(benchmark::State& state) {
             state.SkipWithError(reason.c_str());
             break;
         }
-        StartWindows();
-        auto* frame = new CFrameApplication();
-        if (frame->Start(false) != 0) {
+        CFrameApplication* frame = benchwin::StartProgramWindows();
+        if (!frame) {
             state.SkipWithError("the application did not start");
             break;
         }
-        frame->DoCommand(133);
-        qnui::PumpMessages();
-        InstallReportWindows();
         InstallDataComparisonWindow();
         InstallComparisonReportWindows();
         InstallComparisonListWindows();
@@ -461,9 +422,7 @@ void BM_ComparisonReportWindows(benchmark::State& state) {
         state.counters["users_list_scroll_ms"] = scroll;
         state.counters["hourly_tables_builders_ms"] = tableBuilders;
         state.counters["hourly_tables_open_ms"] = tablesOpen;
-        frame->Dispose();
-        SetResourceLink(kLinkModule, nullptr);
-        ShutdownWindowSystem();
+        benchwin::StopProgramWindows(frame);
         ResetComparisonSets();
     }
 }

@@ -4,13 +4,8 @@
 // the same folder. Both are whole processes, start-up included; the rows give the medians of five
 // runs each, their ratio (by the clock and by processor time) and the desktop run's longest idle step.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,30 +38,6 @@ std::string LogFolder(int64_t* bytes) {
             return WriteGeneratedLog(o, (folder + "/stats.log").c_str(), size) == 0;
         },
         bytes);
-}
-
-// One run of a program with its output in a file: its wall-clock and processor seconds (user and
-// system, from wait4). False when it cannot be started or does not end with status 0.
-bool RunTimed(const std::vector<std::string>& args, const std::string& outPath, double* seconds, double* cpu) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return false;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) return false;
-    *seconds = benchrun::Seconds(start);
-    *cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 double Median(std::vector<double> values) {
@@ -113,13 +84,14 @@ void BM_DesktopRun(benchmark::State& state) {
                                            "--set", "FolderMode=1", "--set", "LogFolder=" + folder};
     const std::vector<std::string> scheduled{QN_PROGRAM_PATH, "--scheduled", "--set", "LogFolder=" + folder};
     double d = 0, s = 0, dCpu = 0, sCpu = 0, stepMs = 0, stepCpuMs = 0;
-    if (!RunTimed(desktop, out, &d, &dCpu) || !RunTimed(scheduled, out, &s, &sCpu)) {
+    if (!benchrun::RunProgram(desktop, out.c_str(), &d, &dCpu) ||
+        !benchrun::RunProgram(scheduled, out.c_str(), &s, &sCpu)) {
         state.SkipWithError("a warm-up run failed");
         return;
     }
     std::vector<double> desktops, scheduleds, desktopCpus, scheduledCpus, steps, stepCpus;
     for (auto _ : state) {
-        if (!RunTimed(desktop, out, &d, &dCpu)) {
+        if (!benchrun::RunProgram(desktop, out.c_str(), &d, &dCpu)) {
             state.SkipWithError("the desktop run failed");
             return;
         }
@@ -127,7 +99,7 @@ void BM_DesktopRun(benchmark::State& state) {
             state.SkipWithError("the desktop run did not end in state 7");
             return;
         }
-        if (!RunTimed(scheduled, out, &s, &sCpu)) {
+        if (!benchrun::RunProgram(scheduled, out.c_str(), &s, &sCpu)) {
             state.SkipWithError("the scheduled run failed");
             return;
         }

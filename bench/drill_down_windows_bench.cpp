@@ -10,14 +10,10 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "program_windows_bench.h"
 #include "session_bench.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
-#include "fields/status_nav_bars.h"
-#include "fields/table_setup.h"
-#include "fields/text_fields.h"
-#include "files/resources/module_res_file.h"
-#include "files/resources/resource_chain.h"
 #include "platform/os/folders.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
@@ -31,7 +27,6 @@
 #include "viewer/stat_control_window.h"
 #include "viewer/user_activity_window.h"
 #include "windows/application.h"
-#include "windows/box_classes.h"
 
 namespace {
 
@@ -39,25 +34,10 @@ using benchrun::Seconds;
 using benchrun::WorstMs;
 
 
-// The window system and the program's resources and report windows, as the program has them.
+// The program's windows with the drill-down windows among them.
 CFrameApplication* StartWindows() {
-    ShutdownWindowSystem();
-    InitWindowSystem(1280, 1024, true);
-    InstallBoxClassFactories();
-    InstallTextFieldFactories();
-    InstallBarFormFactories();
-    InstallTableClassFactories();
-    InstallReportTableHooks();
-    CModuleResFile* module = GetModuleResFile();
-    module->Attach(GetProgramModule());
-    SetResourceLink(kLinkModule, module);
-    InstallModuleResourceHooks();
-    InstallReportWindows();
+    CFrameApplication* frame = benchwin::StartProgramWindows();
     InstallDrillDownWindows();
-    auto* frame = new CFrameApplication();
-    if (frame->Start(false) != 0) return nullptr;
-    frame->DoCommand(133);
-    qnui::PumpMessages();
     return frame;
 }
 
@@ -158,9 +138,7 @@ void DrillDownWindows(benchmark::State& state, int files, int64_t linesPerFile, 
         state.counters["users_page_scroll_ms"] = page;
         for (ReportKind kind : {ReportKind::UserActivity, ReportKind::ActivityDetail, ReportKind::Statistics})
             if (CReportWindow* w = GetReportKindWindow(kind)) w->Dispose();
-        frame->Dispose();
-        SetResourceLink(kLinkModule, nullptr);
-        ShutdownWindowSystem();
+        benchwin::StopProgramWindows(frame);
         app.ClearAnalysisTables();
     }
 }

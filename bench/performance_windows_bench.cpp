@@ -16,15 +16,11 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "program_windows_bench.h"
 #include "session_bench.h"
 #include "core/reader_tables.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
-#include "fields/status_nav_bars.h"
-#include "fields/table_setup.h"
-#include "fields/text_fields.h"
-#include "files/resources/module_res_file.h"
-#include "files/resources/resource_chain.h"
 #include "loggen/log_generator.h"
 #include "output/chart.h"
 #include "platform/os/folders.h"
@@ -38,7 +34,6 @@
 #include "viewer/report_window.h"
 #include "viewer/report_windows.h"
 #include "windows/application.h"
-#include "windows/box_classes.h"
 
 namespace {
 
@@ -46,25 +41,10 @@ using benchrun::Seconds;
 using benchrun::WorstMs;
 
 
-// The window system and the program's resources, as the program has them.
+// The program's windows with the performance and disk-use windows among them.
 CFrameApplication* StartWindows() {
-    ShutdownWindowSystem();
-    InitWindowSystem(1280, 1024, true);
-    InstallBoxClassFactories();
-    InstallTextFieldFactories();
-    InstallBarFormFactories();
-    InstallTableClassFactories();
-    InstallReportTableHooks();
-    CModuleResFile* module = GetModuleResFile();
-    module->Attach(GetProgramModule());
-    SetResourceLink(kLinkModule, module);
-    InstallModuleResourceHooks();
-    InstallReportWindows();
+    CFrameApplication* frame = benchwin::StartProgramWindows();
     InstallPerformanceAndDiskUseWindows();
-    auto* frame = new CFrameApplication();
-    if (frame->Start(false) != 0) return nullptr;
-    frame->DoCommand(133);
-    qnui::PumpMessages();
     return frame;
 }
 
@@ -101,12 +81,6 @@ double OpenedAndPainted(Open open) {
     open();
     qnui::PumpMessages();
     return Seconds(start);
-}
-
-void StopWindows(CFrameApplication* frame) {
-    if (frame) frame->Dispose();
-    SetResourceLink(kLinkModule, nullptr);
-    ShutdownWindowSystem();
 }
 
 // The first opening of each window in a process also loads what the process had not needed yet
@@ -233,7 +207,7 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
         if (CPerformanceReportWindow* w = GetPerformanceReportWindow(kMultiChartKey)) w->Dispose();
         if (CPerformanceReportWindow* w = GetPerformanceReportWindow(0)) w->Dispose();
         if (CPerformanceWindow* w = GetPerformanceWindow()) w->Dispose();
-        StopWindows(frame);
+        benchwin::StopProgramWindows(frame);
         app.ClearAnalysisTables();
     }
 }
@@ -333,7 +307,7 @@ void DiskUseWindow(benchmark::State& state, int64_t entries, int32_t volumes) {
         state.counters["page_scroll_ms"] = page;
         benchmark::DoNotOptimize(top);
         w->Dispose();
-        StopWindows(frame);
+        benchwin::StopProgramWindows(frame);
         app.ClearAnalysisTables();
     }
 }

@@ -21,9 +21,9 @@
 
 namespace benchwin {
 
-// A fresh headless screen with the program's field classes, resources and report windows, and a
-// started application (its frame); null when the application did not start.
-inline CFrameApplication* StartProgramWindows() {
+// A fresh headless screen with the program's field classes, image codecs and table hooks; the
+// resources are still to be linked.
+inline void StartWindowSystem() {
     ShutdownWindowSystem();
     InitWindowSystem(1280, 1024, true);
     InstallBoxClassFactories();
@@ -36,16 +36,33 @@ inline CFrameApplication* StartProgramWindows() {
     InstallDateAndResourceFieldFactories();
     InstallImageCodecs();
     InstallReportTableHooks();
+}
+
+// The program module's own resources linked as the program links them.
+inline void AttachModuleResources() {
     CModuleResFile* module = GetModuleResFile();
     module->Attach(GetProgramModule());
     SetResourceLink(kLinkModule, module);
     InstallModuleResourceHooks();
+}
+
+// The report windows and a started application (its frame) on the screen made above; null when
+// the application did not start.
+inline CFrameApplication* StartFrame() {
     InstallReportWindows();
     auto* frame = new CFrameApplication();
     if (frame->Start(false) != 0) return nullptr;
     frame->DoCommand(133);
     qnui::PumpMessages();
     return frame;
+}
+
+// A fresh headless screen with the program's field classes, resources and report windows, and a
+// started application (its frame); null when the application did not start.
+inline CFrameApplication* StartProgramWindows() {
+    StartWindowSystem();
+    AttachModuleResources();
+    return StartFrame();
 }
 
 inline void StopProgramWindows(CFrameApplication* frame) {

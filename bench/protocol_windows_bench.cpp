@@ -13,15 +13,11 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "program_windows_bench.h"
 #include "session_bench.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
-#include "fields/status_nav_bars.h"
-#include "fields/table_setup.h"
-#include "fields/text_fields.h"
 #include "fields/zwt_pane.h"
-#include "files/resources/module_res_file.h"
-#include "files/resources/resource_chain.h"
 #include "platform/os/folders.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
@@ -34,7 +30,6 @@
 #include "viewer/report_window.h"
 #include "viewer/report_windows.h"
 #include "windows/application.h"
-#include "windows/box_classes.h"
 
 namespace {
 
@@ -135,27 +130,12 @@ void ProtocolWindows(benchmark::State& state, int files, int64_t linesPerFile, i
             C::BuildUserIdClientCounts(ds, all);
         });
 
-        // The window system and the program's resources, as the program has them.
-        ShutdownWindowSystem();
-        InitWindowSystem(1280, 1024, true);
-        InstallBoxClassFactories();
-        InstallTextFieldFactories();
-        InstallBarFormFactories();
-        InstallTableClassFactories();
-        InstallReportTableHooks();
-        CModuleResFile* module = GetModuleResFile();
-        module->Attach(GetProgramModule());
-        SetResourceLink(kLinkModule, module);
-        InstallModuleResourceHooks();
-        auto* frame = new CFrameApplication();
-        if (frame->Start(false) != 0) {
+        CFrameApplication* frame = benchwin::StartProgramWindows();
+        if (!frame) {
             state.SkipWithError("the application did not start");
             break;
         }
-        frame->DoCommand(133);
-        InstallReportWindows();
         InstallProtocolReportWindows();
-        qnui::PumpMessages();
 
         ds.side->AllFilesCache.clear();
         StepTime httpWindowPaint;
@@ -184,9 +164,7 @@ void ProtocolWindows(benchmark::State& state, int files, int64_t linesPerFile, i
         Count(state, "versions", versions, versionsWindow, versionsWindowPaint);
         state.counters["user_id_rows"] = pane ? pane->RowCount() : -1;
         state.counters["user_id_scroll_ms"] = scroll * 1000;
-        frame->Dispose();
-        SetResourceLink(kLinkModule, nullptr);
-        ShutdownWindowSystem();
+        benchwin::StopProgramWindows(frame);
     }
 }
 

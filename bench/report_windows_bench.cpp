@@ -11,15 +11,11 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "program_windows_bench.h"
 #include "session_bench.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
-#include "fields/status_nav_bars.h"
 #include "fields/table_row_map.h"
-#include "fields/table_setup.h"
-#include "fields/text_fields.h"
-#include "files/resources/module_res_file.h"
-#include "files/resources/resource_chain.h"
 #include "loggen/log_generator.h"
 #include "platform/os/folders.h"
 #include "platform/ui/screen.h"
@@ -27,7 +23,6 @@
 #include "viewer/report_table_window.h"
 #include "viewer/report_window.h"
 #include "windows/application.h"
-#include "windows/box_classes.h"
 
 namespace {
 
@@ -72,25 +67,11 @@ void ReportTableWindow(benchmark::State& state, int files, int64_t linesPerFile,
             break;
         }
 
-        // The window system and the program's resources, as the program has them.
-        ShutdownWindowSystem();
-        InitWindowSystem(1280, 1024, true);
-        InstallBoxClassFactories();
-        InstallTextFieldFactories();
-        InstallBarFormFactories();
-        InstallTableClassFactories();
-        InstallReportTableHooks();
-        CModuleResFile* module = GetModuleResFile();
-        module->Attach(GetProgramModule());
-        SetResourceLink(kLinkModule, module);
-        InstallModuleResourceHooks();
-        auto* frame = new CFrameApplication();
-        if (frame->Start(false) != 0) {
+        CFrameApplication* frame = benchwin::StartProgramWindows();
+        if (!frame) {
             state.SkipWithError("the application did not start");
             break;
         }
-        frame->DoCommand(133);
-        qnui::PumpMessages();
 
         start = std::chrono::steady_clock::now();
         const int32_t status = ShowFileReportTable("User Activity - All Files", *table, 0, all.c_str());
@@ -146,9 +127,7 @@ void ReportTableWindow(benchmark::State& state, int files, int64_t linesPerFile,
         state.counters["page_scroll_ms"] = page;
         state.counters["first_row_after"] = pane->FirstVisibleRow();
         window->Dispose();
-        frame->Dispose();
-        SetResourceLink(kLinkModule, nullptr);
-        ShutdownWindowSystem();
+        benchwin::StopProgramWindows(frame);
     }
 }
 

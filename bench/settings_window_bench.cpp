@@ -10,18 +10,11 @@
 #include <string>
 
 #include "bench_run.h"
+#include "program_windows_bench.h"
 #include "core/preferences.h"
 #include "core/start_options.h"
-#include "fields/choice_setup.h"
-#include "fields/date_res_setup.h"
-#include "fields/display_fields_setup.h"
-#include "fields/form_layout_setup.h"
-#include "fields/status_nav_bars.h"
-#include "fields/table_setup.h"
-#include "fields/text_fields.h"
 #include "files/resources/module_res_file.h"
 #include "files/resources/resource_chain.h"
-#include "graphics/image_codecs.h"
 #include "platform/os/folders.h"
 #include "platform/os/pixel_pool.h"
 #include "platform/ui/screen.h"
@@ -30,7 +23,6 @@
 #include "viewer/report_windows.h"
 #include "viewer/settings_window.h"
 #include "windows/application.h"
-#include "windows/box_classes.h"
 #include "windows/form.h"
 
 namespace {
@@ -66,18 +58,7 @@ void SettingsWindow(benchmark::State& state) {
         return;
     }
     setenv("QN_CRONTAB_FILE", (home.Root() + "/crontab").c_str(), 1);
-    ShutdownWindowSystem();
-    InitWindowSystem(1280, 1024, true);
-    InstallBoxClassFactories();
-    InstallTextFieldFactories();
-    InstallBarFormFactories();
-    InstallTableClassFactories();
-    InstallChoiceClassFactories();
-    InstallDisplayFieldFactories();
-    InstallFormLayoutFactories();
-    InstallDateAndResourceFieldFactories();
-    InstallImageCodecs();
-    InstallReportTableHooks();
+    benchwin::StartWindowSystem();
     // The module's resources and the localisation file made in the private settings folder,
     // which keeps the preferences.
     if (StartResources() != kNoErr || !GetPreferencesStore()) {
@@ -85,15 +66,12 @@ void SettingsWindow(benchmark::State& state) {
         return;
     }
     InstallModuleResourceHooks();
-    InstallReportWindows();
     InstallSettingsWindow();
-    auto* frame = new CFrameApplication();
-    if (frame->Start(false) != 0) {
+    CFrameApplication* frame = benchwin::StartFrame();
+    if (!frame) {
         state.SkipWithError("the application did not start");
         return;
     }
-    frame->DoCommand(133);
-    qnui::PumpMessages();
 
     Preferences& prefs = GetPreferences();
     FillEightFilters(prefs);

@@ -10,20 +10,11 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "program_windows_bench.h"
 #include "session_bench.h"
 #include "core/vozeveva_app.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
-#include "fields/choice_setup.h"
-#include "fields/date_res_setup.h"
-#include "fields/display_fields_setup.h"
-#include "fields/form_layout_setup.h"
-#include "fields/status_nav_bars.h"
-#include "fields/table_setup.h"
-#include "fields/text_fields.h"
-#include "files/resources/module_res_file.h"
-#include "files/resources/resource_chain.h"
-#include "graphics/image_codecs.h"
 #include "output/chart.h"
 #include "platform/os/folders.h"
 #include "platform/ui/screen.h"
@@ -36,7 +27,6 @@
 #include "viewer/summary_window.h"
 #include "viewer/summary_windows_setup.h"
 #include "windows/application.h"
-#include "windows/box_classes.h"
 
 namespace {
 
@@ -89,30 +79,11 @@ void SummaryWindows(benchmark::State& state, int files, int64_t linesPerFile, in
         const double builder = Seconds(start);
         ds.side->AllFilesCache.clear();
 
-        ShutdownWindowSystem();
-        InitWindowSystem(1280, 1024, true);
-        InstallBoxClassFactories();
-        InstallTextFieldFactories();
-        InstallBarFormFactories();
-        InstallTableClassFactories();
-        InstallChoiceClassFactories();
-        InstallDisplayFieldFactories();
-        InstallFormLayoutFactories();
-        InstallDateAndResourceFieldFactories();
-        InstallImageCodecs();
-        InstallReportTableHooks();
-        CModuleResFile* module = GetModuleResFile();
-        module->Attach(GetProgramModule());
-        SetResourceLink(kLinkModule, module);
-        InstallModuleResourceHooks();
-        auto* frame = new CFrameApplication();
-        if (frame->Start(false) != 0) {
+        CFrameApplication* frame = benchwin::StartProgramWindows();
+        if (!frame) {
             state.SkipWithError("the application did not start");
             break;
         }
-        frame->DoCommand(133);
-        qnui::PumpMessages();
-        InstallReportWindows();
         InstallSummaryReportWindows();
 
         start = std::chrono::steady_clock::now();
@@ -146,9 +117,7 @@ void SummaryWindows(benchmark::State& state, int files, int64_t linesPerFile, in
         for (int k = 0; k < static_cast<int>(ReportKind::Count); ++k)
             if (CReportWindow* w = GetReportKindWindow(static_cast<ReportKind>(k))) w->Dispose();
         DeleteParkedReportWindows();
-        frame->Dispose();
-        SetResourceLink(kLinkModule, nullptr);
-        ShutdownWindowSystem();
+        benchwin::StopProgramWindows(frame);
     }
 }
 

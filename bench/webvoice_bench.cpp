@@ -16,17 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "program_windows_bench.h"
 #include "core/analysis_data.h"
 #include "core/ip_country.h"
 #include "core/preferences.h"
 #include "core/voice_reader.h"
 #include "core/web_reader.h"
-#include "fields/status_nav_bars.h"
-#include "fields/table_setup.h"
-#include "fields/text_fields.h"
 #include "fields/zwt_pane.h"
-#include "files/resources/module_res_file.h"
-#include "files/resources/resource_chain.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
@@ -40,7 +36,6 @@
 #include "voiceweb/web_windows.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "windows/application.h"
-#include "windows/box_classes.h"
 #include "windows/window_table.h"
 #include "voiceweb/agent_classifier.h"
 #include "voiceweb/agent_tables.h"
@@ -341,33 +336,12 @@ double SecondsOf(const std::function<void()>& step) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The window system and the program's resources, as the program has them; null when the
-// application could not start.
+// The program's windows with the voice and web reports hooked in; null when the application could
+// not start.
 CFrameApplication* StartWindows() {
-    ShutdownWindowSystem();
-    InitWindowSystem(1280, 1024, true);
-    InstallBoxClassFactories();
-    InstallTextFieldFactories();
-    InstallBarFormFactories();
-    InstallTableClassFactories();
-    InstallReportTableHooks();
-    CModuleResFile* module = GetModuleResFile();
-    module->Attach(GetProgramModule());
-    SetResourceLink(kLinkModule, module);
-    InstallModuleResourceHooks();
-    auto* frame = new CFrameApplication();
-    if (frame->Start(false) != 0) return nullptr;
-    frame->DoCommand(133);
-    InstallReportWindows();
-    InstallVoiceWebHooks();
-    qnui::PumpMessages();
+    CFrameApplication* frame = benchwin::StartProgramWindows();
+    if (frame) InstallVoiceWebHooks();
     return frame;
-}
-
-void StopWindows(CFrameApplication* frame) {
-    frame->Dispose();
-    SetResourceLink(kLinkModule, nullptr);
-    ShutdownWindowSystem();
 }
 
 void BM_VoiceWindows(benchmark::State& state) {
@@ -443,7 +417,7 @@ void BM_VoiceWindows(benchmark::State& state) {
         state.counters["user_dn_builder_s"] = dnBuilder;
         state.counters["user_dn_window_s"] = dn;
         state.counters["user_dn_per_builder"] = dn / dnBuilder;
-        StopWindows(frame);
+        benchwin::StopProgramWindows(frame);
     }
 }
 BENCHMARK(BM_VoiceWindows)->Unit(benchmark::kSecond)->Iterations(1);
@@ -477,7 +451,7 @@ void BM_WebWindows(benchmark::State& state) {
         CWebStatsWindow* window = GetWebStatsWindow();
         if (!window) {
             state.SkipWithError("no Web Stats window");
-            StopWindows(frame);
+            benchwin::StopProgramWindows(frame);
             break;
         }
         const double hosts = SecondsOf([&] {
@@ -564,7 +538,7 @@ void BM_WebWindows(benchmark::State& state) {
         state.counters["address_rows"] = addressRows;
         state.counters["address_scroll_ms"] = scroll * 1000;
         state.counters["address_repaint_ms"] = repaint * 1000;
-        StopWindows(frame);
+        benchwin::StopProgramWindows(frame);
     }
 }
 BENCHMARK(BM_WebWindows)->Unit(benchmark::kSecond)->Iterations(1);
