@@ -164,6 +164,10 @@ void ProtocolWindows(benchmark::State& state, int files, int64_t linesPerFile, i
         Count(state, "versions", versions, versionsWindow, versionsWindowPaint);
         state.counters["user_id_rows"] = pane ? pane->RowCount() : -1;
         state.counters["user_id_scroll_ms"] = scroll * 1000;
+        // Closed here: windows left open for the frame's ending leave a closing queued that outlives
+        // this window system and crashes the next bench's.
+        for (ReportKind kind : {ReportKind::Http, ReportKind::Quillane, ReportKind::ClientVersions})
+            if (CReportWindow* w = GetReportKindWindow(kind)) w->Dispose();
         benchwin::StopProgramWindows(frame);
     }
 }
