@@ -63,6 +63,10 @@ void CloseAllReportWindows() {
     std::map<uint64_t, HandlerRef> entries;
     entries.swap(Registry());
     ReportWindowCloser& closer = Closer();
+    // Windows that are gone are dropped first: when the window system ended with an event still
+    // queued, that event is lost with its windows, and only a live window waiting for one proves
+    // an event is on its way. A second event finds the list empty and does nothing.
+    std::erase_if(closer.pending, [](const HandlerRef& ref) { return ResolveHandlerRef(ref) == nullptr; });
     const bool posted = !closer.pending.empty();
     for (const auto& [serial, ref] : entries) {
         if (ResolveHandlerRef(ref)) closer.pending.push_back(ref);

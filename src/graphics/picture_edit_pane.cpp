@@ -26,7 +26,8 @@ using namespace picedit;
 namespace {
 
 constexpr int32_t kCmdClose = 4, kCmdSaveAs = 5, kCmdSave = 6, kCmdCopy = 19, kCmdClearSelection = 23;
-constexpr int kVkPrior = 0x21, kVkNext = 0x22, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+// The four arrow keys are consecutive codes from left to down (left, up, right, down).
+constexpr int kVkPrior = 0x21, kVkNext = 0x22, kVkLeft = 0x25, kVkDown = 0x28;
 // The alert shown when the pane closes itself (its picture no longer covers the view).
 constexpr int32_t kPaneAlertList = 400, kPaneAlertItem = 60;
 constexpr int32_t kSaveDialog = 1;

@@ -123,8 +123,6 @@ private:
     bool fitting_ = false;
     // The pane has asked to be closed because its picture shows nowhere in the view.
     bool closeAsked_ = false;
-    // The shape being drawn is on the screen.
-    bool shapeShown_ = false;
 };
 
 // Picture fields' viewer panes and form editors are picture edit panes (start-up).

@@ -63,6 +63,24 @@ TEST_F(ReportRegistry, CloseAllWithNothingRegisteredPostsNothing) {
     EXPECT_EQ(EventQueueCount(), 0);
 }
 
+TEST_F(ReportRegistry, AClosingLostWithTheWindowSystemDoesNotStopTheNextOne) {
+    // The window system ends with the closing event still queued: its windows go with it.
+    CFormWind* a = NewWindow();
+    RegisterReportWindow(a);
+    CloseAllReportWindows();
+    ASSERT_EQ(EventQueueCount(), 1);
+    ResetEventQueue();
+    a->Dispose();
+    // The next session's windows still close when asked.
+    CFormWind* b = NewWindow();
+    const uint64_t sb = b->Serial();
+    RegisterReportWindow(b);
+    CloseAllReportWindows();
+    EXPECT_EQ(EventQueueCount(), 1);
+    DrainEventQueue();
+    EXPECT_FALSE(Alive(b, sb));
+}
+
 TEST_F(ReportRegistry, UnregisterRemovesOnlyThatWindow) {
     CFormWind* a = NewWindow();
     CFormWind* b = NewWindow();

@@ -234,6 +234,23 @@ def write_or_check(out_dir, pictures, args):
     return 0
 
 
+def write_or_check_manifest(path, data, args):
+    """Writes a resource manifest (bytes) to path, or with --check says whether the file there
+    differs (exit status 1)."""
+    try:
+        with open(path, "rb") as f:
+            old = f.read()
+    except OSError:
+        old = None
+    if old == data:
+        return 0
+    if "--check" in args:
+        print("differs: " + os.path.relpath(path, TOP), file=sys.stderr)
+        return 1
+    with open(path, "wb") as f:
+        f.write(data)
+    return 0
+
 def main():
     return write_or_check(OUT, pictures(), sys.argv[1:])
 

@@ -229,16 +229,7 @@ def manifest():
 def main():
     pictures = {"%d.png" % code: draw(code).png() for code in CODES}
     status = d.write_or_check(OUT, pictures, sys.argv[1:])
-    check = "--check" in sys.argv[1:]
-    data = manifest()
-    old = open(MANIFEST, "rb").read() if os.path.exists(MANIFEST) else None
-    if old != data:
-        if check:
-            print("differs: resources/raw/protocol_windows.txt", file=sys.stderr)
-            return 1
-        with open(MANIFEST, "wb") as f:
-            f.write(data)
-    return status
+    return d.write_or_check_manifest(MANIFEST, manifest(), sys.argv[1:]) or status
 
 
 if __name__ == "__main__":

@@ -121,15 +121,7 @@ def manifest(names):
 def main():
     drawn = pictures()
     status = d.write_or_check(OUT, drawn, sys.argv[1:])
-    data = manifest(drawn.keys())
-    old = open(MANIFEST, "rb").read() if os.path.exists(MANIFEST) else None
-    if old != data:
-        if "--check" in sys.argv[1:]:
-            print("differs: resources/raw/stats_windows.txt", file=sys.stderr)
-            return 1
-        with open(MANIFEST, "wb") as f:
-            f.write(data)
-    return status
+    return d.write_or_check_manifest(MANIFEST, manifest(drawn.keys()), sys.argv[1:]) or status
 
 
 if __name__ == "__main__":

@@ -504,39 +504,46 @@ void ZWTaskPrint(ZWTaskPrintRoutine routine, const char* format, ...) {
     DiagPrintLine("%s", line);
 }
 
+// Appends to a line being built while it has room; the format attribute lets the compiler check
+// every caller's literal against its arguments.
+__attribute__((format(printf, 4, 5))) static void AppendFormat(char* line, size_t size, int& n, const char* format, ...) {
+    if (n < 0 || static_cast<size_t>(n) >= size) return;
+    va_list arguments;
+    va_start(arguments, format);
+    n += vsnprintf(line + n, size - static_cast<size_t>(n), format, arguments);
+    va_end(arguments);
+}
+
 void ZWTaskDescribe(ZWTaskPrintRoutine routine, ZWTaskHandle task) {
     ZWKernel& k = Kernel();
     ZWTaskTCB* t = ResolveTask(task);
     if (!t) return;
     char line[1024];
     int n = t->name[0] ? snprintf(line, sizeof line, "    Task %uh (%s)", t->number, t->name) : snprintf(line, sizeof line, "    Task %uh", t->number);
-    auto add = [&](const char* format, auto... values) {
-        if (n >= 0 && static_cast<size_t>(n) < sizeof line) n += snprintf(line + n, sizeof line - static_cast<size_t>(n), format, values...);
-    };
-    add(" ltasks=%llu", static_cast<unsigned long long>(k.kernelRunsThisPass));
-    add(" secs=%.1f", t->stats.totalRunSeconds);
+    AppendFormat(line, sizeof line, n, " ltasks=%llu", static_cast<unsigned long long>(k.kernelRunsThisPass));
+    AppendFormat(line, sizeof line, n, " secs=%.1f", t->stats.totalRunSeconds);
     uint64_t lruns = RunsThisPassOf(t);
     if (lruns) {
-        if (k.kernelRunsThisPass) add(" runs=%llu lruns=%llu(%llu%%)", static_cast<unsigned long long>(t->stats.totalRuns), static_cast<unsigned long long>(lruns), static_cast<unsigned long long>(lruns * 100 / k.kernelRunsThisPass));
-        else add(" runs=%llu lruns=%llu(n/a)", static_cast<unsigned long long>(t->stats.totalRuns), static_cast<unsigned long long>(lruns));
+        if (k.kernelRunsThisPass) AppendFormat(line, sizeof line, n, " runs=%llu lruns=%llu(%llu%%)", static_cast<unsigned long long>(t->stats.totalRuns), static_cast<unsigned long long>(lruns), static_cast<unsigned long long>(lruns * 100 / k.kernelRunsThisPass));
+        else AppendFormat(line, sizeof line, n, " runs=%llu lruns=%llu(n/a)", static_cast<unsigned long long>(t->stats.totalRuns), static_cast<unsigned long long>(lruns));
     }
     if (t->fiber) {
-        add(" Fiber=%08llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(t->fiber)));
+        AppendFormat(line, sizeof line, n, " Fiber=%08llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(t->fiber)));
     } else if (t->stackBase != -1) {
         uintptr_t base = static_cast<uintptr_t>(t->stackBase);
         uintptr_t sp = t->context.sp ? reinterpret_cast<uintptr_t>(t->context.sp) : base + t->stackSize - 256;
         unsigned long long freeBytes = static_cast<unsigned long long>(sp - base);
         unsigned long long lwm = static_cast<unsigned long long>(t->stackLowWater - base);
-        add(" Stack=%llu (%llu free, LWM=%llu)", static_cast<unsigned long long>(t->stackSize), freeBytes, lwm < freeBytes ? lwm : freeBytes);
+        AppendFormat(line, sizeof line, n, " Stack=%llu (%llu free, LWM=%llu)", static_cast<unsigned long long>(t->stackSize), freeBytes, lwm < freeBytes ? lwm : freeBytes);
     }
-    add(" [%s", kStateNames[t->state <= kTaskDead ? t->state : kTaskDead]);
+    AppendFormat(line, sizeof line, n, " [%s", kStateNames[t->state <= kTaskDead ? t->state : kTaskDead]);
     switch (t->state) {
-    case kTaskWaiting: add(" (mask=%08llXh)]\n", static_cast<unsigned long long>(t->waitObject)); break;
-    case kTaskReplyWait: add(" (msg=%p)]\n", reinterpret_cast<void*>(t->waitObject)); break;
-    case kTaskIOWait: add(" (io=%p)]\n", reinterpret_cast<void*>(t->waitObject)); break;
-    case kTaskTimedWait: add(" (wake=%lld)]\n", static_cast<long long>(static_cast<int32_t>(static_cast<uint32_t>(t->waitObject) - KernelMicroseconds32(true)))); break;
-    case kTaskSemaWait: add(" (%p,%lld)]\n", reinterpret_cast<void*>(t->waitObject), static_cast<long long>(t->waitAmount)); break;
-    default: add("]\n"); break;
+    case kTaskWaiting: AppendFormat(line, sizeof line, n, " (mask=%08llXh)]\n", static_cast<unsigned long long>(t->waitObject)); break;
+    case kTaskReplyWait: AppendFormat(line, sizeof line, n, " (msg=%p)]\n", reinterpret_cast<void*>(t->waitObject)); break;
+    case kTaskIOWait: AppendFormat(line, sizeof line, n, " (io=%p)]\n", reinterpret_cast<void*>(t->waitObject)); break;
+    case kTaskTimedWait: AppendFormat(line, sizeof line, n, " (wake=%lld)]\n", static_cast<long long>(static_cast<int32_t>(static_cast<uint32_t>(t->waitObject) - KernelMicroseconds32(true)))); break;
+    case kTaskSemaWait: AppendFormat(line, sizeof line, n, " (%p,%lld)]\n", reinterpret_cast<void*>(t->waitObject), static_cast<long long>(t->waitAmount)); break;
+    default: AppendFormat(line, sizeof line, n, "]\n"); break;
     }
     ZWTaskPrint(routine, "%s", line);
 }

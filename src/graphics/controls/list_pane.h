@@ -57,6 +57,7 @@ public:
     int32_t SelectText(const char* text);
     void Select(int32_t index, bool on);
     void SelectRange(int32_t first, int32_t last, bool on);
+    using CInputPane::GetSelection;  // the text-range form stays reachable beside the list form
     int32_t GetSelection(int32_t* destination, int32_t maximum);
     int32_t GetSelectionCount();
     void DeleteItem(int32_t index);
