@@ -4,7 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "core/run_display.h"
 #include "core/vozeveva_app.h"
 #include "data/analysis_session.h"
+#include "fields/mem_data_source.h"
 #include "fields/choice_setup.h"
 #include "fields/date_res_setup.h"
 #include "fields/display_fields_setup.h"
@@ -19,11 +22,13 @@
 #include "graphics/image_codecs.h"
 #include "output/html_report.h"
 #include "support/test_support.h"
+#include "viewer/protocol_panes.h"
 #include "viewer/report_kinds.h"
 #include "viewer/report_registry.h"
 #include "viewer/report_window.h"
 #include "viewer/report_windows.h"
 #include "viewer_fixture.h"
+#include "windows/form.h"
 
 namespace controllertest {
 
@@ -62,6 +67,26 @@ inline CReportWindow* MakeTestKind() { return new TestKindWindow(); }
 inline std::vector<std::string>& HandedTables() {
     static std::vector<std::string> tables;
     return tables;
+}
+
+// The preferences store of a test that keeps preferences: a copy of the forms file in the test's
+// own folder, so that nothing is written into the fixtures.
+inline CResourceFile*& OwnPreferencesStore() {
+    static CResourceFile* store = nullptr;
+    return store;
+}
+
+inline void UseOwnPreferencesStore(const std::string& path) {
+    std::filesystem::copy_file(QN_FORMS_REZ, path);
+    OwnPreferencesStore() = OpenResourceFile(path.c_str());
+    ASSERT_NE(OwnPreferencesStore(), nullptr);
+    SetPreferencesStoreHook([]() { return OwnPreferencesStore(); });
+}
+
+inline void DropOwnPreferencesStore() {
+    SetPreferencesStoreHook(nullptr);
+    if (OwnPreferencesStore()) OwnPreferencesStore()->Dispose();
+    OwnPreferencesStore() = nullptr;
 }
 
 class ControllerTest : public viewertest::ViewerTest {
@@ -146,6 +171,23 @@ protected:
         int n = 0;
         for (const HandlerRef& r : refs) n += ResolveHandlerRef(r) ? 1 : 0;
         return n;
+    }
+    // A box's text as the form gives it.
+    static std::string Text(CForm* form, int16_t id) {
+        char text[256] = {};
+        const int32_t n = form->GetBoxData(id, text, 255);
+        return std::string(text, static_cast<size_t>(std::max(n, 0)));
+    }
+    // A table pane's first `columns` columns, row by row, tab-separated.
+    static std::string Rows(CZwtPane* pane, int columns) {
+        std::string out;
+        auto* source = pane ? dynamic_cast<CMemDataSource*>(pane->DataSource()) : nullptr;
+        if (!source) return out;
+        for (int32_t r = 0; r < source->GetRowCount(); ++r) {
+            for (int c = 0; c < columns; ++c) out += (c ? "\t" : "") + protocolpanes::CellText(pane, r, c);
+            out += "\n";
+        }
+        return out;
     }
     // The message boxes shown, as "caption|text".
     static std::vector<std::string> Boxes() {

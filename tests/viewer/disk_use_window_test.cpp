@@ -38,21 +38,6 @@ protected:
         DrainEventQueue();
         return GetDiskUseReportWindow();
     }
-    static std::string Text(CForm* form, int16_t id) {
-        char text[256] = {};
-        const int32_t n = form->GetBoxData(id, text, 255);
-        return std::string(text, static_cast<size_t>(std::max(n, 0)));
-    }
-    static std::string Rows(CZwtPane* pane, int columns) {
-        std::string out;
-        auto* source = pane ? dynamic_cast<CMemDataSource*>(pane->DataSource()) : nullptr;
-        if (!source) return out;
-        for (int32_t r = 0; r < source->GetRowCount(); ++r) {
-            for (int c = 0; c < columns; ++c) out += (c ? "\t" : "") + protocolpanes::CellText(pane, r, c);
-            out += "\n";
-        }
-        return out;
-    }
     static std::string Lf(std::string text) {
         for (char& c : text)
             if (c == '\r') c = '\n';

@@ -52,29 +52,20 @@ std::string SourceText(CMemDataSource* source) {
     return text;
 }
 
-// The tests' own preferences store: a copy of the forms file, so that nothing is written into the
-// fixtures.
-CResourceFile* gStore = nullptr;
-
 class IpActivityWindow : public ControllerTest {
 protected:
     void SetUp() override {
         ControllerTest::SetUp();
-        const std::string store = storeDir_.file("store.rez");
-        std::filesystem::copy_file(QN_FORMS_REZ, store);
-        gStore = OpenResourceFile(store.c_str());
-        ASSERT_NE(gStore, nullptr);
-        SetPreferencesStoreHook([]() { return gStore; });
+        controllertest::UseOwnPreferencesStore(storeDir_.file("store.rez"));
+        ASSERT_NE(controllertest::OwnPreferencesStore(), nullptr);
         InstallIpActivityWindow();
         SetHostResolver(&resolver_);
         GetIpActivityViewState() = IpActivityViewState{};
     }
     void TearDown() override {
         SetHostResolver(nullptr);
-        SetPreferencesStoreHook(nullptr);
         ControllerTest::TearDown();
-        if (gStore) gStore->Dispose();
-        gStore = nullptr;
+        controllertest::DropOwnPreferencesStore();
     }
     CIpActivityWindow* Open(const std::string& file) {
         AnalysisDataSet ds = LiveDataSet();

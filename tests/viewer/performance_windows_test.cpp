@@ -27,17 +27,14 @@ namespace {
 
 using controllertest::ControllerTest;
 
-CResourceFile* gStore = nullptr;
+CResourceFile* Store() { return controllertest::OwnPreferencesStore(); }
 
 class PerformanceTest : public ControllerTest {
 protected:
     void SetUp() override {
         ControllerTest::SetUp();
-        const std::string store = tmp_.file("store.rez");
-        std::filesystem::copy_file(QN_FORMS_REZ, store);
-        gStore = OpenResourceFile(store.c_str());
-        ASSERT_NE(gStore, nullptr);
-        SetPreferencesStoreHook([]() { return gStore; });
+        controllertest::UseOwnPreferencesStore(tmp_.file("store.rez"));
+        ASSERT_NE(Store(), nullptr);
         InstallPerformanceAndDiskUseWindows();
     }
     void TearDown() override {
@@ -45,9 +42,7 @@ protected:
             if (CPerformanceReportWindow* w = GetPerformanceReportWindow(key)) w->Dispose();
         if (CPerformanceWindow* w = GetPerformanceWindow()) w->Dispose();
         ControllerTest::TearDown();
-        SetPreferencesStoreHook(nullptr);
-        if (gStore) gStore->Dispose();
-        gStore = nullptr;
+        controllertest::DropOwnPreferencesStore();
         PerfSamples().clear();
     }
     void Run() { RunFolder(qntest::FixturePath("performance/perf"), {"Performance=1", "FolderMode=1"}); }
@@ -55,21 +50,6 @@ protected:
         CReportWindows::SetSelectedFile(file);
         CReportWindows::OpenPerformanceReport(file);
         return GetPerformanceWindow();
-    }
-    static std::string Text(CForm* form, int16_t id) {
-        char text[256] = {};
-        const int32_t n = form->GetBoxData(id, text, 255);
-        return std::string(text, static_cast<size_t>(std::max(n, 0)));
-    }
-    static std::string Rows(CZwtPane* pane, int columns) {
-        std::string out;
-        auto* source = pane ? dynamic_cast<CMemDataSource*>(pane->DataSource()) : nullptr;
-        if (!source) return out;
-        for (int32_t r = 0; r < source->GetRowCount(); ++r) {
-            for (int c = 0; c < columns; ++c) out += (c ? "\t" : "") + protocolpanes::CellText(pane, r, c);
-            out += "\n";
-        }
-        return out;
     }
     static POINT Centre(CForm* form, int16_t id) {
         form->FormRootBox()->UpdateAbsoluteRects();
@@ -295,7 +275,7 @@ TEST_F(MultiPerformanceChart, SeriesChoiceSurvivesClosingAndTheStoreIsTheOnlyPla
     form->DoCommand(7073);
     EXPECT_EQ(Checks(form), std::vector<int32_t>(14, 0));
     window->Dispose();
-    ASSERT_EQ(gStore->GetResourceSize(MakeFourCC("QNpf"), 0), 116);
+    ASSERT_EQ(Store()->GetResourceSize(MakeFourCC("QNpf"), 0), 116);
     OpenMultiPerformanceChart();
     form = GetPerformanceReportWindow(kMultiChartKey)->GetForm();
     EXPECT_EQ(Checks(form), std::vector<int32_t>(14, 0));
@@ -320,15 +300,15 @@ TEST_F(MultiPerformanceChart, SeriesBindToTheirBoxesAndAShortRecordIsIgnored) {
     MemHandle shortRecord = 0;
     const int32_t four = 7;
     ASSERT_EQ(HandleFromBytes(&four, &shortRecord, 4), kNoErr);
-    ASSERT_EQ(gStore->AddResource(shortRecord, MakeFourCC("QNpf"), 0, nullptr), kNoErr);
-    ASSERT_EQ(gStore->UpdateFile(), kNoErr);
+    ASSERT_EQ(Store()->AddResource(shortRecord, MakeFourCC("QNpf"), 0, nullptr), kNoErr);
+    ASSERT_EQ(Store()->UpdateFile(), kNoErr);
     OpenMultiPerformanceChart();
     CForm* form = GetPerformanceReportWindow(kMultiChartKey)->GetForm();
     for (int16_t id = 3000; id <= 3026; id += 2) EXPECT_EQ(form->GetValueByID(id), id <= 3010 ? 1 : 0) << id;
     EXPECT_EQ(static_cast<uint32_t>(form->GetValueByID(3001)), 0x20B0E8FFu);
     // Closing replaces the short record, never adds a second.
     GetPerformanceReportWindow(kMultiChartKey)->Dispose();
-    EXPECT_EQ(gStore->GetResourceSize(MakeFourCC("QNpf"), 0), 116);
+    EXPECT_EQ(Store()->GetResourceSize(MakeFourCC("QNpf"), 0), 116);
 }
 
 TEST_F(MultiPerformanceChart, ClicksDrillIntoAnHourWithTheChosenSeries) {

@@ -49,11 +49,6 @@ protected:
         }
         return rows;
     }
-    static std::string Text(CForm* form, int16_t id) {
-        char text[256] = {};
-        const int32_t n = form->GetBoxData(id, text, 255);
-        return std::string(text, static_cast<size_t>(std::max(n, 0)));
-    }
 };
 
 using SummaryWindow = SummaryWindowTest;
