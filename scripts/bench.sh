@@ -5,6 +5,7 @@
 #   bash scripts/bench.sh                  both
 #   bash scripts/bench.sh --process [--rounds N] [--quick]   the whole-process table alone (some
 #                                          five minutes for five rounds; --quick: a quarter of the sizes)
+#   bash scripts/bench.sh --only=startup,whole [--rounds N]   the start-up and the whole run alone
 #   bash scripts/bench.sh --benchmark_filter=EngineRun ...   qn_bench alone, with its arguments
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +18,7 @@ for a in "$@"; do
   case "$a" in
     --process) mode=process ;;
     --rounds|--quick|--rounds=*) process_args+=("$a") ;;
+    --only=*) mode=process; process_args+=("$a") ;;
     [0-9]*) process_args+=("$a") ;;
     *) mode=inprocess; bench_args+=("$a") ;;
   esac

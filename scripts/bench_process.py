@@ -9,7 +9,10 @@ an empty folder (start-up alone); 1x, 4x and 16x of the web and Format 8 sets (t
 whole run (read, save, HTML report with every page) against the read alone. Each figure is given
 for both traffic shapes where the case has two.
 
-usage: bench_process.py --build DIR [--work DIR] [--rounds N] [--quick]
+usage: bench_process.py --build DIR [--work DIR] [--rounds N] [--quick] [--only startup,whole]
+
+--only startup,whole times only the start-up (empty folder) and the whole run against the read alone,
+without the peers: a quick look at the program's own fixed costs.
 """
 import argparse
 import os
@@ -50,7 +53,8 @@ def run_timed(argv, env=None, cwd=None, stdout=subprocess.DEVNULL):
 
 
 class Bench:
-    def __init__(self, build, work, rounds, quick):
+    def __init__(self, build, work, rounds, quick, only=None):
+        self.only = only
         self.build = os.path.abspath(build)
         self.work = os.path.abspath(work)
         self.rounds = rounds
@@ -87,6 +91,10 @@ class Bench:
     def prepare(self):
         os.makedirs(self.work, exist_ok=True)
         scale = 0.25 if self.quick else 1.0
+        if self.only:
+            self.generate("lin-f8-4x", ["--kind", "format8", "--users", "10000"], int(250000 * scale) * 4)
+            self.settle_cases(["empty", "lin-f8-4x"])
+            return
         web = int(1000000 * scale)
         for shape, name in (("many-users", "web"), ("many-pages", "webpages")):
             self.generate(name, ["--kind", "web", "--shape", shape, "--addresses", "20000"], web)
@@ -105,12 +113,14 @@ class Bench:
         for factor in (1, 4, 16):
             self.generate("lin-web-%dx" % factor, ["--kind", "web", "--addresses", "20000"], base * factor)
             self.generate("lin-f8-%dx" % factor, f8 + many, base * factor)
+        self.settle_cases([name for name in self.files if not name.endswith("-combined")] + ["empty"])
+
+    def settle_cases(self, names):
         os.makedirs(os.path.join(self.work, "logs", "empty"), exist_ok=True)
         self.files["empty"] = (os.path.join(self.work, "logs", "empty"), None, 0, 0)
         shutil.rmtree(self.home, ignore_errors=True)
-        for name in self.files:
-            if not name.endswith("-combined"):
-                self.settle(name, name, READ_ONLY)
+        for name in names:
+            self.settle(name, name, READ_ONLY)
         self.settle("whole", "lin-f8-4x", WHOLE_RUN + ["ReportFolder=" + os.path.join(self.work, "report"),
                                                        "AnalysedDataFolder=" + os.path.join(self.work, "saved")])
 
@@ -164,6 +174,12 @@ class Bench:
         # Start-up alone.
         t, rss, _ = self.ours("empty")
         self.record("empty", seconds=t, rss=rss, cpu=CPU["qn-log-vazozaza"])
+        if self.only:
+            t, rss, status = self.ours("lin-f8-4x")
+            self.record("lin-f8-4x", ours=t, ours_rss=rss, lines=self.files["lin-f8-4x"][2], status=status,
+                        ours_cpu=CPU["qn-log-vazozaza"])
+            self.whole_run()
+            return
         # Web against Webalizer and GoAccess, each shape.
         for name in ("web", "webpages"):
             lines = self.files[name][2]
@@ -199,6 +215,9 @@ class Bench:
                 self.record(name, ours=t, ours_rss=rss, lines=self.files[name][2], status=status,
                             ours_cpu=CPU["qn-log-vazozaza"])
         # Whole run against the read alone (the 4x Format 8 set, read just above).
+        self.whole_run()
+
+    def whole_run(self):
         report = os.path.join(self.work, "report")
         shutil.rmtree(report, ignore_errors=True)
         saved = os.path.join(self.work, "saved")
@@ -226,6 +245,12 @@ class Bench:
         out.append("|---|---|---|---|---|---|")
         med = self.med
         empty, empty_cpu = med("empty", "seconds"), med("empty", "cpu")
+        if self.only:
+            out.append("| start-up: empty folder | %.3f s (CPU %.3f s), %.1f MB | | | | <= 20 MB |"
+                       % (empty, empty_cpu, med("empty", "rss")))
+            self.whole_row(out)
+            print("\n".join(out))
+            return
         for name, shape in (("web", "many users"), ("webpages", "many pages")):
             lines = self.results[name][0]["lines"]
             label = "web, %d requests, %s" % (lines, shape)
@@ -262,15 +287,19 @@ class Bench:
                     base, base_cpu = per, per_cpu
                 out.append("| %s %dx (%d lines), per line without start-up | %.0f ns | CPU %.0f ns | %.2f of 1x | %.2f of 1x | within 10 %% |"
                            % (label, factor, lines, per, per_cpu, per / base, per_cpu / max(base_cpu, 1e-9)))
-        whole, read = med("whole", "ours"), med("lin-f8-4x", "ours")
-        out.append("| whole run (read, save, HTML report) vs read alone, Format 8 4x | %.3f s | %.3f s | %.2fx | %.2fx | <= 1.2x |"
-                   % (whole, read, whole / read, med("whole", "ours_cpu") / max(med("lin-f8-4x", "ours_cpu"), 1e-9)))
+        self.whole_row(out)
         failed = [case for case, rounds in self.results.items() for r in rounds
                   if r.get("status", 0) not in (0, None) and case != "empty"]
         if failed:
             out.append("")
             out.append("Runs that did not end with status 0: " + ", ".join(sorted(set(failed))))
         print("\n".join(out))
+
+    def whole_row(self, out):
+        med = self.med
+        whole, read = med("whole", "ours"), med("lin-f8-4x", "ours")
+        out.append("| whole run (read, save, HTML report) vs read alone, Format 8 4x | %.3f s | %.3f s | %.2fx | %.2fx | <= 1.2x |"
+                   % (whole, read, whole / read, med("whole", "ours_cpu") / max(med("lin-f8-4x", "ours_cpu"), 1e-9)))
 
 
 def main():
@@ -279,10 +308,11 @@ def main():
     parser.add_argument("--work")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--quick", action="store_true", help="a quarter of every size")
+    parser.add_argument("--only", choices=["startup,whole"], help="only the start-up and the whole run, no peers")
     args = parser.parse_args()
     work = args.work or os.path.join(args.build, "process-bench")
-    bench = Bench(args.build, work, args.rounds, args.quick)
-    for tool in ("webalizer", "goaccess", "wc"):
+    bench = Bench(args.build, work, args.rounds, args.quick, args.only)
+    for tool in () if args.only else ("webalizer", "goaccess", "wc"):
         if not shutil.which(tool):
             sys.exit("bench_process.py: %s is not installed (scripts/packages.txt)" % tool)
     bench.prepare()

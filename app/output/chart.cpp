@@ -1,6 +1,7 @@
 // The chart record's life cycle: defaults and layout, the image, the PNG in memory or in the report's
 // "Images" folder, the title, the corner stamp, the series palette and the chart settings.
 #include "output/chart.h"
+#include "output/gd_library.h"
 
 #include <fcntl.h>
 #include <gd.h>
@@ -261,7 +262,7 @@ bool CChart::DrawPlainStamp(gdImagePtr im) {
     ChartColour(im, 255, 255, 255);
     const int box = ChartColour(im, 230, 230, 230);
     const int grey = ChartColour(im, 203, 201, 201);
-    gdImageFilledRectangle(im, 0, 0, 20, 20, box);
+    FillChartRectangle(im, 0, 0, 20, 20, box);
     static char name[] = "QNZuzIdavuzor";
     gdImageString(im, gdFontGetLarge(), 22, height - 20, reinterpret_cast<unsigned char*>(name), grey);
     return true;

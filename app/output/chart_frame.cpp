@@ -13,6 +13,7 @@
 #include "core/code_tables.h"
 #include "core/preferences.h"
 #include "output/chart.h"
+#include "output/gd_library.h"
 #include "runtime/resource_hooks.h"
 
 namespace {
@@ -103,7 +104,7 @@ bool CChart::DrawGrid(gdImagePtr im, int slots) {
 
     gdPoint left[4] = {{L, B}, {L + wx, B - wy}, {L + wx, B - wy - H}, {L, B - H}};
     FillOutline(im, left, 4, wallColour, black);
-    gdImageFilledRectangle(im, L + wx, B - wy - H, L + wx + W, B - wy, wallColour);
+    FillChartRectangle(im, L + wx, B - wy - H, L + wx + W, B - wy, wallColour);
     gdImageRectangle(im, L + wx, B - wy - H, L + wx + W, B - wy, black);
     gdPoint floor[4] = {{L + wx + W, B - wy}, {L + wx, B - wy}, {L, B}, {L + W, B}};
     FillOutline(im, floor, 4, floorColour, black);

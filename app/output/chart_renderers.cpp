@@ -7,6 +7,7 @@
 
 #include "core/preferences.h"
 #include "output/chart.h"
+#include "output/gd_library.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ struct BarColours {
 };
 
 void DrawOneBar(gdImagePtr im, int x, int yt, int bw, int h, int B, int d, int dy, const BarColours& c) {
-    gdImageFilledRectangle(im, x, yt, x + bw, B, c.front);
+    FillChartRectangle(im, x, yt, x + bw, B, c.front);
     gdImageRectangle(im, x, yt, x + bw, B, c.frontLine);
     gdPoint top[4] = {{x + bw, yt}, {x + bw + d, yt - dy}, {x + d, yt - dy}, {x, yt}};
     FillOutline(im, top, 4, c.top, c.topLine);

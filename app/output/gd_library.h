@@ -1,7 +1,8 @@
-// The chart library is loaded with the first chart drawn; a window from which charts are one click
-// away can have it loaded beforehand, on a thread of its own, while the user looks at the window.
+// The chart library's one call the program does itself: a filled rectangle of a palette colour.
 #pragma once
 
-// Starts loading the chart library in the background (once per process). A chart drawn before
-// the load has ended waits for it; one drawn after finds the library there.
-void PreloadChartLibrary();
+#include <gd.h>
+
+// Fills the rectangle (corners in either order) as gdImageFilledRectangle does, setting a row of
+// palette pixels at a time; special colours and true-colour images are left to the library.
+void FillChartRectangle(gdImagePtr im, int x1, int y1, int x2, int y2, int color);

@@ -9,7 +9,6 @@
 #include "data/data_set.h"
 #include "data/report_text.h"
 #include "data/report_controller.h"
-#include "output/gd_library.h"
 #include "runtime/pstring.h"
 #include "runtime/services/settings.h"
 #include "viewer/disk_use_window.h"
@@ -68,9 +67,6 @@ int OpenPerformanceView(CReportWindow* window, const ReportOpenArgs& args) {
     const int opened = window->OpenView(args.fileName);
     window->Show();
     window->BringToFront();
-    // Every counter icon and the banner open a chart: the chart library loads while the user looks
-    // at this window, once it is on the screen, not when the first chart is asked for.
-    PreloadChartLibrary();
     return opened;
 }
 

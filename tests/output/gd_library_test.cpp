@@ -1,21 +1,19 @@
-// The chart library's calls made by the program itself: a filled rectangle of a palette colour sets
-// the same pixels as the library's own call, over rectangles in and out of the image and its
-// clipping rectangle, corners in either order, and colour indexes past a byte; the library loaded
-// ahead on a thread of its own serves the first chart.
-#include <dlfcn.h>
+// The chart library as the program links it: a filled rectangle of a palette colour drawn by the
+// program sets the same pixels as the library's own call, over rectangles in and out of the image
+// and its clipping rectangle, corners in either order, and colour indexes past a byte; a chart
+// drawn and encoded maps no shared chart library nor any of its image codecs.
 #include <gd.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <random>
-#include <thread>
+#include <sstream>
+#include <string>
 
 #include "output/gd_library.h"
 
 namespace {
-
-using FillFunction = void (*)(gdImagePtr, int, int, int, int, int);
 
 struct Clip {
     int x1, y1, x2, y2;
@@ -32,12 +30,6 @@ bool SamePixels(gdImagePtr a, gdImagePtr b) {
 }  // namespace
 
 TEST(GdLibrary, AFilledRectangleSetsThePixelsTheLibraryWould) {
-    void* library = dlopen("libgd.so.3", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr);
-    auto own = reinterpret_cast<FillFunction>(dlsym(library, "gdImageFilledRectangle"));
-    ASSERT_NE(own, nullptr);
-    ASSERT_NE(own, &gdImageFilledRectangle);  // the library's, not the program's
-
     // Clipping rectangles as gdImageSetClip leaves them: inside the image.
     const Clip clips[] = {{0, 0, 36, 22}, {5, 3, 30, 17}, {12, 9, 12, 9}, {0, 0, 0, 0}};
     std::mt19937 random(66);
@@ -59,8 +51,8 @@ TEST(GdLibrary, AFilledRectangleSetsThePixelsTheLibraryWould) {
             const int x2 = i % 7 == 0 ? x1 : x1 + static_cast<int>(random() % 50) - 20;
             const int y2 = i % 7 == 0 ? y1 : y1 + static_cast<int>(random() % 30) - 10;
             const int colour = i % 11 == 0 ? 256 + static_cast<int>(random() % 6) : static_cast<int>(random() % 6);
-            gdImageFilledRectangle(ours, x1, y1, x2, y2, colour);
-            own(theirs, x1, y1, x2, y2, colour);
+            FillChartRectangle(ours, x1, y1, x2, y2, colour);
+            gdImageFilledRectangle(theirs, x1, y1, x2, y2, colour);
             ASSERT_TRUE(SamePixels(ours, theirs)) << "rectangle " << i << ": " << x1 << "," << y1 << " to " << x2
                                                   << "," << y2 << " colour " << colour << ", clip " << clip.x1;
         }
@@ -68,36 +60,42 @@ TEST(GdLibrary, AFilledRectangleSetsThePixelsTheLibraryWould) {
         int style[] = {1, 4};
         gdImageSetStyle(ours, style, 2);
         gdImageSetStyle(theirs, style, 2);
-        gdImageFilledRectangle(ours, 2, 2, 30, 20, gdStyled);
-        own(theirs, 2, 2, 30, 20, gdStyled);
+        FillChartRectangle(ours, 2, 2, 30, 20, gdStyled);
+        gdImageFilledRectangle(theirs, 2, 2, 30, 20, gdStyled);
         EXPECT_TRUE(SamePixels(ours, theirs));
         gdImageDestroy(ours);
         gdImageDestroy(theirs);
     }
-    dlclose(library);
 }
 
-TEST(GdLibrary, LoadedAheadOnItsOwnThreadTheLibraryServesTheFirstChart) {
-    // Each test runs in a process of its own: nothing has drawn a chart here yet.
-    auto loaded = [] {
-        void* library = dlopen("libgd.so.3", RTLD_NOW | RTLD_NOLOAD);
-        if (library) dlclose(library);
-        return library != nullptr;
-    };
-    ASSERT_FALSE(loaded());
-    PreloadChartLibrary();
-    PreloadChartLibrary();  // once per process: the second call starts nothing
-    // The library comes in without any chart call from this thread.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!loaded() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(loaded());
+TEST(GdLibrary, AChartDrawnAndEncodedMapsNoSharedChartLibraryNorItsCodecs) {
     gdImagePtr chart = gdImageCreate(20, 10);
     ASSERT_NE(chart, nullptr);
     gdImageColorAllocate(chart, 255, 255, 255);
     const int red = gdImageColorAllocate(chart, 255, 0, 0);
     gdImageLine(chart, 0, 0, 19, 9, red);
+    FillChartRectangle(chart, 15, 0, 19, 3, red);
     EXPECT_EQ(gdImageGetPixel(chart, 19, 9), red);
-    EXPECT_EQ(gdImageGetPixel(chart, 19, 0), 0);
+    EXPECT_EQ(gdImageGetPixel(chart, 0, 9), 0);
+    EXPECT_EQ(gdImageGetPixel(chart, 17, 2), red);
+    int size = 0;
+    void* png = gdImagePngPtr(chart, &size);
+    ASSERT_NE(png, nullptr);
+    ASSERT_GT(size, 8);
+    EXPECT_EQ(std::memcmp(png, "\x89PNG\r\n\x1a\n", 8), 0);
+    // The encoded chart reads back with the same pixels.
+    gdImagePtr back = gdImageCreateFromPngPtr(size, png);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(gdImageGetPixel(back, 19, 9), gdImageColorExact(back, 255, 0, 0));
+    gdImageDestroy(back);
+    gdFree(png);
     gdImageDestroy(chart);
+
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    ASSERT_NE(text.str().find("libc.so"), std::string::npos);
+    for (const char* library : {"libgd.so", "libheif", "libavif", "libwebp", "libtiff", "libXpm"}) {
+        EXPECT_EQ(text.str().find(library), std::string::npos) << library << " is mapped:\n" << text.str();
+    }
 }

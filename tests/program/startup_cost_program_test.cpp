@@ -1,8 +1,10 @@
 // What a headless run costs before it reads anything: a scheduled run over an empty folder loads
 // no network, debug-server or image-codec library, and makes no window pixels (the program's
-// exit report, QN_EXIT_REPORT, gives its mappings and the window surfaces it made).
+// exit report, QN_EXIT_REPORT, gives its mappings and the window surfaces it made); a run that draws
+// a report's charts loads no image codec library either.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <sstream>
@@ -48,6 +50,35 @@ TEST_F(StartupCost, AScheduledRunOverAnEmptyFolderLoadsAndDrawsNothingItDoesNotU
     // No window got pixels of its own (a one-pixel stand-in at most).
     EXPECT_EQ(Value(report, "surfaces.made"), "0") << report;
     EXPECT_LE(std::stoll(Value(report, "surfaces.largest")), 1) << report;
+}
+
+TEST_F(StartupCost, AnHtmlReportWithChartsLoadsNoImageCodecLibrary) {
+    std::vector<std::string> args{"--scheduled", "--set", "LogFolder=" + qntest::FixturePath("qnl/Mon")};
+    for (const char* s : {"CreateReport=1", "Report=1", "PColOutPut=1", "Actions=1", "StatControlOutPut=1",
+                          "HourlyActivityOutPut=1"}) {
+        args.push_back("--set");
+        args.push_back(s);
+    }
+    const std::string report = RunReporting(args);
+    ASSERT_EQ(result_.status, 0) << result_.err;
+    // The charts were drawn and encoded: the report's image folder holds PNG files.
+    const std::string images = home_.documentsDir() + "/Quillane/ZuzIdavuzor/Report/Images";
+    int charts = 0;
+    if (DIR* dir = opendir(images.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0 &&
+                qntest::ReadFileBytes(images + "/" + name).rfind("\x89PNG", 0) == 0) {
+                ++charts;
+            }
+        }
+        closedir(dir);
+    }
+    EXPECT_GT(charts, 3) << images;
+    ASSERT_NE(report.find("libc.so"), std::string::npos) << report;
+    for (const char* library : {"libgd.so", "libheif", "libavif", "libwebp", "libtiff", "libXpm", "libaom"}) {
+        EXPECT_EQ(report.find(library), std::string::npos) << library << " is mapped:\n" << report;
+    }
 }
 
 TEST_F(StartupCost, AScheduleCommandMakesNoWindowPixels) {
