@@ -27,15 +27,18 @@
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
 #include "runtime/memhandle.h"
+#include "viewer/report_registry.h"
 #include "viewer/report_table_window.h"
 #include "viewer/report_window.h"
 #include "viewer/report_windows.h"
+#include "voiceweb/voice_channel_windows.h"
 #include "voiceweb/voice_openers.h"
 #include "voiceweb/voice_user_windows.h"
 #include "voiceweb/web_stats_window.h"
 #include "voiceweb/web_windows.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "windows/application.h"
+#include "windows/command_handler.h"
 #include "windows/window_table.h"
 #include "voiceweb/agent_classifier.h"
 #include "voiceweb/agent_tables.h"
@@ -336,6 +339,35 @@ double SecondsOf(const std::function<void()>& step) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// How often a step of a few milliseconds is repeated (QN_BENCH_REPEAT, 7 unless set): one
+// opening on a shared machine says little.
+int Repeats() {
+    static const int n = [] {
+        const char* v = std::getenv("QN_BENCH_REPEAT");
+        const int r = v ? std::atoi(v) : 7;
+        return r > 0 ? r : 7;
+    }();
+    return n;
+}
+
+// The median seconds of a step repeated.
+double MedianSecondsOf(const std::function<void()>& step) {
+    std::vector<double> times;
+    for (int i = 0; i < Repeats(); ++i) times.push_back(SecondsOf(step));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// What the program's idle loop does after a command: the window messages, the commands they
+// posted and the messages those caused. The bench's frame is a plain application: the parked
+// windows that the program's command 8000 deletes are deleted here.
+void Settle() {
+    qnui::PumpMessages();
+    DrainEventQueue();
+    DeleteParkedReportWindows();
+    qnui::PumpMessages();
+}
+
 // The program's windows with the voice and web reports hooked in; null when the application could
 // not start.
 CFrameApplication* StartWindows() {
@@ -350,8 +382,8 @@ void BM_VoiceWindows(benchmark::State& state) {
     for (auto _ : state) {
         const double inboundBuilder = SecondsOf([] { BuildVoiceCallTable(0, -1); });
         const double detailsBuilders = inboundBuilder + SecondsOf([] { BuildVoiceCallTable(1, -1); });
-        const double portsBuilder = SecondsOf([] { BuildVoicePortTable(-1, -1, 1); });
-        const double dnBuilder = SecondsOf([] { BuildVoiceUserDnTable(-1); });
+        const double portsBuilder = MedianSecondsOf([] { BuildVoicePortTable(-1, -1, 1); });
+        const double dnBuilder = MedianSecondsOf([] { BuildVoiceUserDnTable(-1); });
 
         CFrameApplication* frame = StartWindows();
         if (!frame) {
@@ -364,13 +396,13 @@ void BM_VoiceWindows(benchmark::State& state) {
         // process and then again.
         const auto openEmpty = [] {
             OpenVsUserDnWindow("no such file");
-            qnui::PumpMessages();
+            Settle();
         };
         const double firstEmptyWindow = SecondsOf(openEmpty);
-        const double emptyWindow = SecondsOf(openEmpty);
+        const double emptyWindow = MedianSecondsOf(openEmpty);
         const double details = SecondsOf([&] {
             OpenVsUserDetailsWindow(all);
-            qnui::PumpMessages();
+            Settle();
         });
         CVsUserDetailsWindow* window = GetVsUserDetailsWindow();
         CZwtPane* pane = window ? window->InboundPane() : nullptr;
@@ -379,11 +411,11 @@ void BM_VoiceWindows(benchmark::State& state) {
             for (int i = 0; i < 10; ++i) {
                 scroll = std::max(scroll, SecondsOf([&] {
                     SendMessageW(pane->GetHWND(), WM_VSCROLL, SB_LINEDOWN, 0);
-                    qnui::PumpMessages();
+                    Settle();
                 }));
                 repaint = std::max(repaint, SecondsOf([&] {
                     pane->Invalidate();
-                    qnui::PumpMessages();
+                    Settle();
                 }));
             }
         }
@@ -391,15 +423,24 @@ void BM_VoiceWindows(benchmark::State& state) {
         // time shows its own cost.
         const double portsFirst = SecondsOf([&] {
             OpenVsInboundChannelsWindow(all);
-            qnui::PumpMessages();
+            Settle();
         });
-        const double ports = SecondsOf([&] {
+        const double ports = MedianSecondsOf([&] {
             OpenVsInboundChannelsWindow(all);
-            qnui::PumpMessages();
+            Settle();
         });
-        const double dn = SecondsOf([&] {
+        // The window's builders: the port table and the all-ports chart at its box's size.
+        int32_t chartWidth = 0, chartHeight = 0;
+        VoiceBoxSize(GetVsChannelsWindow(1), 1050, &chartWidth, &chartHeight);
+        const double portsBuilders = MedianSecondsOf([&] {
+            BuildVoicePortTable(-1, -1, 1);
+            const VoiceChartOptions options{1, 4, GetVoiceViewState().legend};
+            Png(ShowVoiceHourlyChart(chartWidth, chartHeight, "All Ports Inbound Hourly Chart",
+                                     SumVoicePortHours(-1, -1, 1), options));
+        });
+        const double dn = MedianSecondsOf([&] {
             OpenVsUserDnWindow(all);
-            qnui::PumpMessages();
+            Settle();
         });
         state.counters["details_builders_s"] = detailsBuilders;
         state.counters["details_window_s"] = details;
@@ -414,6 +455,8 @@ void BM_VoiceWindows(benchmark::State& state) {
         state.counters["channels_builder_s"] = portsBuilder;
         state.counters["channels_window_s"] = ports;
         state.counters["channels_per_builder"] = ports / portsBuilder;
+        state.counters["channels_builders_s"] = portsBuilders;
+        state.counters["channels_per_builders"] = ports / portsBuilders;
         state.counters["user_dn_builder_s"] = dnBuilder;
         state.counters["user_dn_window_s"] = dn;
         state.counters["user_dn_per_builder"] = dn / dnBuilder;
@@ -425,7 +468,7 @@ BENCHMARK(BM_VoiceWindows)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_WebWindows(benchmark::State& state) {
     BuildWebStore();
     for (auto _ : state) {
-        const double hostsBuilder = SecondsOf([] { BuildWebHostHitsTable(-1); });
+        const double hostsBuilder = MedianSecondsOf([] { BuildWebHostHitsTable(-1); });
         const double addressBuilder = SecondsOf([] { BuildWebHostItemTable(-1, 1, 1); });
         // The summary's builders: its counts and its three small time charts.
         const auto summary = [](int32_t host) {
@@ -446,7 +489,7 @@ void BM_WebWindows(benchmark::State& state) {
         }
         const double stats = SecondsOf([] {
             OpenWebStatsWindow();
-            qnui::PumpMessages();
+            Settle();
         });
         CWebStatsWindow* window = GetWebStatsWindow();
         if (!window) {
@@ -454,13 +497,13 @@ void BM_WebWindows(benchmark::State& state) {
             benchwin::StopProgramWindows(frame);
             break;
         }
-        const double hosts = SecondsOf([&] {
+        const double hosts = MedianSecondsOf([&] {
             window->ViewCommand(7091);
-            qnui::PumpMessages();
+            Settle();
         });
         const double addresses = SecondsOf([&] {
             window->ViewCommand(7093);
-            qnui::PumpMessages();
+            Settle();
         });
         CZwtPane* pane = window->TablePane();
         const int32_t addressRows = pane ? pane->RowCount() : -1;
@@ -469,11 +512,11 @@ void BM_WebWindows(benchmark::State& state) {
             for (int i = 0; i < 10; ++i) {
                 scroll = std::max(scroll, SecondsOf([&] {
                     SendMessageW(pane->GetHWND(), WM_VSCROLL, SB_LINEDOWN, 0);
-                    qnui::PumpMessages();
+                    Settle();
                 }));
                 repaint = std::max(repaint, SecondsOf([&] {
                     pane->Invalidate();
-                    qnui::PumpMessages();
+                    Settle();
                 }));
             }
         }
@@ -511,19 +554,19 @@ void BM_WebWindows(benchmark::State& state) {
             {7101, time(2)},
         };
         for (const auto& [command, builders] : views) {
-            const double built = SecondsOf(builders);
-            const double shown = SecondsOf([&, command = command] {
+            const double built = MedianSecondsOf(builders);
+            const double shown = MedianSecondsOf([&, command = command] {
                 window->ViewCommand(command);
-                qnui::PumpMessages();
+                Settle();
             });
             const std::string name = "view_" + std::to_string(command);
             state.counters[name + "_ms"] = shown * 1000;
             state.counters[name + "_per_builders"] = shown / built;
         }
-        const double hostBuilders = SecondsOf(summary(0));
-        const double host = SecondsOf([] {
+        const double hostBuilders = MedianSecondsOf(summary(0));
+        const double host = MedianSecondsOf([] {
             OpenWebHostDetailsWindow(0);
-            qnui::PumpMessages();
+            Settle();
         });
         state.counters["host_details_window_s"] = host;
         state.counters["host_details_per_summary"] = host / hostBuilders;

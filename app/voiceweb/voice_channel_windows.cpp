@@ -220,3 +220,4 @@ int CVsChannelsTablePane::DblClick(int, int, int32_t, int32_t, int32_t sourceRow
 int OpenVsInboundChannelsWindow(const std::string& fileName) { return OpenChannelsWindow(1, fileName); }
 int OpenVsOutboundChannelsWindow(const std::string& fileName) { return OpenChannelsWindow(2, fileName); }
 
+CVsChannelsWindow* GetVsChannelsWindow(int32_t direction) { return gWindows[Index(direction)]; }

@@ -53,3 +53,5 @@ public:
 
 // The table-view flag of a direction, off when the program starts.
 bool& VoiceChannelsTableView(int32_t direction);
+// The open channels window of a direction (1 inbound, 2 outbound); null when none is open.
+CVsChannelsWindow* GetVsChannelsWindow(int32_t direction);

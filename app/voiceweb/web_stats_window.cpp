@@ -346,24 +346,7 @@ void CWebStatsWindow::ShowHostSitesView(int32_t tab, int32_t viewChart, int32_t 
             break;
         }
         case 5009: {
-            const int32_t total = Web().WebSites.GetCount();
-            const int32_t page = std::max(1, GetPreferences().GetInt(pref::WebNumDataShow));
-            if (step == -1) {
-                hostOffset_ -= page;
-                if (hostOffset_ <= 0) {
-                    hostOffset_ = 0;
-                    previous_ = false;
-                }
-                next_ = total > hostOffset_ + page;
-            } else if (step == 0) {
-                hostOffset_ = 0;
-                previous_ = false;
-                next_ = total > page;
-            } else if (step == 1) {
-                hostOffset_ += page;
-                if (hostOffset_ + page >= total) next_ = false;
-                previous_ = hostOffset_ >= page;
-            }
+            StepPage(hostOffset_, Web().WebSites.GetCount(), step);
             Enable(2502, previous_);
             Enable(2503, next_);
             CForm* form = GetForm();
@@ -381,15 +364,8 @@ void CWebStatsWindow::ShowHostSitesView(int32_t tab, int32_t viewChart, int32_t 
     }
 }
 
-void CWebStatsWindow::ShowAgentView(int32_t kind, int32_t step) {
-    const int slot = AgentSlot(kind);
-    if (slot < 0) return;
-    chartFlag_ = true;
-    Enable(1500, true);
-    const int32_t total = CountWebAgentEntries(host_, kind);
-    DisablePageArrows();
+void CWebStatsWindow::StepPage(int32_t& offset, int32_t total, int32_t step) {
     const int32_t page = std::max(1, GetPreferences().GetInt(pref::WebNumDataShow));
-    int32_t& offset = agentOffsets_[slot];
     if (step == -1) {
         offset -= page;
         if (offset <= 0) {
@@ -398,17 +374,30 @@ void CWebStatsWindow::ShowAgentView(int32_t kind, int32_t step) {
         }
         next_ = total > offset + page;
     } else if (step == 0) {
-        SelectFirstTab(2001);
         offset = 0;
-        SetValue(1600, kAgentKinds[slot].selector);
         previous_ = false;
         next_ = total > page;
-        ShowTable(BuildWebAgentTable(host_, kind, 1), RowOf(kAgentKinds[slot].selector));
     } else if (step == 1) {
         offset += page;
         if (offset + page >= total) next_ = false;
         previous_ = offset >= page;
     }
+}
+
+void CWebStatsWindow::ShowAgentView(int32_t kind, int32_t step) {
+    const int slot = AgentSlot(kind);
+    if (slot < 0) return;
+    chartFlag_ = true;
+    Enable(1500, true);
+    const int32_t total = CountWebAgentEntries(host_, kind);
+    DisablePageArrows();
+    int32_t& offset = agentOffsets_[slot];
+    if (step == 0) {
+        SelectFirstTab(2001);
+        SetValue(1600, kAgentKinds[slot].selector);
+    }
+    StepPage(offset, total, step);
+    if (step == 0) ShowTable(BuildWebAgentTable(host_, kind, 1), RowOf(kAgentKinds[slot].selector));
     Enable(2504, previous_);
     Enable(2505, next_);
     CForm* form = GetForm();

@@ -70,6 +70,10 @@ public:
     void SelectFirstTab(int16_t id);
     void ShowCategory(int16_t bar);
     void DisablePageArrows();
+    // Moves a chart's page offset by a step of -1 (back), 0 (to the first page) or +1 over
+    // `total` entries, a page being WebNumDataShow entries, and sets which arrows apply; another
+    // step changes nothing.
+    void StepPage(int32_t& offset, int32_t total, int32_t step);
     // Tab 5005, 5006, 5007 or 5009; step -1, 0, +1, or 2 for none.
     void ShowHostSitesView(int32_t tab, int32_t viewChart, int32_t step);
     void ShowAgentView(int32_t kind, int32_t step);

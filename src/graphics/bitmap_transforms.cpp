@@ -71,6 +71,18 @@ inline uint8_t Clamp8(double v) {
     return uint8_t(v);  // truncated towards zero
 }
 
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
 struct Tap {
     int32_t index;
     double weight;
@@ -298,39 +310,111 @@ int32_t ResampleLanczos(CDIBitmap& source, CDIBitmap& destination) {
     BuildWeights(sw, W, &taps);
     for (const auto& list : taps)
         if (progress.Add(list.size())) return 0;
-    std::vector<double> acc(size_t(W) * 4);
+    uint64_t rowTaps = 0;
+    for (const auto& list : taps) rowTaps += list.size();
+    const size_t rowBytes = size_t(W) * 4;
+    // A made pixel depends on its taps' pixels alone: where none of them differs from the row
+    // above, the pixel made from that row is taken again. Pictures such as charts repeat their
+    // rows over long stretches and change a few columns from one row to the next. Kept: the
+    // span of source columns each made column reads (mirrored taps stay inside it), and a
+    // running count of the columns that changed from the row above.
+    std::vector<std::pair<int32_t, int32_t>> spans(size_t(W), {0, -1});
+    for (int32_t x = 0; x < W; ++x)
+        for (const Tap& t : taps[size_t(x)]) {
+            auto& [lo, hi] = spans[size_t(x)];
+            if (hi < lo) lo = hi = t.index;
+            lo = std::min(lo, t.index);
+            hi = std::max(hi, t.index);
+        }
+    std::vector<int32_t> changedBefore(size_t(sw) + 1, 0);
     for (int32_t y = 0; y < sh; ++y) {
         const uint8_t* src = source.GetRowAddress(y);
         uint8_t* dst = temp.GetRowAddress(y);
-        uint64_t n = 0;
-        for (int32_t x = 0; x < W; ++x) {
-            double b = 0, g = 0, r = 0, a = 0;
-            for (const Tap& t : taps[size_t(x)]) {
-                const uint8_t* p = src + size_t(t.index) * 4;
-                b += p[0] * t.weight;
-                g += p[1] * t.weight;
-                r += p[2] * t.weight;
-                a += p[3] * t.weight;
-            }
-            n += taps[size_t(x)].size();
-            uint8_t* q = dst + size_t(x) * 4;
-            q[0] = Clamp8(b);
-            q[1] = Clamp8(g);
-            q[2] = Clamp8(r);
-            q[3] = Clamp8(a);
+        const uint8_t* above = y > 0 ? source.GetRowAddress(y - 1) : nullptr;
+        const uint8_t* madeAbove = y > 0 ? temp.GetRowAddress(y - 1) : nullptr;
+        bool anyChanged = above == nullptr;
+        if (above) {
+            for (int32_t k = 0; k < sw; ++k)
+                changedBefore[size_t(k) + 1] =
+                    changedBefore[size_t(k)] + (Load32(src + size_t(k) * 4) != Load32(above + size_t(k) * 4));
+            anyChanged = changedBefore[size_t(sw)] != 0;
         }
-        if (progress.Add(n)) return 0;
+        if (!anyChanged) {
+            std::memcpy(dst, madeAbove, rowBytes);
+        } else {
+            for (int32_t x = 0; x < W; ++x) {
+                const std::vector<Tap>& list = taps[size_t(x)];
+                uint8_t* q = dst + size_t(x) * 4;
+                const auto [lo, hi] = spans[size_t(x)];
+                if (above && hi >= lo && changedBefore[size_t(hi) + 1] == changedBefore[size_t(lo)]) {
+                    std::memcpy(q, madeAbove + size_t(x) * 4, 4);
+                    continue;
+                }
+                double b = 0, g = 0, r = 0, a = 0;
+                for (const Tap& t : list) {
+                    const uint8_t* p = src + size_t(t.index) * 4;
+                    b += p[0] * t.weight;
+                    g += p[1] * t.weight;
+                    r += p[2] * t.weight;
+                    a += p[3] * t.weight;
+                }
+                q[0] = Clamp8(b);
+                q[1] = Clamp8(g);
+                q[2] = Clamp8(r);
+                q[3] = Clamp8(a);
+            }
+        }
+        if (progress.Add(rowTaps)) return 0;
     }
     BuildWeights(sh, H, &taps);
+    int16_t byValue[256];
     for (int32_t y = 0; y < H; ++y) {
-        std::fill(acc.begin(), acc.end(), 0.0);
-        for (const Tap& t : taps[size_t(y)]) {
-            const uint8_t* p = temp.GetRowAddress(t.index);
-            for (size_t i = 0; i < acc.size(); ++i) acc[i] += p[i] * t.weight;
-        }
+        const std::vector<Tap>& list = taps[size_t(y)];
         uint8_t* dst = destination.GetRowAddress(y);
-        for (size_t i = 0; i < acc.size(); ++i) dst[i] = Clamp8(acc[i]);
-        if (progress.Add(uint64_t(taps[size_t(y)].size()) * uint64_t(W))) return 0;
+        // A byte whose taps all read one value gives that value's result, summed once per value
+        // (when first met) in the same order as the bytes whose taps differ.
+        std::fill(std::begin(byValue), std::end(byValue), int16_t{-1});
+        std::vector<const uint8_t*> rows;
+        rows.reserve(list.size());
+        for (const Tap& t : list) rows.push_back(temp.GetRowAddress(t.index));
+        for (size_t i = 0; i < rowBytes; i += 8) {
+            const size_t n = std::min<size_t>(8, rowBytes - i);
+            if (n == 8 && !rows.empty()) {
+                // Eight bytes at once: the taps all read one value in each byte (the table), or
+                // read what they read eight bytes before (the bytes made there).
+                const uint64_t block = Load64(rows[0] + i);
+                bool oneValue = true, asBefore = i >= 8;
+                for (const uint8_t* row : rows) {
+                    const uint64_t v = Load64(row + i);
+                    oneValue = oneValue && v == block;
+                    asBefore = asBefore && v == Load64(row + i - 8);
+                }
+                if (oneValue) {
+                    for (size_t j = 0; j < 8; ++j) {
+                        const uint8_t v = rows[0][i + j];
+                        if (byValue[v] < 0) {
+                            double sum = 0;
+                            for (const Tap& t : list) sum += v * t.weight;
+                            byValue[v] = Clamp8(sum);
+                        }
+                        dst[i + j] = uint8_t(byValue[v]);
+                    }
+                    continue;
+                }
+                if (asBefore) {
+                    std::memcpy(dst + i, dst + i - 8, 8);
+                    continue;
+                }
+            }
+            double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            for (size_t k = 0; k < rows.size(); ++k) {
+                const uint8_t* p = rows[k] + i;
+                const double w = list[k].weight;
+                for (size_t j = 0; j < n; ++j) acc[j] += p[j] * w;
+            }
+            for (size_t j = 0; j < n; ++j) dst[i + j] = Clamp8(acc[j]);
+        }
+        if (progress.Add(uint64_t(list.size()) * uint64_t(W))) return 0;
     }
     return 1;
 }

@@ -1,6 +1,8 @@
 // Flips and turns, the fast scaler, the Lanczos resampler, the mono dither and MakeScaledImage.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -118,6 +120,76 @@ TEST(BitmapTransforms, LanczosRefusesHugeSidesAndClamps) {
     EXPECT_DOUBLE_EQ(Lanczos3(0), 1.0);
     EXPECT_DOUBLE_EQ(Lanczos3(3.0), 0.0);
     EXPECT_NEAR(Sinc(0.5), 2 / 3.141592, 1e-6);
+}
+
+// The resampler written plainly: every made byte summed from all its taps, in tap order.
+std::vector<uint8_t> PlainLanczos(const CDIBitmap& src, int W, int H) {
+    const auto weights = [](int in, int out) {
+        std::vector<std::vector<std::pair<int, double>>> taps(static_cast<size_t>(out));
+        const double s = double(out) / double(in);
+        for (int x = 0; x < out; ++x) {
+            const double c = x / s, r = s < 1 ? 3.0 / s : 3.0;
+            for (int64_t j = int64_t(std::ceil(c - r)); j <= int64_t(std::floor(c + r)); ++j) {
+                const double w = s < 1 ? Lanczos3((c - double(j)) * s) * s : Lanczos3(c - double(j));
+                int64_t k = j < 0 ? -j : j;
+                if (k >= in) k = 2 * int64_t(in) - k - 1;
+                if (k < 0 || k >= in) k = 0;
+                taps[size_t(x)].push_back({int(k), w});
+            }
+        }
+        return taps;
+    };
+    const auto clamp = [](double v) { return v <= 0 ? uint8_t(0) : v >= 255 ? uint8_t(255) : uint8_t(v); };
+    const auto across = weights(src.width, W), down = weights(src.height, H);
+    std::vector<uint8_t> temp(size_t(W) * 4 * size_t(src.height)), out(size_t(W) * 4 * size_t(H));
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0;
+                for (const auto& [k, w] : across[size_t(x)]) sum += src.GetRowAddress(y)[size_t(k) * 4 + size_t(c)] * w;
+                temp[(size_t(y) * size_t(W) + size_t(x)) * 4 + size_t(c)] = clamp(sum);
+            }
+    for (int y = 0; y < H; ++y)
+        for (size_t i = 0; i < size_t(W) * 4; ++i) {
+            double sum = 0;
+            for (const auto& [k, w] : down[size_t(y)]) sum += temp[size_t(k) * size_t(W) * 4 + i] * w;
+            out[size_t(y) * size_t(W) * 4 + i] = clamp(sum);
+        }
+    return out;
+}
+
+TEST(BitmapTransforms, LanczosOfRepeatedRowsAndColumnsEqualsThePlainSum) {
+    // A chart-like picture: a white ground, grid lines, bars of several heights, a noisy band (a
+    // caption) and single changed pixels; and pure noise.
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    CDIBitmap chart;
+    ASSERT_EQ(chart.Create(97, 61, kDIBRGBA), 1);
+    for (int y = 0; y < 61; ++y)
+        for (int x = 0; x < 97; ++x) {
+            uint32_t v = 0xFFFFFFFFu;
+            if (y % 15 == 0) v = 0xFFC0C0C0u;
+            if (x % 9 < 5 && y > 61 - 4 * (x / 9 + 2)) v = 0xFF2040A0u + uint32_t(x / 9);
+            if (y >= 3 && y < 8) v = next() | 0xFF000000u;
+            chart.SetPixel32(x, y, v);
+        }
+    chart.SetPixel32(50, 40, 0x80123456u);
+    chart.SetPixel32(0, 60, 0x00000000u);
+    CDIBitmap noise;
+    ASSERT_EQ(noise.Create(23, 17, kDIBRGBA), 1);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x) noise.SetPixel32(x, y, next());
+    for (const CDIBitmap* src : {&chart, &noise})
+        for (const auto& [w, h] : {std::pair{src->width - 3, src->height - 2}, std::pair{src->width / 2, src->height / 3},
+                                   std::pair{src->width + 7, src->height * 2}}) {
+            CDIBitmap made;
+            ASSERT_EQ(made.Create(w, h, kDIBRGBA), 1);
+            ASSERT_EQ(ResampleLanczos(const_cast<CDIBitmap&>(*src), made), 1);
+            const std::vector<uint8_t> plain = PlainLanczos(*src, w, h);
+            for (int y = 0; y < h; ++y)
+                ASSERT_EQ(std::memcmp(made.GetRowAddress(y), plain.data() + size_t(y) * size_t(w) * 4, size_t(w) * 4), 0)
+                    << "row " << y << " of " << w << "x" << h;
+        }
 }
 
 TEST(BitmapTransforms, DitherOfGrey100IsAboutTwoFifthsWhite) {

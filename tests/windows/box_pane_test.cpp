@@ -92,6 +92,10 @@ TEST_F(BoxPanes, TheFocusFrameIsInvertedOnceAndRemovedAgain) {
     auto* pane = new CPane();
     RECT r{10, 10, 110, 60};
     ASSERT_EQ(pane->CreateWithFlags(1, 0x4000, &r, frame_, frame_), 0);
+    // Pixels are read back from a shown pane: a hidden one is drawn again whole when shown and
+    // keeps none until then.
+    frame_->Show();
+    pane->Show();
     auto pixel = [&](int x, int y) {
         pane->BeginDraw();
         COLORREF c = GetPixel(pane->GetDrawingContext(), x, y);

@@ -26,7 +26,10 @@ static cairo_surface_t* Scratch() {
 // A context on the window's pixels. Client contexts have their origin at the client area and
 // are clipped to it (or to clip, given in client coordinates).
 static HDC MakeDC(Window* w, bool whole, const RECT* clipClient) {
-    MakeSurface(w);
+    // A hidden window is drawn again whole when it is shown (showing invalidates it and its
+    // children): until then it needs no pixels, and what is measured or drawn in it meanwhile
+    // goes to the scratch surface. Its pixels are then made once, at the size it is shown at.
+    if (w->surface || !HiddenInChain(w)) MakeSurface(w);
     cairo_surface_t* surf = w->surface ? w->surface : Scratch();
     HDC dc;
     if (whole) {
