@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/preferences.h"
 #include "core/vozeveva_app.h"
@@ -61,9 +64,70 @@ TextTable SavedTable(FourCC type, const std::string& fileName) {
     return table;
 }
 
-StatusCode LoadTable(CMemDataSource* source, const TextTable& table) {
-    // The table's bytes go into the source's handle once: no copy of the table on the way.
-    MemHandle text = table ? TextTableToHandle(table) : AllocHandle(0);
+MemHandle GroupedRowsHandle(const std::string& table, int32_t column) {
+    const size_t n = table.size();
+    // A header row, quoted cells or bare line feeds read differently in the pane than the plain
+    // scan below would; such a table, and one whose last row is not ended, stays as it is.
+    if (n == 0 || column < 0 || table[0] == '$' || table.back() != '\r') return 0;
+    if (std::memchr(table.data(), '\n', n) || std::memchr(table.data(), '"', n)) return 0;
+    const char* const begin = table.data();
+    const char* const end = begin + n;
+    // Each row's value number, in the order the values first turn up, and the bytes of each.
+    std::unordered_map<std::string_view, uint32_t> numbers;
+    std::vector<uint32_t> valueOf;
+    std::vector<size_t> bytes;
+    valueOf.reserve(n / 16);
+    std::string_view last;
+    uint32_t lastNumber = 0;
+    bool split = false;
+    for (const char* row = begin; row < end;) {
+        const char* rowEnd = static_cast<const char*>(std::memchr(row, '\r', static_cast<size_t>(end - row)));
+        const char* cell = row;
+        for (int32_t c = 0; c < column && cell; ++c) {
+            cell = static_cast<const char*>(std::memchr(cell, '\t', static_cast<size_t>(rowEnd - cell)));
+            if (cell) ++cell;
+        }
+        // A row without the cell is a missing cell to the pane: its grouping decides.
+        if (!cell) return 0;
+        const char* cellEnd = static_cast<const char*>(std::memchr(cell, '\t', static_cast<size_t>(rowEnd - cell)));
+        const std::string_view value(cell, static_cast<size_t>((cellEnd ? cellEnd : rowEnd) - cell));
+        if (valueOf.empty() || value != last) {
+            const auto [at, added] = numbers.emplace(value, static_cast<uint32_t>(bytes.size()));
+            if (added) bytes.push_back(0);
+            else split = true;  // a value seen before, away from its first rows
+            last = value;
+            lastNumber = at->second;
+        }
+        valueOf.push_back(lastNumber);
+        bytes[lastNumber] += static_cast<size_t>(rowEnd + 1 - row);
+        row = rowEnd + 1;
+    }
+    if (!split) return 0;
+    MemHandle handle = AllocHandle(static_cast<uint32_t>(n));
+    char* out = handle ? static_cast<char*>(LockHandle(handle)) : nullptr;
+    if (!out) {
+        if (handle) FreeHandle(&handle);
+        return 0;
+    }
+    std::vector<size_t> at(bytes.size(), 0);
+    for (size_t v = 1; v < bytes.size(); ++v) at[v] = at[v - 1] + bytes[v - 1];
+    size_t r = 0;
+    for (const char* row = begin; row < end; ++r) {
+        const char* rowEnd = static_cast<const char*>(std::memchr(row, '\r', static_cast<size_t>(end - row)));
+        const size_t length = static_cast<size_t>(rowEnd + 1 - row);
+        std::memcpy(out + at[valueOf[r]], row, length);
+        at[valueOf[r]] += length;
+        row = rowEnd + 1;
+    }
+    UnlockHandle(handle);
+    return handle;
+}
+
+StatusCode LoadTable(CMemDataSource* source, const TextTable& table, int32_t groupColumn) {
+    // The table's bytes go into the source's handle once: no copy of the table on the way. Rows
+    // a grouping would gather go in already gathered.
+    MemHandle text = table && groupColumn >= 0 ? GroupedRowsHandle(*table, groupColumn) : 0;
+    if (!text) text = table ? TextTableToHandle(table) : AllocHandle(0);
     if (!text) return 0;
     const StatusCode loaded = source->LoadText(&text, 9);
     if (text) FreeHandle(&text);
@@ -73,9 +137,11 @@ StatusCode LoadTable(CMemDataSource* source, const TextTable& table) {
 StatusCode FillTablePane(CZwtPane* pane, CMemDataSource* source, const TextTable& table, int32_t groupColumn) {
     // Grouping (or ungrouping) over a pane whose source is still empty costs nothing; the one
     // synchronisation after the load lays out, groups and sorts every row once. Grouped after the
-    // load, the rows would be laid out twice over (once by the grouping, again by the sync).
+    // load, the rows would be laid out twice over (once by the grouping, again by the sync). The
+    // rows go in with their groups gathered in the order the groups show: the pane then finds
+    // them in one pass instead of ranking every row.
     pane->SetGroupSortColumn(groupColumn);
-    const StatusCode status = LoadTable(source, table);
+    const StatusCode status = LoadTable(source, table, groupColumn);
     pane->SyncWithSource();
     return status;
 }

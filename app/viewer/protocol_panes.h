@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/report_controller.h"
+#include "runtime/memhandle.h"
 
 class CBox;
 class CFormWind;
@@ -20,8 +21,15 @@ namespace protocolpanes {
 // A table of the opened saved analysis: resource `type` of the named file (id -1 for "All Files"),
 // unscrambled; none when it is missing, cannot be read or was cut short.
 TextTable SavedTable(FourCC type, const std::string& fileName);
-// Loads a table into a pane's source (tab-separated rows; none loads no rows); the load's status.
-StatusCode LoadTable(CMemDataSource* source, const TextTable& table);
+// The rows of a tab-separated table whose rows end in CR, in a new handle, with the rows of each
+// value of cell `column` gathered: the values in the order they first turn up, each one's rows in
+// table order. A pane grouped by that column shows the same groups, in the same order, over
+// either text. 0 when the rows already stand so, and for a table the plain scan cannot read as
+// the pane does (a header row, quotes, line feeds, an unended last row, a row without the cell).
+MemHandle GroupedRowsHandle(const std::string& table, int32_t column);
+// Loads a table into a pane's source (tab-separated rows; none loads no rows), its rows gathered
+// by cell `groupColumn` when that is not -1; the load's status.
+StatusCode LoadTable(CMemDataSource* source, const TextTable& table, int32_t groupColumn = -1);
 // A pane's rows from a table: grouped by data-source column `groupColumn` (-1: not grouped), the
 // table loaded into the pane's source, the pane synchronised once. Answers the load's status.
 StatusCode FillTablePane(CZwtPane* pane, CMemDataSource* source, const TextTable& table, int32_t groupColumn);

@@ -3,9 +3,13 @@
 // that open a user's sessions and those that open nothing, and the saved analysis's tables.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "protocol_fixture.h"
 #include "viewer/protocol_panes.h"
 #include "data/qnl_format.h"
+#include "fields/table_row_map.h"
 
 namespace {
 
@@ -71,6 +75,38 @@ TEST_F(ClientVersionsWindow, OnlyAUsersRowOfTheUserTabOpensItsSessions) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(Title(table), "anna -a.log");
     EXPECT_EQ(Export(table->Pane()), Tool({"BuildUserLoginSessions", "2", "anna", "a.log"}, {"CliVer=1"}));
+}
+
+// Lines (each ending in LF) with the lines of each first cell together: the cells in the order
+// they first turn up, each one's lines in their order.
+std::string GatherByFirstCell(const std::string& lines) {
+    std::vector<std::string> order;
+    std::map<std::string, std::string> byCell;
+    for (size_t at = 0; at < lines.size();) {
+        const size_t end = lines.find('\n', at);
+        const std::string line = lines.substr(at, end - at + 1);
+        const std::string cell = line.substr(0, line.find('\t'));
+        if (!byCell.count(cell)) order.push_back(cell);
+        byCell[cell] += line;
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string& cell : order) out += byCell[cell];
+    return out;
+}
+
+TEST_F(ClientVersionsWindow, AllFilesShowsEachFilesUsersUnderItInTheToolsOrder) {
+    Run("qnl/Mon", {"CliVer=1"});
+    CReportWindow* w = OpenVersions("All Files");
+    ASSERT_NE(w, nullptr);
+    const std::string tool = Tool({"BuildUserIdClientCounts", "All Files"}, {"CliVer=1"});
+    ASSERT_NE(tool.find("a.log\t"), std::string::npos);
+    ASSERT_NE(tool.find("b.log\t"), std::string::npos);
+    EXPECT_EQ(Export(w->Pane(1)), GatherByFirstCell(tool));
+    // The rows went in with each file's rows together: the pane found its groups in one pass.
+    auto* rows = dynamic_cast<CTableRowMap*>(w->Pane(1)->RowIndex());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->LastGroupingInRuns());
 }
 
 TEST_F(ClientVersionsWindow, SavedAnalysisShowsItsStoredTables) {
