@@ -48,7 +48,7 @@ namespace {
 // The window system's ticks, message times and timers follow the framework's own clock.
 uint64_t FrameworkClockMs() { return GetMicroseconds() / 1000; }
 
-uint32_t TaskStatusOf(CVozevevaApp&) { return GetScheduledTaskStatus(); }
+uint32_t TaskStatusOf(CVozevevaApp&) { return ReadScheduledTaskStatus(); }
 }  // namespace
 
 void InstallProgramHooks() {

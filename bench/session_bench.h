@@ -1,8 +1,9 @@
 // Helpers of the benchmarks that run an analysis session in the process and time its windows:
-// the settings a run starts with and the slowest of a few timed steps.
+// the settings a run starts with, and the fastest and the slowest of a few timed steps.
 #pragma once
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -28,16 +29,39 @@ inline std::vector<SettingChange> ParseSwitches(std::initializer_list<const char
     return ParseSwitches<std::initializer_list<const char*>>(switches);
 }
 
+inline double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The fastest (or with `slowest` the slowest) of `runs` runs of `step`, in seconds: by the clock,
+// or with `cpu` by this thread's processor time (on a loaded machine the clock also counts the
+// turns other programs had).
+template <typename Step>
+double TimedRuns(int runs, Step step, bool slowest, bool cpu) {
+    double kept = slowest ? 0 : 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpu ? ThreadCpuSeconds() : 0;
+        step();
+        const double took = cpu ? ThreadCpuSeconds() - cpuStart : Seconds(start);
+        kept = slowest ? std::max(kept, took) : std::min(kept, took);
+    }
+    return kept;
+}
+template <typename Step>
+double BestSeconds(int runs, Step step) {
+    return TimedRuns(runs, step, false, false);
+}
+template <typename Step>
+double BestCpuSeconds(int runs, Step step) {
+    return TimedRuns(runs, step, false, true);
+}
 // The slowest of a few timed steps, in milliseconds.
 template <typename Step>
 double WorstMs(int runs, Step step) {
-    double worst = 0;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        worst = std::max(worst, Seconds(start) * 1000);
-    }
-    return worst;
+    return TimedRuns(runs, step, true, false) * 1000;
 }
 
 }  // namespace benchrun

@@ -4,9 +4,7 @@
 // statistics file to grow, with the Live Stats window open against the same step headless.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -32,8 +30,15 @@ using benchrun::Seconds;
 
 const char* const kSwitches[] = {"SaveData=0", "CreateReport=0"};
 
-// Writes one generated Format 8 statistics file; false when it could not be written.
-bool WriteStatistics(const std::string& path, int64_t lines, int32_t users) {
+// One generated Format 8 statistics file in the private home; its path, or "" with the benchmark
+// skipped when the home or the file could not be made.
+std::string WriteStatistics(benchmark::State& state, const benchrun::PrivateHome& home, const char* name,
+                            int64_t lines, int32_t users) {
+    if (home.Root().empty()) {
+        state.SkipWithError("no temporary folder");
+        return std::string();
+    }
+    const std::string path = home.Root() + "/" + name;
     LogGenOptions o;
     o.kind = LogKind::kFormat8;
     o.seed = 7;
@@ -41,7 +46,9 @@ bool WriteStatistics(const std::string& path, int64_t lines, int32_t users) {
     o.users = users;
     o.addresses = 1000;
     int64_t size = 0;
-    return WriteGeneratedLog(o, path.c_str(), &size) == 0;
+    if (WriteGeneratedLog(o, path.c_str(), &size) == 0) return path;
+    state.SkipWithError("the log could not be written");
+    return std::string();
 }
 
 // The user of the most records among the file's first lines (the busiest users come first).
@@ -75,15 +82,8 @@ void KeepReportSize(const std::string&, const std::string& text, int32_t, const 
 
 void BM_SpeedtallyOneUserReportMillionLineLog(benchmark::State& state) {
     benchrun::PrivateHome home(GetTemporaryFolder(), "qn_speedtally_bench");
-    if (home.Root().empty()) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string file = home.Root() + "/stats.log";
-    if (!WriteStatistics(file, 1000000, 10000)) {
-        state.SkipWithError("the log could not be written");
-        return;
-    }
+    const std::string file = WriteStatistics(state, home, "stats.log", 1000000, 10000);
+    if (file.empty()) return;
     const std::string user = BusiestUser(file);
     const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     for (auto _ : state) {
@@ -106,13 +106,10 @@ void BM_SpeedtallyOneUserReportMillionLineLog(benchmark::State& state) {
         }
         for (long i = 0; i < 100000000L && app.HasRunWork(); ++i) app.RunStep();
         const double search = Seconds(searchStart);
-        double report = 1e9;
-        for (int i = 0; i < 3; ++i) {
+        const double report = benchrun::BestSeconds(3, [&app] {
             gReportBytes = 0;
-            const auto start = std::chrono::steady_clock::now();
             BuildSpeedtallyFileReport(app);
-            report = std::min(report, Seconds(start));
-        }
+        });
         const double grep = benchrun::ToolSeconds({"grep", "-F", user, file});
         state.counters["search_s"] = search;
         state.counters["report_bytes"] = static_cast<double>(gReportBytes);
@@ -126,19 +123,20 @@ void BM_SpeedtallyOneUserReportMillionLineLog(benchmark::State& state) {
 }
 
 // Steps of a live run that waits for its file to grow, each followed by the messages it left: the
-// best time per step of a few rounds, in microseconds.
-double IdleStepMicroseconds(CVozevevaApp& app) {
-    constexpr int kSteps = 20000;
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
+// best time per step of several rounds, in microseconds, by the clock and by processor time.
+struct IdleStepTimes {
+    double clockUs = 0, cpuUs = 0;
+};
+IdleStepTimes IdleStepMicroseconds(CVozevevaApp& app) {
+    constexpr int kSteps = 20000, kRounds = 15;
+    const auto steps = [&app] {
         for (int i = 0; i < kSteps; ++i) {
             app.RunStep();
             qnui::PumpMessages();
         }
-        best = std::min(best, Seconds(start) * 1e6 / kSteps);
-    }
-    return best;
+    };
+    return IdleStepTimes{benchrun::BestSeconds(kRounds, steps) * 1e6 / kSteps,
+                         benchrun::BestCpuSeconds(kRounds, steps) * 1e6 / kSteps};
 }
 
 // Follows a live file until the run waits for more; false when it does not come to wait.
@@ -149,19 +147,12 @@ bool FollowUntilWaiting(CVozevevaApp& app) {
 
 void BM_LiveStatsIdleStep(benchmark::State& state) {
     benchrun::PrivateHome home(GetTemporaryFolder(), "qn_live_idle_bench");
-    if (home.Root().empty()) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string file = home.Root() + "/live.log";
-    if (!WriteStatistics(file, 20000, 500)) {
-        state.SkipWithError("the log could not be written");
-        return;
-    }
+    const std::string file = WriteStatistics(state, home, "live.log", 20000, 500);
+    if (file.empty()) return;
     const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     for (auto _ : state) {
         // Headless: the run display of a scheduled run, no window.
-        double headless = 0;
+        IdleStepTimes headless;
         {
             CFrameApplication* frame = benchwin::StartProgramWindows();
             CVozevevaApp app;
@@ -201,10 +192,13 @@ void BM_LiveStatsIdleStep(benchmark::State& state) {
             break;
         }
         qnui::PumpMessages();
-        const double windowed = IdleStepMicroseconds(app);
-        state.counters["headless_us"] = headless;
-        state.counters["window_us"] = windowed;
-        state.counters["window_per_headless"] = headless > 0 ? windowed / headless : 0;
+        const IdleStepTimes windowed = IdleStepMicroseconds(app);
+        state.counters["headless_us"] = headless.clockUs;
+        state.counters["window_us"] = windowed.clockUs;
+        state.counters["window_per_headless"] = headless.clockUs > 0 ? windowed.clockUs / headless.clockUs : 0;
+        state.counters["headless_cpu_us"] = headless.cpuUs;
+        state.counters["window_cpu_us"] = windowed.cpuUs;
+        state.counters["cpu_window_per_headless"] = headless.cpuUs > 0 ? windowed.cpuUs / headless.cpuUs : 0;
         qnui::SetDialogHook(nullptr);
         window->Dispose();
         app.ClearAnalysisTables();

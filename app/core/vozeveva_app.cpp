@@ -85,6 +85,8 @@ CVozevevaApp::CVozevevaApp() {
 }
 
 CVozevevaApp::~CVozevevaApp() {
+    // A status still being read is waited for: its thread outlives nothing.
+    taskStatus_.reset();
     // The run's files close before the tables go.
     current_ = nullptr;
     Analysis().InputFiles.clear();
@@ -168,6 +170,8 @@ int CVozevevaApp::DoCommand(int32_t command) {
     Preferences& prefs = GetPreferences();
     AnalysisState& analysis = GetAnalysisState();
     const bool folderMode = prefs.GetByte(pref::FolderMode) == 1;
+    // A new main window reads the status again; the Settings window shows what it set.
+    if (command == 2 || command == 15 || command == 16 || command == 7000) SettleTaskStatus(true);
     switch (command) {
         case 2:
         case 15:
@@ -379,11 +383,22 @@ void CVozevevaApp::CreateMainWindow() {
         EnableProcessButtons();
     }
     CompactModeActive = 0;
-    uint32_t status = 1;
-    if (gHooks.getScheduledTaskStatus) {
-        status = gHooks.getScheduledTaskStatus(*this);
+    if (!gHooks.getScheduledTaskStatus) {
+        ApplyTaskStatus(scheduled_ ? kTaskRunning : 1, false);
     } else if (scheduled_) {
-        status = kTaskRunning;
+        ApplyTaskStatus(gHooks.getScheduledTaskStatus(*this), true);
+    } else {
+        // The crontab program answers in tens of milliseconds: the window is drawn meanwhile.
+        const auto read = gHooks.getScheduledTaskStatus;
+        taskStatus_ = std::make_unique<CTaskStatusQuery>([this, read] { return read(*this); });
+    }
+}
+
+void CVozevevaApp::ApplyTaskStatus(uint32_t status, bool read) {
+    Preferences& prefs = GetPreferences();
+    if (read && status == 1) {
+        prefs.SetByte(pref::TaskExists, 0);
+        prefs.SetInt(pref::TaskScheduler, 0);
     }
     if (status == kTaskReady || status == kTaskHasNotRun) prefs.SetInt(pref::TaskScheduler, 1);
     if (status == kTaskDisabled) prefs.SetInt(pref::TaskScheduler, 0);
@@ -392,6 +407,13 @@ void CVozevevaApp::CreateMainWindow() {
         prefs.SetInt(pref::TaskScheduler, 1);
         PostAppCommand(9009);
     }
+}
+
+void CVozevevaApp::SettleTaskStatus(bool wait) {
+    if (!taskStatus_ || (!wait && !taskStatus_->Answered())) return;
+    const uint32_t status = taskStatus_->Take();
+    taskStatus_.reset();
+    ApplyTaskStatus(status, true);
 }
 
 void CVozevevaApp::ShowAboutWindow() {
@@ -441,6 +463,14 @@ int CVozevevaApp::Idle() {
 bool CVozevevaApp::HasPendingWork() { return CFrameApplication::HasPendingWork() || HasRunWork(); }
 
 int CVozevevaApp::RunStep() {
+    if (taskStatus_) {
+        // The status changes settings that a saved analysis holds and a loaded one replaces: it is
+        // in place before a run goes past reading its files, and before a load.
+        const int state = State();
+        const bool reading = state == kStateIdle || state == kStateStartReading || state == kStateReading ||
+                             state == kStateStopped || state == kStatePaused || state == kStateLiveWait;
+        SettleTaskStatus(!reading);
+    }
     DrainAppCommands();
     IdleStep();
     CountryLoaderStep();

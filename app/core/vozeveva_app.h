@@ -28,6 +28,7 @@
 #include "core/input_file.h"
 #include "core/record_filters.h"
 #include "core/run_display.h"
+#include "core/task_status_query.h"
 #include "platform/os/file_window.h"
 #include "windows/application.h"
 
@@ -58,7 +59,9 @@ struct EngineHooks {
     // not open (another 'Verh', or a 'Vers' below 1100), 2 one it opens. Read-only, no box.
     int (*checkAnalysedDataFile)(const char* path) = nullptr;
     // The scheduled task's status (0x41300 ready, 0x41301 running, 0x41302 disabled, 0x41303 has
-    // not run); without a hook: 0x41301 in a scheduled run, else 1.
+    // not run, 1 no readable task: then "TaskExists" and "TaskScheduler" are cleared); without a
+    // hook: 0x41301 in a scheduled run, else 1. On the desktop it is read on a thread of its own
+    // while the main window is made: the hook changes no setting and nothing the program shares.
     uint32_t (*getScheduledTaskStatus)(CVozevevaApp& app) = nullptr;
     // The single-instance test of the program's start: true when another instance took the command.
     bool (*handedToOtherInstance)() = nullptr;
@@ -364,6 +367,11 @@ private:
     void StartTrace();
     void ShowRunButtons(bool running);
     void EndRunHeadless();
+    // The scheduled task's status put into the settings (and a run started for a running task).
+    void ApplyTaskStatus(uint32_t status, bool read);
+    // The status read since the main window was made, put to use once it has come; with `wait`,
+    // waited for (before what reads or replaces the settings it changes).
+    void SettleTaskStatus(bool wait);
     void NoteStatus(const std::string& text);
     bool OpenFile(InputFile& file);
     // Keeps "The log file PATH cannot be read: REASON." for the run's status.
@@ -386,6 +394,7 @@ private:
     bool runEnded_ = false;
     std::vector<int> stateTrace_;
     std::deque<int32_t> appCommands_;
+    std::unique_ptr<CTaskStatusQuery> taskStatus_;
     QuestionHook questionHook_ = nullptr;
     std::vector<std::string> statusHistory_;
     std::string lastStatus_;

@@ -73,16 +73,17 @@ bool RunCrontab(const char* argument, const std::string& input, std::string* out
         *error = std::string("the crontab program could not be started: ") + std::strerror(spawned);
         return false;
     }
-    // A crontab program that ends before reading all of its input must not end this process.
+    // A crontab program that ends before reading all of its input must not end this process. A
+    // reading writes nothing and leaves the process's signals alone: it may run on a thread of its own.
     struct sigaction ignore{}, previous{};
     ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &previous);
     size_t written = 0;
     int inFd = inPipe[1];
     if (input.empty()) {
         close(inFd);
         inFd = -1;
     } else {
+        sigaction(SIGPIPE, &ignore, &previous);
         fcntl(inFd, F_SETFL, O_NONBLOCK);
     }
     int outFd = outPipe[0], errFd = errPipe[0];
@@ -125,7 +126,7 @@ bool RunCrontab(const char* argument, const std::string& input, std::string* out
     if (inFd >= 0) close(inFd);
     if (outFd >= 0) close(outFd);
     if (errFd >= 0) close(errFd);
-    sigaction(SIGPIPE, &previous, nullptr);
+    if (!input.empty()) sigaction(SIGPIPE, &previous, nullptr);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

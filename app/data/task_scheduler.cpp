@@ -114,6 +114,18 @@ int CreateScheduledTask() {
     return Store(loaded, task) ? 0 : 1;
 }
 
+namespace {
+
+// The status of a task found in the crontab.
+uint32_t StatusOfTask(const CronTask& task) {
+    if (task.flags == kTaskFlagDisabled) return kTaskDisabled;
+    if (IsRunLockHeld(ScheduledLockPath())) return kTaskRunning;
+    if (access(ScheduledLastRunPath().c_str(), F_OK) != 0) return kTaskHasNotRun;
+    return kTaskReady;
+}
+
+}  // namespace
+
 uint32_t GetScheduledTaskStatus() {
     Preferences& prefs = GetPreferences();
     // A run started by the task is the task running, whether cron or a person started it.
@@ -124,10 +136,15 @@ uint32_t GetScheduledTaskStatus() {
         prefs.SetInt(pref::TaskScheduler, 0);
         return 1;
     }
-    if (loaded.block.task.flags == kTaskFlagDisabled) return kTaskDisabled;
-    if (IsRunLockHeld(ScheduledLockPath())) return kTaskRunning;
-    if (access(ScheduledLastRunPath().c_str(), F_OK) != 0) return kTaskHasNotRun;
-    return kTaskReady;
+    return StatusOfTask(loaded.block.task);
+}
+
+uint32_t ReadScheduledTaskStatus() {
+    if (GetStartOptions().scheduled) return kTaskRunning;
+    std::string text, error;
+    if (!ReadCrontab(&text, &error)) return 1;
+    const CrontabBlock block = FindTaskBlock(text);
+    return block.state == CrontabBlock::State::kPresent ? StatusOfTask(block.task) : 1;
 }
 
 int ReadScheduledTaskSettings() {

@@ -44,6 +44,9 @@ struct CronTask;
 // read or write, and a damaged block, are failures; the reason is kept for the caller.
 int CreateScheduledTask();            // 0, or 1 (a task exists: the NewWorkItem line on stderr)
 uint32_t GetScheduledTaskStatus();    // the status code, 1 without a (readable) task
+// The same status read with nothing changed: no setting, no last error. It may run on a thread of
+// its own while the program's thread goes on (the crontab program takes tens of milliseconds).
+uint32_t ReadScheduledTaskStatus();
 int ReadScheduledTaskSettings();      // 0 once the status was read, 1 otherwise
 int SetScheduledTaskTrigger();        // 0, 1
 int DeleteScheduledTaskTrigger();     // 0, 1 (no trigger to delete)

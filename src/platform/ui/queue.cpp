@@ -138,8 +138,24 @@ static Window* FindPaintTarget(Window* w, HWND filter) {
     return nullptr;
 }
 
+// Whether a shown window below `w` waits for its frame, or with `client` for its client area, to
+// be drawn: one walk that allocates nothing, so that an idle queue costs little however many
+// windows are open.
+static bool PaintWaits(const Window* w, bool client) {
+    for (const Window* c : w->children) {
+        if (!(c->style & WS_VISIBLE)) continue;
+        if (c->ncDirty) return true;
+        if (client && (c->internalPaint || (c->invalid && !cairo_region_is_empty(c->invalid))) && !c->redrawOff)
+            return true;
+        if (PaintWaits(c, client)) return true;
+    }
+    return false;
+}
+
 void PaintFrames(Window* w) {
-    if (S().unseen) return;
+    // The walk that draws copies each list of children (drawing may change them): only when a
+    // frame waits.
+    if (S().unseen || !PaintWaits(w, false)) return;
     for (Window* c : std::vector<Window*>(w->children)) {
         if (c->dead || !(c->style & WS_VISIBLE)) continue;
         if (c->ncDirty) {
@@ -253,7 +269,7 @@ static bool PeekInternal(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
         return true;
     }
     // 4. paint: frames first, then the client area of one window
-    if (InRange(WM_PAINT, lo, hi)) {
+    if (InRange(WM_PAINT, lo, hi) && !s.unseen && PaintWaits(s.desktop, true)) {
         PaintFrames(s.desktop);
         if (Window* p = FindPaintTarget(s.desktop, hwnd)) {
             *msg = MSG{p->handle, WM_PAINT, 0, 0, static_cast<DWORD>(NowMs()), s.cursor, 0};
