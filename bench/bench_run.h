@@ -196,4 +196,17 @@ private:
     std::map<int64_t, std::pair<std::string, int64_t>> made_;
 };
 
+// Turns the profiler's sampling on or off where QN_PERF_CTL names the control FIFO of a
+// `perf record --control=fifo:FIFO -D -1` run and QN_PERF_PART names `part`: only that part of
+// a benchmark is then sampled.
+inline void ProfileSampling(const char* part, bool on) {
+    const char* fifo = std::getenv("QN_PERF_CTL");
+    const char* wanted = std::getenv("QN_PERF_PART");
+    if (!fifo || !*fifo || !wanted || std::string(wanted) != part) return;
+    if (FILE* f = std::fopen(fifo, "w")) {
+        std::fputs(on ? "enable\n" : "disable\n", f);
+        std::fclose(f);
+    }
+}
+
 }  // namespace benchrun

@@ -38,6 +38,7 @@
 
 namespace {
 
+using benchrun::ProfileSampling;
 using benchrun::Seconds;
 
 const char* const kSwitches[] = {"SaveData=1", "CreateReport=0", "Actions=1", "SaveStatControl=1",
@@ -92,6 +93,34 @@ double BestCpuMs(int rounds, F f) {
         best = std::min(best, (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6);
     }
     return best;
+}
+
+// The fastest of `rounds` openings (with the paint that follows), by the wall clock or by this
+// thread's processor time, in milliseconds; each window is closed after its timing, as a user
+// closes it later: the closing is not part of the opening.
+template <typename Open>
+double BestOpeningMs(int rounds, bool processorTime, Open open) {
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        CComparisonReportWindow* w = nullptr;
+        const double ms = processorTime ? BestCpuMs(1, [&] {
+            w = open();
+            qnui::PumpMessages();
+        })
+                                        : BestMs(1, [&] {
+                                              w = open();
+                                              qnui::PumpMessages();
+                                          });
+        best = std::min(best, ms);
+        if (w) w->Dispose();
+        qnui::PumpMessages();
+    }
+    return best;
+}
+
+CComparisonReportWindow* OpenCharts() {
+    OpenComparisonChartsWindow();
+    return GetCurrentComparisonReportWindow();
 }
 
 // The charts form (1020) and the hourly tables form (1008) against their builders, with where
@@ -179,11 +208,10 @@ void MeasureComparisonForms(benchmark::State& state) {
                     BuildMonthDifferenceTable(l, r).size();
         });
         benchmark::DoNotOptimize(bytes);
-        const double tablesOpen = BestMs(rounds, [&] {
-            CComparisonReportWindow* w = OpenHourlyComparisonWindow();
-            qnui::PumpMessages();
-            w->Dispose();
-        });
+        ProfileSampling("hourly", true);
+        const double tablesOpen = BestOpeningMs(rounds, false, &OpenHourlyComparisonWindow);
+        ProfileSampling("hourly", false);
+        const double tablesOpenCpu = BestOpeningMs(rounds, true, &OpenHourlyComparisonWindow);
         double t[4] = {1e9, 1e9, 1e9, 1e9};
         for (int i = 0; i < rounds; ++i) {
             auto s0 = std::chrono::steady_clock::now();
@@ -200,24 +228,29 @@ void MeasureComparisonForms(benchmark::State& state) {
             t[2] = std::min(t[2], Seconds(s0) * 1000);
             w->Dispose();
         }
-        const double all = BestMs(rounds, [&] {
-            CComparisonReportWindow* w = OpenHourlyComparisonWindow();
-            w->Dispose();
-        });
+        double all = 1e300;
+        for (int i = 0; i < rounds; ++i) {
+            CComparisonReportWindow* w = nullptr;
+            all = std::min(all, BestMs(1, [&] { w = OpenHourlyComparisonWindow(); }));
+            if (w) w->Dispose();
+            qnui::PumpMessages();
+        }
         state.counters["hourly_builders_ms"] = tableBuilders;
         state.counters["hourly_window_ms"] = tablesOpen;
         state.counters["hourly_window_per_builders"] = tablesOpen / tableBuilders;
+        state.counters["hourly_window_cpu_ms"] = tablesOpenCpu;
         state.counters["hourly_form_ms"] = t[0];
         state.counters["hourly_bars_ms"] = t[1];
         state.counters["hourly_empty_paint_ms"] = t[2];
         state.counters["hourly_unpainted_ms"] = all;
     }
-    state.counters["charts_builders_cpu_ms"] = BestCpuMs(rounds, drawCharts);
-    state.counters["charts_window_cpu_ms"] = BestCpuMs(rounds, [] {
-        OpenComparisonChartsWindow();
-        qnui::PumpMessages();
-        if (CComparisonReportWindow* w = GetCurrentComparisonReportWindow()) w->Dispose();
-    });
+    const double chartsBuildersCpu = BestCpuMs(rounds, drawCharts);
+    ProfileSampling("charts", true);
+    const double chartsWindowCpu = BestOpeningMs(rounds, true, &OpenCharts);
+    state.counters["charts_window_cpu_ms"] = chartsWindowCpu;
+    state.counters["charts_window_per_builders_cpu"] = chartsWindowCpu / chartsBuildersCpu;
+    ProfileSampling("charts", false);
+    state.counters["charts_builders_cpu_ms"] = chartsBuildersCpu;
     state.counters["charts_builders_ms"] = builders;
     state.counters["charts_window_ms"] = opened;
     state.counters["charts_window_per_builders"] = opened / builders;
@@ -400,16 +433,8 @@ void BM_ComparisonReportWindows(benchmark::State& state) {
                    BuildMonthProtocolTable(left).size() + BuildMonthProtocolTable(right).size() +
                    BuildMonthDifferenceTable(left, right).size();
         });
-        const double tablesOpen = BestMs(3, [&] {
-            CComparisonReportWindow* w = OpenHourlyComparisonWindow();
-            qnui::PumpMessages();
-            w->Dispose();
-        });
-        const double tablesOpenCpu = BestCpuMs(3, [&] {
-            CComparisonReportWindow* w = OpenHourlyComparisonWindow();
-            qnui::PumpMessages();
-            w->Dispose();
-        });
+        const double tablesOpen = BestOpeningMs(3, false, &OpenHourlyComparisonWindow);
+        const double tablesOpenCpu = BestOpeningMs(3, true, &OpenHourlyComparisonWindow);
         state.counters["hourly_tables_open_cpu_ms"] = tablesOpenCpu;
         benchmark::DoNotOptimize(rows);
         state.counters["users_list_builders_ms"] = listBuilders;

@@ -137,10 +137,14 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
         // Each opening is timed with the paint that follows it.
         const double performanceWindow = OpenedAndPainted([] { CReportWindows::OpenPerformanceReport("All Files"); });
         if (userPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(userPauseMs));
+        benchrun::ProfileSampling("counter", true);
         const double counterWindow = OpenedAndPainted([] { OpenPerformanceCounterReport(0); });
+        benchrun::ProfileSampling("counter", false);
         const double multiWindow = OpenedAndPainted([] { OpenMultiPerformanceChart(); });
+        benchrun::ProfileSampling("performance", true);
         const double performanceWindowAgain =
             OpenedAndPainted([] { CReportWindows::OpenPerformanceReport("All Files"); });
+        benchrun::ProfileSampling("performance", false);
         const double counterWindowAgain = OpenedAndPainted([] { OpenPerformanceCounterReport(0); });
         const double multiWindowAgain = OpenedAndPainted([] { OpenMultiPerformanceChart(); });
         // The counter window's third builder is its 24-hour chart, drawn at the size of its box.

@@ -59,7 +59,7 @@ void DrawInto(CComparisonReportWindow* window, Period period, const int32_t* lef
     }
     if (png) {
         // A form without the box receives nothing.
-        PutChartPicture(window->GetForm(), box, png);
+        PutChartPicture(window->GetForm(), box, png, chart.image());
         FreeHandle(&png);
     }
     chart.FreeImage();

@@ -235,7 +235,7 @@ int CComparisonReportWindow::ShowHourlyActivityChart(const int32_t* left, const 
     chart.CreateImage(450, 420, false);
     MemHandle png = chart.DrawDailyComparisonChart(left, right, protocolIndex);
     if (png) {
-        PutChartPicture(GetForm(), kHourlyChartBox, png);
+        PutChartPicture(GetForm(), kHourlyChartBox, png, chart.image());
         FreeHandle(&png);
     }
     chart.FreeImage();

@@ -11,6 +11,7 @@
 #include "core/app_windows.h"
 #include "core/keyed_table.h"
 #include "graphics/drawing/drawing_context.h"
+#include "output/chart_pixels.h"
 #include "fields/mem_data_source.h"
 #include "fields/tab_group.h"
 #include "runtime/memhandle.h"
@@ -73,14 +74,12 @@ void RegisterComparisonTabGroup(int16_t groupId, ComparisonTabPanes panes) {
     TabRegistry()[groupId] = panes;
 }
 
-void PutChartPicture(CForm* form, int16_t boxId, MemHandle png) {
+void PutChartPicture(CForm* form, int16_t boxId, MemHandle png, gdImageStruct* im) {
     CBox* box = form ? form->FindBox(boxId) : nullptr;
     const uint32_t length = png ? GetHandleLength(png) : 0;
     if (!box || length == 0 || length > static_cast<uint32_t>(INT32_MAX)) return;
-    HandleLock lock(png);
-    if (!lock) return;
     // Bytes that are no picture leave the box empty rather than holding them.
-    if (box->SetPictureData(lock.data(), static_cast<int32_t>(length)) < 0) box->SetPictureData(nullptr, 0);
+    if (!PutChartIntoBox(box, png, im)) box->SetPictureData(nullptr, 0);
 }
 
 // ---- Setting up a table pane

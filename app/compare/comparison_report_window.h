@@ -16,6 +16,7 @@ class CComparisonReportForm;
 class CKeyedTable;
 class CMemDataSource;
 struct AnalysisDataSet;
+struct gdImageStruct;
 struct ComparisonProtocolRow;
 
 constexpr int32_t kDataReportForm = 1134;
@@ -58,8 +59,9 @@ CZwtPane* SetupComparisonTablePane(CForm* form, int16_t hostId, CMemDataSource* 
 
 // Puts a chart's PNG data into picture box `boxId` of `form` (nothing when the form has no such
 // box). The box is only marked for drawing: the window's next paint shows the picture, so a form
-// filling several boxes paints once, and a box on a hidden tab is not drawn at all.
-void PutChartPicture(CForm* form, int16_t boxId, MemHandle png);
+// filling several boxes paints once, and a box on a hidden tab is not drawn at all. With the chart's
+// image `im`, the box takes its pixels rather than decoding the PNG again.
+void PutChartPicture(CForm* form, int16_t boxId, MemHandle png, gdImageStruct* im = nullptr);
 
 class CComparisonReportWindow : public CSourceOwningWindow {
 public:

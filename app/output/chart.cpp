@@ -180,7 +180,10 @@ bool CChart::FreeImage() {
 MemHandle CChart::EncodePng(gdImagePtr im) {
     if (!im) return 0;
     int size = 0;
-    void* bytes = gdImagePngPtr(im, &size);
+    // Charts in memory are shown in windows and handed on, decoded again at once: the fastest
+    // compression, as for chart files, costs a third of the default level's time (most of a
+    // chart's drawing went into compressing it) for a few more bytes.
+    void* bytes = gdImagePngPtrEx(im, &size, 1);
     if (!bytes) return 0;
     pngSize = size;
     MemHandle handle = 0;

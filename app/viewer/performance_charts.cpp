@@ -8,9 +8,12 @@
 #include "data/report_controller.h"
 #include "fields/mem_data_source.h"
 #include "fields/zwt_pane.h"
+#include "fields/blob_field.h"
 #include "output/chart.h"
+#include "output/chart_pixels.h"
 #include "viewer/performance_stats.h"
 #include "viewer/report_windows.h"
+#include "windows/box.h"
 #include "windows/form.h"
 
 namespace {
@@ -19,10 +22,19 @@ constexpr int16_t kListPlace = 1050, kViewChart = 1500;
 constexpr int16_t kCounterChart = 1000, kWeekChart = 1005, kMultiChart = 2500;
 constexpr const char* kMultiTitle = "Performance Chart";
 
-// Puts the PNG into the box when there is one, and frees it in any case.
-bool PutPicture(CForm* form, int16_t box, MemHandle png) {
+// Puts the PNG into the box when there is one and draws it, and frees it in any case. A picture
+// field takes the pixels of the chart's image `im` with the bytes instead of decoding them again.
+bool PutPicture(CForm* form, int16_t id, MemHandle png, gdImagePtr im) {
     bool put = false;
-    if (png && form && form->FindBox(box)) put = form->SetBoxTextFromHandle(box, png);
+    CBox* box = png && form ? form->FindBox(id) : nullptr;
+    if (box && dynamic_cast<CBlobField*>(box)) {
+        put = PutChartIntoBox(box, png, im);
+        // Bytes that are no picture leave the box empty, not holding them.
+        if (!put) box->SetPictureData(nullptr, 0);
+        box->RedrawNow(7);
+    } else if (box) {
+        put = form->SetBoxTextFromHandle(id, png);
+    }
     if (png) FreeHandle(&png);
     return put;
 }
@@ -32,14 +44,37 @@ bool Scaled(CForm* form) { return form && form->FindBox(kViewChart) && form->Get
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
-MemHandle RenderSeries(const int32_t* enabled, const uint32_t* colours, const RECT& bounds, int32_t first,
-                       int32_t last) {
+// The chart of the series into its box (the chart keeps its image until it goes).
+bool PutSeries(CForm* form, const int32_t* enabled, const uint32_t* colours, const RECT& bounds, int32_t first,
+               int32_t last) {
     CChart chart;
-    if (!chart.CreateImage(Width(bounds), Height(bounds), false)) return 0;
-    const MemHandle png =
-        chart.DrawPerformanceSeriesChart(kMultiTitle, SelectedPerformanceFile(), enabled, colours, first, last);
-    chart.FreeImage();
-    return png;
+    MemHandle png = 0;
+    if (chart.CreateImage(Width(bounds), Height(bounds), false))
+        png = chart.DrawPerformanceSeriesChart(kMultiTitle, SelectedPerformanceFile(), enabled, colours, first, last);
+    return PutPicture(form, kMultiChart, png, chart.image());
+}
+
+// One counter's chart from hour `first` to `last` on `chart`, which keeps the image.
+MemHandle DrawCounterChart(CChart& chart, int32_t fileIndex, int32_t counter, int width, int height, int32_t first,
+                           int32_t last, bool scaled) {
+    if (!chart.CreateImage(width, height, false)) return 0;
+    const std::string title = PerformanceCounterTitle(counter);
+    CChart::PerformanceRequest request;
+    request.title = title.c_str();
+    request.fileIndex = fileIndex;
+    request.counter = counter;
+    request.firstHour = first;
+    request.lastHour = last;
+    request.scaled = scaled;
+    request.unit = 0;
+    return chart.DrawPerformanceChart(request);
+}
+
+bool PutCounterChart(CForm* form, int32_t counter, const RECT& bounds, int32_t first, int32_t last) {
+    CChart chart;
+    const MemHandle png = DrawCounterChart(chart, SelectedPerformanceFile(), counter, Width(bounds), Height(bounds),
+                                           first, last, Scaled(form));
+    return PutPicture(form, kCounterChart, png, chart.image());
 }
 
 }  // namespace
@@ -77,29 +112,15 @@ bool SetupPerformanceList(CZwtPane* pane, CMemDataSource* source, CForm* form, i
 MemHandle RenderPerformanceChart(int32_t fileIndex, int32_t counter, int width, int height, int32_t first,
                                  int32_t last, bool scaled) {
     CChart chart;
-    if (!chart.CreateImage(width, height, false)) return 0;
-    const std::string title = PerformanceCounterTitle(counter);
-    CChart::PerformanceRequest request;
-    request.title = title.c_str();
-    request.fileIndex = fileIndex;
-    request.counter = counter;
-    request.firstHour = first;
-    request.lastHour = last;
-    request.scaled = scaled;
-    request.unit = 0;
-    const MemHandle png = chart.DrawPerformanceChart(request);
-    chart.FreeImage();
-    return png;
+    return DrawCounterChart(chart, fileIndex, counter, width, height, first, last, scaled);
 }
 
 bool DrawPerformanceChart(CForm* form, int32_t counter, const RECT& bounds) {
-    return PutPicture(form, kCounterChart, RenderPerformanceChart(SelectedPerformanceFile(), counter, Width(bounds),
-                                                                  Height(bounds), 0, 24, Scaled(form)));
+    return PutCounterChart(form, counter, bounds, 0, 24);
 }
 
 bool DrawPerformanceHourChart(CForm* form, int32_t counter, const RECT& bounds, int32_t hour) {
-    return PutPicture(form, kCounterChart, RenderPerformanceChart(SelectedPerformanceFile(), counter, Width(bounds),
-                                                                  Height(bounds), hour, hour + 1, Scaled(form)));
+    return PutCounterChart(form, counter, bounds, hour, hour + 1);
 }
 
 bool DrawSevenDayPerformanceChart(CForm* form, int32_t counter, const RECT& bounds) {
@@ -108,16 +129,15 @@ bool DrawSevenDayPerformanceChart(CForm* form, int32_t counter, const RECT& boun
     if (chart.CreateImage(Width(bounds), Height(bounds), false)) {
         const std::string title = PerformanceCounterTitle(counter);
         png = chart.DrawSevenDayChart(title.c_str(), SelectedPerformanceFile(), counter, 0, 7);
-        chart.FreeImage();
     }
-    return PutPicture(form, kWeekChart, png);
+    return PutPicture(form, kWeekChart, png, chart.image());
 }
 
 bool DrawMultiPerformanceChart(CForm* form, const RECT& bounds, const int32_t* enabled, const uint32_t* colours) {
-    return PutPicture(form, kMultiChart, RenderSeries(enabled, colours, bounds, 0, 24));
+    return PutSeries(form, enabled, colours, bounds, 0, 24);
 }
 
 bool DrawMultiPerformanceHourChart(CForm* form, const int32_t* enabled, const uint32_t* colours, const RECT& bounds,
                                    int32_t hour) {
-    return PutPicture(form, kMultiChart, RenderSeries(enabled, colours, bounds, hour, hour + 1));
+    return PutSeries(form, enabled, colours, bounds, hour, hour + 1);
 }

@@ -206,6 +206,20 @@ StatusCode CBlobField::SetPictureData(const void* bytes, int32_t length) {
     return length;
 }
 
+StatusCode CBlobField::SetDecodedPictureData(const void* bytes, int32_t length, int codec, DecodedImage decoded) {
+    // Only a whole picture, with bytes of the codec named, replaces the decoding; anything else
+    // goes the usual way.
+    if (length > 8 && codec != kCodecNone && !decoded.empty() &&
+        decoded.pixels.size() == static_cast<size_t>(decoded.width) * decoded.height &&
+        DetectImageFormat(static_cast<const uint8_t*>(bytes), static_cast<size_t>(length)) == codec) {
+        handedCodec_ = codec;
+        handed_ = std::move(decoded);
+    }
+    const StatusCode st = SetPictureData(bytes, length);
+    handed_ = DecodedImage();
+    return st;
+}
+
 int32_t CBlobField::GetPictureData(void* buffer, int32_t capacity) {
     if (!buffer || capacity <= 0) return 0;
     if (hData_) {
@@ -312,21 +326,32 @@ RECT CBlobField::PictureRect() const { return (attrs_ & kAttrInContent) ? conten
 
 StatusCode CBlobField::LoadPicture(bool rebuild) {
     display_ = DecodedImage();
-    std::vector<uint8_t> bytes;
-    if (!GetPictureBytes(&bytes)) return 6001;
-    SetCursorById(kCursorWait);
+    StatusCode st = 0;
     struct Arrow {
-        ~Arrow() { SetCursorById(kCursorArrow); }
+        bool waiting = false;
+        ~Arrow() {
+            if (waiting) SetCursorById(kCursorArrow);
+        }
     } arrow;
-    codec_ = DetectImageFormat(bytes.data(), bytes.size());
-    if (codec_ == kCodecNone) return 6001;
-    DecodedImage decoded;
-    StatusCode st = DecodeImage(bytes.data(), bytes.size(), codec_, &decoded);
-    if (st != 0 || decoded.empty()) {
-        codec_ = kCodecNone;
-        return st ? st : 6001;
+    if (!handed_.empty() && hData_) {
+        codec_ = handedCodec_;
+        picture_ = std::move(handed_);
+        handed_ = DecodedImage();
+    } else {
+        std::vector<uint8_t> bytes;
+        if (!GetPictureBytes(&bytes)) return 6001;
+        SetCursorById(kCursorWait);
+        arrow.waiting = true;
+        codec_ = DetectImageFormat(bytes.data(), bytes.size());
+        if (codec_ == kCodecNone) return 6001;
+        DecodedImage decoded;
+        st = DecodeImage(bytes.data(), bytes.size(), codec_, &decoded);
+        if (st != 0 || decoded.empty()) {
+            codec_ = kCodecNone;
+            return st ? st : 6001;
+        }
+        picture_ = std::move(decoded);
     }
-    picture_ = std::move(decoded);
     const RECT r = PictureRect();
     const int w = r.right - r.left, h = r.bottom - r.top;
     const int W = picture_.width, H = picture_.height;

@@ -97,6 +97,9 @@ public:
     void SetBounds(const RECT& rect) override;
     StatusCode SetValue(int32_t value) override;
     StatusCode SetPictureData(const void* bytes, int32_t length) override;
+    // The same for picture bytes whose image the caller drew itself and hands over decoded (as
+    // the codec would decode them): the bytes are kept, not decoded again.
+    StatusCode SetDecodedPictureData(const void* bytes, int32_t length, int codec, DecodedImage decoded);
     int32_t GetPictureData(void* buffer, int32_t capacity) override;
     int32_t GetPictureDataLength() override;
     StatusCode QueueData(int32_t key, const void* bytes, int32_t length) override;
@@ -172,6 +175,9 @@ private:
     int codec_ = kCodecNone;
     DecodedImage picture_;
     DecodedImage display_;
+    // What SetDecodedPictureData handed over, taken by the next LoadPicture.
+    int handedCodec_ = kCodecNone;
+    DecodedImage handed_;
 };
 
 // The factories of 36 and 34 (a picture field is built as a blob field).

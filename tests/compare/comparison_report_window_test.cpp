@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numeric>
+#include <map>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -27,17 +28,20 @@
 #include "core/vozeveva_app.h"
 #include "data/analysis_session.h"
 #include "data/report_text.h"
+#include "fields/blob_field.h"
 #include "fields/choice_field.h"
 #include "fields/choice_setup.h"
 #include "fields/date_res_setup.h"
 #include "fields/display_fields_setup.h"
 #include "fields/form_layout_setup.h"
+#include "fields/image_ops.h"
 #include "fields/mem_data_source.h"
 #include "fields/res_field.h"
 #include "fields/tab_group.h"
 #include "graphics/image_codecs.h"
 #include "output/chart.h"
 #include "platform/ui/window.h"
+#include "windows/group.h"
 #include "viewer/report_kinds.h"
 #include "viewer/report_windows.h"
 #include "runtime/memhandle.h"
@@ -78,6 +82,18 @@ std::string Picture(CForm* form, int16_t id) {
     const int32_t n = length > 0 ? box->GetPictureData(bytes.data(), length) : 0;
     bytes.resize(static_cast<size_t>(std::clamp<int32_t>(n, 0, length)));
     return bytes;
+}
+
+// Whether a picture box shows exactly what its bytes decode to (a chart's box is handed its
+// pixels with the bytes rather than decoding them).
+bool ShowsItsBytes(CForm* form, int16_t id) {
+    auto* field = dynamic_cast<CBlobField*>(form ? form->FindBox(id) : nullptr);
+    const std::string bytes = Picture(form, id);
+    if (!field || bytes.empty()) return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    DecodedImage decoded;
+    if (DecodeImage(p, bytes.size(), DetectImageFormat(p, bytes.size()), &decoded) != 0) return false;
+    return decoded.width == field->Picture().width && decoded.pixels == field->Picture().pixels;
 }
 
 std::string HandleBytes(MemHandle h) {
@@ -216,6 +232,7 @@ TEST_F(ComparisonReportWindow, DataReportShowsBothSavedFilesAndTheHourlyActivity
     int32_t left[24] = {}, right[24] = {};
     right[8] = 1;
     EXPECT_TRUE(Picture(form, 1030) == ExpectedChart(Kind::Hour, left, right, 1, 450, 420, false));
+    EXPECT_TRUE(ShowsItsBytes(form, 1030));
     // "Frequent Users" first; each tab shows its own panes.
     EXPECT_TRUE(form->LeftFrequentPane()->IsVisible());
     EXPECT_TRUE(form->RightFrequentPane()->IsVisible());
@@ -485,6 +502,7 @@ TEST_F(ComparisonCharts, OpeningDrawsTheAllLoginsChartsAndCifsDrawsCode19) {
         EXPECT_TRUE(Picture(form, 1063) == ExpectedChart(Kind::Hour, lh, rh, c.code));
         EXPECT_TRUE(Picture(form, 1012) == ExpectedChart(Kind::Weekday, lw, rw, c.code));
         EXPECT_TRUE(Picture(form, 1014) == ExpectedChart(Kind::Month, lm, rm, c.code));
+        for (int16_t id : {1063, 1012, 1014}) EXPECT_TRUE(ShowsItsBytes(form, id)) << id;
     }
     // The all-logins series count every login of each side (Monday 5, Tuesday 1).
     int32_t hours[24], days[7];
@@ -498,13 +516,29 @@ TEST_F(ComparisonCharts, OpeningDrawsTheAllLoginsChartsAndCifsDrawsCode19) {
     EXPECT_EQ(std::accumulate(hours, hours + 24, 0), 0);
 }
 
+// The ids that more than one box of the tree under `box` carries (0, the unnamed boxes', aside).
+void CollectRepeatedIds(CBox* box, std::map<int16_t, int>* seen, std::vector<int16_t>* repeated) {
+    if (!box) return;
+    if (box->ID() != 0 && ++(*seen)[box->ID()] == 2) repeated->push_back(box->ID());
+    if (!box->IsGroup()) return;
+    auto* group = static_cast<CGroup*>(box);
+    for (int32_t i = 0; i < group->CountChildren(); ++i) CollectRepeatedIds(group->GetChild(i), seen, repeated);
+}
+
 TEST_F(ComparisonCharts, TheFormCarriesItsHeadingAndOneLabelledButtonPerChart) {
+
     Load(*mon_, *tue_);
     CComparisonReportWindow* w = OpenCharts();
     ASSERT_NE(w, nullptr);
     CForm* form = w->GetForm();
     ASSERT_NE(form, nullptr);
     // The heading: the banner picture by reference ('PNGf' 1011) and the two heading icons.
+    // Each box has an id of its own: a look-up by id finds the one meant.
+    std::map<int16_t, int> seen;
+    std::vector<int16_t> repeated;
+    CollectRepeatedIds(form->FormRootBox(), &seen, &repeated);
+    EXPECT_TRUE(repeated.empty()) << repeated.front();
+    EXPECT_GT(seen.size(), 40u);
     CBox* banner = form->FindBox(1256);
     ASSERT_NE(banner, nullptr);
     uint8_t reference[8] = {};

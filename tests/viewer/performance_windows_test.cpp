@@ -10,6 +10,8 @@
 #include "controller_fixture.h"
 #include "core/perf_samples.h"
 #include "core/preferences.h"
+#include "fields/blob_field.h"
+#include "fields/image_ops.h"
 #include "fields/mem_data_source.h"
 #include "fields/tab_group.h"
 #include "files/resources/resource_file.h"
@@ -229,6 +231,13 @@ TEST_F(PerformanceReportWindow, DrillDownToAnHourAndBack) {
     ASSERT_GT(n, 0);
     shown.resize(static_cast<size_t>(n));
     EXPECT_EQ(shown, expected);
+    // The box shows what those bytes decode to (it is handed the chart's pixels with them).
+    auto* field = dynamic_cast<CBlobField*>(form->FindBox(1000));
+    ASSERT_NE(field, nullptr);
+    DecodedImage decoded;
+    ASSERT_EQ(DecodeImage(shown.data(), shown.size(), DetectImageFormat(shown.data(), shown.size()), &decoded), 0);
+    EXPECT_EQ(field->Picture().width, decoded.width);
+    EXPECT_TRUE(field->Picture().pixels == decoded.pixels);
     const POINT previous = Centre(form, 1003);
     for (int i = 0; i < 14; ++i) form->MouseDown(previous.x, previous.y);
     EXPECT_EQ(form->GetValueByID(1004), 0);
