@@ -323,6 +323,7 @@ public:
     void ShowByteProgress();
     void ShowElapsedTimeAt();
     void ShowRunning(bool on);
+    using CFrameApplication::ShowStatusText;  // the status-part form stays reachable beside this one
     void ShowStatusText(int listId, int item);
     void ShowStatusString(const std::string& text);
     bool IsOptionSet() const;
