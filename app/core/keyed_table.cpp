@@ -113,6 +113,21 @@ void CKeyedTable::Rebuild(size_t size) {
     slotMask_ = size - 1;
 }
 
+int CKeyedTable::FindLong(std::string_view key, uint64_t hash) const {
+    const size_t mask = slotMask_;
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.entry == 0) return -1;
+        if (slot.tag == tag && slot.length == kLongKey) {
+            const std::string& k = textKeys_[slot.entry - 1];
+            if (k.size() == key.size() && std::memcmp(k.data(), key.data(), key.size()) == 0) {
+                return static_cast<int>(slot.entry - 1);
+            }
+        }
+    }
+}
+
 bool CKeyedTable::LongKeyEquals(int index, std::string_view key) const {
     const std::string& k = textKeys_[static_cast<size_t>(index)];
     return k.size() == key.size() && SameBytes(k.data(), key.data(), key.size());

@@ -56,15 +56,23 @@ public:
     // log's records look up, is found inline: the calls of the whole insertion cost more than the
     // probe itself. Always inline: the compiler's own choice for a reader's large line handler
     // came and went with unrelated changes to it.
+    // A longer key (a web log's site, page, agent and referrer) is found by FindLong, out of line
+    // but not with the insertion's cold code.
     [[gnu::always_inline]] int AddKey(std::string_view key, uint64_t hash) {
-        if (kind_ == KeyKind::Text && key.size() <= kHeadBytes && !slots_.empty()) {
-            const size_t mask = slotMask_;
-            const uint32_t tag = static_cast<uint32_t>(hash >> 32);
-            for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-                const Slot& slot = slots_[i];
-                if (slot.entry == 0) break;
-                if (slot.tag == tag && slot.length == key.size() && SameBytes(slot.head, key.data(), key.size())) {
-                    return static_cast<int>(slot.entry - 1);
+        if (kind_ == KeyKind::Text && !slots_.empty()) {
+            if (key.size() > kHeadBytes) {
+                const int found = FindLong(key, hash);
+                if (found >= 0) return found;
+            } else {
+                const size_t mask = slotMask_;
+                const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+                for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+                    const Slot& slot = slots_[i];
+                    if (slot.entry == 0) break;
+                    if (slot.tag == tag && slot.length == key.size() &&
+                        SameBytes(slot.head, key.data(), key.size())) {
+                        return static_cast<int>(slot.entry - 1);
+                    }
                 }
             }
         }
@@ -133,6 +141,8 @@ private:
         return true;
     }
     bool LongKeyEquals(int index, std::string_view key) const;
+    // The index of a key longer than a slot holds, -1 when absent (slots present).
+    int FindLong(std::string_view key, uint64_t hash) const;
     int Insert(std::string_view key, const void* record, bool replace) { return Insert(key, HashKey(key), record, replace); }
     [[gnu::cold]] int Insert(std::string_view key, uint64_t hash, const void* record, bool replace);
     int Insert(int64_t key, const void* record, bool replace);

@@ -251,10 +251,6 @@ __attribute__((target("avx2"), always_inline)) inline __m256i LoadPieceAvx2(cons
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
 }
 
-__attribute__((target("avx2"), always_inline)) inline uint32_t MaskOfAvx2(__m256i equal) {
-    return static_cast<uint32_t>(_mm256_movemask_epi8(equal));
-}
-
 __attribute__((target("avx2,popcnt,bmi"))) void SplitAvx2(char* text, size_t length, char delimiter,
                                                           SplitLine* out) {
     size_t at[kFieldEndRoom];

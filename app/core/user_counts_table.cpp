@@ -21,7 +21,6 @@ int UserCountsTable::OlderSessions::Get(int32_t slot, int32_t id, bool end) {
     // The log goes in order, so a later login of the same session replaces an earlier one.
     for (const Entry& e : log_) Insert(Key(e.slot, e.id), static_cast<int8_t>(e.method));
     log_.clear();
-    if (log_.capacity() > 4096) log_.shrink_to_fit();
     if (keys_.empty()) return -1;
     const uint64_t key = Key(slot, id);
     const size_t mask = keys_.size() - 1;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -107,7 +108,10 @@ public:
         void Insert(uint64_t key, int8_t method);
         void Erase(size_t at);
         void Grow(size_t slots);
-        std::vector<Entry> log_;
+        // In blocks that are never copied as the log grows (a file's ended sessions mostly stay
+        // here until the run ends: a growing array copied them whole at each doubling and touched
+        // twice their memory).
+        std::deque<Entry> log_;
         // Open addressing with linear probing; kEmpty never is a key (slots are below 2^31).
         static constexpr uint64_t kEmpty = ~uint64_t{0};
         std::vector<uint64_t> keys_;

@@ -56,6 +56,34 @@ private:
     bool failed_ = false;
 };
 
+// The stamp as the logs write it, "[nn/nn/nnnn nn:nn:nn AM]": two, two and four digits, a blank,
+// the time's three pairs and a blank before the marker, read at fixed places (what the scan above
+// reads from it, with "AM" or "PM" then a blank, a closing bracket or the end): most lines pay no
+// scan. Any other text is left to the scan: false.
+bool FixedStamp(const char* text, int n[3], int* hour, int* minute, int* second, bool* afternoon) {
+    if (!text) return false;
+    // The layout's bytes in order (a NUL fails the first test it meets, so nothing past the text's
+    // end is read); the scan reads the same numbers, and any marker that starts with "PM" as PM.
+    auto digit = [&](int i) { return static_cast<unsigned>(static_cast<uint8_t>(text[i]) - '0') <= 9; };
+    auto two = [&](int i) { return (text[i] - '0') * 10 + (text[i + 1] - '0'); };
+    if (text[0] != '[' || !digit(1) || !digit(2) || text[3] != '/' || !digit(4) || !digit(5) || text[6] != '/' ||
+        !digit(7) || !digit(8) || !digit(9) || !digit(10) || text[11] != ' ' || !digit(12) || !digit(13) ||
+        text[14] != ':' || !digit(15) || !digit(16) || text[17] != ':' || !digit(18) || !digit(19) ||
+        text[20] != ' ' || (text[21] != 'A' && text[21] != 'P') || text[22] != 'M') {
+        return false;
+    }
+    const char after = text[23];
+    if (after != '\0' && after != ']' && !IsBlank(after)) return false;
+    n[0] = two(1);
+    n[1] = two(4);
+    n[2] = two(7) * 100 + two(9);
+    *hour = two(12);
+    *minute = two(15);
+    *second = two(18);
+    *afternoon = text[21] == 'P';
+    return true;
+}
+
 }  // namespace
 
 DateRecord* ParseWebLogDateTime(const char* text, int dateFormat, int timeFormat) {
@@ -63,11 +91,15 @@ DateRecord* ParseWebLogDateTime(const char* text, int dateFormat, int timeFormat
     record = DateRecord{};
     int n[3] = {0, 0, 0}, hour = 0, minute = 0, second = 0;
     char marker[8] = {};
-    Scan s(text ? text : "");
-    s.Literal('[') && s.Number(&n[0]) && s.Literal('/') && s.Number(&n[1]) && s.Literal('/') && s.Number(&n[2]) &&
-        s.Number(&hour) && s.Literal(':') && s.Number(&minute) && s.Literal(':') && s.Number(&second) &&
-        s.Word(marker, sizeof marker);
-    marker[2] = '\0';
+    bool afternoon = false;
+    if (!FixedStamp(text, n, &hour, &minute, &second, &afternoon)) {
+        Scan s(text ? text : "");
+        s.Literal('[') && s.Number(&n[0]) && s.Literal('/') && s.Number(&n[1]) && s.Literal('/') &&
+            s.Number(&n[2]) && s.Number(&hour) && s.Literal(':') && s.Number(&minute) && s.Literal(':') &&
+            s.Number(&second) && s.Word(marker, sizeof marker);
+        marker[2] = '\0';
+        afternoon = std::strcmp(marker, "PM") == 0;
+    }
     int year = 0, month = 0, day = 0;
     if (dateFormat >= 0 && dateFormat <= 3) {
         month = n[0], day = n[1], year = n[2];
@@ -100,7 +132,6 @@ DateRecord* ParseWebLogDateTime(const char* text, int dateFormat, int timeFormat
         lastNormalised = record;
         haveLast = true;
     }
-    const bool afternoon = std::strcmp(marker, "PM") == 0;
     if (timeFormat == 0) {
         if (hour >= 0 && hour <= 12) {
             if (hour == 0 || hour == 12) {

@@ -217,7 +217,6 @@ void ClearWebTables() {
     w.WebVisits.clear();
     Index().clear();
     w.WebVisitsByFile.clear();
-    w.WebClientLines.clear();
     w.WebSites.Clear();
     w.WebHomePageHits.clear();
     w.WebReferrers.Clear();
@@ -268,11 +267,15 @@ bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* f
         const std::string_view host = HostOf(f[0]);
         if (!host.empty()) request.host = d.IpAddressTable.AddKey(host);
     }
+    RunIndex& index = Index();
+    // The client's visit is mostly not in the processor's cache: it is asked for now, and arrives
+    // while the request's texts are looked up.
+    if (const size_t h = static_cast<size_t>(request.host); request.host >= 0 && h < index.visits.size() && index.visits[h])
+        __builtin_prefetch(index.visits[h], 1);
     const int method = w.WebMethods.Find(f[2]);
     if (method < 0) return false;
     request.method = method;
     const int site = w.WebSites.AddKey(f[3]);
-    RunIndex& index = Index();
     Count(Indexed(index.siteHits, w.WebSiteHits, site), date);
     request.page = -1;
     const std::string_view url = f[4];
@@ -322,9 +325,7 @@ bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* f
             }
         }
     }
-    Indexed(index.siteRequests, w.WebRequestsBySite, site).push_back(request);
-    if (request.host >= 0 && fileIndex >= 0 && fileIndex <= INT16_MAX && offset >= 0 && offset < kWebLineOffsetLimit)
-        w.WebClientLines.push_back({request.host, site, fileIndex, offset});
+    Indexed(index.siteRequests, w.WebRequestsBySite, site).push_back(request, fileIndex, offset);
     return true;
 }
 

@@ -24,8 +24,7 @@ struct SplitLine;
 
 constexpr int kWebLinesPerStep = 1500;
 
-// One counted request, as the web statistics read it: its site is the list it is kept in. The
-// request's file and line offset are not kept, as no table reads them.
+// One counted request, as the web statistics read it: its site is the list it is kept in.
 struct WebRequest {
     int32_t host;      // IpAddressTable, -1 without a host
     int32_t method;    // WebMethods
@@ -136,8 +135,105 @@ private:
     size_t bytes_ = 0;
 };
 
-// The requests of one site in reading order.
-using WebRequestList = BlockList<WebRequest>;
+// Where a client's request stands in the logs: its site, the input file's index and the line's
+// offset, so that the address's raw lines can be read back.
+struct WebLineRef {
+    int32_t client;
+    int32_t site;
+    int64_t file : 16;    // input file indexes are 16-bit
+    int64_t offset : 48;  // lines past 128 TiB are not kept
+};
+static_assert(sizeof(WebLineRef) == 16);
+constexpr int64_t kWebLineOffsetLimit = int64_t(1) << 47;
+
+// The requests of one site in reading order, each with where its line stands when it came from a
+// file. A record is 20 bytes: the request's method shares a word with its line's offset, which is
+// kept as the distance from the start of a run of records of one file (a new run starts when the
+// file changes or the distance would not fit), so that the line needs no list of its own.
+class WebRequestList {
+    struct Record {
+        int32_t host, page, agent, referrer;
+        uint32_t line;  // the method in the top kMethodBits, the offset's distance below (kNoLine: none)
+    };
+    static_assert(sizeof(Record) == 20);
+    static constexpr unsigned kMethodBits = 3;
+    static constexpr uint32_t kNoLine = (uint32_t{1} << (32 - kMethodBits)) - 1;
+    static constexpr int32_t kMethodLimit = int32_t{1} << kMethodBits;
+    // Records from `first` on whose line lies in `file`, at `base` + their distance.
+    struct Run {
+        size_t first;
+        int32_t file;
+        int64_t base;
+    };
+    static WebRequest Decode(const Record& r) {
+        const uint32_t method = r.line >> (32 - kMethodBits);
+        return WebRequest{r.host, method + 1 == kMethodLimit ? -1 : static_cast<int32_t>(method), r.page, r.agent,
+                          r.referrer};
+    }
+
+public:
+    // A method index outside 0 to 6 is kept as -1 (the reader's methods are five).
+    void push_back(const WebRequest& request, int32_t file = -1, int64_t offset = -1) {
+        uint32_t line = kNoLine;
+        if (file >= 0 && file <= INT16_MAX && offset >= 0 && offset < kWebLineOffsetLimit) {
+            if (runs_.empty() || runs_.back().file != file || offset < runs_.back().base ||
+                offset - runs_.back().base >= int64_t{kNoLine}) {
+                runs_.push_back(Run{records_.size(), file, offset});
+            }
+            line = static_cast<uint32_t>(offset - runs_.back().base);
+        }
+        const uint32_t method = request.method >= 0 && request.method < kMethodLimit - 1
+                                    ? static_cast<uint32_t>(request.method)
+                                    : static_cast<uint32_t>(kMethodLimit - 1);
+        records_.push_back(Record{request.host, request.page, request.agent, request.referrer,
+                                  method << (32 - kMethodBits) | line});
+    }
+    size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    void clear() { *this = WebRequestList(); }
+    WebRequest operator[](size_t i) const { return Decode(records_[i]); }
+    // The request at i; throws std::out_of_range past the end.
+    WebRequest at(size_t i) const { return Decode(records_.at(i)); }
+    // The bytes the list holds (its blocks, used or not, and its runs).
+    size_t Bytes() const { return records_.Bytes() + runs_.capacity() * sizeof(Run); }
+    // Calls f(request, file, offset) for each request whose line is kept, in reading order.
+    template <class F>
+    void ForEachLine(F&& f) const {
+        size_t index = 0, run = 0;
+        for (const Record& r : records_) {
+            while (run + 1 < runs_.size() && runs_[run + 1].first <= index) ++run;
+            if ((r.line & kNoLine) != kNoLine) f(Decode(r), runs_[run].file, runs_[run].base + (r.line & kNoLine));
+            ++index;
+        }
+    }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = WebRequest;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = WebRequest;
+        WebRequest operator*() const { return Decode(*at_); }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const const_iterator& other) const { return at_ != other.at_; }
+
+    private:
+        friend class WebRequestList;
+        explicit const_iterator(BlockList<Record>::const_iterator at) : at_(at) {}
+        BlockList<Record>::const_iterator at_;
+    };
+    const_iterator begin() const { return const_iterator(records_.begin()); }
+    const_iterator end() const { return const_iterator(records_.end()); }
+
+private:
+    BlockList<Record> records_;
+    std::vector<Run> runs_;
+};
 
 // Entry and exit of one client host; times in seconds since 1904.
 struct WebVisit {
@@ -151,17 +247,6 @@ struct WebAgentRecord {
     int32_t index = -1, flags = 0, item = -1, os = -1;
 };
 static_assert(sizeof(WebAgentRecord) == 16);
-
-// Where a client's request stands in the logs: its site, the input file's index and the line's
-// offset, so that the address's raw lines can be read back.
-struct WebLineRef {
-    int32_t client;
-    int32_t site;
-    int64_t file : 16;    // input file indexes are 16-bit
-    int64_t offset : 48;  // lines past 128 TiB are not kept
-};
-static_assert(sizeof(WebLineRef) == 16);
-constexpr int64_t kWebLineOffsetLimit = int64_t(1) << 47;
 
 struct WebData {
     CKeyedTable WebMethods;
@@ -180,8 +265,6 @@ struct WebData {
     std::map<int32_t, std::vector<WebRequest>> WebRequestsByFile;
     std::map<int32_t, std::map<int32_t, HitCounts>> WebSiteHitsByFile;
     std::map<int32_t, std::map<int32_t, WebVisit>> WebVisitsByFile;
-    // One entry per counted request with a client address, in reading order.
-    BlockList<WebLineRef> WebClientLines;
     // The match keys of the agent tables (filled by the web statistics through the hook below).
     CKeyedTable WebBrowserKeys, WebRobotKeys, WebPdaBrowserKeys, WebOsKeys;
 };
@@ -204,3 +287,13 @@ bool HandleWebLine(char* line, size_t length, char delimiter, const SplitLine* f
                    int32_t fileIndex = -1, int64_t offset = -1);
 // The bytes the per-site request lists hold, all sites together.
 size_t WebRequestBytes();
+// Calls f(ref) for every counted request with a client address whose line is kept: site by site,
+// each site's in reading order.
+template <class F>
+void ForEachWebClientLine(F&& f) {
+    for (const auto& [site, list] : Web().WebRequestsBySite) {
+        list.ForEachLine([&](const WebRequest& request, int32_t file, int64_t offset) {
+            if (request.host >= 0) f(WebLineRef{request.host, site, file, offset});
+        });
+    }
+}

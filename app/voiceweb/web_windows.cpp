@@ -337,8 +337,9 @@ std::unique_ptr<ReportLogFile> OpenWebLog(const AnalysisDataSet& ds, int32_t fil
 
 std::string BuildWebIpLogLines(int32_t host, int32_t address, std::string* lastFile) {
     std::map<int32_t, std::set<int64_t>> offsets;
-    for (const WebLineRef& ref : Web().WebClientLines)
+    ForEachWebClientLine([&](const WebLineRef& ref) {
         if (ref.client == address && Selected(ref.site, host)) offsets[ref.file].insert(ref.offset);
+    });
     std::string out;
     AnalysisDataSet ds = LiveDataSet();
     std::string line;

@@ -2,6 +2,7 @@
 // and the lines it skips.
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,14 @@ TEST(WebDate, TableOfStamps) {
         {"[03/04/2024 11:05:09 +0100]", 3, 0, true, 2024, 3, 4, 11, 5, 9},
         {"[03/04/2024 11:05:09 PM]", 3, 7, true, 2024, 3, 4, 0, 0, 0},
         {"[02/30/2024 11:05:09 AM]", 3, 0, true, 2024, 3, 1, 11, 5, 9},  // the day rolls over
+        // The usual layout and its near misses read alike: a marker read by its first two bytes,
+        // a year of four digits below 100, blanks and single digits where the layout has others.
+        {"[03/04/2024 01:10:00 PMX]", 3, 0, true, 2024, 3, 4, 13, 10, 0},
+        {"[03/04/2024 01:10:00 PM", 3, 0, true, 2024, 3, 4, 13, 10, 0},
+        {"[03/04/0024 01:10:00 PM] x", 3, 0, true, 2024, 3, 4, 13, 10, 0},
+        {"[03/04/2024  1:10:00 PM]", 3, 0, true, 2024, 3, 4, 13, 10, 0},
+        {"[3/4/2024 01:10:00 AM]", 3, 0, true, 2024, 3, 4, 1, 10, 0},
+        {"[03/04/2024 01:10:00 AP]", 3, 0, true, 2024, 3, 4, 1, 10, 0},
         {"[-0855555555555555555555555555-08::", 7, 0, false, 0, 0, 0, 0, 0, 0},           // no year that fits
     };
     for (const DateCase& c : cases) {
@@ -143,11 +152,11 @@ TEST_F(WebReader, ClientLinesKeepEachCountedRequestsClientSiteFileAndLineOffset)
     InputFile& file = Prepare(first + refused + third);
     ReadAll(file);
     std::vector<std::pair<std::string, int64_t>> seen;
-    for (const WebLineRef& ref : Web().WebClientLines) {
+    ForEachWebClientLine([&](const WebLineRef& ref) {
         EXPECT_EQ(ref.site, 0);
         EXPECT_EQ(ref.file, file.record.Index);
         seen.emplace_back(Analysis().IpAddressTable.KeyAt(ref.client), int64_t{ref.offset});
-    }
+    });
     // The refused method's line names its client but is no counted request.
     const std::vector<std::pair<std::string, int64_t>> expected = {
         {"192.0.2.10", 0}, {"198.51.100.7", static_cast<int64_t>(first.size() + refused.size())}};
@@ -179,6 +188,49 @@ TEST(WebRequestList, HoldsRequestsInOrderAcrossBlocks) {
     WebRequestList moved = std::move(list);
     EXPECT_EQ(moved.size(), static_cast<size_t>(kCount));
     EXPECT_EQ(moved[kCount / 2].host, kCount / 2);
+}
+
+TEST(WebRequestList, KeepsEachRequestsMethodAndLineAcrossFilesAndLongGaps) {
+    WebRequestList list;
+    struct Case {
+        int32_t method, file;
+        int64_t offset;
+    };
+    // Lines of two files, a gap wider than a record's distance holds, lines of no file or past the
+    // offsets kept, and methods outside the kept range (kept as -1).
+    const Case cases[] = {{0, 3, 0},
+                          {4, 3, 120},
+                          {1, 3, int64_t{1} << 29},
+                          {2, 4, 10},
+                          {3, -1, 50},
+                          {0, 4, int64_t{5} << 32},
+                          {6, 4, (int64_t{5} << 32) + 7},
+                          {7, 4, (int64_t{5} << 32) + 9},
+                          {-1, 3, 5},
+                          {2, INT16_MAX + 1, 8},
+                          {1, 4, kWebLineOffsetLimit},
+                          {1, 4, -1}};
+    int32_t host = 0;
+    for (const Case& c : cases) list.push_back(WebRequest{host++, c.method, -1, 2, 1}, c.file, c.offset);
+    ASSERT_EQ(list.size(), std::size(cases));
+    std::vector<std::tuple<int32_t, int32_t, int32_t, int64_t>> lines;
+    list.ForEachLine([&](const WebRequest& r, int32_t file, int64_t offset) {
+        lines.emplace_back(r.host, r.method, file, offset);
+    });
+    const std::vector<std::tuple<int32_t, int32_t, int32_t, int64_t>> expected = {
+        {0, 0, 3, 0},
+        {1, 4, 3, 120},
+        {2, 1, 3, int64_t{1} << 29},
+        {3, 2, 4, 10},
+        {5, 0, 4, int64_t{5} << 32},
+        {6, 6, 4, (int64_t{5} << 32) + 7},
+        {7, -1, 4, (int64_t{5} << 32) + 9},
+        {8, -1, 3, 5}};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(list[4].method, 3);
+    EXPECT_EQ(list.at(9).method, 2);
+    EXPECT_EQ(list[7].method, -1);
+    EXPECT_EQ(list[11].agent, 2);
 }
 
 TEST_F(WebReader, VisitsStartAgainAfterAStaticEntryAndEndWithLaterPages) {

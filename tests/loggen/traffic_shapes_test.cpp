@@ -144,7 +144,8 @@ TEST(TrafficShapes, TheOlderSessionsHoldOnlySessionsThatCanStillEnd) {
 
 TEST(TrafficShapes, AMillionWebRequestsTakeAtMost24BytesEachInTheSiteLists) {
     // The requests of a million generated lines, handed to the web reader one by one: the per-site
-    // lists hold each in 20 bytes, with the blocks' unused room under 4 bytes a request.
+    // lists hold each in 20 bytes (with its line's place when it has one), with the blocks'
+    // unused room under 4 bytes a request.
     PrepareWebTables();
     LogGenOptions o;
     o.kind = LogKind::kWeb;
