@@ -219,6 +219,7 @@ struct FontSystem {
     std::recursive_mutex lock;
     TextLayoutCache layouts{kKeptLayouts};
     std::unordered_map<std::string, int> widths;  // measured widths by face key and text
+    std::unordered_map<std::string, std::shared_ptr<FontFace>> faces;  // by logical font bytes
 };
 
 FontSystem& Fonts() {
@@ -330,7 +331,7 @@ struct FontFace {
 
 namespace {
 
-std::shared_ptr<FontFace> Resolve(const LOGFONTW& lf) {
+std::shared_ptr<FontFace> ResolveAnew(const LOGFONTW& lf) {
     auto& fs = Fonts();
     FontCall call;
     std::u32string face32;
@@ -387,6 +388,23 @@ std::shared_ptr<FontFace> Resolve(const LOGFONTW& lf) {
     f->shaping.underline = f->underline;
     f->shaping.strike = f->strike;
     return f;
+}
+
+// Fonts are made and deleted around each drawing of a box, with the same few logical values: the
+// faces resolved are kept by those values (a face does not change once made) and shared by every
+// font made alike. The store starts afresh when it grows large; fonts keep the faces they hold.
+std::shared_ptr<FontFace> Resolve(const LOGFONTW& lf) {
+    LOGFONTW key{};
+    std::memcpy(&key, &lf, offsetof(LOGFONTW, lfFaceName));
+    for (int i = 0; i < LF_FACESIZE - 1 && lf.lfFaceName[i]; ++i) key.lfFaceName[i] = lf.lfFaceName[i];
+    std::string bytes(reinterpret_cast<const char*>(&key), sizeof key);
+    FontCall call;
+    auto& faces = Fonts().faces;
+    if (auto it = faces.find(bytes); it != faces.end()) return it->second;
+    std::shared_ptr<FontFace> face = ResolveAnew(key);
+    if (faces.size() >= 512) faces.clear();
+    faces.emplace(std::move(bytes), face);
+    return face;
 }
 
 std::shared_ptr<FontFace> FaceOf(const std::shared_ptr<Font>& font) {
