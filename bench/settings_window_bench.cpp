@@ -77,7 +77,7 @@ void SettingsWindow(benchmark::State& state) {
     FillEightFilters(prefs);
     const Preferences given = prefs;
     double bestOpen = 1e9, worstOpen = 0, bestPaint = 1e9, bestCommit = 1e9, bestOk = 1e9, worstOk = 0;
-    double worstCommit = 0, bestOpenCpu = 1e9;
+    double worstCommit = 0, bestOpenCpu = 1e9, bestOkCpu = 1e9, bestCommitCpu = 1e9;
     for (auto _ : state) {
         // The same record for each opening, OK and commit.
         prefs = given;
@@ -95,16 +95,20 @@ void SettingsWindow(benchmark::State& state) {
         qnui::PumpMessages();
         const double paint = Seconds(start);
 
+        double cpuStart = ThreadSeconds();
         start = std::chrono::steady_clock::now();
         window->GetForm()->DoCommand(7008);  // OK
         const double ok = Seconds(start);
+        bestOkCpu = std::min(bestOkCpu, ThreadSeconds() - cpuStart);
         window->Dispose();
         qnui::PumpMessages();
 
         prefs = given;
+        cpuStart = ThreadSeconds();
         start = std::chrono::steady_clock::now();
         CommitSettingChanges(prefs);
         const double commit = Seconds(start);
+        bestCommitCpu = std::min(bestCommitCpu, ThreadSeconds() - cpuStart);
 
         bestOpen = std::min(bestOpen, open);
         worstOpen = std::max(worstOpen, open);
@@ -123,6 +127,11 @@ void SettingsWindow(benchmark::State& state) {
     state.counters["commit_ms_best"] = bestCommit * 1000;
     state.counters["commit_ms_worst"] = worstCommit * 1000;
     state.counters["ok_per_commit"] = bestOk / bestCommit;
+    // Saving waits for the disk: on a busy machine the clock ratio swings widely, the processor
+    // time ratio much less.
+    state.counters["ok_cpu_ms_best"] = bestOkCpu * 1000;
+    state.counters["commit_cpu_ms_best"] = bestCommitCpu * 1000;
+    state.counters["ok_per_commit_cpu"] = bestOkCpu / bestCommitCpu;
     state.counters["filters_stored"] = GetPreferences().GetShort(pref::FilterCount);
     // The window pixel memory: what stays mapped and how much of it was reused.
     const qnos::PixelPoolFigures pool = qnos::GetPixelPoolFigures();
@@ -137,4 +146,4 @@ void SettingsWindow(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SettingsWindow)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(SettingsWindow)->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -483,12 +483,20 @@ int CReportWindows::OpenSettingsWindow(int tab) {
             form->EnableBoxByID(1337, true, 0x8000);
         }
     }
+    // The controls are filled and the page chosen with the window's redrawing off: it is drawn
+    // once, whole, afterwards, and not again for every control and filter entry that changes.
+    const HWND hwnd = window->GetHWND();
+    if (hwnd) SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
     ReportOpenArgs args;
     args.tab = tab;
     const ReportKindOps& ops = GetReportKindOps(ReportKind::Settings);
     if (ops.openView) ops.openView(window, args);
     else window->OpenView(std::string());
     SelectSettingsTab(tab);
+    if (hwnd && IsWindow(hwnd)) {
+        SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
+        InvalidateWindowTree(hwnd);
+    }
     RegisterReportWindow(window);
     return 1;
 }

@@ -210,8 +210,7 @@ int CSettingsWindow::OpenView(const std::string&) {
     // Every control a settings key binds (a box the form lacks is skipped).
     for (const SettingsKeyRow* row = SettingsKeyTable; row->key; ++row) {
         if (row->control == 1042) continue;  // the preview picture, not a value
-        if (form->FindBox(static_cast<int16_t>(row->control)))
-            form->SetValueByID(static_cast<int16_t>(row->control), p.GetInt(row->offset));
+        if (CBox* box = form->FindBox(static_cast<int16_t>(row->control))) form->SetBoxValue(box, p.GetInt(row->offset));
     }
     ShowId(1027, p.GetInt(pref::Top10List) != 0);
     form->SetValueByID(1078, p.GetByte(pref::FolderMode));
@@ -255,8 +254,8 @@ void CSettingsWindow::StoreControls() {
     for (const SettingsKeyRow* row = SettingsKeyTable; row->key; ++row) {
         const auto id = static_cast<int16_t>(row->control);
         // A box the form lacks, and the preview picture, hold no setting: the stored value stays.
-        if (id == 1042 || !form->FindBox(id)) continue;
-        SetSettingByName(row->key, form->GetValueByID(id), SettingsKeyTable, p);
+        if (id == 1042) continue;
+        if (CBox* box = form->FindBox(id)) SetSettingByName(row->key, form->GetBoxValue(box), SettingsKeyTable, p);
     }
     p.SetText(pref::LogFolder, TextOf(1080));
     p.SetText(pref::ReportFolder, TextOf(10102));

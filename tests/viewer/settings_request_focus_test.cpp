@@ -3,24 +3,20 @@
 // arrow cursor left behind in every case.
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "controller_fixture.h"
-#include "core/preferences.h"
 #include "runtime/pstring.h"
 #include "runtime/services/settings.h"
+#include "settings_fixture.h"
 #include "viewer/report_windows.h"
-#include "viewer/settings_window.h"
 #include "windows/box.h"
 #include "windows/form.h"
 
 namespace {
 
-using controllertest::ControllerTest;
+using settingstest::SettingsTest;
 
-CResourceFile* gStore = nullptr;
 std::vector<int> gCursors;  // the system cursors made current, in order
 
 uintptr_t RecordCursor(int systemCursor, int16_t) {
@@ -28,18 +24,11 @@ uintptr_t RecordCursor(int systemCursor, int16_t) {
     return 0;
 }
 
-class SettingsRequestFocus : public ControllerTest {
+class SettingsRequestFocus : public SettingsTest {
 protected:
     void SetUp() override {
-        ControllerTest::SetUp();
-        const std::string store = dir_.file("store.rez");
-        std::filesystem::copy_file(QN_FORMS_REZ, store);
-        gStore = OpenResourceFile(store.c_str());
-        ASSERT_NE(gStore, nullptr);
-        SetPreferencesStoreHook([]() { return gStore; });
-        InstallSettingsWindow();
-        GetPreferences().SetInt(pref::TaskScheduler, 0);
-        GetPreferences().SetByte(pref::TaskExists, 0);
+        SettingsTest::SetUp();
+        if (HasFatalFailure()) return;
         CReportWindows::OpenSettingsWindow(0);
         ASSERT_NE(TheSettingsWindow(), nullptr);
         SystemServiceHooks hooks = GetSystemServiceHooks();
@@ -50,11 +39,7 @@ protected:
     }
     void TearDown() override {
         SetSystemServiceHooks(savedHooks_);
-        if (CSettingsWindow* w = TheSettingsWindow()) w->Dispose();
-        SetPreferencesStoreHook(nullptr);
-        ControllerTest::TearDown();
-        if (gStore) gStore->Dispose();
-        gStore = nullptr;
+        SettingsTest::TearDown();
     }
     CSettingsForm* Form() { return TheSettingsWindow()->SettingsForm(); }
     CBox* Box(int16_t id) { return Form()->FindBox(id); }
@@ -77,7 +62,6 @@ protected:
         return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
     }
     SystemServiceHooks savedHooks_;
-    qntest::TempDir dir_;
 };
 
 TEST_F(SettingsRequestFocus, ControlsThatStoreAtOnce) {

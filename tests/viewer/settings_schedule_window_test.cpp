@@ -3,45 +3,31 @@
 // --schedule write, and a monthly "Day" choice equals the --month-days form. Every crontab is a
 // file of the test's own (QN_CRONTAB_FILE).
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "controller_fixture.h"
 #include "core/preferences.h"
 #include "data/schedule_command.h"
 #include "data/task_scheduler.h"
+#include "settings_fixture.h"
 #include "viewer/settings_window.h"
 #include "windows/form.h"
 
 namespace {
 
-using controllertest::ControllerTest;
+using settingstest::SettingsTest;
 
-CResourceFile* gStore = nullptr;
-
-class SettingsSchedulePage : public ControllerTest {
+class SettingsSchedulePage : public SettingsTest {
 protected:
     void SetUp() override {
-        ControllerTest::SetUp();
-        const std::string store = dir_.file("store.rez");
-        std::filesystem::copy_file(QN_FORMS_REZ, store);
-        gStore = OpenResourceFile(store.c_str());
-        ASSERT_NE(gStore, nullptr);
-        SetPreferencesStoreHook([]() { return gStore; });
-        InstallSettingsWindow();
-        GetPreferences().SetInt(pref::TaskScheduler, 0);
-        GetPreferences().SetByte(pref::TaskExists, 0);
+        SettingsTest::SetUp();
+        if (HasFatalFailure()) return;
         SchedulePage() = SchedulePageValues{};
     }
     void TearDown() override {
-        if (CSettingsWindow* w = TheSettingsWindow()) w->Dispose();
         unsetenv("QN_CRONTAB_FILE");
-        SetPreferencesStoreHook(nullptr);
-        ControllerTest::TearDown();
-        if (gStore) gStore->Dispose();
-        gStore = nullptr;
+        SettingsTest::TearDown();
     }
     // The crontab --schedule writes for the options, in a file of its own.
     std::string FromCommand(const std::string& action, const std::vector<std::pair<std::string, std::string>>& options,
@@ -78,7 +64,6 @@ protected:
         window->GetForm()->DoCommand(7004);
         return qntest::ReadFileBytes(file);
     }
-    qntest::TempDir dir_;
     int runs_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/gdi_text_layouts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig links its patterns and character sets through encoded offsets that the leak checker
@@ -208,10 +209,17 @@ const char* FallbackFamily(const char* face, BYTE pitchAndFamily) {
     return empty ? "Liberation Sans" : "DejaVu Sans";
 }
 
+// Shaped texts kept: enough for the words of a few windows (a form's labels, a menu bar, a table's
+// visible cells), each a layout of a few kilobytes.
+constexpr size_t kKeptLayouts = 1024;
+
 struct FontSystem {
     PangoFontMap* map = nullptr;
     PangoContext* context = nullptr;
     std::recursive_mutex lock;
+    TextLayoutCache layouts{kKeptLayouts};
+    std::unordered_map<std::string, int> widths;  // measured widths by face key and text
+    std::unordered_map<std::string, std::shared_ptr<FontFace>> faces;  // by logical font bytes
 };
 
 FontSystem& Fonts() {
@@ -313,19 +321,17 @@ struct FontFace {
     bool italic = false, underline = false, strike = false;
     BYTE pitchAndFamily = 0;
     BYTE charSet = DEFAULT_CHARSET;
-    // One layout per face, made on first use and given new text for each run: making a layout,
-    // its font description and attributes anew for every cell was much of the cost of a table.
-    PangoLayout* layout = nullptr;
-    std::string layoutText;  // what the layout holds: measuring a run and then drawing it shapes it once
+    // What shapes text alike in every face made from the same logical font values: the kept
+    // layouts and widths are found by it.
+    LayoutFace shaping;
     ~FontFace() {
-        if (layout) g_object_unref(layout);
         if (desc) pango_font_description_free(desc);
     }
 };
 
 namespace {
 
-std::shared_ptr<FontFace> Resolve(const LOGFONTW& lf) {
+std::shared_ptr<FontFace> ResolveAnew(const LOGFONTW& lf) {
     auto& fs = Fonts();
     FontCall call;
     std::u32string face32;
@@ -376,11 +382,35 @@ std::shared_ptr<FontFace> Resolve(const LOGFONTW& lf) {
     f->externalLeading = std::max(0, Scaled(extUnits, f->em, t.upem));
     f->aveCharWidth = std::max(1, Scaled(t.avgWidth, f->em, t.upem));
     f->maxCharWidth = std::max(f->aveCharWidth, Scaled(t.maxAdvance, f->em, t.upem));
+    f->shaping.key = f->family + '|' + std::to_string(f->weight) + (f->italic ? "i" : "r") + std::to_string(f->em) +
+                     (f->underline ? "u" : "") + (f->strike ? "s" : "");
+    f->shaping.desc = f->desc;
+    f->shaping.underline = f->underline;
+    f->shaping.strike = f->strike;
     return f;
+}
+
+// Fonts are made and deleted around each drawing of a box, with the same few logical values: the
+// faces resolved are kept by those values (a face does not change once made) and shared by every
+// font made alike. The store starts afresh when it grows large; fonts keep the faces they hold.
+std::shared_ptr<FontFace> Resolve(const LOGFONTW& lf) {
+    LOGFONTW key{};
+    std::memcpy(&key, &lf, offsetof(LOGFONTW, lfFaceName));
+    for (int i = 0; i < LF_FACESIZE - 1 && lf.lfFaceName[i]; ++i) key.lfFaceName[i] = lf.lfFaceName[i];
+    std::string bytes(reinterpret_cast<const char*>(&key), sizeof key);
+    FontCall call;
+    auto& faces = Fonts().faces;
+    if (auto it = faces.find(bytes); it != faces.end()) return it->second;
+    std::shared_ptr<FontFace> face = ResolveAnew(key);
+    if (faces.size() >= 512) faces.clear();
+    faces.emplace(std::move(bytes), face);
+    return face;
 }
 
 std::shared_ptr<FontFace> FaceOf(const std::shared_ptr<Font>& font) {
     auto fnt = font ? font : DefaultFont();
+    // A font (the stock ones above all) may be first used on two threads at once.
+    FontCall call;
     if (!fnt->face) fnt->face = Resolve(fnt->lf);
     return fnt->face;
 }
@@ -396,46 +426,32 @@ std::u32string Printable(const std::u32string& s) {
     return out;
 }
 
-// The face's layout holding the text's printable characters. It stays the face's: callers use it
-// before the next call for the same face and do not release it.
-PangoLayout* FaceLayout(const FontFace& f, const std::u32string& text) {
-    auto& face = const_cast<FontFace&>(f);
-    if (!face.layout) {
-        PangoLayout* layout = pango_layout_new(Fonts().context);
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
-        pango_layout_set_font_description(layout, f.desc);
-        if (f.underline || f.strike) {
-            PangoAttrList* attrs = pango_attr_list_new();
-            if (f.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-            if (f.strike) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-            pango_layout_set_attributes(layout, attrs);
-            pango_attr_list_unref(attrs);
-        }
-        face.layout = layout;
-    }
-    std::string utf8 = EncodeUtf8(Printable(text));
-    if (utf8 != face.layoutText || utf8.empty()) {
-        pango_layout_set_text(face.layout, utf8.data(), static_cast<int>(utf8.size()));
-        face.layoutText = std::move(utf8);
-    }
-    return face.layout;
+// The text's printable characters shaped in the face: the same text in the same face is shaped
+// once while it stays among the kept layouts (a window's labels are drawn at every paint, menu
+// items measured at every bar layout). Called under the font lock; the layout stays the store's
+// and serves until the next call.
+const ShapedText& FaceLayout(const FontFace& f, const std::u32string& text) {
+    const std::string utf8 = EncodeUtf8(Printable(text));
+    FontCall call;
+    return Fonts().layouts.Shape(Fonts().context, f.shaping, utf8);
 }
 
 int Measure(const FontFace& f, const std::u32string& text) {
     std::u32string p = Printable(text);
     if (p.empty()) return 0;
-    // Layouts measure the same words again and again (wrapping, ellipses, table cells): widths are
-    // kept by font and text, and the store starts afresh when it grows large.
-    static std::unordered_map<std::string, int> cache;
-    std::string key = f.family + '\x1f' + std::to_string(f.weight) + (f.italic ? "i" : "r") + std::to_string(f.em) +
-                      '\x1f' + EncodeUtf8(p);
+    // Layouts measure the same words again and again (wrapping, ellipses, table cells): widths
+    // are kept by font and text apart from the layouts, many more of them, and the store starts
+    // afresh when it grows large.
+    std::unordered_map<std::string, int>& cache = Fonts().widths;
+    std::string utf8 = EncodeUtf8(p);
+    std::string key;
+    key.reserve(f.shaping.key.size() + 1 + utf8.size());
+    key.append(f.shaping.key).push_back('\0');
+    key.append(utf8);
     FontCall call;
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    PangoLayout* layout = FaceLayout(f, p);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    int width = (logical.width + PANGO_SCALE / 2) / PANGO_SCALE;
+    const int width = Fonts().layouts.Shape(Fonts().context, f.shaping, utf8).width;
     if (cache.size() >= 8192) cache.clear();
     cache.emplace(std::move(key), width);
     return width;
@@ -455,10 +471,10 @@ void DrawRun(Target& t, const FontFace& f, long x, long top, const std::u32strin
     cairo_clip(cr);
     cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
     auto show = [&](const std::u32string& s, long px) {
-        PangoLayout* layout = FaceLayout(f, s);
-        double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+        const ShapedText& shaped = FaceLayout(f, s);
+        double baseline = double(shaped.baseline) / PANGO_SCALE;
         cairo_move_to(cr, double(px), std::round(double(top) + f.ascent - baseline));
-        pango_cairo_show_layout(cr, layout);
+        pango_cairo_show_layout(cr, shaped.layout);
     };
     if (dx) {
         long px = x;
@@ -529,10 +545,10 @@ BOOL PdfTextOut(Dc& dc, const FontFace& face, int x, int y, UINT options, const 
             cairo_translate(cr, d.x, d.y);
             cairo_scale(cr, PdfScaleX(dc), PdfScaleY(dc));
             auto show = [&](const std::u32string& s, long px) {
-                PangoLayout* layout = FaceLayout(face, s);
-                double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+                const ShapedText& shaped = FaceLayout(face, s);
+                double baseline = double(shaped.baseline) / PANGO_SCALE;
                 cairo_move_to(cr, double(px), double(face.ascent) - baseline);
-                pango_cairo_show_layout(cr, layout);
+                pango_cairo_show_layout(cr, shaped.layout);
             };
             if (dx) {
                 long px = 0;
@@ -1179,4 +1195,16 @@ const char* GdiResolveFaceName(const char* face, BYTE pitchAndFamily) {
         if (const Alias* a = FindAlias(face)) return a->family;
     }
     return FallbackFamily(face, pitchAndFamily);
+}
+
+GdiTextLayoutFigures GdiGetTextLayoutFigures() {
+    FontCall call;
+    const TextLayoutFigures f = Fonts().layouts.Figures();
+    return GdiTextLayoutFigures{f.entries, f.capacity, f.hits, f.shaped};
+}
+
+void GdiSetTextLayoutCapacity(size_t capacity) {
+    FontCall call;
+    Fonts().layouts.SetCapacity(capacity);
+    Fonts().widths.clear();
 }

@@ -105,9 +105,19 @@ static cairo_region_t* RegionFromGdi(HRGN rgn) {
     return out;
 }
 
+// A window inside a hidden one shows nothing: showing the hidden one invalidates it whole, so
+// what it would paint now is painted then. Redrawing switched off (WM_SETREDRAW) holds back a
+// window's paints and its children's until its owner switches it on and invalidates it, so that
+// a window filled control by control is painted once.
+static bool Paintable(const Window* w) {
+    for (; w && w != S().desktop; w = w->parent)
+        if (!(w->style & WS_VISIBLE) || w->redrawOff) return false;
+    return w != nullptr;
+}
+
 static void UpdateTree(Window* w, bool children) {
     HWND h = w->handle;
-    if (!(w->style & WS_VISIBLE)) return;
+    if (!(w->style & WS_VISIBLE) || w->redrawOff) return;
     if (w->ncDirty) {
         w->ncDirty = false;
         Deliver(w, WM_NCPAINT, 1, 0);
@@ -274,6 +284,7 @@ BOOL ValidateRgn(HWND hwnd, HRGN region) {
 BOOL UpdateWindow(HWND hwnd) {
     Window* w = W(hwnd);
     if (!w) return FALSE;
+    if (!Paintable(w)) return TRUE;
     UpdateTree(w, true);
     return TRUE;
 }

@@ -129,9 +129,8 @@ static Window* FindPaintTarget(Window* w, HWND filter) {
     // Unseen windows are never painted: what they would show goes nowhere.
     if (S().unseen) return nullptr;
     for (Window* c : w->children) {
-        if (!(c->style & WS_VISIBLE)) continue;
-        if ((c->internalPaint || (c->invalid && !cairo_region_is_empty(c->invalid))) && !c->redrawOff &&
-            MatchesWindow(filter, c->handle))
+        if (!(c->style & WS_VISIBLE) || c->redrawOff) continue;
+        if ((c->internalPaint || (c->invalid && !cairo_region_is_empty(c->invalid))) && MatchesWindow(filter, c->handle))
             return c;
         if (Window* d = FindPaintTarget(c, filter)) return d;
     }
