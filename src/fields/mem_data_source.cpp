@@ -105,6 +105,50 @@ bool FindDelimitedField(const uint8_t* bytes, int32_t n, int32_t count, int32_t*
     return true;
 }
 
+const AsciiCollation& TheAsciiCollation() {
+    static const AsciiCollation fold = [] {
+        AsciiCollation f{};
+        std::vector<uint32_t> units;
+        for (int b = 0; b < 128; ++b) {
+            units.clear();
+            const char c = static_cast<char>(b);
+            const int got = AppendCollationKey(&c, 1, 2, &units);
+            f.ok[b] = got == 1 && units.size() == 1 && units[0] < 0x80;
+            f.to[b] = f.ok[b] ? static_cast<uint8_t>(units[0]) : 0;
+        }
+        return f;
+    }();
+    return fold;
+}
+
+int CompareCellText(const char* a, int32_t lengthA, const char* b, int32_t lengthB) {
+    // A plain ASCII byte is one character whatever follows it, so while both texts hold such bytes
+    // their units are the bytes' folds, and the first that differ decide.
+    const AsciiCollation& fold = TheAsciiCollation();
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+    const int32_t common = std::min(lengthA, lengthB);
+    int32_t i = 0;
+    for (; i < common; ++i) {
+        const unsigned char cx = x[i], cy = y[i];
+        if (cx >= 0x80 || cy >= 0x80 || !fold.ok[cx] || !fold.ok[cy]) break;
+        if (cx == cy) continue;
+        const uint8_t fx = fold.to[cx], fy = fold.to[cy];
+        if (fx != fy) return fx < fy ? -1 : 1;
+    }
+    if (i == common) {
+        // One text starts the other: a plain ASCII rest makes it longer; any other rest (marks the
+        // collation skips) is left to the full comparison.
+        const unsigned char* rest = lengthA > common ? x : y;
+        const int32_t end = std::max(lengthA, lengthB);
+        int32_t k = common;
+        while (k < end && rest[k] < 0x80 && fold.ok[rest[k]]) ++k;
+        if (k == end) return lengthA == lengthB ? 0 : (lengthA < lengthB ? -1 : 1);
+    }
+    const int c = CompareTextLocale(a, lengthA, b, lengthB);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 CMemDataSource::CMemDataSource() = default;
 
 CMemDataSource::~CMemDataSource() { Clear(); }
@@ -366,12 +410,15 @@ StatusCode CMemDataSource::GetRowSpan(int32_t row, RowRecord* record, int32_t* l
 }
 
 bool CMemDataSource::CellBytes(int32_t row, int32_t column, const char** text, int32_t* length) {
-    RowRecord record;
-    int32_t span = 0;
-    if (GetRowSpan(row, &record, &span) != 0 || !bytes_ || span < 0) return false;
+    // As GetRowSpan, without the row's point: this is what sorting and grouping call per row.
+    const int64_t index = static_cast<int64_t>(row) + headerFlag_;
+    if (row >= GetRowCount() || index < 0 || index >= rowCount_ || !records_ || !bytes_) return false;
+    const int32_t rowStart = records_[index];
+    const int32_t span = records_[index + 1] - rowStart;
+    if (span < 0) return false;
     int32_t start = 0, count = 0;
-    if (!FindDelimitedField(bytes_ + record.start, column, span, &start, &count, separator_)) return false;
-    *text = reinterpret_cast<const char*>(bytes_ + record.start + start);
+    if (!FindDelimitedField(bytes_ + rowStart, column, span, &start, &count, separator_)) return false;
+    *text = reinterpret_cast<const char*>(bytes_ + rowStart + start);
     *length = count;
     return true;
 }
@@ -405,8 +452,7 @@ int32_t CMemDataSource::CompareRows(int32_t rowA, int32_t rowB, int32_t column, 
     const bool haveB = CellBytes(rowB, column, &tb, &lb);
     if (!haveA || !haveB) return haveA == haveB ? 0 : (haveA ? -1 : 1);
     if (la == 0 || lb == 0) return la == lb ? 0 : (la == 0 ? 1 : -1);
-    const int c = CompareTextLocale(ta, la, tb, lb);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return CompareCellText(ta, la, tb, lb);
 }
 
 void CMemDataSource::GetColumnName(int32_t column, unsigned char* name, int32_t maximum) {

@@ -23,6 +23,17 @@ struct RowRecord {
 // apart, a new line of them 30 lower when one would pass 400.
 void RowPointAt(int32_t recordIndex, int32_t* h, int32_t* v);
 
+// The collation's fold of plain ASCII bytes, taken from the collation itself: to[b] is the one
+// unit byte b gives, ok[b] whether that unit is plain ASCII too.
+struct AsciiCollation {
+    uint8_t to[128];
+    bool ok[128];
+};
+const AsciiCollation& TheAsciiCollation();
+// CompareTextLocale of two cells (-1, 0, 1), without building their collation keys when the bytes
+// that decide are plain ASCII.
+int CompareCellText(const char* a, int32_t lengthA, const char* b, int32_t lengthB);
+
 bool FindDelimitedField(const uint8_t* bytes, int32_t n, int32_t count, int32_t* start, int32_t* length,
                         uint8_t separator);
 
@@ -42,6 +53,11 @@ public:
     // Whether a column sorts in the text order that the table's fast ranking reproduces; a
     // subclass whose CompareRows orders a column otherwise answers false for it.
     virtual bool SortsAsText(int32_t) const { return true; }
+    // For a column that does not sort as text: the number a cell sorts by, when the column's
+    // CompareRows orders two such cells as these numbers and any such cell before an empty or a
+    // missing one; false for a cell that has none. When every present, non-empty cell of a column
+    // has one, the table ranks the column by them instead of comparing rows.
+    virtual bool CellSortNumber(int32_t, const char*, int32_t, int64_t*) const { return false; }
 
     // Takes the text (the caller's variable is cleared on success). Separator 0: tab, or comma
     // when the text holds more commas than tabs. Texts of 2 GB or more are refused with 6001.

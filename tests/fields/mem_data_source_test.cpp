@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fields/mem_data_source.h"
+#include "runtime/pstring.h"
 #include "support/test_support.h"
 
 namespace {
@@ -341,5 +342,40 @@ TEST(MemDataSource, LongAndShortLinesCountAsByteByByte) {
         CMemDataSource commas;
         Load(&commas, text, ',');
         EXPECT_EQ(commas.GetColumnCount(), want.maxCommas + 1);
+    }
+}
+
+TEST(MemDataSource, CellTextComparisonEqualsTheLocaleComparison) {
+    // Case, equal keys, numbers as text, prefixes, accents, a combining mark after a common start,
+    // full-width letters, invalid bytes and NUL; every pair in both orders.
+    const std::vector<std::string> pieces = {
+        "a", "A", "b", "B", "z", "Z", "0", "9", "10", "-", " ", "_", "~", "\x7f",
+        "\xc3\xa9",      // é
+        "\xc3\x89",      // É
+        "e\xcc\x81",     // e and a combining acute accent
+        "\xcc\x81",      // the accent alone
+        "\xef\xbc\xa1",  // full-width A
+        "\xff", std::string("\0", 1), "\xe2\x82\xac",  // an invalid byte, NUL, the euro sign
+    };
+    std::vector<std::string> texts = {"", "apple", "Apple", "APPLE", "apples", "apple\xcc\x81", "2", "10", "02",
+                                      "x", "X", "xy", std::string(300, 'q'), std::string(300, 'q') + "\xc3\xa9"};
+    uint32_t seed = 12345;
+    for (int i = 0; i < 400; ++i) {
+        std::string t;
+        seed = seed * 1103515245u + 12345u;
+        const int length = static_cast<int>((seed >> 16) % 6);
+        for (int k = 0; k < length; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            t += pieces[(seed >> 16) % pieces.size()];
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& x : texts) {
+        for (const std::string& y : texts) {
+            const int want = CompareTextLocale(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()));
+            const int got = CompareCellText(x.data(), static_cast<int32_t>(x.size()), y.data(), static_cast<int32_t>(y.size()));
+            ASSERT_EQ(got, want < 0 ? -1 : (want > 0 ? 1 : 0))
+                << ::testing::PrintToString(x) << " against " << ::testing::PrintToString(y);
+        }
     }
 }
