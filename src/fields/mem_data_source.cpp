@@ -200,6 +200,14 @@ CMemDataSource::Point* CMemDataSource::Points() {
 
 namespace {
 
+// The set bits of a 16-bit mask, few as a rule: without a population-count instruction in the
+// build, a loop over them is cheaper than the library's call.
+[[maybe_unused]] inline int32_t BitCount(unsigned mask) {
+    int32_t n = 0;
+    for (; mask; mask &= mask - 1) ++n;
+    return n;
+}
+
 // The row starts, written once into their final memory: room for rows of 16 bytes on average is
 // asked for at once and grown (without copying, the block being remapped) only when a text has
 // shorter rows. Pages never written cost nothing.
@@ -271,7 +279,7 @@ StatusCode CMemDataSource::Index(uint8_t separator) {
             const unsigned endMask = static_cast<unsigned>(_mm_movemask_epi8(
                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
             const unsigned before = endMask ? (endMask & (0u - endMask)) - 1 : 0xFFFFu;
-            const int32_t t = __builtin_popcount(tabMask & before), c = __builtin_popcount(commaMask & before);
+            const int32_t t = BitCount(tabMask & before), c = BitCount(commaMask & before);
             tabs += t;
             lineTabs += t;
             commas += c;

@@ -214,12 +214,15 @@ bool CTableRowMap::RankColumnInto(CMemDataSource* source, int32_t column, RankSc
             p[k / 8] |= uint64_t(static_cast<uint8_t>(keys[en.offset + k])) << (56 - 8 * (k % 8));
         items[e] = {{p[0], p[1]}, static_cast<int32_t>(e)};
     }
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    const auto before = [&](const Item& a, const Item& b) {
         if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
         if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
         const int c = compare(entries[static_cast<size_t>(a.entry)], entries[static_cast<size_t>(b.entry)]);
         return c != 0 ? c < 0 : entries[static_cast<size_t>(a.entry)].row < entries[static_cast<size_t>(b.entry)].row;
-    });
+    };
+    // Tables are often built in the order of this column already: one pass tells, and the order is
+    // the same either way (no two items are equal under this comparison).
+    if (!std::is_sorted(items.begin(), items.end(), before)) std::sort(items.begin(), items.end(), before);
     std::vector<int32_t>& entryRank = scratch->entryRank;
     entryRank.assign(entries.size(), 0);
     int32_t current = 0;
