@@ -46,6 +46,10 @@ int32_t CComparisonListSource::CompareRows(int32_t rowA, int32_t rowB, int32_t c
     return CMemDataSource::CompareRows(rowA, rowB, column, mode);
 }
 
+bool CComparisonListSource::CellSortNumber(int32_t column, const char* text, int32_t length, int64_t* value) const {
+    return IsCountColumn(column) && WholeNumber(text, length, value);
+}
+
 bool AddressLookupFlag() { return gAddressLookup; }
 void SetAddressLookupFlag(bool on) { gAddressLookup = on; }
 bool ClearAddressLookupFlag() {

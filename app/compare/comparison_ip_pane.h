@@ -12,6 +12,7 @@ class CComparisonListSource : public CMemDataSource {
 public:
     int32_t CompareRows(int32_t rowA, int32_t rowB, int32_t column, int32_t mode) override;
     bool SortsAsText(int32_t column) const override { return !IsCountColumn(column); }
+    bool CellSortNumber(int32_t column, const char* text, int32_t length, int64_t* value) const override;
     // The count lists' counts are columns 1 and 3.
     void SetCountColumns(bool on) { countColumns_ = on; }
     bool IsCountColumn(int32_t column) const { return countColumns_ && (column == 1 || column == 3); }

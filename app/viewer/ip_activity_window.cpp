@@ -181,13 +181,8 @@ int CIpActivityWindow::OpenView(const std::string& fileName) {
     // The pane takes the current text colour when it is made.
     SetSystemForeColor(32);
     if (pane_->CreateWithDataSource(bounds, form, nullptr, source_, 27) != 0) return 1;
-    if (!table_.empty()) {
-        MemHandle h = 0;
-        if (HandleFromBytes(table_.data(), &h, static_cast<uint32_t>(table_.size())) == kNoErr) {
-            source_->LoadText(&h, '\t');
-            if (h) FreeHandle(&h);
-        }
-    }
+    // The source takes the table's memory: a copy of a large table costs more than indexing it.
+    if (!table_.empty()) source_->LoadText(std::move(table_), '\t');
     // Columns by view and country data: the address, the country when known, the host name.
     std::vector<int32_t> items;
     if (allFiles_) items.push_back(1);

@@ -228,12 +228,9 @@ CWebStatsTablePane* CWebStatsWindow::MakePane(TextTable table, const WebViewRow&
     // the rows are laid out once, by the grouping itself.
     const bool grouped = !time && IsStatsWindow() && Web().WebSiteHits.size() > 1;
     pane->SetGroupSortColumn(grouped ? 0 : -1);
-    MemHandle text = TextTableToHandle(table ? table : TextTable(std::string()));
+    // The source takes the table's memory rather than a copy of it.
+    source->LoadText(table ? std::move(*table) : std::string(), '\t');
     table.reset();
-    if (text) {
-        source->LoadText(&text, '\t');
-        if (text) FreeHandle(&text);
-    }
     pane->SyncWithSource();
     pane->AdjustScrollBars();
     ShowPane(pane, !chartFlag_);

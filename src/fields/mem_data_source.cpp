@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "files/fserrors.h"
@@ -103,6 +105,50 @@ bool FindDelimitedField(const uint8_t* bytes, int32_t n, int32_t count, int32_t*
     return true;
 }
 
+const AsciiCollation& TheAsciiCollation() {
+    static const AsciiCollation fold = [] {
+        AsciiCollation f{};
+        std::vector<uint32_t> units;
+        for (int b = 0; b < 128; ++b) {
+            units.clear();
+            const char c = static_cast<char>(b);
+            const int got = AppendCollationKey(&c, 1, 2, &units);
+            f.ok[b] = got == 1 && units.size() == 1 && units[0] < 0x80;
+            f.to[b] = f.ok[b] ? static_cast<uint8_t>(units[0]) : 0;
+        }
+        return f;
+    }();
+    return fold;
+}
+
+int CompareCellText(const char* a, int32_t lengthA, const char* b, int32_t lengthB) {
+    // A plain ASCII byte is one character whatever follows it, so while both texts hold such bytes
+    // their units are the bytes' folds, and the first that differ decide.
+    const AsciiCollation& fold = TheAsciiCollation();
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+    const int32_t common = std::min(lengthA, lengthB);
+    int32_t i = 0;
+    for (; i < common; ++i) {
+        const unsigned char cx = x[i], cy = y[i];
+        if (cx >= 0x80 || cy >= 0x80 || !fold.ok[cx] || !fold.ok[cy]) break;
+        if (cx == cy) continue;
+        const uint8_t fx = fold.to[cx], fy = fold.to[cy];
+        if (fx != fy) return fx < fy ? -1 : 1;
+    }
+    if (i == common) {
+        // One text starts the other: a plain ASCII rest makes it longer; any other rest (marks the
+        // collation skips) is left to the full comparison.
+        const unsigned char* rest = lengthA > common ? x : y;
+        const int32_t end = std::max(lengthA, lengthB);
+        int32_t k = common;
+        while (k < end && rest[k] < 0x80 && fold.ok[rest[k]]) ++k;
+        if (k == end) return lengthA == lengthB ? 0 : (lengthA < lengthB ? -1 : 1);
+    }
+    const int c = CompareTextLocale(a, lengthA, b, lengthB);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 CMemDataSource::CMemDataSource() = default;
 
 CMemDataSource::~CMemDataSource() { Clear(); }
@@ -110,6 +156,8 @@ CMemDataSource::~CMemDataSource() { Clear(); }
 void CMemDataSource::Clear() {
     if (text_) FreeHandle(&text_);
     if (recordHandle_) FreeHandle(&recordHandle_);
+    std::string().swap(ownedText_);
+    std::vector<Point>().swap(points_);
     bytes_ = nullptr;
     records_ = nullptr;
     recordCapacity_ = 0;
@@ -118,22 +166,106 @@ void CMemDataSource::Clear() {
     tabCount_ = commaCount_ = 0;
 }
 
-StatusCode CMemDataSource::LoadText(MemHandle* text, uint8_t separator) {
-    Clear();
-    columnCount_ = separator == 0 || separator == '\t' || separator == ',' ? 0 : columnCount_;
-    if (!text || !*text) return kNoMemory;
-    const uint32_t length = GetHandleLength(*text);
-    if (length >= kTextLimit) return kNoMemory;
-    uint8_t* bytes = static_cast<uint8_t*>(LockHandle(*text));
-    if (!bytes) return kNoMemory;
+void RowPointAt(int32_t recordIndex, int32_t* h, int32_t* v) {
+    // The first line starts at 30 and holds 25 points (30 … 390); every later one starts at 10
+    // and holds 27 (10 … 400).
+    if (recordIndex < 25) {
+        *h = 30 + 15 * (recordIndex > 0 ? recordIndex : 0);
+        *v = 40;
+        return;
+    }
+    const int32_t j = recordIndex - 25;
+    *h = 10 + 15 * (j % 27);
+    *v = 70 + 30 * (j / 27);
+}
 
+RowRecord CMemDataSource::Record(int32_t index) const {
+    RowRecord record{records_[index], 0, 0};
+    if (!points_.empty()) {
+        record.h = points_[static_cast<size_t>(index)].h;
+        record.v = points_[static_cast<size_t>(index)].v;
+    } else {
+        RowPointAt(index, &record.h, &record.v);
+    }
+    return record;
+}
+
+CMemDataSource::Point* CMemDataSource::Points() {
+    if (points_.empty()) {
+        points_.resize(static_cast<size_t>(rowCount_) + 1);
+        for (int32_t i = 0; i <= rowCount_; ++i) RowPointAt(i, &points_[static_cast<size_t>(i)].h, &points_[static_cast<size_t>(i)].v);
+    }
+    return points_.data();
+}
+
+namespace {
+
+// The set bits of a 16-bit mask, few as a rule: without a population-count instruction in the
+// build, a loop over them is cheaper than the library's call.
+[[maybe_unused]] inline int32_t BitCount(unsigned mask) {
+    int32_t n = 0;
+    for (; mask; mask &= mask - 1) ++n;
+    return n;
+}
+
+// The row starts, written once into their final memory: room for rows of 16 bytes on average is
+// asked for at once and grown (without copying, the block being remapped) only when a text has
+// shorter rows. Pages never written cost nothing.
+class StartWriter {
+public:
+    ~StartWriter() {
+        if (handle_) FreeHandle(&handle_);
+    }
+    bool Reserve(uint64_t count) { return Resize(count); }
+    bool Push(uint32_t start) {
+        if (count_ == capacity_ && !Resize(capacity_ * 2 + 16)) return false;
+        data_[count_++] = static_cast<int32_t>(start);
+        return true;
+    }
+    uint32_t Count() const { return count_; }
+    // Gives up the block, locked, cut to what was written.
+    MemHandle Release(int32_t** data) {
+        Resize(count_ > 0 ? count_ : 1);
+        *data = data_;
+        const MemHandle h = handle_;
+        handle_ = 0;
+        data_ = nullptr;
+        return h;
+    }
+
+private:
+    bool Resize(uint64_t count) {
+        if (count * sizeof(int32_t) > 0xFFFFFFF0u) return false;
+        const uint32_t bytes = static_cast<uint32_t>(count * sizeof(int32_t));
+        if (!handle_) {
+            handle_ = AllocHandle(bytes);
+        } else {
+            UnlockHandle(handle_);
+            data_ = nullptr;
+            if (ResizeHandle(handle_, bytes) != 0) {
+                data_ = static_cast<int32_t*>(LockHandle(handle_));
+                return false;
+            }
+        }
+        data_ = handle_ ? static_cast<int32_t*>(LockHandle(handle_)) : nullptr;
+        if (!data_) return false;
+        capacity_ = static_cast<uint32_t>(count);
+        return true;
+    }
+
+    MemHandle handle_ = 0;
+    int32_t* data_ = nullptr;
+    uint32_t count_ = 0, capacity_ = 0;
+};
+
+}  // namespace
+
+StatusCode CMemDataSource::Index(uint8_t separator) {
+    const uint8_t* bytes = bytes_;
+    const uint32_t length = textLength_;
     headerFlag_ = length > 0 && bytes[0] == '$' ? 1 : 0;
-    std::vector<RowRecord> records;
-    // Room for rows of 16 bytes on average, taken at once: growing by doubling would write every
-    // record of a large table again into fresh memory. Pages never written cost nothing.
-    records.reserve(length / 16 + 2);
-    int32_t h = 30, v = 40;
-    records.push_back({headerFlag_, h, v});
+    StartWriter starts;
+    if (!starts.Reserve(length / 16 + 2) || !starts.Push(static_cast<uint32_t>(headerFlag_))) return kNoMemory;
     int32_t rows = 0, tabs = 0, commas = 0, lineTabs = 0, lineCommas = 0, maxTabs = 0, maxCommas = 0;
     uint32_t lineStart = 0;
     uint32_t i = 0;
@@ -147,7 +279,7 @@ StatusCode CMemDataSource::LoadText(MemHandle* text, uint8_t separator) {
             const unsigned endMask = static_cast<unsigned>(_mm_movemask_epi8(
                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
             const unsigned before = endMask ? (endMask & (0u - endMask)) - 1 : 0xFFFFu;
-            const int32_t t = __builtin_popcount(tabMask & before), c = __builtin_popcount(commaMask & before);
+            const int32_t t = BitCount(tabMask & before), c = BitCount(commaMask & before);
             tabs += t;
             lineTabs += t;
             commas += c;
@@ -170,47 +302,80 @@ StatusCode CMemDataSource::LoadText(MemHandle* text, uint8_t separator) {
         } else if (b == '\r' || b == '\n') {
             if (b == '\r' && i < length && bytes[i] == '\n') ++i;
             ++rows;
-            h += 15;
-            if (h > 400) {
-                h = 10;
-                v += 30;
-            }
             maxTabs = std::max(maxTabs, lineTabs);
             maxCommas = std::max(maxCommas, lineCommas);
             lineTabs = lineCommas = 0;
             lineStart = i;
-            records.push_back({static_cast<int32_t>(lineStart), h, v});
+            if (!starts.Push(lineStart)) return kNoMemory;
         }
     }
     maxTabs = std::max(maxTabs, lineTabs);
     maxCommas = std::max(maxCommas, lineCommas);
     if (lineStart < length) {
-        records.push_back({static_cast<int32_t>(length), h, v});
+        if (!starts.Push(length)) return kNoMemory;
         ++rows;
     }
 
-    OwnedHandle recordHandle(AllocHandle(static_cast<uint32_t>(records.size() * sizeof(RowRecord))));
-    RowRecord* locked = recordHandle.get() ? static_cast<RowRecord*>(LockHandle(recordHandle.get())) : nullptr;
+    const uint32_t recordCount = starts.Count();
+    int32_t* locked = nullptr;
+    const MemHandle recordHandle = starts.Release(&locked);
     if (!locked) {
-        UnlockHandle(*text);
+        if (recordHandle) {
+            MemHandle h = recordHandle;
+            FreeHandle(&h);
+        }
         return kNoMemory;
     }
-    std::memcpy(locked, records.data(), records.size() * sizeof(RowRecord));
-
     if (separator == 0) separator = commas > tabs ? ',' : '\t';
     separator_ = separator;
     if (separator == '\t') columnCount_ = maxTabs + 1;
     else if (separator == ',') columnCount_ = maxCommas + 1;
-    text_ = *text;
-    *text = 0;
-    bytes_ = bytes;
-    textLength_ = length;
-    recordHandle_ = recordHandle.release();
+    recordHandle_ = recordHandle;
     records_ = locked;
-    recordCapacity_ = static_cast<int32_t>(records.size());
+    recordCapacity_ = static_cast<int32_t>(recordCount);
     rowCount_ = rows;
     tabCount_ = tabs;
     commaCount_ = commas;
+    return 0;
+}
+
+StatusCode CMemDataSource::LoadText(MemHandle* text, uint8_t separator) {
+    Clear();
+    columnCount_ = separator == 0 || separator == '\t' || separator == ',' ? 0 : columnCount_;
+    if (!text || !*text) return kNoMemory;
+    const uint32_t length = GetHandleLength(*text);
+    if (length >= kTextLimit) return kNoMemory;
+    uint8_t* bytes = static_cast<uint8_t*>(LockHandle(*text));
+    if (!bytes) return kNoMemory;
+    bytes_ = bytes;
+    textLength_ = length;
+    if (Index(separator) != 0) {
+        UnlockHandle(*text);
+        bytes_ = nullptr;
+        textLength_ = 0;
+        return kNoMemory;
+    }
+    text_ = *text;
+    *text = 0;
+    return 0;
+}
+
+StatusCode CMemDataSource::LoadText(std::string&& text, uint8_t separator) {
+    Clear();
+    columnCount_ = separator == 0 || separator == '\t' || separator == ',' ? 0 : columnCount_;
+    if (text.size() >= kTextLimit) return kNoMemory;
+    // Taken first: a short string's bytes move with it.
+    ownedText_ = std::move(text);
+    text.clear();
+    bytes_ = reinterpret_cast<uint8_t*>(ownedText_.data());
+    textLength_ = static_cast<uint32_t>(ownedText_.size());
+    if (Index(separator) != 0) {
+        text = std::move(ownedText_);
+        ownedText_.clear();
+        bytes_ = nullptr;
+        textLength_ = 0;
+        return kNoMemory;
+    }
     return 0;
 }
 
@@ -247,18 +412,21 @@ StatusCode CMemDataSource::GetRowSpan(int32_t row, RowRecord* record, int32_t* l
     if (row + headerFlag_ >= rowCount_) return -3;  // a fresh source has no header row yet
     if (!records_) return kNoMemory;
     const int32_t index = row + headerFlag_;
-    if (record) *record = *Record(index);
-    if (length) *length = Record(index + 1)->start - Record(index)->start;
+    if (record) *record = Record(index);
+    if (length) *length = records_[index + 1] - records_[index];
     return 0;
 }
 
 bool CMemDataSource::CellBytes(int32_t row, int32_t column, const char** text, int32_t* length) {
-    RowRecord record;
-    int32_t span = 0;
-    if (GetRowSpan(row, &record, &span) != 0 || !bytes_ || span < 0) return false;
+    // As GetRowSpan, without the row's point: this is what sorting and grouping call per row.
+    const int64_t index = static_cast<int64_t>(row) + headerFlag_;
+    if (row >= GetRowCount() || index < 0 || index >= rowCount_ || !records_ || !bytes_) return false;
+    const int32_t rowStart = records_[index];
+    const int32_t span = records_[index + 1] - rowStart;
+    if (span < 0) return false;
     int32_t start = 0, count = 0;
-    if (!FindDelimitedField(bytes_ + record.start, column, span, &start, &count, separator_)) return false;
-    *text = reinterpret_cast<const char*>(bytes_ + record.start + start);
+    if (!FindDelimitedField(bytes_ + rowStart, column, span, &start, &count, separator_)) return false;
+    *text = reinterpret_cast<const char*>(bytes_ + rowStart + start);
     *length = count;
     return true;
 }
@@ -292,8 +460,7 @@ int32_t CMemDataSource::CompareRows(int32_t rowA, int32_t rowB, int32_t column, 
     const bool haveB = CellBytes(rowB, column, &tb, &lb);
     if (!haveA || !haveB) return haveA == haveB ? 0 : (haveA ? -1 : 1);
     if (la == 0 || lb == 0) return la == lb ? 0 : (la == 0 ? 1 : -1);
-    const int c = CompareTextLocale(ta, la, tb, lb);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return CompareCellText(ta, la, tb, lb);
 }
 
 void CMemDataSource::GetColumnName(int32_t column, unsigned char* name, int32_t maximum) {
@@ -337,6 +504,17 @@ void CMemDataSource::GetColumnName(int32_t column, unsigned char* name, int32_t 
 StatusCode CMemDataSource::ReplaceBytes(uint32_t offset, uint32_t oldLength, const char* bytes, uint32_t newLength) {
     const uint64_t total = static_cast<uint64_t>(textLength_) - oldLength + newLength;
     if (total >= kTextLimit) return kNoMemory;
+    if (!text_) {
+        // The text taken as a string.
+        try {
+            ownedText_.replace(offset, oldLength, bytes ? bytes : "", newLength);
+        } catch (const std::bad_alloc&) {
+            return kNoMemory;
+        }
+        bytes_ = reinterpret_cast<uint8_t*>(ownedText_.data());
+        textLength_ = static_cast<uint32_t>(total);
+        return 0;
+    }
     const uint32_t tail = textLength_ - offset - oldLength;
     if (newLength > oldLength) {
         // Grow first; a failed grow leaves the text as it was.
@@ -359,7 +537,7 @@ StatusCode CMemDataSource::ReplaceBytes(uint32_t offset, uint32_t oldLength, con
 }
 
 void CMemDataSource::ShiftRowOffsets(int32_t firstRecord, int32_t difference) {
-    for (int32_t i = firstRecord; i <= rowCount_; ++i) records_[i].start += difference;
+    for (int32_t i = firstRecord; i <= rowCount_; ++i) records_[i] += difference;
 }
 
 int32_t CMemDataSource::SetCell(int32_t row, int32_t column, const CTypedValue* value) {
@@ -384,7 +562,7 @@ int32_t CMemDataSource::SetCell(int32_t row, int32_t column, const CTypedValue* 
     if (value->Kind() == kValueSigned) {
         if (row < 0 || row >= GetRowCount()) return -3;
         if (!records_) return kNoMemory;
-        Record(row + headerFlag_)->v = value->IntValue();
+        Points()[row + headerFlag_].v = value->IntValue();
         return 0;
     }
     return -2;
@@ -402,7 +580,8 @@ StatusCode CMemDataSource::GetRowPoint(int32_t row, int32_t* h, int32_t* v) {
 StatusCode CMemDataSource::SetRowPoint(int32_t row, int32_t h, int32_t v) {
     if (row < 0 || row >= GetRowCount()) return -3;
     if (!records_) return kNoMemory;
-    Record(row + headerFlag_)->h = h;
-    Record(row + headerFlag_)->v = v;
+    Point* points = Points();
+    points[row + headerFlag_].h = h;
+    points[row + headerFlag_].v = v;
     return 0;
 }

@@ -63,29 +63,6 @@ std::vector<int32_t> Iota(int32_t n) {
     return v;
 }
 
-// The fold of plain ASCII bytes, taken from the collation itself: to[b] is the one unit byte b
-// gives, ok[b] whether that unit is plain ASCII too (else the byte takes the general path).
-struct AsciiFold {
-    uint8_t to[128];
-    bool ok[128];
-};
-
-const AsciiFold& TheAsciiFold() {
-    static const AsciiFold fold = [] {
-        AsciiFold f{};
-        std::vector<uint32_t> units;
-        for (int b = 0; b < 128; ++b) {
-            units.clear();
-            const char c = static_cast<char>(b);
-            const int got = AppendCollationKey(&c, 1, 2, &units);
-            f.ok[b] = got == 1 && units.size() == 1 && units[0] < 0x80;
-            f.to[b] = f.ok[b] ? static_cast<uint8_t>(units[0]) : 0;
-        }
-        return f;
-    }();
-    return fold;
-}
-
 uint64_t HashKey(const char* bytes, uint32_t length) {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t(length) * 0xC2B2AE3D27D4EB4Full);
     uint32_t k = 0;
@@ -116,10 +93,15 @@ std::vector<int32_t> CTableRowMap::RankColumn(CMemDataSource* source, int32_t co
 bool CTableRowMap::RankColumnInto(CMemDataSource* source, int32_t column, RankScratch* scratch,
                                   std::vector<int32_t>* rankOut) {
     rankOut->clear();
-    if (!source || column < 0 || !source->SortsAsText(column)) return false;
+    if (!source || column < 0) return false;
+    if (!source->SortsAsText(column)) {
+        if (RankNumbers(source, column, rankOut)) return true;
+        rankOut->clear();
+        return false;
+    }
     const int32_t n = source->GetRowCount();
     if (n <= 0) return true;
-    const AsciiFold& fold = TheAsciiFold();
+    const AsciiCollation& fold = TheAsciiCollation();
 
     // Each distinct key once: rows with the same key bytes share an entry (cut keys never do, as
     // their full cells may still differ), so the sort sees each value once however often it occurs.
@@ -232,12 +214,15 @@ bool CTableRowMap::RankColumnInto(CMemDataSource* source, int32_t column, RankSc
             p[k / 8] |= uint64_t(static_cast<uint8_t>(keys[en.offset + k])) << (56 - 8 * (k % 8));
         items[e] = {{p[0], p[1]}, static_cast<int32_t>(e)};
     }
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    const auto before = [&](const Item& a, const Item& b) {
         if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
         if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
         const int c = compare(entries[static_cast<size_t>(a.entry)], entries[static_cast<size_t>(b.entry)]);
         return c != 0 ? c < 0 : entries[static_cast<size_t>(a.entry)].row < entries[static_cast<size_t>(b.entry)].row;
-    });
+    };
+    // Tables are often built in the order of this column already: one pass tells, and the order is
+    // the same either way (no two items are equal under this comparison).
+    if (!std::is_sorted(items.begin(), items.end(), before)) std::sort(items.begin(), items.end(), before);
     std::vector<int32_t>& entryRank = scratch->entryRank;
     entryRank.assign(entries.size(), 0);
     int32_t current = 0;
@@ -254,6 +239,45 @@ bool CTableRowMap::RankColumnInto(CMemDataSource* source, int32_t column, RankSc
     for (int32_t r = 0; r < n; ++r) {
         const size_t ir = static_cast<size_t>(r);
         rank[ir] = cls[ir] == kText ? entryRank[static_cast<size_t>(entryOf[ir])] : (cls[ir] == kEmpty ? emptyRank : missingRank);
+    }
+    return true;
+}
+
+bool CTableRowMap::RankNumbers(CMemDataSource* source, int32_t column, std::vector<int32_t>* rankOut) {
+    const int32_t n = source->GetRowCount();
+    // Rows with numbers, by number then row; empty cells rank after every number, missing ones last.
+    std::vector<std::pair<int64_t, int32_t>> numbered;
+    numbered.reserve(static_cast<size_t>(n > 0 ? n : 0));
+    std::vector<int32_t>& rank = *rankOut;
+    rank.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
+    constexpr int32_t kEmptyMark = -1, kMissingMark = -2;
+    bool anyEmpty = false;
+    for (int32_t r = 0; r < n; ++r) {
+        const char* text = nullptr;
+        int32_t length = 0;
+        int64_t value = 0;
+        if (!source->CellBytes(r, column, &text, &length)) {
+            rank[static_cast<size_t>(r)] = kMissingMark;
+        } else if (length <= 0) {
+            rank[static_cast<size_t>(r)] = kEmptyMark;
+            anyEmpty = true;
+        } else if (source->CellSortNumber(column, text, length, &value)) {
+            numbered.emplace_back(value, r);
+        } else {
+            return false;  // a cell compared as text: the rows are compared one pair at a time
+        }
+    }
+    std::sort(numbered.begin(), numbered.end());
+    int32_t current = 0;
+    for (size_t i = 0; i < numbered.size(); ++i) {
+        if (i > 0 && numbered[i].first != numbered[i - 1].first) ++current;
+        rank[static_cast<size_t>(numbered[i].second)] = current;
+    }
+    const int32_t emptyRank = numbered.empty() ? 0 : current + 1;
+    const int32_t missingRank = emptyRank + (anyEmpty ? 1 : 0);
+    for (int32_t& k : rank) {
+        if (k == kEmptyMark) k = emptyRank;
+        else if (k == kMissingMark) k = missingRank;
     }
     return true;
 }

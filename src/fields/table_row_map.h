@@ -51,6 +51,8 @@ private:
         std::vector<Item> items;
     };
     static bool RankColumnInto(CMemDataSource* source, int32_t column, RankScratch* scratch, std::vector<int32_t>* rank);
+    // The ranks of a column whose every present, non-empty cell has a sort number; false otherwise.
+    static bool RankNumbers(CMemDataSource* source, int32_t column, std::vector<int32_t>* rank);
 
     struct Ranked {
         int32_t column = -1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fields/mem_data_source.h"
+#include "runtime/pstring.h"
 #include "support/test_support.h"
 
 namespace {
@@ -22,6 +23,16 @@ void Load(CMemDataSource* source, const std::string& text, uint8_t separator = 0
     ASSERT_EQ(source->LoadText(&h, separator), 0);
     EXPECT_EQ(h, 0u);
 }
+
+// The same text taken as a string, which the source keeps without a copy.
+void LoadString(CMemDataSource* source, const std::string& text, uint8_t separator = 0) {
+    std::string taken = text;
+    ASSERT_EQ(source->LoadText(std::move(taken), separator), 0);
+    EXPECT_TRUE(taken.empty());
+}
+
+using Loader = void (*)(CMemDataSource*, const std::string&, uint8_t);
+const Loader kLoaders[] = {Load, LoadString};
 
 // The cell's text, or "<missing>" / "<status N>".
 std::string Cell(CMemDataSource* source, int32_t row, int32_t column) {
@@ -75,9 +86,10 @@ TEST(MemDataSource, LinesHeadersSeparatorsAndQuoting) {
         {"an unclosed quote runs to the line end", "a,\"b,c\rd\r", ',', 2, 3, 0, 1, "b,c"},
         {"NUL and invalid UTF-8 are bytes", std::string("a\0\xff\tb\r", 6), 0, 1, 2, 0, 0, std::string("a\0\xff", 3).c_str()},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+      for (Loader load : kLoaders) {
         CMemDataSource source;
-        Load(&source, c.text, c.separator);
+        load(&source, c.text, c.separator);
         EXPECT_EQ(source.GetRowCount(), c.rows) << c.what;
         EXPECT_EQ(source.GetColumnCount(), c.columns) << c.what;
         if (std::string(c.what) == "NUL and invalid UTF-8 are bytes") {
@@ -102,8 +114,9 @@ TEST(MemDataSource, ColumnNamesFromTheHeaderOrLetters) {
 }
 
 TEST(MemDataSource, LengtheningSetCellLeavesLaterRowsReadable) {
+  for (Loader load : kLoaders) {
     CMemDataSource source;
-    Load(&source, "$a\tb\r1\t2\r3\t4\r5\t6\r");
+    load(&source, "$a\tb\r1\t2\r3\t4\r5\t6\r", 0);
     CTypedValue v;
     v.SetTextPointer("longer text", 11);
     ASSERT_EQ(source.SetCell(0, 1, &v), 0);
@@ -121,6 +134,58 @@ TEST(MemDataSource, LengtheningSetCellLeavesLaterRowsReadable) {
     CTypedValue d;
     d.SetKind(kValueDouble);
     EXPECT_EQ(source.SetCell(0, 0, &d), -2);
+  }
+}
+
+TEST(MemDataSource, ShortStringsAndRefusedLoadsKeepTheirText) {
+    // A string short enough to hold its bytes in itself moves them: the source reads its own copy.
+    CMemDataSource source;
+    std::string shortText = "a\tb\r";
+    ASSERT_EQ(source.LoadText(std::move(shortText), 0), 0);
+    EXPECT_EQ(Cell(&source, 0, 1), "b");
+    CTypedValue v;
+    v.SetTextPointer("a much longer cell than before", 30);
+    ASSERT_EQ(source.SetCell(0, 0, &v), 0);
+    EXPECT_EQ(Cell(&source, 0, 0), "a much longer cell than before");
+    EXPECT_EQ(Cell(&source, 0, 1), "b");
+    // Loading again replaces the rows; an empty string gives none.
+    std::string empty;
+    ASSERT_EQ(source.LoadText(std::move(empty), 0), 0);
+    EXPECT_EQ(source.GetRowCount(), 0);
+}
+
+TEST(MemDataSource, RowPointsFollowTheLayoutUntilSet) {
+    // The points as the rows are laid out one after another, a new line when one would pass 400.
+    std::string text = "$h\r";
+    for (int i = 0; i < 200; ++i) text += std::to_string(i) + "\r";
+    for (Loader load : kLoaders) {
+        CMemDataSource source;
+        load(&source, text, 0);
+        ASSERT_EQ(source.GetRowCount(), 200);
+        int32_t h = 30, v = 40;
+        for (int32_t record = 1; record <= 200; ++record) {
+            h += 15;
+            if (h > 400) {
+                h = 10;
+                v += 30;
+            }
+            int32_t gotH = 0, gotV = 0;
+            ASSERT_EQ(source.GetRowPoint(record - 1, &gotH, &gotV), 0);
+            EXPECT_EQ(gotH, h) << "row " << record - 1;
+            EXPECT_EQ(gotV, v) << "row " << record - 1;
+        }
+        // Setting one point leaves every other where it was.
+        ASSERT_EQ(source.SetRowPoint(100, 5, 6), 0);
+        int32_t a = 0, b = 0;
+        ASSERT_EQ(source.GetRowPoint(100, &a, &b), 0);
+        EXPECT_EQ(a, 5);
+        EXPECT_EQ(b, 6);
+        int32_t wantH = 0, wantV = 0;
+        RowPointAt(102, &wantH, &wantV);
+        ASSERT_EQ(source.GetRowPoint(101, &a, &b), 0);
+        EXPECT_EQ(a, wantH);
+        EXPECT_EQ(b, wantV);
+    }
 }
 
 TEST(MemDataSource, RowPointsAgreeWithKindTwoWithAndWithoutHeader) {
@@ -170,7 +235,7 @@ TEST(MemDataSource, AMillionTabsOnOneLineIsOneRow) {
     EXPECT_EQ(source.GetRowCount(), 1);
     EXPECT_EQ(source.GetColumnCount(), 1000001);
     EXPECT_EQ(Cell(&source, 0, 1000000), "end");
-    EXPECT_EQ(source.IndexBytes(), 2 * sizeof(RowRecord));
+    EXPECT_EQ(source.IndexBytes(), 2 * sizeof(int32_t));
 }
 
 TEST(MemDataSource, LoadFromFileReadsTheWholeFile) {
@@ -277,5 +342,40 @@ TEST(MemDataSource, LongAndShortLinesCountAsByteByByte) {
         CMemDataSource commas;
         Load(&commas, text, ',');
         EXPECT_EQ(commas.GetColumnCount(), want.maxCommas + 1);
+    }
+}
+
+TEST(MemDataSource, CellTextComparisonEqualsTheLocaleComparison) {
+    // Case, equal keys, numbers as text, prefixes, accents, a combining mark after a common start,
+    // full-width letters, invalid bytes and NUL; every pair in both orders.
+    const std::vector<std::string> pieces = {
+        "a", "A", "b", "B", "z", "Z", "0", "9", "10", "-", " ", "_", "~", "\x7f",
+        "\xc3\xa9",      // é
+        "\xc3\x89",      // É
+        "e\xcc\x81",     // e and a combining acute accent
+        "\xcc\x81",      // the accent alone
+        "\xef\xbc\xa1",  // full-width A
+        "\xff", std::string("\0", 1), "\xe2\x82\xac",  // an invalid byte, NUL, the euro sign
+    };
+    std::vector<std::string> texts = {"", "apple", "Apple", "APPLE", "apples", "apple\xcc\x81", "2", "10", "02",
+                                      "x", "X", "xy", std::string(300, 'q'), std::string(300, 'q') + "\xc3\xa9"};
+    uint32_t seed = 12345;
+    for (int i = 0; i < 400; ++i) {
+        std::string t;
+        seed = seed * 1103515245u + 12345u;
+        const int length = static_cast<int>((seed >> 16) % 6);
+        for (int k = 0; k < length; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            t += pieces[(seed >> 16) % pieces.size()];
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& x : texts) {
+        for (const std::string& y : texts) {
+            const int want = CompareTextLocale(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()));
+            const int got = CompareCellText(x.data(), static_cast<int32_t>(x.size()), y.data(), static_cast<int32_t>(y.size()));
+            ASSERT_EQ(got, want < 0 ? -1 : (want > 0 ? 1 : 0))
+                << ::testing::PrintToString(x) << " against " << ::testing::PrintToString(y);
+        }
     }
 }

@@ -264,3 +264,63 @@ TEST(TableRowMap, DescendingOrSortedGroupingTakesTheFullGrouping) {
         EXPECT_EQ(Order(&map), Order(&reference));
     }
 }
+
+namespace {
+
+// A source whose column 1 holds counts: two whole numbers compare as numbers, anything else as
+// text; the same rule gives each count cell its sort number.
+class CountSource : public CMemDataSource {
+public:
+    static bool Whole(const char* text, int32_t length, int64_t* value) {
+        if (length <= 0 || length > 18) return false;
+        int64_t v = 0;
+        int32_t i = text[0] == '-' ? 1 : 0;
+        if (i == length) return false;
+        for (; i < length; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            v = v * 10 + (text[i] - '0');
+        }
+        *value = text[0] == '-' ? -v : v;
+        return true;
+    }
+    int32_t CompareRows(int32_t a, int32_t b, int32_t column, int32_t mode) override {
+        const char *ta = nullptr, *tb = nullptr;
+        int32_t la = 0, lb = 0;
+        int64_t na = 0, nb = 0;
+        if (column == 1 && CellBytes(a, 1, &ta, &la) && CellBytes(b, 1, &tb, &lb) && Whole(ta, la, &na) &&
+            Whole(tb, lb, &nb))
+            return na < nb ? -1 : (na > nb ? 1 : 0);
+        return CMemDataSource::CompareRows(a, b, column, mode);
+    }
+    bool SortsAsText(int32_t column) const override { return column != 1; }
+    bool CellSortNumber(int32_t column, const char* text, int32_t length, int64_t* value) const override {
+        return column == 1 && Whole(text, length, value);
+    }
+};
+
+}  // namespace
+
+TEST(TableRowMap, CountColumnsRankedAsNumbersSortAsTheirComparisons) {
+    // Equal counts written differently, negative ones, numbers beyond 32 bits, empty and missing
+    // cells; and the same with one cell that is no number, which the comparisons order as text.
+    const std::string counts =
+        "a\t12\rb\t3\rc\t007\rd\t7\re\t\rf\t-4\rg\t10000000000\rh\r" "i\t3\rj\t0\rk\t-0\rl\t\rm\r" "n\t12\r";
+    for (const std::string& text : {counts, counts + "o\t1x\r"}) {
+        CountSource source;
+        Load(&source, text);
+        EXPECT_EQ(CTableRowMap::RankColumn(&source, 1).empty(), text != counts);
+        for (uint32_t sort : {1u, 1u | kSortDescending}) {
+            for (int32_t secondary : {0x7FFFFFFF, 0}) {
+                CRowMap reference;
+                reference.SetLinkedObject(&source);
+                ASSERT_TRUE(reference.Resort(sort, -1, true, secondary));
+                CTableRowMap ranked;
+                ranked.SetLinkedObject(&source);
+                ASSERT_TRUE(ranked.Resort(sort, -1, true, secondary));
+                EXPECT_EQ(Order(&ranked), Order(&reference)) << "sort " << sort << " secondary " << secondary;
+                ASSERT_TRUE(ranked.SortRanked(sort, secondary));
+                EXPECT_EQ(Order(&ranked), Order(&reference)) << "in place, sort " << sort;
+            }
+        }
+    }
+}
