@@ -7,20 +7,12 @@
 #include "graphics/controls/edit_pane.h"
 #include "graphics/controls/text_writer.h"
 #include "windows_fixture.h"
+#include "support/string_writer.h"
 
 namespace qnwtest {
 namespace {
 
-class StringWriter : public CTextWriter {
-public:
-    StatusCode Write(const void* bytes, int32_t count) override {
-        ++writes;
-        text.append(static_cast<const char*>(bytes), static_cast<size_t>(count));
-        return 0;
-    }
-    std::string text;
-    int writes = 0;
-};
+using qntest::StringWriter;
 
 class EditPaneExport : public WindowsTest {
 protected:

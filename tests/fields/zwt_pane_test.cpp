@@ -23,17 +23,11 @@
 #include "windows/command_handler.h"
 #include "windows/timer_task.h"
 #include "windows/view.h"
+#include "support/string_writer.h"
 
 namespace {
 
-class StringWriter : public CTextWriter {
-public:
-    StatusCode Write(const void* bytes, int32_t count) override {
-        text.append(static_cast<const char*>(bytes), static_cast<size_t>(count));
-        return 0;
-    }
-    std::string text;
-};
+using qntest::StringWriter;
 
 class TablePaneTest : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include "runtime/memhandle.h"
 #include "viewer/protocol_panes.h"
 #include "windows/view.h"
+#include "support/string_writer.h"
 
 namespace {
 
@@ -59,14 +60,7 @@ TEST(GroupedRows, GathersEachValuesRowsInFirstSeenOrderOrLeavesTheTableAlone) {
     for (const Case& c : cases) EXPECT_EQ(Gathered(c.table, c.column), c.expected) << c.what;
 }
 
-class StringWriter : public CTextWriter {
-public:
-    StatusCode Write(const void* bytes, int32_t count) override {
-        text.append(static_cast<const char*>(bytes), static_cast<size_t>(count));
-        return 0;
-    }
-    std::string text;
-};
+using qntest::StringWriter;
 
 class GroupedRowsPane : public ::testing::Test {
 protected:

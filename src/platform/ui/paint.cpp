@@ -26,10 +26,7 @@ static cairo_surface_t* Scratch() {
 // A context on the window's pixels. Client contexts have their origin at the client area and
 // are clipped to it (or to clip, given in client coordinates).
 static HDC MakeDC(Window* w, bool whole, const RECT* clipClient) {
-    // A hidden window is drawn again whole when it is shown (showing invalidates it and its
-    // children): until then it needs no pixels, and what is measured or drawn in it meanwhile
-    // goes to the scratch surface. Its pixels are then made once, at the size it is shown at.
-    if (w->surface || !HiddenInChain(w)) MakeSurface(w);
+    MakeSurface(w);
     cairo_surface_t* surf = w->surface ? w->surface : Scratch();
     HDC dc;
     if (whole) {
@@ -105,14 +102,14 @@ static cairo_region_t* RegionFromGdi(HRGN rgn) {
     return out;
 }
 
-// A window inside a hidden one shows nothing: showing the hidden one invalidates it whole, so
-// what it would paint now is painted then. Redrawing switched off (WM_SETREDRAW) holds back a
-// window's paints and its children's until its owner switches it on and invalidates it, so that
-// a window filled control by control is painted once.
+// Redrawing switched off (WM_SETREDRAW) holds back a window's paints and its children's until its
+// owner switches it on and invalidates it, so that a window filled control by control is painted
+// once. Hidden windows are still painted when asked: their pixels are read back (drag images,
+// printing, off-screen panes).
 static bool Paintable(const Window* w) {
     for (; w && w != S().desktop; w = w->parent)
-        if (!(w->style & WS_VISIBLE) || w->redrawOff) return false;
-    return w != nullptr;
+        if (w->redrawOff) return false;
+    return true;
 }
 
 static void UpdateTree(Window* w, bool children) {

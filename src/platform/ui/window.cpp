@@ -75,12 +75,6 @@ RECT DrawPopupField(HDC dc, const RECT& r) {
     return {inner.left, inner.top, arrow.left, inner.bottom};
 }
 
-bool HiddenInChain(const Window* w) {
-    for (; w && w != S().desktop; w = w->parent)
-        if (!(w->style & WS_VISIBLE)) return true;
-    return false;
-}
-
 bool VisibleChain(const Window* w) {
     for (; w && w != S().desktop; w = w->parent)
         if (!(w->style & WS_VISIBLE)) return false;

@@ -240,9 +240,6 @@ Window* TopLevelOf(Window* w);
 POINT ClientOrigin(const Window* w);  // screen position of the client area's top-left
 POINT WindowOrigin(const Window* w);  // screen position of the window's top-left
 bool VisibleChain(const Window* w);
-// Whether the window or one of its parents below the desktop is hidden (a window that belongs to
-// no parent is not).
-bool HiddenInChain(const Window* w);
 std::u16string UpperKey(const std::u16string& s);
 std::u16string FromWide(const WCHAR* s);
 std::u16string Utf8To16(const char* s);
