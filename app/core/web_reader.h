@@ -291,8 +291,10 @@ size_t WebRequestBytes();
 // each site's in reading order.
 template <class F>
 void ForEachWebClientLine(F&& f) {
-    for (const auto& [site, list] : Web().WebRequestsBySite) {
-        list.ForEachLine([&](const WebRequest& request, int32_t file, int64_t offset) {
+    for (const auto& entry : Web().WebRequestsBySite) {
+        // Named, not a structured binding: older compilers cannot capture those.
+        const auto& site = entry.first;
+        entry.second.ForEachLine([&](const WebRequest& request, int32_t file, int64_t offset) {
             if (request.host >= 0) f(WebLineRef{request.host, site, file, offset});
         });
     }
