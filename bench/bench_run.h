@@ -68,6 +68,22 @@ inline double ToolSeconds(const std::vector<std::string>& args, int runs = 3) {
     return best;
 }
 
+// The best clock and the best processor seconds of `runs` runs of a program (each best of its
+// own); both 0 when it cannot be started or fails.
+struct ToolTimes {
+    double clock = 0, cpu = 0;
+};
+inline ToolTimes BestToolTimes(const std::vector<std::string>& args, int runs = 5) {
+    ToolTimes best;
+    for (int i = 0; i < runs; ++i) {
+        double s = 0, c = 0;
+        if (!RunProgram(args, "/dev/null", &s, &c)) return ToolTimes{};
+        if (best.clock == 0 || s < best.clock) best.clock = s;
+        if (best.cpu == 0 || c < best.cpu) best.cpu = c;
+    }
+    return best;
+}
+
 inline int64_t ResidentBytes() {
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {

@@ -177,27 +177,33 @@ void BM_AddressLinesMillionLineLog(benchmark::State& state) {
             break;
         }
         const std::string address = ds.ipAddresses->KeyAt(best);
-        double lines = 1e9, offsetsOnly = 1e9;
+        double offsetsOnly = 1e9;
         size_t bytes = 0;
-        for (int i = 0; i < 3; ++i) {
+        const auto readLines = [&] {
             const auto start = std::chrono::steady_clock::now();
             std::unique_ptr<ReportLogFile> log = CReportController::OpenLogFileByIndex(ds, fileIndex);
             std::vector<int32_t> offsets = CReportController::AddressLineOffsets(ds, fileIndex, best);
             offsetsOnly = std::min(offsetsOnly, Seconds(start));
             std::string text;
             if (log) log->AppendLines(offsets, text);
-            lines = std::min(lines, Seconds(start));
             bytes = text.size();
-        }
+        };
+        benchrun::ProfileSampling("address_lines", true);
+        const double lines = benchrun::BestSeconds(5, readLines);
+        const double linesCpu = benchrun::BestCpuSeconds(5, readLines);
+        benchrun::ProfileSampling("address_lines", false);
         // Where the time goes: finding the address's lines, and reading them.
         state.counters["offsets_s"] = offsetsOnly;
         const std::string file = logs + "/stats-000.log";
-        const double grep = benchrun::ToolSeconds({"grep", "-F", "-w", address, file});
+        const benchrun::ToolTimes grep = benchrun::BestToolTimes({"grep", "-F", "-w", address, file});
         state.counters["address_lines"] = static_cast<double>(most);
         state.counters["text_bytes"] = static_cast<double>(bytes);
         state.counters["lines_s"] = lines;
-        state.counters["grep_s"] = grep;
-        state.counters["lines_per_grep"] = grep > 0 ? lines / grep : 0;
+        state.counters["grep_s"] = grep.clock;
+        state.counters["lines_per_grep"] = grep.clock > 0 ? lines / grep.clock : 0;
+        state.counters["lines_cpu_s"] = linesCpu;
+        state.counters["grep_cpu_s"] = grep.cpu;
+        state.counters["cpu_lines_per_grep"] = grep.cpu > 0 ? linesCpu / grep.cpu : 0;
     }
 }
 

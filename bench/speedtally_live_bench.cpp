@@ -106,16 +106,23 @@ void BM_SpeedtallyOneUserReportMillionLineLog(benchmark::State& state) {
         }
         for (long i = 0; i < 100000000L && app.HasRunWork(); ++i) app.RunStep();
         const double search = Seconds(searchStart);
-        const double report = benchrun::BestSeconds(3, [&app] {
+        const auto buildReport = [&app] {
             gReportBytes = 0;
             BuildSpeedtallyFileReport(app);
-        });
-        const double grep = benchrun::ToolSeconds({"grep", "-F", user, file});
+        };
+        benchrun::ProfileSampling("speedtally_report", true);
+        const double report = benchrun::BestSeconds(5, buildReport);
+        const double reportCpu = benchrun::BestCpuSeconds(5, buildReport);
+        benchrun::ProfileSampling("speedtally_report", false);
+        const benchrun::ToolTimes grep = benchrun::BestToolTimes({"grep", "-F", user, file});
         state.counters["search_s"] = search;
         state.counters["report_bytes"] = static_cast<double>(gReportBytes);
         state.counters["report_s"] = report;
-        state.counters["grep_s"] = grep;
-        state.counters["report_per_grep"] = grep > 0 ? report / grep : 0;
+        state.counters["grep_s"] = grep.clock;
+        state.counters["report_per_grep"] = grep.clock > 0 ? report / grep.clock : 0;
+        state.counters["report_cpu_s"] = reportCpu;
+        state.counters["grep_cpu_s"] = grep.cpu;
+        state.counters["cpu_report_per_grep"] = grep.cpu > 0 ? reportCpu / grep.cpu : 0;
         SetSpeedtallyReportHooks(SpeedtallyReportHooks{});
         Speedtally() = SpeedtallySelectionSets{};
         app.ClearAnalysisTables();
