@@ -429,12 +429,13 @@ TEST_F(ReportLogs, UnitAndAddressLinesAreReadInOffsetOrder) {
 
 // Reading many lines at once gives each line as reading it alone does: lines across the edges
 // of the blocks read, lines longer than the kept 398 bytes, CR LF ends, a last line without an
-// end, repeated offsets and offsets past the end.
+// end, repeated offsets and offsets past the end; and lines spaced by some kilobytes to tens of
+// kilobytes, some read with the ones before them and some alone.
 TEST(ReportLogRead, ManyLinesEqualOneAtATime) {
     qntest::TempDir dir;
     std::string text;
     std::vector<int32_t> offsets;
-    for (int i = 0; text.size() < 300000; ++i) {
+    for (int i = 0; text.size() < 1000000; ++i) {
         offsets.push_back(static_cast<int32_t>(text.size()));
         const size_t length = i % 97 == 0 ? 700 : static_cast<size_t>(10 + (i * 37) % 390);
         text += std::string(length, static_cast<char>('a' + i % 26));
@@ -453,6 +454,12 @@ TEST(ReportLogRead, ManyLinesEqualOneAtATime) {
     std::reverse(picks[1].begin(), picks[1].end());
     picks[1].push_back(static_cast<int32_t>(text.size()));
     picks[1].push_back(static_cast<int32_t>(text.size()) + 100000);
+    // Lines about 200 bytes long: steps of 40 to 120 lines lie some 8 to 25 kilobytes apart.
+    for (const size_t step : {size_t{40}, size_t{75}, size_t{120}}) {
+        picks.emplace_back();
+        for (size_t i = step / 3; i < offsets.size(); i += step + i % 7) picks.back().push_back(offsets[i]);
+        picks.back().push_back(offsets.back());
+    }
     for (std::vector<int32_t>& pick : picks) {
         std::vector<int32_t> sorted = pick;
         std::sort(sorted.begin(), sorted.end());
