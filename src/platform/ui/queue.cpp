@@ -146,7 +146,8 @@ static bool PaintWaits(const Window* w, bool client) {
         if (c->ncDirty) return true;
         if (client && (c->internalPaint || (c->invalid && !cairo_region_is_empty(c->invalid))) && !c->redrawOff)
             return true;
-        if (PaintWaits(c, client)) return true;
+        // Most windows have no children: no call for them (an idle step walks every window).
+        if (!c->children.empty() && PaintWaits(c, client)) return true;
     }
     return false;
 }

@@ -80,6 +80,28 @@ TEST_F(QueueTest, PaintWaitsForTheQueueAndCoversTheUnion) {
     EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
 }
 
+// An idle queue walks the whole tree: a paint waiting deep down, behind windows without children,
+// is found; once everything is drawn nothing is.
+TEST_F(QueueTest, APaintWaitingInAGrandchildBehindChildlessSiblingsIsFound) {
+    HWND top = MakeTop(10, 10, 300, 200);
+    HWND leafA = MakeChild(top, 0, 0, 50, 50);
+    HWND leafB = MakeChild(top, 60, 0, 50, 50);
+    HWND parent = MakeChild(top, 120, 0, 150, 150);
+    HWND grandchild = MakeChild(parent, 10, 10, 40, 40);
+    qnui::PumpMessages();  // the first paints
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));
+    for (HWND target : {grandchild, leafB, leafA}) {
+        RECT r{1, 1, 5, 5};
+        InvalidateRect(target, &r, FALSE);
+        ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));
+        EXPECT_EQ(m.message, static_cast<UINT>(WM_PAINT));
+        EXPECT_EQ(m.hwnd, target);
+        qnui::PumpMessages();
+        EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));
+    }
+}
+
 TEST_F(QueueTest, PeekFiltersAndNoRemove) {
     HWND a = MakeTop(10, 10, 100, 100);
     HWND b = MakeTop(20, 20, 100, 100);
