@@ -12,6 +12,7 @@
 #include "fields/duplication_list.h"
 #include "runtime/pstring.h"
 #include "viewer/settings_window.h"
+#include "windows/box.h"
 #include "windows/form.h"
 #include "windows/group.h"
 
@@ -47,10 +48,7 @@ CDuplicationList* List(int16_t id) {
 
 std::string EntryText(int16_t id, int32_t entry) {
     CForm* form = Form();
-    unsigned char text[256] = {0};
-    if (!form || !form->FindBox(id, entry)) return std::string();
-    form->GetBoxPString(id, text, entry);
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+    return form ? SettingsBoxText(form->FindBox(id, entry)) : std::string();
 }
 
 void SetEntryText(int16_t id, int32_t entry, const std::string& text) {
@@ -69,6 +67,13 @@ bool MakeEntry(CDuplicationList* list, int16_t formId, int32_t entry) {
 }
 
 }  // namespace
+
+std::string SettingsBoxText(CBox* box) {
+    if (!box) return std::string();
+    unsigned char text[256] = {0};
+    const int32_t n = std::clamp<int32_t>(box->GetData(text + 1, 255), 0, 255);
+    return std::string(reinterpret_cast<const char*>(text + 1), static_cast<size_t>(n));
+}
 
 void CSettingsWindow::ClearFilterArrays() {
     Preferences& p = GetPreferences();
@@ -94,17 +99,20 @@ bool CSettingsWindow::StoreFilterList() {
     int32_t dates = 0, times = 0;
     const int32_t count = std::min<int32_t>(list->CountChildren(), kMaxFilters);
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t kind = form->GetValueByID(1111, i);
+        // Each entry's three boxes looked up once: every look-up walks the form.
+        const int32_t kind = form->GetBoxValue(form->FindBox(1111, i));
         p.SetInt(KindField(i), kind);
-        const std::string from = EntryText(1112, i);
-        const std::string to = EntryText(1113, i);
+        CBox* fromBox = form->FindBox(1112, i);
+        CBox* toBox = form->FindBox(1113, i);
+        const std::string from = SettingsBoxText(fromBox);
+        const std::string to = SettingsBoxText(toBox);
         if (kind == kKindDate) {
             if (dates >= kMaxFilters) continue;
             if (!from.empty()) {
-                p.SetUInt(DateValue(dates, 0), static_cast<uint32_t>(form->GetValueByID(1112, i)));
+                p.SetUInt(DateValue(dates, 0), static_cast<uint32_t>(form->GetBoxValue(fromBox)));
                 p.SetText(DateText(dates, 0), from);
             }
-            p.SetUInt(DateValue(dates, 1), static_cast<uint32_t>(form->GetValueByID(1113, i)));
+            p.SetUInt(DateValue(dates, 1), static_cast<uint32_t>(form->GetBoxValue(toBox)));
             if (!to.empty()) {
                 p.SetText(DateText(dates, 1), to);
                 ++dates;
@@ -118,7 +126,7 @@ bool CSettingsWindow::StoreFilterList() {
             }
         } else {
             if (!from.empty()) p.SetText(TextField(i), from);
-            p.SetShort(ModeField(i), static_cast<int16_t>(form->GetValueByID(1113, i)));
+            p.SetShort(ModeField(i), static_cast<int16_t>(form->GetBoxValue(toBox)));
         }
     }
     p.SetShort(pref::FilterCount, static_cast<int16_t>(count));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/app_windows.h"
 #include "core/code_tables.h"
@@ -19,6 +20,7 @@
 #include "core/vozeveva_app.h"
 #include "data/qnl_reader.h"
 #include "data/qnl_source.h"
+#include "fields/duplication_list.h"
 #include "files/textfile.h"
 #include "files/pathutil.h"
 #include "files/resources/resource_chain.h"
@@ -35,6 +37,7 @@
 #include "windows/command_handler.h"
 #include "windows/menu_state.h"
 #include "windows/form.h"
+#include "windows/group.h"
 #include "windows/pane_box.h"
 #include "windows/message_box.h"
 
@@ -81,6 +84,51 @@ const char* const kTimeSamples[] = {"hh%smm%sss tt", "hh%smm%sss"};
 
 CReportWindow* gSettings = nullptr;
 
+// One walk over a form for many box ids. A plain box is what FindBox gives for its id when it is
+// the first in the walk's order; an id a group itself carries, or anything inside a duplication
+// list (which answers from its items in its own way), is marked for FindBox to answer.
+class BoxIdWalk {
+public:
+    explicit BoxIdWalk(const std::unordered_map<int16_t, size_t>& slots)
+        : slots_(slots), found_(slots.size(), nullptr), odd_(slots.size(), 0) {}
+
+    void Walk(CGroup* group) {
+        for (int32_t i = 0, n = group->CountChildren(); i < n; ++i) {
+            CBox* child = group->GetChild(i);
+            if (!child) continue;
+            const auto slot = slots_.find(child->ID());
+            if (child->IsGroup()) {
+                if (slot != slots_.end()) odd_[slot->second] = 1;
+                auto* inner = static_cast<CGroup*>(child);
+                if (dynamic_cast<CDuplicationList*>(inner)) MarkAll(inner);
+                else Walk(inner);
+            } else if (slot != slots_.end() && !found_[slot->second]) {
+                found_[slot->second] = child;
+            }
+        }
+    }
+    void MarkAll(CGroup* group) {
+        for (int32_t i = 0, n = group->CountChildren(); i < n; ++i) {
+            CBox* child = group->GetChild(i);
+            if (!child) continue;
+            const auto slot = slots_.find(child->ID());
+            if (slot != slots_.end()) odd_[slot->second] = 1;
+            if (child->IsGroup()) MarkAll(static_cast<CGroup*>(child));
+        }
+    }
+    void MarkOdd(int16_t id) {
+        const auto slot = slots_.find(id);
+        if (slot != slots_.end()) odd_[slot->second] = 1;
+    }
+    // The box of slot `slot`: the walk's, or FindBox's where the walk cannot tell.
+    CBox* Box(CForm* form, int16_t id, size_t slot) const { return odd_[slot] ? form->FindBox(id) : found_[slot]; }
+
+private:
+    const std::unordered_map<int16_t, size_t>& slots_;
+    std::vector<CBox*> found_;
+    std::vector<char> odd_;
+};
+
 Preferences& Prefs() { return GetPreferences(); }
 
 CForm* Form() {
@@ -101,10 +149,8 @@ void ShowId(int16_t id, bool shown) {
 
 std::string TextOf(int16_t id) {
     CForm* form = Form();
-    if (!form || !form->FindBox(id)) return std::string();
-    unsigned char text[256] = {0};
-    form->GetBoxPString(id, text);
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+    CBox* box = form ? form->FindBox(id) : nullptr;
+    return SettingsBoxText(box);  // the box looked up once
 }
 void PutText(int16_t id, const std::string& text) {
     CForm* form = Form();
@@ -208,9 +254,11 @@ int CSettingsWindow::OpenView(const std::string&) {
     if (!form) return 1;
     Preferences& p = Prefs();
     // Every control a settings key binds (a box the form lacks is skipped).
-    for (const SettingsKeyRow* row = SettingsKeyTable; row->key; ++row) {
+    const std::vector<CBox*> boxes = SettingsBoxes();
+    for (size_t i = 0; SettingsKeyTable[i].key; ++i) {
+        const SettingsKeyRow* row = &SettingsKeyTable[i];
         if (row->control == 1042) continue;  // the preview picture, not a value
-        if (CBox* box = form->FindBox(static_cast<int16_t>(row->control))) form->SetBoxValue(box, p.GetInt(row->offset));
+        if (CBox* box = boxes[i]) form->SetBoxValue(box, p.GetInt(row->offset));
     }
     ShowId(1027, p.GetInt(pref::Top10List) != 0);
     form->SetValueByID(1078, p.GetByte(pref::FolderMode));
@@ -251,17 +299,39 @@ void CSettingsWindow::StoreControls() {
     // A text still being typed counts: the open editor gives its text to its box first.
     form->EndEdit();
     Preferences& p = Prefs();
-    for (const SettingsKeyRow* row = SettingsKeyTable; row->key; ++row) {
-        const auto id = static_cast<int16_t>(row->control);
+    const std::vector<CBox*> boxes = SettingsBoxes();
+    for (size_t i = 0; SettingsKeyTable[i].key; ++i) {
+        const SettingsKeyRow* row = &SettingsKeyTable[i];
         // A box the form lacks, and the preview picture, hold no setting: the stored value stays.
-        if (id == 1042) continue;
-        if (CBox* box = form->FindBox(id)) SetSettingByName(row->key, form->GetBoxValue(box), SettingsKeyTable, p);
+        if (row->control == 1042) continue;
+        if (CBox* box = boxes[i]) SetSettingByName(row->key, form->GetBoxValue(box), SettingsKeyTable, p);
     }
     p.SetText(pref::LogFolder, TextOf(1080));
     p.SetText(pref::ReportFolder, TextOf(10102));
     p.SetByte(pref::FolderMode, form->GetValueByID(1078) != 0 ? 1 : 0);
     p.SetInt(pref::DateFormat, form->GetValueByID(1086));
     p.SetInt(pref::TimeFormat, form->GetValueByID(1088));
+}
+
+std::vector<CBox*> CSettingsWindow::SettingsBoxes() {
+    std::vector<CBox*> boxes;
+    CForm* form = GetForm();
+    CPaneBox* root = form ? form->FormRootBox() : nullptr;
+    // One walk over the form, not one per row: looking each row's box up alone was most of
+    // storing and filling the controls.
+    std::unordered_map<int16_t, size_t> slots;
+    size_t rows = 0;
+    for (; SettingsKeyTable[rows].key; ++rows) slots.emplace(static_cast<int16_t>(SettingsKeyTable[rows].control), slots.size());
+    boxes.resize(rows, nullptr);
+    if (!root) return boxes;
+    BoxIdWalk walk(slots);
+    walk.MarkOdd(root->ID());
+    walk.Walk(root);
+    for (size_t i = 0; i < rows; ++i) {
+        const auto id = static_cast<int16_t>(SettingsKeyTable[i].control);
+        boxes[i] = walk.Box(form, id, slots.at(id));
+    }
+    return boxes;
 }
 
 bool CSettingsWindow::Apply() {

@@ -8,6 +8,7 @@
 
 #include "viewer/report_window.h"
 
+class CBox;
 class CSettingsForm;
 struct Preferences;
 
@@ -25,6 +26,9 @@ public:
 
     // The controls back into the preferences. Rows whose box the form lacks are left alone.
     void StoreControls();
+    // For each settings-table row the box FindBox gives for its control (null where the form
+    // lacks one), found in one walk over the form.
+    std::vector<CBox*> SettingsBoxes();
     // Store, then the filters, the schedule and the same commit `--set` runs; its result.
     bool Apply();
     // Shows one header and one page; every other header and page is disabled and hidden.
@@ -118,3 +122,6 @@ void EnableGroupOrBox(CForm* form, int16_t id, bool on);
 
 // Makes the Settings window the kind the Settings opener opens. Call once at start-up.
 void InstallSettingsWindow();
+
+// The text of a box as the form's GetBoxPString gives it (at most 255 bytes); empty without one.
+std::string SettingsBoxText(CBox* box);

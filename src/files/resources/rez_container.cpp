@@ -389,6 +389,9 @@ StatusCode BuildRezImage(const RezMap& map, RezByteSource* source, const RezData
     std::vector<bool> placed(all.size(), false);
 
     std::vector<uint8_t> data;
+    // The data part is usually about as long as the one read: one allocation instead of a
+    // doubling series of fresh blocks on every save.
+    data.reserve(static_cast<size_t>(std::max<int32_t>(map.dataLength, 0)));
     auto append = [&](size_t index, const uint8_t* bytes, size_t len) {
         offsets[index] = static_cast<uint32_t>(data.size());
         uint8_t lengthBytes[4];

@@ -1,0 +1,64 @@
+// The Settings window's one-walk look-up of the boxes its settings rows bind: for every row the
+// same box FindBox gives, with and without filter entries (duplication list items) in the form.
+#include <string>
+#include <vector>
+
+#include "core/preferences.h"
+#include "settings_fixture.h"
+#include "viewer/report_windows.h"
+#include "windows/form.h"
+
+namespace {
+
+using settingstest::SettingsTest;
+
+class SettingsBoxes : public SettingsTest {
+protected:
+    // Every row's box as the walk finds it, against FindBox on the same form; the number of rows
+    // whose form holds a box.
+    size_t ExpectSameAsFindBox() {
+        CSettingsWindow* window = TheSettingsWindow();
+        EXPECT_NE(window, nullptr);
+        if (!window) return 0;
+        const std::vector<CBox*> boxes = window->SettingsBoxes();
+        size_t rows = 0, present = 0;
+        for (; SettingsKeyTable[rows].key; ++rows) {
+            const auto id = static_cast<int16_t>(SettingsKeyTable[rows].control);
+            CBox* expected = window->GetForm()->FindBox(id);
+            if (rows < boxes.size()) {
+                EXPECT_EQ(boxes[rows], expected) << SettingsKeyTable[rows].key << " " << id;
+            }
+            if (expected) ++present;
+        }
+        EXPECT_EQ(boxes.size(), rows);
+        return present;
+    }
+};
+
+TEST_F(SettingsBoxes, EveryRowFindsTheBoxFindBoxFinds) {
+    struct Case {
+        const char* name;
+        int filters;
+        int tab;
+    };
+    const Case cases[] = {{"no filters, statistics page", 0, 0},
+                          {"eight filters of every kind, report page", 8, 1},
+                          {"three filters, schedule tab", 3, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preferences& p = GetPreferences();
+        p.SetInt(pref::EnableFiltering, c.filters ? 1 : 0);
+        p.SetShort(pref::FilterCount, static_cast<int16_t>(c.filters));
+        for (int i = 0; i < c.filters; ++i) {
+            p.SetInt(pref::FilterCriteria + 4 * static_cast<size_t>(i), i);
+            p.SetText(pref::FilterPatterns + 256 * static_cast<size_t>(i), "user" + std::to_string(i));
+            p.SetShort(pref::FilterModes + 2 * static_cast<size_t>(i), 1);
+        }
+        CReportWindows::OpenSettingsWindow(c.tab);
+        // Most rows bind a box of the form; the few it lacks stay null in both look-ups.
+        EXPECT_GT(ExpectSameAsFindBox(), 80u);
+        if (CSettingsWindow* w = TheSettingsWindow()) w->Dispose();
+    }
+}
+
+}  // namespace
