@@ -38,12 +38,13 @@ TEST(HeapPages, TheHeapGrownSinceTheLastCallIsMarkedForHugePagesOnce) {
     const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
     ASSERT_NE(sbrk(static_cast<intptr_t>(5 * kHugePage)), reinterpret_cast<void*>(-1));
     const size_t marked = AdviseHeapHugePages();
+    // Nothing grown since: nothing more to mark.
+    const size_t again = AdviseHeapHugePages();
     EXPECT_GE(marked, 3 * kHugePage);
     EXPECT_EQ(marked % kHugePage, 0u);
+    EXPECT_EQ(again, 0u);
     const uintptr_t inside = ((before + kHugePage - 1) & ~(kHugePage - 1)) + kHugePage;
     EXPECT_NE(FlagsOfMappingAt(inside).find(" hg"), std::string::npos) << FlagsOfMappingAt(inside);
-    // Nothing grown since: nothing more to mark.
-    EXPECT_EQ(AdviseHeapHugePages(), 0u);
 }
 
 }  // namespace
