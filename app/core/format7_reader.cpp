@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/heap_pages.h"
 #include "core/perf_samples.h"
 #include "core/reader_tables.h"
 #include "core/record_filters.h"
@@ -316,6 +317,8 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
         if (!OpenFile(file)) ended = true;
     }
     ShowProcessingFile(file);
+    // The session and event tables this file grows go onto huge pages where the heap has grown.
+    AdviseHeapHugePages();
     const int fileIndex = GetFileIndex(file.name.c_str());
     // Room for the longest line, its NUL, and a block of zeros that the field search may read past a
     // line that starts after a byte-order mark.

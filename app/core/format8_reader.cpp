@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/heap_pages.h"
 #include "core/reader_lines_loop.h"
 #include "core/reader_tables.h"
 #include "core/record_filters.h"
@@ -482,6 +483,8 @@ int ReadFormat8Chunk(CVozevevaApp& app, InputFile& file) {
         ended = !Lines().Start(app, file, true);
     }
     app.ShowProcessingFile(file);
+    // The session and event tables this file grows go onto huge pages where the heap has grown.
+    AdviseHeapHugePages();
     const int fileIndex = GetFileIndex(file.name.c_str());
     int lines = 0;
     if (!ended) {
