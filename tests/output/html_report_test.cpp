@@ -211,6 +211,34 @@ TEST_F(HtmlReportTest, StepsShowProgressAndWriteTheirPagesInOrder) {
     writer.SetApp(nullptr);
 }
 
+// A chart file that cannot be put in place is the report's failure, named by its path; the step's
+// other charts and its page are still written and no temporary file is left.
+TEST_F(HtmlReportTest, AStepsChartsStandWhenItEndsAndAChartNotWrittenFailsTheReport) {
+    CopyFixture();
+    SetSwitch(pref::CreateReport, 0);
+    ASSERT_TRUE(RunFolder());
+    CHtmlReportWriter writer;
+    writer.SetApp(&app_);
+    GetProcessingState().ReportStep = 0;
+    ASSERT_EQ(writer.RunStep(app_, RunWindow::Main), 1);
+    const std::string images = writer.ImagesFolder();
+    // A folder where the main protocol page's hourly chart goes: that file cannot be put there.
+    ASSERT_EQ(::mkdir((images + "/qnhly.png").c_str(), 0755), 0);
+    GetProcessingState().ReportStep = 1;
+    ASSERT_EQ(writer.RunStep(app_, RunWindow::Main), 2);
+    EXPECT_EQ(writer.FirstFailure(), "The chart " + images + "/qnhly.png could not be written.");
+    // The step's other charts and its page stand.
+    EXPECT_TRUE(IsFile(images + "/qnWkly.png"));
+    EXPECT_TRUE(IsFile(images + "/qnMtly.png"));
+    EXPECT_TRUE(IsFile(std::filesystem::path(images).parent_path().string() + "/quillane.html"));
+    std::set<std::string> leftover;
+    for (const std::string& name : FilesIn(images)) {
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) leftover.insert(name);
+    }
+    EXPECT_TRUE(leftover.empty());
+    writer.SetApp(nullptr);
+}
+
 TEST_F(HtmlReportTest, SummaryPercentagesTotalAndDate) {
     CHtmlReportWriter writer;
     AnalysisState& a = GetAnalysisState();
