@@ -1,6 +1,8 @@
 // The voice call windows: their chart, hourly and user tables, tabs and openers.
 #include "voiceweb/voice_call_windows.h"
 
+#include "voiceweb/held_paints.h"
+
 #include <array>
 #include <cstring>
 
@@ -56,6 +58,8 @@ int OpenCallsWindow(VoiceCallKind kind, const std::string& fileName) {
         if (gWindows[i] == window) window->Dispose();
         return 1;
     }
+    // Filled with its paints held back: drawn once, whole.
+    HeldPaints held(window->GetHWND());
     if (kind == VoiceCallKind::InOut) {
         window->OpenView(fileName);
     } else {

@@ -2,6 +2,8 @@
 // chosen by double click, and the openers, which park the old window for command 8000.
 #include "voiceweb/voice_channel_windows.h"
 
+#include "voiceweb/held_paints.h"
+
 #include <array>
 #include <charconv>
 
@@ -47,6 +49,8 @@ int OpenChannelsWindow(int32_t direction, const std::string& fileName) {
         if (gWindows[i] == window) window->Dispose();
         return 1;
     }
+    // Filled with its paints held back: drawn once, whole.
+    HeldPaints held(window->GetHWND());
     ApplyVoiceFileChooser(window->GetForm(), fileName);
     VoiceChannelsTableView(direction) = false;
     window->ShowPorts(fileName, -1, false);

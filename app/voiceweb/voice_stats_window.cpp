@@ -1,6 +1,8 @@
 // The Voice Stats Report window: totals, the in/out chart, the view groups and the file chooser.
 #include "voiceweb/voice_stats_window.h"
 
+#include "voiceweb/held_paints.h"
+
 #include "core/analysis_records.h"
 #include "core/app_windows.h"
 #include "core/preferences.h"
@@ -200,6 +202,8 @@ int OpenVoiceStatsWindow() {
         if (gVoiceStats == window) window->Dispose();
         return 1;
     }
+    // Filled with its paints held back: drawn once, whole.
+    HeldPaints held(window->GetHWND());
     window->OpenView();
     return 1;
 }

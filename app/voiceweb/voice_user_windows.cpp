@@ -2,6 +2,8 @@
 // and openers (the old window parked for command 8000).
 #include "voiceweb/voice_user_windows.h"
 
+#include "voiceweb/held_paints.h"
+
 #include "fields/tab_group.h"
 #include "viewer/report_registry.h"
 #include "viewer/report_windows.h"
@@ -180,6 +182,8 @@ int OpenVsUserDetailsWindow(const std::string& fileName) {
         if (gDetails == window) window->Dispose();
         return 1;
     }
+    // Filled with its paints held back: drawn once, whole.
+    HeldPaints held(window->GetHWND());
     ApplyVoiceFileChooser(window->GetForm(), fileName);
     // The form shows its first tab: the inbound calls.
     window->ShowCalls(fileName);
@@ -198,6 +202,8 @@ int OpenVsUserDnWindow(const std::string& fileName) {
         if (gUserDn == window) window->Dispose();
         return 1;
     }
+    // Filled with its paints held back: drawn once, whole.
+    HeldPaints held(window->GetHWND());
     ApplyVoiceFileChooser(window->GetForm(), fileName);
     window->OpenView(fileName);
     return 1;

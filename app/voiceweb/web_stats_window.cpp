@@ -1,6 +1,8 @@
 // The view machine of the Web Stats and Web Host Details windows.
 #include "voiceweb/web_stats_window.h"
 
+#include "voiceweb/held_paints.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -467,8 +469,10 @@ void CWebStatsWindow::ShowLocation() {
 
 bool CWebStatsWindow::ViewCommand(int32_t command) {
     if (command < 7082 || (command > 7102 && command != 276)) return false;
+    // The boxes stacked in one place change, tabs, charts and panes with them: the form's paints
+    // are held back meanwhile and the form is drawn again once.
+    HeldPaints held(FormHwnd());
     const bool handled = ViewCommandOf(command);
-    // The boxes stacked in one place changed: the form is drawn again.
     if (CForm* form = GetForm()) form->Invalidate();
     return handled;
 }
@@ -589,7 +593,13 @@ bool CWebStatsWindow::ViewCommandOf(int32_t command) {
     }
 }
 
+HWND CWebStatsWindow::FormHwnd() const {
+    CForm* form = GetForm();
+    return form && form->GetHWND() ? form->GetHWND() : GetHWND();
+}
+
 void CWebStatsWindow::ViewMouseDown(int x, int y) {
+    HeldPaints held(FormHwnd());
     ViewMouseDownAt(x, y);
     if (CForm* form = GetForm()) form->Invalidate();
 }

@@ -99,6 +99,8 @@ private:
     void RedrawFrontChart();
     static void DropPane(CWebStatsTablePane*& pane);
     bool ViewCommandOf(int32_t command);
+    // The form's own window when it has one, else the window's: what a view switch redraws.
+    HWND FormHwnd() const;
     void ViewMouseDownAt(int x, int y);
 
     int32_t host_;

@@ -2,6 +2,8 @@
 // log lines of a client address.
 #include "voiceweb/web_windows.h"
 
+#include "voiceweb/held_paints.h"
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -230,6 +232,8 @@ int OpenWebStatsWindow() {
         DisposeWindow(window);
         return 1;
     }
+    // Filled with its paints held back: drawn once, whole.
+    HeldPaints held(window->GetHWND());
     window->ShowSummary();
     FillWebStatsSummary(window, -1);
     ShowWebViewChoices(window, 7082);
@@ -247,6 +251,7 @@ int OpenWebHostDetailsWindow(int32_t host) {
         DisposeWindow(window);
         return 1;
     }
+    HeldPaints held(window->GetHWND());
     const std::string name = Web().WebSites.KeyAt(host);
     CForm* form = window->GetForm();
     form->SetValueByID(1088, host);
@@ -267,6 +272,7 @@ int OpenWebIpDetailsWindow(int32_t host, int32_t address, int32_t hits) {
         return 1;
     }
     gWebIpDetailsWindow = window;
+    HeldPaints held(window->GetHWND());
     window->ShowVisit(host, address, hits);
     Redraw(window);
     return 1;
