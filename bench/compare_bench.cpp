@@ -403,6 +403,7 @@ void BM_ComparisonReportWindows(benchmark::State& state) {
             qnui::PumpMessages();
         };
         double listOpen = 1e300, listOpenCpu = 1e300;
+        ProfileSampling("list", true);
         for (int i = 0; i < 3; ++i) {
             if (list) list->Dispose();
             list = nullptr;
@@ -411,6 +412,7 @@ void BM_ComparisonReportWindows(benchmark::State& state) {
             list = nullptr;
             listOpenCpu = std::min(listOpenCpu, BestCpuMs(1, openList));
         }
+        ProfileSampling("list", false);
         CZwtPane* pane = list && list->ComparisonForm() ? list->ComparisonForm()->ListPane() : nullptr;
         double repaint = 0, scroll = 0;
         if (pane) {
