@@ -393,9 +393,13 @@ void BM_ComparisonReportWindows(benchmark::State& state) {
         const AnalysisDataSet& right = GetComparisonDataSet(kRightSide).Bundle();
 
         size_t rows = 0;
-        const double listBuilders = BestMs(3, [&] { rows = BuildComparisonListTable(13500, left, right).size(); });
-        const double listBuildersCpu =
-            BestCpuMs(3, [&] { rows = BuildComparisonListTable(13500, left, right).size(); });
+        // The builders are timed beside each opening (the machine's load changes from minute to minute).
+        double listBuilders = 1e300, listBuildersCpu = 1e300;
+        auto timeBuilders = [&] {
+            listBuilders = std::min(listBuilders, BestMs(1, [&] { rows = BuildComparisonListTable(13500, left, right).size(); }));
+            listBuildersCpu =
+                std::min(listBuildersCpu, BestCpuMs(1, [&] { rows = BuildComparisonListTable(13500, left, right).size(); }));
+        };
         CComparisonReportWindow* list = nullptr;
         // Each opening with its first paint; the previous window is closed outside the timing.
         auto openList = [&] {
@@ -403,7 +407,9 @@ void BM_ComparisonReportWindows(benchmark::State& state) {
             qnui::PumpMessages();
         };
         double listOpen = 1e300, listOpenCpu = 1e300;
+        ProfileSampling("list", true);
         for (int i = 0; i < 3; ++i) {
+            timeBuilders();
             if (list) list->Dispose();
             list = nullptr;
             listOpen = std::min(listOpen, BestMs(1, openList));
@@ -411,6 +417,7 @@ void BM_ComparisonReportWindows(benchmark::State& state) {
             list = nullptr;
             listOpenCpu = std::min(listOpenCpu, BestCpuMs(1, openList));
         }
+        ProfileSampling("list", false);
         CZwtPane* pane = list && list->ComparisonForm() ? list->ComparisonForm()->ListPane() : nullptr;
         double repaint = 0, scroll = 0;
         if (pane) {

@@ -149,11 +149,13 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
         const double multiWindowAgain = OpenedAndPainted([] { OpenMultiPerformanceChart(); });
         // The counter window's third builder is its 24-hour chart, drawn at the size of its box.
         double counterChart = 0;
+        RECT counterBox{};
+        bool counterScaled = false;
         if (CPerformanceReportWindow* w = GetPerformanceReportWindow(0)) {
-            RECT r{};
+            RECT& r = counterBox;
             CForm* form = w->GetForm();
             if (form && form->GetBoxBounds(1000, &r)) {
-                const bool scaled = form->FindBox(1500) && form->GetValueByID(1500) == 1;
+                const bool scaled = counterScaled = form->FindBox(1500) && form->GetValueByID(1500) == 1;
                 start = std::chrono::steady_clock::now();
                 MemHandle png = RenderPerformanceChart(-1, 0, r.right - r.left, r.bottom - r.top, 0, 24, scaled);
                 counterChart = Seconds(start);
@@ -178,6 +180,56 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
                 multiChart = Seconds(start);
             }
         }
+        // By this thread's processor time, the best of five (on a loaded machine the clock also
+        // counts other programs' turns): each window opened again with its paint, the previous
+        // one closed outside the timing, against its builders.
+        auto reopenedCpu = [](int32_t key, auto open) {
+            double best = 1e300;
+            for (int i = 0; i < 5; ++i) {
+                if (CPerformanceReportWindow* w = GetPerformanceReportWindow(key)) w->Dispose();
+                qnui::PumpMessages();
+                best = std::min(best, benchrun::BestCpuSeconds(1, [&] {
+                    open();
+                    qnui::PumpMessages();
+                }));
+            }
+            return best;
+        };
+        const double counterWindowCpu = reopenedCpu(0, [] { OpenPerformanceCounterReport(0); });
+        const double multiWindowCpu = reopenedCpu(kMultiChartKey, [] { OpenMultiPerformanceChart(); });
+        const double counterBuildersCpu = benchrun::BestCpuSeconds(5, [&] {
+            const TextTable t = CReportController::BuildPerformanceSeriesTable(ds, -1, 0);
+            const std::string h = BuildPerformanceHourlyTable(-1, 0);
+            benchmark::DoNotOptimize(t);
+            benchmark::DoNotOptimize(h);
+            MemHandle png = RenderPerformanceChart(-1, 0, counterBox.right - counterBox.left,
+                                                   counterBox.bottom - counterBox.top, 0, 24, counterScaled);
+            if (png) FreeHandle(&png);
+        });
+        double multiChartCpu = 0;
+        if (CPerformanceReportWindow* w = GetPerformanceReportWindow(kMultiChartKey)) {
+            RECT r{};
+            if (w->GetForm() && w->GetForm()->GetBoxBounds(2500, &r)) {
+                const MultiChartSettings settings = DefaultMultiChartSettings();
+                uint32_t colours[kMultiSeries];
+                for (int k = 0; k < kMultiSeries; ++k) colours[k] = static_cast<uint32_t>(settings.values[kMultiSeries + k]);
+                multiChartCpu = benchrun::BestCpuSeconds(5, [&] {
+                    CChart chart;
+                    if (chart.CreateImage(r.right - r.left, r.bottom - r.top, false)) {
+                        MemHandle png =
+                            chart.DrawPerformanceSeriesChart("Performance Chart", -1, settings.values, colours, 0, 24);
+                        chart.FreeImage();
+                        if (png) FreeHandle(&png);
+                    }
+                });
+            }
+        }
+        state.counters["counter_window_cpu_s"] = counterWindowCpu;
+        state.counters["counter_builders_cpu_s"] = counterBuildersCpu;
+        state.counters["counter_window_per_builders_cpu"] = counterWindowCpu / counterBuildersCpu;
+        state.counters["multi_window_cpu_s"] = multiWindowCpu;
+        state.counters["multi_chart_cpu_s"] = multiChartCpu;
+        state.counters["multi_window_per_builder_cpu"] = multiChartCpu > 0 ? multiWindowCpu / multiChartCpu : 0;
         // The window system's share: the same forms opened and painted without their content.
         const double bareCounter = BareWindowSeconds(1010, 0);
         const double bareMulti = BareWindowSeconds(1026, 11106);

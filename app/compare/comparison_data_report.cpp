@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <strings.h>
 
 #include "compare/comparison_files.h"
@@ -166,7 +167,7 @@ CZwtPane* CComparisonReportWindow::FillSavedTablePane(int16_t hostId, const std:
     // its last row, and one that does not was cut short and shows nothing.
     if (text) ScrambleText(*text);
     if (text && !text->empty() && text->back() != '\r') text.reset();
-    return SetupComparisonTablePane(GetForm(), hostId, NewSource(), columns, text, shown);
+    return SetupComparisonTablePane(GetForm(), hostId, NewSource(), columns, std::move(text), shown);
 }
 
 namespace {

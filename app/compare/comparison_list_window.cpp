@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compare/comparison_files.h"
@@ -67,7 +68,7 @@ int CComparisonReportWindow::OpenComparisonList(int32_t code) {
         columns.push_back({sourceColumn++, c.width, c.title, c.justification, 0});
     // The lists have no file column: they are never grouped, whatever the main window shows.
     // Any other code builds no text and leaves the pane empty.
-    const TextTable text = BuildComparisonListTable(code, GetComparisonDataSet(kLeftSide).Bundle(),
+    TextTable text = BuildComparisonListTable(code, GetComparisonDataSet(kLeftSide).Bundle(),
                                                     GetComparisonDataSet(kRightSide).Bundle());
     // The window disposes of the source after its panes, as of those NewSource() makes.
     auto* source = new CComparisonListSource();
@@ -78,7 +79,7 @@ int CComparisonReportWindow::OpenComparisonList(int32_t code) {
     // Sorted once, as the text is loaded: the second side's column first (largest first), then
     // the first column.
     pane->SetSortColumn(1, true, 0);
-    if (!SetupComparisonTablePane(form, kListHost, source, columns, text, true, pane, kListPaneAttrs)) return 0;
+    if (!SetupComparisonTablePane(form, kListHost, source, columns, std::move(text), true, pane, kListPaneAttrs)) return 0;
     pane->PutGroupSortColumn(-1);
     // The placeholder only gives the place: the pane stands there instead.
     form->HideBoxByID(kListHost);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "compare/comparison_values.h"
 #include "compare/data_comparison_window.h"
@@ -85,7 +86,7 @@ void PutChartPicture(CForm* form, int16_t boxId, MemHandle png, gdImageStruct* i
 // ---- Setting up a table pane
 
 CZwtPane* SetupComparisonTablePane(CForm* form, int16_t hostId, CMemDataSource* source,
-                                   const std::vector<ComparisonColumn>& columns, const TextTable& text,
+                                   const std::vector<ComparisonColumn>& columns, TextTable text,
                                    bool shownFirst, CZwtPane* pane, int32_t attrs) {
     if (!pane) pane = new TablePane();
     if (!form || !source) {
@@ -109,16 +110,10 @@ CZwtPane* SetupComparisonTablePane(CForm* form, int16_t hostId, CMemDataSource* 
         CZwtColumn* column = new CZwtColumn(c.sourceColumn, c.width, title, c.format, c.justification, 0, 0, 0, 0);
         pane->InsertColumn(&column, at++);
     }
-    if (text) {
-        MemHandle h = TextTableToHandle(text);
-        if (h) {
-            source->LoadText(&h, 9);
-            if (h) FreeHandle(&h);
-        }
-    }
+    if (text) source->LoadText(std::move(*text), 9);
+    // Ungrouping takes the loaded rows in, sorts them and selects the first row. Sorting the same
+    // text again gives the same order, and on a large list each sort costs as much as building it.
     pane->SetGroupSortColumn(-1);
-    pane->Resort();
-    pane->SyncWithSource();
     pane->AdjustScrollBars();
     if (shownFirst) pane->Unhide();
     else pane->Hide();

@@ -51,10 +51,11 @@ struct ComparisonColumn {
 // Sets up a table pane of a comparison form: `pane` (a new TablePane when null) over `source` in
 // the bounds of host box `hostId` (an empty rectangle when the form has none), table attributes
 // `attrs`, indent column 1, the group column (source column -3, width 12) and `columns`; `text`
-// loaded with the tab separator (an empty table when null); no grouping, re-sorted, scroll bars
-// adjusted; shown when `shownFirst`, else hidden. Null when the pane cannot be made.
+// loaded with the tab separator (an empty table when null) and kept by the source, so a large
+// table is not copied (pass it with std::move); no grouping, re-sorted, scroll bars adjusted;
+// shown when `shownFirst`, else hidden. Null when the pane cannot be made.
 CZwtPane* SetupComparisonTablePane(CForm* form, int16_t hostId, CMemDataSource* source,
-                                   const std::vector<ComparisonColumn>& columns, const TextTable& text,
+                                   const std::vector<ComparisonColumn>& columns, TextTable text,
                                    bool shownFirst, CZwtPane* pane = nullptr, int32_t attrs = 11);
 
 // Puts a chart's PNG data into picture box `boxId` of `form` (nothing when the form has no such

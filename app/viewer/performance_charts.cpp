@@ -3,6 +3,7 @@
 #include "viewer/performance_charts.h"
 
 #include <string>
+#include <utility>
 
 #include "data/data_set.h"
 #include "data/report_controller.h"
@@ -95,14 +96,12 @@ bool SetupPerformanceList(CZwtPane* pane, CMemDataSource* source, CForm* form, i
     pane->PutIndentColumn(1);
     CReportWindows::AddListColumns(pane, 3, 185, 0, 29972, 1);
     AnalysisDataSet ds = LiveDataSet();
-    const TextTable table = CReportController::BuildPerformanceSeriesTable(ds, SelectedPerformanceFile(), counter);
-    MemHandle text = TextTableToHandle(table ? table : TextTable(std::string()));
-    if (text) {
-        source->LoadText(&text, '\t');
-        if (text) FreeHandle(&text);
-    }
+    TextTable table = CReportController::BuildPerformanceSeriesTable(ds, SelectedPerformanceFile(), counter);
+    // The source keeps the built text: a large sample table is not copied again.
+    source->LoadText(table ? std::move(*table) : std::string(), '\t');
+    // Ungrouping takes the loaded rows in and selects the first (once is enough: a second pass
+    // over the same text changes nothing).
     pane->SetGroupSortColumn(-1);
-    pane->SyncWithSource();
     pane->AdjustScrollBars();
     pane->Unhide();
     pane->Invalidate();

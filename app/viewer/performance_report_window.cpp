@@ -271,14 +271,9 @@ bool SetupPerformanceHourlyPane(CZwtPane* pane, CMemDataSource* source, CFormWin
     const int32_t widths[3] = {143, 143, 143};
     const int32_t items[3] = {1, averaged ? 4 : 2, 3};
     CReportWindows::AddListColumnsEx(pane, 3, widths, 0, 29983, items);
-    const std::string text = BuildPerformanceHourlyTable(SelectedPerformanceFile(), counter);
-    MemHandle h = 0;
-    if (HandleFromBytes(text.data(), &h, static_cast<uint32_t>(text.size())) == kNoErr) {
-        source->LoadText(&h, '\t');
-        if (h) FreeHandle(&h);
-    }
+    source->LoadText(BuildPerformanceHourlyTable(SelectedPerformanceFile(), counter), '\t');
+    // Ungrouping takes the loaded rows in and selects the first.
     pane->SetGroupSortColumn(-1);
-    pane->SyncWithSource();
     pane->AdjustScrollBars();
     pane->Hide();
     return true;
