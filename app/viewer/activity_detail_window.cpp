@@ -158,10 +158,14 @@ int CActivityDetailWindow::OpenEventView(const std::string& fileName, int32_t ac
     ShowChosenChooser(GetForm());
     GetForm()->SetValueByID(kSource, -1);
     if (!all) SetText(GetForm(), kNameBox, name_);
-    if (all) pane->PutGroupSortColumn(0);
-    else pane->SetGroupSortColumn(-1);
-    pane->Resort();
-    pane->SyncWithSource();
+    // Ungrouping already lays the rows out and sorts them: sorting again would rank every row twice more.
+    if (all) {
+        pane->PutGroupSortColumn(0);
+        pane->Resort();
+        pane->SyncWithSource();
+    } else {
+        pane->SetGroupSortColumn(-1);
+    }
     pane->AdjustScrollBars();
     pane->Unhide();
     Show();
@@ -199,9 +203,7 @@ int CActivityDetailWindow::OpenObjectView(const std::string& fileName, const std
     form->ShowBoxByID(4444, false);
     SetText(form, 3333, fileName);
     form->SetValueByID(kSource, kind >= 0 && kind <= 2 ? kind : -1);
-    pane->SetGroupSortColumn(-1);
-    pane->Resort();
-    pane->SyncWithSource();
+    pane->SetGroupSortColumn(-1);  // lays the rows out and sorts them
     pane->AdjustScrollBars();
     pane->Unhide();
     BuildHourlyTable(180);
@@ -230,9 +232,7 @@ void CActivityDetailWindow::BuildHourlyTable(int width) {
     LoadRows(source, rows);
     CReportWindows::AddListColumns(pane, 3, width, 1, 29972, 1);
     pane->Hide();
-    pane->SetGroupSortColumn(-1);
-    pane->Resort();
-    pane->SyncWithSource();
+    pane->SetGroupSortColumn(-1);  // lays the rows out and sorts them
     pane->AdjustScrollBars();
 }
 

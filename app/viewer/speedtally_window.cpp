@@ -297,10 +297,14 @@ void CSpeedtallyWindow::FillItemTable(int kind) {
     }
     const SpeedtallyKindRow* row = SpeedtallyKindOf(kind);
     CReportWindows::AddListColumns(pane, 1, kColumnWidth, 0, row ? row->titleList : 1591, row ? row->titleItem : 1);
-    if (current == kAllFiles) pane->PutGroupSortColumn(0);
-    else pane->SetGroupSortColumn(-1);
-    pane->Resort();
-    pane->SyncWithSource();
+    // Ungrouping already lays the rows out and sorts them: sorting again would rank every row twice more.
+    if (current == kAllFiles) {
+        pane->PutGroupSortColumn(0);
+        pane->Resort();
+        pane->SyncWithSource();
+    } else {
+        pane->SetGroupSortColumn(-1);
+    }
     pane->AdjustScrollBars();
     pane->Unhide();
 }
