@@ -286,21 +286,32 @@ void PollPointer() {
     }
     if (s.backend) s.backend->pump();
     PresentIfDirty();
-    // a loop that polls an unchanging pointer must not take a whole processor
+    // A loop that polls an unchanging pointer must not take a whole processor: once it has polled
+    // more than kLoopPolls times in quick succession, each poll waits 2 ms. The few reads that
+    // opening a window or moving the focus make (hit tests under the pointer) never wait; the count
+    // starts again when the pointer or button changes, after a pause, and whenever the program
+    // takes its messages again.
+    constexpr int kLoopPolls = 64;
     uint64_t now = RawNowMs();
     bool same = s.cursor.x == s.lastPollPt.x && s.cursor.y == s.lastPollPt.y && s.buttons[0] == s.lastPollLeft;
     s.lastPollPt = s.cursor;
     s.lastPollLeft = s.buttons[0];
     if (same && now - s.lastPollReal < 5) {
-        if (++s.fastPolls > 2) {
+        if (++s.stillPolls > kLoopPolls) {
+            ++s.pollWaits;
             timespec ts{0, 2000000};
             nanosleep(&ts, nullptr);
+            now = RawNowMs();
         }
     } else {
-        s.fastPolls = 0;
+        s.stillPolls = 0;
     }
-    s.lastPollReal = RawNowMs();
+    s.lastPollReal = now;
 }
+
+void NoteMessageLoopTurn() { S().stillPolls = 0; }
+
+uint64_t PointerPollWaits() { return S().pollWaits; }
 
 // ---- injection
 

@@ -46,6 +46,9 @@ struct PointerStep {
 };
 void ScriptPointer(const std::vector<PointerStep>& steps, unsigned msPerPoll = 10);
 bool PointerScriptActive();
+// How many reads of the pointer or button state were made to wait because a loop polled an
+// unchanging pointer in quick succession (since the window system started).
+uint64_t PointerPollWaits();
 
 // ---- Answer hooks. A request records what was asked; the hook answers it.
 struct BoxRequest {

@@ -206,8 +206,11 @@ struct State {
     size_t scriptIndex = 0;
     int scriptPolls = 0;
     unsigned msPerPoll = 10;
+    // Polls of an unchanging pointer, each soon after the one before, since the program last
+    // came back to its message loop; and how often a poll was made to wait.
     uint64_t lastPollReal = 0;
-    int fastPolls = 0;
+    int stillPolls = 0;
+    uint64_t pollWaits = 0;
     POINT lastPollPt{};
     bool lastPollLeft = false;
 
@@ -293,6 +296,7 @@ void ReleaseCaptureOf(HWND hwnd);
 void ClearFocusInside(Window* w);
 WPARAM MouseKeyBits();
 void PollPointer();  // advances the script / pumps the display for polling loops
+void NoteMessageLoopTurn();  // the program takes its messages again: it is not polling in a loop
 void FeedBackendInput(RawInput in);  // display input arriving
 void StartQueue();
 void PaintPendingFrames();

@@ -225,6 +225,32 @@ TEST_F(InputTest, ScriptedPointerDrivesPollingLoops) {
     EXPECT_FALSE(qnui::PointerScriptActive());
 }
 
+// Opening a window reads the pointer a few times in a row (hit tests as boxes take the focus):
+// those reads must not wait; a loop polling a pointer that does not move must, and the program's
+// message loop taking its messages again ends the loop's count.
+TEST_F(InputTest, OnlyALoopPollingAStillPointerIsMadeToWait) {
+    const auto reads = [](int n) {
+        POINT p{};
+        for (int i = 0; i < n; ++i) {
+            GetCursorPos(&p);
+            GetAsyncKeyState(VK_LBUTTON);
+        }
+    };
+    qnui::PumpMessages();
+    const uint64_t before = qnui::PointerPollWaits();
+    reads(12);
+    EXPECT_EQ(qnui::PointerPollWaits(), before) << "a few reads in a row";
+    qnui::PumpMessages();
+    reads(12);
+    EXPECT_EQ(qnui::PointerPollWaits(), before) << "a few reads after the message loop turned";
+    reads(40);
+    EXPECT_GT(qnui::PointerPollWaits(), before) << "a loop polling a still pointer";
+    const uint64_t looped = qnui::PointerPollWaits();
+    qnui::PumpMessages();
+    reads(12);
+    EXPECT_EQ(qnui::PointerPollWaits(), looped) << "the message loop turned: a new count";
+}
+
 TEST_F(InputTest, KeysGoToTheFocusAndKeyStateFollowsMessages) {
     HWND top = MakeTop(10, 10, 200, 200);
     HWND child = MakeChild(top, 0, 0, 50, 50);
