@@ -40,7 +40,6 @@ namespace {
 using benchrun::Seconds;
 using benchrun::WorstMs;
 
-
 // The program's windows with the performance and disk-use windows among them.
 CFrameApplication* StartWindows() {
     CFrameApplication* frame = benchwin::StartProgramWindows();
@@ -53,6 +52,19 @@ bool ChartLibraryLoaded() {
     void* library = dlopen("libgd.so.3", RTLD_NOW | RTLD_NOLOAD);
     if (library) dlclose(library);
     return library != nullptr;
+}
+
+// The Multi Performance chart's one builder: the default series drawn at the box's size.
+void DrawMultiChartOnce(const RECT& r) {
+    const MultiChartSettings settings = DefaultMultiChartSettings();
+    uint32_t colours[kMultiSeries];
+    for (int k = 0; k < kMultiSeries; ++k) colours[k] = static_cast<uint32_t>(settings.values[kMultiSeries + k]);
+    CChart chart;
+    if (chart.CreateImage(r.right - r.left, r.bottom - r.top, false)) {
+        MemHandle png = chart.DrawPerformanceSeriesChart("Performance Chart", -1, settings.values, colours, 0, 24);
+        chart.FreeImage();
+        if (png) FreeHandle(&png);
+    }
 }
 
 // A window of the form alone, as the framework opens and paints it, without the report's content:
@@ -167,16 +179,8 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
         if (CPerformanceReportWindow* w = GetPerformanceReportWindow(kMultiChartKey)) {
             RECT r{};
             if (w->GetForm() && w->GetForm()->GetBoxBounds(2500, &r)) {
-                const MultiChartSettings settings = DefaultMultiChartSettings();
-                uint32_t colours[kMultiSeries];
-                for (int k = 0; k < kMultiSeries; ++k) colours[k] = static_cast<uint32_t>(settings.values[kMultiSeries + k]);
                 start = std::chrono::steady_clock::now();
-                CChart chart;
-                if (chart.CreateImage(r.right - r.left, r.bottom - r.top, false)) {
-                    MemHandle png = chart.DrawPerformanceSeriesChart("Performance Chart", -1, settings.values, colours, 0, 24);
-                    chart.FreeImage();
-                    if (png) FreeHandle(&png);
-                }
+                DrawMultiChartOnce(r);
                 multiChart = Seconds(start);
             }
         }
@@ -210,18 +214,7 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
         if (CPerformanceReportWindow* w = GetPerformanceReportWindow(kMultiChartKey)) {
             RECT r{};
             if (w->GetForm() && w->GetForm()->GetBoxBounds(2500, &r)) {
-                const MultiChartSettings settings = DefaultMultiChartSettings();
-                uint32_t colours[kMultiSeries];
-                for (int k = 0; k < kMultiSeries; ++k) colours[k] = static_cast<uint32_t>(settings.values[kMultiSeries + k]);
-                multiChartCpu = benchrun::BestCpuSeconds(5, [&] {
-                    CChart chart;
-                    if (chart.CreateImage(r.right - r.left, r.bottom - r.top, false)) {
-                        MemHandle png =
-                            chart.DrawPerformanceSeriesChart("Performance Chart", -1, settings.values, colours, 0, 24);
-                        chart.FreeImage();
-                        if (png) FreeHandle(&png);
-                    }
-                });
+                multiChartCpu = benchrun::BestCpuSeconds(5, [&] { DrawMultiChartOnce(r); });
             }
         }
         state.counters["counter_window_cpu_s"] = counterWindowCpu;
