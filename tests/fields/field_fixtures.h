@@ -28,6 +28,15 @@ protected:
     HDC previous_ = nullptr;
 };
 
+// The same with the palette, fonts and themes the program starts drawing with.
+class DefaultsDrawingTest : public DrawingTest {
+protected:
+    void SetUp() override {
+        DrawingTest::SetUp();
+        StartDrawingWithDefaults();
+    }
+};
+
 // A field that shows in the test's pane.
 template <class Base>
 class Placed : public Base {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fields/field_fixtures.h"
 #include "fields/mem_data_source.h"
 #include "fields/table_setup.h"
 #include "fields/zwt_pane.h"
@@ -29,14 +30,10 @@ namespace {
 
 using qntest::StringWriter;
 
-class TablePaneTest : public ::testing::Test {
+class TablePaneTest : public fieldtest::DefaultsDrawingTest {
 protected:
     void SetUp() override {
-        ShutdownWindowSystem();
-        InitWindowSystem(800, 600, true);
-        StartDrawingWithDefaults();
-        dc_ = CreateCompatibleDC(nullptr);
-        previous_ = SetCurrentDrawingContext(dc_);
+        DefaultsDrawingTest::SetUp();
         gShiftDown = gControlDown = false;
         gRightClick = false;
         gMouseUpTicks = 0;
@@ -44,9 +41,7 @@ protected:
     }
     void TearDown() override {
         gShiftDown = gControlDown = false;
-        SetCurrentDrawingContext(previous_);
-        DeleteDC(dc_);
-        ShutdownWindowSystem();
+        DefaultsDrawingTest::TearDown();
     }
     // Loads the rows and shows `columns` data-source columns in a 400 x 300 pane.
     void Load(const std::string& text, int32_t columns, int32_t attrs = 11) {
@@ -76,8 +71,6 @@ protected:
         pane.ClickCell(10, 2, kHitPart, -1, column, -1, ds);
         gControlDown = false;
     }
-    HDC dc_ = nullptr;
-    HDC previous_ = nullptr;
     CMemDataSource source;
     CWin parent;
     CZwtPane pane;

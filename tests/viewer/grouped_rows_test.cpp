@@ -16,6 +16,7 @@
 #include "runtime/memhandle.h"
 #include "viewer/protocol_panes.h"
 #include "windows/view.h"
+#include "fields/field_fixtures.h"
 #include "support/string_writer.h"
 
 namespace {
@@ -62,21 +63,12 @@ TEST(GroupedRows, GathersEachValuesRowsInFirstSeenOrderOrLeavesTheTableAlone) {
 
 using qntest::StringWriter;
 
-class GroupedRowsPane : public ::testing::Test {
+class GroupedRowsPane : public fieldtest::DefaultsDrawingTest {
 protected:
     void SetUp() override {
-        ShutdownWindowSystem();
-        InitWindowSystem(800, 600, true);
-        StartDrawingWithDefaults();
-        dc_ = CreateCompatibleDC(nullptr);
-        previous_ = SetCurrentDrawingContext(dc_);
+        DefaultsDrawingTest::SetUp();
         const RECT frame{0, 0, 600, 500};
         ASSERT_EQ(parent_.Create(&frame, 1, 0, nullptr, nullptr, false), 0);
-    }
-    void TearDown() override {
-        SetCurrentDrawingContext(previous_);
-        DeleteDC(dc_);
-        ShutdownWindowSystem();
     }
     // A pane of `columns` columns grouped by column 0 over the table: loaded as it is, or through
     // the gathering load. Answers the export (as Save as text writes it).
@@ -101,8 +93,6 @@ protected:
         auto* rows = dynamic_cast<CTableRowMap*>(pane->RowIndex());
         return rows && rows->LastGroupingInRuns();
     }
-    HDC dc_ = nullptr;
-    HDC previous_ = nullptr;
     CWin parent_;
 };
 
