@@ -141,6 +141,11 @@ void ReportLogFile::AppendLines(std::vector<int32_t>& offsets, std::string& out)
     size_t blockLength = 0;
     bool blockEndsFile = false;
     const size_t count = offsets.size();
+    // Room for every line at its longest, reserved once: growing by doubling would copy the text
+    // again and again into fresh memory, which costs more here than the reading. Capped, as only
+    // what is written is ever touched.
+    constexpr size_t kReserveCap = size_t{64} << 20;
+    out.reserve(out.size() + std::min(count * (kLineMaximum + 1), kReserveCap));
     for (size_t k = 0; k < count; ++k) {
         const int64_t at = offsets[k];
         if (at < 0) continue;
