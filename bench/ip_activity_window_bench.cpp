@@ -14,6 +14,7 @@
 #include "bench_run.h"
 #include "program_windows_bench.h"
 #include "session_bench.h"
+#include "core/web_reader.h"
 #include "data/analysis_session.h"
 #include "data/report_controller.h"
 #include "fields/choice_setup.h"
@@ -34,6 +35,7 @@
 #include "viewer/report_registry.h"
 #include "viewer/report_window.h"
 #include "viewer/report_windows.h"
+#include "voiceweb/web_windows.h"
 #include "windows/application.h"
 #include "windows/box_classes.h"
 
@@ -207,12 +209,75 @@ void BM_AddressLinesMillionLineLog(benchmark::State& state) {
     }
 }
 
+// The raw lines of one client address of a web run (the WebIP Details window's "Detail") from a
+// generated 1,000,000-line web log with 100,000 addresses, against grep -F -w of the address over
+// the same file. The address with the most lines is taken.
+void BM_WebAddressLinesMillionLineLog(benchmark::State& state) {
+    benchrun::PrivateHome home(GetTemporaryFolder(), "qn_web_lines_bench");
+    if (home.Root().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string logs = home.Root() + "/Web";
+    std::filesystem::create_directories(logs);
+    const std::string file = logs + "/web-20261201.log";
+    LogGenOptions o;
+    o.kind = LogKind::kWeb;
+    o.seed = 2026;
+    o.lines = 1000000;
+    o.users = 10000;
+    o.addresses = 100000;
+    if (WriteGeneratedLog(o, file.c_str(), nullptr) != 0) {
+        state.SkipWithError("the log could not be written");
+        return;
+    }
+    const char* const switches[] = {"SaveData=0", "CreateReport=0", "WebIP=1"};
+    const std::vector<SettingChange> changes = benchrun::ParseSwitches(switches);
+    for (auto _ : state) {
+        CVozevevaApp app;
+        CHeadlessRunDisplay display;
+        PrepareSession(app, display, changes);
+        if (!RunFolderSession(app, logs)) {
+            state.SkipWithError("the run did not end");
+            break;
+        }
+        std::vector<int32_t> counts;
+        ForEachWebClientLine([&](const WebLineRef& ref) {
+            if (ref.client >= static_cast<int32_t>(counts.size())) counts.resize(static_cast<size_t>(ref.client) + 1);
+            ++counts[static_cast<size_t>(ref.client)];
+        });
+        if (counts.empty()) {
+            state.SkipWithError("no address has lines");
+            break;
+        }
+        const auto best = static_cast<int32_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+        const std::string address = Analysis().IpAddressTable.KeyAt(best);
+        size_t bytes = 0;
+        const auto readLines = [&] {
+            std::string last;
+            bytes = BuildWebIpLogLines(-1, best, &last).size();
+        };
+        const double lines = benchrun::BestSeconds(5, readLines);
+        const double linesCpu = benchrun::BestCpuSeconds(5, readLines);
+        const benchrun::ToolTimes grep = benchrun::BestToolTimes({"grep", "-F", "-w", address, file});
+        state.counters["address_lines"] = counts[static_cast<size_t>(best)];
+        state.counters["text_bytes"] = static_cast<double>(bytes);
+        state.counters["lines_s"] = lines;
+        state.counters["grep_s"] = grep.clock;
+        state.counters["lines_per_grep"] = grep.clock > 0 ? lines / grep.clock : 0;
+        state.counters["lines_cpu_s"] = linesCpu;
+        state.counters["grep_cpu_s"] = grep.cpu;
+        state.counters["cpu_lines_per_grep"] = grep.cpu > 0 ? linesCpu / grep.cpu : 0;
+    }
+}
+
 void BM_IpActivityWindow10Files(benchmark::State& state) { IpActivityWindow(state, 10, 100001, 100000, 100000); }
 void BM_IpActivityWindow100FilesMillionUsers(benchmark::State& state) {
     IpActivityWindow(state, 100, 100001, 1000000, 100000);
 }
 
 BENCHMARK(BM_AddressLinesMillionLineLog)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_WebAddressLinesMillionLineLog)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_IpActivityWindow10Files)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_IpActivityWindow100FilesMillionUsers)->Unit(benchmark::kSecond)->Iterations(1);
 
