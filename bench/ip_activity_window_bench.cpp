@@ -139,6 +139,16 @@ void IpActivityWindow(benchmark::State& state, int files, int64_t linesPerFile, 
     }
 }
 
+// An address's lines against grep's over the same file, by the clock and by processor time.
+void PutAgainstGrep(benchmark::State& state, double lines, double linesCpu, const benchrun::ToolTimes& grep) {
+    state.counters["lines_s"] = lines;
+    state.counters["grep_s"] = grep.clock;
+    state.counters["lines_per_grep"] = grep.clock > 0 ? lines / grep.clock : 0;
+    state.counters["lines_cpu_s"] = linesCpu;
+    state.counters["grep_cpu_s"] = grep.cpu;
+    state.counters["cpu_lines_per_grep"] = grep.cpu > 0 ? linesCpu / grep.cpu : 0;
+}
+
 // The log lines of one address (the detail a double click opens) from a generated 1,000,000-line
 // log, against grep -F -w of the address over the same file. The address with the most lines is
 // taken, so that the reading is not lost in the measuring.
@@ -200,12 +210,7 @@ void BM_AddressLinesMillionLineLog(benchmark::State& state) {
         const benchrun::ToolTimes grep = benchrun::BestToolTimes({"grep", "-F", "-w", address, file});
         state.counters["address_lines"] = static_cast<double>(most);
         state.counters["text_bytes"] = static_cast<double>(bytes);
-        state.counters["lines_s"] = lines;
-        state.counters["grep_s"] = grep.clock;
-        state.counters["lines_per_grep"] = grep.clock > 0 ? lines / grep.clock : 0;
-        state.counters["lines_cpu_s"] = linesCpu;
-        state.counters["grep_cpu_s"] = grep.cpu;
-        state.counters["cpu_lines_per_grep"] = grep.cpu > 0 ? linesCpu / grep.cpu : 0;
+        PutAgainstGrep(state, lines, linesCpu, grep);
     }
 }
 
@@ -262,12 +267,7 @@ void BM_WebAddressLinesMillionLineLog(benchmark::State& state) {
         const benchrun::ToolTimes grep = benchrun::BestToolTimes({"grep", "-F", "-w", address, file});
         state.counters["address_lines"] = counts[static_cast<size_t>(best)];
         state.counters["text_bytes"] = static_cast<double>(bytes);
-        state.counters["lines_s"] = lines;
-        state.counters["grep_s"] = grep.clock;
-        state.counters["lines_per_grep"] = grep.clock > 0 ? lines / grep.clock : 0;
-        state.counters["lines_cpu_s"] = linesCpu;
-        state.counters["grep_cpu_s"] = grep.cpu;
-        state.counters["cpu_lines_per_grep"] = grep.cpu > 0 ? linesCpu / grep.cpu : 0;
+        PutAgainstGrep(state, lines, linesCpu, grep);
     }
 }
 
