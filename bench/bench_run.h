@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -31,11 +32,19 @@ inline double Seconds(std::chrono::steady_clock::time_point from) {
 // One run of a program (looked up on the PATH), its stdout to `outPath` (created or emptied) and its
 // stderr to /dev/null: its wall-clock seconds and, when `cpu` is given, its processor seconds (user
 // and system, from wait4). False when it cannot be started or does not end with status 0.
+// A null `outPath` sends stdout into a pipe that is read to its end and dropped: a tool that
+// knows its output goes to /dev/null may skip work (grep then stops at its first match).
 inline bool RunProgram(const std::vector<std::string>& args, const char* outPath, double* seconds,
                        double* cpu = nullptr) {
+    int fds[2] = {-1, -1};
+    if (!outPath && pipe2(fds, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (outPath) {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -44,6 +53,15 @@ inline bool RunProgram(const std::vector<std::string>& args, const char* outPath
     pid_t pid = 0;
     const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (!outPath) {
+        close(fds[1]);
+        static char drain[65536];
+        while (!failed) {
+            const ssize_t n = read(fds[0], drain, sizeof drain);
+            if (n == 0 || (n < 0 && errno != EINTR)) break;
+        }
+        close(fds[0]);
+    }
     if (failed) return false;
     int status = 0;
     struct rusage usage {};
@@ -69,15 +87,15 @@ inline double ToolSeconds(const std::vector<std::string>& args, int runs = 3) {
 }
 
 // The best clock and the best processor seconds of `runs` runs of a program (each best of its
-// own); both 0 when it cannot be started or fails.
+// own), its stdout as RunProgram's `outPath` says; both 0 when it cannot be started or fails.
 struct ToolTimes {
     double clock = 0, cpu = 0;
 };
-inline ToolTimes BestToolTimes(const std::vector<std::string>& args, int runs = 5) {
+inline ToolTimes BestToolTimes(const std::vector<std::string>& args, int runs = 5, const char* outPath = "/dev/null") {
     ToolTimes best;
     for (int i = 0; i < runs; ++i) {
         double s = 0, c = 0;
-        if (!RunProgram(args, "/dev/null", &s, &c)) return ToolTimes{};
+        if (!RunProgram(args, outPath, &s, &c)) return ToolTimes{};
         if (best.clock == 0 || s < best.clock) best.clock = s;
         if (best.cpu == 0 || c < best.cpu) best.cpu = c;
     }

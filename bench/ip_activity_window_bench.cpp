@@ -139,14 +139,20 @@ void IpActivityWindow(benchmark::State& state, int files, int64_t linesPerFile, 
     }
 }
 
-// An address's lines against grep's over the same file, by the clock and by processor time.
-void PutAgainstGrep(benchmark::State& state, double lines, double linesCpu, const benchrun::ToolTimes& grep) {
+// An address's lines against grep's over the same file, by the clock and by processor time. grep
+// prints its lines into a pipe that is read: with its output on /dev/null it stops at the first
+// match, and that figure (the "first_match" ones) is only grep's start and first block.
+void PutAgainstGrep(benchmark::State& state, double lines, double linesCpu, const std::vector<std::string>& grepArgs) {
+    const benchrun::ToolTimes grep = benchrun::BestToolTimes(grepArgs, 5, nullptr);
+    const benchrun::ToolTimes first = benchrun::BestToolTimes(grepArgs);
     state.counters["lines_s"] = lines;
     state.counters["grep_s"] = grep.clock;
     state.counters["lines_per_grep"] = grep.clock > 0 ? lines / grep.clock : 0;
     state.counters["lines_cpu_s"] = linesCpu;
     state.counters["grep_cpu_s"] = grep.cpu;
     state.counters["cpu_lines_per_grep"] = grep.cpu > 0 ? linesCpu / grep.cpu : 0;
+    state.counters["lines_per_grep_first_match"] = first.clock > 0 ? lines / first.clock : 0;
+    state.counters["cpu_lines_per_grep_first_match"] = first.cpu > 0 ? linesCpu / first.cpu : 0;
 }
 
 // The log lines of one address (the detail a double click opens) from a generated 1,000,000-line
@@ -207,10 +213,9 @@ void BM_AddressLinesMillionLineLog(benchmark::State& state) {
         // Where the time goes: finding the address's lines, and reading them.
         state.counters["offsets_s"] = offsetsOnly;
         const std::string file = logs + "/stats-000.log";
-        const benchrun::ToolTimes grep = benchrun::BestToolTimes({"grep", "-F", "-w", address, file});
         state.counters["address_lines"] = static_cast<double>(most);
         state.counters["text_bytes"] = static_cast<double>(bytes);
-        PutAgainstGrep(state, lines, linesCpu, grep);
+        PutAgainstGrep(state, lines, linesCpu, {"grep", "-F", "-w", address, file});
     }
 }
 
@@ -262,12 +267,13 @@ void BM_WebAddressLinesMillionLineLog(benchmark::State& state) {
             std::string last;
             bytes = BuildWebIpLogLines(-1, best, &last).size();
         };
+        benchrun::ProfileSampling("web_address_lines", true);
         const double lines = benchrun::BestSeconds(5, readLines);
         const double linesCpu = benchrun::BestCpuSeconds(5, readLines);
-        const benchrun::ToolTimes grep = benchrun::BestToolTimes({"grep", "-F", "-w", address, file});
+        benchrun::ProfileSampling("web_address_lines", false);
         state.counters["address_lines"] = counts[static_cast<size_t>(best)];
         state.counters["text_bytes"] = static_cast<double>(bytes);
-        PutAgainstGrep(state, lines, linesCpu, grep);
+        PutAgainstGrep(state, lines, linesCpu, {"grep", "-F", "-w", address, file});
     }
 }
 

@@ -114,7 +114,12 @@ void BM_SpeedtallyOneUserReportMillionLineLog(benchmark::State& state) {
         const double report = benchrun::BestSeconds(5, buildReport);
         const double reportCpu = benchrun::BestCpuSeconds(5, buildReport);
         benchrun::ProfileSampling("speedtally_report", false);
-        const benchrun::ToolTimes grep = benchrun::BestToolTimes({"grep", "-F", user, file});
+        // grep prints the user's lines into a pipe that is read: with its output on /dev/null it
+        // stops at the first match (the "first_match" figures: grep's start and first block).
+        const benchrun::ToolTimes grep = benchrun::BestToolTimes({"grep", "-F", user, file}, 5, nullptr);
+        const benchrun::ToolTimes first = benchrun::BestToolTimes({"grep", "-F", user, file});
+        state.counters["report_per_grep_first_match"] = first.clock > 0 ? report / first.clock : 0;
+        state.counters["cpu_report_per_grep_first_match"] = first.cpu > 0 ? reportCpu / first.cpu : 0;
         state.counters["search_s"] = search;
         state.counters["report_bytes"] = static_cast<double>(gReportBytes);
         state.counters["report_s"] = report;

@@ -267,14 +267,19 @@ public:
     // The line at the offset, at most `maximum` bytes, without its line end; false when nothing
     // can be read there.
     bool ReadLineAt(int64_t offset, std::string* line, size_t maximum = kLineMaximum);
-    // Appends each offset's line (in ascending offset order) plus "\r".
+    // Appends each offset's line (in ascending offset order) plus "\r"; the offsets are sorted in
+    // place.
     void AppendLines(std::vector<int32_t>& offsets, std::string& out);
+    void AppendLines(std::vector<int64_t>& offsets, std::string& out);
     // The file's length now (-1 when it cannot be told).
     int64_t Length() const;
     static constexpr size_t kLineMaximum = 398;
 
 private:
     explicit ReportLogFile(int fd) : fd_(fd) {}
+    // The lines of ascending offsets.
+    template <typename Offset>
+    void AppendSortedLines(const Offset* offsets, size_t count, std::string& out);
     int fd_;
 };
 

@@ -46,14 +46,29 @@ std::vector<int32_t> UserOffsets(const AnalysisDataSet& ds, int32_t file, int32_
     return offsets;
 }
 
-// The offsets of every event of a file whose OU (or IP) index is the one asked for.
+// The offsets of every event of a file whose OU (or IP) index is the one asked for, in no set
+// order. The users' lists of an action lie one after another: they are walked as one span, as a
+// user's short list at a time costs a loop's start and end each (most users have a few events).
 std::vector<int32_t> OffsetsWhere(const AnalysisDataSet& ds, int32_t file, int32_t index, bool ip) {
     std::vector<int32_t> offsets;
-    ds.userEvents->ForEachList(file, [&](int32_t, int32_t, const UserEvent* events, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            if ((ip ? events[i].ipIndex : events[i].ouIndex) == index) offsets.push_back(events[i].lineOffset);
+    const UserEvent* span = nullptr;
+    size_t spanCount = 0;
+    const auto walk = [&] {
+        for (size_t i = 0; i < spanCount; ++i) {
+            const UserEvent& e = span[i];
+            if ((ip ? e.ipIndex : e.ouIndex) == index) offsets.push_back(e.lineOffset);
         }
+    };
+    ds.userEvents->ForEachList(file, [&](int32_t, int32_t, const UserEvent* events, size_t count) {
+        if (events == span + spanCount) {
+            spanCount += count;
+            return;
+        }
+        walk();
+        span = events;
+        spanCount = count;
     });
+    walk();
     return offsets;
 }
 
@@ -74,6 +89,14 @@ std::vector<std::string_view> SplitColumns(std::string_view line, char delimiter
 int HourOf(std::string_view time) {
     if (time.size() < 2 || time[0] < '0' || time[0] > '9' || time[1] < '0' || time[1] > '9') return -1;
     return (time[0] - '0') * 10 + (time[1] - '0');
+}
+
+// The block log lines are read into, one per thread, kept from call to call (fresh pages cost
+// more than the reading).
+constexpr size_t kSpanBlock = 256 * 1024;
+char* SpanBlock() {
+    thread_local std::unique_ptr<char[]> block(new char[kSpanBlock]);
+    return block.get();
 }
 
 }  // namespace
@@ -125,7 +148,18 @@ int64_t ReportLogFile::Length() const {
 }
 
 void ReportLogFile::AppendLines(std::vector<int32_t>& offsets, std::string& out) {
-    std::sort(offsets.begin(), offsets.end());
+    // Offsets mostly come sorted already: a check is cheaper than a sort of sorted numbers.
+    if (!std::is_sorted(offsets.begin(), offsets.end())) std::sort(offsets.begin(), offsets.end());
+    AppendSortedLines(offsets.data(), offsets.size(), out);
+}
+
+void ReportLogFile::AppendLines(std::vector<int64_t>& offsets, std::string& out) {
+    if (!std::is_sorted(offsets.begin(), offsets.end())) std::sort(offsets.begin(), offsets.end());
+    AppendSortedLines(offsets.data(), offsets.size(), out);
+}
+
+template <typename Offset>
+void ReportLogFile::AppendSortedLines(const Offset* offsets, size_t count, std::string& out) {
     if (fd_ < 0) return;
     // Lines close together are read a span at a time: one system call serves every line the span
     // holds, where a read per line costs more than the copying. A line far from the one before
@@ -134,13 +168,12 @@ void ReportLogFile::AppendLines(std::vector<int32_t>& offsets, std::string& out)
     // file costs 2 µs, a 256 KiB one copies 10 bytes a nanosecond). Each line is what ReadLineAt
     // gives for its offset. The block is kept from call to call, as fresh pages cost more than
     // the reading.
-    constexpr size_t kBlock = 256 * 1024, kJoinGap = 16 * 1024;
+    constexpr size_t kBlock = kSpanBlock, kJoinGap = 16 * 1024;
     constexpr int64_t kLineSpan = static_cast<int64_t>(kLineMaximum) + 2;
-    thread_local std::unique_ptr<char[]> block(new char[kBlock]);
+    char* const block = SpanBlock();
     int64_t blockStart = -1;
     size_t blockLength = 0;
     bool blockEndsFile = false;
-    const size_t count = offsets.size();
     // Room for every line at its longest, reserved once: growing by doubling would copy the text
     // again and again into fresh memory, which costs more here than the reading. Capped, as only
     // what is written is ever touched.
@@ -162,7 +195,7 @@ void ReportLogFile::AppendLines(std::vector<int32_t>& offsets, std::string& out)
             const size_t want = static_cast<size_t>(last - at + kLineSpan);
             ssize_t n;
             do {
-                n = ::pread(fd_, block.get(), want, static_cast<off_t>(at));
+                n = ::pread(fd_, block, want, static_cast<off_t>(at));
             } while (n < 0 && errno == EINTR);
             if (n <= 0) {
                 blockStart = -1;
@@ -172,7 +205,7 @@ void ReportLogFile::AppendLines(std::vector<int32_t>& offsets, std::string& out)
             blockLength = static_cast<size_t>(n);
             blockEndsFile = blockLength < want;
         }
-        const char* text = block.get() + (at - blockStart);
+        const char* text = block + (at - blockStart);
         const size_t available = std::min(kLineMaximum, blockLength - static_cast<size_t>(at - blockStart));
         size_t length = available;
         if (const void* end = std::memchr(text, '\n', available)) length = static_cast<size_t>(static_cast<const char*>(end) - text);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <unordered_set>
 
 #include "core/analysis_data.h"
@@ -29,8 +28,9 @@
 namespace {
 
 constexpr FourCC kWebViewType = MakeFourCC('Q', 'N', 'w', 'l');
-// The longest raw log line shown, its "\r" included.
+// The longest raw log line shown, its "\r" included: the report side's lines are shorter.
 constexpr size_t kLogLineBytes = 400;
+static_assert(ReportLogFile::kLineMaximum + 1 <= kLogLineBytes);
 
 CWebStatsWindow* gWebStatsWindow = nullptr;
 CWebStatsWindow* gLastHostWindow = nullptr;
@@ -342,24 +342,22 @@ std::unique_ptr<ReportLogFile> OpenWebLog(const AnalysisDataSet& ds, int32_t fil
 }  // namespace
 
 std::string BuildWebIpLogLines(int32_t host, int32_t address, std::string* lastFile) {
-    std::map<int32_t, std::set<int64_t>> offsets;
+    std::map<int32_t, std::vector<int64_t>> offsets;
     ForEachWebClientLine([&](const WebLineRef& ref) {
-        if (ref.client == address && Selected(ref.site, host)) offsets[ref.file].insert(ref.offset);
+        if (ref.client == address && Selected(ref.site, host)) offsets[ref.file].push_back(ref.offset);
     });
     std::string out;
     AnalysisDataSet ds = LiveDataSet();
-    std::string line;
-    for (const auto& [file, set] : offsets) {
+    for (auto& [file, list] : offsets) {
         // Opened read-only for this call only, and only when it is still a regular file.
         std::unique_ptr<ReportLogFile> log = OpenWebLog(ds, file);
         if (!log) continue;
         auto name = Analysis().InputFileNames.find(static_cast<int16_t>(file));
         if (lastFile && name != Analysis().InputFileNames.end()) *lastFile = name->second;
-        for (int64_t offset : set) {
-            if (!log->ReadLineAt(offset, &line, kLogLineBytes - 1)) continue;
-            out += line;
-            out += '\r';
-        }
+        // Each line once, in file order, read a span at a time.
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        log->AppendLines(list, out);
     }
     return out;
 }

@@ -425,6 +425,11 @@ TEST_F(ReportLogs, UnitAndAddressLinesAreReadInOffsetOrder) {
     EXPECT_EQ(*C::BuildSpeedtallyOuList(a.ds(), "All Files"), "Sales\r");
     EXPECT_EQ(*C::BuildUserLoginSessions(a.ds(), 0, "anna", "u.log"), "one\r");
     EXPECT_EQ(*C::BuildFileLoginSessions(a.ds(), 0, "u.log"), "one\rtwo\r");
+    // An event appended after the logins were looked up (and sorted) is found with them.
+    a.Event(f, "Open", "dora", 4, 0, 0, 0);
+    EXPECT_EQ(*C::BuildSpeedtallyDetailTable(a.ds(), "u.log", "10.0.0.1"), "one\rtwo\rthree\r");
+    EXPECT_EQ(*C::BuildOrgUnitLogLines(a.ds(), f, 0), "one\rtwo\rthree\r");
+    EXPECT_EQ(C::AddressLineOffsets(a.ds(), f, 0), (std::vector<int32_t>{0, 4, 8}));
 }
 
 // Reading many lines at once gives each line as reading it alone does: lines across the edges
@@ -472,6 +477,13 @@ TEST(ReportLogRead, ManyLinesEqualOneAtATime) {
         log->AppendLines(pick, many);
         EXPECT_EQ(many.size(), one.size());
         EXPECT_TRUE(many == one);
+        // The wide offsets give the same, skipping a negative one and one past the end beyond 32 bits.
+        std::vector<int64_t> wide(pick.begin(), pick.end());
+        wide.insert(wide.begin(), int64_t{1} << 33);
+        wide.push_back(-1);
+        std::string wideText;
+        log->AppendLines(wide, wideText);
+        EXPECT_TRUE(wideText == one);
     }
 }
 
