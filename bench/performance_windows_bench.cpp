@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -199,6 +200,16 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
             }
             return best;
         };
+        // The Performance window against its builder the same way (the old window goes inside
+        // the timing, as a reopening closes it).
+        const double performanceWindowCpu = benchrun::BestCpuSeconds(5, [] {
+            CReportWindows::OpenPerformanceReport("All Files");
+            qnui::PumpMessages();
+        });
+        const double statisticsCpu = benchrun::BestCpuSeconds(5, [] { ComputePerformanceStatistics(-1, -1); });
+        state.counters["performance_window_cpu_s"] = performanceWindowCpu;
+        state.counters["statistics_cpu_s"] = statisticsCpu;
+        state.counters["performance_window_per_builder_cpu"] = performanceWindowCpu / statisticsCpu;
         const double counterWindowCpu = reopenedCpu(0, [] { OpenPerformanceCounterReport(0); });
         const double multiWindowCpu = reopenedCpu(kMultiChartKey, [] { OpenMultiPerformanceChart(); });
         const double counterBuildersCpu = benchrun::BestCpuSeconds(5, [&] {
@@ -223,6 +234,22 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
         state.counters["multi_window_cpu_s"] = multiWindowCpu;
         state.counters["multi_chart_cpu_s"] = multiChartCpu;
         state.counters["multi_window_per_builder_cpu"] = multiChartCpu > 0 ? multiWindowCpu / multiChartCpu : 0;
+        // QN_BENCH_ROUNDS openings of each window in a row for a profiler (QN_PERF_PART
+        // "performance_loop", "counter_loop" or "multi_loop"); none by default.
+        if (const char* wanted = std::getenv("QN_BENCH_ROUNDS"); wanted && std::atoi(wanted) > 0) {
+            const int rounds = std::atoi(wanted);
+            auto loop = [rounds](const char* part, auto open) {
+                benchrun::ProfileSampling(part, true);
+                for (int i = 0; i < rounds; ++i) {
+                    open();
+                    qnui::PumpMessages();
+                }
+                benchrun::ProfileSampling(part, false);
+            };
+            loop("performance_loop", [] { CReportWindows::OpenPerformanceReport("All Files"); });
+            loop("counter_loop", [] { OpenPerformanceCounterReport(0); });
+            loop("multi_loop", [] { OpenMultiPerformanceChart(); });
+        }
         // The window system's share: the same forms opened and painted without their content.
         const double bareCounter = BareWindowSeconds(1010, 0);
         const double bareMulti = BareWindowSeconds(1026, 11106);

@@ -103,6 +103,42 @@ void ComputePerformanceStatistics(int32_t fileIndex, int32_t) {
     }
 }
 
+PerformanceOverallValues ComputeOverallPerformanceValues(int32_t fileIndex) {
+    // Every counter's lowest value and sum are folded, whether kept or not: a fixed-length loop
+    // without branches per counter, in the same order as the whole computation (equal sums).
+    double high[kPerfCounterCount] = {}, low[kPerfCounterCount], sum[kPerfCounterCount] = {};
+    for (double& v : low) v = kNoMinimum;
+    int64_t count = 0;
+    auto take = [&](const std::vector<PerfSample>& samples) {
+        for (const PerfSample& sample : samples) {
+            // A sample without a valid hour counts nowhere, as in the hourly computation.
+            if (sample.hour < 0 || sample.hour > 23) continue;
+            ++count;
+            for (int k = 0; k < kPerfCounterCount; ++k) {
+                const double v = sample.counters[k];
+                high[k] = v > high[k] ? v : high[k];
+                low[k] = v < low[k] ? v : low[k];
+                sum[k] += v;
+            }
+        }
+    };
+    const PerfSampleMap& all = PerfSamples();
+    if (fileIndex == -1) {
+        for (const auto& [index, samples] : all) take(samples);
+    } else if (auto it = all.find(fileIndex); it != all.end()) {
+        take(it->second);
+    }
+    PerformanceOverallValues out{};
+    for (int k = 0; k < kPerfCounterCount; ++k) {
+        const int32_t flags = PerformanceCounterFlags(k);
+        out.max[k] = high[k];
+        if ((flags & kPerfKeepsMinimum) && low[k] != kNoMinimum) out.min[k] = low[k];
+        if ((flags & kPerfAveraged) && count > 0) out.average[k] = sum[k] / static_cast<double>(count);
+        PerformanceCounterMaxima[k] = high[k];
+    }
+    return out;
+}
+
 std::string BuildPerformanceHourlyTable(int32_t fileIndex, int32_t counter) {
     std::string out;
     if (counter < 0 || counter >= kPerfCounterCount) return out;

@@ -32,5 +32,15 @@ std::string PerformanceCounterTitle(int32_t key);
 // second index is not read. The overall maxima also go to the charts' PerformanceCounterMaxima.
 void ComputePerformanceStatistics(int32_t fileIndex, int32_t second);
 
+// The overall values alone of one file index, or of every file for -1: what the Performance
+// window shows, equal to the overall arrays ComputePerformanceStatistics gives, in one pass that
+// skips the hourly arrays. The overall maxima also go to PerformanceCounterMaxima.
+struct PerformanceOverallValues {
+    double max[kPerfCounterCount];
+    double min[kPerfCounterCount];      // 0 for counters that keep no minimum, and where no sample gave one
+    double average[kPerfCounterCount];  // 0 for counters that are not averaged, and without samples
+};
+PerformanceOverallValues ComputeOverallPerformanceValues(int32_t fileIndex);
+
 // One row per hour of a counter from the statistics of `fileIndex` (computed here).
 std::string BuildPerformanceHourlyTable(int32_t fileIndex, int32_t counter);

@@ -113,8 +113,9 @@ void CPerformanceWindow::ShowCounterSummary(const std::string& fileName) {
     if (!form) return;
     AnalysisDataSet ds = LiveDataSet();
     const int32_t index = fileName == report::kAllFiles ? -1 : CReportController::GetFileIndex(ds, fileName);
+    // "All Files", and a name no analysed file has: the values of every file.
+    const PerformanceOverallValues s = ComputeOverallPerformanceValues(index >= 0 ? index : -1);
     if (index >= 0) {
-        ComputePerformanceStatistics(index, -1);
         if (ds.fileAnalyses) {
             for (const FileAnalysis& f : *ds.fileAnalyses) {
                 if (f.FileIndex != index) continue;
@@ -125,15 +126,11 @@ void CPerformanceWindow::ShowCounterSummary(const std::string& fileName) {
                 break;
             }
         }
-    } else {
-        // "All Files", and a name no analysed file has: the values of every file.
-        ComputePerformanceStatistics(-1, -1);
     }
-    const PerformanceStatistics& s = PerformanceStats();
     for (int k = 0; k < kPerfCounterCount; ++k) {
         const int32_t flags = PerformanceCounterFlags(k);
-        double low = (flags & kPerfKeepsMinimum) ? s.overallMin[k] : (flags & kPerfAveraged) ? s.overallAverage[k] : 0;
-        double high = s.overallMax[k];
+        double low = (flags & kPerfKeepsMinimum) ? s.min[k] : (flags & kPerfAveraged) ? s.average[k] : 0;
+        double high = s.max[k];
         // Memory and address space are shown in megabytes.
         if (k == 9 || k == 10) {
             low /= 1048576;

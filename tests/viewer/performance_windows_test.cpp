@@ -3,6 +3,7 @@
 // summary per file and for all files, the statistics of skipped and empty samples, the hourly and
 // sample panes, the drill-down to an hour and back, one window per key, and the chart's series
 // kept in the preferences store across windows.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,6 +146,42 @@ TEST_F(PerformanceWindow, StatisticsSkipBadHoursAndEmptyCountersEndAtZero) {
     ComputePerformanceStatistics(7, -1);
     EXPECT_EQ(s.overallMin[0], 0);
     EXPECT_EQ(s.overallAverage[9], 0);
+}
+
+// The window's overall pass gives exactly the overall arrays of the whole computation: per file
+// and for all files, with skipped hours, negative values, a file without samples and no file.
+TEST_F(PerformanceWindow, OverallValuesEqualTheWholeStatistics) {
+    PerfSamples().clear();
+    auto sample = [](int hour, double base) {
+        PerfSample s{};
+        s.hour = static_cast<int16_t>(hour);
+        for (int k = 0; k < kPerfCounterCount; ++k) s.counters[k] = base * (k + 1) + 0.1 * k;
+        return s;
+    };
+    PerfSamples()[0] = {sample(9, 5), sample(9, 12.9), sample(14, 7), sample(99, 500), sample(-1, 3)};
+    PerfSamples()[1] = {sample(3, -4), sample(23, 0.3), sample(0, 1e12)};
+    PerfSamples()[2] = {};
+    for (int32_t file : {-1, 0, 1, 2, 5}) {
+        const PerformanceOverallValues o = ComputeOverallPerformanceValues(file);
+        double maxima[kPerfCounterCount];
+        std::copy(PerformanceCounterMaxima, PerformanceCounterMaxima + kPerfCounterCount, maxima);
+        ComputePerformanceStatistics(file, -1);
+        const PerformanceStatistics& s = PerformanceStats();
+        for (int k = 0; k < kPerfCounterCount; ++k) {
+            const int32_t flags = PerformanceCounterFlags(k);
+            // Bit-equal: the same values folded in the same order.
+            EXPECT_EQ(o.max[k], s.overallMax[k]) << file << " " << k;
+            EXPECT_EQ(maxima[k], s.overallMax[k]) << file << " " << k;
+            if (flags & kPerfKeepsMinimum) {
+                EXPECT_EQ(o.min[k], s.overallMin[k]) << file << " " << k;
+            }
+            if (flags & kPerfAveraged) {
+                EXPECT_EQ(o.average[k], s.overallAverage[k]) << file << " " << k;
+            }
+        }
+    }
+    // A value no counter of file 0 reaches without its hour-99 sample.
+    EXPECT_LT(ComputeOverallPerformanceValues(0).max[0], 500);
 }
 
 TEST_F(PerformanceWindow, CounterIconsOpenReportsAndTheBannerTheChart) {
