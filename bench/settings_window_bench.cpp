@@ -1,6 +1,8 @@
 // The Settings window: opening it (form 1001, its controls filled, eight statistics filter
 // entries made) on the headless screen, and OK against the commit `--set` runs for the same
 // record. The preferences live in the settings folder of a private home, as in the program.
+// The commit is timed twice: right after another save of the same bytes, and in OK's own
+// place (the window just opened and drawn), where the caches are as cold as OK finds them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -78,6 +80,7 @@ void SettingsWindow(benchmark::State& state) {
     const Preferences given = prefs;
     double bestOpen = 1e9, worstOpen = 0, bestPaint = 1e9, bestCommit = 1e9, bestOk = 1e9, worstOk = 0;
     double worstCommit = 0, bestOpenCpu = 1e9, bestOkCpu = 1e9, bestCommitCpu = 1e9;
+    double bestOpenCommit = 1e9, bestOpenCommitCpu = 1e9;
     for (auto _ : state) {
         // The same record for each opening, OK and commit.
         prefs = given;
@@ -110,6 +113,18 @@ void SettingsWindow(benchmark::State& state) {
         const double commit = Seconds(start);
         bestCommitCpu = std::min(bestCommitCpu, ThreadSeconds() - cpuStart);
 
+        // The same commit where OK runs it: the window opened and drawn, then closed unsaved.
+        prefs = given;
+        CReportWindows::OpenSettingsWindow(0);
+        qnui::PumpMessages();
+        cpuStart = ThreadSeconds();
+        start = std::chrono::steady_clock::now();
+        CommitSettingChanges(prefs);
+        bestOpenCommit = std::min(bestOpenCommit, Seconds(start));
+        bestOpenCommitCpu = std::min(bestOpenCommitCpu, ThreadSeconds() - cpuStart);
+        if (CSettingsWindow* again = TheSettingsWindow()) again->Dispose();
+        qnui::PumpMessages();
+
         bestOpen = std::min(bestOpen, open);
         worstOpen = std::max(worstOpen, open);
         bestPaint = std::min(bestPaint, paint);
@@ -132,6 +147,11 @@ void SettingsWindow(benchmark::State& state) {
     state.counters["ok_cpu_ms_best"] = bestOkCpu * 1000;
     state.counters["commit_cpu_ms_best"] = bestCommitCpu * 1000;
     state.counters["ok_per_commit_cpu"] = bestOkCpu / bestCommitCpu;
+    // OK against the commit run in OK's place (the window open and drawn).
+    state.counters["open_commit_ms_best"] = bestOpenCommit * 1000;
+    state.counters["open_commit_cpu_ms_best"] = bestOpenCommitCpu * 1000;
+    state.counters["ok_per_open_commit"] = bestOk / bestOpenCommit;
+    state.counters["ok_per_open_commit_cpu"] = bestOkCpu / bestOpenCommitCpu;
     state.counters["filters_stored"] = GetPreferences().GetShort(pref::FilterCount);
     // The window pixel memory: what stays mapped and how much of it was reused.
     const qnos::PixelPoolFigures pool = qnos::GetPixelPoolFigures();

@@ -99,11 +99,12 @@ bool CSettingsWindow::StoreFilterList() {
     int32_t dates = 0, times = 0;
     const int32_t count = std::min<int32_t>(list->CountChildren(), kMaxFilters);
     for (int32_t i = 0; i < count; ++i) {
-        // Each entry's three boxes looked up once: every look-up walks the form.
-        const int32_t kind = form->GetBoxValue(form->FindBox(1111, i));
+        // Each entry's three boxes looked up once, in the entry itself: a look-up from the
+        // form walks the whole form.
+        const int32_t kind = form->GetBoxValue(list->GetBoxByIdAndIndex(1111, i, false));
         p.SetInt(KindField(i), kind);
-        CBox* fromBox = form->FindBox(1112, i);
-        CBox* toBox = form->FindBox(1113, i);
+        CBox* fromBox = list->GetBoxByIdAndIndex(1112, i, false);
+        CBox* toBox = list->GetBoxByIdAndIndex(1113, i, false);
         const std::string from = SettingsBoxText(fromBox);
         const std::string to = SettingsBoxText(toBox);
         if (kind == kKindDate) {
@@ -133,6 +134,11 @@ bool CSettingsWindow::StoreFilterList() {
     p.SetInt(pref::DateRangeCount, dates);
     p.SetInt(pref::TimeRangeCount, times);
     return true;
+}
+
+CBox* CSettingsWindow::FilterEntryBox(int16_t boxId, int32_t entry) {
+    CDuplicationList* list = List(kStatList);
+    return list ? list->GetBoxByIdAndIndex(boxId, entry, false) : nullptr;
 }
 
 void CSettingsWindow::FillFilterEntryBox(int16_t boxId, int32_t stored, int32_t shown) {

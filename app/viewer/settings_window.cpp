@@ -129,6 +129,43 @@ private:
     std::vector<char> odd_;
 };
 
+// For each id the box FindBox gives (null where the form lacks one), found in one walk over the
+// form, not one per id: looking each row's box up alone was most of storing and filling the
+// controls.
+std::vector<CBox*> BoxesOf(CForm* form, const std::vector<int16_t>& ids) {
+    std::vector<CBox*> boxes(ids.size(), nullptr);
+    CPaneBox* root = form ? form->FormRootBox() : nullptr;
+    if (!root) return boxes;
+    std::unordered_map<int16_t, size_t> slots;
+    for (int16_t id : ids) slots.emplace(id, slots.size());
+    BoxIdWalk walk(slots);
+    walk.MarkOdd(root->ID());
+    walk.Walk(root);
+    for (size_t i = 0; i < ids.size(); ++i) boxes[i] = walk.Box(form, ids[i], slots.at(ids[i]));
+    return boxes;
+}
+
+// The control of every settings-table row, in the table's order.
+const std::vector<int16_t>& RowBoxIds() {
+    static const std::vector<int16_t> ids = [] {
+        std::vector<int16_t> v;
+        for (size_t i = 0; SettingsKeyTable[i].key; ++i) v.push_back(static_cast<int16_t>(SettingsKeyTable[i].control));
+        return v;
+    }();
+    return ids;
+}
+
+// What the store reads: the rows' controls, then the log folder, the report folder, the folder
+// mode and the date and time layouts.
+const std::vector<int16_t>& StoredBoxIds() {
+    static const std::vector<int16_t> ids = [] {
+        std::vector<int16_t> v = RowBoxIds();
+        v.insert(v.end(), {1080, 10102, 1078, 1086, 1088});
+        return v;
+    }();
+    return ids;
+}
+
 Preferences& Prefs() { return GetPreferences(); }
 
 CForm* Form() {
@@ -299,40 +336,26 @@ void CSettingsWindow::StoreControls() {
     // A text still being typed counts: the open editor gives its text to its box first.
     form->EndEdit();
     Preferences& p = Prefs();
-    const std::vector<CBox*> boxes = SettingsBoxes();
-    for (size_t i = 0; SettingsKeyTable[i].key; ++i) {
-        const SettingsKeyRow* row = &SettingsKeyTable[i];
+    // The rows' boxes and the five direct fields' boxes in one walk over the form.
+    const std::vector<CBox*> boxes = BoxesOf(form, StoredBoxIds());
+    size_t rows = 0;
+    for (; SettingsKeyTable[rows].key; ++rows) {
+        const SettingsKeyRow* row = &SettingsKeyTable[rows];
         // A box the form lacks, and the preview picture, hold no setting: the stored value stays.
+        // Each key names one row (a test holds the table to that), so the row's own field is
+        // the one the key names.
         if (row->control == 1042) continue;
-        if (CBox* box = boxes[i]) SetSettingByName(row->key, form->GetBoxValue(box), SettingsKeyTable, p);
+        if (CBox* box = boxes[rows]) p.SetInt(row->offset, form->GetBoxValue(box));
     }
-    p.SetText(pref::LogFolder, TextOf(1080));
-    p.SetText(pref::ReportFolder, TextOf(10102));
-    p.SetByte(pref::FolderMode, form->GetValueByID(1078) != 0 ? 1 : 0);
-    p.SetInt(pref::DateFormat, form->GetValueByID(1086));
-    p.SetInt(pref::TimeFormat, form->GetValueByID(1088));
+    CBox* const* direct = boxes.data() + rows;
+    p.SetText(pref::LogFolder, SettingsBoxText(direct[0]));
+    p.SetText(pref::ReportFolder, SettingsBoxText(direct[1]));
+    p.SetByte(pref::FolderMode, form->GetBoxValue(direct[2]) != 0 ? 1 : 0);
+    p.SetInt(pref::DateFormat, form->GetBoxValue(direct[3]));
+    p.SetInt(pref::TimeFormat, form->GetBoxValue(direct[4]));
 }
 
-std::vector<CBox*> CSettingsWindow::SettingsBoxes() {
-    std::vector<CBox*> boxes;
-    CForm* form = GetForm();
-    CPaneBox* root = form ? form->FormRootBox() : nullptr;
-    // One walk over the form, not one per row: looking each row's box up alone was most of
-    // storing and filling the controls.
-    std::unordered_map<int16_t, size_t> slots;
-    size_t rows = 0;
-    for (; SettingsKeyTable[rows].key; ++rows) slots.emplace(static_cast<int16_t>(SettingsKeyTable[rows].control), slots.size());
-    boxes.resize(rows, nullptr);
-    if (!root) return boxes;
-    BoxIdWalk walk(slots);
-    walk.MarkOdd(root->ID());
-    walk.Walk(root);
-    for (size_t i = 0; i < rows; ++i) {
-        const auto id = static_cast<int16_t>(SettingsKeyTable[i].control);
-        boxes[i] = walk.Box(form, id, slots.at(id));
-    }
-    return boxes;
-}
+std::vector<CBox*> CSettingsWindow::SettingsBoxes() { return BoxesOf(GetForm(), RowBoxIds()); }
 
 bool CSettingsWindow::Apply() {
     StoreControls();

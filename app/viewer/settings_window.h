@@ -43,6 +43,9 @@ public:
     void ClearFilterArrays();
     bool StoreFilterList();
     void LoadFilterList();
+    // Box `boxId` of entry `entry` of the statistics list (what FindBox(boxId, entry) gives),
+    // looked up in the entry, not over the whole form; null without one.
+    CBox* FilterEntryBox(int16_t boxId, int32_t entry);
     // One box of list entry `shown` from stored entry `stored`.
     void FillFilterEntryBox(int16_t boxId, int32_t stored, int32_t shown);
     bool ReplaceFilterEntry(int32_t kind, int32_t entry);

@@ -80,6 +80,13 @@ TEST(Preferences, KeyTableHas97KeysAndFolderNeedsItsTab) {
     EXPECT_EQ(SetSettingByName("Folder\t", 1, SettingsKeyTable, p), 1);
     EXPECT_EQ(p.GetInt(48), 1);
     EXPECT_EQ(SetSettingByName("Folder", 1, SettingsKeyTable, p), kNotFound);
+    // Each row's key reaches that row's own field, so a store that walks the rows may write
+    // each row's field directly.
+    for (const SettingsKeyRow* r = SettingsKeyTable; r->key; ++r) {
+        Preferences q = Defaults();
+        ASSERT_EQ(SetSettingByName(r->key, 0x12345678, SettingsKeyTable, q), 0x12345678) << r->key;
+        EXPECT_EQ(q.GetInt(r->offset), 0x12345678) << r->key;
+    }
 }
 
 TEST(Preferences, ResetKeepsFieldsWithoutADefault) {

@@ -61,4 +61,29 @@ TEST_F(SettingsBoxes, EveryRowFindsTheBoxFindBoxFinds) {
     }
 }
 
+TEST_F(SettingsBoxes, FilterEntryBoxesAreTheBoxesFindBoxFinds) {
+    Preferences& p = GetPreferences();
+    p.SetInt(pref::EnableFiltering, 1);
+    p.SetShort(pref::FilterCount, 8);
+    for (int i = 0; i < 8; ++i) {
+        p.SetInt(pref::FilterCriteria + 4 * static_cast<size_t>(i), i);
+        p.SetText(pref::FilterPatterns + 256 * static_cast<size_t>(i), "user" + std::to_string(i));
+        p.SetShort(pref::FilterModes + 2 * static_cast<size_t>(i), 1);
+    }
+    CReportWindows::OpenSettingsWindow(0);
+    CSettingsWindow* window = TheSettingsWindow();
+    ASSERT_NE(window, nullptr);
+    size_t present = 0;
+    for (int32_t entry = 0; entry < 9; ++entry) {
+        for (int16_t id : {1111, 1112, 1113}) {
+            CBox* expected = window->GetForm()->FindBox(id, entry);
+            EXPECT_EQ(window->FilterEntryBox(id, entry), expected) << id << " entry " << entry;
+            if (expected) ++present;
+        }
+    }
+    // Every kind's entry has its kind box and its two value boxes; there is no ninth entry.
+    EXPECT_EQ(present, 24u);
+    window->Dispose();
+}
+
 }  // namespace

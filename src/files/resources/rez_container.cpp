@@ -483,7 +483,10 @@ StatusCode BuildRezImage(const RezMap& map, RezByteSource* source, const RezData
         const int32_t mapOffset = dataOffset + dataLength;
         const int32_t mapLength = static_cast<int32_t>(kRezMapHeaderSize + entriesSize + names.size());
 
-        std::vector<uint8_t> image(size_t(mapOffset) + size_t(mapLength), 0);
+        // An empty buffer the caller keeps lends its room: memory already touched.
+        std::vector<uint8_t> image;
+        if (out->empty()) image.swap(*out);
+        image.assign(size_t(mapOffset) + size_t(mapLength), 0);
         uint8_t* p = image.data();
         RezPut32(p, uint32_t(dataOffset));
         RezPut32(p + 4, uint32_t(mapOffset));

@@ -129,7 +129,7 @@ using RezDataProvider = std::function<bool(const RezRef& ref, std::vector<uint8_
 // compacted: resources that kept their size stay in the order of their old offsets, new and grown
 // ones follow in reference order. On success `newOffsets` receives each reference's new data
 // offset (in reference order over all types). 4704 when some data would start at or beyond the
-// 24-bit limit; nothing is returned in `out` then.
+// 24-bit limit; nothing is returned in `out` then. An empty `out` lends its room to the image.
 StatusCode BuildRezImage(const RezMap& map, RezByteSource* source, const RezDataProvider& provide,
                          std::vector<uint8_t>* out, std::vector<uint32_t>* newOffsets);
 

@@ -621,13 +621,17 @@ StatusCode CRezFmt::UpdateFile() {
         out->assign(p, p + GetHandleLength(ref.cache));
         return true;
     };
-    std::vector<uint8_t> image;
+    std::vector<uint8_t>& image = imageBuffer_;
+    image.clear();
     std::vector<uint32_t> offsets;
     StatusCode err = BuildRezImage(map_, &source, provide, &image, &offsets);
+    if (!err) err = WriteImage(image);
+    if (!err) CommitRezImage(&map_, image, offsets);
+    // Only a small image's room is kept; a large container's is returned at once.
+    constexpr size_t kKeptImageBytes = size_t(1) << 20;
+    image.clear();
+    if (image.capacity() > kKeptImageBytes) std::vector<uint8_t>().swap(image);
     if (err) return err;
-    err = WriteImage(image);
-    if (err) return err;
-    CommitRezImage(&map_, image, offsets);
     mapChanged_ = false;
     return CheckRezMap(map_) ? kRezInconsistent : kNoErr;
 }

@@ -82,4 +82,7 @@ private:
     bool mapChanged_ = false;
     int lockCount_ = 0;
     RezMap map_;
+    // The buffer the last save built its image in, kept while small: the next save of a settings
+    // file writes into memory already touched instead of fresh pages.
+    std::vector<uint8_t> imageBuffer_;
 };
