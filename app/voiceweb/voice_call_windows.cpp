@@ -54,12 +54,12 @@ int OpenCallsWindow(VoiceCallKind kind, const std::string& fileName) {
     }
     auto* window = new CVsCallsWindow(kind);
     gWindows[i] = window;
-    if (!OpenVoiceWindowFrame(window, 1009, 11110, NameOf(kind))) {
+    // Its paints held back from before it shows until the fill ends: drawn once, whole.
+    std::optional<HeldPaints> held;
+    if (!OpenVoiceWindowFrame(window, 1009, 11110, NameOf(kind), &held)) {
         if (gWindows[i] == window) window->Dispose();
         return 1;
     }
-    // Filled with its paints held back: drawn once, whole.
-    HeldPaints held(window->GetHWND());
     if (kind == VoiceCallKind::InOut) {
         window->OpenView(fileName);
     } else {

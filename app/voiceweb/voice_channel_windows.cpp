@@ -45,12 +45,12 @@ int OpenChannelsWindow(int32_t direction, const std::string& fileName) {
     auto* window = new CVsChannelsWindow(direction);
     gWindows[i] = window;
     const std::string name = std::string(Word(direction)) + " Channels";
-    if (!OpenVoiceWindowFrame(window, 1006, 11110, name)) {
+    // Its paints held back from before it shows until the fill ends: drawn once, whole.
+    std::optional<HeldPaints> held;
+    if (!OpenVoiceWindowFrame(window, 1006, 11110, name, &held)) {
         if (gWindows[i] == window) window->Dispose();
         return 1;
     }
-    // Filled with its paints held back: drawn once, whole.
-    HeldPaints held(window->GetHWND());
     ApplyVoiceFileChooser(window->GetForm(), fileName);
     VoiceChannelsTableView(direction) = false;
     window->ShowPorts(fileName, -1, false);

@@ -198,12 +198,12 @@ int OpenVoiceStatsWindow() {
     auto* window = new CVoiceStatsWindow();
     gVoiceStats = window;
     SetAppWindow(AppWindow::VoiceStats, window);
-    if (!OpenVoiceWindowFrame(window, 1012, 11109, std::string())) {
+    // Its paints held back from before it shows until the fill ends: drawn once, whole.
+    std::optional<HeldPaints> held;
+    if (!OpenVoiceWindowFrame(window, 1012, 11109, std::string(), &held)) {
         if (gVoiceStats == window) window->Dispose();
         return 1;
     }
-    // Filled with its paints held back: drawn once, whole.
-    HeldPaints held(window->GetHWND());
     window->OpenView();
     return 1;
 }

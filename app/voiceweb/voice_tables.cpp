@@ -182,14 +182,19 @@ TextTable BuildVoicePortHourlyTable(int32_t file, int32_t port, int32_t directio
     return out;
 }
 
-MemHandle ShowVoiceHourlyChart(int32_t width, int32_t height, const std::string& title,
-                               const std::array<int32_t, 24>& counts, const VoiceChartOptions& options) {
+MemHandle DrawVoiceHourlyChartOn(CChart& chart, int32_t width, int32_t height, const std::string& title,
+                                 const std::array<int32_t, 24>& counts, const VoiceChartOptions& options) {
     ChartLabels labels(WebHourLabels, WebHourLabels + 24);
     ChartValues values(counts.begin(), counts.end());
-    CChart chart;
     if (!chart.CreateImage(width, height, options.legend != 0)) return 0;
     PrepareChart(chart, width, height, title, options);
-    MemHandle png = chart.DrawSeriesChart(labels, values);
+    return chart.DrawSeriesChart(labels, values);
+}
+
+MemHandle ShowVoiceHourlyChart(int32_t width, int32_t height, const std::string& title,
+                               const std::array<int32_t, 24>& counts, const VoiceChartOptions& options) {
+    CChart chart;
+    MemHandle png = DrawVoiceHourlyChartOn(chart, width, height, title, counts, options);
     chart.FreeImage();
     return png;
 }
@@ -199,11 +204,10 @@ MemHandle ShowVoicePortChart(int32_t width, int32_t height, int32_t file, int32_
     return ShowVoiceHourlyChart(width, height, title, SumVoicePortHours(file, port, direction), options);
 }
 
-MemHandle ShowVoiceInOutChart(int32_t width, int32_t height, const std::vector<std::string>& labels,
-                              const std::vector<int32_t>& inbound, const std::vector<int32_t>& outbound,
-                              const std::string& title, const VoiceChartOptions& options, uint32_t inboundColour,
-                              uint32_t outboundColour) {
-    CChart chart;
+MemHandle DrawVoiceInOutChartOn(CChart& chart, int32_t width, int32_t height, const std::vector<std::string>& labels,
+                                const std::vector<int32_t>& inbound, const std::vector<int32_t>& outbound,
+                                const std::string& title, const VoiceChartOptions& options, uint32_t inboundColour,
+                                uint32_t outboundColour) {
     if (!chart.CreateImage(width, height, options.legend != 0)) return 0;
     PrepareChart(chart, width, height, title, options);
     chart.labels = labels;
@@ -211,7 +215,16 @@ MemHandle ShowVoiceInOutChart(int32_t width, int32_t height, const std::vector<s
     chart.series[1] = outbound;
     chart.seriesColours[0] = inboundColour;
     chart.seriesColours[1] = outboundColour;
-    MemHandle png = chart.DrawVoiceTimeChart(labels, inbound);
+    return chart.DrawVoiceTimeChart(labels, inbound);
+}
+
+MemHandle ShowVoiceInOutChart(int32_t width, int32_t height, const std::vector<std::string>& labels,
+                              const std::vector<int32_t>& inbound, const std::vector<int32_t>& outbound,
+                              const std::string& title, const VoiceChartOptions& options, uint32_t inboundColour,
+                              uint32_t outboundColour) {
+    CChart chart;
+    MemHandle png = DrawVoiceInOutChartOn(chart, width, height, labels, inbound, outbound, title, options,
+                                          inboundColour, outboundColour);
     chart.FreeImage();
     return png;
 }

@@ -12,6 +12,7 @@
 #include "data/report_controller.h"
 #include "runtime/memhandle.h"
 
+class CChart;
 class CResourceFile;
 
 // "All Ports\t%d\r" and one "%d\t%d\r" per port in ascending port order.
@@ -39,6 +40,14 @@ MemHandle ShowVoiceInOutChart(int32_t width, int32_t height, const std::vector<s
                               const std::vector<int32_t>& inbound, const std::vector<int32_t>& outbound,
                               const std::string& title, const VoiceChartOptions& options, uint32_t inboundColour,
                               uint32_t outboundColour);
+// The same two charts drawn on a caller's chart, which keeps its image afterwards (a picture box
+// takes its pixels with the PNG instead of decoding the bytes just encoded).
+MemHandle DrawVoiceHourlyChartOn(CChart& chart, int32_t width, int32_t height, const std::string& title,
+                                 const std::array<int32_t, 24>& counts, const VoiceChartOptions& options);
+MemHandle DrawVoiceInOutChartOn(CChart& chart, int32_t width, int32_t height, const std::vector<std::string>& labels,
+                                const std::vector<int32_t>& inbound, const std::vector<int32_t>& outbound,
+                                const std::string& title, const VoiceChartOptions& options, uint32_t inboundColour,
+                                uint32_t outboundColour);
 
 // The file choosers. Over more than one voice file the choice list "All Files=0;" and "name=i+1;"
 // per file is shown; over one the file's name is shown instead; over none nothing changes.

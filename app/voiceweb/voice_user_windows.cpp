@@ -178,12 +178,12 @@ int OpenVsUserDetailsWindow(const std::string& fileName) {
     }
     auto* window = new CVsUserDetailsWindow();
     gDetails = window;
-    if (!OpenVoiceWindowFrame(window, 1016, 11110, "In/Out User Details")) {
+    // Its paints held back from before it shows until the fill ends: drawn once, whole.
+    std::optional<HeldPaints> held;
+    if (!OpenVoiceWindowFrame(window, 1016, 11110, "In/Out User Details", &held)) {
         if (gDetails == window) window->Dispose();
         return 1;
     }
-    // Filled with its paints held back: drawn once, whole.
-    HeldPaints held(window->GetHWND());
     ApplyVoiceFileChooser(window->GetForm(), fileName);
     // The form shows its first tab: the inbound calls.
     window->ShowCalls(fileName);
@@ -198,12 +198,12 @@ int OpenVsUserDnWindow(const std::string& fileName) {
     }
     auto* window = new CVsUserDnWindow();
     gUserDn = window;
-    if (!OpenVoiceWindowFrame(window, 1014, 11110, "User DN")) {
+    // Its paints held back from before it shows until the fill ends: drawn once, whole.
+    std::optional<HeldPaints> held;
+    if (!OpenVoiceWindowFrame(window, 1014, 11110, "User DN", &held)) {
         if (gUserDn == window) window->Dispose();
         return 1;
     }
-    // Filled with its paints held back: drawn once, whole.
-    HeldPaints held(window->GetHWND());
     ApplyVoiceFileChooser(window->GetForm(), fileName);
     window->OpenView(fileName);
     return 1;

@@ -10,10 +10,13 @@
 #include "core/app_windows.h"
 #include "core/voice_reader.h"
 #include "data/data_set.h"
+#include "fields/blob_field.h"
 #include "fields/choice_field.h"
 #include "fields/mem_data_source.h"
 #include "fields/zwt_pane.h"
 #include "files/resources/resource_chain.h"
+#include "output/chart.h"
+#include "output/chart_pixels.h"
 #include "runtime/pstring.h"
 #include "viewer/report_windows.h"
 #include "windows/box.h"
@@ -48,8 +51,9 @@ void FollowPlaceholder(CZwtPane* pane, const CBox* place) {
 void DrawChartInBox(CFormWind* window, int16_t boxId, CVoiceForm::ChartMaker make) {
     int32_t width = 0, height = 0;
     if (!VoiceBoxSize(window, boxId, &width, &height)) return;
-    MemHandle png = make(width, height);
-    ShowChartImage(window->GetForm(), boxId, png);
+    CChart chart;
+    MemHandle png = make(chart, width, height);
+    ShowChartImage(window->GetForm(), boxId, png, chart.image());
     if (png) FreeHandle(&png);
     if (auto* form = dynamic_cast<CVoiceForm*>(window->GetForm())) form->KeepChart(boxId, width, height, std::move(make));
 }
@@ -118,9 +122,18 @@ void ShowVoicePane(CZwtPane* pane, bool show) {
     else pane->Hide();
 }
 
-bool ShowChartImage(CForm* form, int16_t boxId, MemHandle png) {
+bool ShowChartImage(CForm* form, int16_t boxId, MemHandle png, gdImageStruct* im) {
     if (!form || !png) return false;
-    const bool taken = form->SetBoxTextFromHandle(boxId, png);
+    bool taken = false;
+    CBox* picture = im ? form->FindBoxByID(boxId, 0, true) : nullptr;
+    if (picture && dynamic_cast<CBlobField*>(picture)) {
+        taken = PutChartIntoBox(picture, png, im);
+        // Bytes that are no picture leave the box empty, not holding them.
+        if (!taken) picture->SetPictureData(nullptr, 0);
+        picture->RedrawNow(7);
+    } else {
+        taken = form->SetBoxTextFromHandle(boxId, png);
+    }
     form->Update();
     if (CBox* box = form->FindBox(boxId)) box->Invalidate(7);
     return taken;
@@ -137,8 +150,8 @@ bool VoiceBoxSize(CFormWind* window, int16_t boxId, int32_t* width, int32_t* hei
 
 void DrawVoiceHourlyChart(CFormWind* window, int16_t boxId, const std::string& title,
                           const std::array<int32_t, 24>& counts, const VoiceChartOptions& options) {
-    DrawChartInBox(window, boxId, [title, counts, options](int32_t width, int32_t height) {
-        return ShowVoiceHourlyChart(width, height, title, counts, options);
+    DrawChartInBox(window, boxId, [title, counts, options](CChart& chart, int32_t width, int32_t height) {
+        return DrawVoiceHourlyChartOn(chart, width, height, title, counts, options);
     });
 }
 
@@ -150,11 +163,12 @@ void DrawVoicePortChart(CFormWind* window, int32_t file, int32_t port, int32_t d
 void DrawVoiceInOutChart(CFormWind* window, int16_t boxId, const std::array<int32_t, 24>& inbound,
                          const std::array<int32_t, 24>& outbound, const std::string& title,
                          const VoiceChartOptions& options, uint32_t inboundColour, uint32_t outboundColour) {
-    DrawChartInBox(window, boxId, [=](int32_t width, int32_t height) {
+    DrawChartInBox(window, boxId, [=](CChart& chart, int32_t width, int32_t height) {
         std::vector<std::string> labels;
         for (int h = 0; h < 24; ++h) labels.push_back(std::to_string(h));
-        return ShowVoiceInOutChart(width, height, labels, {inbound.begin(), inbound.end()},
-                                   {outbound.begin(), outbound.end()}, title, options, inboundColour, outboundColour);
+        return DrawVoiceInOutChartOn(chart, width, height, labels, {inbound.begin(), inbound.end()},
+                                     {outbound.begin(), outbound.end()}, title, options, inboundColour,
+                                     outboundColour);
     });
 }
 
@@ -294,9 +308,13 @@ void BringVoiceWindowForward(int32_t command) {
     if (window) window->BringToFront();
 }
 
-bool OpenVoiceWindowFrame(CFormWind* window, int32_t formId, int32_t barId, const std::string& name) {
+bool OpenVoiceWindowFrame(CFormWind* window, int32_t formId, int32_t barId, const std::string& name,
+                          std::optional<HeldPaints>* held) {
     if (!window) return false;
     if (window->OpenForm(formId, -1, 0, 0, -1, 0, 0, nullptr) != 0 || !window->GetForm()) return false;
+    // Held from before the window shows: showing and activating it would draw the empty form,
+    // which the fill that follows draws again whole.
+    if (held) held->emplace(window->GetHWND());
     window->GetForm()->SetSizing(0, 0);
     CReportWindows::SetupToolBar(window, barId);
     if (!name.empty()) {

@@ -7,16 +7,20 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/report_controller.h"
+#include "voiceweb/held_paints.h"
 #include "voiceweb/voice_tables.h"
 #include "windows/form.h"
 #include "windows/form_wind.h"
 
+class CChart;
 class CMemDataSource;
 class CZwtPane;
+struct gdImageStruct;
 struct VoiceFileAnalysis;
 
 // The detail windows' codes, which are also their buttons' icons.
@@ -60,8 +64,9 @@ CZwtPane* BuildVoicePane(VoicePaneSlot& slot, CFormWind* window, int16_t boxId, 
 void ShowVoicePane(CZwtPane* pane, bool show);
 
 // The PNG into the picture box, drawn at once; true when the box took it. The handle stays the
-// caller's.
-bool ShowChartImage(CForm* form, int16_t boxId, MemHandle png);
+// caller's. With the chart's image `im` a picture field takes its pixels with the bytes instead of
+// decoding them again.
+bool ShowChartImage(CForm* form, int16_t boxId, MemHandle png, gdImageStruct* im = nullptr);
 // The size of a picture box of the window's form; false without it.
 bool VoiceBoxSize(CFormWind* window, int16_t boxId, int32_t* width, int32_t* height);
 // The charts drawn into a picture box at its size; nothing without the box.
@@ -104,8 +109,10 @@ void BringVoiceWindowForward(int32_t command);
 
 // The opener's frame: the form from its template, the sizing, the status bar and tool bar, the
 // title ("%s Report" with the name, or the template's when empty), icon 11002, shown in front.
-// False when the window could not be built.
-bool OpenVoiceWindowFrame(CFormWind* window, int32_t formId, int32_t barId, const std::string& name);
+// With `held`, the window's paints are held back from before it shows until `held` goes (the
+// opener fills the window, which is then drawn once). False when the window could not be built.
+bool OpenVoiceWindowFrame(CFormWind* window, int32_t formId, int32_t barId, const std::string& name,
+                          std::optional<HeldPaints>* held = nullptr);
 
 // Enables (and shows) or disables (and hides) a group box itself, not its first child.
 void SetVoiceGroupEnabled(CForm* form, int16_t groupId, bool on, bool hide = true);
@@ -123,7 +130,8 @@ public:
     void AdjustScrollBars() override;
 
     // The last drawing of a chart box, kept so that a change of the box's size draws it again.
-    using ChartMaker = std::function<MemHandle(int32_t width, int32_t height)>;
+    // Draws on the chart given (which keeps its image) and returns the PNG.
+    using ChartMaker = std::function<MemHandle(CChart& chart, int32_t width, int32_t height)>;
     void KeepChart(int16_t boxId, int32_t width, int32_t height, ChartMaker make);
 
 private:

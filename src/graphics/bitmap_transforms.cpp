@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "files/resources/handle_file.h"
 #include "files/resources/rez_fmt.h"
 #include "graphics/image_dispatch.h"
@@ -350,6 +354,26 @@ int32_t ResampleLanczos(CDIBitmap& source, CDIBitmap& destination) {
                     std::memcpy(q, madeAbove + size_t(x) * 4, 4);
                     continue;
                 }
+#if defined(__SSE2__)
+                // Two channels to a register: each lane multiplies and adds as the plain sums
+                // would, in the same order, so the results are the same to the bit.
+                __m128d bg = _mm_setzero_pd(), ra = _mm_setzero_pd();
+                const __m128i zero = _mm_setzero_si128();
+                for (const Tap& t : list) {
+                    const __m128i bytes = _mm_cvtsi32_si128(int(Load32(src + size_t(t.index) * 4)));
+                    const __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+                    const __m128d w = _mm_set1_pd(t.weight);
+                    bg = _mm_add_pd(bg, _mm_mul_pd(_mm_cvtepi32_pd(words), w));
+                    ra = _mm_add_pd(ra, _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(words, 8)), w));
+                }
+                double sums[4];
+                _mm_storeu_pd(sums, bg);
+                _mm_storeu_pd(sums + 2, ra);
+                q[0] = Clamp8(sums[0]);
+                q[1] = Clamp8(sums[1]);
+                q[2] = Clamp8(sums[2]);
+                q[3] = Clamp8(sums[3]);
+#else
                 double b = 0, g = 0, r = 0, a = 0;
                 for (const Tap& t : list) {
                     const uint8_t* p = src + size_t(t.index) * 4;
@@ -362,6 +386,7 @@ int32_t ResampleLanczos(CDIBitmap& source, CDIBitmap& destination) {
                 q[1] = Clamp8(g);
                 q[2] = Clamp8(r);
                 q[3] = Clamp8(a);
+#endif
             }
         }
         if (progress.Add(rowTaps)) return 0;
@@ -406,6 +431,27 @@ int32_t ResampleLanczos(CDIBitmap& source, CDIBitmap& destination) {
                     continue;
                 }
             }
+#if defined(__SSE2__)
+            if (n == 8) {
+                // Eight bytes in four registers of two, each lane summed as the plain loop would.
+                __m128d acc[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+                const __m128i zero = _mm_setzero_si128();
+                for (size_t k = 0; k < rows.size(); ++k) {
+                    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[k] + i));
+                    const __m128i words = _mm_unpacklo_epi8(bytes, zero);
+                    const __m128i low = _mm_unpacklo_epi16(words, zero), high = _mm_unpackhi_epi16(words, zero);
+                    const __m128d w = _mm_set1_pd(list[k].weight);
+                    acc[0] = _mm_add_pd(acc[0], _mm_mul_pd(_mm_cvtepi32_pd(low), w));
+                    acc[1] = _mm_add_pd(acc[1], _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(low, 8)), w));
+                    acc[2] = _mm_add_pd(acc[2], _mm_mul_pd(_mm_cvtepi32_pd(high), w));
+                    acc[3] = _mm_add_pd(acc[3], _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(high, 8)), w));
+                }
+                double sums[8];
+                for (size_t j = 0; j < 4; ++j) _mm_storeu_pd(sums + 2 * j, acc[j]);
+                for (size_t j = 0; j < 8; ++j) dst[i + j] = Clamp8(sums[j]);
+                continue;
+            }
+#endif
             double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
             for (size_t k = 0; k < rows.size(); ++k) {
                 const uint8_t* p = rows[k] + i;
