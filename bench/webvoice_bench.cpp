@@ -465,6 +465,31 @@ void BM_VoiceWindows(benchmark::State& state) {
 }
 BENCHMARK(BM_VoiceWindows)->Unit(benchmark::kSecond)->Iterations(1);
 
+// The size and settings a web view draws its chart with: its box's size in the window, the View
+// Chart and Show Legend boxes' values; by default a chart's usual size with plain settings.
+struct ChartSize {
+    int32_t width = 620, height = 290;
+    int32_t yScaleKind = 1, valueLabels = 0;
+    bool plain = true;
+    WebChartOptions Options(int32_t xAxisKind) const {
+        if (plain) return WebChartOptions();
+        return WebChartOptions{yScaleKind, xAxisKind, valueLabels, 0};
+    }
+};
+
+ChartSize ViewChartSize(CWebStatsWindow* window, int16_t boxId) {
+    ChartSize size;
+    CForm* form = window ? window->GetForm() : nullptr;
+    RECT r{};
+    if (!form || !form->GetBoxBounds(boxId, &r)) return size;
+    size.width = r.right - r.left;
+    size.height = r.bottom - r.top;
+    size.yScaleKind = form->FindBox(1500) && form->GetValueByID(1500) == 2 ? 0 : 1;
+    size.valueLabels = form->FindBox(1029) ? form->GetValueByID(1029) : 0;
+    size.plain = false;
+    return size;
+}
+
 void BM_WebWindows(benchmark::State& state) {
     BuildWebStore();
     for (auto _ : state) {
@@ -520,48 +545,63 @@ void BM_WebWindows(benchmark::State& state) {
                 }));
             }
         }
-        // Every other view against what it builds (tables, counts and charts at a chart's usual size).
-        const auto agent = [](int32_t kind) {
-            return [kind] {
+        // Every other view against what it builds: tables, counts and charts. A view draws its
+        // chart at its box's size with the window's chart settings, and so do its builders; the
+        // ratio against the charts at a chart's usual size (620 x 290, plain settings) is kept
+        // beside it as "_per_usual_builders".
+        const auto agent = [](int32_t kind, ChartSize size) {
+            return [kind, size] {
                 CountWebAgentEntries(-1, kind);
                 BuildWebAgentTable(-1, kind, 1);
-                Png(ShowWebAgentChart(-1, kind, 620, 290, WebChartOptions()));
+                Png(ShowWebAgentChart(-1, kind, size.width, size.height, size.Options(0)));
             };
         };
-        const auto time = [](int32_t kind) {
-            return [kind] {
+        const auto time = [](int32_t kind, ChartSize size) {
+            return [kind, size] {
                 WebHostStats sums{};
                 SumWebTimeCounters(&sums, -1, kind);
-                Png(ShowWebTimeChart(sums, 620, 290, kind, WebChartOptions()));
+                Png(ShowWebTimeChart(sums, size.width, size.height, kind, size.Options(4)));
                 BuildWebTimeTable(-1, kind);
             };
         };
-        const std::vector<std::pair<int32_t, std::function<void()>>> views = {
-            {7092, agent(2)},
-            {7094,
-             [] {
-                 CountWebCountriesByHost(-1, 0);
-                 BuildWebCountryShares(-1);
-                 FillTopCountryList(-1);
-                 Png(ShowTopCountryChart(-1));
-             }},
-            {7095, agent(8)},
-            {7096, agent(4)},
-            {7097, [] { BuildWebHostItemTable(-1, 5, 0); }},
-            {7098, [] { BuildWebEntryExitTable(-1, 0); }},
-            {7099, [] { BuildWebEntryExitTable(-1, 1); }},
-            {7100, time(1)},
-            {7101, time(2)},
+        const ChartSize usual;
+        const ChartSize box = ViewChartSize(window, 1150);
+        const auto views = [&](const ChartSize& size) {
+            return std::vector<std::pair<int32_t, std::function<void()>>>{
+                {7092, agent(2, size)},
+                {7094,
+                 [] {
+                     CountWebCountriesByHost(-1, 0);
+                     BuildWebCountryShares(-1);
+                     FillTopCountryList(-1);
+                     Png(ShowTopCountryChart(-1));
+                 }},
+                {7095, agent(8, size)},
+                {7096, agent(4, size)},
+                {7097, [] { BuildWebHostItemTable(-1, 5, 0); }},
+                {7098, [] { BuildWebEntryExitTable(-1, 0); }},
+                {7099, [] { BuildWebEntryExitTable(-1, 1); }},
+                {7100, time(1, size)},
+                {7101, time(2, size)},
+            };
         };
-        for (const auto& [command, builders] : views) {
-            const double built = MedianSecondsOf(builders);
-            const double shown = MedianSecondsOf([&, command = command] {
+        const auto atUsualSize = views(usual);
+        const auto atBoxSize = views(box);
+        for (size_t i = 0; i < atBoxSize.size(); ++i) {
+            const int32_t command = atBoxSize[i].first;
+            const double built = MedianSecondsOf(atBoxSize[i].second);
+            const double builtUsual = command == 7094 || (command >= 7097 && command <= 7099)
+                                          ? built
+                                          : MedianSecondsOf(atUsualSize[i].second);
+            const double shown = MedianSecondsOf([&] {
                 window->ViewCommand(command);
                 Settle();
             });
             const std::string name = "view_" + std::to_string(command);
             state.counters[name + "_ms"] = shown * 1000;
+            state.counters[name + "_builders_ms"] = built * 1000;
             state.counters[name + "_per_builders"] = shown / built;
+            state.counters[name + "_per_usual_builders"] = shown / builtUsual;
         }
         const double hostBuilders = MedianSecondsOf(summary(0));
         const double host = MedianSecondsOf([] {

@@ -32,21 +32,25 @@ void ApplyOptions(CChart& chart, const WebChartOptions& options) {
     chart.valueTableFlag = options.valueLabels;
 }
 
-MemHandle Finish(CChart& chart, MemHandle png) {
-    chart.FreeImage();
+// A caller's chart keeps its image (a picture box takes its pixels with the PNG); a chart of our
+// own lets it go.
+MemHandle Finish(CChart& chart, MemHandle png, bool keep = false) {
+    if (!keep) chart.FreeImage();
     return png;
 }
 
 }  // namespace
 
-MemHandle ShowHostSiteChart(int32_t host, int32_t width, int32_t height, const WebChartOptions& options) {
+MemHandle ShowHostSiteChart(int32_t host, int32_t width, int32_t height, const WebChartOptions& options,
+                            CChart* on) {
     ChartLabels labels;
     ChartValues values;
     for (const WebCountRow& row : CountWebHostHits(host)) {
         labels.push_back(row.text);
         values.push_back(row.count);
     }
-    CChart chart;
+    CChart own;
+    CChart& chart = on ? *on : own;
     if (!chart.CreateImage(width, height, false)) return 0;
     chart.title = "Host Site Chart";
     chart.xCaption = "Host Sites";
@@ -54,11 +58,11 @@ MemHandle ShowHostSiteChart(int32_t host, int32_t width, int32_t height, const W
     chart.labelHeading = "Host Names";
     chart.valueHeading = "Count";
     ApplyOptions(chart, options);
-    return Finish(chart, chart.DrawPercentBarChart(labels, values, options.firstIndex));
+    return Finish(chart, chart.DrawPercentBarChart(labels, values, options.firstIndex), on != nullptr);
 }
 
 MemHandle ShowWebAgentChart(int32_t host, int32_t kind, int32_t width, int32_t height,
-                            const WebChartOptions& options) {
+                            const WebChartOptions& options, CChart* on) {
     std::vector<WebCountRow> rows = CountWebAgents(host, kind, true);
     SortCountsDescending(rows);
     if (rows.empty()) return AllocHandle(0);
@@ -73,7 +77,8 @@ MemHandle ShowWebAgentChart(int32_t host, int32_t kind, int32_t width, int32_t h
         if (t.kind == kind) texts = &t;
     }
     if (!texts) return AllocHandle(0);
-    CChart chart;
+    CChart own;
+    CChart& chart = on ? *on : own;
     if (!chart.CreateImage(width, height, false)) return 0;
     chart.title = texts->title;
     chart.xCaption = texts->xCaption;
@@ -81,7 +86,7 @@ MemHandle ShowWebAgentChart(int32_t host, int32_t kind, int32_t width, int32_t h
     chart.labelHeading = texts->labelHeading;
     chart.valueHeading = options.yScaleKind == 1 ? "Count" : "Per";
     ApplyOptions(chart, options);
-    return Finish(chart, chart.DrawPercentBarChart(labels, values, options.firstIndex));
+    return Finish(chart, chart.DrawPercentBarChart(labels, values, options.firstIndex), on != nullptr);
 }
 
 void WebTimeChartData(const WebHostStats& stats, int32_t kind, std::vector<std::string>* labels,
@@ -110,8 +115,9 @@ bool StartTimeChart(CChart& chart, const WebHostStats& stats, int32_t width, int
 }  // namespace
 
 MemHandle ShowWebTimeChart(const WebHostStats& stats, int32_t width, int32_t height, int32_t kind,
-                           const WebChartOptions& options) {
-    CChart chart;
+                           const WebChartOptions& options, CChart* on) {
+    CChart own;
+    CChart& chart = on ? *on : own;
     ChartLabels labels;
     ChartValues values;
     if (!StartTimeChart(chart, stats, width, height, kind, &labels, &values)) return 0;
@@ -121,7 +127,7 @@ MemHandle ShowWebTimeChart(const WebHostStats& stats, int32_t width, int32_t hei
     chart.labelHeading = kTimeTexts[kind].caption;
     chart.valueHeading = options.yScaleKind == 1 ? "Count" : "Per";
     ApplyOptions(chart, options);
-    return Finish(chart, chart.DrawSeriesChart(labels, values));
+    return Finish(chart, chart.DrawSeriesChart(labels, values), on != nullptr);
 }
 
 MemHandle ShowWebTimeMiniChart(const WebHostStats& stats, int32_t width, int32_t height, int32_t kind) {
@@ -138,8 +144,9 @@ MemHandle ShowWebTimeMiniChart(const WebHostStats& stats, int32_t width, int32_t
 }
 
 MemHandle ShowHostSiteHourlyChart(const WebHostStats& stats, int32_t width, int32_t height,
-                                  const WebChartOptions& options) {
-    CChart chart;
+                                  const WebChartOptions& options, CChart* on) {
+    CChart own;
+    CChart& chart = on ? *on : own;
     ChartLabels labels;
     ChartValues values;
     if (!StartTimeChart(chart, stats, width, height, 0, &labels, &values)) return 0;
@@ -149,5 +156,5 @@ MemHandle ShowHostSiteHourlyChart(const WebHostStats& stats, int32_t width, int3
     chart.labelHeading = "Time";
     chart.valueHeading = "Counts";
     ApplyOptions(chart, options);
-    return Finish(chart, chart.DrawSeriesChart(labels, values));
+    return Finish(chart, chart.DrawSeriesChart(labels, values), on != nullptr);
 }

@@ -11,10 +11,12 @@
 #include "core/ip_country.h"
 #include "core/preferences.h"
 #include "core/web_reader.h"
+#include "fields/blob_field.h"
 #include "fields/tab_group.h"
 #include "fields/zwt_column.h"
 #include "graphics/drawing/drawing_context.h"
 #include "output/chart.h"
+#include "output/chart_pixels.h"
 #include "runtime/resource_hooks.h"
 #include "runtime/services/settings.h"
 #include "viewer/report_windows.h"
@@ -175,9 +177,22 @@ void CWebStatsWindow::Enable(int16_t id, bool on) {
     box->Invalidate(1);
 }
 
-bool CWebStatsWindow::DrawChart(int16_t box, MemHandle png) {
+bool CWebStatsWindow::DrawChart(int16_t box, MemHandle png, const CChart& chart) {
     CForm* form = GetForm();
-    const bool ok = form && form->FindBox(box) && form->SetBoxTextFromHandle(box, png);
+    bool ok = false;
+    if (form && form->FindBox(box)) {
+        CBox* picture = form->FindBoxByID(box, 0, true);
+        if (png && GetHandleLength(png) > 0 && dynamic_cast<CBlobField*>(picture)) {
+            // The box takes the chart's pixels with the PNG: decoding the bytes just encoded was
+            // a fifth of a view switch.
+            ok = PutChartIntoBox(picture, png, chart.image());
+            // Bytes that are no picture leave the box empty, not holding them.
+            if (!ok) picture->SetPictureData(nullptr, 0);
+            picture->RedrawNow(7);
+        } else {
+            ok = form->SetBoxTextFromHandle(box, png);
+        }
+    }
     if (png) FreeHandle(&png);
     return ok;
 }
@@ -352,7 +367,8 @@ void CWebStatsWindow::ShowHostSitesView(int32_t tab, int32_t viewChart, int32_t 
             if (CBox* box = form ? form->FindBox(1028) : nullptr) {
                 const RECT b = box->Bounds();
                 WebChartOptions options{viewChart, 4, ShowLegend(), hostOffset_};
-                DrawChart(1028, ShowHostSiteChart(host_, b.right - b.left, b.bottom - b.top, options));
+                CChart chart;
+                DrawChart(1028, ShowHostSiteChart(host_, b.right - b.left, b.bottom - b.top, options, &chart), chart);
             }
             DeletePanes();
             Enable(1028, true);
@@ -403,7 +419,8 @@ void CWebStatsWindow::ShowAgentView(int32_t kind, int32_t step) {
     if (CBox* box = form ? form->FindBox(1150) : nullptr) {
         const RECT b = box->Bounds();
         WebChartOptions options{ViewChart(), 0, ShowLegend(), offset};
-        DrawChart(1150, ShowWebAgentChart(host_, kind, b.right - b.left, b.bottom - b.top, options));
+        CChart chart;
+        DrawChart(1150, ShowWebAgentChart(host_, kind, b.right - b.left, b.bottom - b.top, options, &chart), chart);
     }
 }
 
@@ -423,7 +440,8 @@ void CWebStatsWindow::ShowTimeView(int32_t picture) {
     if (CBox* box = form ? form->FindBox(chartBox) : nullptr) {
         const RECT b = box->Bounds();
         WebChartOptions options{ViewChart(), 4, ShowLegend(), 0};
-        DrawChart(chartBox, ShowWebTimeChart(stats, b.right - b.left, b.bottom - b.top, kind, options));
+        CChart chart;
+        DrawChart(chartBox, ShowWebTimeChart(stats, b.right - b.left, b.bottom - b.top, kind, options, &chart), chart);
     }
     ShowTimeTable(BuildWebTimeTable(host_, kind), row, kind);
 }
@@ -435,7 +453,8 @@ bool CWebStatsWindow::ShowHostSiteHourlyChart(const WebHostStats& stats, int16_t
     if (!box) return false;
     const RECT b = box->Bounds();
     WebChartOptions options{yScale, xAxis, labels, 0};
-    DrawChart(boxId, ::ShowHostSiteHourlyChart(stats, b.right - b.left, b.bottom - b.top, options));
+    CChart chart;
+    DrawChart(boxId, ::ShowHostSiteHourlyChart(stats, b.right - b.left, b.bottom - b.top, options, &chart), chart);
     return true;
 }
 
@@ -727,7 +746,9 @@ void CWebStatsWindow::RedrawFrontChart() {
         if (CBox* box = form ? form->FindBox(1150) : nullptr) {
             const RECT b = box->Bounds();
             WebChartOptions options{viewChart, 0, ShowLegend(), AgentOffset(k.kind)};
-            DrawChart(1150, ShowWebAgentChart(host_, k.kind, b.right - b.left, b.bottom - b.top, options));
+            CChart chart;
+            DrawChart(1150, ShowWebAgentChart(host_, k.kind, b.right - b.left, b.bottom - b.top, options, &chart),
+                      chart);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "windows/form.h"
 #include "windows/form_wind.h"
 
+class CChart;
 class CWebStatsWindow;
 
 // A table pane of a web window: the link cursor over host-site and address rows, and a double
@@ -91,7 +92,7 @@ private:
     int32_t Value(int16_t id) const;
     void SetValue(int16_t id, int32_t value);
     void Enable(int16_t id, bool on);
-    bool DrawChart(int16_t box, MemHandle png);
+    bool DrawChart(int16_t box, MemHandle png, const CChart& chart);
     int32_t ViewChart() const { return Value(1500) == 2 ? 0 : 1; }
     int32_t ShowLegend() const { return Value(1029); }
     CWebStatsTablePane* MakePane(TextTable table, const WebViewRow& row, int16_t boxId, bool time, int32_t kind);
