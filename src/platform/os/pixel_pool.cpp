@@ -154,6 +154,31 @@ void GivePixelBlock(void* block, size_t granted) {
     p.figures.kept += granted;
 }
 
+bool ResizePixelBlock(void* block, size_t* granted, size_t bytes) {
+    const size_t size = PixelBlockSize(bytes);
+    if (!block || !granted || *granted == 0 || size == 0) return false;
+    if (*granted > kLargestSmall) return size <= *granted;
+    if (size > kLargestSmall) return false;
+    Pool& p = ThePool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    const auto at = reinterpret_cast<uintptr_t>(block);
+    const auto chunk = p.chunks.find(at & ~(uintptr_t{kChunk} - 1));
+    if (chunk == p.chunks.end()) return false;
+    const size_t first = (at - chunk->first) / kUnit, had = *granted / kUnit, want = size / kUnit;
+    if (want < had) {
+        chunk->second &= ~UnitMask(first + want, had - want);
+        p.figures.kept += (had - want) * kUnit;
+    } else if (want > had) {
+        if (first + want > kUnitsPerChunk) return false;
+        const uint32_t more = UnitMask(first + had, want - had);
+        if (chunk->second & more) return false;
+        chunk->second |= more;
+        p.figures.kept -= (want - had) * kUnit;
+    }
+    *granted = size;
+    return true;
+}
+
 PixelPoolFigures GetPixelPoolFigures() {
     Pool& p = ThePool();
     std::lock_guard<std::mutex> hold(p.lock);

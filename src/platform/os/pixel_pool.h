@@ -12,6 +12,12 @@ void* TakePixelBlock(size_t bytes, size_t* granted);
 // Gives a block back to the pool; its room serves the next requests that fit in it.
 void GivePixelBlock(void* block, size_t granted);
 
+// Gives a block of TakePixelBlock a new size where it lies, when it can: up to the size it was
+// granted always (from 1 MiB down, the room after its new end goes back to the pool; a larger
+// block keeps its mapping), beyond when it is small and the room after it is free. On true
+// *granted is the block's new size; on false nothing changed. The contents stay where they are.
+bool ResizePixelBlock(void* block, size_t* granted, size_t bytes);
+
 struct PixelPoolFigures {
     size_t mapped = 0;     // bytes the pool holds mapped (blocks in use and kept)
     size_t kept = 0;       // bytes of blocks given back and waiting for reuse
