@@ -1,5 +1,6 @@
-// The window pixel pool: size classes, reuse of given-back blocks, whole blocks writable for odd
-// window widths, and a refused request when no memory may be mapped.
+// The window pixel pool: block sizes, reuse of given-back blocks, blocks of every size sharing
+// chunks, whole blocks writable for odd window widths, and a refused request when no memory may
+// be mapped.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace {
 
 constexpr size_t kKiB = 1024, kMiB = 1024 * 1024;
 
-TEST(PixelPool, SizeClasses) {
+TEST(PixelPool, BlockSizes) {
     struct Case {
         size_t bytes, size;
     };
@@ -22,7 +23,8 @@ TEST(PixelPool, SizeClasses) {
         {1, 64 * kKiB},
         {64 * kKiB, 64 * kKiB},
         {64 * kKiB + 1, 128 * kKiB},
-        {300 * kKiB, 512 * kKiB},
+        {300 * kKiB, 320 * kKiB},
+        {554 * 4 * 269, 640 * kKiB},  // a 554 x 269 window: 582 KiB
         {kMiB, kMiB},
         {kMiB + 1, 2 * kMiB},
         {707 * 4 * 763, 4 * kMiB},  // a 707 x 763 window: 2.06 MiB
@@ -32,7 +34,7 @@ TEST(PixelPool, SizeClasses) {
     for (const Case& c : cases) EXPECT_EQ(qnos::PixelBlockSize(c.bytes), c.size) << c.bytes;
 }
 
-TEST(PixelPool, GivenBackBlocksServeTheNextRequestOfTheirClass) {
+TEST(PixelPool, GivenBackBlocksServeTheNextRequestOfTheirSize) {
     for (size_t bytes : {100 * kKiB, 3 * kMiB}) {
         size_t granted = 0;
         void* first = qnos::TakePixelBlock(bytes, &granted);
@@ -50,6 +52,50 @@ TEST(PixelPool, GivenBackBlocksServeTheNextRequestOfTheirClass) {
         EXPECT_EQ(after.mapped, before.mapped);  // nothing new mapped for the second
         qnos::GivePixelBlock(second, again);
     }
+}
+
+// A window made and sized: its form at the size it was laid out at, its status bar, both fitted,
+// then the window itself, and all grown when a panel is shown, each new surface taken before the
+// old one goes. Blocks of five sizes, never more than a chunk's worth at once: one chunk serves
+// them all (with a chunk of its own for every size they would map four).
+TEST(PixelPool, BlocksOfEverySizeShareChunks) {
+    struct Step {
+        int slot;      // which surface
+        size_t bytes;  // 0: the slot's block goes back
+    };
+    const Step steps[] = {
+        {0, 554 * 4 * 269}, {1, 400 * 4 * 22}, {2, 554 * 4 * 22},  {1, 0},  // form, bar, bar fitted
+        {3, 554 * 4 * 116}, {0, 0},           {4, 562 * 4 * 165},          // form fitted, window
+        {5, 562 * 4 * 318}, {4, 0},           {6, 554 * 4 * 269}, {3, 0},  // both grown
+    };
+    const size_t start = qnos::GetPixelPoolFigures().mapped;
+    struct Held {
+        void* p = nullptr;
+        size_t granted = 0;
+    } held[7];
+    for (const Step& step : steps) {
+        Held& h = held[step.slot];
+        if (step.bytes == 0) {
+            qnos::GivePixelBlock(h.p, h.granted);
+            h = Held{};
+            continue;
+        }
+        h.p = qnos::TakePixelBlock(step.bytes, &h.granted);
+        ASSERT_NE(h.p, nullptr) << step.bytes;
+        EXPECT_EQ(h.granted, (step.bytes + 64 * kKiB - 1) / (64 * kKiB) * (64 * kKiB));
+    }
+    EXPECT_LE(qnos::GetPixelPoolFigures().mapped - start, 2 * kMiB);
+    for (Held& h : held)
+        if (h.p) qnos::GivePixelBlock(h.p, h.granted);
+    // Everything given back: blocks of every size come again with nothing mapped.
+    const size_t before = qnos::GetPixelPoolFigures().mapped;
+    for (size_t bytes : {kMiB, kMiB / 2, kMiB / 4, kMiB / 8, kMiB / 16}) {
+        size_t granted = 0;
+        void* p = qnos::TakePixelBlock(bytes, &granted);
+        ASSERT_NE(p, nullptr);
+        qnos::GivePixelBlock(p, granted);
+    }
+    EXPECT_EQ(qnos::GetPixelPoolFigures().mapped, before);
 }
 
 TEST(PixelPool, BlocksInUseNeverOverlapAndAreWholeWritable) {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/gdi/gdi.h"
-#include "platform/os/pixel_pool.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/wm_internal.h"
@@ -165,85 +164,6 @@ int CaptionHeight(DWORD style, DWORD exStyle) {
     if ((style & WS_CAPTION) != WS_CAPTION) return 0;
     return (exStyle & WS_EX_TOOLWINDOW) ? 15 : 19;
 }
-
-namespace {
-
-// The pool block behind a window surface, given back when cairo lets the surface go.
-struct PooledPixels {
-    void* block;
-    size_t granted;
-};
-cairo_user_data_key_t gPooledPixelsKey;
-
-void GivePooledPixels(void* data) {
-    auto* pixels = static_cast<PooledPixels*>(data);
-    qnos::GivePixelBlock(pixels->block, pixels->granted);
-    delete pixels;
-}
-
-}  // namespace
-
-// A window surface on memory of the pixel pool (reused across windows, huge pages); a surface
-// of cairo's own when the pool has none to give.
-cairo_surface_t* NewWindowPixels(int width, int height) {
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    size_t granted = 0;
-    // Small windows (buttons, bars) stay with cairo: the pool's smallest block is 64 KiB.
-    void* block = stride > 0 && height > 0 && static_cast<size_t>(stride) * static_cast<size_t>(height) >= (32u << 10)
-                      ? qnos::TakePixelBlock(static_cast<size_t>(stride) * static_cast<size_t>(height), &granted)
-                      : nullptr;
-    if (!block) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(block),
-                                                                   CAIRO_FORMAT_ARGB32, width, height, stride);
-    auto* hook = new PooledPixels{block, granted};
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(surface, &gPooledPixelsKey, hook, &GivePooledPixels) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        GivePooledPixels(hook);
-        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    }
-    return surface;
-}
-
-// A window's pixels are made when something first draws into the window or reads it back, not
-// when it is made or sized: a window that is never drawn (a headless run's) costs no memory.
-// Until then the window shows white, as a fresh surface would.
-static void SizeSurface(Window* w, bool make) {
-    int cw = w->rect.right - w->rect.left, ch = w->rect.bottom - w->rect.top;
-    if (cw <= 0 || ch <= 0) {
-        if (w->surface) cairo_surface_destroy(w->surface);
-        w->surface = nullptr;
-        return;
-    }
-    if (!w->surface && (!make || S().unseen)) return;
-    if (w->surface && cairo_image_surface_get_width(w->surface) == cw &&
-        cairo_image_surface_get_height(w->surface) == ch)
-        return;
-    cairo_surface_t* fresh = NewWindowPixels(cw, ch);
-    if (cairo_surface_status(fresh) != CAIRO_STATUS_SUCCESS) {  // no memory: the window shows nothing
-        cairo_surface_destroy(fresh);
-        if (w->surface) cairo_surface_destroy(w->surface);
-        w->surface = nullptr;
-        return;
-    }
-    State& s = S();
-    ++s.surfacesMade;
-    s.largestSurface = std::max<int64_t>(s.largestSurface, int64_t{cw} * ch);
-    cairo_t* cr = cairo_create(fresh);
-    cairo_set_source_rgb(cr, 1, 1, 1);  // an unpainted window shows white, not garbage
-    cairo_paint(cr);
-    if (w->surface) {
-        cairo_set_source_surface(cr, w->surface, 0, 0);
-        cairo_paint(cr);
-        cairo_surface_destroy(w->surface);
-    }
-    cairo_destroy(cr);
-    w->surface = fresh;
-}
-
-void EnsureSurface(Window* w) { SizeSurface(w, false); }
-
-void MakeSurface(Window* w) { SizeSurface(w, true); }
 
 void NcCalcSize(Window* w, RECT* r) {
     if (w->style & WS_MINIMIZE) {
