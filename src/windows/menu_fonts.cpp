@@ -110,7 +110,7 @@ bool HandleColourMenuItemMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         if (m->CtlType != ODT_MENU || !IsColourItem(m->itemID)) return false;
         m->itemWidth = 100;
-        m->itemHeight = static_cast<UINT>(gLineHeight);
+        m->itemHeight = static_cast<UINT>(LineHeight());
         if (result) *result = 0;
         return true;
     }
