@@ -22,6 +22,7 @@
 #include "runtime/services/settings.h"
 #include "platform/ui/menu.h"
 #include "windows/global_prefs.h"
+#include "windows/line_height.h"
 #include "windows/menu_builder.h"
 #include "windows/menu_command_state.h"
 #include "windows/menu_fonts.h"

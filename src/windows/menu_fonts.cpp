@@ -6,6 +6,7 @@
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/drawing_shapes.h"
 #include "graphics/drawing/font_table.h"
+#include "windows/line_height.h"
 #include "windows/menu_builder.h"
 #include "windows/menu_state.h"
 #include "windows/view.h"

@@ -22,6 +22,7 @@
 #include "windows/menu_state.h"
 #include "windows/print_pages.h"
 #include "windows/timer_task.h"
+#include "windows/line_height.h"
 #include "windows/view_internal.h"
 #include "windows/window_table.h"
 #include "windows/window_utils.h"

@@ -290,10 +290,6 @@ extern bool gShowingWindow;
 extern bool gClosingWindow;
 extern bool gKeepActive;
 extern int gLineHeight;
-// gLineHeight, measured on its first use once a frame wants it (see NeedLineHeight).
-int LineHeight();
-// A frame made: the line height is measured when first asked for, not before.
-void NeedLineHeight();
 
 // Free functions of the window layer.
 void GetWindowAreaRect(RECT* out, bool desktop, bool hasMenu, const RECT* windowRect);
