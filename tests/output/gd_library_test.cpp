@@ -105,10 +105,10 @@ TEST(GdLibrary, AChartDrawnAndEncodedMapsNoSharedChartLibraryNorItsCodecs) {
 
 namespace {
 
-// Writes a 4 x 1 image of a two-colour palette whose last pixel is index 3 (outside the palette)
-// with a writer made as the program makes them; `check` > 0 turns the library's index check on
-// again. Gives the warnings and errors the library reported.
-int WriteOutOfPaletteImage(int check, std::string* bytes) {
+// Writes a 4 x 1 image of a two-colour palette, its second pixel `index`, with a writer made as the
+// program makes them; `check` > 0 turns the library's index check on again. Gives the warnings and
+// errors the library reported.
+int WritePaletteImage(int check, png_byte index, std::string* bytes) {
     struct Sink {
         std::string* bytes;
         int messages = 0;
@@ -139,7 +139,7 @@ int WriteOutOfPaletteImage(int check, std::string* bytes) {
     png_color palette[2] = {{0, 0, 0}, {255, 255, 255}};
     png_set_PLTE(png, info, palette, 2);
     png_write_info(png, info);
-    png_byte row[4] = {0, 1, 0, 3};
+    png_byte row[4] = {0, index, 1, 0};
     png_write_row(png, row);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -148,14 +148,18 @@ int WriteOutOfPaletteImage(int check, std::string* bytes) {
 
 }  // namespace
 
-// PNG writers are made without the library's second read of every written palette index: the
-// same bytes come out, and nothing is read back to be reported.
+// PNG writers are made without the library's second read of every written palette index: an
+// image of the palette's own indexes comes out in the same bytes, and an index past the palette,
+// which the check refuses, is not looked for.
 TEST(GdLibrary, PngWritersAreMadeWithoutThePaletteIndexCheck) {
-    std::string unchecked, checked;
-    EXPECT_EQ(WriteOutOfPaletteImage(0, &unchecked), 0);
-    // The check, turned on again, reports the index the image holds: the case above is one it sees.
-    EXPECT_GE(WriteOutOfPaletteImage(1, &checked), 1);
+    std::string unchecked, checked, ignored;
+    EXPECT_EQ(WritePaletteImage(0, 1, &unchecked), 0);
+    EXPECT_EQ(WritePaletteImage(1, 1, &checked), 0);
     ASSERT_GT(unchecked.size(), 8u);
     EXPECT_EQ(unchecked.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
     EXPECT_EQ(unchecked, checked);
+    EXPECT_EQ(WritePaletteImage(0, 3, &ignored), 0);
+    // The check, turned on again, reports that index: the case above is one it sees.
+    std::string refused;
+    EXPECT_GE(WritePaletteImage(1, 3, &refused), 1);
 }
