@@ -22,6 +22,7 @@
 #include "runtime/services/settings.h"
 #include "platform/ui/menu.h"
 #include "windows/global_prefs.h"
+#include "windows/line_height.h"
 #include "windows/menu_builder.h"
 #include "windows/menu_command_state.h"
 #include "windows/menu_fonts.h"
@@ -586,14 +587,7 @@ LRESULT CMdiFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         } else if (client) {
             client->Dispose();
         }
-        // Measured on a memory context: the frame's own would give it pixels of the whole work
-        // area, which a frame kept minimised (one window per report) never shows.
-        HDC dc = CreateCompatibleDC(nullptr);
-        if (dc) {
-            SIZE size{};
-            if (GetTextExtentPointUtf8(dc, "H", 1, &size) && size.cy > 0) gLineHeight = size.cy;
-            DeleteDC(dc);
-        }
+        NeedLineHeight();
         return CTBWind::WindowProc(message, wParam, lParam);
     }
     case WM_DESTROY:

@@ -6,6 +6,7 @@
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/drawing_shapes.h"
 #include "graphics/drawing/font_table.h"
+#include "windows/line_height.h"
 #include "windows/menu_builder.h"
 #include "windows/menu_state.h"
 #include "windows/view.h"
@@ -110,7 +111,7 @@ bool HandleColourMenuItemMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         if (m->CtlType != ODT_MENU || !IsColourItem(m->itemID)) return false;
         m->itemWidth = 100;
-        m->itemHeight = static_cast<UINT>(gLineHeight);
+        m->itemHeight = static_cast<UINT>(LineHeight());
         if (result) *result = 0;
         return true;
     }

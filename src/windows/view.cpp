@@ -22,6 +22,7 @@
 #include "windows/menu_state.h"
 #include "windows/print_pages.h"
 #include "windows/timer_task.h"
+#include "windows/line_height.h"
 #include "windows/view_internal.h"
 #include "windows/window_table.h"
 #include "windows/window_utils.h"
@@ -42,6 +43,29 @@ bool gShowingWindow = false;
 bool gClosingWindow = false;
 bool gKeepActive = false;
 int gLineHeight = 13;
+
+namespace {
+bool gLineHeightWanted = false;
+}  // namespace
+
+void NeedLineHeight() { gLineHeightWanted = true; }
+
+// The first measure of text loads and registers the fonts: a run that never shows a menu of
+// colours (every scheduled run) does not pay for it.
+int LineHeight() {
+    if (gLineHeightWanted) {
+        gLineHeightWanted = false;
+        // Measured on a memory context: a frame's own would give it pixels of the whole work area,
+        // which a frame kept minimised (one window per report) never shows.
+        HDC dc = CreateCompatibleDC(nullptr);
+        if (dc) {
+            SIZE size{};
+            if (GetTextExtentPointUtf8(dc, "H", 1, &size) && size.cy > 0) gLineHeight = size.cy;
+            DeleteDC(dc);
+        }
+    }
+    return gLineHeight;
+}
 
 namespace view_detail {
 const char16_t kWindowClass[] = u"ZWWindow";

@@ -1,9 +1,12 @@
 // The chart library as the program links it: a filled rectangle of a palette colour drawn by the
 // program sets the same pixels as the library's own call, over rectangles in and out of the image
 // and its clipping rectangle, corners in either order, and colour indexes past a byte; a chart
-// drawn and encoded maps no shared chart library nor any of its image codecs.
+// drawn and encoded maps no shared chart library nor any of its image codecs; PNG writers skip the
+// library's check of written palette indexes.
 #include <gd.h>
 #include <gtest/gtest.h>
+#include <png.h>
+#include <setjmp.h>
 
 #include <cstring>
 #include <fstream>
@@ -98,4 +101,65 @@ TEST(GdLibrary, AChartDrawnAndEncodedMapsNoSharedChartLibraryNorItsCodecs) {
     for (const char* library : {"libgd.so", "libheif", "libavif", "libwebp", "libtiff", "libXpm"}) {
         EXPECT_EQ(text.str().find(library), std::string::npos) << library << " is mapped:\n" << text.str();
     }
+}
+
+namespace {
+
+// Writes a 4 x 1 image of a two-colour palette, its second pixel `index`, with a writer made as the
+// program makes them; `check` > 0 turns the library's index check on again. Gives the warnings and
+// errors the library reported.
+int WritePaletteImage(int check, png_byte index, std::string* bytes) {
+    struct Sink {
+        std::string* bytes;
+        int messages = 0;
+    } sink{bytes};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink,
+                                              [](png_structp p, png_const_charp) {
+                                                  ++static_cast<Sink*>(png_get_error_ptr(p))->messages;
+                                                  png_longjmp(p, 1);
+                                              },
+                                              [](png_structp p, png_const_charp) {
+                                                  ++static_cast<Sink*>(png_get_error_ptr(p))->messages;
+                                              });
+    if (!png) return -1;
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return sink.messages;
+    }
+    if (check > 0) png_set_check_for_invalid_index(png, check);
+    png_set_write_fn(
+        png, &sink,
+        [](png_structp p, png_bytep data, png_size_t size) {
+            static_cast<Sink*>(png_get_io_ptr(p))->bytes->append(reinterpret_cast<const char*>(data), size);
+        },
+        nullptr);
+    png_set_IHDR(png, info, 4, 1, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[2] = {{0, 0, 0}, {255, 255, 255}};
+    png_set_PLTE(png, info, palette, 2);
+    png_write_info(png, info);
+    png_byte row[4] = {0, index, 1, 0};
+    png_write_row(png, row);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return sink.messages;
+}
+
+}  // namespace
+
+// PNG writers are made without the library's second read of every written palette index: an
+// image of the palette's own indexes comes out in the same bytes, and an index past the palette,
+// which the check refuses, is not looked for.
+TEST(GdLibrary, PngWritersAreMadeWithoutThePaletteIndexCheck) {
+    std::string unchecked, checked, ignored;
+    EXPECT_EQ(WritePaletteImage(0, 1, &unchecked), 0);
+    EXPECT_EQ(WritePaletteImage(1, 1, &checked), 0);
+    ASSERT_GT(unchecked.size(), 8u);
+    EXPECT_EQ(unchecked.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+    EXPECT_EQ(unchecked, checked);
+    EXPECT_EQ(WritePaletteImage(0, 3, &ignored), 0);
+    // The check, turned on again, reports that index: the case above is one it sees.
+    std::string refused;
+    EXPECT_GE(WritePaletteImage(1, 3, &refused), 1);
 }

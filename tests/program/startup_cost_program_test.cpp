@@ -1,5 +1,5 @@
 // What a headless run costs before it reads anything: a scheduled run over an empty folder loads
-// no network, debug-server or image-codec library, and makes no window pixels (the program's
+// no network, debug-server or image-codec library nor any font, and makes no window pixels (the program's
 // exit report, QN_EXIT_REPORT, gives its mappings and the window surfaces it made); a run that draws
 // a report's charts loads no image codec library either.
 #include <gtest/gtest.h>
@@ -47,6 +47,9 @@ TEST_F(StartupCost, AScheduledRunOverAnEmptyFolderLoadsAndDrawsNothingItDoesNotU
     for (const char* library : {"debuginfod", "libcurl", "libheif", "libavif", "libgd.so", "libwebp", "libtiff"}) {
         EXPECT_EQ(report.find(library), std::string::npos) << library << " is mapped:\n" << report;
     }
+    // Nothing measured text: no font file was opened and kept (the main window's menu bar and
+    // line height are not measured on a screen no one sees).
+    EXPECT_EQ(report.find(".ttf"), std::string::npos) << "a font is mapped:\n" << report;
     // No window got pixels of its own (a one-pixel stand-in at most).
     EXPECT_EQ(Value(report, "surfaces.made"), "0") << report;
     EXPECT_LE(std::stoll(Value(report, "surfaces.largest")), 1) << report;

@@ -166,7 +166,10 @@ char16_t Mnemonic(const std::u16string& s) {
 
 std::vector<Cell> LayoutBar(HWND owner, Menu* m, int width, int* height) {
     std::vector<Cell> cells;
-    HDC dc = MeasureDC();
+    // On a screen no one sees, the bar is neither drawn nor clicked: its titles are not measured
+    // (the first measure loads and registers every font, a tenth of a headless start-up), each
+    // counts its padding alone and the bar keeps to its lines as items and breaks place them.
+    HDC dc = qnui::S().unseen ? nullptr : MeasureDC();
     int x = 0, line = 0;
     std::vector<int> buttons;
     for (size_t i = 0; i < m->items.size(); ++i) {
