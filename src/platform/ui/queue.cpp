@@ -432,6 +432,7 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     PresentNowAndThen();
     // A loop taking every message (the program's own or a modal one) is not polling the pointer.
     if (!hwnd && filterMin == 0 && filterMax == 0 && (removeFlags & PM_REMOVE)) NoteMessageLoopTurn();
+    FreeDeadWindowRecords();
     return PeekInternal(msg, hwnd, filterMin, filterMax, removeFlags) ? TRUE : FALSE;
 }
 
@@ -440,6 +441,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     EnsureStarted();
     if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !W(hwnd)) return -1;
     if (!hwnd && filterMin == 0 && filterMax == 0) NoteMessageLoopTurn();
+    FreeDeadWindowRecords();
     for (;;) {
         if (PeekInternal(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE : TRUE;
         // a filtered wait: only wait when nothing at all is waiting, otherwise the filter hides it

@@ -26,6 +26,9 @@ void SetScreenUnseen(bool unseen);
 // How many window surfaces were made since the start, and the largest of them in pixels: a
 // window gets its pixels only when something draws into it.
 void GetWindowSurfaceCounts(int64_t* made, int64_t* largestPixels);
+// How many window records the system keeps: the live windows and the screen's own, and the
+// destroyed ones until the program next asks for a message.
+int64_t GetWindowRecordCount();
 // Gives the virtual screen a new size (the X window was resized): maximised top-level windows and
 // those that covered the whole screen take the new size, the others are kept on it, and every
 // top-level window is told by WM_DISPLAYCHANGE. Sizes are kept within 64..8192.

@@ -539,9 +539,23 @@ static void FreeTree(Window* w) {
     if (w->invalid) cairo_region_destroy(w->invalid);
     w->invalid = nullptr;
     w->dead = true;
+    ++s.deadRecords;
     for (auto& [h, other] : s.windows)
         if (other->owner == w) other->owner = nullptr;
 }
+
+namespace qnui {
+void FreeDeadWindowRecords() {
+    State& s = S();
+    if (s.deadRecords == 0 || s.sendDepth != 0 || s.modalDepth != 0) return;
+    // Handles are never given out twice, so a stale handle still finds nothing once its record
+    // is gone.
+    std::erase_if(s.windows, [](const auto& entry) { return entry.second->dead; });
+    s.deadRecords = 0;
+}
+}  // namespace qnui
+
+int64_t GetWindowRecordCount() { return static_cast<int64_t>(S().windows.size()); }
 
 namespace qnui {
 void DestroyWindowTree(Window* w) {

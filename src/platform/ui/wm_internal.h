@@ -230,6 +230,9 @@ struct State {
     DialogAnswerHook dialogHook;
     MessageSpy spy;
     int modalDepth = 0;
+    // Windows destroyed whose records are still kept: a caller may hold a destroyed window's
+    // record while messages are being delivered, so records go only between messages.
+    int deadRecords = 0;
 };
 
 State& S();
@@ -268,6 +271,9 @@ HWND CreateCentredDialog(Window* top, const WCHAR* cls, const WCHAR* title, DWOR
 RECT DrawPopupField(HDC dc, const RECT& r);
 void RaiseWindow(Window* w);  // to the top of its siblings (below topmost ones unless topmost)
 void DestroyWindowTree(Window* w);
+// Frees the records of destroyed windows when no message is being delivered and no modal loop
+// runs (the program's loop asking for its next message).
+void FreeDeadWindowRecords();
 int BorderWidth(DWORD style, DWORD exStyle);
 int CaptionHeight(DWORD style, DWORD exStyle);
 void MinimisedRect(Window* w, RECT* out);

@@ -77,6 +77,44 @@ TEST_F(WindowTest, DestroySendsDestroyToChildrenFirst) {
     EXPECT_FALSE(DestroyWindow(top));
 }
 
+// A long session opens and closes many windows: a destroyed window's record is freed when the
+// program next asks for a message, but not while a message is being delivered, where a caller
+// may still hold it.
+TEST_F(WindowTest, DestroyedWindowsRecordsGoAtTheNextMessageTurn) {
+    MSG m{};
+    PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE);
+    const int64_t before = GetWindowRecordCount();
+    for (int i = 0; i < 40; ++i) {
+        HWND top = MakeTop(10, 10, 120, 80);
+        MakeChild(top, 0, 0, 20, 20);
+        DestroyWindow(top);
+    }
+    EXPECT_EQ(GetWindowRecordCount(), before + 80);
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    EXPECT_EQ(GetWindowRecordCount(), before);
+
+    // A window that destroys itself and pumps messages inside its own procedure keeps its
+    // record until the delivery has returned.
+    HWND self = MakeTop(10, 10, 120, 80);
+    int64_t inside = -1;
+    SetHandler(self, [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT* result) {
+        if (msg != WM_USER + 7) return false;
+        DestroyWindow(h);
+        MSG nested{};
+        while (PeekMessageW(&nested, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&nested);
+        inside = GetWindowRecordCount();
+        *result = 1;
+        return true;
+    });
+    EXPECT_EQ(SendMessageW(self, WM_USER + 7, 0, 0), 1);
+    EXPECT_EQ(inside, before + 1);
+    EXPECT_FALSE(IsWindow(self));
+    EXPECT_EQ(SendMessageW(self, WM_USER + 7, 0, 0), 0);
+    PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE);
+    EXPECT_EQ(GetWindowRecordCount(), before);
+    EXPECT_FALSE(IsWindow(self));
+}
+
 TEST_F(WindowTest, GeometryAndCoordinateMapping) {
     HWND top = MakeTop(100, 50, 300, 200);
     RECT wr, cr;
