@@ -16,6 +16,10 @@
 #include "core/vozeveva_app.h"
 #include "files/textfile.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kActionLogin = 1, kActionLogout = 2, kActionOpen = 4, kActionPerformance = 42;
@@ -388,13 +392,22 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         return true;
     }
 
+    // The user is looked up now (the slot, asked for before this record was handled, has mostly
+    // arrived), so that the user's last keys and session counts, asked for here, have the rest of
+    // the record's work to arrive in.
+    const int user = d.UserIdTable.AddKey(userKey, userHash);
+    // Every counted record gives its file a session table, even one without logins.
+    run.r.UserCountsByFile.UseFile(fileIndex);
+    if (action == kActionLogin || action == kActionLogout) run.r.UserCountsByFile.Prefetch(user);
+    if (user >= 0 && static_cast<size_t>(user) < cache.lastKeys.size()) {
+        __builtin_prefetch(&cache.lastKeys[static_cast<size_t>(user)]);
+    }
+
     if (cache.fileIndex != fileIndex) {
         cache.counts.fill(nullptr);
         cache.hours.fill(nullptr);
         cache.fileIndex = fileIndex;
     }
-    // What does not need the user comes first, so that the user's index slot, asked for above,
-    // has the longest time to arrive.
     const size_t actionCode = static_cast<size_t>(action);
     if (cache.runAction[actionCode] < 0) {
         cache.runAction[actionCode] = d.RunActionTable.AddKey(f.field[3]);
@@ -436,10 +449,6 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         }
     }
 
-    const int user = d.UserIdTable.AddKey(userKey, userHash);
-    // Every counted record gives its file a session table, even one without logins.
-    run.r.UserCountsByFile.UseFile(fileIndex);
-    if (action == kActionLogin || action == kActionLogout) run.r.UserCountsByFile.Prefetch(user);
     if (byAddress || unitAction) {
         // (A user index is never below 0 here; one would look its keys up each time.)
         Format8Cache::LastKeys none;
@@ -466,6 +475,70 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
     return true;
 }
 
+// The user's field (the fifth) of a raw line from the first 64 of the n bytes at p; empty when it
+// does not end there (or n is smaller). Without a branch per delimiter: a record's fields vary in
+// length, and a loop over them cost more in mispredicted branches than the look-up it serves.
+std::string_view UserFieldAhead(const char* p, int32_t n, char delimiter) {
+#ifdef __SSE2__
+    if (n < 64) return {};
+    const __m128i d = _mm_set1_epi8(delimiter), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    uint64_t delimiters = 0, ends = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        delimiters |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, d)))} << (16 * k);
+        ends |= uint64_t{static_cast<uint32_t>(
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))))}
+                << (16 * k);
+    }
+    // The delimiters before the line's end; the fourth starts the user, the fifth or the end ends it.
+    if (ends != 0) delimiters &= (ends & (0 - ends)) - 1;
+    delimiters &= delimiters - 1;
+    delimiters &= delimiters - 1;
+    delimiters &= delimiters - 1;
+    if (delimiters == 0) return {};
+    const int from = __builtin_ctzll(delimiters) + 1;
+    delimiters &= delimiters - 1;
+    const uint64_t stop = delimiters != 0 ? delimiters : ends;
+    if (stop == 0) return {};
+    const int to = __builtin_ctzll(stop);
+    return std::string_view(p + from, static_cast<size_t>(to - from));
+#else
+    (void)p;
+    (void)n;
+    (void)delimiter;
+    return {};
+#endif
+}
+
+// The reader's handler of a call's lines. Much of a record's time went in waiting for the user's
+// entries in tables larger than the processor's cache (the user ID index, then the user's last keys
+// and session counts, each found through the one before): before a record is handled, the next
+// record's user ID slot is asked for, so that it has arrived when that record looks its user up.
+struct Format8LineHandler {
+    Format8Run& run;
+    InputFile& file;
+    AnalysisState& state;
+    int fileIndex;
+    int& lines;
+
+    __attribute__((always_inline)) bool operator()(char* line, size_t length, int64_t offset,
+                                                   const SplitLine* fields) const {
+        file.record.ReaderStatus = 1;
+        ++state.LinesRead;
+        if (!line) {
+            run.app.CountSkippedLine();
+        } else {
+            HandleLine(run, file, line, length, offset, fileIndex, fields);
+        }
+        return ++lines < kFormat8LinesPerStep;
+    }
+
+    void Ahead(const char* next, int32_t n) const {
+        const std::string_view user = UserFieldAhead(next, n, file.delimiter());
+        if (!user.empty()) run.d.UserIdTable.Prefetch(CKeyedTable::HashKey(user));
+    }
+};
+
 }  // namespace
 
 bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t length, int64_t offset, int fileIndex,
@@ -489,18 +562,8 @@ int ReadFormat8Chunk(CVozevevaApp& app, InputFile& file) {
     int lines = 0;
     if (!ended) {
         Format8Run run(app, file);
-        ended = Lines().ReadSplitWith(app, file, kBytesPerStep,
-                                      [&](char* line, size_t length, int64_t offset, const SplitLine* fields)
-                                          __attribute__((always_inline)) {
-            file.record.ReaderStatus = 1;
-            ++a.LinesRead;
-            if (!line) {
-                app.CountSkippedLine();
-            } else {
-                HandleLine(run, file, line, length, offset, fileIndex, fields);
-            }
-            return ++lines < kFormat8LinesPerStep;
-        });
+        const Format8LineHandler handler{run, file, a, fileIndex, lines};
+        ended = Lines().ReadSplitWith(app, file, kBytesPerStep, handler);
     }
     if (!ended) return ContinueReading(app);
     return FinishStatisticsFile(app, file, fileIndex, true);
