@@ -16,9 +16,6 @@
 #include "core/vozeveva_app.h"
 #include "files/textfile.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -475,41 +472,6 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
     return true;
 }
 
-// The user's field (the fifth) of a raw line from the first 64 of the n bytes at p; empty when it
-// does not end there (or n is smaller). Without a branch per delimiter: a record's fields vary in
-// length, and a loop over them cost more in mispredicted branches than the look-up it serves.
-std::string_view UserFieldAhead(const char* p, int32_t n, char delimiter) {
-#ifdef __SSE2__
-    if (n < 64) return {};
-    const __m128i d = _mm_set1_epi8(delimiter), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    uint64_t delimiters = 0, ends = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        delimiters |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, d)))} << (16 * k);
-        ends |= uint64_t{static_cast<uint32_t>(
-                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))))}
-                << (16 * k);
-    }
-    // The delimiters before the line's end; the fourth starts the user, the fifth or the end ends it.
-    if (ends != 0) delimiters &= (ends & (0 - ends)) - 1;
-    delimiters &= delimiters - 1;
-    delimiters &= delimiters - 1;
-    delimiters &= delimiters - 1;
-    if (delimiters == 0) return {};
-    const int from = __builtin_ctzll(delimiters) + 1;
-    delimiters &= delimiters - 1;
-    const uint64_t stop = delimiters != 0 ? delimiters : ends;
-    if (stop == 0) return {};
-    const int to = __builtin_ctzll(stop);
-    return std::string_view(p + from, static_cast<size_t>(to - from));
-#else
-    (void)p;
-    (void)n;
-    (void)delimiter;
-    return {};
-#endif
-}
-
 // The reader's handler of a call's lines. Much of a record's time went in waiting for the user's
 // entries in tables larger than the processor's cache (the user ID index, then the user's last keys
 // and session counts, each found through the one before): before a record is handled, the next
@@ -534,7 +496,7 @@ struct Format8LineHandler {
     }
 
     void Ahead(const char* next, int32_t n) const {
-        const std::string_view user = UserFieldAhead(next, n, file.delimiter());
+        const std::string_view user = FieldAhead(next, n, file.delimiter(), 4);
         if (!user.empty()) run.d.UserIdTable.Prefetch(CKeyedTable::HashKey(user));
     }
 };
