@@ -378,6 +378,12 @@ int CVozevevaApp::ReadFormat7Chunk(InputFile& file) {
                 : viewed ? takeFromView(viewed + taken, copied - taken, line, file.delimiter(), &fields, nullptr)
                          : takeAndSplit(line, copied - taken, file.delimiter(), &fields, nullptr);
             if (got == 0) break;
+            // The next record's user ID slot is asked for now, so that it has arrived when that
+            // record looks its user up: the index is mostly too large for the processor's cache.
+            const int32_t after = taken + got;
+            const std::string_view nextUser =
+                FieldAhead((viewed ? viewed : buffer) + after, copied - after, file.delimiter(), 1);
+            if (!nextUser.empty()) Analysis().UserIdTable.Prefetch(CKeyedTable::HashKey(nextUser));
             enough = takeLine(line, got, offset + taken, first ? nullptr : &fields);
             taken += got;
         }

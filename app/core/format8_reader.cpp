@@ -16,6 +16,7 @@
 #include "core/vozeveva_app.h"
 #include "files/textfile.h"
 
+
 namespace {
 
 constexpr int kActionLogin = 1, kActionLogout = 2, kActionOpen = 4, kActionPerformance = 42;
@@ -388,13 +389,22 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         return true;
     }
 
+    // The user is looked up now (the slot, asked for before this record was handled, has mostly
+    // arrived), so that the user's last keys and session counts, asked for here, have the rest of
+    // the record's work to arrive in.
+    const int user = d.UserIdTable.AddKey(userKey, userHash);
+    // Every counted record gives its file a session table, even one without logins.
+    run.r.UserCountsByFile.UseFile(fileIndex);
+    if (action == kActionLogin || action == kActionLogout) run.r.UserCountsByFile.Prefetch(user);
+    if (user >= 0 && static_cast<size_t>(user) < cache.lastKeys.size()) {
+        __builtin_prefetch(&cache.lastKeys[static_cast<size_t>(user)]);
+    }
+
     if (cache.fileIndex != fileIndex) {
         cache.counts.fill(nullptr);
         cache.hours.fill(nullptr);
         cache.fileIndex = fileIndex;
     }
-    // What does not need the user comes first, so that the user's index slot, asked for above,
-    // has the longest time to arrive.
     const size_t actionCode = static_cast<size_t>(action);
     if (cache.runAction[actionCode] < 0) {
         cache.runAction[actionCode] = d.RunActionTable.AddKey(f.field[3]);
@@ -436,10 +446,6 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         }
     }
 
-    const int user = d.UserIdTable.AddKey(userKey, userHash);
-    // Every counted record gives its file a session table, even one without logins.
-    run.r.UserCountsByFile.UseFile(fileIndex);
-    if (action == kActionLogin || action == kActionLogout) run.r.UserCountsByFile.Prefetch(user);
     if (byAddress || unitAction) {
         // (A user index is never below 0 here; one would look its keys up each time.)
         Format8Cache::LastKeys none;
@@ -466,6 +472,35 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
     return true;
 }
 
+// The reader's handler of a call's lines. Much of a record's time went in waiting for the user's
+// entries in tables larger than the processor's cache (the user ID index, then the user's last keys
+// and session counts, each found through the one before): before a record is handled, the next
+// record's user ID slot is asked for, so that it has arrived when that record looks its user up.
+struct Format8LineHandler {
+    Format8Run& run;
+    InputFile& file;
+    AnalysisState& state;
+    int fileIndex;
+    int& lines;
+
+    __attribute__((always_inline)) bool operator()(char* line, size_t length, int64_t offset,
+                                                   const SplitLine* fields) const {
+        file.record.ReaderStatus = 1;
+        ++state.LinesRead;
+        if (!line) {
+            run.app.CountSkippedLine();
+        } else {
+            HandleLine(run, file, line, length, offset, fileIndex, fields);
+        }
+        return ++lines < kFormat8LinesPerStep;
+    }
+
+    void Ahead(const char* next, int32_t n) const {
+        const std::string_view user = FieldAhead(next, n, file.delimiter(), 4);
+        if (!user.empty()) run.d.UserIdTable.Prefetch(CKeyedTable::HashKey(user));
+    }
+};
+
 }  // namespace
 
 bool HandleFormat8Line(CVozevevaApp& app, InputFile& file, char* line, size_t length, int64_t offset, int fileIndex,
@@ -489,18 +524,8 @@ int ReadFormat8Chunk(CVozevevaApp& app, InputFile& file) {
     int lines = 0;
     if (!ended) {
         Format8Run run(app, file);
-        ended = Lines().ReadSplitWith(app, file, kBytesPerStep,
-                                      [&](char* line, size_t length, int64_t offset, const SplitLine* fields)
-                                          __attribute__((always_inline)) {
-            file.record.ReaderStatus = 1;
-            ++a.LinesRead;
-            if (!line) {
-                app.CountSkippedLine();
-            } else {
-                HandleLine(run, file, line, length, offset, fileIndex, fields);
-            }
-            return ++lines < kFormat8LinesPerStep;
-        });
+        const Format8LineHandler handler{run, file, a, fileIndex, lines};
+        ended = Lines().ReadSplitWith(app, file, kBytesPerStep, handler);
     }
     if (!ended) return ContinueReading(app);
     return FinishStatisticsFile(app, file, fileIndex, true);

@@ -95,6 +95,13 @@ bool CReaderLines::ReadLines(CVozevevaApp& app, InputFile& file, int64_t byteBud
                 got = TakeLineInPlace(line, copied - taken);
             }
             if (got == 0) break;
+            // A handler that looks ahead is shown the block's bytes after this line as they lie in
+            // the file (the next lines, not yet split), so that it can ask for the memory the next
+            // records will need while it handles this one.
+            if constexpr (requires { handle.Ahead(static_cast<const char*>(nullptr), int32_t{0}); }) {
+                const int32_t after = taken + got;
+                handle.Ahead((viewed ? viewed : buffer) + after, copied - after);
+            }
             goOn = take(handle, line, got, offset + taken, textLength, kSplit && offset + taken != 0 ? &fields : nullptr);
             taken += got;
         }

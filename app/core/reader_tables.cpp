@@ -364,6 +364,42 @@ __attribute__((always_inline)) inline int32_t FinishTake(char* text, size_t wind
 
 }  // namespace
 
+std::string_view FieldAhead(const char* p, int32_t n, char delimiter, int k) {
+#ifdef __SSE2__
+    if (n < 64) return {};
+    const __m128i d = _mm_set1_epi8(delimiter), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    uint64_t delimiters = 0, ends = 0;
+    for (int piece = 0; piece < 4; ++piece) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * piece));
+        delimiters |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, d)))} << (16 * piece);
+        ends |= uint64_t{static_cast<uint32_t>(
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))))}
+                << (16 * piece);
+    }
+    // The delimiters before the line's end, without a branch per delimiter (a record's fields vary
+    // in length, and a loop over them cost more in mispredicted branches than the look-up it
+    // serves): the k-th starts the field, the next one or the line's end ends it.
+    if (ends != 0) delimiters &= (ends & (0 - ends)) - 1;
+    int from = 0;
+    if (k > 0) {
+        for (int i = 1; i < k; ++i) delimiters &= delimiters - 1;
+        if (delimiters == 0) return {};
+        from = __builtin_ctzll(delimiters) + 1;
+        delimiters &= delimiters - 1;
+    }
+    const uint64_t stop = delimiters != 0 ? delimiters : ends;
+    if (stop == 0) return {};
+    const int to = __builtin_ctzll(stop);
+    return std::string_view(p + from, static_cast<size_t>(to - from));
+#else
+    (void)p;
+    (void)n;
+    (void)delimiter;
+    (void)k;
+    return {};
+#endif
+}
+
 int32_t TakeLineInPlace(char* text, int32_t n) {
     const size_t window = static_cast<size_t>(std::max(0, std::min(n, kLineWindow)));
     // The line's end is its first CR or LF: both are looked for in one pass, 32 bytes a step.

@@ -115,6 +115,10 @@ int32_t ReadBytesAt(CTextFile& text, int64_t offset, int64_t end, char* buffer, 
 // file's byte tells the two apart.
 bool PieceEndsAtLineEnd(CTextFile& text, int64_t offset, int32_t got);
 int ViewableDescriptor(CTextFile& text);
+// Field `k` (from 0) of a raw line from the first 64 of the n bytes at p (a line not yet split, as
+// it lies in the file); empty when it does not end there or n is smaller. For a reader that looks
+// the next record's key up ahead of it: a hint, so a line it does not read is simply not helped.
+std::string_view FieldAhead(const char* p, int32_t n, char delimiter, int k);
 // The block of bytes from `offset` on (at most kDirectReadBytes, not past `end`) that the lines
 // are taken from: in `view` (mapped when it does not hold them yet) when `viewable` is the file's
 // ViewableDescriptor and the block is not the file's first (whose first line may start with a

@@ -173,3 +173,32 @@ TEST(RecordFields, TakingFromAViewAgreesWithTakingInPlace) {
     }
     EXPECT_GT(taken, 10000);
 }
+
+// The field search ahead finds a raw line's field within its first 64 bytes, as the splitter
+// would split it, and gives nothing where it cannot (too few bytes, a field past 64 or past the
+// line's end).
+TEST(RecordFields, FieldAheadFindsTheFieldTheSplitterFinds) {
+    struct Case {
+        const char* line;
+        int k;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"20261201\t000000\t7\tLogin\tyuri.quade1\t192.0.2.35\tLegal1\r\nnext\tline", 4, "yuri.quade1"},
+        {"20261201\t000000\t7\tLogout\tbob\r\n", 4, "bob"},
+        {"20261201\t000000\t7\tLogout\tbob\n", 4, "bob"},
+        {"MsgDelete\tbob.frost\t20261201\t000000\t10.0.3.45\r\n", 1, "bob.frost"},
+        {"MsgDelete\tbob.frost\t20261201\r\n", 0, "MsgDelete"},
+        {"a\tb\tc\r\nd\te\tf\tg\th\ti\r\n", 4, ""},      // the line ends before its fifth field
+        {"a\t\tc\td\t\tf\r\n", 4, ""},                  // an empty field
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\tuser\r\n", 1, ""},
+    };
+    for (const Case& c : cases) {
+        // The bytes after the line stand for the rest of a block.
+        std::string block = std::string(c.line) + std::string(80, 'x');
+        const std::string_view got = FieldAhead(block.data(), static_cast<int32_t>(block.size()), '\t', c.k);
+        EXPECT_EQ(std::string(got), c.want) << c.line;
+    }
+    const std::string shortBlock = "20261201\t000000\t7\tLogin\tyuri\r\n";
+    EXPECT_TRUE(FieldAhead(shortBlock.data(), static_cast<int32_t>(shortBlock.size()), '\t', 4).empty());
+}
