@@ -33,6 +33,18 @@ protected:
         EXPECT_EQ(boxes.size(), rows);
         return present;
     }
+
+    // `count` statistics filters, one of each kind in turn; filtering on when there are any.
+    static void SetFilters(int count) {
+        Preferences& p = GetPreferences();
+        p.SetInt(pref::EnableFiltering, count ? 1 : 0);
+        p.SetShort(pref::FilterCount, static_cast<int16_t>(count));
+        for (int i = 0; i < count; ++i) {
+            p.SetInt(pref::FilterCriteria + 4 * static_cast<size_t>(i), i);
+            p.SetText(pref::FilterPatterns + 256 * static_cast<size_t>(i), "user" + std::to_string(i));
+            p.SetShort(pref::FilterModes + 2 * static_cast<size_t>(i), 1);
+        }
+    }
 };
 
 TEST_F(SettingsBoxes, EveryRowFindsTheBoxFindBoxFinds) {
@@ -46,14 +58,7 @@ TEST_F(SettingsBoxes, EveryRowFindsTheBoxFindBoxFinds) {
                           {"three filters, schedule tab", 3, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Preferences& p = GetPreferences();
-        p.SetInt(pref::EnableFiltering, c.filters ? 1 : 0);
-        p.SetShort(pref::FilterCount, static_cast<int16_t>(c.filters));
-        for (int i = 0; i < c.filters; ++i) {
-            p.SetInt(pref::FilterCriteria + 4 * static_cast<size_t>(i), i);
-            p.SetText(pref::FilterPatterns + 256 * static_cast<size_t>(i), "user" + std::to_string(i));
-            p.SetShort(pref::FilterModes + 2 * static_cast<size_t>(i), 1);
-        }
+        SetFilters(c.filters);
         CReportWindows::OpenSettingsWindow(c.tab);
         // Most rows bind a box of the form; the few it lacks stay null in both look-ups.
         EXPECT_GT(ExpectSameAsFindBox(), 80u);
@@ -62,14 +67,7 @@ TEST_F(SettingsBoxes, EveryRowFindsTheBoxFindBoxFinds) {
 }
 
 TEST_F(SettingsBoxes, FilterEntryBoxesAreTheBoxesFindBoxFinds) {
-    Preferences& p = GetPreferences();
-    p.SetInt(pref::EnableFiltering, 1);
-    p.SetShort(pref::FilterCount, 8);
-    for (int i = 0; i < 8; ++i) {
-        p.SetInt(pref::FilterCriteria + 4 * static_cast<size_t>(i), i);
-        p.SetText(pref::FilterPatterns + 256 * static_cast<size_t>(i), "user" + std::to_string(i));
-        p.SetShort(pref::FilterModes + 2 * static_cast<size_t>(i), 1);
-    }
+    SetFilters(8);
     CReportWindows::OpenSettingsWindow(0);
     CSettingsWindow* window = TheSettingsWindow();
     ASSERT_NE(window, nullptr);
