@@ -64,13 +64,8 @@ void DrillDownWindows(benchmark::State& state, int files, int64_t linesPerFile, 
     using C = CReportController;
     const std::string all = "All Files";
     for (auto _ : state) {
-        CVozevevaApp app;
-        CHeadlessRunDisplay display;
-        PrepareSession(app, display, changes);
-        if (!RunFolderSession(app, logs)) {
-            state.SkipWithError("the run did not end");
-            break;
-        }
+        benchrun::FolderSession session(state, changes, logs);
+        if (!session.ran) break;
         AnalysisDataSet ds = LiveDataSet();
         for (int32_t file : ds.userEvents->Files()) ds.userEvents->Actions(file);
         const int32_t login = EventNumberOfName("Login");
@@ -139,7 +134,7 @@ void DrillDownWindows(benchmark::State& state, int files, int64_t linesPerFile, 
         for (ReportKind kind : {ReportKind::UserActivity, ReportKind::ActivityDetail, ReportKind::Statistics})
             if (CReportWindow* w = GetReportKindWindow(kind)) w->Dispose();
         benchwin::StopProgramWindows(frame);
-        app.ClearAnalysisTables();
+        session.app.ClearAnalysisTables();
     }
 }
 

@@ -61,13 +61,8 @@ void IpActivityWindow(benchmark::State& state, int files, int64_t linesPerFile, 
     }
     const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     for (auto _ : state) {
-        CVozevevaApp app;
-        CHeadlessRunDisplay display;
-        PrepareSession(app, display, changes);
-        if (!RunFolderSession(app, logs)) {
-            state.SkipWithError("the run did not end");
-            break;
-        }
+        benchrun::FolderSession session(state, changes, logs);
+        if (!session.ran) break;
         AnalysisDataSet ds = LiveDataSet();
         const std::string all = "All Files";
 
@@ -172,13 +167,8 @@ void BM_AddressLinesMillionLineLog(benchmark::State& state) {
     }
     const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     for (auto _ : state) {
-        CVozevevaApp app;
-        CHeadlessRunDisplay display;
-        PrepareSession(app, display, changes);
-        if (!RunFolderSession(app, logs)) {
-            state.SkipWithError("the run did not end");
-            break;
-        }
+        benchrun::FolderSession session(state, changes, logs);
+        if (!session.ran) break;
         AnalysisDataSet ds = LiveDataSet();
         const int32_t fileIndex = 0;
         int32_t best = -1;
@@ -244,13 +234,8 @@ void BM_WebAddressLinesMillionLineLog(benchmark::State& state) {
     const char* const switches[] = {"SaveData=0", "CreateReport=0", "WebIP=1"};
     const std::vector<SettingChange> changes = benchrun::ParseSwitches(switches);
     for (auto _ : state) {
-        CVozevevaApp app;
-        CHeadlessRunDisplay display;
-        PrepareSession(app, display, changes);
-        if (!RunFolderSession(app, logs)) {
-            state.SkipWithError("the run did not end");
-            break;
-        }
+        benchrun::FolderSession session(state, changes, logs);
+        if (!session.ran) break;
         std::vector<int32_t> counts;
         ForEachWebClientLine([&](const WebLineRef& ref) {
             if (ref.client >= static_cast<int32_t>(counts.size())) counts.resize(static_cast<size_t>(ref.client) + 1);

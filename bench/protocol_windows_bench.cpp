@@ -101,13 +101,8 @@ void ProtocolWindows(benchmark::State& state, int files, int64_t linesPerFile, i
     using C = CReportController;
     const std::string all = "All Files";
     for (auto _ : state) {
-        CVozevevaApp app;
-        CHeadlessRunDisplay display;
-        PrepareSession(app, display, changes);
-        if (!RunFolderSession(app, logs)) {
-            state.SkipWithError("the run did not end");
-            break;
-        }
+        benchrun::FolderSession session(state, changes, logs);
+        if (!session.ran) break;
         AnalysisDataSet ds = LiveDataSet();
         CReportWindows::SetSelectedFile(all);
 

@@ -47,13 +47,8 @@ void ReportTableWindow(benchmark::State& state, int files, int64_t linesPerFile,
     const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     using C = CReportController;
     for (auto _ : state) {
-        CVozevevaApp app;
-        CHeadlessRunDisplay display;
-        PrepareSession(app, display, changes);
-        if (!RunFolderSession(app, logs)) {
-            state.SkipWithError("the run did not end");
-            break;
-        }
+        benchrun::FolderSession session(state, changes, logs);
+        if (!session.ran) break;
         AnalysisDataSet ds = LiveDataSet();
         const std::string all = "All Files";
         for (int32_t file : ds.userEvents->Files()) ds.userEvents->Actions(file);

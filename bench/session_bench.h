@@ -1,5 +1,6 @@
 // Helpers of the benchmarks that run an analysis session in the process and time its windows:
-// the settings a run starts with, and the fastest and the slowest of a few timed steps.
+// the settings a run starts with, the session run over a folder, and the fastest and the slowest
+// of a few timed steps.
 #pragma once
 #include <algorithm>
 #include <chrono>
@@ -8,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "bench_run.h"
+#include "core/run_display.h"
 #include "core/start_options.h"
+#include "core/vozeveva_app.h"
+#include "data/analysis_session.h"
 
 namespace benchrun {
 
@@ -28,6 +34,20 @@ std::vector<SettingChange> ParseSwitches(const Switches& switches) {
 inline std::vector<SettingChange> ParseSwitches(std::initializer_list<const char*> switches) {
     return ParseSwitches<std::initializer_list<const char*>>(switches);
 }
+
+// The analysis session a window bench starts from: the program object and its headless display,
+// prepared with `changes` and run over `logs`. When the run does not end, the bench is skipped
+// and `ran` is false; both objects live as long as this one.
+struct FolderSession {
+    CVozevevaApp app;
+    CHeadlessRunDisplay display;
+    bool ran = false;
+    FolderSession(benchmark::State& state, const std::vector<SettingChange>& changes, const std::string& logs) {
+        PrepareSession(app, display, changes);
+        ran = RunFolderSession(app, logs);
+        if (!ran) state.SkipWithError("the run did not end");
+    }
+};
 
 inline double ThreadCpuSeconds() {
     timespec t{};

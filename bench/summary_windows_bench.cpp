@@ -49,13 +49,8 @@ void SummaryWindows(benchmark::State& state, int files, int64_t linesPerFile, in
     }
     const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
     for (auto _ : state) {
-        CVozevevaApp app;
-        CHeadlessRunDisplay display;
-        PrepareSession(app, display, changes);
-        if (!RunFolderSession(app, logs)) {
-            state.SkipWithError("the run did not end");
-            break;
-        }
+        benchrun::FolderSession session(state, changes, logs);
+        if (!session.ran) break;
         AnalysisDataSet ds = LiveDataSet();
 
         // What the summary is made of: its categories, its rows and its chart's drawings.
