@@ -335,7 +335,14 @@ std::shared_ptr<FontFace> ResolveAnew(const LOGFONTW& lf) {
     pango_font_description_set_style(f->desc, f->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     auto it = tableCache.find(key);
     if (it == tableCache.end()) {
-        pango_font_description_set_absolute_size(f->desc, 64.0 * PANGO_SCALE);
+        // The tables are the file's, the same at every size. A font asked for by its character
+        // height is loaded at that size, the one its text is shaped in next, so that the font map
+        // matches and makes one font for both (a match starts two threads and a font opens its
+        // file); a cell height needs the tables first.
+        const long knownEm = lf.lfHeight < 0 ? std::clamp<long>(-static_cast<long>(lf.lfHeight), 1, 1024)
+                             : lf.lfHeight == 0 ? 12
+                                                : 64;
+        pango_font_description_set_absolute_size(f->desc, double(knownEm) * PANGO_SCALE);
         PangoFont* font = pango_font_map_load_font(fs.map, fs.context, f->desc);
         it = tableCache.emplace(key, ReadTables(font)).first;
         if (font) g_object_unref(font);
