@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/gdi/gdi_font_set.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdi_text_layouts.h"
 
@@ -122,29 +123,6 @@ std::string EncodeUtf8(const std::u32string& s) { return EncodeUtf8(s, 0, s.size
 
 namespace {
 
-// Only the files of fonts-liberation and fonts-dejavu-core, so that every machine with those two
-// packages lays out and draws the same pixels.
-const char* const kFontFiles[] = {
-    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSans-Italic.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSans-BoldItalic.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSerif-BoldItalic.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationMono-Bold.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationMono-Italic.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationMono-BoldItalic.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
-};
-
 // Face names the framework and its users ask for, the name reported back for them, and the
 // metric-compatible family that draws them.
 struct Alias {
@@ -228,8 +206,8 @@ FontSystem& Fonts() {
         // No FcInit: it would parse the machine's whole configuration and font caches, which the
         // set below replaces at once (a third of a headless start-up's instructions). With a
         // current set in place, the FcInit that the font map runs finds nothing to load.
-        FcConfig* config = FcConfigCreate();
-        for (const char* file : kFontFiles) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
+        // The pinned files' kept patterns stand for scanning each file (see gdi_font_set.h).
+        FcConfig* config = MakePinnedFontConfig(&KeptFontPatterns());
         // Our set becomes the process's current one before any font map exists, so that every
         // look-up sees only these files, whatever the machine has installed or configured.
         FcConfigSetCurrent(config);
@@ -357,7 +335,14 @@ std::shared_ptr<FontFace> ResolveAnew(const LOGFONTW& lf) {
     pango_font_description_set_style(f->desc, f->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     auto it = tableCache.find(key);
     if (it == tableCache.end()) {
-        pango_font_description_set_absolute_size(f->desc, 64.0 * PANGO_SCALE);
+        // The tables are the file's, the same at every size. A font asked for by its character
+        // height is loaded at that size, the one its text is shaped in next, so that the font map
+        // matches and makes one font for both (a match starts two threads and a font opens its
+        // file); a cell height needs the tables first.
+        const long knownEm = lf.lfHeight < 0 ? std::clamp<long>(-static_cast<long>(lf.lfHeight), 1, 1024)
+                             : lf.lfHeight == 0 ? 12
+                                                : 64;
+        pango_font_description_set_absolute_size(f->desc, double(knownEm) * PANGO_SCALE);
         PangoFont* font = pango_font_map_load_font(fs.map, fs.context, f->desc);
         it = tableCache.emplace(key, ReadTables(font)).first;
         if (font) g_object_unref(font);
