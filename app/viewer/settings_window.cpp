@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "core/app_windows.h"
 #include "core/code_tables.h"
@@ -129,41 +130,50 @@ private:
     std::vector<char> odd_;
 };
 
+// A list of box ids with the slot of each id (a repeated id shares its first slot), made once:
+// the lists below are fixed, and building the table on every store was a cost of its own.
+struct BoxIdList {
+    std::vector<int16_t> ids;
+    std::unordered_map<int16_t, size_t> slots;
+    explicit BoxIdList(std::vector<int16_t> list) : ids(std::move(list)) {
+        for (int16_t id : ids) slots.emplace(id, slots.size());
+    }
+};
+
 // For each id the box FindBox gives (null where the form lacks one), found in one walk over the
 // form, not one per id: looking each row's box up alone was most of storing and filling the
 // controls.
-std::vector<CBox*> BoxesOf(CForm* form, const std::vector<int16_t>& ids) {
-    std::vector<CBox*> boxes(ids.size(), nullptr);
+std::vector<CBox*> BoxesOf(CForm* form, const BoxIdList& list) {
+    std::vector<CBox*> boxes(list.ids.size(), nullptr);
     CPaneBox* root = form ? form->FormRootBox() : nullptr;
     if (!root) return boxes;
-    std::unordered_map<int16_t, size_t> slots;
-    for (int16_t id : ids) slots.emplace(id, slots.size());
-    BoxIdWalk walk(slots);
+    BoxIdWalk walk(list.slots);
     walk.MarkOdd(root->ID());
     walk.Walk(root);
-    for (size_t i = 0; i < ids.size(); ++i) boxes[i] = walk.Box(form, ids[i], slots.at(ids[i]));
+    for (size_t i = 0; i < list.ids.size(); ++i)
+        boxes[i] = walk.Box(form, list.ids[i], list.slots.at(list.ids[i]));
     return boxes;
 }
 
 // The control of every settings-table row, in the table's order.
-const std::vector<int16_t>& RowBoxIds() {
-    static const std::vector<int16_t> ids = [] {
+const BoxIdList& RowBoxIds() {
+    static const BoxIdList list([] {
         std::vector<int16_t> v;
         for (size_t i = 0; SettingsKeyTable[i].key; ++i) v.push_back(static_cast<int16_t>(SettingsKeyTable[i].control));
         return v;
-    }();
-    return ids;
+    }());
+    return list;
 }
 
 // What the store reads: the rows' controls, then the log folder, the report folder, the folder
 // mode and the date and time layouts.
-const std::vector<int16_t>& StoredBoxIds() {
-    static const std::vector<int16_t> ids = [] {
-        std::vector<int16_t> v = RowBoxIds();
+const BoxIdList& StoredBoxIds() {
+    static const BoxIdList list([] {
+        std::vector<int16_t> v = RowBoxIds().ids;
         v.insert(v.end(), {1080, 10102, 1078, 1086, 1088});
         return v;
-    }();
-    return ids;
+    }());
+    return list;
 }
 
 Preferences& Prefs() { return GetPreferences(); }

@@ -215,6 +215,13 @@ StatusCode CDiskFile::TakeHandle(CDiskFile* other) {
     return 0;
 }
 
+bool CDiskFile::AdoptReplacement(int fd) {
+    if (!IsOpen() || fd < 0 || gOptions.writeThrough || fork_ != 0) return false;
+    Close();
+    fd_ = fd;
+    return true;
+}
+
 int64_t CDiskFile::GetLength() {
     bool wasOpen = IsOpen();
     if (!wasOpen && Open(fsRead, 0) != 0) return 0;

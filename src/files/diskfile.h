@@ -96,6 +96,12 @@ public:
     StatusCode RawWriteAt(const void* buffer, int64_t count, int64_t offset, int32_t mode);
     // Closes this file and takes over the other's descriptor.
     StatusCode TakeHandle(CDiskFile* other);
+    // After a replacing save renamed its temporary over this file: closes the replaced file and
+    // goes on with `fd`, the temporary's descriptor, as if the new file had been opened again.
+    // Only for a file the caller opened for reading and writing (as the temporary is). False,
+    // with nothing changed, when this file is not open or opens with write-through (which a
+    // descriptor cannot take afterwards): the caller then opens the file again itself.
+    bool AdoptReplacement(int fd);
 
     // The location as texts (no limit on their length).
     const std::string& FolderPath() const { return folder_; }

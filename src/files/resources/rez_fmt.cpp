@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/diskfile.h"
 #include "files/fserrors.h"
 #include "files/zwfile.h"
 #include "platform/os/regular_file.h"
@@ -111,6 +112,8 @@ void CRezFmt::ReleaseAll() {
     map_ = RezMap{};
     hasMap_ = false;
     mapChanged_ = false;
+    savedImageValid_ = false;
+    std::vector<uint8_t>().swap(savedImage_);
     if (file_ && ownsFile_) file_->Dispose();
     file_ = nullptr;
     ownsFile_ = false;
@@ -138,6 +141,7 @@ StatusCode CRezFmt::ReadMap(ZWFile* file) {
     map_ = std::move(map);
     hasMap_ = true;
     mapChanged_ = false;
+    savedImageValid_ = false;
     return kNoErr;
 }
 
@@ -545,6 +549,7 @@ void CRezFmt::SetCodePage(uint16_t codePage) {
 void CRezFmt::SetBaseOffset(int32_t offset, int32_t length) {
     baseOffset_ = offset < 0 ? 0 : offset;
     length_ = length;
+    savedImageValid_ = false;
 }
 
 StatusCode CRezFmt::WriteImage(const std::vector<uint8_t>& image) {
@@ -567,6 +572,19 @@ StatusCode CRezFmt::WriteImage(const std::vector<uint8_t>& image) {
     // rename leaves the original untouched.
     std::string path = file_->FullPath();
     if (path.empty()) return kFsNotFound;
+    // The usual case, a regular file under its own name: the save's steps look up one name in
+    // the open folder, not the whole path each time (a save right after the program has been
+    // busy elsewhere pays for every walk).
+    {
+        std::string name;
+        const int folderFd = OpenFolderOf(path, &name);
+        if (folderFd >= 0) {
+            struct stat st {};
+            if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                return ReplaceInFolder(folderFd, name, st.st_mode, image);
+            ::close(folderFd);
+        }
+    }
     // Through a symbolic link the file it names is replaced, not the link. Only a regular file is
     // ever replaced: a FIFO, a device or a dangling link under the name is left as it is.
     std::string target;
@@ -608,11 +626,51 @@ StatusCode CRezFmt::WriteImage(const std::vector<uint8_t>& image) {
     return file_->Open(openAccess_, openShare_);
 }
 
+StatusCode CRezFmt::ReplaceInFolder(int folderFd, const std::string& name, unsigned mode,
+                                    const std::vector<uint8_t>& image) {
+    // As WriteImage's path-based replacement: the temporary reaches the disk, takes the name, and
+    // the folder's new entry reaches the disk; any failure before the rename leaves the original.
+    std::string temp;
+    const int fd = CreateSiblingTempFileAt(folderFd, name, &temp);
+    if (fd < 0) {
+        const int savedErrno = errno;
+        ::close(folderFd);
+        return ErrnoStatus(savedErrno);
+    }
+    ::fchmod(fd, mode & 07777);
+    bool ok = WriteAll(fd, image.data(), image.size());
+    int savedErrno = errno;
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok || ::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) {
+        if (ok) savedErrno = errno;
+        ::close(fd);
+        ::unlinkat(folderFd, temp.c_str(), 0);
+        ::close(folderFd);
+        return ErrnoStatus(savedErrno);
+    }
+    ::fsync(folderFd);
+    ::close(folderFd);
+    // The temporary's descriptor now reads and writes the file under its name: the file object
+    // goes on with it instead of opening the name again (the container is open for reading and
+    // writing whenever it saves).
+    auto* disk = dynamic_cast<CDiskFile*>(file_);
+    if (disk && openAccess_ == (fsRead | fsWrite) && disk->AdoptReplacement(fd)) return kNoErr;
+    ::close(fd);
+    file_->Close();
+    return file_->Open(openAccess_, openShare_);
+}
+
 StatusCode CRezFmt::UpdateFile() {
     if (!file_) return kFsNotFound;
     if (!IsChanged()) return kNoErr;
     if (!writable_) return kFsNotOpen;
-    FileSource source(file_, baseOffset_, length_);
+    FileSource fileSource(file_, baseOffset_, length_);
+    RezMemorySource savedSource(savedImage_.data(), savedImage_.size());
+    RezByteSource* source = &fileSource;
+    if (savedImageValid_) source = &savedSource;
     auto provide = [](const RezRef& ref, std::vector<uint8_t>* out) {
         if (!ref.cache) return false;
         HandleLock lock(ref.cache);
@@ -624,11 +682,18 @@ StatusCode CRezFmt::UpdateFile() {
     std::vector<uint8_t>& image = imageBuffer_;
     image.clear();
     std::vector<uint32_t> offsets;
-    StatusCode err = BuildRezImage(map_, &source, provide, &image, &offsets);
+    StatusCode err = BuildRezImage(map_, source, provide, &image, &offsets);
+    const bool wholeDiskFile = (file_->GetKindFlags() & kFileKindDisk) && baseOffset_ == 0 && length_ < 0;
     if (!err) err = WriteImage(image);
     if (!err) CommitRezImage(&map_, image, offsets);
     // Only a small image's room is kept; a large container's is returned at once.
     constexpr size_t kKeptImageBytes = size_t(1) << 20;
+    savedImageValid_ = false;
+    if (!err && wholeDiskFile && image.size() <= kKeptImageBytes) {
+        // The file now holds exactly these bytes; the buffer they replace builds the next image.
+        savedImage_.swap(image);
+        savedImageValid_ = true;
+    }
     image.clear();
     if (image.capacity() > kKeptImageBytes) std::vector<uint8_t>().swap(image);
     if (err) return err;

@@ -69,6 +69,10 @@ private:
     StatusCode CreateIn(ZWFile* file, ConstStringPtr folder, ConstStringPtr name, FourCC fileType,
                         FourCC creator, bool useLocation);
     StatusCode WriteImage(const std::vector<uint8_t>& image);
+    // WriteImage's replacement of a regular file `name` (mode `mode`) in the open folder
+    // `folderFd`, which it closes.
+    StatusCode ReplaceInFolder(int folderFd, const std::string& name, unsigned mode,
+                               const std::vector<uint8_t>& image);
     void ReadCodePage();
 
     ZWFile* file_ = nullptr;
@@ -85,4 +89,8 @@ private:
     // The buffer the last save built its image in, kept while small: the next save of a settings
     // file writes into memory already touched instead of fresh pages.
     std::vector<uint8_t> imageBuffer_;
+    // The bytes of the whole disk file as the last save wrote them, kept while small: the next
+    // save copies the unchanged resources from them instead of reading the file back.
+    std::vector<uint8_t> savedImage_;
+    bool savedImageValid_ = false;
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -84,6 +85,49 @@ int CreateSiblingTempFile(const std::string& path, std::string* tempPath) {
     const int fd = ::mkstemp(name.data());
     if (fd >= 0) *tempPath = name;
     return fd;
+}
+
+int OpenFolderOf(const std::string& path, std::string* name) {
+    const size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    *name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name->empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int CreateSiblingTempFileAt(int folderFd, const std::string& name, std::string* tempName) {
+    // mkstemp's letters and tries, with the name looked up in the open folder.
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local uint64_t state = 0;
+    if (state == 0) {
+        timespec t{};
+        ::clock_gettime(CLOCK_REALTIME, &t);
+        state = (static_cast<uint64_t>(t.tv_nsec) << 20) ^ static_cast<uint64_t>(t.tv_sec) ^
+                (static_cast<uint64_t>(::getpid()) << 40) ^ reinterpret_cast<uintptr_t>(&state);
+        state |= 1;
+    }
+    std::string candidate = "." + name + ".XXXXXX";
+    const size_t at = candidate.size() - 6;
+    for (int attempt = 0; attempt < 238328; ++attempt) {
+        // xorshift: enough to spread the names; O_EXCL decides.
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        uint64_t bits = state;
+        for (size_t i = 0; i < 6; ++i, bits /= 62) candidate[at + i] = kLetters[bits % 62];
+        const int fd = ::openat(folderFd, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            *tempName = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 std::vector<std::string> RemoveStaleSiblingTemps(const std::string& filePath) {

@@ -29,6 +29,17 @@ bool ResolveWriteTarget(const std::string& path, std::string* target);
 // one file system. Gives the open descriptor and its name, or -1 with errno set.
 int CreateSiblingTempFile(const std::string& path, std::string* tempPath);
 
+// The folder of `path` opened for the steps of one replacing save, so that each step looks up one
+// name in it instead of walking the whole path again: the folder's descriptor (O_DIRECTORY,
+// close-on-exec) and the last part of the path in `name`; -1 with errno set when the folder cannot
+// be opened.
+int OpenFolderOf(const std::string& path, std::string* name);
+
+// CreateSiblingTempFile inside an open folder: ".<name>.XXXXXX" made there with mode 0600 and
+// opened for reading and writing (close-on-exec). Gives the descriptor and the temporary's name
+// (without the folder), or -1 with errno set.
+int CreateSiblingTempFileAt(int folderFd, const std::string& name, std::string* tempName);
+
 // Removes the temporaries that saves of `path` killed midway left: ".<name>.XXXXXX" beside it (the
 // pattern above), regular files of this user, older than a minute and not open in this process (a
 // save of its own in progress). Gives the paths removed.

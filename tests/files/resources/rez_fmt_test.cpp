@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -247,6 +249,50 @@ TEST_F(RezFmtTest, RewritesCompactAndMoveGrownData) {
     EXPECT_EQ(BytesOf(reopened->GetResource(kTest, 2)), "BBBBBB");
     EXPECT_EQ(BytesOf(reopened->GetResource(kTest, 3)), "cccc");
     reopened->Dispose();
+}
+
+TEST_F(RezFmtTest, SavesOneAfterAnotherGoOnWithTheNewFile) {
+    const std::string path = dir_.file("again.rez");
+    CRezFmt* rez = CreateAt(path);
+    ASSERT_EQ(rez->AddResource(HandleOf("aaaa"), kTest, 1, nullptr), kNoErr);
+    ASSERT_EQ(rez->AddResource(HandleOf("bbbb"), kTest, 2, nullptr), kNoErr);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(rez->UpdateFile(), kNoErr);
+    struct stat first {};
+    ASSERT_EQ(stat(path.c_str(), &first), 0);
+    EXPECT_EQ(first.st_mode & 07777, 0640u);  // the replaced file's mode is kept
+    const std::string saved = qntest::ReadFileBytes(path);
+
+    // Each save replaces the file; the unchanged resource comes through every one of them, and
+    // the container reads from the file that now bears the name.
+    for (const char* text : {"xy", "zzzzzz", "q"}) {
+        SetHandleBytes(text, rez->GetResource(kTest, 2), static_cast<uint32_t>(std::strlen(text)));
+        ASSERT_EQ(rez->ChangedResource(kTest, 2), kNoErr);
+        ASSERT_EQ(rez->UpdateFile(), kNoErr);
+        rez->PurgeResources();
+        EXPECT_EQ(BytesOf(rez->GetResource(kTest, 1)), "aaaa");
+        EXPECT_EQ(BytesOf(rez->GetResource(kTest, 2)), text);
+    }
+    struct stat last {};
+    ASSERT_EQ(stat(path.c_str(), &last), 0);
+    EXPECT_NE(last.st_ino, first.st_ino);
+    EXPECT_EQ(last.st_mode & 07777, 0640u);
+    // Back to the first bytes: the same file as the first save wrote.
+    SetHandleBytes("bbbb", rez->GetResource(kTest, 2), 4);
+    ASSERT_EQ(rez->ChangedResource(kTest, 2), kNoErr);
+    ASSERT_EQ(rez->UpdateFile(), kNoErr);
+    rez->Dispose();
+    EXPECT_EQ(qntest::ReadFileBytes(path), saved);
+    CRezFmt* reopened = nullptr;
+    ASSERT_EQ(OpenAt(path, &reopened, true), kNoErr);
+    EXPECT_EQ(BytesOf(reopened->GetResource(kTest, 1)), "aaaa");
+    EXPECT_EQ(BytesOf(reopened->GetResource(kTest, 2)), "bbbb");
+    reopened->Dispose();
+    // No temporary is left beside the file.
+    DIR* folder = opendir(dir_.path().c_str());
+    ASSERT_NE(folder, nullptr);
+    while (const dirent* e = readdir(folder)) EXPECT_NE(std::string(e->d_name).rfind(".again.rez.", 0), 0u) << e->d_name;
+    closedir(folder);
 }
 
 TEST_F(RezFmtTest, NothingChangedWritesNothing) {
