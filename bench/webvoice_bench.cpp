@@ -358,6 +358,23 @@ double MedianSecondsOf(const std::function<void()>& step) {
     return times[times.size() / 2];
 }
 
+// A window and its builders, each the median of its runs, taken in turns: a load on the machine
+// that comes and goes during the bench weighs on both alike, and the builders run in the memory
+// that the windows left, as the window's own builds do.
+struct Paired {
+    double window = 0, builders = 0;
+};
+Paired PairedMedians(const std::function<void()>& window, const std::function<void()>& builders) {
+    std::vector<double> shown, built;
+    for (int i = 0; i < Repeats(); ++i) {
+        shown.push_back(SecondsOf(window));
+        built.push_back(SecondsOf(builders));
+    }
+    std::sort(shown.begin(), shown.end());
+    std::sort(built.begin(), built.end());
+    return {shown[shown.size() / 2], built[built.size() / 2]};
+}
+
 // What the program's idle loop does after a command: the window messages, the commands they
 // posted and the messages those caused. The bench's frame is a plain application: the parked
 // windows that the program's command 8000 deletes are deleted here.
@@ -383,7 +400,6 @@ void BM_VoiceWindows(benchmark::State& state) {
         const double inboundBuilder = SecondsOf([] { BuildVoiceCallTable(0, -1); });
         const double detailsBuilders = inboundBuilder + SecondsOf([] { BuildVoiceCallTable(1, -1); });
         const double portsBuilder = MedianSecondsOf([] { BuildVoicePortTable(-1, -1, 1); });
-        const double dnBuilder = MedianSecondsOf([] { BuildVoiceUserDnTable(-1); });
 
         CFrameApplication* frame = StartWindows();
         if (!frame) {
@@ -425,23 +441,28 @@ void BM_VoiceWindows(benchmark::State& state) {
             OpenVsInboundChannelsWindow(all);
             Settle();
         });
-        const double ports = MedianSecondsOf([&] {
-            OpenVsInboundChannelsWindow(all);
-            Settle();
-        });
         // The window's builders: the port table and the all-ports chart at its box's size.
         int32_t chartWidth = 0, chartHeight = 0;
         VoiceBoxSize(GetVsChannelsWindow(1), 1050, &chartWidth, &chartHeight);
-        const double portsBuilders = MedianSecondsOf([&] {
-            BuildVoicePortTable(-1, -1, 1);
-            const VoiceChartOptions options{1, 4, GetVoiceViewState().legend};
-            Png(ShowVoiceHourlyChart(chartWidth, chartHeight, "All Ports Inbound Hourly Chart",
-                                     SumVoicePortHours(-1, -1, 1), options));
-        });
-        const double dn = MedianSecondsOf([&] {
-            OpenVsUserDnWindow(all);
-            Settle();
-        });
+        const Paired channels = PairedMedians(
+            [&] {
+                OpenVsInboundChannelsWindow(all);
+                Settle();
+            },
+            [&] {
+                BuildVoicePortTable(-1, -1, 1);
+                const VoiceChartOptions options{1, 4, GetVoiceViewState().legend};
+                Png(ShowVoiceHourlyChart(chartWidth, chartHeight, "All Ports Inbound Hourly Chart",
+                                         SumVoicePortHours(-1, -1, 1), options));
+            });
+        const double ports = channels.window, portsBuilders = channels.builders;
+        const Paired userDn = PairedMedians(
+            [&] {
+                OpenVsUserDnWindow(all);
+                Settle();
+            },
+            [] { BuildVoiceUserDnTable(-1); });
+        const double dn = userDn.window, dnBuilder = userDn.builders;
         state.counters["details_builders_s"] = detailsBuilders;
         state.counters["details_window_s"] = details;
         state.counters["details_per_builders"] = details / detailsBuilders;

@@ -2,9 +2,11 @@
 #include "graphics/bitmap_transforms.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -87,13 +89,75 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// A hash of a row's bytes (whole words; the tail too), to find earlier rows with the same pixels.
+uint64_t RowHash(const uint8_t* p, size_t n) {
+    uint64_t h[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (size_t j = 0; j < 4; ++j) h[j] = (h[j] ^ Load64(p + i + j * 8)) * 0xFF51AFD7ED558CCDull;
+    uint64_t tail = n;
+    for (; i < n; ++i) tail = (tail ^ p[i]) * 0x100000001B3ull;
+    uint64_t r = tail;
+    for (uint64_t v : h) r = (r ^ v ^ (v >> 31)) * 0xC4CEB9FE1A85EC53ull;
+    return r ^ (r >> 29);
+}
+
 struct Tap {
     int32_t index;
     double weight;
 };
 
+// One made pixel: each of its four bytes summed over the taps in tap order, from the bytes at
+// `at(tap)`, and clamped.
+template <typename At>
+inline uint32_t SumPixel(const Tap* list, size_t n, At at) {
+#if defined(__SSE2__)
+    // Two channels to a register: each lane multiplies and adds as the plain sums would, in the
+    // same order, so the results are the same to the bit.
+    __m128d bg = _mm_setzero_pd(), ra = _mm_setzero_pd();
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t k = 0; k < n; ++k) {
+        const __m128i bytes = _mm_cvtsi32_si128(int(Load32(at(list[k]))));
+        const __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+        const __m128d w = _mm_set1_pd(list[k].weight);
+        bg = _mm_add_pd(bg, _mm_mul_pd(_mm_cvtepi32_pd(words), w));
+        ra = _mm_add_pd(ra, _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(words, 8)), w));
+    }
+    double sums[4];
+    _mm_storeu_pd(sums, bg);
+    _mm_storeu_pd(sums + 2, ra);
+#else
+    double sums[4] = {0, 0, 0, 0};
+    for (size_t k = 0; k < n; ++k) {
+        const uint8_t* p = at(list[k]);
+        for (size_t c = 0; c < 4; ++c) sums[c] += p[c] * list[k].weight;
+    }
+#endif
+    return uint32_t(Clamp8(sums[0])) | uint32_t(Clamp8(sums[1])) << 8 | uint32_t(Clamp8(sums[2])) << 16 |
+           uint32_t(Clamp8(sums[3])) << 24;
+}
+
+// The made pixel of the second pass at byte `at` of the made rows its taps read: the table's
+// result when they all read one value, else their sums.
+template <typename Byte>
+inline uint32_t MadeDown(const uint8_t* const* rows, const Tap* list, size_t n, size_t at, Byte byte) {
+    const uint32_t first = Load32(rows[0] + at);
+    bool oneValue = true;
+    for (size_t k = 1; k < n && oneValue; ++k) oneValue = Load32(rows[k] + at) == first;
+    if (oneValue)
+        return byte(uint8_t(first)) | byte(uint8_t(first >> 8)) << 8 | byte(uint8_t(first >> 16)) << 16 |
+               byte(uint8_t(first >> 24)) << 24;
+    return SumPixel(list, n, [&](const Tap& t) { return rows[&t - list] + at; });
+}
+
+inline void FillStretch(uint8_t* row, int32_t from, int32_t to, uint32_t pixel) {
+    for (int32_t x = from; x < to; ++x) Store32(row + size_t(x) * 4, pixel);
+}
+
 // The contributions of the source columns (or rows) to each of `out` destination positions.
-bool BuildWeights(int32_t in, int32_t out, std::vector<std::vector<Tap>>* taps) {
+bool ComputeWeights(int32_t in, int32_t out, std::vector<std::vector<Tap>>* taps) {
     const double s = double(out) / double(in);
     taps->assign(size_t(out), {});
     for (int32_t x = 0; x < out; ++x) {
@@ -110,6 +174,26 @@ bool BuildWeights(int32_t in, int32_t out, std::vector<std::vector<Tap>>* taps) 
         }
     }
     return true;
+}
+
+// The weights as ComputeWeights makes them, kept for the last few sizes of this thread: a
+// window shows its pictures at the same sizes again and again, and the sines are a good part of
+// a small picture's resampling.
+using Weights = std::vector<std::vector<Tap>>;
+std::shared_ptr<const Weights> BuildWeights(int32_t in, int32_t out) {
+    struct Kept {
+        int32_t in = -1, out = -1;
+        std::shared_ptr<const Weights> taps;
+    };
+    thread_local std::array<Kept, 4> kept;
+    thread_local size_t next = 0;
+    for (const Kept& k : kept)
+        if (k.in == in && k.out == out && k.taps) return k.taps;
+    auto made = std::make_shared<Weights>();
+    ComputeWeights(in, out, made.get());
+    // Small sets only: a huge picture's weights are not worth the memory.
+    if (size_t(out) <= 4096) kept[next++ % kept.size()] = {in, out, made};
+    return made;
 }
 
 // Counts contributions and calls the progress callback every 100 x interval of them.
@@ -310,13 +394,13 @@ int32_t ResampleLanczos(CDIBitmap& source, CDIBitmap& destination) {
     CDIBitmap temp;
     if (!temp.Create(W, sh, kDIBRGBA)) return 0;
     ProgressCounter progress{source};
-    std::vector<std::vector<Tap>> taps;
-    BuildWeights(sw, W, &taps);
+    const std::shared_ptr<const Weights> across = BuildWeights(sw, W);
+    const Weights& taps = *across;
     for (const auto& list : taps)
         if (progress.Add(list.size())) return 0;
     uint64_t rowTaps = 0;
     for (const auto& list : taps) rowTaps += list.size();
-    const size_t rowBytes = size_t(W) * 4;
+    const size_t rowBytes = size_t(W) * 4, sourceBytes = size_t(sw) * 4;
     // A made pixel depends on its taps' pixels alone: where none of them differs from the row
     // above, the pixel made from that row is taken again. Pictures such as charts repeat their
     // rows over long stretches and change a few columns from one row to the next. Kept: the
@@ -331,135 +415,102 @@ int32_t ResampleLanczos(CDIBitmap& source, CDIBitmap& destination) {
             hi = std::max(hi, t.index);
         }
     std::vector<int32_t> changedBefore(size_t(sw) + 1, 0);
+    // A row with the same pixels as an earlier one (not only the one above: a chart's dotted grid
+    // alternates two rows) is made once and copied. `firstAlike[y]` is the first such row, whose
+    // made row's change marks (below) are also those of row y.
+    std::vector<int32_t> firstAlike(static_cast<size_t>(sh));
+    std::unordered_map<uint64_t, int32_t> byHash;
+    byHash.reserve(size_t(sh));
     for (int32_t y = 0; y < sh; ++y) {
         const uint8_t* src = source.GetRowAddress(y);
         uint8_t* dst = temp.GetRowAddress(y);
+        firstAlike[size_t(y)] = y;
+        const auto [at, added] = byHash.try_emplace(RowHash(src, sourceBytes), y);
+        if (!added && std::memcmp(source.GetRowAddress(at->second), src, sourceBytes) == 0) {
+            firstAlike[size_t(y)] = at->second;
+            std::memcpy(dst, temp.GetRowAddress(at->second), rowBytes);
+            if (progress.Add(rowTaps)) return 0;
+            continue;
+        }
         const uint8_t* above = y > 0 ? source.GetRowAddress(y - 1) : nullptr;
         const uint8_t* madeAbove = y > 0 ? temp.GetRowAddress(y - 1) : nullptr;
-        bool anyChanged = above == nullptr;
         if (above) {
             for (int32_t k = 0; k < sw; ++k)
                 changedBefore[size_t(k) + 1] =
                     changedBefore[size_t(k)] + (Load32(src + size_t(k) * 4) != Load32(above + size_t(k) * 4));
-            anyChanged = changedBefore[size_t(sw)] != 0;
         }
-        if (!anyChanged) {
-            std::memcpy(dst, madeAbove, rowBytes);
-        } else {
-            for (int32_t x = 0; x < W; ++x) {
-                const std::vector<Tap>& list = taps[size_t(x)];
-                uint8_t* q = dst + size_t(x) * 4;
-                const auto [lo, hi] = spans[size_t(x)];
-                if (above && hi >= lo && changedBefore[size_t(hi) + 1] == changedBefore[size_t(lo)]) {
-                    std::memcpy(q, madeAbove + size_t(x) * 4, 4);
-                    continue;
-                }
-#if defined(__SSE2__)
-                // Two channels to a register: each lane multiplies and adds as the plain sums
-                // would, in the same order, so the results are the same to the bit.
-                __m128d bg = _mm_setzero_pd(), ra = _mm_setzero_pd();
-                const __m128i zero = _mm_setzero_si128();
-                for (const Tap& t : list) {
-                    const __m128i bytes = _mm_cvtsi32_si128(int(Load32(src + size_t(t.index) * 4)));
-                    const __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
-                    const __m128d w = _mm_set1_pd(t.weight);
-                    bg = _mm_add_pd(bg, _mm_mul_pd(_mm_cvtepi32_pd(words), w));
-                    ra = _mm_add_pd(ra, _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(words, 8)), w));
-                }
-                double sums[4];
-                _mm_storeu_pd(sums, bg);
-                _mm_storeu_pd(sums + 2, ra);
-                q[0] = Clamp8(sums[0]);
-                q[1] = Clamp8(sums[1]);
-                q[2] = Clamp8(sums[2]);
-                q[3] = Clamp8(sums[3]);
-#else
-                double b = 0, g = 0, r = 0, a = 0;
-                for (const Tap& t : list) {
-                    const uint8_t* p = src + size_t(t.index) * 4;
-                    b += p[0] * t.weight;
-                    g += p[1] * t.weight;
-                    r += p[2] * t.weight;
-                    a += p[3] * t.weight;
-                }
-                q[0] = Clamp8(b);
-                q[1] = Clamp8(g);
-                q[2] = Clamp8(r);
-                q[3] = Clamp8(a);
-#endif
+        for (int32_t x = 0; x < W; ++x) {
+            uint8_t* q = dst + size_t(x) * 4;
+            const auto [lo, hi] = spans[size_t(x)];
+            if (above && hi >= lo && changedBefore[size_t(hi) + 1] == changedBefore[size_t(lo)]) {
+                std::memcpy(q, madeAbove + size_t(x) * 4, 4);
+                continue;
             }
+            const std::vector<Tap>& list = taps[size_t(x)];
+            Store32(q, SumPixel(list.data(), list.size(), [src](const Tap& t) { return src + size_t(t.index) * 4; }));
         }
         if (progress.Add(rowTaps)) return 0;
     }
-    BuildWeights(sh, H, &taps);
+    // Where each made row's pixels differ from their left neighbours, one bit a pixel (the first
+    // always set): between two such places every pixel of the row is the same, and so is every
+    // pixel made from rows that change in no place between them.
+    const size_t words = (size_t(W) + 63) / 64;
+    std::vector<uint64_t> changes(words * size_t(sh), 0);
+    for (int32_t y = 0; y < sh; ++y) {
+        uint64_t* bits = &changes[size_t(y) * words];
+        if (firstAlike[size_t(y)] != y) {
+            std::memcpy(bits, &changes[size_t(firstAlike[size_t(y)]) * words], words * 8);
+            continue;
+        }
+        const uint8_t* row = temp.GetRowAddress(y);
+        bits[0] = 1;
+        for (int32_t x = 1; x < W; ++x)
+            bits[size_t(x) / 64] |= uint64_t(Load32(row + size_t(x) * 4) != Load32(row + size_t(x - 1) * 4)) << (x % 64);
+    }
+    const std::shared_ptr<const Weights> downWeights = BuildWeights(sh, H);
+    const Weights& down = *downWeights;
     int16_t byValue[256];
+    std::vector<const uint8_t*> rows;
+    std::vector<uint64_t> bits(words);
     for (int32_t y = 0; y < H; ++y) {
-        const std::vector<Tap>& list = taps[size_t(y)];
+        const std::vector<Tap>& list = down[size_t(y)];
         uint8_t* dst = destination.GetRowAddress(y);
+        if (list.empty()) {
+            std::memset(dst, 0, rowBytes);
+            if (progress.Add(0)) return 0;
+            continue;
+        }
         // A byte whose taps all read one value gives that value's result, summed once per value
         // (when first met) in the same order as the bytes whose taps differ.
         std::fill(std::begin(byValue), std::end(byValue), int16_t{-1});
-        std::vector<const uint8_t*> rows;
-        rows.reserve(list.size());
-        for (const Tap& t : list) rows.push_back(temp.GetRowAddress(t.index));
-        for (size_t i = 0; i < rowBytes; i += 8) {
-            const size_t n = std::min<size_t>(8, rowBytes - i);
-            if (n == 8 && !rows.empty()) {
-                // Eight bytes at once: the taps all read one value in each byte (the table), or
-                // read what they read eight bytes before (the bytes made there).
-                const uint64_t block = Load64(rows[0] + i);
-                bool oneValue = true, asBefore = i >= 8;
-                for (const uint8_t* row : rows) {
-                    const uint64_t v = Load64(row + i);
-                    oneValue = oneValue && v == block;
-                    asBefore = asBefore && v == Load64(row + i - 8);
-                }
-                if (oneValue) {
-                    for (size_t j = 0; j < 8; ++j) {
-                        const uint8_t v = rows[0][i + j];
-                        if (byValue[v] < 0) {
-                            double sum = 0;
-                            for (const Tap& t : list) sum += v * t.weight;
-                            byValue[v] = Clamp8(sum);
-                        }
-                        dst[i + j] = uint8_t(byValue[v]);
-                    }
-                    continue;
-                }
-                if (asBefore) {
-                    std::memcpy(dst + i, dst + i - 8, 8);
-                    continue;
-                }
+        const auto byte = [&](uint8_t v) {
+            if (byValue[v] < 0) {
+                double sum = 0;
+                for (const Tap& t : list) sum += v * t.weight;
+                byValue[v] = Clamp8(sum);
             }
-#if defined(__SSE2__)
-            if (n == 8) {
-                // Eight bytes in four registers of two, each lane summed as the plain loop would.
-                __m128d acc[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
-                const __m128i zero = _mm_setzero_si128();
-                for (size_t k = 0; k < rows.size(); ++k) {
-                    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[k] + i));
-                    const __m128i words = _mm_unpacklo_epi8(bytes, zero);
-                    const __m128i low = _mm_unpacklo_epi16(words, zero), high = _mm_unpackhi_epi16(words, zero);
-                    const __m128d w = _mm_set1_pd(list[k].weight);
-                    acc[0] = _mm_add_pd(acc[0], _mm_mul_pd(_mm_cvtepi32_pd(low), w));
-                    acc[1] = _mm_add_pd(acc[1], _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(low, 8)), w));
-                    acc[2] = _mm_add_pd(acc[2], _mm_mul_pd(_mm_cvtepi32_pd(high), w));
-                    acc[3] = _mm_add_pd(acc[3], _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(high, 8)), w));
-                }
-                double sums[8];
-                for (size_t j = 0; j < 4; ++j) _mm_storeu_pd(sums + 2 * j, acc[j]);
-                for (size_t j = 0; j < 8; ++j) dst[i + j] = Clamp8(sums[j]);
-                continue;
-            }
-#endif
-            double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-            for (size_t k = 0; k < rows.size(); ++k) {
-                const uint8_t* p = rows[k] + i;
-                const double w = list[k].weight;
-                for (size_t j = 0; j < n; ++j) acc[j] += p[j] * w;
-            }
-            for (size_t j = 0; j < n; ++j) dst[i + j] = Clamp8(acc[j]);
+            return uint32_t(byValue[v]);
+        };
+        rows.clear();
+        std::fill(bits.begin(), bits.end(), 0);
+        for (const Tap& t : list) {
+            rows.push_back(temp.GetRowAddress(t.index));
+            const uint64_t* tapBits = &changes[size_t(t.index) * words];
+            for (size_t i = 0; i < words; ++i) bits[i] |= tapBits[i];
         }
+        // Stretch by stretch between the places where any tap's row changes: the stretch's
+        // first pixel made (its taps all reading one value give that value's result), and copied.
+        const size_t n = rows.size();
+        int32_t x = 0;
+        for (size_t i = 0; i < words; ++i) {
+            for (uint64_t word = bits[i]; word != 0; word &= word - 1) {
+                const int32_t next = int32_t(i * 64) + __builtin_ctzll(word);
+                if (next == 0) continue;
+                FillStretch(dst, x, next, MadeDown(rows.data(), list.data(), n, size_t(x) * 4, byte));
+                x = next;
+            }
+        }
+        FillStretch(dst, x, W, MadeDown(rows.data(), list.data(), n, size_t(x) * 4, byte));
         if (progress.Add(uint64_t(list.size()) * uint64_t(W))) return 0;
     }
     return 1;

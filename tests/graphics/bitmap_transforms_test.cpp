@@ -192,6 +192,33 @@ TEST(BitmapTransforms, LanczosOfRepeatedRowsAndColumnsEqualsThePlainSum) {
         }
 }
 
+TEST(BitmapTransforms, LanczosOfDottedGridsEqualsThePlainSumAgain) {
+    // Dotted lines both ways, so that rows repeat two apart rather than next to each other, and
+    // stretches of one colour broken every few pixels; made twice at each size (the second time
+    // with the weights already made).
+    CDIBitmap grid;
+    ASSERT_EQ(grid.Create(131, 83, kDIBRGBA), 1);
+    for (int y = 0; y < 83; ++y)
+        for (int x = 0; x < 131; ++x) {
+            uint32_t v = 0xFFC0C0C0u;
+            if (x % 16 == 5 && y % 2 == 0) v = 0xFF000080u;
+            if (y % 20 == 9 && x % 3 != 0) v = 0xFF000080u;
+            if (x > 40 && x < 52 && y > 30) v = 0xFF00A000u + uint32_t(x == 51 ? 0x40 : 0);
+            if (y < 6) v = (x * 37 + y * 11) % 5 == 0 ? 0xFF000000u : 0xFFFFFFFFu;
+            grid.SetPixel32(x, y, v);
+        }
+    for (const auto& [w, h] : {std::pair{127, 79}, std::pair{125, 80}, std::pair{131, 83}, std::pair{140, 90}})
+        for (int pass = 0; pass < 2; ++pass) {
+            CDIBitmap made;
+            ASSERT_EQ(made.Create(w, h, kDIBRGBA), 1);
+            ASSERT_EQ(ResampleLanczos(grid, made), 1);
+            const std::vector<uint8_t> plain = PlainLanczos(grid, w, h);
+            for (int y = 0; y < h; ++y)
+                ASSERT_EQ(std::memcmp(made.GetRowAddress(y), plain.data() + size_t(y) * size_t(w) * 4, size_t(w) * 4), 0)
+                    << "row " << y << " of " << w << "x" << h << ", pass " << pass;
+        }
+}
+
 TEST(BitmapTransforms, DitherOfGrey100IsAboutTwoFifthsWhite) {
     CDIBitmap b;
     b.Create(64, 64, kDIBIndexed);
