@@ -3,6 +3,7 @@
 #include "core/user_counts_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/reader_tables.h"
 
@@ -17,10 +18,78 @@ int8_t MethodSlot(int32_t method) { return method > 0 && method < 13 ? static_ca
 UserCountsTable::UserCountsTable() = default;
 UserCountsTable::~UserCountsTable() = default;
 
+namespace {
+
+constexpr size_t kLogBlockBytes = 64 * 1024;
+// Methods below this are held in the head byte; this one says a byte of its own follows.
+constexpr uint32_t kMethodByte = 15;
+
+uint32_t LengthOf(uint32_t v) { return v < (1u << 8) ? 1 : v < (1u << 16) ? 2 : v < (1u << 24) ? 3 : 4; }
+uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+uint32_t Low(uint32_t v, uint32_t bytes) { return bytes == 4 ? v : v & ((1u << (8 * bytes)) - 1); }
+
+}  // namespace
+
+void UserCountsTable::OlderSessions::NewBlock() {
+    if (!blocks_.empty()) blocks_.back().used = static_cast<size_t>(cursor_ - blocks_.back().data.get());
+    blocks_.push_back(LogBlock{std::make_unique<uint8_t[]>(kLogBlockBytes), 0});
+    cursor_ = blocks_.back().data.get();
+    end_ = cursor_ + kLogBlockBytes;
+}
+
+void UserCountsTable::OlderSessions::ClearLog() {
+    blocks_.clear();
+    cursor_ = end_ = nullptr;
+    logCount_ = 0;
+    lastId_ = 0;
+}
+
+void UserCountsTable::OlderSessions::Put(int32_t slot, int32_t id, int8_t method) {
+    if (static_cast<size_t>(end_ - cursor_) < kMaxEntryBytes) NewBlock();
+    uint8_t* p = cursor_;
+    const uint32_t m = static_cast<uint8_t>(method);
+    const uint32_t s = static_cast<uint32_t>(slot);
+    const uint32_t step = static_cast<uint32_t>(id) - static_cast<uint32_t>(lastId_);
+    const uint32_t z = (step << 1) ^ (0u - (step >> 31));
+    const uint32_t sn = LengthOf(s), zn = LengthOf(z);
+    *p++ = static_cast<uint8_t>((m < kMethodByte ? m : kMethodByte) | (sn - 1) << 4 | (zn - 1) << 6);
+    if (m >= kMethodByte) *p++ = static_cast<uint8_t>(m);
+    std::memcpy(p, &s, 4);
+    p += sn;
+    std::memcpy(p, &z, 4);
+    p += zn;
+    cursor_ = p;
+    lastId_ = id;
+    ++logCount_;
+}
+
 int UserCountsTable::OlderSessions::Get(int32_t slot, int32_t id, bool end) {
     // The log goes in order, so a later login of the same session replaces an earlier one.
-    for (const Entry& e : log_) Insert(Key(e.slot, e.id), static_cast<int8_t>(e.method));
-    log_.clear();
+    if (logCount_ > 0) {
+        blocks_.back().used = static_cast<size_t>(cursor_ - blocks_.back().data.get());
+        uint32_t previous = 0;
+        for (const LogBlock& block : blocks_) {
+            const uint8_t* p = block.data.get();
+            const uint8_t* const stop = p + block.used;
+            while (p < stop) {
+                const uint32_t head = *p++;
+                uint32_t m = head & 15;
+                if (m == kMethodByte) m = *p++;
+                const uint32_t sn = (head >> 4 & 3) + 1, zn = (head >> 6) + 1;
+                const uint32_t s = Low(Load32(p), sn);
+                p += sn;
+                const uint32_t z = Low(Load32(p), zn);
+                p += zn;
+                previous += (z >> 1) ^ (0u - (z & 1u));
+                Insert(Key(static_cast<int32_t>(s), static_cast<int32_t>(previous)), static_cast<int8_t>(m));
+            }
+        }
+        ClearLog();
+    }
     if (keys_.empty()) return -1;
     const uint64_t key = Key(slot, id);
     const size_t mask = keys_.size() - 1;

@@ -3,7 +3,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -86,32 +85,42 @@ public:
     // logout takes out, so that their table holds the sessions that can still end rather than
     // every session of the file; and the ended ones, which keep their method for a second logout
     // of the same session (it counts for that method again) and are asked for only then, so
-    // that they mostly stay in the log at 12 bytes a session.
+    // that they mostly stay in the log at some five bytes a session.
     class OlderSessions {
     public:
-        void Put(int32_t slot, int32_t id, int8_t method) { log_.push_back(Entry{slot, id, method}); }
+        void Put(int32_t slot, int32_t id, int8_t method);
         // The method of a session, -1 when it is not held; `end` takes it out of the table.
         int Get(int32_t slot, int32_t id, bool end = false);
-        size_t LogSize() const { return log_.size(); }
+        size_t LogSize() const { return logCount_; }
         // Sessions held: in the log and in the table.
-        size_t Held() const { return log_.size() + used_; }
+        size_t Held() const { return logCount_ + used_; }
 
     private:
-        struct Entry {
-            int32_t slot;
-            int32_t id;
-            int32_t method;
-        };
         static uint64_t Key(int32_t slot, int32_t id) {
             return uint64_t{static_cast<uint32_t>(slot)} << 32 | static_cast<uint32_t>(id);
         }
         void Insert(uint64_t key, int8_t method);
         void Erase(size_t at);
         void Grow(size_t slots);
-        // In blocks that are never copied as the log grows (a file's ended sessions mostly stay
-        // here until the run ends: a growing array copied them whole at each doubling and touched
-        // twice their memory).
-        std::deque<Entry> log_;
+        // The log: packed entries in blocks that are never copied as it grows (a file's ended
+        // sessions mostly stay here until the run ends: a growing array copied them whole at each
+        // doubling and touched twice their memory). A file's log grows with its logins, and each
+        // first touch of fresh memory costs more than the packing: an entry is a byte of the
+        // method and the two lengths, then the slot and the ID's zigzagged step from the entry
+        // before, each in as many low bytes as it needs (some five bytes in all, where the three
+        // fields whole took twelve).
+        static constexpr size_t kMaxEntryBytes = 10;  // a head, a method byte, two 4-byte values
+        struct LogBlock {
+            std::unique_ptr<uint8_t[]> data;
+            size_t used = 0;
+        };
+        std::vector<LogBlock> blocks_;
+        uint8_t* cursor_ = nullptr;  // the next entry's place in the last block
+        uint8_t* end_ = nullptr;     // the last block's end
+        size_t logCount_ = 0;
+        int32_t lastId_ = 0;  // the ID of the log's last entry
+        [[gnu::cold]] void NewBlock();
+        void ClearLog();
         // Open addressing with linear probing; kEmpty never is a key (slots are below 2^31).
         static constexpr uint64_t kEmpty = ~uint64_t{0};
         std::vector<uint64_t> keys_;

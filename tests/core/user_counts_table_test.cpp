@@ -229,3 +229,26 @@ TEST(UserCountsTable, ASessionResumedAfterManyOthersEndedKeepsItsMethod) {
     EXPECT_EQ(t.Find(0, 3)->durations[7], 25000 * 60);
     EXPECT_EQ(t.Find(0, 3)->durations[8], 25000 * 60);
 }
+
+TEST(UserCountsTable, OlderSessionsOfManyUsersAreFoundAfterTheirLogFillsManyBlocks) {
+    // Enough users for slots of three bytes, each with an open older session whose ID jumps far
+    // from the one logged before it, so that the log of older sessions spans many blocks and
+    // holds steps of every length and both signs.
+    UserCountsTable t;
+    Model model;
+    constexpr int32_t kUsers = 70000;
+    auto idOf = [](int32_t user) { return user % 2 == 0 ? user * 30011 : INT32_MIN + user * 7; };
+    for (int32_t user = 0; user < kUsers; ++user) {
+        const int32_t method = user % 14;
+        t.Login(1, user, idOf(user), method);
+        model.Login(1, user, idOf(user), method);
+        t.Login(1, user, INT32_MAX - user % 3, 1);  // newer: the first becomes an older session
+        model.Login(1, user, INT32_MAX - user % 3, 1);
+    }
+    EXPECT_EQ(t.OlderSessionsHeld(), static_cast<size_t>(kUsers));
+    for (int32_t user = kUsers - 1; user >= 0; user -= 3) {
+        t.Logout(1, user, idOf(user), user % 1000 + 1);
+        model.Logout(1, user, idOf(user), user % 1000 + 1);
+    }
+    ExpectSame(t, model);
+}
