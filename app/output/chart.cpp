@@ -1,6 +1,7 @@
 // The chart record's life cycle: defaults and layout, the image, the PNG in memory or in the report's
 // "Images" folder, the title, the corner stamp, the series palette and the chart settings.
 #include "output/chart.h"
+#include "output/chart_files.h"
 #include "output/gd_library.h"
 
 #include <fcntl.h>
@@ -214,6 +215,12 @@ bool CChart::SavePng(gdImagePtr im, const char* fileName) {
             std::string part = folder;
             AppendPathName(&path, name.c_str());
             AppendPathName(&part, ("." + name + ".part").c_str());
+            if (ChartFilesQueued()) {
+                // A worker encodes and writes it; the report checks the file once it settles them.
+                if (im == image_.p) image_.p = nullptr;
+                QueueChartFile(im, std::move(path), std::move(part));
+                return true;
+            }
             int size = 0;
             // A report writes some eighty charts: the fastest compression keeps them small enough
             // and takes a fraction of the default level's time.

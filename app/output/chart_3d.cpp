@@ -1,5 +1,6 @@
 // The projected chart: rotation matrices, the projection and the tilted drawing primitives.
 #include "output/chart_3d.h"
+#include "output/gd_library.h"
 
 #include <gd.h>
 #include <gdfonts.h>
@@ -108,7 +109,7 @@ void CChart3D::DrawProjectedFilledPolygon(gdImagePtr im, const gdPoint* points, 
     if (!im || !points || count < 1) return;
     std::vector<gdPoint> projected(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) ProjectXY(points[i].x, points[i].y, &projected[i].x, &projected[i].y);
-    gdImageFilledPolygon(im, projected.data(), count, colour);
+    FillChartPolygon(im, projected.data(), count, colour);
 }
 
 MemHandle CChart3D::DrawDailyComparisonChart(const int32_t* first, const int32_t* second, int service) {

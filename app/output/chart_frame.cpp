@@ -23,7 +23,7 @@ unsigned char* Text(const char* s) { return reinterpret_cast<unsigned char*>(con
 int Len(const char* s) { return static_cast<int>(std::strlen(s)); }
 
 void FillOutline(gdImagePtr im, gdPoint* points, int n, int fill, int outline) {
-    gdImageFilledPolygon(im, points, n, fill);
+    FillChartPolygon(im, points, n, fill);
     gdImagePolygon(im, points, n, outline);
 }
 

@@ -10,6 +10,7 @@
 #include "core/perf_samples.h"
 #include "core/preferences.h"
 #include "output/chart.h"
+#include "output/gd_library.h"
 
 double PerformanceCounterMaxima[14] = {};
 
@@ -124,7 +125,7 @@ void DrawTimeBands(CChart& c, gdImagePtr im, const std::map<double, double>& poi
         const gdPoint p{ToPixel((t - first) * s + c.plotLeft), ToPixel(c.plotBottom - c.plotHeight * v / ym)};
         if (havePrevious) {
             gdPoint band[4] = {previous, p, {p.x + c.depth, p.y - c.depthY}, {previous.x + c.depth, previous.y - c.depthY}};
-            gdImageFilledPolygon(im, band, 4, fill);
+            FillChartPolygon(im, band, 4, fill);
             gdImagePolygon(im, band, 4, outline);
         }
         previous = p;

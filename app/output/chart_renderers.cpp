@@ -12,7 +12,7 @@
 namespace {
 
 void FillOutline(gdImagePtr im, gdPoint* points, int n, int fill, int outline) {
-    gdImageFilledPolygon(im, points, n, fill);
+    FillChartPolygon(im, points, n, fill);
     gdImagePolygon(im, points, n, outline);
 }
 

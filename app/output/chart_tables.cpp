@@ -10,6 +10,7 @@
 #include "core/code_tables.h"
 #include "core/preferences.h"
 #include "output/chart.h"
+#include "output/gd_library.h"
 
 struct CChart::TableRows {
     int rows = 0;
@@ -85,7 +86,7 @@ bool CChart::DrawTable(gdImagePtr im, const TableRows& t) {
     const int x0 = t.x0, x1 = t.x1, xd = t.xd;
 
     gdPoint box[4] = {{x0, top}, {x1, top}, {x1, bottom}, {x0, bottom}};
-    gdImageFilledPolygon(im, box, 4, background);
+    FillChartPolygon(im, box, 4, background);
     gdImageLine(im, x0, top, x0, bottom, black);
     gdImageLine(im, x1, top, x1, bottom, black);
     gdImageLine(im, xd, top, xd, bottom, black);
@@ -112,7 +113,7 @@ bool CChart::DrawTable(gdImagePtr im, const TableRows& t) {
             const int q = t.swatch;
             const int c = static_cast<int>(top + (k + 1.5) * r + q / 2.0);
             gdPoint sw[4] = {{x0 + 4, c}, {x0 + 4 + q, c}, {x0 + 4 + q, c - q}, {x0 + 4, c - q}};
-            gdImageFilledPolygon(im, sw, 4, palette[k % 24]);
+            FillChartPolygon(im, sw, 4, palette[k % 24]);
             gdImagePolygon(im, sw, 4, black);
         }
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 // Every PNG writer of the program is made here (the link sends png_create_write_struct through
 // this function): the library's check that each written palette index lies inside the palette is
@@ -43,4 +44,58 @@ void FillChartRectangle(gdImagePtr im, int x1, int y1, int x2, int y2, int color
         return;
     }
     gdImageFilledRectangle(im, x1, y1, x2, y2, color);
+}
+
+// The library fills a polygon one scan line at a time, each line through its line drawing, which
+// sets the pixels one call at a time (a sixth of a whole run's instructions went to the charts'
+// bars). The same lines are filled here a row at a time: the crossings of each line with the
+// edges (a vertex counted once, the lowest line closed), worked out in the library's single
+// precision and rounding, sorted and paired.
+void FillChartPolygon(gdImagePtr im, const gdPoint* p, int n, int color) {
+    if (!im || im->trueColor || color < 0 || im->thick > 1 || !im->pixels || !p || n <= 0) {
+        gdImageFilledPolygon(im, const_cast<gdPointPtr>(p), n, color);
+        return;
+    }
+    int miny = p[0].y, maxy = p[0].y;
+    for (int i = 1; i < n; ++i) {
+        miny = std::min(miny, p[i].y);
+        maxy = std::max(maxy, p[i].y);
+    }
+    if (n > 1 && miny == maxy) {
+        // A flat polygon is the line between its leftmost and rightmost points (the library
+        // finds them with the same else-if).
+        int x1 = p[0].x, x2 = p[0].x;
+        for (int i = 1; i < n; ++i) {
+            if (p[i].x < x1) x1 = p[i].x;
+            else if (p[i].x > x2) x2 = p[i].x;
+        }
+        FillChartRectangle(im, x1, miny, x2, miny, color);
+        return;
+    }
+    const int lowest = maxy;
+    miny = std::max(miny, im->cy1);
+    maxy = std::min(maxy, im->cy2);
+    std::vector<int> crossings(static_cast<size_t>(n));
+    for (int y = miny; y <= maxy; ++y) {
+        int count = 0;
+        for (int i = 0; i < n; ++i) {
+            const int a = i == 0 ? n - 1 : i - 1, b = i;
+            int x1, y1, x2, y2;
+            if (p[a].y < p[b].y) {
+                x1 = p[a].x, y1 = p[a].y, x2 = p[b].x, y2 = p[b].y;
+            } else if (p[a].y > p[b].y) {
+                x1 = p[b].x, y1 = p[b].y, x2 = p[a].x, y2 = p[a].y;
+            } else {
+                continue;
+            }
+            if (y >= y1 && y < y2) {
+                crossings[static_cast<size_t>(count++)] =
+                    static_cast<int>(static_cast<float>((y - y1) * (x2 - x1)) / static_cast<float>(y2 - y1) + 0.5 + x1);
+            } else if (y == lowest && y == y2) {
+                crossings[static_cast<size_t>(count++)] = x2;
+            }
+        }
+        std::sort(crossings.begin(), crossings.begin() + count);
+        for (int i = 0; i + 1 < count; i += 2) FillChartRectangle(im, crossings[size_t(i)], y, crossings[size_t(i) + 1], y, color);
+    }
 }

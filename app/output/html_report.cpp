@@ -19,6 +19,7 @@
 #include "data/data_set.h"
 #include "data/report_controller.h"
 #include "output/chart.h"
+#include "output/chart_files.h"
 #include "platform/os/folders.h"
 #include "runtime/debuglog.h"
 #include "runtime/resource_hooks.h"
@@ -121,6 +122,8 @@ void CHtmlReportWriter::Reset() {
     folderFailed_ = false;
     failure_.clear();
     chartsDrawn_.clear();
+    SettleChartFiles();
+    chartsWaiting_.clear();
     loginCounts_.clear();
     unitUsers_.clear();
     loginCountsBuilt_ = false;
@@ -136,6 +139,8 @@ std::string CHtmlReportWriter::ImagesFolder() const {
 }
 
 void CHtmlReportWriter::Fail(const std::string& text) {
+    // A chart drawn before this failure is checked before it, as when each was checked at once.
+    SettleCharts();
     DebugPrint("HTML report: %s\n", text.c_str());
     if (!failure_.empty()) return;
     failure_ = text;
@@ -223,10 +228,25 @@ void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, const std::fu
     chartsDrawn_.insert(fileName);
     gChartWriter = this;
     SetChartImagesFolderHook(&ReportChartFolder);
+    // Within a step the picture is compressed and written by a worker while the page goes on, and
+    // the file is looked for when the step's charts are settled; otherwise at once.
+    SetChartFilesQueued(inStep_);
     draw();
+    SetChartFilesQueued(false);
     SetChartImagesFolderHook(nullptr);
     gChartWriter = nullptr;
-    if (!ChartPresent(fileName)) Fail("The chart " + JoinPath(ImagesFolder(), fileName) + " could not be written.");
+    chartsWaiting_.push_back(fileName);
+    if (!inStep_) SettleCharts();
+}
+
+void CHtmlReportWriter::SettleCharts() {
+    if (chartsWaiting_.empty()) return;
+    SettleChartFiles();
+    std::vector<std::string> names;
+    names.swap(chartsWaiting_);
+    for (const std::string& name : names) {
+        if (!ChartPresent(name)) Fail("The chart " + JoinPath(ImagesFolder(), name) + " could not be written.");
+    }
 }
 
 const std::vector<std::vector<int32_t>>& CHtmlReportWriter::LoginCounts() {
@@ -288,6 +308,15 @@ const std::vector<std::pair<int32_t, int32_t>>& CHtmlReportWriter::UnitUsersOf(i
 // --- The steps
 
 int CHtmlReportWriter::RunStep(CVozevevaApp& app, RunWindow window) {
+    // Every chart of a step is written, and its failure noted, before the step ends.
+    inStep_ = true;
+    const int next = RunStepCharts(app, window);
+    inStep_ = false;
+    SettleCharts();
+    return next;
+}
+
+int CHtmlReportWriter::RunStepCharts(CVozevevaApp& app, RunWindow window) {
     app_ = &app;
     const int step = GetProcessingState().ReportStep;
     if (step == 0) Reset();

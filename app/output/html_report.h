@@ -187,6 +187,9 @@ private:
     // Draws a chart unless this report drew it already; a chart file that is not there afterwards
     // is a failure.
     void DrawChartOnce(const std::string& fileName, const std::function<void()>& draw);
+    // Waits for the chart files drawn since the last call and notes a missing one as a failure.
+    void SettleCharts();
+    int RunStepCharts(CVozevevaApp& app, RunWindow window);
     void DrawHourlyChart(int code, const int32_t* counts);
     void WriteHourlyChart(int code, const int32_t* counts);
     bool ChartPresent(const std::string& fileName) const;
@@ -201,6 +204,9 @@ private:
     bool folderFailed_ = false;
     std::string failure_;
     std::set<std::string> chartsDrawn_;
+    // Drawn, their files handed to the workers, not yet looked for.
+    std::vector<std::string> chartsWaiting_;
+    bool inStep_ = false;
     std::vector<std::vector<int32_t>> loginCounts_;
     bool loginCountsBuilt_ = false;
     std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> unitUsers_;

@@ -1,5 +1,5 @@
-// The chart library as the program links it: a filled rectangle of a palette colour drawn by the
-// program sets the same pixels as the library's own call, over rectangles in and out of the image
+// The chart library as the program links it: a filled rectangle or polygon of a palette colour drawn
+// by the program sets the same pixels as the library's own call, over shapes in and out of the image
 // and its clipping rectangle, corners in either order, and colour indexes past a byte; a chart
 // drawn and encoded maps no shared chart library nor any of its image codecs; PNG writers skip the
 // library's check of written palette indexes.
@@ -8,6 +8,8 @@
 #include <png.h>
 #include <setjmp.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -65,6 +67,66 @@ TEST(GdLibrary, AFilledRectangleSetsThePixelsTheLibraryWould) {
         gdImageSetStyle(theirs, style, 2);
         FillChartRectangle(ours, 2, 2, 30, 20, gdStyled);
         gdImageFilledRectangle(theirs, 2, 2, 30, 20, gdStyled);
+        EXPECT_TRUE(SamePixels(ours, theirs));
+        gdImageDestroy(ours);
+        gdImageDestroy(theirs);
+    }
+}
+
+TEST(GdLibrary, AFilledPolygonSetsThePixelsTheLibraryWould) {
+    const Clip clips[] = {{0, 0, 46, 32}, {5, 3, 40, 27}, {12, 9, 12, 9}};
+    std::mt19937 random(67);
+    for (const Clip& clip : clips) {
+        gdImagePtr ours = gdImageCreate(47, 33);
+        gdImagePtr theirs = gdImageCreate(47, 33);
+        ASSERT_NE(ours, nullptr);
+        ASSERT_NE(theirs, nullptr);
+        for (gdImagePtr im : {ours, theirs}) {
+            for (int c = 0; c < 6; ++c) gdImageColorAllocate(im, 40 * c, 255 - 40 * c, 7 * c);
+            im->cx1 = clip.x1;
+            im->cy1 = clip.y1;
+            im->cx2 = clip.x2;
+            im->cy2 = clip.y2;
+        }
+        for (int i = 0; i < 2000; ++i) {
+            // One to seven points: bars' parallelograms, flat and single-point polygons, shapes
+            // that cross themselves, points past every edge.
+            gdPoint points[7];
+            const int n = 1 + static_cast<int>(random() % 7);
+            const int flat = i % 13 == 0 ? static_cast<int>(random() % 40) - 4 : INT32_MIN;
+            for (int k = 0; k < n; ++k) {
+                points[k].x = static_cast<int>(random() % 80) - 16;
+                points[k].y = flat != INT32_MIN ? flat : static_cast<int>(random() % 56) - 12;
+            }
+            if (i % 5 == 0 && n >= 4) {
+                // A bar's side: two vertical edges, the top and bottom slanted alike.
+                const int x = points[0].x, y = points[0].y, w = 1 + i % 9, d = i % 6, h = i % 17;
+                points[0] = {x, y};
+                points[1] = {x + w, y - d};
+                points[2] = {x + w, y - d + h};
+                points[3] = {x, y + h};
+            }
+            const int count = i % 5 == 0 && n >= 4 ? 4 : n;
+            const int colour = i % 11 == 0 ? 256 + static_cast<int>(random() % 6) : static_cast<int>(random() % 6);
+            FillChartPolygon(ours, points, count, colour);
+            gdImageFilledPolygon(theirs, points, count, colour);
+            ASSERT_TRUE(SamePixels(ours, theirs)) << "polygon " << i << " of " << count << " points, colour " << colour
+                                                  << ", clip " << clip.x1;
+        }
+        // Thick lines and special colours are left to the library.
+        gdPoint triangle[3] = {{3, 3}, {30, 8}, {10, 25}};
+        gdImageSetThickness(ours, 3);
+        gdImageSetThickness(theirs, 3);
+        FillChartPolygon(ours, triangle, 3, 2);
+        gdImageFilledPolygon(theirs, triangle, 3, 2);
+        EXPECT_TRUE(SamePixels(ours, theirs));
+        gdImageSetThickness(ours, 1);
+        gdImageSetThickness(theirs, 1);
+        int style[] = {1, 4};
+        gdImageSetStyle(ours, style, 2);
+        gdImageSetStyle(theirs, style, 2);
+        FillChartPolygon(ours, triangle, 3, gdStyled);
+        gdImageFilledPolygon(theirs, triangle, 3, gdStyled);
         EXPECT_TRUE(SamePixels(ours, theirs));
         gdImageDestroy(ours);
         gdImageDestroy(theirs);

@@ -47,6 +47,13 @@ TEST_F(StartupCost, AScheduledRunOverAnEmptyFolderLoadsAndDrawsNothingItDoesNotU
     for (const char* library : {"debuginfod", "libcurl", "libheif", "libavif", "libgd.so", "libwebp", "libtiff"}) {
         EXPECT_EQ(report.find(library), std::string::npos) << library << " is mapped:\n" << report;
     }
+#if QN_PROGRAM_LAZY_LIBRARIES
+    // The text, sound and JPEG libraries are loaded when first called: a run that draws no text,
+    // plays no sound and decodes no JPEG loads none of them.
+    for (const char* library : {"libpango", "libharfbuzz", "libglib", "libgio", "libgobject", "libasound", "libjpeg"}) {
+        EXPECT_EQ(report.find(library), std::string::npos) << library << " is mapped:\n" << report;
+    }
+#endif
     // Nothing measured text: no font file was opened and kept (the main window's menu bar and
     // line height are not measured on a screen no one sees).
     EXPECT_EQ(report.find(".ttf"), std::string::npos) << "a font is mapped:\n" << report;

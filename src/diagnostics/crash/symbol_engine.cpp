@@ -35,11 +35,21 @@ constexpr int kMaxAllocatorRanges = 512;
 CodeRange gAllocatorRanges[kMaxAllocatorRanges];
 int gAllocatorRangeCount = 0;
 
+// A name holding one of the allocator's name parts. One walk over the name, trying only the parts
+// that start with the letter at hand: start-up asks this of every symbol of the C library, and eleven
+// searches of each name were a twentieth of a quiet start-up.
 bool IsAllocatorName(const char* name) {
     static const char* const kParts[] = {"malloc", "free", "calloc", "realloc", "memalign", "valloc", "tcache",
                                          "unlink_chunk", "_int_", "Allocator", "arena"};
-    for (const char* part : kParts)
-        if (strstr(name, part)) return true;
+    for (const char* at = name; *at; ++at) {
+        switch (*at) {
+        case 'm': case 'f': case 'c': case 'r': case 'v': case 't': case 'u': case '_': case 'A': case 'a':
+            for (const char* part : kParts)
+                if (*part == *at && strncmp(at, part, strlen(part)) == 0) return true;
+            break;
+        default: break;
+        }
+    }
     return false;
 }
 

@@ -598,15 +598,6 @@ bool HasTableInArray(bool fromUnicode, uint16_t cp) {
 
 // ---- the framework's own tables, built into 'CHUC' form and loaded like resources
 
-void AddBuiltInTable(uint32_t type, uint16_t cp, const std::vector<uint8_t>& data) {
-    if (HasTableInArray((type & 0x8000) != 0, cp)) return;  // a resource table takes precedence
-    std::vector<uint8_t> bytes;
-    Put16(bytes, type);
-    Put16(bytes, cp);
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    LoadUnicodeMapTableBytes(bytes);
-}
-
 // Run records (16-bit start, 16 values) of a Unicode-to-code map.
 std::vector<uint8_t> RunRecords(const std::map<uint32_t, uint32_t>& fromUnicode, int valueSize, uint32_t minCode) {
     std::vector<uint8_t> out;
@@ -641,7 +632,8 @@ std::vector<uint8_t> PageRecords(const std::map<uint32_t, uint32_t>& toUnicode) 
     return out;
 }
 
-void AddSingleByteTables(const SingleByteTable& t) {
+// The data of a single-byte table's pair: to Unicode (fromUnicode false) or from it.
+std::vector<uint8_t> SingleByteData(const SingleByteTable& t, bool fromUnicode) {
     int n = t.lowHalfIsAscii ? 128 : 256;
     int offset = t.lowHalfIsAscii ? 128 : 0;
     std::vector<uint8_t> toData;
@@ -650,11 +642,50 @@ void AddSingleByteTables(const SingleByteTable& t) {
         uint32_t u = t.values[i];
         int byte = offset + i;
         // Bytes the code page leaves undefined read as the replacement code.
-        Put16(toData, (u == 0 && byte != 0) ? kReplacementCode : u);
-        if (u != 0 && from.find(u) == from.end()) from[u] = uint32_t(byte);
+        if (!fromUnicode) Put16(toData, (u == 0 && byte != 0) ? kReplacementCode : u);
+        else if (u != 0 && from.find(u) == from.end()) from[u] = uint32_t(byte);
     }
-    AddBuiltInTable(t.lowHalfIsAscii ? 0x0000 : 0x0002, t.codePage, toData);
-    AddBuiltInTable(t.lowHalfIsAscii ? 0x8000 : 0x8001, t.codePage, RunRecords(from, 1, t.lowHalfIsAscii ? 128 : 1));
+    return fromUnicode ? RunRecords(from, 1, t.lowHalfIsAscii ? 128 : 1) : toData;
+}
+
+// A single-byte table of the framework's own data, built on first use: most runs convert with one
+// or two of the forty-odd code pages, and building them all was a fifth of a quiet start-up.
+class CLazySingleByteTable : public CUnicodeMapTable {
+public:
+    CLazySingleByteTable(uint32_t type, const SingleByteTable* source) : source_(source) {
+        tableType = type;
+        codePage = source->codePage;
+    }
+    bool Prepare() override {
+        Ensure();
+        return real_ != nullptr;
+    }
+    uint32_t Map(uint32_t code) override {
+        if (!tried_) Ensure();
+        return real_ ? real_->Map(code) : kReplacementCode;
+    }
+
+private:
+    void Ensure() {
+        if (tried_) return;
+        tried_ = true;
+        std::vector<uint8_t> data = SingleByteData(*source_, IsFromUnicode());
+        real_.reset(NewUnicodeMapTable(tableType, codePage));
+        if (real_ && !real_->Load(data.data(), data.size())) real_.reset();
+    }
+
+    const SingleByteTable* source_;
+    bool tried_ = false;
+    std::unique_ptr<CUnicodeMapTable> real_;
+};
+
+void AddSingleByteTables(const SingleByteTable& t) {
+    for (uint32_t type : {t.lowHalfIsAscii ? 0x0000u : 0x0002u, t.lowHalfIsAscii ? 0x8000u : 0x8001u}) {
+        if (HasTableInArray((type & 0x8000) != 0, t.codePage)) continue;  // a resource table takes precedence
+        if (gTables.tables.size() >= gTables.capacity) return;
+        gTables.tables.emplace_back(new (std::nothrow) CLazySingleByteTable(type, &t));
+        if (!gTables.tables.back()) gTables.tables.pop_back();
+    }
 }
 
 // One double-byte code space: one-byte codes, two-byte codes and preferred codes for duplicates.
