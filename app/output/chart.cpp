@@ -180,6 +180,7 @@ bool CChart::FreeImage() {
 
 MemHandle CChart::EncodePng(gdImagePtr im) {
     if (!im) return 0;
+    if (pngLater) return AllocHandle(0);
     int size = 0;
     // Charts in memory are shown in windows and handed on, decoded again at once: the fastest
     // compression, as for chart files, costs a third of the default level's time (most of a

@@ -75,7 +75,10 @@ public:
     void ComputeLayout();
     bool CreateImage(int32_t width, int32_t height, bool legendFlag);
     bool FreeImage();
+    // With pngLater set (by a window whose picture box takes the image's pixels and wants the
+    // bytes only when asked), an empty handle: the bytes are made later by EncodePng without it.
     MemHandle EncodePng(gdImagePtr im);
+    bool pngLater = false;
     bool SavePng(gdImagePtr im, const char* fileName);
     bool DrawTitle(gdImagePtr im, const char* text);
     bool DrawStamp(gdImagePtr im);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include "core/analysis_data.h"
 #include "core/ip_country.h"
@@ -58,6 +59,14 @@ const WebViewRow& RowOf(int32_t selector) {
 }
 
 CBox* BoxAt(CForm* form, int x, int y) { return form ? form->BoxAtPoint(x, y) : nullptr; }
+
+// A chart drawn for a picture box of the window: it keeps its image, and its PNG is made when the
+// box's bytes are first asked for, not to show it.
+std::shared_ptr<CChart> ChartForBox() {
+    auto chart = std::make_shared<CChart>();
+    chart->pngLater = true;
+    return chart;
+}
 
 }  // namespace
 
@@ -177,20 +186,40 @@ void CWebStatsWindow::Enable(int16_t id, bool on) {
     box->Invalidate(1);
 }
 
-bool CWebStatsWindow::DrawChart(int16_t box, MemHandle png, const CChart& chart) {
+bool CWebStatsWindow::DrawChart(int16_t box, MemHandle png, const std::shared_ptr<CChart>& chart) {
     CForm* form = GetForm();
     bool ok = false;
+    gdImagePtr im = chart->image();
     if (form && form->FindBox(box)) {
         CBox* picture = form->FindBoxByID(box, 0, true);
-        if (png && GetHandleLength(png) > 0 && dynamic_cast<CBlobField*>(picture)) {
-            // The box takes the chart's pixels with the PNG: decoding the bytes just encoded was
-            // a fifth of a view switch.
-            ok = PutChartIntoBox(picture, png, chart.image());
-            // Bytes that are no picture leave the box empty, not holding them.
+        auto* field = dynamic_cast<CBlobField*>(picture);
+        DecodedImage pixels;
+        if (png && field && im && chart->pngLater && ChartImagePixels(im, &pixels)) {
+            // The box shows the chart's pixels; its PNG, a third of a view switch, is made only
+            // when the box's bytes are asked for (a drag, a save, the form's properties).
+            ok = field->SetPictureWithLaterBytes(kCodecPng, std::move(pixels), [chart] {
+                chart->pngLater = false;
+                return chart->EncodePng(chart->image());
+            }) >= 0;
             if (!ok) picture->SetPictureData(nullptr, 0);
             picture->RedrawNow(7);
         } else {
-            ok = form->SetBoxTextFromHandle(box, png);
+            // The bytes are wanted now: those the chart left for later are made.
+            if (png && im && chart->pngLater) {
+                FreeHandle(&png);
+                chart->pngLater = false;
+                png = chart->EncodePng(im);
+            }
+            if (png && GetHandleLength(png) > 0 && field) {
+                // The box takes the chart's pixels with the PNG: decoding the bytes just encoded
+                // was a fifth of a view switch.
+                ok = PutChartIntoBox(picture, png, im);
+                // Bytes that are no picture leave the box empty, not holding them.
+                if (!ok) picture->SetPictureData(nullptr, 0);
+                picture->RedrawNow(7);
+            } else {
+                ok = form->SetBoxTextFromHandle(box, png);
+            }
         }
     }
     if (png) FreeHandle(&png);
@@ -367,8 +396,8 @@ void CWebStatsWindow::ShowHostSitesView(int32_t tab, int32_t viewChart, int32_t 
             if (CBox* box = form ? form->FindBox(1028) : nullptr) {
                 const RECT b = box->Bounds();
                 WebChartOptions options{viewChart, 4, ShowLegend(), hostOffset_};
-                CChart chart;
-                DrawChart(1028, ShowHostSiteChart(host_, b.right - b.left, b.bottom - b.top, options, &chart), chart);
+                const std::shared_ptr<CChart> chart = ChartForBox();
+                DrawChart(1028, ShowHostSiteChart(host_, b.right - b.left, b.bottom - b.top, options, chart.get()), chart);
             }
             DeletePanes();
             Enable(1028, true);
@@ -419,8 +448,8 @@ void CWebStatsWindow::ShowAgentView(int32_t kind, int32_t step) {
     if (CBox* box = form ? form->FindBox(1150) : nullptr) {
         const RECT b = box->Bounds();
         WebChartOptions options{ViewChart(), 0, ShowLegend(), offset};
-        CChart chart;
-        DrawChart(1150, ShowWebAgentChart(host_, kind, b.right - b.left, b.bottom - b.top, options, &chart), chart);
+        const std::shared_ptr<CChart> chart = ChartForBox();
+        DrawChart(1150, ShowWebAgentChart(host_, kind, b.right - b.left, b.bottom - b.top, options, chart.get()), chart);
     }
 }
 
@@ -440,8 +469,8 @@ void CWebStatsWindow::ShowTimeView(int32_t picture) {
     if (CBox* box = form ? form->FindBox(chartBox) : nullptr) {
         const RECT b = box->Bounds();
         WebChartOptions options{ViewChart(), 4, ShowLegend(), 0};
-        CChart chart;
-        DrawChart(chartBox, ShowWebTimeChart(stats, b.right - b.left, b.bottom - b.top, kind, options, &chart), chart);
+        const std::shared_ptr<CChart> chart = ChartForBox();
+        DrawChart(chartBox, ShowWebTimeChart(stats, b.right - b.left, b.bottom - b.top, kind, options, chart.get()), chart);
     }
     ShowTimeTable(BuildWebTimeTable(host_, kind), row, kind);
 }
@@ -453,8 +482,8 @@ bool CWebStatsWindow::ShowHostSiteHourlyChart(const WebHostStats& stats, int16_t
     if (!box) return false;
     const RECT b = box->Bounds();
     WebChartOptions options{yScale, xAxis, labels, 0};
-    CChart chart;
-    DrawChart(boxId, ::ShowHostSiteHourlyChart(stats, b.right - b.left, b.bottom - b.top, options, &chart), chart);
+    const std::shared_ptr<CChart> chart = ChartForBox();
+    DrawChart(boxId, ::ShowHostSiteHourlyChart(stats, b.right - b.left, b.bottom - b.top, options, chart.get()), chart);
     return true;
 }
 
@@ -746,8 +775,8 @@ void CWebStatsWindow::RedrawFrontChart() {
         if (CBox* box = form ? form->FindBox(1150) : nullptr) {
             const RECT b = box->Bounds();
             WebChartOptions options{viewChart, 0, ShowLegend(), AgentOffset(k.kind)};
-            CChart chart;
-            DrawChart(1150, ShowWebAgentChart(host_, k.kind, b.right - b.left, b.bottom - b.top, options, &chart),
+            const std::shared_ptr<CChart> chart = ChartForBox();
+            DrawChart(1150, ShowWebAgentChart(host_, k.kind, b.right - b.left, b.bottom - b.top, options, chart.get()),
                       chart);
         }
     }

@@ -4,6 +4,7 @@
 // (host -1), a Host Details window the same machine over one host site.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/table_lookups.h"
 #include "data/report_controller.h"
@@ -92,7 +93,8 @@ private:
     int32_t Value(int16_t id) const;
     void SetValue(int16_t id, int32_t value);
     void Enable(int16_t id, bool on);
-    bool DrawChart(int16_t box, MemHandle png, const CChart& chart);
+    // Puts a chart drawn by a ChartForBox record into its box.
+    bool DrawChart(int16_t box, MemHandle png, const std::shared_ptr<CChart>& chart);
     int32_t ViewChart() const { return Value(1500) == 2 ? 0 : 1; }
     int32_t ShowLegend() const { return Value(1029); }
     CWebStatsTablePane* MakePane(TextTable table, const WebViewRow& row, int16_t boxId, bool time, int32_t kind);

@@ -153,6 +153,29 @@ bool CBlobField::IsClass(int32_t classId) const { return classId == 36 || CResFi
 void CBlobField::FreeData() {
     if (hData_) FreeHandle(&hData_);
     hData_ = 0;
+    laterBytes_ = nullptr;
+}
+
+void CBlobField::MakeLaterBytes() {
+    if (!laterBytes_) return;
+    const std::function<MemHandle()> make = std::move(laterBytes_);
+    laterBytes_ = nullptr;
+    hData_ = make();
+}
+
+StatusCode CBlobField::SetProperty(int32_t id, const void* data, int32_t length, int32_t sourceType) {
+    if (id == 28) MakeLaterBytes();
+    return CResField::SetProperty(id, data, length, sourceType);
+}
+
+StatusCode CBlobField::GetProperty(int32_t id, void* destination, int32_t* inOutLength, int32_t destinationType) {
+    if (id == 28) MakeLaterBytes();
+    return CResField::GetProperty(id, destination, inOutLength, destinationType);
+}
+
+StatusCode CBlobField::WriteProperties(CPropListStream* stream) {
+    MakeLaterBytes();
+    return CResField::WriteProperties(stream);
 }
 
 StatusCode CBlobField::AttachToOwner(CPropertyRoot* owner, int32_t moreFollows) {
@@ -197,13 +220,37 @@ StatusCode CBlobField::SetPictureData(const void* bytes, int32_t length) {
     }
     iconLookedUp_ = false;
     if (length > 0 && LoadPicture(false) != 0) return -1;
+    ShowInViewer();
+    return length;
+}
+
+void CBlobField::ShowInViewer() {
     // an open viewer shows the new picture
     if (auto* viewer = Viewer(); viewer && gPictureHooks.setViewerImage) {
         DecodedImage shown;
         if (auto* pane = dynamic_cast<CPane*>(viewer->FirstPane()); pane && ViewerImage(viewerThumbnail_, &shown))
             gPictureHooks.setViewerImage(pane, shown);
     }
-    return length;
+}
+
+StatusCode CBlobField::SetPictureWithLaterBytes(int codec, DecodedImage decoded, std::function<MemHandle()> makeBytes) {
+    if (codec == kCodecNone || !makeBytes || decoded.empty() ||
+        decoded.pixels.size() != static_cast<size_t>(decoded.width) * decoded.height)
+        return -1;
+    // As SetPictureData with the picture's bytes, which would decode to these pixels.
+    Invalidate(7);
+    FreeData();
+    display_ = DecodedImage();
+    resourceId_ = 0;
+    resType_ = 0;
+    hasValue_ = true;
+    iconLookedUp_ = false;
+    laterBytes_ = std::move(makeBytes);
+    codec_ = codec;
+    picture_ = std::move(decoded);
+    if (LoadPicture(false) != 0) return -1;
+    ShowInViewer();
+    return 0;
 }
 
 StatusCode CBlobField::SetDecodedPictureData(const void* bytes, int32_t length, int codec, DecodedImage decoded) {
@@ -222,6 +269,7 @@ StatusCode CBlobField::SetDecodedPictureData(const void* bytes, int32_t length, 
 
 int32_t CBlobField::GetPictureData(void* buffer, int32_t capacity) {
     if (!buffer || capacity <= 0) return 0;
+    MakeLaterBytes();
     if (hData_) {
         const uint32_t n = std::min<uint32_t>(GetHandleLength(hData_), static_cast<uint32_t>(capacity));
         if (n == 0) return 0;
@@ -240,6 +288,7 @@ int32_t CBlobField::GetPictureData(void* buffer, int32_t capacity) {
 }
 
 int32_t CBlobField::GetPictureDataLength() {
+    MakeLaterBytes();
     if (hData_) return static_cast<int32_t>(GetHandleLength(hData_));
     return resType_ != 0 ? 8 : 0;
 }
@@ -263,7 +312,7 @@ StatusCode CBlobField::SetValue(int32_t value) {
 }
 
 void CBlobField::GetValueProperty(int32_t* id, int32_t* type) {
-    if (hData_) {
+    if (hData_ || laterBytes_) {
         if (id) *id = 28;
         if (type) *type = propHandle;
         return;
@@ -289,6 +338,7 @@ void CBlobField::SetBounds(const RECT& rect) {
 
 bool CBlobField::SourceBytes(std::vector<uint8_t>* out) {
     out->clear();
+    MakeLaterBytes();
     if (hData_) return HandleBytes(hData_, out);
     if (resType_ == 0 && resourceId_ == 0) return false;
     const FourCC type = resType_ ? static_cast<FourCC>(resType_) : kPictType;
@@ -337,6 +387,8 @@ StatusCode CBlobField::LoadPicture(bool rebuild) {
         codec_ = handedCodec_;
         picture_ = std::move(handed_);
         handed_ = DecodedImage();
+    } else if (laterBytes_ && codec_ != kCodecNone && !picture_.empty()) {
+        // The picture is what its bytes, not made yet, decode to.
     } else {
         std::vector<uint8_t> bytes;
         if (!GetPictureBytes(&bytes)) return 6001;
@@ -517,6 +569,7 @@ CInputPane* CBlobField::CreateEditor() {
 int CBlobField::EndEdit(CInputPane*) { return 1; }
 
 bool CBlobField::ReadHeader(BlobHeader* out) {
+    MakeLaterBytes();
     if (!out || !hData_) return false;
     std::vector<uint8_t> all;
     const uint32_t size = GetHandleLength(hData_);
@@ -547,6 +600,7 @@ bool CBlobField::ReadHeader(BlobHeader* out) {
 // Thumbnail and viewer
 
 StatusCode CBlobField::MakeThumbnail() {
+    MakeLaterBytes();
     if (!hData_ || picture_.empty() || !gPictureHooks.makeThumbnail) return 6001;
     const RECT r = PictureRect();
     const int w = r.right - r.left, h = r.bottom - r.top;

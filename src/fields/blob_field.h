@@ -3,6 +3,7 @@
 // drawn fitted or cropped to the field; pictures are inserted from and saved to files.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,14 @@ public:
     // The same for picture bytes whose image the caller drew itself and hands over decoded (as
     // the codec would decode them): the bytes are kept, not decoded again.
     StatusCode SetDecodedPictureData(const void* bytes, int32_t length, int codec, DecodedImage decoded);
+    // The same for a picture drawn for this field whose bytes are not needed to show it: they are
+    // made by `makeBytes` (a handle the field takes) when first asked for, through the field's own
+    // functions or its properties, and never when the picture is only shown. A picture that is
+    // empty or whose size does not match its pixels is refused (-1) and changes nothing.
+    StatusCode SetPictureWithLaterBytes(int codec, DecodedImage decoded, std::function<MemHandle()> makeBytes);
+    StatusCode SetProperty(int32_t id, const void* data, int32_t length, int32_t sourceType) override;
+    StatusCode GetProperty(int32_t id, void* destination, int32_t* inOutLength, int32_t destinationType) override;
+    StatusCode WriteProperties(CPropListStream* stream) override;
     int32_t GetPictureData(void* buffer, int32_t capacity) override;
     int32_t GetPictureDataLength() override;
     StatusCode QueueData(int32_t key, const void* bytes, int32_t length) override;
@@ -153,7 +162,10 @@ public:
     const DecodedImage& Picture() const { return picture_; }
     const DecodedImage& DisplayImage() const { return display_; }
     bool HasDisplayImage() const { return !display_.empty(); }
-    MemHandle Data() const { return hData_; }
+    MemHandle Data() {
+        MakeLaterBytes();
+        return hData_;
+    }
 
     // Properties (the table addresses them).
     int32_t resType_ = 0;
@@ -164,6 +176,10 @@ public:
 
 private:
     bool SourceBytes(std::vector<uint8_t>* out);
+    // The bytes a picture handed with SetPictureWithLaterBytes waits for, made now into hData_.
+    void MakeLaterBytes();
+    // An open viewer shows the field's new picture.
+    void ShowInViewer();
     RECT PictureRect() const;
     void FreeData();
 
@@ -178,6 +194,8 @@ private:
     // What SetDecodedPictureData handed over, taken by the next LoadPicture.
     int handedCodec_ = kCodecNone;
     DecodedImage handed_;
+    // What makes the shown picture's bytes while they are not made (hData_ is empty meanwhile).
+    std::function<MemHandle()> laterBytes_;
 };
 
 // The factories of 36 and 34 (a picture field is built as a blob field).

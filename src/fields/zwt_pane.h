@@ -57,6 +57,7 @@ public:
     void GetScrollLimits(int vertical, int* line, int* page) override;
     void GetContentRect(RECT* rect) override;
     void Draw(const RECT& rect) override;
+    bool PaintsWholeArea() override;
     void AdjustCursor(int h, int v) override;
     void MouseExit() override;
     int PrintContents(void* sink) override;

@@ -356,6 +356,10 @@ void CZwtPane::Draw(const RECT& rect) {
     CPane::Draw(rect);
 }
 
+// The table layout erases all it is asked to draw before drawing it: the window's own erasing
+// first would be a second clearing of the same pixels.
+bool CZwtPane::PaintsWholeArea() { return displayMode_ == 0; }
+
 void CZwtPane::DrawTableArea(const RECT& area, int32_t firstRow, int32_t lastRow, int32_t firstColumn,
                              int32_t lastColumn, bool erase, int32_t topRow, int32_t leftColumn, int32_t yOrigin) {
     const int32_t count = GetColumnCount();

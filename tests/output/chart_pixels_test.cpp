@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,73 @@ TEST_F(ChartPixels, APictureFieldShowsTheHandedPixelsAndKeepsTheBytes) {
     EXPECT_TRUE(refused.Picture().empty());
     FreeHandle(&junk);
     FreeHandle(&png);
+}
+
+TEST_F(ChartPixels, AChartLeavingItsPngForLaterGivesTheSameBytesWhenAFieldIsAskedForThem) {
+    const int32_t first[7] = {1, 2, 3, 4, 5, 6, 7}, second[7] = {7, 6, 5, 4, 3, 2, 1};
+    CChart eager;
+    ASSERT_TRUE(eager.CreateImage(200, 150, false));
+    MemHandle png = eager.DrawWeeklyComparisonChart(first, second, 20);
+    ASSERT_NE(png, 0u);
+    std::string bytes;
+    {
+        HandleLock lock(png);
+        bytes.assign(static_cast<const char*>(lock.data()), GetHandleLength(png));
+    }
+    FreeHandle(&png);
+
+    auto later = std::make_shared<CChart>();
+    later->pngLater = true;
+    ASSERT_TRUE(later->CreateImage(200, 150, false));
+    MemHandle empty = later->DrawWeeklyComparisonChart(first, second, 20);
+    ASSERT_NE(empty, 0u);
+    EXPECT_EQ(GetHandleLength(empty), 0u);
+    FreeHandle(&empty);
+    DecodedImage pixels;
+    ASSERT_TRUE(ChartImagePixels(later->image(), &pixels));
+    int made = 0;
+    CBlobField field;
+    ASSERT_GE(field.SetPictureWithLaterBytes(kCodecPng, std::move(pixels), [later, &made] {
+        ++made;
+        later->pngLater = false;
+        return later->EncodePng(later->image());
+    }), 0);
+    // Shown without the bytes: the picture is the one they decode to.
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(field.Codec(), kCodecPng);
+    MemHandle copy = 0;
+    ASSERT_EQ(HandleFromBytes(bytes.data(), &copy, static_cast<uint32_t>(bytes.size())), 0);
+    EXPECT_TRUE(field.Picture().pixels == DecodeHandle(copy).pixels);
+    int32_t id = 0, type = 0;
+    field.GetValueProperty(&id, &type);
+    EXPECT_EQ(id, 28);
+    EXPECT_EQ(made, 0);
+    // Asked for, they are made once and are the bytes drawn at once.
+    ASSERT_EQ(field.GetPictureDataLength(), static_cast<int32_t>(bytes.size()));
+    std::string kept(bytes.size(), '\0');
+    ASSERT_EQ(field.GetPictureData(kept.data(), static_cast<int32_t>(kept.size())), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(kept, bytes);
+    std::vector<uint8_t> picture;
+    ASSERT_TRUE(field.GetPictureBytes(&picture));
+    EXPECT_EQ(std::string(picture.begin(), picture.end()), bytes);
+    EXPECT_EQ(made, 1);
+
+    // A new picture drops bytes still waiting to be made.
+    DecodedImage again;
+    ASSERT_TRUE(ChartImagePixels(eager.image(), &again));
+    ASSERT_GE(field.SetPictureWithLaterBytes(kCodecPng, std::move(again), [&made] {
+        ++made;
+        return MemHandle(0);
+    }), 0);
+    field.SetPictureData(nullptr, 0);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(field.GetPictureDataLength(), 0);
+    // Pixels that are no whole picture are refused.
+    DecodedImage torn;
+    torn.width = 4;
+    torn.height = 4;
+    torn.pixels.assign(3, 0xFF000000u);
+    EXPECT_LT(field.SetPictureWithLaterBytes(kCodecPng, std::move(torn), [] { return MemHandle(0); }), 0);
 }
 
 }  // namespace
