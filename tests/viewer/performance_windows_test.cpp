@@ -188,7 +188,8 @@ TEST_F(PerformanceWindow, OverallValuesEqualTheWholeStatistics) {
 }
 
 // The same for values a damaged log can give: not-a-number, infinities and both zeros, bit for
-// bit (a not-a-number equals nothing, not even itself, so the bits are compared).
+// bit (a zero keeps its sign); a not-a-number equals nothing, not even itself, and its sign bit is
+// the processor's choice, so both sides only have to be one (the window shows it as 0).
 TEST_F(PerformanceWindow, OverallValuesMatchTheWholeStatisticsBitForBitOnOddValues) {
     PerfSamples().clear();
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
@@ -203,7 +204,7 @@ TEST_F(PerformanceWindow, OverallValuesMatchTheWholeStatisticsBitForBitOnOddValu
     }
     PerfSamples()[0] = samples;
     PerfSamples()[1] = {samples[1], samples[2]};
-    auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    auto bits = [](double v) { return v != v ? uint64_t{1} : std::bit_cast<uint64_t>(v); };
     for (int32_t file : {-1, 0, 1}) {
         const PerformanceOverallValues o = ComputeOverallPerformanceValues(file);
         ComputePerformanceStatistics(file, -1);
