@@ -185,49 +185,50 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
                 multiChart = Seconds(start);
             }
         }
-        // By this thread's processor time, the best of five (on a loaded machine the clock also
-        // counts other programs' turns): each window opened again with its paint, the previous
-        // one closed outside the timing, against its builders.
+        // By this thread's processor time, the best of seven (on a loaded machine the clock also
+        // counts other programs' turns): each window opened again with its paint against its
+        // builders, a window and its builders in turn in each round, so that a change of the
+        // machine's load between the two does not pass for the window's cost.
+        RECT multiBox{};
+        if (CPerformanceReportWindow* w = GetPerformanceReportWindow(kMultiChartKey))
+            if (w->GetForm()) w->GetForm()->GetBoxBounds(2500, &multiBox);
+        const bool multiMeasured = multiBox.right > multiBox.left && multiBox.bottom > multiBox.top;
+        double performanceWindowCpu = 1e300, statisticsCpu = 1e300, counterWindowCpu = 1e300;
+        double counterBuildersCpu = 1e300, multiWindowCpu = 1e300, multiChartCpu = multiMeasured ? 1e300 : 0;
+        // The counter and Multi windows: the previous one closed outside the timing.
         auto reopenedCpu = [](int32_t key, auto open) {
-            double best = 1e300;
-            for (int i = 0; i < 5; ++i) {
-                if (CPerformanceReportWindow* w = GetPerformanceReportWindow(key)) w->Dispose();
-                qnui::PumpMessages();
-                best = std::min(best, benchrun::BestCpuSeconds(1, [&] {
-                    open();
-                    qnui::PumpMessages();
-                }));
-            }
-            return best;
-        };
-        // The Performance window against its builder the same way (the old window goes inside
-        // the timing, as a reopening closes it).
-        const double performanceWindowCpu = benchrun::BestCpuSeconds(5, [] {
-            CReportWindows::OpenPerformanceReport("All Files");
+            if (CPerformanceReportWindow* w = GetPerformanceReportWindow(key)) w->Dispose();
             qnui::PumpMessages();
-        });
-        const double statisticsCpu = benchrun::BestCpuSeconds(5, [] { ComputePerformanceStatistics(-1, -1); });
+            return benchrun::BestCpuSeconds(1, [&] {
+                open();
+                qnui::PumpMessages();
+            });
+        };
+        for (int round = 0; round < 7; ++round) {
+            // The Performance window against its builder (the old window goes inside the timing,
+            // as a reopening closes it).
+            performanceWindowCpu = std::min(performanceWindowCpu, benchrun::BestCpuSeconds(1, [] {
+                CReportWindows::OpenPerformanceReport("All Files");
+                qnui::PumpMessages();
+            }));
+            statisticsCpu = std::min(statisticsCpu, benchrun::BestCpuSeconds(1, [] { ComputePerformanceStatistics(-1, -1); }));
+            counterWindowCpu = std::min(counterWindowCpu, reopenedCpu(0, [] { OpenPerformanceCounterReport(0); }));
+            counterBuildersCpu = std::min(counterBuildersCpu, benchrun::BestCpuSeconds(1, [&] {
+                const TextTable t = CReportController::BuildPerformanceSeriesTable(ds, -1, 0);
+                const std::string h = BuildPerformanceHourlyTable(-1, 0);
+                benchmark::DoNotOptimize(t);
+                benchmark::DoNotOptimize(h);
+                MemHandle png = RenderPerformanceChart(-1, 0, counterBox.right - counterBox.left,
+                                                       counterBox.bottom - counterBox.top, 0, 24, counterScaled);
+                if (png) FreeHandle(&png);
+            }));
+            multiWindowCpu = std::min(multiWindowCpu, reopenedCpu(kMultiChartKey, [] { OpenMultiPerformanceChart(); }));
+            if (multiMeasured)
+                multiChartCpu = std::min(multiChartCpu, benchrun::BestCpuSeconds(1, [&] { DrawMultiChartOnce(multiBox); }));
+        }
         state.counters["performance_window_cpu_s"] = performanceWindowCpu;
         state.counters["statistics_cpu_s"] = statisticsCpu;
         state.counters["performance_window_per_builder_cpu"] = performanceWindowCpu / statisticsCpu;
-        const double counterWindowCpu = reopenedCpu(0, [] { OpenPerformanceCounterReport(0); });
-        const double multiWindowCpu = reopenedCpu(kMultiChartKey, [] { OpenMultiPerformanceChart(); });
-        const double counterBuildersCpu = benchrun::BestCpuSeconds(5, [&] {
-            const TextTable t = CReportController::BuildPerformanceSeriesTable(ds, -1, 0);
-            const std::string h = BuildPerformanceHourlyTable(-1, 0);
-            benchmark::DoNotOptimize(t);
-            benchmark::DoNotOptimize(h);
-            MemHandle png = RenderPerformanceChart(-1, 0, counterBox.right - counterBox.left,
-                                                   counterBox.bottom - counterBox.top, 0, 24, counterScaled);
-            if (png) FreeHandle(&png);
-        });
-        double multiChartCpu = 0;
-        if (CPerformanceReportWindow* w = GetPerformanceReportWindow(kMultiChartKey)) {
-            RECT r{};
-            if (w->GetForm() && w->GetForm()->GetBoxBounds(2500, &r)) {
-                multiChartCpu = benchrun::BestCpuSeconds(5, [&] { DrawMultiChartOnce(r); });
-            }
-        }
         state.counters["counter_window_cpu_s"] = counterWindowCpu;
         state.counters["counter_builders_cpu_s"] = counterBuildersCpu;
         state.counters["counter_window_per_builders_cpu"] = counterWindowCpu / counterBuildersCpu;

@@ -12,10 +12,12 @@
 #include "fields/blob_field.h"
 #include "output/chart.h"
 #include "output/chart_pixels.h"
+#include "platform/ui/window.h"
 #include "viewer/performance_stats.h"
 #include "viewer/report_windows.h"
 #include "windows/box.h"
 #include "windows/form.h"
+#include "windows/pane.h"
 
 namespace {
 
@@ -32,7 +34,11 @@ bool PutPicture(CForm* form, int16_t id, MemHandle png, gdImagePtr im) {
         put = PutChartIntoBox(box, png, im);
         // Bytes that are no picture leave the box empty, not holding them.
         if (!put) box->SetPictureData(nullptr, 0);
-        box->RedrawNow(7);
+        // A shown window shows the new chart at once (a click on an hour, a series switched); a
+        // window still being filled before it is shown paints it with everything else, once.
+        CPane* window = box->GetWindow();
+        if (window && window->GetHWND() && IsWindowVisible(window->GetHWND())) box->RedrawNow(7);
+        else box->Invalidate(7);
     } else if (box) {
         put = form->SetBoxTextFromHandle(id, png);
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/code_tables.h"
 #include "core/table_lookups.h"
@@ -12,6 +13,11 @@
 namespace {
 
 constexpr double kNoMinimum = 1e30;
+
+// Two neighbouring counters of a sample, folded together.
+typedef double CounterPair __attribute__((vector_size(16)));
+constexpr int kCounterPairs = kPerfCounterCount / 2;
+static_assert(kPerfCounterCount % 2 == 0);
 
 // Sums and counts of the averaged counters, kept between the pass and the division.
 struct Sums {
@@ -104,21 +110,27 @@ void ComputePerformanceStatistics(int32_t fileIndex, int32_t) {
 }
 
 PerformanceOverallValues ComputeOverallPerformanceValues(int32_t fileIndex) {
-    // Every counter's lowest value and sum are folded, whether kept or not: a fixed-length loop
-    // without branches per counter, in the same order as the whole computation (equal sums).
-    double high[kPerfCounterCount] = {}, low[kPerfCounterCount], sum[kPerfCounterCount] = {};
-    for (double& v : low) v = kNoMinimum;
+    // Every counter's lowest value and sum are folded, whether kept or not: two counters at a
+    // time without branches, each lane in the same order as the whole computation (equal sums,
+    // the same comparisons, so the same results for every value a log can give).
+    CounterPair high[kCounterPairs], low[kCounterPairs], sum[kCounterPairs];
+    for (int p = 0; p < kCounterPairs; ++p) {
+        high[p] = CounterPair{0, 0};
+        low[p] = CounterPair{kNoMinimum, kNoMinimum};
+        sum[p] = CounterPair{0, 0};
+    }
     int64_t count = 0;
     auto take = [&](const std::vector<PerfSample>& samples) {
         for (const PerfSample& sample : samples) {
             // A sample without a valid hour counts nowhere, as in the hourly computation.
             if (sample.hour < 0 || sample.hour > 23) continue;
             ++count;
-            for (int k = 0; k < kPerfCounterCount; ++k) {
-                const double v = sample.counters[k];
-                high[k] = v > high[k] ? v : high[k];
-                low[k] = v < low[k] ? v : low[k];
-                sum[k] += v;
+            for (int p = 0; p < kCounterPairs; ++p) {
+                CounterPair v;
+                std::memcpy(&v, &sample.counters[2 * p], sizeof v);
+                high[p] = v > high[p] ? v : high[p];
+                low[p] = v < low[p] ? v : low[p];
+                sum[p] += v;
             }
         }
     };
@@ -131,10 +143,11 @@ PerformanceOverallValues ComputeOverallPerformanceValues(int32_t fileIndex) {
     PerformanceOverallValues out{};
     for (int k = 0; k < kPerfCounterCount; ++k) {
         const int32_t flags = PerformanceCounterFlags(k);
-        out.max[k] = high[k];
-        if ((flags & kPerfKeepsMinimum) && low[k] != kNoMinimum) out.min[k] = low[k];
-        if ((flags & kPerfAveraged) && count > 0) out.average[k] = sum[k] / static_cast<double>(count);
-        PerformanceCounterMaxima[k] = high[k];
+        const double highest = high[k / 2][k % 2], lowest = low[k / 2][k % 2], total = sum[k / 2][k % 2];
+        out.max[k] = highest;
+        if ((flags & kPerfKeepsMinimum) && lowest != kNoMinimum) out.min[k] = lowest;
+        if ((flags & kPerfAveraged) && count > 0) out.average[k] = total / static_cast<double>(count);
+        PerformanceCounterMaxima[k] = highest;
     }
     return out;
 }

@@ -4,6 +4,9 @@
 // sample panes, the drill-down to an hour and back, one window per key, and the chart's series
 // kept in the preferences store across windows.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -182,6 +185,41 @@ TEST_F(PerformanceWindow, OverallValuesEqualTheWholeStatistics) {
     }
     // A value no counter of file 0 reaches without its hour-99 sample.
     EXPECT_LT(ComputeOverallPerformanceValues(0).max[0], 500);
+}
+
+// The same for values a damaged log can give: not-a-number, infinities and both zeros, bit for
+// bit (a zero keeps its sign); a not-a-number equals nothing, not even itself, and its sign bit is
+// the processor's choice, so both sides only have to be one (the window shows it as 0).
+TEST_F(PerformanceWindow, OverallValuesMatchTheWholeStatisticsBitForBitOnOddValues) {
+    PerfSamples().clear();
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double odd[] = {nan, -0.0, 0.0, inf, -inf, -3.5, 2.25, nan, 0.0, -0.0};
+    std::vector<PerfSample> samples;
+    for (int i = 0; i < 10; ++i) {
+        PerfSample s{};
+        s.hour = static_cast<int16_t>(i * 2);
+        // Each counter sees the odd values in another order.
+        for (int k = 0; k < kPerfCounterCount; ++k) s.counters[k] = odd[(i + 3 * k) % 10];
+        samples.push_back(s);
+    }
+    PerfSamples()[0] = samples;
+    PerfSamples()[1] = {samples[1], samples[2]};
+    auto bits = [](double v) { return v != v ? uint64_t{1} : std::bit_cast<uint64_t>(v); };
+    for (int32_t file : {-1, 0, 1}) {
+        const PerformanceOverallValues o = ComputeOverallPerformanceValues(file);
+        ComputePerformanceStatistics(file, -1);
+        const PerformanceStatistics& s = PerformanceStats();
+        for (int k = 0; k < kPerfCounterCount; ++k) {
+            const int32_t flags = PerformanceCounterFlags(k);
+            EXPECT_EQ(bits(o.max[k]), bits(s.overallMax[k])) << file << " " << k;
+            if (flags & kPerfKeepsMinimum) {
+                EXPECT_EQ(bits(o.min[k]), bits(s.overallMin[k])) << file << " " << k;
+            }
+            if (flags & kPerfAveraged) {
+                EXPECT_EQ(bits(o.average[k]), bits(s.overallAverage[k])) << file << " " << k;
+            }
+        }
+    }
 }
 
 TEST_F(PerformanceWindow, CounterIconsOpenReportsAndTheBannerTheChart) {
