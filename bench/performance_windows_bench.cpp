@@ -120,13 +120,8 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
     }
     const auto changes = benchrun::ParseSwitches({"Performance=1", "SaveData=0", "CreateReport=0", "FolderMode=1"});
     for (auto _ : state) {
-        CVozevevaApp app;
-        CHeadlessRunDisplay display;
-        PrepareSession(app, display, changes);
-        if (!RunFolderSession(app, logs)) {
-            state.SkipWithError("the run did not end");
-            break;
-        }
+        benchrun::FolderSession session(state, changes, logs);
+        if (!session.ran) break;
         AnalysisDataSet ds = LiveDataSet();
         size_t samples = 0;
         for (const auto& [file, list] : PerfSamples()) samples += list.size();
@@ -285,7 +280,7 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
         if (CPerformanceReportWindow* w = GetPerformanceReportWindow(0)) w->Dispose();
         if (CPerformanceWindow* w = GetPerformanceWindow()) w->Dispose();
         benchwin::StopProgramWindows(frame);
-        app.ClearAnalysisTables();
+        session.app.ClearAnalysisTables();
     }
 }
 
@@ -315,13 +310,8 @@ void DiskUseWindow(benchmark::State& state, int64_t entries, int32_t volumes) {
     }
     const auto changes = benchrun::ParseSwitches({"SaveData=0", "CreateReport=0", "Top10List=10"});
     for (auto _ : state) {
-        CVozevevaApp app;
-        CHeadlessRunDisplay display;
-        PrepareSession(app, display, changes);
-        if (!RunFolderSession(app, logs)) {
-            state.SkipWithError("the run did not end");
-            break;
-        }
+        benchrun::FolderSession session(state, changes, logs);
+        if (!session.ran) break;
         AnalysisDataSet ds = LiveDataSet();
         auto start = std::chrono::steady_clock::now();
         const std::string table = CDiskUseWindow::BuildDiskUseTable(ds);
@@ -385,7 +375,7 @@ void DiskUseWindow(benchmark::State& state, int64_t entries, int32_t volumes) {
         benchmark::DoNotOptimize(top);
         w->Dispose();
         benchwin::StopProgramWindows(frame);
-        app.ClearAnalysisTables();
+        session.app.ClearAnalysisTables();
     }
 }
 
