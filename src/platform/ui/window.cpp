@@ -10,6 +10,17 @@
 
 namespace qnui {
 
+std::atomic<State*> gState{nullptr};
+
+State& MakeState() {
+    static State* state = [] {
+        State* made = new State();
+        gState.store(made, std::memory_order_release);
+        return made;
+    }();
+    return *state;
+}
+
 Window* W(HWND hwnd) {
     if (!hwnd) return nullptr;
     State& s = S();

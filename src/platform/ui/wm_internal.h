@@ -246,10 +246,14 @@ struct State {
     int deadRecords = 0;
 };
 
-// Inline: every call of the window system starts here, an idle turn of the queue many times.
+// The state, made at its first use and kept for the process (windows may be torn down late).
+// Every call of the window system starts here, an idle turn of the queue many times: once made,
+// it is one load.
+extern std::atomic<State*> gState;
+State& MakeState();
 inline State& S() {
-    static State* state = new State();  // lives for the process: windows may be torn down late
-    return *state;
+    State* s = gState.load(std::memory_order_acquire);
+    return s ? *s : MakeState();
 }
 inline void EnsureStarted() {
     if (!S().started) InitWindowSystem();
@@ -321,7 +325,8 @@ void ReleaseCaptureOf(HWND hwnd);
 void ClearFocusInside(Window* w);
 WPARAM MouseKeyBits();
 void PollPointer();  // advances the script / pumps the display for polling loops
-void NoteMessageLoopTurn();  // the program takes its messages again: it is not polling in a loop
+// The program takes its messages again: it is not polling in a loop.
+inline void NoteMessageLoopTurn() { S().stillPolls = 0; }
 void FeedBackendInput(RawInput in);  // display input arriving
 void StartQueue();
 void PaintPendingFrames();
