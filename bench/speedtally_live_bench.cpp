@@ -4,6 +4,7 @@
 // statistics file to grow, with the Live Stats window open against the same step headless.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -157,64 +158,90 @@ bool FollowUntilWaiting(CVozevevaApp& app) {
     return app.State() == kStateLiveWait;
 }
 
+// The idle step headless: the run display of a scheduled run, no window. False when the run did
+// not come to wait.
+bool MeasureHeadlessIdleStep(const std::string& file, const std::vector<SettingChange>& changes, IdleStepTimes* out) {
+    CFrameApplication* frame = benchwin::StartProgramWindows();
+    CVozevevaApp app;
+    CHeadlessRunDisplay display;
+    PrepareSession(app, display, changes);
+    const bool waiting =
+        frame && app.ProcessChosenFiles(file, kKindLiveCounters) == kCollectAccepted && FollowUntilWaiting(app);
+    if (waiting) *out = IdleStepMicroseconds(app);
+    app.ClearAnalysisTables();
+    benchwin::StopProgramWindows(frame);
+    return waiting;
+}
+
+// The idle step with the Live Stats window open, the file chosen through its Browse button. An
+// error text when the window did not open or the run did not come to wait.
+const char* MeasureWindowIdleStep(const std::string& file, const std::vector<SettingChange>& changes,
+                                  IdleStepTimes* out) {
+    CFrameApplication* frame = benchwin::StartProgramWindows();
+    CVozevevaApp app;
+    CWindowRunDisplay display;
+    PrepareSession(app, display, changes);
+    InstallFileDialogHooks();
+    InstallLiveStatsWindow();
+    qnui::SetDialogHook([&file](const std::string& kind, const std::string&, std::string* answer) {
+        if (kind != "open-file") return false;
+        *answer = file;
+        return true;
+    });
+    CReportWindows::OpenLiveStatsWindow();
+    CLiveStatsWindow* window = GetLiveStatsWindow();
+    const char* error = nullptr;
+    if (!frame || !window) {
+        error = "the Live Stats window did not open";
+    } else {
+        qnui::PumpMessages();
+        window->GetForm()->DoCommand(7070);
+        if (FollowUntilWaiting(app)) {
+            qnui::PumpMessages();
+            *out = IdleStepMicroseconds(app);
+        } else {
+            error = "the live run did not come to wait";
+        }
+    }
+    qnui::SetDialogHook(nullptr);
+    if (window) window->Dispose();
+    app.ClearAnalysisTables();
+    benchwin::StopProgramWindows(frame);
+    return error;
+}
+
 void BM_LiveStatsIdleStep(benchmark::State& state) {
     benchrun::PrivateHome home(GetTemporaryFolder(), "qn_live_idle_bench");
     const std::string file = WriteStatistics(state, home, "live.log", 20000, 500);
     if (file.empty()) return;
     const std::vector<SettingChange> changes = benchrun::ParseSwitches(kSwitches);
+    // The two are measured by turns, a few times, and each keeps its best: on a shared machine
+    // the load changes from one moment to the next, and two figures taken once each, one after the
+    // other, compare the moments more than the steps.
+    constexpr int kTurns = 4;
     for (auto _ : state) {
-        // Headless: the run display of a scheduled run, no window.
-        IdleStepTimes headless;
-        {
-            CFrameApplication* frame = benchwin::StartProgramWindows();
-            CVozevevaApp app;
-            CHeadlessRunDisplay display;
-            PrepareSession(app, display, changes);
-            if (!frame || app.ProcessChosenFiles(file, kKindLiveCounters) != kCollectAccepted ||
-                !FollowUntilWaiting(app)) {
-                state.SkipWithError("the headless live run did not come to wait");
-                break;
-            }
-            headless = IdleStepMicroseconds(app);
-            app.ClearAnalysisTables();
-            benchwin::StopProgramWindows(frame);
+        IdleStepTimes headless{1e300, 1e300}, windowed{1e300, 1e300};
+        const char* error = nullptr;
+        for (int turn = 0; turn < kTurns; ++turn) {
+            // Each goes first as often as the other.
+            IdleStepTimes h, w;
+            if (turn % 2 == 1) error = MeasureWindowIdleStep(file, changes, &w);
+            if (!error && !MeasureHeadlessIdleStep(file, changes, &h)) error = "the headless live run did not come to wait";
+            if (!error && turn % 2 == 0) error = MeasureWindowIdleStep(file, changes, &w);
+            if (error) break;
+            headless = IdleStepTimes{std::min(headless.clockUs, h.clockUs), std::min(headless.cpuUs, h.cpuUs)};
+            windowed = IdleStepTimes{std::min(windowed.clockUs, w.clockUs), std::min(windowed.cpuUs, w.cpuUs)};
         }
-        // The Live Stats window open, the file chosen through its Browse button.
-        CFrameApplication* frame = benchwin::StartProgramWindows();
-        CVozevevaApp app;
-        CWindowRunDisplay display;
-        PrepareSession(app, display, changes);
-        InstallFileDialogHooks();
-        InstallLiveStatsWindow();
-        qnui::SetDialogHook([&file](const std::string& kind, const std::string&, std::string* answer) {
-            if (kind != "open-file") return false;
-            *answer = file;
-            return true;
-        });
-        CReportWindows::OpenLiveStatsWindow();
-        CLiveStatsWindow* window = GetLiveStatsWindow();
-        if (!frame || !window) {
-            state.SkipWithError("the Live Stats window did not open");
+        if (error) {
+            state.SkipWithError(error);
             break;
         }
-        qnui::PumpMessages();
-        window->GetForm()->DoCommand(7070);
-        if (!FollowUntilWaiting(app)) {
-            state.SkipWithError("the live run did not come to wait");
-            break;
-        }
-        qnui::PumpMessages();
-        const IdleStepTimes windowed = IdleStepMicroseconds(app);
         state.counters["headless_us"] = headless.clockUs;
         state.counters["window_us"] = windowed.clockUs;
         state.counters["window_per_headless"] = headless.clockUs > 0 ? windowed.clockUs / headless.clockUs : 0;
         state.counters["headless_cpu_us"] = headless.cpuUs;
         state.counters["window_cpu_us"] = windowed.cpuUs;
         state.counters["cpu_window_per_headless"] = headless.cpuUs > 0 ? windowed.cpuUs / headless.cpuUs : 0;
-        qnui::SetDialogHook(nullptr);
-        window->Dispose();
-        app.ClearAnalysisTables();
-        benchwin::StopProgramWindows(frame);
     }
 }
 

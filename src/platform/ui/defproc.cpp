@@ -238,6 +238,7 @@ static bool TrackCaptionButton(Window* w, const RECT& r, int kind) {
         if (GetCapture() == h) ReleaseCapture();
         draw(false);
         w->ncDirty = true;
+        NotePaintMayWait();
     }
     return inside && done && W(h);
 }
@@ -395,6 +396,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (w->activeCaption != (wParam != 0)) {
             w->activeCaption = wParam != 0;
             w->ncDirty = true;
+            NotePaintMayWait();
             MarkScreenDirty();
         }
         return TRUE;
@@ -403,6 +405,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         w->text = t ? std::u16string(t) : std::u16string();
         if (CaptionHeight(w->style, w->exStyle)) {
             w->ncDirty = true;
+            NotePaintMayWait();
             MarkScreenDirty();
         }
         return TRUE;
@@ -551,12 +554,14 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETREDRAW:
         w->redrawOff = wParam == 0;
+        NotePaintMayWait();
         return 0;
     case WM_SETICON: {
         HICON old = wParam ? w->icon : w->smallIcon;
         (wParam ? w->icon : w->smallIcon) = reinterpret_cast<HICON>(lParam);
         if (!wParam && CaptionHeight(w->style, w->exStyle)) {
             w->ncDirty = true;
+            NotePaintMayWait();
             MarkScreenDirty();
         }
         return reinterpret_cast<LRESULT>(old);

@@ -309,8 +309,6 @@ void PollPointer() {
     s.lastPollReal = now;
 }
 
-void NoteMessageLoopTurn() { S().stillPolls = 0; }
-
 uint64_t PointerPollWaits() { return S().pollWaits; }
 
 // ---- injection

@@ -317,6 +317,7 @@ static void RedrawOne(Window* w, const RECT* rect, HRGN region, UINT flags, bool
     }
     if (flags & RDW_FRAME) w->ncDirty = true;
     if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
+    if (flags & (RDW_FRAME | RDW_INTERNALPAINT)) NotePaintMayWait();
     if (flags & RDW_VALIDATE) {
         if (top && rect) Validate(w, rect);
         else Validate(w, nullptr);
@@ -397,6 +398,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT
         cairo_rectangle_int_t cr2{clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top};
         cairo_region_intersect_rectangle(inside, &cr2);
         cairo_region_union(w->invalid, inside);
+        NotePaintMayWait();
         cairo_region_destroy(inside);
     }
     // what the move uncovered must be painted

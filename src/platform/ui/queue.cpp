@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/ui/msgbox.h"
 #include "platform/ui/screen.h"
@@ -55,10 +56,6 @@ static void Wake() {
     }
 }
 
-void EnsureStarted() {
-    if (!S().started) InitWindowSystem();
-}
-
 void SetMessageSpy(MessageSpy spy) { S().spy = std::move(spy); }
 
 LRESULT Deliver(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -83,6 +80,7 @@ void PostInternal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     {
         std::lock_guard<std::mutex> g(s.postLock);
         s.posted.push_back(m);
+        s.postedCount.store(s.posted.size(), std::memory_order_release);
     }
     Wake();
 }
@@ -103,6 +101,7 @@ void RemoveWindowMessages(HWND hwnd) {
         std::lock_guard<std::mutex> g(s.postLock);
         s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
                        s.posted.end());
+        s.postedCount.store(s.posted.size(), std::memory_order_release);
     }
     s.cooked.erase(std::remove_if(s.cooked.begin(), s.cooked.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
                    s.cooked.end());
@@ -144,10 +143,12 @@ static bool PaintWaits(const Window* w, bool client) {
     for (const Window* c : w->children) {
         if (!(c->style & WS_VISIBLE)) continue;
         if (c->ncDirty) return true;
-        if (client && (c->internalPaint || (c->invalid && !cairo_region_is_empty(c->invalid))) && !c->redrawOff)
-            return true;
-        // Most windows have no children: no call for them (an idle step walks every window).
-        if (!c->children.empty() && PaintWaits(c, client)) return true;
+        // Redrawing switched off holds back the client paints of the window and of its children
+        // (FindPaintTarget passes them by); their frames are still drawn.
+        const bool clientHere = client && !c->redrawOff;
+        if (clientHere && (c->internalPaint || (c->invalid && !cairo_region_is_empty(c->invalid)))) return true;
+        // Most windows have no children: no call for them.
+        if (!c->children.empty() && PaintWaits(c, clientHere)) return true;
     }
     return false;
 }
@@ -169,9 +170,14 @@ void PaintFrames(Window* w) {
     }
 }
 
-static bool TimerDue(HWND filter, Timer** out) {
+// The timer due soonest that the filter lets through, with the time it was looked at; the clock is
+// not read when no timer is set.
+static bool TimerDue(HWND filter, Timer** out, uint64_t* nowOut = nullptr) {
     State& s = S();
+    *out = nullptr;
+    if (s.timers.empty()) return false;
     uint64_t now = NowMs();
+    if (nowOut) *nowOut = now;
     Timer* best = nullptr;
     for (Timer& t : s.timers) {
         if (t.due > now) continue;
@@ -184,13 +190,35 @@ static bool TimerDue(HWND filter, Timer** out) {
 
 static bool AnyPostedFor(HWND filter, UINT lo, UINT hi, bool remove, MSG* out) {
     State& s = S();
+    // An empty queue is seen without the lock: a post from another thread that this look misses
+    // wakes the loop and is taken on its next turn, as it would be had it come a moment later.
+    if (s.postedCount.load(std::memory_order_acquire) == 0) return false;
     std::lock_guard<std::mutex> g(s.postLock);
     for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
         if (!MatchesWindow(filter, it->hwnd) || !InRange(it->message, lo, hi)) continue;
         *out = *it;
-        if (remove) s.posted.erase(it);
+        if (remove) {
+            s.posted.erase(it);
+            s.postedCount.store(s.posted.size(), std::memory_order_release);
+        }
         return true;
     }
+    return false;
+}
+
+// Whether a window waits for a paint. The walk is made only when something may have changed
+// since the last one found none, so an idle turn costs the same however many windows are open.
+static bool AnyPaintWaits() {
+    State& s = S();
+    if (s.paintIdleAt == s.paintChanges) {
+        // Every change that can make a window wait notes itself; one that did not would leave a
+        // window unpainted.
+        assert(!PaintWaits(s.desktop, true));
+        return false;
+    }
+    const uint64_t looked = s.paintChanges;
+    if (PaintWaits(s.desktop, true)) return true;
+    s.paintIdleAt = looked;
     return false;
 }
 
@@ -269,7 +297,7 @@ static bool PeekInternal(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
         return true;
     }
     // 4. paint: frames first, then the client area of one window
-    if (InRange(WM_PAINT, lo, hi) && !s.unseen && PaintWaits(s.desktop, true)) {
+    if (InRange(WM_PAINT, lo, hi) && !s.unseen && AnyPaintWaits()) {
         PaintFrames(s.desktop);
         if (Window* p = FindPaintTarget(s.desktop, hwnd)) {
             *msg = MSG{p->handle, WM_PAINT, 0, 0, static_cast<DWORD>(NowMs()), s.cursor, 0};
@@ -280,8 +308,8 @@ static bool PeekInternal(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     // 5. timers, one WM_TIMER at a time
     if (InRange(WM_TIMER, lo, hi)) {
         Timer* t = nullptr;
-        if (TimerDue(hwnd, &t)) {
-            uint64_t now = NowMs();
+        uint64_t now = 0;
+        if (TimerDue(hwnd, &t, &now)) {
             *msg = MSG{t->hwnd, t->system ? WM_SYSTIMER_INTERNAL : WM_TIMER, t->id, reinterpret_cast<LPARAM>(t->proc),
                        static_cast<DWORD>(now), s.cursor, 0};
             if (remove) {
@@ -297,12 +325,10 @@ static bool PeekInternal(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
 
 static bool SomethingWaiting() {
     State& s = S();
-    {
-        std::lock_guard<std::mutex> g(s.postLock);
-        if (!s.posted.empty()) return true;
-    }
+    if (s.postedCount.load(std::memory_order_acquire) != 0) return true;
     if (!s.cooked.empty() || !s.rawInput.empty() || s.quitPosted) return true;
-    if (FindPaintTarget(s.desktop, nullptr)) return true;
+    // Whatever FindPaintTarget finds, PaintWaits finds too.
+    if (!s.unseen && AnyPaintWaits() && FindPaintTarget(s.desktop, nullptr)) return true;
     Timer* t = nullptr;
     return TimerDue(nullptr, &t);
 }
@@ -345,7 +371,7 @@ void PresentIfDirty() {
 // While messages keep coming the screen is shown at most every 40 ms; a wait shows it at once.
 static void PresentNowAndThen() {
     State& s = S();
-    if (s.screenDirty && s.backend && s.backend->kind() == BackendKind::X11 && RawNowMs() - s.lastPresent >= 40)
+    if (s.screenDirty && s.onDisplay && RawNowMs() - s.lastPresent >= 40)
         PresentIfDirty();
 }
 
@@ -620,6 +646,7 @@ BOOL KillTimer(HWND hwnd, uintptr_t id) {
     s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(),
                                   [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id; }),
                    s.posted.end());
+    s.postedCount.store(s.posted.size(), std::memory_order_release);
     return TRUE;
 }
 

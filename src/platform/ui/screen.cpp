@@ -133,6 +133,7 @@ bool InitWindowSystem(int width, int height, bool forceHeadless) {
 
     if (wantX) s.backend = MakeX11Backend(s.screenW, s.screenH);
     if (!s.backend) s.backend = MakeHeadlessBackend();
+    s.onDisplay = s.backend->kind() == BackendKind::X11;
     s.screenDirty = true;
     return true;
 }
@@ -207,7 +208,10 @@ void ResizeVirtualScreen(int width, int height) {
     MarkScreenDirty();
 }
 
-void SetScreenUnseen(bool unseen) { S().unseen = unseen; }
+void SetScreenUnseen(bool unseen) {
+    S().unseen = unseen;
+    NotePaintMayWait();
+}
 
 void GetWindowSurfaceCounts(int64_t* made, int64_t* largestPixels) {
     const State& s = S();

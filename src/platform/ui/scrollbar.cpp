@@ -123,6 +123,7 @@ void DrawScrollBar(Window* w, HDC dc, int bar) {
 
 static void Redraw(Window* w) {
     w->ncDirty = true;
+    NotePaintMayWait();
     MarkScreenDirty();
 }
 
@@ -255,6 +256,7 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
     }
     if (redraw && W(hwnd)) {
         w->ncDirty = true;
+        NotePaintMayWait();
         MarkScreenDirty();
     }
     return b->pos;
@@ -323,6 +325,7 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
     if (bar == SB_VERT || bar == SB_BOTH) w->vbar.disabled = off;
     if (bar == SB_HORZ || bar == SB_BOTH) w->hbar.disabled = off;
     w->ncDirty = true;
+    NotePaintMayWait();
     MarkScreenDirty();
     return TRUE;
 }

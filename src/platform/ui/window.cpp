@@ -10,8 +10,14 @@
 
 namespace qnui {
 
-State& S() {
-    static State* state = new State();  // lives for the process: windows may be torn down late
+std::atomic<State*> gState{nullptr};
+
+State& MakeState() {
+    static State* state = [] {
+        State* made = new State();
+        gState.store(made, std::memory_order_release);
+        return made;
+    }();
     return *state;
 }
 
@@ -216,11 +222,15 @@ void InvalidateClientRect(Window* w, const RECT* r, bool erase) {
     if (!w->invalid) w->invalid = cairo_region_create();
     cairo_rectangle_int_t ri{x.left, x.top, x.right - x.left, x.bottom - x.top};
     cairo_region_union_rectangle(w->invalid, &ri);
+    NotePaintMayWait();
     if (erase) w->erasePending = true;
 }
 
 void InvalidateAll(Window* w, bool erase, bool frame) {
-    if (frame) w->ncDirty = true;
+    if (frame) {
+        w->ncDirty = true;
+        NotePaintMayWait();
+    }
     InvalidateClientRect(w, nullptr, erase);
     for (Window* c : w->children) InvalidateAll(c, erase, frame);
     MarkScreenDirty();
@@ -460,6 +470,7 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
 
     s.windows[reinterpret_cast<uintptr_t>(w->handle)] = std::move(win);
     parent->children.insert(parent->children.begin(), w);
+    NotePaintMayWait();
     if (IsTopLevel(w) && !(exStyle & WS_EX_TOPMOST)) RaiseWindow(w);
 
     std::u16string clsName = cls->name;
@@ -474,6 +485,7 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
     RecalcClient(w, true);
     EnsureSurface(w);
     w->ncDirty = true;
+    NotePaintMayWait();
     InvalidateClientRect(w, nullptr, true);
     if (Deliver(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         if (W(handle)) DestroyWindow(handle);
@@ -623,6 +635,7 @@ HWND SetParent(HWND child, HWND newParent) {
     v.erase(std::remove(v.begin(), v.end(), w), v.end());
     w->parent = p;
     p->children.insert(p->children.begin(), w);
+    NotePaintMayWait();
     if (p == S().desktop) w->style &= ~WS_CHILD;
     else w->style = (w->style | WS_CHILD) & ~WS_POPUP;
     MarkScreenDirty();
@@ -808,6 +821,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         RecalcClient(w, true);
         EnsureSurface(w);
         w->ncDirty = true;
+        NotePaintMayWait();
     }
     bool clientSized = (w->client.right - w->client.left) != (oldClient.right - oldClient.left) ||
                        (w->client.bottom - w->client.top) != (oldClient.bottom - oldClient.top);
@@ -834,6 +848,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (wp.flags & SWP_SHOWWINDOW) {
         if (!(w->style & WS_VISIBLE)) {
             w->style |= WS_VISIBLE;
+            NotePaintMayWait();
             InvalidateAll(w, true, true);
         }
     } else if (wp.flags & SWP_HIDEWINDOW) {
@@ -921,7 +936,12 @@ static BOOL ShowWindowInner(HWND hwnd, int command) {
         w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
         RECT r;
         MinimisedRect(w, &r);
-        if (!wasVisible) { Deliver(w, WM_SHOWWINDOW, TRUE, 0); if (!W(hwnd)) return FALSE; w->style |= WS_VISIBLE; }
+        if (!wasVisible) {
+            Deliver(w, WM_SHOWWINDOW, TRUE, 0);
+            if (!W(hwnd)) return FALSE;
+            w->style |= WS_VISIBLE;
+            NotePaintMayWait();
+        }
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, swp | SWP_FRAMECHANGED);
         if (!W(hwnd)) return wasVisible;
         InvalidateAll(w, true, true);
@@ -935,7 +955,12 @@ static BOOL ShowWindowInner(HWND hwnd, int command) {
         w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
         RECT r;
         MaximisedRect(w, &r);
-        if (!wasVisible) { Deliver(w, WM_SHOWWINDOW, TRUE, 0); if (!W(hwnd)) return FALSE; w->style |= WS_VISIBLE; }
+        if (!wasVisible) {
+            Deliver(w, WM_SHOWWINDOW, TRUE, 0);
+            if (!W(hwnd)) return FALSE;
+            w->style |= WS_VISIBLE;
+            NotePaintMayWait();
+        }
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, swp | SWP_FRAMECHANGED);
         if (!W(hwnd)) return wasVisible;
         InvalidateAll(w, true, true);
@@ -965,6 +990,7 @@ static BOOL ShowWindowInner(HWND hwnd, int command) {
             Deliver(w, WM_SHOWWINDOW, TRUE, 0);
             if (!W(hwnd)) return FALSE;
             w->style |= WS_VISIBLE;
+            NotePaintMayWait();
             InvalidateAll(w, true, true);
         }
         bool noAct = command == SW_SHOWNA || command == SW_SHOWNOACTIVATE || (w->exStyle & WS_EX_NOACTIVATE);
@@ -1262,6 +1288,7 @@ BOOL DrawMenuBar(HWND hwnd) {
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
     w->ncDirty = true;
+    NotePaintMayWait();
     MarkScreenDirty();
     return TRUE;
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cairo.h>
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -154,6 +156,7 @@ struct State {
     bool unseen = false;
     uint64_t lastPresent = 0;
     std::unique_ptr<Backend> backend;
+    bool onDisplay = false;  // the backend is a display's (X11): the screen is shown
 
     std::unordered_map<uintptr_t, std::unique_ptr<Window>> windows;
     uintptr_t nextHandle = 0x10010;
@@ -163,6 +166,9 @@ struct State {
     // queue
     std::mutex postLock;
     std::deque<MSG> posted;
+    // The length of `posted`, kept under postLock, so that an idle turn sees an empty queue
+    // without taking the lock.
+    std::atomic<size_t> postedCount{0};
     int wakeFd = -1;
     bool quitPosted = false;
     int quitCode = 0;
@@ -175,6 +181,11 @@ struct State {
     DWORD lastMessageTime = 0;
     POINT lastMessagePos{};
     int sendDepth = 0;
+    // Paints: changes that may have made a window wait for one (a frame or client area marked, a
+    // window shown or made, redrawing switched on), and the count at the last look that found no
+    // window waiting. While the two agree an idle turn does not walk the windows.
+    uint64_t paintChanges = 1;
+    uint64_t paintIdleAt = 0;
 
     // input
     HWND focus = nullptr;
@@ -235,8 +246,20 @@ struct State {
     int deadRecords = 0;
 };
 
-State& S();
-void EnsureStarted();
+// The state, made at its first use and kept for the process (windows may be torn down late).
+// Every call of the window system starts here, an idle turn of the queue many times: once made,
+// it is one load.
+extern std::atomic<State*> gState;
+State& MakeState();
+inline State& S() {
+    State* s = gState.load(std::memory_order_acquire);
+    return s ? *s : MakeState();
+}
+inline void EnsureStarted() {
+    if (!S().started) InitWindowSystem();
+}
+// A window may have come to wait for a paint: the queue looks at the windows again.
+inline void NotePaintMayWait() { ++S().paintChanges; }
 
 // handles
 Window* W(HWND hwnd);  // live window or null
@@ -302,7 +325,8 @@ void ReleaseCaptureOf(HWND hwnd);
 void ClearFocusInside(Window* w);
 WPARAM MouseKeyBits();
 void PollPointer();  // advances the script / pumps the display for polling loops
-void NoteMessageLoopTurn();  // the program takes its messages again: it is not polling in a loop
+// The program takes its messages again: it is not polling in a loop.
+inline void NoteMessageLoopTurn() { S().stillPolls = 0; }
 void FeedBackendInput(RawInput in);  // display input arriving
 void StartQueue();
 void PaintPendingFrames();
