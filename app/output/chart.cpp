@@ -4,13 +4,11 @@
 #include "output/chart_files.h"
 #include "output/gd_library.h"
 
-#include <fcntl.h>
 #include <gd.h>
 #include <gd_errors.h>
 #include <gdfontg.h>
 #include <gdfontl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -222,18 +220,7 @@ bool CChart::SavePng(gdImagePtr im, const char* fileName) {
                 QueueChartFile(im, std::move(path), std::move(part));
                 return true;
             }
-            int size = 0;
-            // A report writes some eighty charts: the fastest compression keeps them small enough
-            // and takes a fraction of the default level's time.
-            void* bytes = gdImagePngPtrEx(im, &size, 1);
-            const int fd = bytes ? ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644) : -1;
-            if (fd >= 0) {
-                const ssize_t n = ::write(fd, bytes, static_cast<size_t>(size));
-                const bool closed = ::close(fd) == 0;
-                written = n == size && closed && ::rename(part.c_str(), path.c_str()) == 0;
-                if (!written) ::unlink(part.c_str());
-            }
-            if (bytes) gdFree(bytes);
+            written = WriteChartPng(im, path, part);
             if (!written) DebugPrint("Chart %s could not be written", path.c_str());
         }
     }

@@ -15,6 +15,23 @@
 
 #include "runtime/debuglog.h"
 
+bool WriteChartPng(gdImagePtr im, const std::string& path, const std::string& part) {
+    int size = 0;
+    // A report writes some eighty charts: the fastest compression keeps them small enough
+    // and takes a fraction of the default level's time.
+    void* bytes = gdImagePngPtrEx(im, &size, 1);
+    bool written = false;
+    const int fd = bytes ? ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644) : -1;
+    if (fd >= 0) {
+        const ssize_t n = ::write(fd, bytes, static_cast<size_t>(size));
+        const bool closed = ::close(fd) == 0;
+        written = n == size && closed && ::rename(part.c_str(), path.c_str()) == 0;
+        if (!written) ::unlink(part.c_str());
+    }
+    if (bytes) gdFree(bytes);
+    return written;
+}
+
 namespace {
 
 // Two workers keep up with the drawing (a chart's compression takes about as long as its
@@ -83,30 +100,13 @@ private:
             ++busy_;
             hold.unlock();
             changed_.notify_all();
-            file->written = Write(file->im, file->path, file->part);
+            file->written = WriteChartPng(file->im, file->path, file->part);
             gdImageDestroy(file->im);
             file->im = nullptr;
             hold.lock();
             --busy_;
             changed_.notify_all();
         }
-    }
-
-    static bool Write(gdImagePtr im, const std::string& path, const std::string& part) {
-        int size = 0;
-        // A report writes some eighty charts: the fastest compression keeps them small enough
-        // and takes a fraction of the default level's time.
-        void* bytes = gdImagePngPtrEx(im, &size, 1);
-        bool written = false;
-        const int fd = bytes ? ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644) : -1;
-        if (fd >= 0) {
-            const ssize_t n = ::write(fd, bytes, static_cast<size_t>(size));
-            const bool closed = ::close(fd) == 0;
-            written = n == size && closed && ::rename(part.c_str(), path.c_str()) == 0;
-            if (!written) ::unlink(part.c_str());
-        }
-        if (bytes) gdFree(bytes);
-        return written;
     }
 
     std::mutex lock_;

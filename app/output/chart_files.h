@@ -6,6 +6,10 @@
 
 #include <string>
 
+// Encodes the picture as PNG at the fastest compression and writes it to `part`, renamed to `path`
+// once whole (a file that could not be written whole is removed); false when it was not written.
+bool WriteChartPng(gdImagePtr im, const std::string& path, const std::string& part);
+
 // While on, CChart::SavePng hands its picture to the workers instead of writing it itself.
 void SetChartFilesQueued(bool queued);
 bool ChartFilesQueued();

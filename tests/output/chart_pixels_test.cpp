@@ -18,6 +18,12 @@
 
 namespace {
 
+// A handle's bytes (the handle is kept).
+std::string HandleBytes(MemHandle h) {
+    HandleLock lock(h);
+    return std::string(static_cast<const char*>(lock.data()), GetHandleLength(h));
+}
+
 // What the program's decoder makes of a PNG handle (the handle is freed).
 DecodedImage DecodeHandle(MemHandle png) {
     DecodedImage out;
@@ -120,11 +126,7 @@ TEST_F(ChartPixels, APictureFieldShowsTheHandedPixelsAndKeepsTheBytes) {
     ASSERT_TRUE(chart.CreateImage(200, 150, false));
     MemHandle png = chart.DrawWeeklyComparisonChart(first, second, 20);
     ASSERT_NE(png, 0u);
-    std::string bytes;
-    {
-        HandleLock lock(png);
-        bytes.assign(static_cast<const char*>(lock.data()), GetHandleLength(png));
-    }
+    const std::string bytes = HandleBytes(png);
     // Fields that decode the bytes themselves and fields handed the pixels end up alike.
     CBlobField handed, decoded;
     ASSERT_TRUE(PutChartIntoBox(&handed, png, chart.image()));
@@ -153,11 +155,7 @@ TEST_F(ChartPixels, AChartLeavingItsPngForLaterGivesTheSameBytesWhenAFieldIsAske
     ASSERT_TRUE(eager.CreateImage(200, 150, false));
     MemHandle png = eager.DrawWeeklyComparisonChart(first, second, 20);
     ASSERT_NE(png, 0u);
-    std::string bytes;
-    {
-        HandleLock lock(png);
-        bytes.assign(static_cast<const char*>(lock.data()), GetHandleLength(png));
-    }
+    const std::string bytes = HandleBytes(png);
     FreeHandle(&png);
 
     auto later = std::make_shared<CChart>();

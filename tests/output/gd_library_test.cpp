@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "output/gd_library.h"
 
@@ -32,6 +33,20 @@ bool SamePixels(gdImagePtr a, gdImagePtr b) {
     return true;
 }
 
+// Two images alike: six colours, and the clipping rectangle as gdImageSetClip leaves it.
+std::pair<gdImagePtr, gdImagePtr> TwinImages(int width, int height, const Clip& clip) {
+    const std::pair<gdImagePtr, gdImagePtr> twins{gdImageCreate(width, height), gdImageCreate(width, height)};
+    for (gdImagePtr im : {twins.first, twins.second}) {
+        if (!im) continue;
+        for (int c = 0; c < 6; ++c) gdImageColorAllocate(im, 40 * c, 255 - 40 * c, 7 * c);
+        im->cx1 = clip.x1;
+        im->cy1 = clip.y1;
+        im->cx2 = clip.x2;
+        im->cy2 = clip.y2;
+    }
+    return twins;
+}
+
 }  // namespace
 
 TEST(GdLibrary, AFilledRectangleSetsThePixelsTheLibraryWould) {
@@ -39,17 +54,9 @@ TEST(GdLibrary, AFilledRectangleSetsThePixelsTheLibraryWould) {
     const Clip clips[] = {{0, 0, 36, 22}, {5, 3, 30, 17}, {12, 9, 12, 9}, {0, 0, 0, 0}};
     std::mt19937 random(66);
     for (const Clip& clip : clips) {
-        gdImagePtr ours = gdImageCreate(37, 23);
-        gdImagePtr theirs = gdImageCreate(37, 23);
+        auto [ours, theirs] = TwinImages(37, 23, clip);
         ASSERT_NE(ours, nullptr);
         ASSERT_NE(theirs, nullptr);
-        for (gdImagePtr im : {ours, theirs}) {
-            for (int c = 0; c < 6; ++c) gdImageColorAllocate(im, 40 * c, 255 - 40 * c, 7 * c);
-            im->cx1 = clip.x1;
-            im->cy1 = clip.y1;
-            im->cx2 = clip.x2;
-            im->cy2 = clip.y2;
-        }
         for (int i = 0; i < 400; ++i) {
             const int x1 = static_cast<int>(random() % 60) - 12, y1 = static_cast<int>(random() % 40) - 9;
             // Mostly small rectangles, some a single pixel, some past every edge.
@@ -77,17 +84,9 @@ TEST(GdLibrary, AFilledPolygonSetsThePixelsTheLibraryWould) {
     const Clip clips[] = {{0, 0, 46, 32}, {5, 3, 40, 27}, {12, 9, 12, 9}};
     std::mt19937 random(67);
     for (const Clip& clip : clips) {
-        gdImagePtr ours = gdImageCreate(47, 33);
-        gdImagePtr theirs = gdImageCreate(47, 33);
+        auto [ours, theirs] = TwinImages(47, 33, clip);
         ASSERT_NE(ours, nullptr);
         ASSERT_NE(theirs, nullptr);
-        for (gdImagePtr im : {ours, theirs}) {
-            for (int c = 0; c < 6; ++c) gdImageColorAllocate(im, 40 * c, 255 - 40 * c, 7 * c);
-            im->cx1 = clip.x1;
-            im->cy1 = clip.y1;
-            im->cx2 = clip.x2;
-            im->cy2 = clip.y2;
-        }
         for (int i = 0; i < 2000; ++i) {
             // One to seven points: bars' parallelograms, flat and single-point polygons, shapes
             // that cross themselves, points past every edge.

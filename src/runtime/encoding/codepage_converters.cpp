@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -648,13 +649,15 @@ std::vector<uint8_t> SingleByteData(const SingleByteTable& t, bool fromUnicode) 
     return fromUnicode ? RunRecords(from, 1, t.lowHalfIsAscii ? 128 : 1) : toData;
 }
 
-// A single-byte table of the framework's own data, built on first use: most runs convert with one
-// or two of the forty-odd code pages, and building them all was a fifth of a quiet start-up.
-class CLazySingleByteTable : public CUnicodeMapTable {
+// A table of the framework's own data, built from it on first use: most runs convert with one or
+// two of the forty-odd code pages, and building them all was a fifth of a quiet start-up.
+class CLazyMapTable : public CUnicodeMapTable {
 public:
-    CLazySingleByteTable(uint32_t type, const SingleByteTable* source) : source_(source) {
+    // The table's records, to Unicode or (true) from it.
+    using Builder = std::function<std::vector<uint8_t>(bool fromUnicode)>;
+    CLazyMapTable(uint32_t type, uint16_t cp, Builder build) : build_(std::move(build)) {
         tableType = type;
-        codePage = source->codePage;
+        codePage = cp;
     }
     bool Prepare() override {
         Ensure();
@@ -669,12 +672,12 @@ private:
     void Ensure() {
         if (tried_) return;
         tried_ = true;
-        std::vector<uint8_t> data = SingleByteData(*source_, IsFromUnicode());
+        std::vector<uint8_t> data = build_(IsFromUnicode());
         real_.reset(NewUnicodeMapTable(tableType, codePage));
         if (real_ && !real_->Load(data.data(), data.size())) real_.reset();
     }
 
-    const SingleByteTable* source_;
+    Builder build_;
     bool tried_ = false;
     std::unique_ptr<CUnicodeMapTable> real_;
 };
@@ -683,7 +686,8 @@ void AddSingleByteTables(const SingleByteTable& t) {
     for (uint32_t type : {t.lowHalfIsAscii ? 0x0000u : 0x0002u, t.lowHalfIsAscii ? 0x8000u : 0x8001u}) {
         if (HasTableInArray((type & 0x8000) != 0, t.codePage)) continue;  // a resource table takes precedence
         if (gTables.tables.size() >= gTables.capacity) return;
-        gTables.tables.emplace_back(new (std::nothrow) CLazySingleByteTable(type, &t));
+        gTables.tables.emplace_back(new (std::nothrow) CLazyMapTable(
+            type, t.codePage, [&t](bool fromUnicode) { return SingleByteData(t, fromUnicode); }));
         if (!gTables.tables.back()) gTables.tables.pop_back();
     }
 }
@@ -750,44 +754,15 @@ std::vector<uint8_t> FromUnicodeData(const DoubleByteSpace& space) {
     return RunRecords(from, 2, 1);
 }
 
-// A table of the framework's own data, built from it on first use so that start-up stays cheap.
-class CLazyMapTable : public CUnicodeMapTable {
-public:
-    CLazyMapTable(uint32_t type, uint16_t cp, const DoubleByteTable* source, uint16_t which)
-        : source_(source), which_(which) {
-        tableType = type;
-        codePage = cp;
-    }
-    bool Prepare() override {
-        Ensure();
-        return real_ != nullptr;
-    }
-    uint32_t Map(uint32_t code) override {
-        if (!tried_) Ensure();
-        return real_ ? real_->Map(code) : kReplacementCode;
-    }
-
-private:
-    void Ensure() {
-        if (tried_) return;
-        tried_ = true;
-        DoubleByteSpace space = ComputeSpace(*source_, which_);
-        std::vector<uint8_t> data = IsFromUnicode() ? FromUnicodeData(space) : ToUnicodeData(space);
-        real_.reset(NewUnicodeMapTable(tableType, codePage));
-        if (real_ && !real_->Load(data.data(), data.size())) real_.reset();
-    }
-
-    const DoubleByteTable* source_;
-    uint16_t which_;
-    bool tried_ = false;
-    std::unique_ptr<CUnicodeMapTable> real_;
-};
-
 void AddLazyPair(const DoubleByteTable& t, uint16_t cp) {
     for (uint32_t type : {0x0004u, 0x8004u}) {
         if (HasTableInArray((type & 0x8000) != 0, cp)) continue;
         if (gTables.tables.size() >= gTables.capacity) return;
-        gTables.tables.emplace_back(new (std::nothrow) CLazyMapTable(type, cp, &t, cp == t.codePage ? cp : 0));
+        const uint16_t which = cp == t.codePage ? cp : 0;
+        gTables.tables.emplace_back(new (std::nothrow) CLazyMapTable(type, cp, [&t, which](bool fromUnicode) {
+            DoubleByteSpace space = ComputeSpace(t, which);
+            return fromUnicode ? FromUnicodeData(space) : ToUnicodeData(space);
+        }));
         if (!gTables.tables.back()) gTables.tables.pop_back();
     }
 }
