@@ -171,6 +171,7 @@ void SettingsWindow(benchmark::State& state) {
     // caches gone cold since the last save, as after any pause.
     state.counters["open_warm_commit_cpu_ms_best"] = bestOpenWarmCommitCpu * 1000;
     state.counters["idle_commit_cpu_ms_best"] = bestIdleCommitCpu * 1000;
+    state.counters["ok_per_idle_commit_cpu"] = bestOkCpu / bestIdleCommitCpu;
     state.counters["filters_stored"] = GetPreferences().GetShort(pref::FilterCount);
     // The window pixel memory: what stays mapped and how much of it was reused.
     const qnos::PixelPoolFigures pool = qnos::GetPixelPoolFigures();
