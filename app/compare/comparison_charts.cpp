@@ -2,11 +2,13 @@
 // month, for all logins or one protocol's button, and the buttons of protocols neither side used
 // hidden. Each chart goes into the picture box of the window whose form got the command.
 #include <algorithm>
+#include <memory>
 
 #include "compare/comparison_files.h"
 #include "compare/comparison_report_window.h"
 #include "data/report_text.h"
 #include "output/chart.h"
+#include "output/chart_pixels.h"
 #include "runtime/memhandle.h"
 #include "viewer/report_windows.h"
 #include "windows/form.h"
@@ -42,27 +44,24 @@ enum class Period { Hour, Weekday, Month };
 
 void DrawInto(CComparisonReportWindow* window, Period period, const int32_t* left, const int32_t* right,
               int32_t chartCode) {
-    CChart chart;
-    chart.CreateImage(kChartWidth, kChartHeight, false);
+    // The box shows the chart's pixels; its PNG is made only when the box's bytes are asked for.
+    const auto chart = ChartForBox();
+    chart->CreateImage(kChartWidth, kChartHeight, false);
     MemHandle png = 0;
     int16_t box = kHourlyChartBox;
     switch (period) {
-        case Period::Hour: png = chart.DrawDailyComparisonChartTwin(left, right, chartCode); break;
+        case Period::Hour: png = chart->DrawDailyComparisonChartTwin(left, right, chartCode); break;
         case Period::Weekday:
-            png = chart.DrawWeeklyComparisonChart(left, right, chartCode);
+            png = chart->DrawWeeklyComparisonChart(left, right, chartCode);
             box = kWeekdayChartBox;
             break;
         case Period::Month:
-            png = chart.DrawMonthlyComparisonChart(left, right, chartCode);
+            png = chart->DrawMonthlyComparisonChart(left, right, chartCode);
             box = kMonthChartBox;
             break;
     }
-    if (png) {
-        // A form without the box receives nothing.
-        PutChartPicture(window->GetForm(), box, png, chart.image());
-        FreeHandle(&png);
-    }
-    chart.FreeImage();
+    // A form without the box receives nothing.
+    PutChartPicture(window->GetForm(), box, png, chart);
 }
 
 const AnalysisDataSet& Side(int side) { return GetComparisonDataSet(side).Bundle(); }

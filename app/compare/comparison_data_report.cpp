@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <utility>
 #include <strings.h>
@@ -18,6 +19,7 @@
 #include "data/report_text.h"
 #include "fields/mem_data_source.h"
 #include "output/chart.h"
+#include "output/chart_pixels.h"
 #include "runtime/memhandle.h"
 #include "runtime/pstring.h"
 #include "viewer/control_text.h"
@@ -232,13 +234,9 @@ int CComparisonReportWindow::ShowHourlyActivity(int32_t code) {
 }
 
 int CComparisonReportWindow::ShowHourlyActivityChart(const int32_t* left, const int32_t* right, int32_t protocolIndex) {
-    CChart chart;
-    chart.CreateImage(450, 420, false);
-    MemHandle png = chart.DrawDailyComparisonChart(left, right, protocolIndex);
-    if (png) {
-        PutChartPicture(GetForm(), kHourlyChartBox, png, chart.image());
-        FreeHandle(&png);
-    }
-    chart.FreeImage();
+    // The box shows the chart's pixels; its PNG is made only when the box's bytes are asked for.
+    const auto chart = ChartForBox();
+    chart->CreateImage(450, 420, false);
+    PutChartPicture(GetForm(), kHourlyChartBox, chart->DrawDailyComparisonChart(left, right, protocolIndex), chart);
     return 1;
 }

@@ -75,12 +75,9 @@ void RegisterComparisonTabGroup(int16_t groupId, ComparisonTabPanes panes) {
     TabRegistry()[groupId] = panes;
 }
 
-void PutChartPicture(CForm* form, int16_t boxId, MemHandle png, gdImageStruct* im) {
-    CBox* box = form ? form->FindBox(boxId) : nullptr;
-    const uint32_t length = png ? GetHandleLength(png) : 0;
-    if (!box || length == 0 || length > static_cast<uint32_t>(INT32_MAX)) return;
-    // Bytes that are no picture leave the box empty rather than holding them.
-    if (!PutChartIntoBox(box, png, im)) box->SetPictureData(nullptr, 0);
+void PutChartPicture(CForm* form, int16_t boxId, MemHandle png, const std::shared_ptr<CChart>& chart) {
+    if (CBox* box = form && png && chart ? form->FindBox(boxId) : nullptr) PutChartIntoPictureBox(box, &png, chart);
+    if (png) FreeHandle(&png);
 }
 
 // ---- Setting up a table pane

@@ -5,6 +5,7 @@
 // table pane is set up, the commands and the tab switching.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,11 @@
 #include "runtime/memhandle.h"
 #include "viewer/report_window.h"
 
+class CChart;
 class CComparisonReportForm;
 class CKeyedTable;
 class CMemDataSource;
 struct AnalysisDataSet;
-struct gdImageStruct;
 struct ComparisonProtocolRow;
 
 constexpr int32_t kDataReportForm = 1134;
@@ -58,11 +59,12 @@ CZwtPane* SetupComparisonTablePane(CForm* form, int16_t hostId, CMemDataSource* 
                                    const std::vector<ComparisonColumn>& columns, TextTable text,
                                    bool shownFirst, CZwtPane* pane = nullptr, int32_t attrs = 11);
 
-// Puts a chart's PNG data into picture box `boxId` of `form` (nothing when the form has no such
-// box). The box is only marked for drawing: the window's next paint shows the picture, so a form
-// filling several boxes paints once, and a box on a hidden tab is not drawn at all. With the chart's
-// image `im`, the box takes its pixels rather than decoding the PNG again.
-void PutChartPicture(CForm* form, int16_t boxId, MemHandle png, gdImageStruct* im = nullptr);
+// Puts a chart into picture box `boxId` of `form` (nothing when the form has no such box) and
+// frees `png`. The box is only marked for drawing: the window's next paint shows the picture, so a
+// form filling several boxes paints once, and a box on a hidden tab is not drawn at all. The box
+// takes the pixels of the chart's image; a chart drawn with pngLater set makes its PNG only when
+// the box's bytes are asked for.
+void PutChartPicture(CForm* form, int16_t boxId, MemHandle png, const std::shared_ptr<CChart>& chart);
 
 class CComparisonReportWindow : public CSourceOwningWindow {
 public:

@@ -1,7 +1,9 @@
 // The performance windows' list pane and charts: each chart is drawn through CChart at the size of
-// its box and handed to the box as PNG bytes; the list pane shows the counter's samples.
+// its box and handed to the box as its pixels (the PNG made when asked for); the list pane shows
+// the counter's samples.
 #include "viewer/performance_charts.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -25,21 +27,20 @@ constexpr int16_t kListPlace = 1050, kViewChart = 1500;
 constexpr int16_t kCounterChart = 1000, kWeekChart = 1005, kMultiChart = 2500;
 constexpr const char* kMultiTitle = "Performance Chart";
 
-// Puts the PNG into the box when there is one and draws it, and frees it in any case. A picture
-// field takes the pixels of the chart's image `im` with the bytes instead of decoding them again.
-bool PutPicture(CForm* form, int16_t id, MemHandle png, gdImagePtr im) {
+// Puts the chart into the box when there is one and draws it, and frees the PNG in any case. A
+// picture field takes the pixels of the chart's image, its bytes made only when asked for.
+bool PutPicture(CForm* form, int16_t id, MemHandle png, const std::shared_ptr<CChart>& chart) {
     bool put = false;
     CBox* box = png && form ? form->FindBox(id) : nullptr;
     if (box && dynamic_cast<CBlobField*>(box)) {
-        put = PutChartIntoBox(box, png, im);
-        // Bytes that are no picture leave the box empty, not holding them.
-        if (!put) box->SetPictureData(nullptr, 0);
+        put = PutChartIntoPictureBox(box, &png, chart);
         // A shown window shows the new chart at once (a click on an hour, a series switched); a
         // window still being filled before it is shown paints it with everything else, once.
         CPane* window = box->GetWindow();
         if (window && window->GetHWND() && IsWindowVisible(window->GetHWND())) box->RedrawNow(7);
         else box->Invalidate(7);
     } else if (box) {
+        MakeChartBytesNow(&png, *chart);
         put = form->SetBoxTextFromHandle(id, png);
     }
     if (png) FreeHandle(&png);
@@ -54,11 +55,11 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 // The chart of the series into its box (the chart keeps its image until it goes).
 bool PutSeries(CForm* form, const int32_t* enabled, const uint32_t* colours, const RECT& bounds, int32_t first,
                int32_t last) {
-    CChart chart;
+    const auto chart = ChartForBox();
     MemHandle png = 0;
-    if (chart.CreateImage(Width(bounds), Height(bounds), false))
-        png = chart.DrawPerformanceSeriesChart(kMultiTitle, SelectedPerformanceFile(), enabled, colours, first, last);
-    return PutPicture(form, kMultiChart, png, chart.image());
+    if (chart->CreateImage(Width(bounds), Height(bounds), false))
+        png = chart->DrawPerformanceSeriesChart(kMultiTitle, SelectedPerformanceFile(), enabled, colours, first, last);
+    return PutPicture(form, kMultiChart, png, chart);
 }
 
 // One counter's chart from hour `first` to `last` on `chart`, which keeps the image.
@@ -78,10 +79,10 @@ MemHandle DrawCounterChart(CChart& chart, int32_t fileIndex, int32_t counter, in
 }
 
 bool PutCounterChart(CForm* form, int32_t counter, const RECT& bounds, int32_t first, int32_t last) {
-    CChart chart;
-    const MemHandle png = DrawCounterChart(chart, SelectedPerformanceFile(), counter, Width(bounds), Height(bounds),
+    const auto chart = ChartForBox();
+    const MemHandle png = DrawCounterChart(*chart, SelectedPerformanceFile(), counter, Width(bounds), Height(bounds),
                                            first, last, Scaled(form));
-    return PutPicture(form, kCounterChart, png, chart.image());
+    return PutPicture(form, kCounterChart, png, chart);
 }
 
 }  // namespace
@@ -129,13 +130,13 @@ bool DrawPerformanceHourChart(CForm* form, int32_t counter, const RECT& bounds, 
 }
 
 bool DrawSevenDayPerformanceChart(CForm* form, int32_t counter, const RECT& bounds) {
-    CChart chart;
+    const auto chart = ChartForBox();
     MemHandle png = 0;
-    if (chart.CreateImage(Width(bounds), Height(bounds), false)) {
+    if (chart->CreateImage(Width(bounds), Height(bounds), false)) {
         const std::string title = PerformanceCounterTitle(counter);
-        png = chart.DrawSevenDayChart(title.c_str(), SelectedPerformanceFile(), counter, 0, 7);
+        png = chart->DrawSevenDayChart(title.c_str(), SelectedPerformanceFile(), counter, 0, 7);
     }
-    return PutPicture(form, kWeekChart, png, chart.image());
+    return PutPicture(form, kWeekChart, png, chart);
 }
 
 bool DrawMultiPerformanceChart(CForm* form, const RECT& bounds, const int32_t* enabled, const uint32_t* colours) {

@@ -51,10 +51,9 @@ void FollowPlaceholder(CZwtPane* pane, const CBox* place) {
 void DrawChartInBox(CFormWind* window, int16_t boxId, CVoiceForm::ChartMaker make) {
     int32_t width = 0, height = 0;
     if (!VoiceBoxSize(window, boxId, &width, &height)) return;
-    CChart chart;
-    MemHandle png = make(chart, width, height);
-    ShowChartImage(window->GetForm(), boxId, png, chart.image());
-    if (png) FreeHandle(&png);
+    // The box shows the chart's pixels; its PNG is made only when the box's bytes are asked for.
+    const auto chart = ChartForBox();
+    ShowChartImage(window->GetForm(), boxId, make(*chart, width, height), chart);
     if (auto* form = dynamic_cast<CVoiceForm*>(window->GetForm())) form->KeepChart(boxId, width, height, std::move(make));
 }
 
@@ -122,20 +121,21 @@ void ShowVoicePane(CZwtPane* pane, bool show) {
     else pane->Hide();
 }
 
-bool ShowChartImage(CForm* form, int16_t boxId, MemHandle png, gdImageStruct* im) {
-    if (!form || !png) return false;
+bool ShowChartImage(CForm* form, int16_t boxId, MemHandle png, const std::shared_ptr<CChart>& chart) {
     bool taken = false;
-    CBox* picture = im ? form->FindBoxByID(boxId, 0, true) : nullptr;
-    if (picture && dynamic_cast<CBlobField*>(picture)) {
-        taken = PutChartIntoBox(picture, png, im);
-        // Bytes that are no picture leave the box empty, not holding them.
-        if (!taken) picture->SetPictureData(nullptr, 0);
-        picture->RedrawNow(7);
-    } else {
-        taken = form->SetBoxTextFromHandle(boxId, png);
+    if (form && png && chart) {
+        CBox* picture = form->FindBoxByID(boxId, 0, true);
+        if (picture && dynamic_cast<CBlobField*>(picture)) {
+            taken = PutChartIntoPictureBox(picture, &png, chart);
+            picture->RedrawNow(7);
+        } else {
+            MakeChartBytesNow(&png, *chart);
+            taken = form->SetBoxTextFromHandle(boxId, png);
+        }
+        form->Update();
+        if (CBox* box = form->FindBox(boxId)) box->Invalidate(7);
     }
-    form->Update();
-    if (CBox* box = form->FindBox(boxId)) box->Invalidate(7);
+    if (png) FreeHandle(&png);
     return taken;
 }
 

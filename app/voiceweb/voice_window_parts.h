@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,6 @@
 class CChart;
 class CMemDataSource;
 class CZwtPane;
-struct gdImageStruct;
 struct VoiceFileAnalysis;
 
 // The detail windows' codes, which are also their buttons' icons.
@@ -63,10 +63,10 @@ CZwtPane* BuildVoicePane(VoicePaneSlot& slot, CFormWind* window, int16_t boxId, 
                          const VoiceColumns& columns, const std::string& text, CZwtPane* (*make)() = nullptr);
 void ShowVoicePane(CZwtPane* pane, bool show);
 
-// The PNG into the picture box, drawn at once; true when the box took it. The handle stays the
-// caller's. With the chart's image `im` a picture field takes its pixels with the bytes instead of
-// decoding them again.
-bool ShowChartImage(CForm* form, int16_t boxId, MemHandle png, gdImageStruct* im = nullptr);
+// The chart into the picture box, drawn at once; true when the box took it. `png` is freed. A
+// picture field takes the pixels of the chart's image; a chart drawn with pngLater set makes its
+// PNG only when the box's bytes are asked for.
+bool ShowChartImage(CForm* form, int16_t boxId, MemHandle png, const std::shared_ptr<CChart>& chart);
 // The size of a picture box of the window's form; false without it.
 bool VoiceBoxSize(CFormWind* window, int16_t boxId, int32_t* width, int32_t* height);
 // The charts drawn into a picture box at its size; nothing without the box.

@@ -60,14 +60,6 @@ const WebViewRow& RowOf(int32_t selector) {
 
 CBox* BoxAt(CForm* form, int x, int y) { return form ? form->BoxAtPoint(x, y) : nullptr; }
 
-// A chart drawn for a picture box of the window: it keeps its image, and its PNG is made when the
-// box's bytes are first asked for, not to show it.
-std::shared_ptr<CChart> ChartForBox() {
-    auto chart = std::make_shared<CChart>();
-    chart->pngLater = true;
-    return chart;
-}
-
 }  // namespace
 
 // ---- Table pane
@@ -189,37 +181,16 @@ void CWebStatsWindow::Enable(int16_t id, bool on) {
 bool CWebStatsWindow::DrawChart(int16_t box, MemHandle png, const std::shared_ptr<CChart>& chart) {
     CForm* form = GetForm();
     bool ok = false;
-    gdImagePtr im = chart->image();
     if (form && form->FindBox(box)) {
         CBox* picture = form->FindBoxByID(box, 0, true);
-        auto* field = dynamic_cast<CBlobField*>(picture);
-        DecodedImage pixels;
-        if (png && field && im && chart->pngLater && ChartImagePixels(im, &pixels)) {
+        if (dynamic_cast<CBlobField*>(picture)) {
             // The box shows the chart's pixels; its PNG, a third of a view switch, is made only
-            // when the box's bytes are asked for (a drag, a save, the form's properties).
-            ok = field->SetPictureWithLaterBytes(kCodecPng, std::move(pixels), [chart] {
-                chart->pngLater = false;
-                return chart->EncodePng(chart->image());
-            }) >= 0;
-            if (!ok) picture->SetPictureData(nullptr, 0);
+            // when the box's bytes are asked for.
+            ok = PutChartIntoPictureBox(picture, &png, chart);
             picture->RedrawNow(7);
         } else {
-            // The bytes are wanted now: those the chart left for later are made.
-            if (png && im && chart->pngLater) {
-                FreeHandle(&png);
-                chart->pngLater = false;
-                png = chart->EncodePng(im);
-            }
-            if (png && GetHandleLength(png) > 0 && field) {
-                // The box takes the chart's pixels with the PNG: decoding the bytes just encoded
-                // was a fifth of a view switch.
-                ok = PutChartIntoBox(picture, png, im);
-                // Bytes that are no picture leave the box empty, not holding them.
-                if (!ok) picture->SetPictureData(nullptr, 0);
-                picture->RedrawNow(7);
-            } else {
-                ok = form->SetBoxTextFromHandle(box, png);
-            }
+            MakeChartBytesNow(&png, *chart);
+            ok = form->SetBoxTextFromHandle(box, png);
         }
     }
     if (png) FreeHandle(&png);

@@ -212,4 +212,44 @@ TEST_F(ChartPixels, AChartLeavingItsPngForLaterGivesTheSameBytesWhenAFieldIsAske
     EXPECT_LT(field.SetPictureWithLaterBytes(kCodecPng, std::move(torn), [] { return MemHandle(0); }), 0);
 }
 
+TEST_F(ChartPixels, AChartForABoxGoesInAsPixelsOrWithItsBytesMadeNow) {
+    const int32_t first[7] = {1, 2, 3, 4, 5, 6, 7}, second[7] = {7, 6, 5, 4, 3, 2, 1};
+    const struct {
+        const char* name;
+        bool transparent;  // an image the pixels cannot stand for: its bytes are made at once
+    } cases[] = {{"opaque chart", false}, {"chart with a transparent colour", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChart eager;
+        ASSERT_TRUE(eager.CreateImage(200, 150, false));
+        if (c.transparent) gdImageColorTransparent(eager.image(), gdImageColorAllocate(eager.image(), 1, 2, 3));
+        MemHandle eagerPng = eager.DrawWeeklyComparisonChart(first, second, 20);
+        ASSERT_NE(eagerPng, 0u);
+        const std::string bytes = HandleBytes(eagerPng);
+
+        const std::shared_ptr<CChart> chart = ChartForBox();
+        ASSERT_TRUE(chart->CreateImage(200, 150, false));
+        if (c.transparent) gdImageColorTransparent(chart->image(), gdImageColorAllocate(chart->image(), 1, 2, 3));
+        MemHandle png = chart->DrawWeeklyComparisonChart(first, second, 20);
+        ASSERT_NE(png, 0u);
+        CBlobField field;
+        ASSERT_TRUE(PutChartIntoPictureBox(&field, &png, chart));
+        // Made now only when the box could not take the pixels; the box shows what the bytes decode to.
+        EXPECT_EQ(chart->pngLater, !c.transparent);
+        EXPECT_EQ(HandleBytes(png), c.transparent ? bytes : std::string());
+        EXPECT_TRUE(field.Picture().pixels == DecodeHandle(eagerPng).pixels);
+        std::string kept(bytes.size(), '\0');
+        ASSERT_EQ(field.GetPictureData(kept.data(), static_cast<int32_t>(kept.size())), static_cast<int32_t>(bytes.size()));
+        EXPECT_EQ(kept, bytes);
+        EXPECT_FALSE(chart->pngLater);
+        FreeHandle(&png);
+    }
+    // A box that refuses the picture is left empty.
+    const std::shared_ptr<CChart> chart = ChartForBox();
+    MemHandle none = 0;
+    CBlobField field;
+    EXPECT_FALSE(PutChartIntoPictureBox(&field, &none, chart));
+    EXPECT_TRUE(field.Picture().empty());
+}
+
 }  // namespace
