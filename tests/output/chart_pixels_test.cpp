@@ -38,6 +38,15 @@ DecodedImage DecodeHandle(MemHandle png) {
     return out;
 }
 
+// The weekly two-series chart the tests below hand to fields, drawn at 200 x 150 on `chart`;
+// `before` changes the fresh image first. Null when the chart could not be drawn.
+MemHandle DrawWeekly(CChart& chart, const std::function<void(gdImagePtr)>& before = nullptr) {
+    static const int32_t first[7] = {1, 2, 3, 4, 5, 6, 7}, second[7] = {7, 6, 5, 4, 3, 2, 1};
+    if (!chart.CreateImage(200, 150, false)) return 0;
+    if (before) before(chart.image());
+    return chart.DrawWeeklyComparisonChart(first, second, 20);
+}
+
 class ChartPixels : public charttest::ChartTest {
 protected:
     void SetUp() override {
@@ -121,10 +130,8 @@ TEST_F(ChartPixels, LeaveTransparencyAndUnallocatedColoursToTheDecoder) {
 }
 
 TEST_F(ChartPixels, APictureFieldShowsTheHandedPixelsAndKeepsTheBytes) {
-    const int32_t first[7] = {1, 2, 3, 4, 5, 6, 7}, second[7] = {7, 6, 5, 4, 3, 2, 1};
     CChart chart;
-    ASSERT_TRUE(chart.CreateImage(200, 150, false));
-    MemHandle png = chart.DrawWeeklyComparisonChart(first, second, 20);
+    MemHandle png = DrawWeekly(chart);
     ASSERT_NE(png, 0u);
     const std::string bytes = HandleBytes(png);
     // Fields that decode the bytes themselves and fields handed the pixels end up alike.
@@ -150,18 +157,15 @@ TEST_F(ChartPixels, APictureFieldShowsTheHandedPixelsAndKeepsTheBytes) {
 }
 
 TEST_F(ChartPixels, AChartLeavingItsPngForLaterGivesTheSameBytesWhenAFieldIsAskedForThem) {
-    const int32_t first[7] = {1, 2, 3, 4, 5, 6, 7}, second[7] = {7, 6, 5, 4, 3, 2, 1};
     CChart eager;
-    ASSERT_TRUE(eager.CreateImage(200, 150, false));
-    MemHandle png = eager.DrawWeeklyComparisonChart(first, second, 20);
+    MemHandle png = DrawWeekly(eager);
     ASSERT_NE(png, 0u);
     const std::string bytes = HandleBytes(png);
     FreeHandle(&png);
 
     auto later = std::make_shared<CChart>();
     later->pngLater = true;
-    ASSERT_TRUE(later->CreateImage(200, 150, false));
-    MemHandle empty = later->DrawWeeklyComparisonChart(first, second, 20);
+    MemHandle empty = DrawWeekly(*later);
     ASSERT_NE(empty, 0u);
     EXPECT_EQ(GetHandleLength(empty), 0u);
     FreeHandle(&empty);
@@ -213,24 +217,22 @@ TEST_F(ChartPixels, AChartLeavingItsPngForLaterGivesTheSameBytesWhenAFieldIsAske
 }
 
 TEST_F(ChartPixels, AChartForABoxGoesInAsPixelsOrWithItsBytesMadeNow) {
-    const int32_t first[7] = {1, 2, 3, 4, 5, 6, 7}, second[7] = {7, 6, 5, 4, 3, 2, 1};
     const struct {
         const char* name;
         bool transparent;  // an image the pixels cannot stand for: its bytes are made at once
     } cases[] = {{"opaque chart", false}, {"chart with a transparent colour", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto before = [&c](gdImagePtr im) {
+            if (c.transparent) gdImageColorTransparent(im, gdImageColorAllocate(im, 1, 2, 3));
+        };
         CChart eager;
-        ASSERT_TRUE(eager.CreateImage(200, 150, false));
-        if (c.transparent) gdImageColorTransparent(eager.image(), gdImageColorAllocate(eager.image(), 1, 2, 3));
-        MemHandle eagerPng = eager.DrawWeeklyComparisonChart(first, second, 20);
+        MemHandle eagerPng = DrawWeekly(eager, before);
         ASSERT_NE(eagerPng, 0u);
         const std::string bytes = HandleBytes(eagerPng);
 
         const std::shared_ptr<CChart> chart = ChartForBox();
-        ASSERT_TRUE(chart->CreateImage(200, 150, false));
-        if (c.transparent) gdImageColorTransparent(chart->image(), gdImageColorAllocate(chart->image(), 1, 2, 3));
-        MemHandle png = chart->DrawWeeklyComparisonChart(first, second, 20);
+        MemHandle png = DrawWeekly(*chart, before);
         ASSERT_NE(png, 0u);
         CBlobField field;
         ASSERT_TRUE(PutChartIntoPictureBox(&field, &png, chart));
