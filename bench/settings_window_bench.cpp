@@ -1,8 +1,9 @@
 // The Settings window: opening it (form 1001, its controls filled, eight statistics filter
 // entries made) on the headless screen, and OK against the commit `--set` runs for the same
 // record. The preferences live in the settings folder of a private home, as in the program.
-// The commit is timed twice: right after another save of the same bytes, and in OK's own
-// place (the window just opened and drawn), where the caches are as cold as OK finds them.
+// The commit is timed twice: in OK's own place (the window just opened and drawn, as OK finds
+// things), which gives the OK-per-commit ratio, and right after another save of the same bytes
+// (warm caches: a user never presses OK straight after an identical save).
 // Two more commits tell what makes the second slower: one with the window still open but right
 // after another save, and one with the window closed after the thread slept 20 ms.
 #include <benchmark/benchmark.h>
@@ -155,17 +156,18 @@ void SettingsWindow(benchmark::State& state) {
     state.counters["ok_ms_worst"] = worstOk * 1000;
     state.counters["commit_ms_best"] = bestCommit * 1000;
     state.counters["commit_ms_worst"] = worstCommit * 1000;
-    state.counters["ok_per_commit"] = bestOk / bestCommit;
-    // Saving waits for the disk: on a busy machine the clock ratio swings widely, the processor
-    // time ratio much less.
+    // OK against the commit run in OK's place (the window open and drawn), the two alike but for
+    // what OK adds. Saving waits for the disk: on a busy machine the clock ratio swings widely,
+    // the processor time ratio much less.
     state.counters["ok_cpu_ms_best"] = bestOkCpu * 1000;
-    state.counters["commit_cpu_ms_best"] = bestCommitCpu * 1000;
-    state.counters["ok_per_commit_cpu"] = bestOkCpu / bestCommitCpu;
-    // OK against the commit run in OK's place (the window open and drawn).
     state.counters["open_commit_ms_best"] = bestOpenCommit * 1000;
     state.counters["open_commit_cpu_ms_best"] = bestOpenCommitCpu * 1000;
-    state.counters["ok_per_open_commit"] = bestOk / bestOpenCommit;
-    state.counters["ok_per_open_commit_cpu"] = bestOkCpu / bestOpenCommitCpu;
+    state.counters["ok_per_commit"] = bestOk / bestOpenCommit;
+    state.counters["ok_per_commit_cpu"] = bestOkCpu / bestOpenCommitCpu;
+    // OK against the commit right after another save of the same record (warm caches).
+    state.counters["commit_cpu_ms_best"] = bestCommitCpu * 1000;
+    state.counters["ok_per_warm_commit"] = bestOk / bestCommit;
+    state.counters["ok_per_warm_commit_cpu"] = bestOkCpu / bestCommitCpu;
     // The same commit with the window open right after a save, and with it closed after a pause:
     // the window's presence costs nothing; what the commit pays in OK's place is the processor's
     // caches gone cold since the last save, as after any pause.
