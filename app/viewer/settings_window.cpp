@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "core/app_windows.h"
@@ -85,26 +84,43 @@ const char* const kTimeSamples[] = {"hh%smm%sss tt", "hh%smm%sss"};
 
 CReportWindow* gSettings = nullptr;
 
+// A list of box ids with the slot of each id (a repeated id shares its first slot), made once:
+// the lists below are fixed, and building the table on every store was a cost of its own. The
+// slot is read by the id itself, without hashing: the walk asks it of every box of the form.
+struct BoxIdList {
+    static constexpr int16_t kNone = -1;
+    std::vector<int16_t> ids;
+    size_t slotCount = 0;
+    std::vector<int16_t> slotOf = std::vector<int16_t>(size_t{1} << 16, kNone);
+    explicit BoxIdList(std::vector<int16_t> list) : ids(std::move(list)) {
+        for (int16_t id : ids) {
+            int16_t& slot = slotOf[static_cast<uint16_t>(id)];
+            if (slot == kNone) slot = static_cast<int16_t>(slotCount++);
+        }
+    }
+    int16_t Slot(int16_t id) const { return slotOf[static_cast<uint16_t>(id)]; }
+};
+
 // One walk over a form for many box ids. A plain box is what FindBox gives for its id when it is
 // the first in the walk's order; an id a group itself carries, or anything inside a duplication
 // list (which answers from its items in its own way), is marked for FindBox to answer.
 class BoxIdWalk {
 public:
-    explicit BoxIdWalk(const std::unordered_map<int16_t, size_t>& slots)
-        : slots_(slots), found_(slots.size(), nullptr), odd_(slots.size(), 0) {}
+    explicit BoxIdWalk(const BoxIdList& list)
+        : list_(list), found_(list.slotCount, nullptr), odd_(list.slotCount, 0) {}
 
     void Walk(CGroup* group) {
         for (int32_t i = 0, n = group->CountChildren(); i < n; ++i) {
             CBox* child = group->GetChild(i);
             if (!child) continue;
-            const auto slot = slots_.find(child->ID());
+            const int16_t slot = list_.Slot(child->ID());
             if (child->IsGroup()) {
-                if (slot != slots_.end()) odd_[slot->second] = 1;
+                if (slot != BoxIdList::kNone) odd_[static_cast<size_t>(slot)] = 1;
                 auto* inner = static_cast<CGroup*>(child);
                 if (dynamic_cast<CDuplicationList*>(inner)) MarkAll(inner);
                 else Walk(inner);
-            } else if (slot != slots_.end() && !found_[slot->second]) {
-                found_[slot->second] = child;
+            } else if (slot != BoxIdList::kNone && !found_[static_cast<size_t>(slot)]) {
+                found_[static_cast<size_t>(slot)] = child;
             }
         }
     }
@@ -112,32 +128,24 @@ public:
         for (int32_t i = 0, n = group->CountChildren(); i < n; ++i) {
             CBox* child = group->GetChild(i);
             if (!child) continue;
-            const auto slot = slots_.find(child->ID());
-            if (slot != slots_.end()) odd_[slot->second] = 1;
+            MarkOdd(child->ID());
             if (child->IsGroup()) MarkAll(static_cast<CGroup*>(child));
         }
     }
     void MarkOdd(int16_t id) {
-        const auto slot = slots_.find(id);
-        if (slot != slots_.end()) odd_[slot->second] = 1;
+        const int16_t slot = list_.Slot(id);
+        if (slot != BoxIdList::kNone) odd_[static_cast<size_t>(slot)] = 1;
     }
-    // The box of slot `slot`: the walk's, or FindBox's where the walk cannot tell.
-    CBox* Box(CForm* form, int16_t id, size_t slot) const { return odd_[slot] ? form->FindBox(id) : found_[slot]; }
+    // The box for `id`: the walk's, or FindBox's where the walk cannot tell.
+    CBox* Box(CForm* form, int16_t id) const {
+        const auto slot = static_cast<size_t>(list_.Slot(id));
+        return odd_[slot] ? form->FindBox(id) : found_[slot];
+    }
 
 private:
-    const std::unordered_map<int16_t, size_t>& slots_;
+    const BoxIdList& list_;
     std::vector<CBox*> found_;
     std::vector<char> odd_;
-};
-
-// A list of box ids with the slot of each id (a repeated id shares its first slot), made once:
-// the lists below are fixed, and building the table on every store was a cost of its own.
-struct BoxIdList {
-    std::vector<int16_t> ids;
-    std::unordered_map<int16_t, size_t> slots;
-    explicit BoxIdList(std::vector<int16_t> list) : ids(std::move(list)) {
-        for (int16_t id : ids) slots.emplace(id, slots.size());
-    }
 };
 
 // For each id the box FindBox gives (null where the form lacks one), found in one walk over the
@@ -147,11 +155,10 @@ std::vector<CBox*> BoxesOf(CForm* form, const BoxIdList& list) {
     std::vector<CBox*> boxes(list.ids.size(), nullptr);
     CPaneBox* root = form ? form->FormRootBox() : nullptr;
     if (!root) return boxes;
-    BoxIdWalk walk(list.slots);
+    BoxIdWalk walk(list);
     walk.MarkOdd(root->ID());
     walk.Walk(root);
-    for (size_t i = 0; i < list.ids.size(); ++i)
-        boxes[i] = walk.Box(form, list.ids[i], list.slots.at(list.ids[i]));
+    for (size_t i = 0; i < list.ids.size(); ++i) boxes[i] = walk.Box(form, list.ids[i]);
     return boxes;
 }
 
