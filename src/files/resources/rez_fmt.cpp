@@ -572,64 +572,33 @@ StatusCode CRezFmt::WriteImage(const std::vector<uint8_t>& image) {
     // rename leaves the original untouched.
     std::string path = file_->FullPath();
     if (path.empty()) return kFsNotFound;
-    // The usual case, a regular file under its own name: the save's steps look up one name in
-    // the open folder, not the whole path each time (a save right after the program has been
-    // busy elsewhere pays for every walk).
-    {
-        std::string name;
-        const int folderFd = OpenFolderOf(path, &name);
-        if (folderFd >= 0) {
-            struct stat st {};
-            if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-                return ReplaceInFolder(folderFd, name, st.st_mode, image);
-            ::close(folderFd);
-        }
-    }
-    // Through a symbolic link the file it names is replaced, not the link. Only a regular file is
-    // ever replaced: a FIFO, a device or a dangling link under the name is left as it is.
+    // The usual case, a regular file under its own name, is replaced there at once. Through a
+    // symbolic link the file it names is replaced, not the link. Only a regular file is ever
+    // replaced: a FIFO, a device or a dangling link under the name is left as it is. Each step of
+    // the replacement looks up one name in the open folder, not the whole path each time (a save
+    // right after the program has been busy elsewhere pays for every walk).
+    std::string name;
+    int folderFd = OpenFolderOf(path, &name);
+    struct stat st {};
+    if (folderFd >= 0 && ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        return ReplaceInFolder(folderFd, name, st.st_mode, image);
+    if (folderFd >= 0) ::close(folderFd);
     std::string target;
     if (!ResolveWriteTarget(path, &target)) {
         DebugPrintLine("CRezFmt: %s is not a regular file; not written", path.c_str());
         return kFsAccessDenied;
     }
-    path = target;
-    std::string temp;
-    int fd = CreateSiblingTempFile(path, &temp);
-    if (fd < 0) return ErrnoStatus(errno);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    bool ok = WriteAll(fd, image.data(), image.size());
-    int savedErrno = errno;
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        if (ok) savedErrno = errno;
-        ::unlink(temp.c_str());
-        return ErrnoStatus(savedErrno);
-    }
-    // The new name must survive a crash too.
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    // The file object still names the replaced file: open the new one in the same way.
-    file_->Close();
-    return file_->Open(openAccess_, openShare_);
+    folderFd = OpenFolderOf(target, &name);
+    if (folderFd < 0) return ErrnoStatus(errno);
+    // A file not there yet is made as the temporary is, readable and writable by its owner only.
+    const unsigned mode = ::fstatat(folderFd, name.c_str(), &st, 0) == 0 ? st.st_mode : 0600;
+    return ReplaceInFolder(folderFd, name, mode, image);
 }
 
 StatusCode CRezFmt::ReplaceInFolder(int folderFd, const std::string& name, unsigned mode,
                                     const std::vector<uint8_t>& image) {
-    // As WriteImage's path-based replacement: the temporary reaches the disk, takes the name, and
-    // the folder's new entry reaches the disk; any failure before the rename leaves the original.
+    // The temporary reaches the disk, takes the name, and the folder's new entry reaches the disk
+    // (the new name must survive a crash too); any failure before the rename leaves the original.
     std::string temp;
     const int fd = CreateSiblingTempFileAt(folderFd, name, &temp);
     if (fd < 0) {
