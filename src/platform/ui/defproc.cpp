@@ -237,8 +237,7 @@ static bool TrackCaptionButton(Window* w, const RECT& r, int kind) {
     if (W(h)) {
         if (GetCapture() == h) ReleaseCapture();
         draw(false);
-        w->ncDirty = true;
-        NotePaintMayWait();
+        MarkFrameDirty(w);
     }
     return inside && done && W(h);
 }
@@ -395,8 +394,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCACTIVATE:
         if (w->activeCaption != (wParam != 0)) {
             w->activeCaption = wParam != 0;
-            w->ncDirty = true;
-            NotePaintMayWait();
+            MarkFrameDirty(w);
             MarkScreenDirty();
         }
         return TRUE;
@@ -404,8 +402,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         const auto* t = reinterpret_cast<const WCHAR*>(lParam);
         w->text = t ? std::u16string(t) : std::u16string();
         if (CaptionHeight(w->style, w->exStyle)) {
-            w->ncDirty = true;
-            NotePaintMayWait();
+            MarkFrameDirty(w);
             MarkScreenDirty();
         }
         return TRUE;
@@ -560,8 +557,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         HICON old = wParam ? w->icon : w->smallIcon;
         (wParam ? w->icon : w->smallIcon) = reinterpret_cast<HICON>(lParam);
         if (!wParam && CaptionHeight(w->style, w->exStyle)) {
-            w->ncDirty = true;
-            NotePaintMayWait();
+            MarkFrameDirty(w);
             MarkScreenDirty();
         }
         return reinterpret_cast<LRESULT>(old);

@@ -122,8 +122,7 @@ void DrawScrollBar(Window* w, HDC dc, int bar) {
 }
 
 static void Redraw(Window* w) {
-    w->ncDirty = true;
-    NotePaintMayWait();
+    MarkFrameDirty(w);
     MarkScreenDirty();
 }
 
@@ -255,8 +254,7 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
         }
     }
     if (redraw && W(hwnd)) {
-        w->ncDirty = true;
-        NotePaintMayWait();
+        MarkFrameDirty(w);
         MarkScreenDirty();
     }
     return b->pos;
@@ -324,8 +322,7 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
     bool off = arrows == ESB_DISABLE_BOTH;
     if (bar == SB_VERT || bar == SB_BOTH) w->vbar.disabled = off;
     if (bar == SB_HORZ || bar == SB_BOTH) w->hbar.disabled = off;
-    w->ncDirty = true;
-    NotePaintMayWait();
+    MarkFrameDirty(w);
     MarkScreenDirty();
     return TRUE;
 }

@@ -228,8 +228,7 @@ void InvalidateClientRect(Window* w, const RECT* r, bool erase) {
 
 void InvalidateAll(Window* w, bool erase, bool frame) {
     if (frame) {
-        w->ncDirty = true;
-        NotePaintMayWait();
+        MarkFrameDirty(w);
     }
     InvalidateClientRect(w, nullptr, erase);
     for (Window* c : w->children) InvalidateAll(c, erase, frame);
@@ -484,8 +483,7 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
     if (!W(handle)) return nullptr;
     RecalcClient(w, true);
     EnsureSurface(w);
-    w->ncDirty = true;
-    NotePaintMayWait();
+    MarkFrameDirty(w);
     InvalidateClientRect(w, nullptr, true);
     if (Deliver(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         if (W(handle)) DestroyWindow(handle);
@@ -636,8 +634,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (sized || (wp.flags & SWP_FRAMECHANGED)) {
         RecalcClient(w, true);
         EnsureSurface(w);
-        w->ncDirty = true;
-        NotePaintMayWait();
+        MarkFrameDirty(w);
     }
     bool clientSized = (w->client.right - w->client.left) != (oldClient.right - oldClient.left) ||
                        (w->client.bottom - w->client.top) != (oldClient.bottom - oldClient.top);

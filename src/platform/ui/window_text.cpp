@@ -160,8 +160,7 @@ BOOL DrawMenuBar(HWND hwnd) {
         w->menuHeight = before;
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
-    w->ncDirty = true;
-    NotePaintMayWait();
+    MarkFrameDirty(w);
     MarkScreenDirty();
     return TRUE;
 }

@@ -260,6 +260,11 @@ inline void EnsureStarted() {
 }
 // A window may have come to wait for a paint: the queue looks at the windows again.
 inline void NotePaintMayWait() { ++S().paintChanges; }
+// The window's frame is to be drawn again, and the queue looks at the windows again.
+inline void MarkFrameDirty(Window* w) {
+    w->ncDirty = true;
+    NotePaintMayWait();
+}
 
 // handles
 Window* W(HWND hwnd);  // live window or null
