@@ -682,14 +682,17 @@ private:
     std::unique_ptr<CUnicodeMapTable> real_;
 };
 
+// Adds a table built on first use, unless a resource table of its direction and code page is
+// there (a resource table takes precedence) or the array is full.
+void AddLazyTable(uint32_t type, uint16_t cp, CLazyMapTable::Builder build) {
+    if (HasTableInArray((type & 0x8000) != 0, cp) || gTables.tables.size() >= gTables.capacity) return;
+    gTables.tables.emplace_back(new (std::nothrow) CLazyMapTable(type, cp, std::move(build)));
+    if (!gTables.tables.back()) gTables.tables.pop_back();
+}
+
 void AddSingleByteTables(const SingleByteTable& t) {
-    for (uint32_t type : {t.lowHalfIsAscii ? 0x0000u : 0x0002u, t.lowHalfIsAscii ? 0x8000u : 0x8001u}) {
-        if (HasTableInArray((type & 0x8000) != 0, t.codePage)) continue;  // a resource table takes precedence
-        if (gTables.tables.size() >= gTables.capacity) return;
-        gTables.tables.emplace_back(new (std::nothrow) CLazyMapTable(
-            type, t.codePage, [&t](bool fromUnicode) { return SingleByteData(t, fromUnicode); }));
-        if (!gTables.tables.back()) gTables.tables.pop_back();
-    }
+    for (uint32_t type : {t.lowHalfIsAscii ? 0x0000u : 0x0002u, t.lowHalfIsAscii ? 0x8000u : 0x8001u})
+        AddLazyTable(type, t.codePage, [&t](bool fromUnicode) { return SingleByteData(t, fromUnicode); });
 }
 
 // One double-byte code space: one-byte codes, two-byte codes and preferred codes for duplicates.
@@ -755,15 +758,12 @@ std::vector<uint8_t> FromUnicodeData(const DoubleByteSpace& space) {
 }
 
 void AddLazyPair(const DoubleByteTable& t, uint16_t cp) {
+    const uint16_t which = cp == t.codePage ? cp : 0;
     for (uint32_t type : {0x0004u, 0x8004u}) {
-        if (HasTableInArray((type & 0x8000) != 0, cp)) continue;
-        if (gTables.tables.size() >= gTables.capacity) return;
-        const uint16_t which = cp == t.codePage ? cp : 0;
-        gTables.tables.emplace_back(new (std::nothrow) CLazyMapTable(type, cp, [&t, which](bool fromUnicode) {
+        AddLazyTable(type, cp, [&t, which](bool fromUnicode) {
             DoubleByteSpace space = ComputeSpace(t, which);
             return fromUnicode ? FromUnicodeData(space) : ToUnicodeData(space);
-        }));
-        if (!gTables.tables.back()) gTables.tables.pop_back();
+        });
     }
 }
 
