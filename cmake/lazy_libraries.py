@@ -9,6 +9,7 @@ libraries and everything they depend on; a run that never draws text nor plays a
 them.
 
 usage: lazy_libraries.py --nm NM --objdump OBJDUMP --out FILE.S --library PATH... --archive PATH...
+(an --archive may be followed by several archives or objects)
 """
 import argparse
 import os
@@ -55,7 +56,7 @@ def main():
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--library", action="append", default=[])
-    parser.add_argument("--archive", action="append", default=[])
+    parser.add_argument("--archive", action="extend", nargs="+", default=[])
     args = parser.parse_args()
 
     undefined, defined = set(), set()
