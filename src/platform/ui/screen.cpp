@@ -226,6 +226,8 @@ void GetWindowSurfaceCounts(int64_t* made, int64_t* largestPixels) {
     if (largestPixels) *largestPixels = s.largestSurface;
 }
 
+bool HasScreenPixels() { return S().screen != nullptr; }
+
 BackendKind GetBackendKind() {
     EnsureStarted();
     return S().backend ? S().backend->kind() : BackendKind::Headless;
