@@ -137,7 +137,12 @@ bool InitWindowSystem(int width, int height, bool forceHeadless) {
     s.windows[reinterpret_cast<uintptr_t>(d->handle)] = std::move(d);
     RegisterSystemClasses();
 
-    if (wantX) s.backend = MakeX11Backend(s.screenW, s.screenH);
+    // A display server that resets when its last client leaves (Xvfb) refuses connections for a
+    // moment after: a window system started again straight after one stopped asks a few times.
+    for (int attempt = 0; wantX && attempt < 10 && !s.backend; ++attempt) {
+        if (attempt > 0) usleep(20000);
+        s.backend = MakeX11Backend(s.screenW, s.screenH);
+    }
     if (!s.backend) s.backend = MakeHeadlessBackend();
     s.onDisplay = s.backend->kind() == BackendKind::X11;
     s.screenDirty = true;
