@@ -19,8 +19,8 @@
 namespace {
 constexpr const char* kProgram = "qn-log-vazozaza";
 
-// QN_EXIT_REPORT=FILE (tests): at the end of a run, the process's mappings and the window
-// surfaces made, so that a test can see what a run loaded and drew.
+// QN_EXIT_REPORT=FILE (tests): at the end of a run, the process's mappings, the window surfaces
+// made and whether the screen got pixels, so that a test can see what a run loaded and drew.
 void WriteExitReport() {
     const char* path = std::getenv("QN_EXIT_REPORT");
     if (!path || !*path) return;
@@ -28,8 +28,8 @@ void WriteExitReport() {
     if (!out) return;
     int64_t made = 0, largest = 0;
     GetWindowSurfaceCounts(&made, &largest);
-    std::fprintf(out, "surfaces.made=%lld\nsurfaces.largest=%lld\n", static_cast<long long>(made),
-                 static_cast<long long>(largest));
+    std::fprintf(out, "surfaces.made=%lld\nsurfaces.largest=%lld\nscreen.pixels=%d\n", static_cast<long long>(made),
+                 static_cast<long long>(largest), HasScreenPixels() ? 1 : 0);
     if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
         char line[4096];
         while (std::fgets(line, sizeof line, maps)) std::fputs(line, out);

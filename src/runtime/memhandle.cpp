@@ -37,6 +37,10 @@ struct HandleEntry {
 
 HandleEntry* gEntries = nullptr;
 uint32_t gCapacity = 0;
+// Entries from gFresh up to gCapacity are free and not yet written: they stand at the end of the
+// free list in ascending order, each linking to the next, and are written when the list reaches
+// them (a program that uses a few hundred handles touches a few pages of the table, not all).
+uint32_t gFresh = 0;
 uint32_t gFreeHead = kEndOfList;
 uint32_t gSequence = 0;
 uint32_t gLiveCount = 0;
@@ -59,7 +63,7 @@ bool CheckHandle(MemHandle h) {
         message = "Error: Attempt to use invalid handle value (%08X).";
     } else if (IndexOf(h) >= gCapacity) {
         message = "Error: Attempt to use invalid handle index (%08X).";
-    } else if (gEntries[IndexOf(h)].flags & kHandleFree) {
+    } else if (IndexOf(h) >= gFresh || (gEntries[IndexOf(h)].flags & kHandleFree)) {
         message = "Error: Attempt to use freed handle (%08X).";
     } else if ((gEntries[IndexOf(h)].link & 0xFF) != ((h >> 20) & 0xFF)) {
         message = "Error: Attempt to use an unowned handle (%08X).";
@@ -74,7 +78,7 @@ bool CheckHandle(MemHandle h) {
 
 // Quiet form for the queries that report nothing.
 bool IsLiveHandle(MemHandle h) {
-    if ((h & 0xF0000000u) != kHandleTag || IndexOf(h) >= gCapacity) return false;
+    if ((h & 0xF0000000u) != kHandleTag || IndexOf(h) >= gFresh) return false;
     const HandleEntry& e = gEntries[IndexOf(h)];
     return !(e.flags & kHandleFree) && (e.link & 0xFF) == ((h >> 20) & 0xFF);
 }
@@ -101,12 +105,7 @@ bool GrowTable() {
         gEntries = static_cast<HandleEntry*>(grown);
         gAllocatedEntries = reserve;
     }
-    for (uint32_t i = gCapacity; i < newCapacity; ++i) {
-        HandleEntry& e = gEntries[i];
-        memset(&e, 0, sizeof e);
-        e.flags = kHandleFree;
-        e.link = (i + 1 < newCapacity) ? i + 1 : kEndOfList;
-    }
+    // The list is empty when the table grows: the new entries are all of it, written as reached.
     gFreeHead = gCapacity;
     gCapacity = newCapacity;
     return true;
@@ -133,7 +132,14 @@ MemHandle AllocHandleImpl(uint32_t size, bool clear) {
     ReadHeapDebugSettings();
     if (gFreeHead == kEndOfList && !GrowTable()) return 0;
     uint32_t index = gFreeHead;
-    if (index >= gCapacity || !(gEntries[index].flags & kHandleFree)) return 0;
+    if (index >= gCapacity) return 0;
+    for (; gFresh <= index; ++gFresh) {
+        HandleEntry& e = gEntries[gFresh];
+        memset(&e, 0, sizeof e);
+        e.flags = kHandleFree;
+        e.link = (gFresh + 1 < gCapacity) ? gFresh + 1 : kEndOfList;
+    }
+    if (!(gEntries[index].flags & kHandleFree)) return 0;
     void* block = nullptr;
     if (size > 0) {
         block = clear ? calloc(1, size) : malloc(size);
@@ -524,7 +530,7 @@ bool PurgeHandles(uint32_t amount) {
     TableLock lock;
     ReadHeapDebugSettings();
     uint64_t total = 0;
-    for (uint32_t i = 0; i < gCapacity; ++i) {
+    for (uint32_t i = 0; i < gFresh; ++i) {
         HandleEntry& e = gEntries[i];
         if ((e.flags & 0xF) == kHandlePurgeable) {
             free(e.data);

@@ -1,7 +1,8 @@
 // What a headless run costs before it reads anything: a scheduled run over an empty folder loads
-// no network, debug-server or image-codec library nor any font, and makes no window pixels (the program's
-// exit report, QN_EXIT_REPORT, gives its mappings and the window surfaces it made); a run that draws
-// a report's charts loads no image codec library either.
+// no network, debug-server or image-codec library nor any font, and makes no window or screen pixels
+// (the program's exit report, QN_EXIT_REPORT, gives its mappings, the window surfaces it made and
+// whether the screen got pixels); a run that draws a report's charts loads no image codec library
+// either.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <dirent.h>
@@ -48,17 +49,22 @@ TEST_F(StartupCost, AScheduledRunOverAnEmptyFolderLoadsAndDrawsNothingItDoesNotU
         EXPECT_EQ(report.find(library), std::string::npos) << library << " is mapped:\n" << report;
     }
 #if QN_PROGRAM_LAZY_LIBRARIES
-    // The text, sound and JPEG libraries are loaded when first called: a run that draws no text,
-    // plays no sound and decodes no JPEG loads none of them.
-    for (const char* library : {"libpango", "libharfbuzz", "libglib", "libgio", "libgobject", "libasound", "libjpeg"}) {
+    // The drawing, text, display, sound, JPEG and symbol libraries are loaded when first called: a
+    // run that draws nothing, plays no sound, decodes no JPEG and writes no crash report loads none
+    // of them. (The sanitizer builds link them as usual: there they are always mapped, and the
+    // screen check below stands for the drawing library.)
+    for (const char* library : {"libcairo", "libpixman", "libX11", "libxcb", "libfontconfig", "libfreetype", "libpango",
+                                "libharfbuzz", "libglib", "libgio", "libgobject", "libasound", "libjpeg", "libdw",
+                                "libelf"}) {
         EXPECT_EQ(report.find(library), std::string::npos) << library << " is mapped:\n" << report;
     }
 #endif
     // Nothing measured text: no font file was opened and kept (the main window's menu bar and
     // line height are not measured on a screen no one sees).
     EXPECT_EQ(report.find(".ttf"), std::string::npos) << "a font is mapped:\n" << report;
-    // No window got pixels of its own (a one-pixel stand-in at most).
+    // No window got pixels of its own (a one-pixel stand-in at most), nor did the screen.
     EXPECT_EQ(Value(report, "surfaces.made"), "0") << report;
+    EXPECT_EQ(Value(report, "screen.pixels"), "0") << report;
     EXPECT_LE(std::stoll(Value(report, "surfaces.largest")), 1) << report;
 }
 

@@ -2,16 +2,18 @@
 // and memory figures; and the naming rules for systems of the Windows family.
 #include "diagnostics/base/sysinfo.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <string>
 
 #include "diagnostics/base/diag_hooks.h"
@@ -55,19 +57,48 @@ CSystemInfo::VersionFacts ReadVersionFacts() {
     return facts;
 }
 
+// Gives the file's lines in turn (without their line ends, the last one also when unended) until
+// `line` answers false; false when the file cannot be opened. Plain reads: these small system
+// files are read at every start, where a stream's set-up (its locale above all) costs more than
+// the reading.
+bool ForEachFileLine(const char* path, const std::function<bool(const std::string&)>& line) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string pending;
+    char buffer[4096];
+    bool more = true;
+    while (more) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buffer, static_cast<size_t>(n));
+        size_t start = 0;
+        for (size_t end; more && (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+            more = line(pending.substr(start, end - start));
+        pending.erase(0, start);
+    }
+    if (more && !pending.empty()) line(pending);
+    close(fd);
+    return true;
+}
+
 std::string OsReleaseName() {
     for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {
-        std::ifstream in(file);
-        std::string line;
+        std::string name;
+        bool found = false;
         int lines = 0;
-        while (in && std::getline(in, line) && ++lines < 200) {
-            if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
+        ForEachFileLine(file, [&](const std::string& line) {
+            if (++lines >= 200) return false;
+            if (line.rfind("PRETTY_NAME=", 0) != 0) return true;
             std::string v = line.substr(12);
             if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
                 v = v.substr(1, v.size() - 2);
             if (v.size() > 200) v.resize(200);
-            return v;
-        }
+            name = v;
+            found = true;
+            return false;
+        });
+        if (found) return name;
     }
     return "Linux";
 }
@@ -244,23 +275,23 @@ void CCpuSpeed::Read() {
     }
     memset(gCpuFigures, 0, sizeof gCpuFigures);
     uint32_t mhz = 0;
-    {
-        std::ifstream in("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
-        unsigned long khz = 0;
-        if (in && (in >> khz) && khz > 0) mhz = static_cast<uint32_t>(khz / 1000);
-    }
+    ForEachFileLine("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", [&](const std::string& line) {
+        char* end = nullptr;
+        const unsigned long khz = strtoul(line.c_str(), &end, 10);
+        if (end != line.c_str() && khz > 0) mhz = static_cast<uint32_t>(khz / 1000);
+        return false;
+    });
     if (mhz == 0) {
-        std::ifstream in("/proc/cpuinfo");
-        std::string line;
         int lines = 0;
-        while (in && std::getline(in, line) && ++lines < 10000) {
-            if (line.rfind("cpu MHz", 0) != 0) continue;
+        ForEachFileLine("/proc/cpuinfo", [&](const std::string& line) {
+            if (++lines >= 10000) return false;
+            if (line.rfind("cpu MHz", 0) != 0) return true;
             size_t colon = line.find(':');
-            if (colon == std::string::npos) break;
+            if (colon == std::string::npos) return false;
             double v = strtod(line.c_str() + colon + 1, nullptr);
             if (v > 0 && v < 1e6) mhz = static_cast<uint32_t>(std::lround(v));
-            break;
-        }
+            return false;
+        });
     }
     gCpuFigures[4] = mhz;
     gCpuRead = true;
@@ -294,18 +325,21 @@ bool ReadRawMemoryFacts(RawMemoryFacts* out) {
     uint64_t totalSwap = static_cast<uint64_t>(si.totalswap) * unit;
     uint64_t freeSwap = static_cast<uint64_t>(si.freeswap) * unit;
     // MemAvailable counts reclaimable caches as the system's own figure of what can be had.
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    uint64_t kb = 0;
-    std::string unitText;
+    // Lines of a name, a number and maybe a unit; the first line without a number ends the look.
     int lines = 0;
-    while (meminfo && (meminfo >> key >> kb) && ++lines < 200) {
-        std::getline(meminfo, unitText);
-        if (key == "MemAvailable:") {
-            out->availablePhysical = kb * 1024;
-            break;
-        }
-    }
+    ForEachFileLine("/proc/meminfo", [&](const std::string& line) {
+        const char* p = line.c_str();
+        while (*p == ' ' || *p == '\t') ++p;
+        const char* keyEnd = p;
+        while (*keyEnd && *keyEnd != ' ' && *keyEnd != '\t') ++keyEnd;
+        const char* number = keyEnd;
+        while (*number == ' ' || *number == '\t') ++number;
+        if (keyEnd == p || *number < '0' || *number > '9' || ++lines >= 200) return false;
+        const uint64_t kb = strtoull(number, nullptr, 10);
+        if (std::string(p, keyEnd) != "MemAvailable:") return true;
+        out->availablePhysical = kb * 1024;
+        return false;
+    });
     // The commit figures of the machine: memory and swap together.
     out->totalSwap = out->totalPhysical + totalSwap;
     out->availableSwap = out->availablePhysical + freeSwap;
@@ -314,15 +348,13 @@ bool ReadRawMemoryFacts(RawMemoryFacts* out) {
     struct rlimit rl{};
     if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) space = rl.rlim_cur;
     uint64_t used = 0;
-    std::ifstream status("/proc/self/status");
-    std::string line;
     lines = 0;
-    while (status && std::getline(status, line) && ++lines < 200) {
-        if (line.rfind("VmSize:", 0) == 0) {
-            used = strtoull(line.c_str() + 7, nullptr, 10) * 1024;
-            break;
-        }
-    }
+    ForEachFileLine("/proc/self/status", [&](const std::string& line) {
+        if (++lines >= 200) return false;
+        if (line.rfind("VmSize:", 0) != 0) return true;
+        used = strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+        return false;
+    });
     out->totalVirtual = space;
     out->availableVirtual = used < space ? space - used : 0;
     return true;

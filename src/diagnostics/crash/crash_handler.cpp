@@ -658,9 +658,15 @@ void InstallCrashHandler() {
     NoteStackCeiling();
     RefreshCrashSettings();
     RefreshMappings();
-    // The first capture loads what the unwinder needs; never for the first time inside a handler.
-    void* warm[4];
-    CaptureReturnAddresses(0, warm, 4);
+    // The first walk loads what the unwinder needs; never for the first time inside a handler.
+    // It walks as the handler does, a cursor stepped frame by frame (the quick capture's
+    // per-thread trace cache, 256 KiB written at its first use, is not what the handler uses).
+    ucontext_t here;
+    getcontext(&here);
+    UnwindWalker walker(&here, false);
+    StackFrame frame;
+    for (int i = 0; i < 4 && walker.Step(&frame); ++i) {
+    }
     InstallAlternateStack();
     // Threads started through the framework get their own alternate stack before they run.
     SetThreadStartHook(InstallCrashHandlerForThread);

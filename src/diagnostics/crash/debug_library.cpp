@@ -130,8 +130,12 @@ bool IsDebugLibraryUnloaded() { return gUnloaded.load(); }
 bool IsDebugLibrarySessionTried() { return gTried.load(); }
 
 const char* DebugLibraryPath() {
+    // The library's own function: a program that loads the library on first use calls it through
+    // an entry of its own, whose address names the program.
+    void* function = dlsym(RTLD_DEFAULT, "dwfl_begin");
+    if (!function) function = reinterpret_cast<void*>(&dwfl_begin);
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&dwfl_begin), &info) && info.dli_fname) return info.dli_fname;
+    if (dladdr(function, &info) && info.dli_fname) return info.dli_fname;
     return "";
 }
 

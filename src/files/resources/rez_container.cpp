@@ -249,9 +249,13 @@ StatusCode ReadRezMap(RezByteSource& source, RezMap* map) {
     result.dataLength = dataLength;
     result.mapLength = mapLength;
     std::memcpy(result.reserved, mapHeader + 16, 8);
+    // Each list is made at its full length at once: a program's own container holds well over a
+    // thousand references, read at every start.
+    result.types.reserve(ranges.size());
     for (const auto& range : ranges) {
         RezTypeEntry type;
         type.type = range.type;
+        type.refs.reserve(static_cast<size_t>(range.count));
         for (int i = 0; i < range.count; ++i) {
             const uint8_t* e = refs + (range.first + i) * kRezRefEntrySize;
             RezRef ref;
@@ -281,6 +285,7 @@ StatusCode ReadRezMap(RezByteSource& source, RezMap* map) {
     // whose references all point at one large resource would otherwise multiply its size when
     // it is read or rewritten.
     std::vector<uint32_t> starts;
+    starts.reserve(static_cast<size_t>(refCount));
     for (const auto& t : result.types)
         for (const auto& r : t.refs)
             if (r.dataOffset != kRezNoDataOffset) starts.push_back(r.dataOffset);

@@ -428,6 +428,13 @@ Bitmap::~Bitmap() {
     if (surface) cairo_surface_destroy(surface);
 }
 
+cairo_surface_t* Bitmap::Surface() {
+    if (!surface && pixels)
+        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.get()), CAIRO_FORMAT_RGB24,
+                                                      width, height, width * 4);
+    return surface;
+}
+
 void* Bitmap::BitsPointer() const {
     if (!dib) return nullptr;
     if (dibBits) return dibBits.get();
@@ -455,9 +462,8 @@ std::shared_ptr<Bitmap> NewBitmap(int width, int height, bool mono, bool filled)
     if (!b->pixels)
         b->pixels.reset(filled ? new (std::nothrow) uint32_t[count] : new (std::nothrow) uint32_t[count]());
     if (!b->pixels) return nullptr;
-    b->surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b->pixels.get()),
-                                                     CAIRO_FORMAT_RGB24, width, height, width * 4);
-    if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+    // Cairo takes every size SizeOk lets through, at a stride of four bytes a pixel: its surface
+    // over the pixels waits for Surface().
     return b;
 }
 
@@ -482,7 +488,7 @@ void PrepareBitmapRead(Bitmap& b) {
         int y = L.topDown ? row : b.height - 1 - row;
         DecodeRow(L, b.dibPalette, b.dibBits.get() + size_t(row) * b.dibStride, b.pixels.get() + size_t(y) * b.width);
     }
-    if (b.surface) cairo_surface_mark_dirty(b.surface);
+    b.MarkDirty();
 }
 
 void CommitBitmapWrite(Bitmap& b) {
@@ -530,7 +536,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
         } else {
             std::memcpy(b->pixels.get(), src, size_t(width) * height * 4);
         }
-        cairo_surface_mark_dirty(b->surface);
+        b->MarkDirty();
     }
     return static_cast<HBITMAP>(Register(b));
 }
@@ -573,7 +579,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
     std::vector<uint32_t> px;
     if (!b || !Decode(info, bits, usage, &L, &px, start, lines)) return 0;
     PrepareBitmapRead(*b);
-    cairo_surface_flush(b->surface);
+    if (b->surface) cairo_surface_flush(b->surface);
     UINT end = std::min<UINT>(UINT(L.height), start + std::min<UINT>(lines, UINT(L.height)));
     int copied = 0;
     for (UINT scan = start; scan < end; ++scan) {
@@ -585,7 +591,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
         }
         ++copied;
     }
-    cairo_surface_mark_dirty(b->surface);
+    b->MarkDirty();
     CommitBitmapWrite(*b);
     return copied;
 }
@@ -843,7 +849,7 @@ std::shared_ptr<Bitmap> CopyBitmap(Bitmap& src) {
     auto b = NewBitmap(src.width, src.height, src.mono);
     if (!b) return nullptr;
     std::memcpy(b->pixels.get(), src.pixels.get(), size_t(src.width) * src.height * 4);
-    cairo_surface_mark_dirty(b->surface);
+    b->MarkDirty();
     return b;
 }
 
@@ -1049,7 +1055,7 @@ cairo_surface_t* GdiGetBitmapSurface(HBITMAP bitmap) {
     auto b = LookupAs<Bitmap>(bitmap, Kind::Bitmap);
     if (!b) return nullptr;
     PrepareBitmapRead(*b);
-    return b->surface;
+    return b->Surface();
 }
 
 HBITMAP GdiCreateBitmapFromSurface(cairo_surface_t* surface) {
@@ -1063,7 +1069,7 @@ HBITMAP GdiCreateBitmapFromSurface(cairo_surface_t* surface) {
     auto b = NewBitmap(w, h, false);
     if (!b || !data) return nullptr;
     for (int y = 0; y < h; ++y) std::memcpy(b->pixels.get() + size_t(y) * w, data + size_t(y) * stride, size_t(w) * 4);
-    cairo_surface_mark_dirty(b->surface);
+    b->MarkDirty();
     return static_cast<HBITMAP>(Register(b));
 }
 

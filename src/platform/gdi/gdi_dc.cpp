@@ -67,27 +67,36 @@ Target MakeTarget(Dc& dc) {
         t.clip = {t.bounds};
         return t;
     }
-    cairo_surface_t* s = nullptr;
     if (dc.memory) {
-        if (!dc.st.bitmap) return t;
-        PrepareBitmapRead(*dc.st.bitmap);
-        s = dc.st.bitmap->surface;
+        // A bitmap's own pixels, RGB24 at `width` a row; Cairo's surface over them (when it has
+        // one) is read again after the drawing (FinishTarget).
+        Bitmap* b = dc.st.bitmap.get();
+        if (!b) return t;
+        PrepareBitmapRead(*b);
         t.bitmap = dc.st.bitmap;
-        t.mono = dc.st.bitmap->mono;
+        t.mono = b->mono;
+        if (!b->pixels) return t;
+        if (b->surface) cairo_surface_flush(b->surface);
+        t.px = b->pixels.get();
+        t.surface = b->surface;
+        t.width = b->width;
+        t.height = b->height;
+        t.stride = b->width;
+        t.argb = false;
     } else {
-        s = dc.surface;
+        cairo_surface_t* s = dc.surface;
+        if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return t;
+        cairo_format_t f = cairo_image_surface_get_format(s);
+        if (f != CAIRO_FORMAT_ARGB32 && f != CAIRO_FORMAT_RGB24) return t;
+        cairo_surface_flush(s);
+        t.px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+        if (!t.px) return t;
+        t.surface = s;
+        t.width = cairo_image_surface_get_width(s);
+        t.height = cairo_image_surface_get_height(s);
+        t.stride = cairo_image_surface_get_stride(s) / 4;
+        t.argb = f == CAIRO_FORMAT_ARGB32;
     }
-    if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return t;
-    cairo_format_t f = cairo_image_surface_get_format(s);
-    if (f != CAIRO_FORMAT_ARGB32 && f != CAIRO_FORMAT_RGB24) return t;
-    cairo_surface_flush(s);
-    t.px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
-    if (!t.px) return t;
-    t.surface = s;
-    t.width = cairo_image_surface_get_width(s);
-    t.height = cairo_image_surface_get_height(s);
-    t.stride = cairo_image_surface_get_stride(s) / 4;
-    t.argb = f == CAIRO_FORMAT_ARGB32;
     if (!dc.memory) {
         t.ox = dc.originX;
         t.oy = dc.originY;
@@ -112,9 +121,18 @@ Target MakeTarget(Dc& dc) {
 }
 
 void FinishTarget(Target& t) {
-    if (!t.surface) return;
-    cairo_surface_mark_dirty(t.surface);
-    if (t.bitmap) CommitBitmapWrite(*t.bitmap);
+    if (!t.Valid()) return;
+    if (t.bitmap) {
+        t.bitmap->MarkDirty();
+        CommitBitmapWrite(*t.bitmap);
+    } else if (t.surface) {
+        cairo_surface_mark_dirty(t.surface);
+    }
+}
+
+cairo_surface_t* TargetSurface(Target& t) {
+    if (!t.surface && t.bitmap && t.Valid()) t.surface = t.bitmap->Surface();
+    return t.surface;
 }
 
 }  // namespace qn::gdi
@@ -151,7 +169,7 @@ void GdiSetSurfaceDCGeometry(HDC hdc, int originX, int originY, const RECT* clip
 cairo_surface_t* GdiGetDCSurface(HDC hdc) {
     Dc* dc = LookupDc(hdc);
     if (!dc) return nullptr;
-    if (dc->memory) return dc->st.bitmap ? dc->st.bitmap->surface : nullptr;
+    if (dc->memory) return dc->st.bitmap ? dc->st.bitmap->Surface() : nullptr;
     return dc->surface;
 }
 

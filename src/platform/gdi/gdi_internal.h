@@ -70,8 +70,16 @@ struct Bitmap : Object {
     int width = 0, height = 0;
     int bpp = 32;       // 1 for monochrome device bitmaps, else 32; a DIB section keeps its own depth
     bool mono = false;  // monochrome device bitmap: colour conversions use text and background colours
-    cairo_surface_t* surface = nullptr;  // RGB24 pixels (0x00RRGGBB, top byte kept as the alpha byte)
-    std::unique_ptr<uint32_t[], PixelMemoryFree> pixels;  // memory behind surface
+    // RGB24 pixels (0x00RRGGBB, top byte kept as the alpha byte), `width` to a row. The Cairo
+    // surface over them is made when something draws through Cairo (text) or asks for it: a
+    // bitmap only filled and copied by this layer never has one.
+    std::unique_ptr<uint32_t[], PixelMemoryFree> pixels;
+    cairo_surface_t* surface = nullptr;  // null until Surface()
+    cairo_surface_t* Surface();
+    // Cairo's view of the pixels is to be read again (they were written here).
+    void MarkDirty() {
+        if (surface) cairo_surface_mark_dirty(surface);
+    }
     // DIB sections
     bool dib = false;
     int dibBpp = 32;
@@ -160,7 +168,7 @@ struct Target {
     bool argb = false;   // surface keeps alpha: written pixels get 0xFF alpha
     bool mono = false;   // monochrome bitmap: written pixels become black or white
     int ox = 0, oy = 0;  // device (0,0) in surface coordinates
-    cairo_surface_t* surface = nullptr;
+    cairo_surface_t* surface = nullptr;  // null for a bitmap until TargetSurface
     std::shared_ptr<Bitmap> bitmap;  // when the target is a bitmap
     std::vector<RECT> clip;          // visible and clipped area, surface coordinates
     RECT bounds{};                   // box of clip
@@ -171,6 +179,8 @@ struct Target {
 Target MakeTarget(Dc& dc);
 // Marks pixels changed (flushes to Cairo and writes back low-depth DIB sections).
 void FinishTarget(Target& t);
+// The Cairo surface over a valid target's pixels, made for a bitmap on first need.
+cairo_surface_t* TargetSurface(Target& t);
 // Reads a bitmap's pixels for use as a source (refreshes low-depth DIB sections).
 void PrepareBitmapRead(Bitmap& b);
 void CommitBitmapWrite(Bitmap& b);

@@ -451,7 +451,7 @@ void DrawRun(Target& t, const FontFace& f, long x, long top, const std::u32strin
     if (extraClip) clip = RegionCombine(clip, {*extraClip}, RGN_AND);
     if (clip.empty()) return;
     FontCall call;
-    cairo_t* cr = cairo_create(t.surface);
+    cairo_t* cr = cairo_create(TargetSurface(t));
     for (const RECT& r : clip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_clip(cr);
     cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
@@ -612,7 +612,7 @@ BOOL ExtTextOutCore(Dc& dc, int x, int y, UINT options, const RECT* rect, const 
         if (clip) cell = RectIntersect(cell, *clip);
         FillSurfaceRect(t, cell, bk, R2_COPYPEN);
     }
-    cairo_surface_mark_dirty(t.surface);
+    if (t.surface) cairo_surface_mark_dirty(t.surface);
     DrawRun(t, *face, sx, sy, run, dc.st.textColor, clip, dx);
     if (underlineIndex >= 0 && size_t(underlineIndex) < run.size()) {
         // The mnemonic's underline: one pixel below the baseline, as wide as the character.

@@ -76,14 +76,25 @@ static RECT RegionExtents(cairo_region_t* r) {
 }
 
 static void Validate(Window* w, const RECT* r) {
-    if (!w->invalid) return;
+    if (!w->invalid && w->invalidRects.empty()) return;
     if (!r) {
-        cairo_region_destroy(w->invalid);
-        w->invalid = nullptr;
+        DropInvalidArea(w);
         return;
     }
     cairo_rectangle_int_t ri{r->left, r->top, r->right - r->left, r->bottom - r->top};
-    if (ri.width > 0 && ri.height > 0) cairo_region_subtract_rectangle(w->invalid, &ri);
+    if (ri.width <= 0 || ri.height <= 0) return;
+    if (!w->invalid) {
+        // Noted rectangles that the validated one covers go without a region.
+        std::vector<RECT>& noted = w->invalidRects;
+        noted.erase(std::remove_if(noted.begin(), noted.end(),
+                                   [&](const RECT& n) {
+                                       return n.left >= r->left && n.top >= r->top && n.right <= r->right &&
+                                              n.bottom <= r->bottom;
+                                   }),
+                    noted.end());
+        if (noted.empty()) return;
+    }
+    cairo_region_subtract_rectangle(InvalidRegion(w), &ri);
 }
 
 static cairo_region_t* RegionFromGdi(HRGN rgn) {
@@ -120,7 +131,7 @@ static void UpdateTree(Window* w, bool children) {
         Deliver(w, WM_NCPAINT, 1, 0);
         if (!W(h)) return;
     }
-    if ((w->invalid && !cairo_region_is_empty(w->invalid)) || w->internalPaint) {
+    if (HasInvalidArea(w) || w->internalPaint) {
         w->internalPaint = false;
         Deliver(w, WM_PAINT, 0, 0);
         if (!W(h)) return;
@@ -138,10 +149,11 @@ using namespace qnui;
 HDC GetDC(HWND hwnd) {
     EnsureStarted();
     if (!hwnd || hwnd == S().desktop->handle) {
-        HDC dc = GdiCreateSurfaceDC(S().screen, 0, 0, nullptr);
+        cairo_surface_t* screen = ScreenSurface();
+        HDC dc = GdiCreateSurfaceDC(screen, 0, 0, nullptr);
         if (dc) {
-            cairo_surface_reference(S().screen);
-            OpenDCs()[dc] = OpenDC{nullptr, S().screen};
+            cairo_surface_reference(screen);
+            OpenDCs()[dc] = OpenDC{nullptr, screen};
         }
         return dc;
     }
@@ -176,7 +188,7 @@ HDC GetDCEx(HWND hwnd, HRGN, DWORD flags) {
         cairo_surface_t* snap = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, static_cast<int>(area.right - area.left)),
                                                            std::max(1, static_cast<int>(area.bottom - area.top)));
         cairo_t* cr = cairo_create(snap);
-        cairo_set_source_surface(cr, S().screen, -area.left, -area.top);
+        cairo_set_source_surface(cr, ScreenSurface(), -area.left, -area.top);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_destroy(cr);
@@ -209,7 +221,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
         Deliver(w, WM_NCPAINT, 1, 0);
         if (!W(hwnd)) return nullptr;
     }
-    RECT rc = RegionExtents(w->invalid);
+    RECT rc = InvalidExtents(w);
     bool erase = w->erasePending;
     Validate(w, nullptr);
     w->erasePending = false;
@@ -271,9 +283,9 @@ BOOL ValidateRgn(HWND hwnd, HRGN region) {
     Window* w = W(hwnd);
     if (!w) return FALSE;
     if (!region) return ValidateRect(hwnd, nullptr);
-    if (!w->invalid) return TRUE;
+    if (!HasInvalidArea(w)) return TRUE;
     cairo_region_t* r = RegionFromGdi(region);
-    cairo_region_subtract(w->invalid, r);
+    cairo_region_subtract(InvalidRegion(w), r);
     cairo_region_destroy(r);
     return TRUE;
 }
@@ -289,7 +301,7 @@ BOOL UpdateWindow(HWND hwnd) {
 BOOL GetUpdateRect(HWND hwnd, RECT* out, BOOL) {
     Window* w = W(hwnd);
     if (!w) return FALSE;
-    RECT r = RegionExtents(w->invalid);
+    RECT r = InvalidExtents(w);
     if (out) *out = r;
     return r.right > r.left && r.bottom > r.top ? TRUE : FALSE;
 }
@@ -298,11 +310,12 @@ int GetUpdateRgn(HWND hwnd, HRGN region, BOOL) {
     Window* w = W(hwnd);
     if (!w || !region) return ERROR;
     SetRectRgn(region, 0, 0, 0, 0);
-    if (!w->invalid || cairo_region_is_empty(w->invalid)) return NULLREGION;
-    int n = cairo_region_num_rectangles(w->invalid);
+    if (!HasInvalidArea(w)) return NULLREGION;
+    cairo_region_t* invalid = InvalidRegion(w);
+    int n = cairo_region_num_rectangles(invalid);
     for (int i = 0; i < n; ++i) {
         cairo_rectangle_int_t ri;
-        cairo_region_get_rectangle(w->invalid, i, &ri);
+        cairo_region_get_rectangle(invalid, i, &ri);
         HRGN part = CreateRectRgn(ri.x, ri.y, ri.x + ri.width, ri.y + ri.height);
         CombineRgn(region, region, part, RGN_OR);
         DeleteObject(part);
@@ -389,15 +402,16 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT
         MarkScreenDirty();
     }
     // the invalid region moves with the contents
-    if (w->invalid && !cairo_region_is_empty(w->invalid)) {
+    if (HasInvalidArea(w)) {
+        cairo_region_t* invalid = InvalidRegion(w);
         cairo_rectangle_int_t ar{area.left, area.top, area.right - area.left, area.bottom - area.top};
         cairo_region_t* inside = cairo_region_create_rectangle(&ar);
-        cairo_region_intersect(inside, w->invalid);
-        cairo_region_subtract_rectangle(w->invalid, &ar);
+        cairo_region_intersect(inside, invalid);
+        cairo_region_subtract_rectangle(invalid, &ar);
         cairo_region_translate(inside, dx, dy);
         cairo_rectangle_int_t cr2{clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top};
         cairo_region_intersect_rectangle(inside, &cr2);
-        cairo_region_union(w->invalid, inside);
+        cairo_region_union(invalid, inside);
         NotePaintMayWait();
         cairo_region_destroy(inside);
     }

@@ -129,7 +129,7 @@ static Window* FindPaintTarget(Window* w, HWND filter) {
     if (S().unseen) return nullptr;
     for (Window* c : w->children) {
         if (!(c->style & WS_VISIBLE) || c->redrawOff) continue;
-        if ((c->internalPaint || (c->invalid && !cairo_region_is_empty(c->invalid))) && MatchesWindow(filter, c->handle))
+        if ((c->internalPaint || HasInvalidArea(c)) && MatchesWindow(filter, c->handle))
             return c;
         if (Window* d = FindPaintTarget(c, filter)) return d;
     }
@@ -146,7 +146,7 @@ static bool PaintWaits(const Window* w, bool client) {
         // Redrawing switched off holds back the client paints of the window and of its children
         // (FindPaintTarget passes them by); their frames are still drawn.
         const bool clientHere = client && !c->redrawOff;
-        if (clientHere && (c->internalPaint || (c->invalid && !cairo_region_is_empty(c->invalid)))) return true;
+        if (clientHere && (c->internalPaint || HasInvalidArea(c))) return true;
         // Most windows have no children: no call for them.
         if (!c->children.empty() && PaintWaits(c, clientHere)) return true;
     }

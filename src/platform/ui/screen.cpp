@@ -44,7 +44,7 @@ static void ComposeWindow(cairo_t* cr, Window* w, const RECT& clip) {
 
 static void Compose() {
     State& s = S();
-    cairo_t* cr = cairo_create(s.screen);
+    cairo_t* cr = cairo_create(ScreenSurface());
     COLORREF bg = GetSysColor(COLOR_BACKGROUND);
     cairo_set_source_rgb(cr, GetRValue(bg) / 255.0, GetGValue(bg) / 255.0, GetBValue(bg) / 255.0);
     cairo_paint(cr);
@@ -60,6 +60,12 @@ static void Compose() {
 }
 
 void ComposeScreen() { Compose(); }
+
+cairo_surface_t* ScreenSurface() {
+    State& s = S();
+    if (!s.screen) s.screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.screenW, s.screenH);
+    return s.screen;
+}
 
 }  // namespace qnui
 
@@ -107,7 +113,7 @@ bool InitWindowSystem(int width, int height, bool forceHeadless) {
     }
     s.screenW = std::min(width, 8192);
     s.screenH = std::min(height, 8192);
-    s.screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.screenW, s.screenH);
+    // The screen's pixels are made when first composed or drawn on (ScreenSurface).
     GdiSetScreenSize(s.screenW, s.screenH);
     StartQueue();
 
@@ -131,7 +137,12 @@ bool InitWindowSystem(int width, int height, bool forceHeadless) {
     s.windows[reinterpret_cast<uintptr_t>(d->handle)] = std::move(d);
     RegisterSystemClasses();
 
-    if (wantX) s.backend = MakeX11Backend(s.screenW, s.screenH);
+    // A display server that resets when its last client leaves (Xvfb) refuses connections for a
+    // moment after: a window system started again straight after one stopped asks a few times.
+    for (int attempt = 0; wantX && attempt < 10 && !s.backend; ++attempt) {
+        if (attempt > 0) usleep(20000);
+        s.backend = MakeX11Backend(s.screenW, s.screenH);
+    }
     if (!s.backend) s.backend = MakeHeadlessBackend();
     s.onDisplay = s.backend->kind() == BackendKind::X11;
     s.screenDirty = true;
@@ -147,9 +158,8 @@ void ShutdownWindowSystem() {
         if (W(h)) DestroyWindow(h);
     for (auto& [h, w] : s.windows) {
         if (w->surface) cairo_surface_destroy(w->surface);
-        if (w->invalid) cairo_region_destroy(w->invalid);
         w->surface = nullptr;
-        w->invalid = nullptr;
+        DropInvalidArea(w.get());
     }
     for (State::ParentClipOverlay& o : s.overlays) cairo_surface_destroy(o.pixels);
     s.overlays.clear();
@@ -171,13 +181,15 @@ void ResizeVirtualScreen(int width, int height) {
     auto same = [](const RECT& a, const RECT& b) {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     };
-    cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(screen) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(screen);
-        return;
+    if (s.screen) {
+        cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(screen) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(screen);
+            return;
+        }
+        cairo_surface_destroy(s.screen);
+        s.screen = screen;
     }
-    cairo_surface_destroy(s.screen);
-    s.screen = screen;
     s.screenW = width;
     s.screenH = height;
     GdiSetScreenSize(width, height);
@@ -218,6 +230,8 @@ void GetWindowSurfaceCounts(int64_t* made, int64_t* largestPixels) {
     if (made) *made = s.surfacesMade;
     if (largestPixels) *largestPixels = s.largestSurface;
 }
+
+bool HasScreenPixels() { return S().screen != nullptr; }
 
 BackendKind GetBackendKind() {
     EnsureStarted();
@@ -272,7 +286,7 @@ void PresentScreen() {
             s.backend->setTitle(Utf16To8(title));
         }
     }
-    if (s.backend) s.backend->present(s.screen, RECT{0, 0, s.screenW, s.screenH});
+    if (s.backend) s.backend->present(ScreenSurface(), RECT{0, 0, s.screenW, s.screenH});
 }
 
 unsigned long GetX11WindowId() {
@@ -291,5 +305,5 @@ cairo_surface_t* GrabDisplayedScreen() {
     if (!s.backend) return nullptr;
     PaintPendingFrames();
     Compose();
-    return s.backend->grab(s.screen);
+    return s.backend->grab(ScreenSurface());
 }

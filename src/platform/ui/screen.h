@@ -26,6 +26,9 @@ void SetScreenUnseen(bool unseen);
 // How many window surfaces were made since the start, and the largest of them in pixels: a
 // window gets its pixels only when something draws into it.
 void GetWindowSurfaceCounts(int64_t* made, int64_t* largestPixels);
+// Whether the virtual screen has pixels yet: they are made when it is first composed, drawn on
+// or shown, never by a run that only makes and moves windows.
+bool HasScreenPixels();
 // How many window records the system keeps: the live windows and the screen's own, and the
 // destroyed ones until the program next asks for a message.
 int64_t GetWindowRecordCount();

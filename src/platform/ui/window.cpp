@@ -219,11 +219,58 @@ void InvalidateClientRect(Window* w, const RECT* r, bool erase) {
         x.bottom = std::min(r->bottom, c.bottom);
     }
     if (x.right <= x.left || x.bottom <= x.top) return;
-    if (!w->invalid) w->invalid = cairo_region_create();
-    cairo_rectangle_int_t ri{x.left, x.top, x.right - x.left, x.bottom - x.top};
-    cairo_region_union_rectangle(w->invalid, &ri);
+    auto inside = [](const RECT& a, const RECT& b) {  // a within b
+        return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+    };
+    std::vector<RECT>& noted = w->invalidRects;
+    if (!std::any_of(noted.begin(), noted.end(), [&](const RECT& n) { return inside(x, n); })) {
+        noted.erase(std::remove_if(noted.begin(), noted.end(), [&](const RECT& n) { return inside(n, x); }), noted.end());
+        noted.push_back(x);
+        // Many separate pieces: joined now, so that the list stays short.
+        if (noted.size() > 16) InvalidRegion(w);
+    }
     NotePaintMayWait();
     if (erase) w->erasePending = true;
+}
+
+cairo_region_t* InvalidRegion(Window* w) {
+    if (w->invalidRects.empty()) return w->invalid;
+    if (!w->invalid) w->invalid = cairo_region_create();
+    for (const RECT& x : w->invalidRects) {
+        cairo_rectangle_int_t ri{x.left, x.top, x.right - x.left, x.bottom - x.top};
+        cairo_region_union_rectangle(w->invalid, &ri);
+    }
+    w->invalidRects.clear();
+    return w->invalid;
+}
+
+RECT InvalidExtents(const Window* w) {
+    RECT box{0, 0, 0, 0};
+    bool any = false;
+    auto join = [&](const RECT& r) {
+        if (!any) {
+            box = r;
+            any = true;
+            return;
+        }
+        box.left = std::min(box.left, r.left);
+        box.top = std::min(box.top, r.top);
+        box.right = std::max(box.right, r.right);
+        box.bottom = std::max(box.bottom, r.bottom);
+    };
+    if (w->invalid && !cairo_region_is_empty(w->invalid)) {
+        cairo_rectangle_int_t e;
+        cairo_region_get_extents(w->invalid, &e);
+        join(RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+    }
+    for (const RECT& r : w->invalidRects) join(r);
+    return box;
+}
+
+void DropInvalidArea(Window* w) {
+    if (w->invalid) cairo_region_destroy(w->invalid);
+    w->invalid = nullptr;
+    w->invalidRects.clear();
 }
 
 void InvalidateAll(Window* w, bool erase, bool frame) {
@@ -546,8 +593,7 @@ static void FreeTree(Window* w) {
     if (s.lastMouseHwnd == w->handle) s.lastMouseHwnd = nullptr;
     if (w->surface) cairo_surface_destroy(w->surface);
     w->surface = nullptr;
-    if (w->invalid) cairo_region_destroy(w->invalid);
-    w->invalid = nullptr;
+    DropInvalidArea(w);
     w->dead = true;
     ++s.deadRecords;
     for (auto& [h, other] : s.windows)

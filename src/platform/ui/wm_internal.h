@@ -66,7 +66,11 @@ struct Window {
     HINSTANCE instance = nullptr;
     std::vector<uint8_t> extra;
     cairo_surface_t* surface = nullptr;  // the whole window's pixels
-    cairo_region_t* invalid = nullptr;   // client coordinates
+    // The area waiting for WM_PAINT, client coordinates: `invalid` with `invalidRects`. Rectangles
+    // are noted in `invalidRects` until something asks for the area itself (InvalidRegion), so that
+    // a run that never paints never makes a region (nor loads the drawing library).
+    cairo_region_t* invalid = nullptr;
+    std::vector<RECT> invalidRects;  // none inside another
     bool erasePending = false;
     bool ncDirty = true;
     bool internalPaint = false;
@@ -288,8 +292,20 @@ void MakeSurface(Window* w);
 // An ARGB32 surface for window pixels, on the pixel pool's memory (contents undefined).
 cairo_surface_t* NewWindowPixels(int width, int height);
 void MarkScreenDirty();
+// The virtual screen's pixels, made at their first use (a run that never composes makes none).
+cairo_surface_t* ScreenSurface();
 void InvalidateAll(Window* w, bool erase, bool frame);
 void InvalidateClientRect(Window* w, const RECT* r, bool erase);
+// Whether any of the window's client area waits for WM_PAINT.
+inline bool HasInvalidArea(const Window* w) {
+    return !w->invalidRects.empty() || (w->invalid && !cairo_region_is_empty(w->invalid));
+}
+// The waiting area as a region (null when nothing ever waited), the noted rectangles joined in.
+cairo_region_t* InvalidRegion(Window* w);
+// The box around the waiting area; empty (all zero) when nothing waits.
+RECT InvalidExtents(const Window* w);
+// Nothing waits any more.
+void DropInvalidArea(Window* w);
 RECT ScreenRectOf(const Window* w);
 // A modal-framed, topmost popup of the given client size, centred over `top` (else the screen),
 // owned by `top`: the frame every built-in dialog and message box shares.
