@@ -3,6 +3,7 @@
 // and finds the function, whose address then stands in the entry's slot for every later call.
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,8 @@ QN_LAZY_HIDDEN void* LazyLibraryBind(uint32_t index) {
     if (!function) {
         // As a missing library at start-up would end the program, before anything of it ran.
         const char* why = dlerror();
-        std::fprintf(stderr, "qn-log-vazozaza: %s cannot be loaded: %s\n", name, why ? why : "not found");
+        std::fprintf(stderr, "%s: %s cannot be loaded: %s\n", program_invocation_short_name, name,
+                     why ? why : "not found");
         std::abort();
     }
     __atomic_store_n(&qn_lazy_slots[index], function, __ATOMIC_RELEASE);
