@@ -328,6 +328,17 @@ void BM_VoiceUserDnRank(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(ranks);
 }
 BENCHMARK(BM_VoiceUserDnRank)->Unit(benchmark::kMillisecond);
+// The In/Out User Details pane's ranking of its inbound calls by user id (column 0): 500,000 rows
+// of 20,000 distinct values.
+void BM_VoiceDetailsRank(benchmark::State& state) {
+    BuildVoiceStore();
+    CMemDataSource source;
+    source.LoadText(BuildVoiceCallTable(0, -1).value_or(std::string()), '\t');
+    size_t ranks = 0;
+    for (auto _ : state) ranks = CTableRowMap::RankColumn(&source, 0).size();
+    state.counters["rows"] = static_cast<double>(ranks);
+}
+BENCHMARK(BM_VoiceDetailsRank)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoicePortTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoicePortHourlyTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoiceCallTable)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

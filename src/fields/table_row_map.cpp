@@ -170,7 +170,7 @@ bool CTableRowMap::RankColumnInto(CMemDataSource* source, int32_t column, RankSc
     // table many times over, each time placing every slot again.
     std::vector<uint64_t>& slots = scratch->slots;
     size_t slotCount = 1024;
-    while (slotCount < (size_t{1} << 17) && slotCount < 2 * static_cast<size_t>(n)) slotCount *= 2;
+    while (slotCount < (size_t{1} << 16) && slotCount < 2 * static_cast<size_t>(n)) slotCount *= 2;
     slots.assign(slotCount, 0);
     bool anyEmpty = false;
     for (int32_t r = 0; r < n; ++r) {
