@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "program_windows_bench.h"
 #include "core/analysis_data.h"
 #include "core/ip_country.h"
 #include "core/preferences.h"
 #include "core/voice_reader.h"
 #include "core/web_reader.h"
+#include "fields/mem_data_source.h"
+#include "fields/table_row_map.h"
 #include "fields/zwt_pane.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
@@ -315,6 +318,27 @@ void BM_VoiceCallTable(benchmark::State& s) {
     RunVoice(s, [direction] { return Size(BuildVoiceCallTable(direction, -1)); });
 }
 void BM_VoiceUserDnTable(benchmark::State& s) { RunVoice(s, [] { return Size(BuildVoiceUserDnTable(-1)); }); }
+// The User DN pane's ranking of its 20,000 rows by name (column 1), as its sort makes it.
+void BM_VoiceUserDnRank(benchmark::State& state) {
+    BuildVoiceStore();
+    CMemDataSource source;
+    source.LoadText(BuildVoiceUserDnTable(-1).value_or(std::string()), '\t');
+    size_t ranks = 0;
+    for (auto _ : state) ranks = CTableRowMap::RankColumn(&source, 1).size();
+    state.counters["rows"] = static_cast<double>(ranks);
+}
+BENCHMARK(BM_VoiceUserDnRank)->Unit(benchmark::kMillisecond);
+// The In/Out User Details pane's ranking of its inbound calls by user id (column 0): 500,000 rows
+// of 20,000 distinct values.
+void BM_VoiceDetailsRank(benchmark::State& state) {
+    BuildVoiceStore();
+    CMemDataSource source;
+    source.LoadText(BuildVoiceCallTable(0, -1).value_or(std::string()), '\t');
+    size_t ranks = 0;
+    for (auto _ : state) ranks = CTableRowMap::RankColumn(&source, 0).size();
+    state.counters["rows"] = static_cast<double>(ranks);
+}
+BENCHMARK(BM_VoiceDetailsRank)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoicePortTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoicePortHourlyTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoiceCallTable)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
@@ -463,6 +487,22 @@ void BM_VoiceWindows(benchmark::State& state) {
             },
             [] { BuildVoiceUserDnTable(-1); });
         const double dn = userDn.window, dnBuilder = userDn.builders;
+        // QN_BENCH_ROUNDS openings of each window in a row for a profiler (QN_PERF_PART
+        // "channels_loop", "user_dn_loop" or "empty_loop"); none by default.
+        if (const char* wanted = std::getenv("QN_BENCH_ROUNDS"); wanted && std::atoi(wanted) > 0) {
+            const int rounds = std::atoi(wanted);
+            const auto loop = [rounds](const char* part, const std::function<void()>& open) {
+                benchrun::ProfileSampling(part, true);
+                for (int i = 0; i < rounds; ++i) {
+                    open();
+                    Settle();
+                }
+                benchrun::ProfileSampling(part, false);
+            };
+            loop("channels_loop", [&] { OpenVsInboundChannelsWindow(all); });
+            loop("user_dn_loop", [&] { OpenVsUserDnWindow(all); });
+            loop("empty_loop", [] { OpenVsUserDnWindow("no such file"); });
+        }
         state.counters["details_builders_s"] = detailsBuilders;
         state.counters["details_window_s"] = details;
         state.counters["details_per_builders"] = details / detailsBuilders;

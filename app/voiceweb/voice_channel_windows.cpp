@@ -111,13 +111,14 @@ void CVsChannelsWindow::FillVoicePortHourlyPane(int32_t port) {
                    BuildVoicePortHourlyTable(file, port, direction_).value_or(std::string()));
 }
 
-void CVsChannelsWindow::FillVoicePortPane(const std::string& fileName) {
+void CVsChannelsWindow::FillVoicePortPane(const std::string& fileName, std::array<int32_t, 24>* hours) {
     const int32_t file = VoiceFileSelector(fileName);
     VoiceColumns columns;
     static const int32_t kWidths[] = {50, 50}, kItems[] = {10, 11};
     columns = {2, kWidths, 0, 29982, kItems, 1};
-    BuildVoicePane(gPortSlots[Index(direction_)], this, 1053, 27, columns,
-                   BuildVoicePortTable(file, -1, direction_).value_or(std::string()), &MakePortPane);
+    const TextTable rows =
+        hours ? BuildVoicePortTableAndHours(file, -1, direction_, hours) : BuildVoicePortTable(file, -1, direction_);
+    BuildVoicePane(gPortSlots[Index(direction_)], this, 1053, 27, columns, rows.value_or(std::string()), &MakePortPane);
 }
 
 void CVsChannelsWindow::ShowPorts(const std::string& fileName, int32_t port, bool tableView) {
@@ -128,8 +129,15 @@ void CVsChannelsWindow::ShowPorts(const std::string& fileName, int32_t port, boo
         form->SetBoxText(group, caption.data(), static_cast<int32_t>(caption.size()));
         group->Invalidate(7);
     }
-    FillVoicePortPane(fileName);
-    DrawChart(port, 1, ChartTitle(port));
+    // The chart of every port of the list's file sums what the list walks: one walk gives both.
+    if (port == -1 && VoiceFileSelector(fileName) == VoiceFileSelector(CReportWindows::SelectedFile())) {
+        std::array<int32_t, 24> hours{};
+        FillVoicePortPane(fileName, &hours);
+        DrawVoiceHourlyChart(this, 1050, ChartTitle(port), hours, VoiceChartOptions{1, 4, GetVoiceViewState().legend});
+    } else {
+        FillVoicePortPane(fileName);
+        DrawChart(port, 1, ChartTitle(port));
+    }
     if (tableView) FillVoicePortHourlyPane(port);
 }
 

@@ -3,6 +3,8 @@
 // table (tab 5001). Double-clicking a port shows that port. Each kind keeps its table-view flag
 // for the program run.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "viewer/report_window.h"
@@ -32,8 +34,9 @@ public:
 
 private:
     void DrawChart(int32_t port, int32_t yScaleKind, const std::string& title);
-    // The port list (box 1053) of the file, "All Ports" first.
-    void FillVoicePortPane(const std::string& fileName);
+    // The port list (box 1053) of the file, "All Ports" first; with `hours` given, the hourly
+    // counts of all its ports too, from the same walk over the ports.
+    void FillVoicePortPane(const std::string& fileName, std::array<int32_t, 24>* hours = nullptr);
     // The hourly table of a port (box 1052; -1 every port).
     void FillVoicePortHourlyPane(int32_t port);
     int32_t direction_;

@@ -93,19 +93,37 @@ CResourceFile* Store(CResourceFile* store) { return store ? store : GetPreferenc
 
 }  // namespace
 
-TextTable BuildVoicePortTable(int32_t file, int32_t port, int32_t direction) {
+namespace {
+
+// The port table's rows and, when `hours` is given, the ports' hourly counts, in one walk.
+TextTable PortTable(int32_t file, int32_t port, int32_t direction, std::array<int32_t, 24>* hours) {
     std::map<int32_t, int64_t> calls;
     int64_t total = 0;
+    std::array<int64_t, 24> sums{};
     WalkPorts(file, port, direction, [&](int32_t number, const int32_t* counts) {
         int64_t sum = 0;
         for (int h = 0; h < 24; ++h) sum += counts[h];
+        if (hours)
+            for (int h = 0; h < 24; ++h) sums[static_cast<size_t>(h)] += counts[h];
         calls[number] += sum;
         total += sum;
     });
+    if (hours)
+        for (size_t h = 0; h < 24; ++h) (*hours)[h] = Clamp32(sums[h]);
     std::string out;
     AppendRow(out, "All Ports\t%d\r", Clamp32(total));
     for (const auto& [number, count] : calls) AppendRow(out, "%d\t%d\r", number, Clamp32(count));
     return out;
+}
+
+}  // namespace
+
+TextTable BuildVoicePortTable(int32_t file, int32_t port, int32_t direction) {
+    return PortTable(file, port, direction, nullptr);
+}
+
+TextTable BuildVoicePortTableAndHours(int32_t file, int32_t port, int32_t direction, std::array<int32_t, 24>* hours) {
+    return PortTable(file, port, direction, hours);
 }
 
 std::array<int32_t, 24> SumVoicePortHours(int32_t file, int32_t port, int32_t direction) {

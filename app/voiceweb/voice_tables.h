@@ -18,6 +18,8 @@ class CResourceFile;
 // "All Ports\t%d\r" and one "%d\t%d\r" per port in ascending port order.
 TextTable BuildVoicePortTable(int32_t file, int32_t port, int32_t direction);
 std::array<int32_t, 24> SumVoicePortHours(int32_t file, int32_t port, int32_t direction);
+// Both of the above from one walk over the ports: the table, and the hourly counts into *hours.
+TextTable BuildVoicePortTableAndHours(int32_t file, int32_t port, int32_t direction, std::array<int32_t, 24>* hours);
 // One row per call: inbound "%s\t%s\t%s\t%s\t%s\t%d\t\r" (second column empty), outbound
 // "%s\t%s\t%s\t%s\t%d\t\r".
 TextTable BuildVoiceCallTable(int32_t direction, int32_t file);

@@ -81,6 +81,54 @@ uint64_t HashKey(const char* bytes, uint32_t length) {
     return h;
 }
 
+// Orders `items` by their 16 prefix bytes, most significant first, in stable counting passes
+// over the bytes that differ among them, then hands each run of equal prefixes to `tie`. False
+// (nothing moved) when they are too few, or their prefixes vary in too many bytes, for the passes
+// to beat a comparison sort.
+template <typename Item, typename Tie>
+bool OrderByPrefixes(std::vector<Item>* items, std::vector<Item>* moved, Tie tie) {
+    constexpr size_t kFewest = 1024;
+    constexpr int kMostPasses = 8;
+    const size_t n = items->size();
+    if (n < kFewest) return false;
+    uint64_t any[2] = {0, 0}, all[2] = {~uint64_t{0}, ~uint64_t{0}};
+    for (const Item& item : *items) {
+        for (int w = 0; w < 2; ++w) {
+            any[w] |= item.prefix[w];
+            all[w] &= item.prefix[w];
+        }
+    }
+    // Byte positions from the least significant: word 1's low byte first, word 0's high byte last.
+    int shifts[16], words[16], passes = 0;
+    for (int w = 1; w >= 0; --w)
+        for (int shift = 0; shift < 64; shift += 8)
+            if (((any[w] ^ all[w]) >> shift) & 0xFF) {
+                if (passes == kMostPasses) return false;
+                shifts[passes] = shift;
+                words[passes++] = w;
+            }
+    moved->resize(n);
+    Item* from = items->data();
+    Item* to = moved->data();
+    for (int pass = 0; pass < passes; ++pass) {
+        const int w = words[pass], shift = shifts[pass];
+        size_t start[257] = {};
+        for (size_t i = 0; i < n; ++i) ++start[((from[i].prefix[w] >> shift) & 0xFF) + 1];
+        for (size_t b = 1; b < 257; ++b) start[b] += start[b - 1];
+        for (size_t i = 0; i < n; ++i) to[start[(from[i].prefix[w] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items->data()) std::copy(from, from + n, items->data());
+    Item* base = items->data();
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && base[j].prefix[0] == base[i].prefix[0] && base[j].prefix[1] == base[i].prefix[1]) ++j;
+        if (j - i > 1) tie(base + i, base + j);
+        i = j;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<int32_t> CTableRowMap::RankColumn(CMemDataSource* source, int32_t column) {
@@ -118,8 +166,12 @@ bool CTableRowMap::RankColumnInto(CMemDataSource* source, int32_t column, RankSc
     entryOf.assign(static_cast<size_t>(n), -1);
     // Open addressing, at most half full: a slot holds the key's hash in its high half and its
     // entry number plus one in its low half (0: free).
+    // Sized for the rows up to a bound: a column of distinct cells would otherwise grow the
+    // table many times over, each time placing every slot again.
     std::vector<uint64_t>& slots = scratch->slots;
-    slots.assign(1024, 0);
+    size_t slotCount = 1024;
+    while (slotCount < (size_t{1} << 16) && slotCount < 2 * static_cast<size_t>(n)) slotCount *= 2;
+    slots.assign(slotCount, 0);
     bool anyEmpty = false;
     for (int32_t r = 0; r < n; ++r) {
         const size_t ir = static_cast<size_t>(r);
@@ -221,8 +273,12 @@ bool CTableRowMap::RankColumnInto(CMemDataSource* source, int32_t column, RankSc
         return c != 0 ? c < 0 : entries[static_cast<size_t>(a.entry)].row < entries[static_cast<size_t>(b.entry)].row;
     };
     // Tables are often built in the order of this column already: one pass tells, and the order is
-    // the same either way (no two items are equal under this comparison).
-    if (!std::is_sorted(items.begin(), items.end(), before)) std::sort(items.begin(), items.end(), before);
+    // the same either way (no two items are equal under this comparison). Otherwise many items
+    // whose prefixes vary in a few bytes go by their prefixes in counting passes, then each run
+    // of equal prefixes by the full comparison: the one order `before` gives.
+    if (!std::is_sorted(items.begin(), items.end(), before) &&
+        !OrderByPrefixes(&items, &scratch->moved, [&](Item* first, Item* last) { std::sort(first, last, before); }))
+        std::sort(items.begin(), items.end(), before);
     std::vector<int32_t>& entryRank = scratch->entryRank;
     entryRank.assign(entries.size(), 0);
     int32_t current = 0;

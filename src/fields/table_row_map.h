@@ -48,7 +48,7 @@ private:
         std::vector<uint8_t> cls;
         std::vector<int32_t> entryOf, entryRank;
         std::vector<Entry> entries;
-        std::vector<Item> items;
+        std::vector<Item> items, moved;
     };
     static bool RankColumnInto(CMemDataSource* source, int32_t column, RankScratch* scratch, std::vector<int32_t>* rank);
     // The ranks of a column whose every present, non-empty cell has a sort number; false otherwise.

@@ -1,6 +1,7 @@
 // Ranked sorting and grouping give exactly the order of the cell-by-cell comparisons.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -323,4 +324,70 @@ TEST(TableRowMap, CountColumnsRankedAsNumbersSortAsTheirComparisons) {
             }
         }
     }
+}
+
+namespace {
+
+// Many distinct cells, whose first 16 folded bytes vary in a few places only: the ranking orders
+// them by those bytes in counting passes and each run of equal first bytes by the comparisons.
+// Ties on those bytes (cells differing after them, in case only, or after 255 characters), repeats,
+// empty cells and rows without the column.
+std::string ManyCellsTable(int rows) {
+    static const char* const kTails[] = {"", "a", "A", "b", "B"};
+    std::string text;
+    for (int i = 0; i < rows; ++i) {
+        const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+        char number[8];
+        std::snprintf(number, sizeof number, "%04u", h % 1200u);
+        std::string cell = std::string((h >> 20) % 2 ? "User " : "USER ") + number + "-------";
+        if ((h >> 12) % 7 == 6) cell += std::string(300, 'z') + ((h >> 3) % 2 ? "x" : "y");
+        else cell += kTails[(h >> 12) % 5];
+        if (i % 97 == 5) cell.clear();
+        text += "r" + std::to_string(i) + "\t" + cell;
+        text += i % 89 == 7 ? "\r" : "\tv" + std::to_string((h >> 5) % 40u) + "\r";
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(TableRowMap, ManyDistinctCellsSortAndGroupAsTheComparisons) {
+    CMemDataSource source;
+    Load(&source, ManyCellsTable(4000));
+    // Distinct names whose order is not the rows' order, as a user list's.
+    CMemDataSource names;
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "u" + std::to_string(i) + "\tUser " + std::to_string(i) + "\r";
+    Load(&names, text);
+    struct Case {
+        uint32_t sort;
+        int32_t group;
+        int32_t secondary;
+    };
+    const std::vector<Case> cases = {
+        {1, -1, 0x7FFFFFFF}, {1 | kSortDescending, -1, 0}, {2, 1, 0x7FFFFFFF}, {0, -1, 1}, {2, -1, 1},
+    };
+    for (CMemDataSource* table : {&source, &names}) {
+        for (const Case& c : cases) {
+            CRowMap reference;
+            reference.SetLinkedObject(table);
+            ASSERT_TRUE(reference.Resort(c.sort, c.group, true, c.secondary));
+            CTableRowMap ranked;
+            ranked.SetLinkedObject(table);
+            ASSERT_TRUE(ranked.Resort(c.sort, c.group, true, c.secondary));
+            EXPECT_EQ(Order(&ranked), Order(&reference))
+                << "rows " << table->GetRowCount() << " sort " << c.sort << " group " << c.group;
+        }
+    }
+    // Cells equal but for case share a rank; cells differing only after 255 characters do not.
+    CMemDataSource pairs;
+    const std::string longCell = "User 0001-------" + std::string(300, 'z');
+    text.clear();
+    for (int i = 0; i < 2000; ++i) text += "User " + std::to_string(i) + "-------\r";
+    text += "USER 7-------\r" + longCell + "x\r" + longCell + "y\r";
+    Load(&pairs, text);
+    const std::vector<int32_t> ranks = CTableRowMap::RankColumn(&pairs, 0);
+    ASSERT_EQ(ranks.size(), 2003u);
+    EXPECT_EQ(ranks[2000], ranks[7]);
+    EXPECT_EQ(ranks[2002], ranks[2001] + 1);
 }

@@ -100,6 +100,24 @@ TEST_F(VoiceTables, OnePortInTwoFilesIsOneSummedRow) {
     EXPECT_EQ(hours[10], 5);
 }
 
+TEST_F(VoiceTables, PortTableWithHoursIsBothFromOneWalk) {
+    Port(0, 3, 1, 9, 2);
+    Port(1, 3, 1, 10, 5);
+    Port(1, 1, 1, 23, 1);
+    Port(1, 7, 2, 10, 4);
+    Port(2, 1, 2, 0, 6);
+    for (int32_t file : {-1, 0, 1, 2, 5}) {
+        for (int32_t port : {-1, 1, 3, 7}) {
+            for (int32_t direction : {1, 2, 3}) {
+                std::array<int32_t, 24> hours{};
+                hours.fill(-1);
+                EXPECT_EQ(BuildVoicePortTableAndHours(file, port, direction, &hours), BuildVoicePortTable(file, port, direction));
+                EXPECT_EQ(hours, SumVoicePortHours(file, port, direction)) << file << " " << port << " " << direction;
+            }
+        }
+    }
+}
+
 TEST_F(VoiceTables, PortHourlyRowsRunFromZeroOneToTwentyThreeTwentyFour) {
     Port(0, 3, 1, 23, 1);
     Port(0, 3, 1, 0, 3);
