@@ -776,6 +776,10 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
     bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
     unsigned sca = blend.SourceConstantAlpha;
     RECT area = RectIntersect(d.d.t.bounds, RECT{p.x, p.y, p.x + width, p.y + height});
+    // At full strength an opaque source pixel comes out as it is and a clear black one leaves the
+    // destination as it is (the sums below give exactly that): only the others are mixed.
+    const bool fullStrength = sca == 255;
+    const bool unscaled = srcWidth == width;
     for (const RECT& cr : d.d.t.clip) {
         RECT r = RectIntersect(cr, area);
         for (long yy = r.top; yy < r.bottom; ++yy) {
@@ -783,9 +787,13 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
             const uint32_t* srcRow = st.px + size_t(srow) * st.stride;
             uint32_t* row = d.d.t.px + size_t(yy) * d.d.t.stride;
             for (long xx = r.left; xx < r.right; ++xx) {
-                uint32_t sv = srcRow[sx + ((xx - p.x) * srcWidth * 2 + srcWidth) / (2 * width)];
+                uint32_t sv = srcRow[sx + (unscaled ? xx - p.x : ((xx - p.x) * srcWidth * 2 + srcWidth) / (2 * width))];
                 uint32_t dv = row[xx];
                 unsigned sa = perPixel ? (sv >> 24) : 255;
+                if (fullStrength && (sa == 255 || sv == 0)) {
+                    WritePixel(d.d.t, row + xx, (sa == 255 ? sv : dv) & 0xFFFFFFu);
+                    continue;
+                }
                 uint32_t out = 0;
                 for (int shift = 0; shift < 24; shift += 8) {
                     unsigned sc = (sv >> shift) & 0xFF, dc = (dv >> shift) & 0xFF;
