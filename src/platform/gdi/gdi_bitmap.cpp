@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdi_pdf.h"
@@ -779,7 +780,10 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
     // At full strength an opaque source pixel comes out as it is and a clear black one leaves the
     // destination as it is (the sums below give exactly that): only the others are mixed.
     const bool fullStrength = sca == 255;
-    const bool unscaled = srcWidth == width;
+    // The source column of each destination column, worked out once for all rows.
+    std::vector<long> column(size_t(std::max<long>(0, area.right - area.left)));
+    for (long xx = area.left; xx < area.right; ++xx)
+        column[size_t(xx - area.left)] = sx + ((xx - p.x) * srcWidth * 2 + srcWidth) / (2 * width);
     for (const RECT& cr : d.d.t.clip) {
         RECT r = RectIntersect(cr, area);
         for (long yy = r.top; yy < r.bottom; ++yy) {
@@ -787,7 +791,7 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
             const uint32_t* srcRow = st.px + size_t(srow) * st.stride;
             uint32_t* row = d.d.t.px + size_t(yy) * d.d.t.stride;
             for (long xx = r.left; xx < r.right; ++xx) {
-                uint32_t sv = srcRow[sx + (unscaled ? xx - p.x : ((xx - p.x) * srcWidth * 2 + srcWidth) / (2 * width))];
+                uint32_t sv = srcRow[column[size_t(xx - area.left)]];
                 uint32_t dv = row[xx];
                 unsigned sa = perPixel ? (sv >> 24) : 255;
                 if (fullStrength && (sa == 255 || sv == 0)) {
