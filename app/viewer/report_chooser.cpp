@@ -143,13 +143,21 @@ void CReportWindows::FillFileChooser(CFormWind* window, const std::vector<std::s
     form->EnableBoxByID(kChooserPopup, true);
     CBox* box = form->FindBox(kChooserPopup);
     if (auto* popup = dynamic_cast<CFieldWithChoices*>(box)) {
-        // Item by item, numbered by position: the name shown never decides which file it is.
+        // Item by item, numbered by position: the name shown never decides which file it is. The
+        // list is handed over whole, as adding the items one by one would give it (an item after
+        // the first that holds a ";" is left out, as adding it is refused).
         popup->SetChoices("", 0);
+        std::string list;
         for (size_t i = 0; i < choices.size(); ++i) {
             const std::string item = ShownName(choices[i]) + "=" + std::to_string(i);
-            if (i == 0) popup->SetChoices(item.data(), static_cast<int32_t>(item.size()));
-            else popup->AddChoice(item.data(), static_cast<int32_t>(item.size()), true);
+            if (i == 0) {
+                list = item;
+            } else if (item.find(';') == std::string::npos) {
+                list += ';';
+                list += item;
+            }
         }
+        if (!list.empty()) popup->SetChoices(list.data(), static_cast<int32_t>(list.size()));
         WindowChoices()[window->Serial()] = choices;
         if (selected < 0 || static_cast<size_t>(selected) >= choices.size()) selected = 0;
         form->SetBoxValue(box, selected);
