@@ -231,27 +231,46 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
         state.counters["multi_chart_cpu_s"] = multiChartCpu;
         state.counters["multi_window_per_builder_cpu"] = multiChartCpu > 0 ? multiWindowCpu / multiChartCpu : 0;
         // QN_BENCH_ROUNDS openings of each window in a row for a profiler (QN_PERF_PART
-        // "performance_loop", "statistics_loop", "counter_loop" or "multi_loop"); none by default.
+        // "performance_loop", "statistics_loop", "counter_loop", "counter_builders_loop" or
+        // "multi_loop"); none by default.
         if (const char* wanted = std::getenv("QN_BENCH_ROUNDS"); wanted && std::atoi(wanted) > 0) {
             const int rounds = std::atoi(wanted);
             // Each loop's processor time per opening is reported too: over many openings the
-            // figure is steadier than the best of seven.
-            auto loop = [rounds](const char* part, auto open) {
+            // figure is steadier than the best of seven. As in the timed openings above, the
+            // counter and Multi windows are closed first (their closing not counted).
+            auto loop = [rounds](const char* part, int32_t closedKey, auto open) {
                 benchrun::ProfileSampling(part, true);
-                const double cpu = benchrun::BestCpuSeconds(1, [&] {
-                    for (int i = 0; i < rounds; ++i) {
+                double cpu = 0;
+                for (int i = 0; i < rounds; ++i) {
+                    if (closedKey != -1)
+                        if (CPerformanceReportWindow* w = GetPerformanceReportWindow(closedKey)) {
+                            w->Dispose();
+                            qnui::PumpMessages();
+                        }
+                    cpu += benchrun::BestCpuSeconds(1, [&] {
                         open();
                         qnui::PumpMessages();
-                    }
-                });
+                    });
+                }
                 benchrun::ProfileSampling(part, false);
                 return cpu / rounds;
             };
             state.counters["performance_loop_cpu_s"] =
-                loop("performance_loop", [] { CReportWindows::OpenPerformanceReport("All Files"); });
-            state.counters["statistics_loop_cpu_s"] = loop("statistics_loop", [] { ComputePerformanceStatistics(-1, -1); });
-            state.counters["counter_loop_cpu_s"] = loop("counter_loop", [] { OpenPerformanceCounterReport(0); });
-            state.counters["multi_loop_cpu_s"] = loop("multi_loop", [] { OpenMultiPerformanceChart(); });
+                loop("performance_loop", -1, [] { CReportWindows::OpenPerformanceReport("All Files"); });
+            state.counters["statistics_loop_cpu_s"] =
+                loop("statistics_loop", -1, [] { ComputePerformanceStatistics(-1, -1); });
+            state.counters["counter_loop_cpu_s"] = loop("counter_loop", 0, [] { OpenPerformanceCounterReport(0); });
+            state.counters["counter_builders_loop_cpu_s"] = loop("counter_builders_loop", -1, [&] {
+                const TextTable t = CReportController::BuildPerformanceSeriesTable(ds, -1, 0);
+                const std::string h = BuildPerformanceHourlyTable(-1, 0);
+                benchmark::DoNotOptimize(t);
+                benchmark::DoNotOptimize(h);
+                MemHandle png = RenderPerformanceChart(-1, 0, counterBox.right - counterBox.left,
+                                                       counterBox.bottom - counterBox.top, 0, 24, counterScaled);
+                if (png) FreeHandle(&png);
+            });
+            state.counters["multi_loop_cpu_s"] =
+                loop("multi_loop", kMultiChartKey, [] { OpenMultiPerformanceChart(); });
         }
         // The window system's share: the same forms opened and painted without their content.
         const double bareCounter = BareWindowSeconds(1010, 0);
