@@ -798,6 +798,20 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
                     WritePixel(d.d.t, row + xx, (sa == 255 ? sv : dv) & 0xFFFFFFu);
                     continue;
                 }
+                if (fullStrength && perPixel) {
+                    // The sums below at full strength: 255 * 255 - sa * 255 is 255 * (255 - sa), so
+                    // the inner division is exact, and (x * 0x8081) >> 23 is x / 255 for every sum
+                    // a channel can give (below 2^17).
+                    const unsigned keep = 255 - sa;
+                    uint32_t out = 0;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const unsigned sc = (sv >> shift) & 0xFF, dc = (dv >> shift) & 0xFF;
+                        const unsigned v = ((255 * sc + dc * keep + 127) * 0x8081u) >> 23;
+                        out |= std::min(v, 255u) << shift;
+                    }
+                    WritePixel(d.d.t, row + xx, out);
+                    continue;
+                }
                 uint32_t out = 0;
                 for (int shift = 0; shift < 24; shift += 8) {
                     unsigned sc = (sv >> shift) & 0xFF, dc = (dv >> shift) & 0xFF;
