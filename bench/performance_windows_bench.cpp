@@ -230,21 +230,61 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
         state.counters["multi_window_cpu_s"] = multiWindowCpu;
         state.counters["multi_chart_cpu_s"] = multiChartCpu;
         state.counters["multi_window_per_builder_cpu"] = multiChartCpu > 0 ? multiWindowCpu / multiChartCpu : 0;
-        // QN_BENCH_ROUNDS openings of each window in a row for a profiler (QN_PERF_PART
-        // "performance_loop", "counter_loop" or "multi_loop"); none by default.
+        // QN_BENCH_ROUNDS openings of each window, each followed by its builders, for a profiler
+        // (QN_PERF_PART "performance_loop", "counter_loop" or "multi_loop" samples the openings
+        // alone); none by default.
         if (const char* wanted = std::getenv("QN_BENCH_ROUNDS"); wanted && std::atoi(wanted) > 0) {
             const int rounds = std::atoi(wanted);
-            auto loop = [rounds](const char* part, auto open) {
-                benchrun::ProfileSampling(part, true);
-                for (int i = 0; i < rounds; ++i) {
-                    open();
-                    qnui::PumpMessages();
-                }
-                benchrun::ProfileSampling(part, false);
+            // Each loop's processor time per opening is reported too, with its builders' time
+            // taken in turn with each opening (so that a change of the machine's load falls on
+            // both alike) and the ratio of the two sums. As in the timed openings above, the
+            // counter and Multi windows are closed first (their closing not counted).
+            struct LoopTimes {
+                double window = 0, builders = 0;
             };
-            loop("performance_loop", [] { CReportWindows::OpenPerformanceReport("All Files"); });
-            loop("counter_loop", [] { OpenPerformanceCounterReport(0); });
-            loop("multi_loop", [] { OpenMultiPerformanceChart(); });
+            auto loop = [rounds](const char* part, int32_t closedKey, auto open, auto builders) {
+                LoopTimes t;
+                for (int i = 0; i < rounds; ++i) {
+                    if (closedKey != -1)
+                        if (CPerformanceReportWindow* w = GetPerformanceReportWindow(closedKey)) {
+                            w->Dispose();
+                            qnui::PumpMessages();
+                        }
+                    benchrun::ProfileSampling(part, true);
+                    t.window += benchrun::BestCpuSeconds(1, [&] {
+                        open();
+                        qnui::PumpMessages();
+                    });
+                    benchrun::ProfileSampling(part, false);
+                    t.builders += benchrun::BestCpuSeconds(1, builders);
+                }
+                t.window /= rounds;
+                t.builders /= rounds;
+                return t;
+            };
+            const LoopTimes performanceLoop =
+                loop("performance_loop", -1, [] { CReportWindows::OpenPerformanceReport("All Files"); },
+                     [] { ComputePerformanceStatistics(-1, -1); });
+            state.counters["performance_loop_cpu_s"] = performanceLoop.window;
+            state.counters["statistics_loop_cpu_s"] = performanceLoop.builders;
+            state.counters["performance_loop_per_builder_cpu"] = performanceLoop.window / performanceLoop.builders;
+            const LoopTimes counterLoop = loop("counter_loop", 0, [] { OpenPerformanceCounterReport(0); }, [&] {
+                const TextTable t = CReportController::BuildPerformanceSeriesTable(ds, -1, 0);
+                const std::string h = BuildPerformanceHourlyTable(-1, 0);
+                benchmark::DoNotOptimize(t);
+                benchmark::DoNotOptimize(h);
+                MemHandle png = RenderPerformanceChart(-1, 0, counterBox.right - counterBox.left,
+                                                       counterBox.bottom - counterBox.top, 0, 24, counterScaled);
+                if (png) FreeHandle(&png);
+            });
+            state.counters["counter_loop_cpu_s"] = counterLoop.window;
+            state.counters["counter_builders_loop_cpu_s"] = counterLoop.builders;
+            state.counters["counter_loop_per_builders_cpu"] = counterLoop.window / counterLoop.builders;
+            const LoopTimes multiLoop = loop("multi_loop", kMultiChartKey, [] { OpenMultiPerformanceChart(); }, [&] {
+                if (multiMeasured) DrawMultiChartOnce(multiBox);
+            });
+            state.counters["multi_loop_cpu_s"] = multiLoop.window;
+            state.counters["multi_loop_per_builder_cpu"] = multiMeasured ? multiLoop.window / multiLoop.builders : 0;
         }
         // The window system's share: the same forms opened and painted without their content.
         const double bareCounter = BareWindowSeconds(1010, 0);

@@ -15,6 +15,7 @@
 #include "output/chart.h"
 #include "output/chart_pixels.h"
 #include "platform/ui/window.h"
+#include "viewer/performance_report_window.h"
 #include "viewer/performance_stats.h"
 #include "viewer/report_windows.h"
 #include "windows/box.h"
@@ -35,10 +36,13 @@ bool PutPicture(CForm* form, int16_t id, MemHandle png, const std::shared_ptr<CC
     if (box && dynamic_cast<CBlobField*>(box)) {
         put = PutChartIntoPictureBox(box, &png, chart);
         // A shown window shows the new chart at once (a click on an hour, a series switched); a
-        // window still being filled before it is shown paints it with everything else, once.
+        // window still being filled by its opening paints it with everything else, once.
         CPane* window = box->GetWindow();
-        if (window && window->GetHWND() && IsWindowVisible(window->GetHWND())) box->RedrawNow(7);
-        else box->Invalidate(7);
+        const auto* frame = dynamic_cast<const CPerformanceReportWindow*>(form->GetWindow());
+        if (window && window->GetHWND() && IsWindowVisible(window->GetHWND()) && !(frame && frame->Filling()))
+            box->RedrawNow(7);
+        else
+            box->Invalidate(7);
     } else if (box) {
         MakeChartBytesNow(&png, *chart);
         put = form->SetBoxTextFromHandle(id, png);

@@ -131,8 +131,10 @@ int OpenCounterReport(int32_t counter, CCommandHandler* caller) {
     const std::string name = PerformanceCounterTitle(counter);
     SetWindowTitle(window, name + " - " + CReportWindows::SelectedFile());
     if (CBox* group = form->FindBox(kCounterGroup)) form->SetBoxText(group, name.data(), static_cast<int32_t>(name.size()));
-    // Filled while hidden: the window is painted once, with its chart and panes in place.
+    // Filled before its first paint: the window is painted once, with its chart and panes in place.
+    window->SetFilling(true);
     window->ShowCounter(counter);
+    window->SetFilling(false);
     window->Show();
     window->BringToFront();
     WindowMap()[counter] = MakeHandlerRef(window);
@@ -249,8 +251,10 @@ int OpenMultiPerformanceChart() {
         form->SetValueByID(MultiSeriesColourBox(s), defaults.values[kMultiSeries + s]);
     }
     LoadMultiChartSettings(form);
-    // Drawn while hidden: the window is painted once, with its chart in place.
+    // Drawn before its first paint: the window is painted once, with its chart in place.
+    window->SetFilling(true);
     form->RedrawMultiChart();
+    window->SetFilling(false);
     window->Show();
     window->BringToFront();
     return 1;

@@ -24,8 +24,13 @@ public:
     // Box 1001 gets the counter; the chooser, both panes and the 24-hour chart follow.
     void ShowCounter(int32_t counter);
     int32_t Key();
+    // While an opening fills the window its charts are only marked for drawing: the window's
+    // first paint, after the filling, draws them with everything else.
+    bool Filling() const { return filling_; }
+    void SetFilling(bool filling) { filling_ = filling; }
 
 private:
+    bool filling_ = false;
     // The panes' data sources, which the panes do not own: they go after the panes.
     CMemDataSource* detailSource_ = nullptr;
     CMemDataSource* hourlySource_ = nullptr;

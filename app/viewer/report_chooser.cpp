@@ -1,11 +1,13 @@
 // The file chooser of the report windows (popup 4444, or text 3333 when the run had one chosen
 // file) and the selected file. File names are outside input: a name may hold "=" or ";" (which a
 // choice list text cannot carry) and may be longer than the stored records' fields. So the popup
-// is filled item by item with names it can show, a choice is mapped to its file by its position,
-// the whole name stays in memory, and the stored selection gets the cut name and a log line.
+// is filled with names it can show, a choice is mapped to its file by its position, the whole
+// name stays in memory, and the stored selection gets the cut name and a log line.
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/analysis_data.h"
 #include "core/preferences.h"
@@ -143,13 +145,21 @@ void CReportWindows::FillFileChooser(CFormWind* window, const std::vector<std::s
     form->EnableBoxByID(kChooserPopup, true);
     CBox* box = form->FindBox(kChooserPopup);
     if (auto* popup = dynamic_cast<CFieldWithChoices*>(box)) {
-        // Item by item, numbered by position: the name shown never decides which file it is.
+        // Item by item, numbered by position: the name shown never decides which file it is. The
+        // list is handed over whole, as adding the items one by one would give it (an item after
+        // the first that holds a ";" is left out, as adding it is refused).
         popup->SetChoices("", 0);
+        std::string list;
         for (size_t i = 0; i < choices.size(); ++i) {
             const std::string item = ShownName(choices[i]) + "=" + std::to_string(i);
-            if (i == 0) popup->SetChoices(item.data(), static_cast<int32_t>(item.size()));
-            else popup->AddChoice(item.data(), static_cast<int32_t>(item.size()), true);
+            if (i == 0) {
+                list = item;
+            } else if (item.find(';') == std::string::npos) {
+                list += ';';
+                list += item;
+            }
         }
+        if (!list.empty()) popup->SetChoices(list.data(), static_cast<int32_t>(list.size()));
         WindowChoices()[window->Serial()] = choices;
         if (selected < 0 || static_cast<size_t>(selected) >= choices.size()) selected = 0;
         form->SetBoxValue(box, selected);
@@ -172,10 +182,16 @@ void CReportWindows::FillFileChooserFromFiles(CFormWind* window, const std::stri
     int32_t selected = 0;
     AnalysisDataSet ds = LiveDataSet();
     if (ds.fileAnalyses) {
+        // Each analysed name's file index, the first in index order as FileIndexOf gives it, looked
+        // up once for all records instead of a walk over the names for each.
+        std::unordered_map<std::string_view, int32_t> indexOfName;
+        if (ds.inputFileNames)
+            for (const auto& [index, fileName] : *ds.inputFileNames) indexOfName.emplace(fileName, index);
         for (const FileAnalysis& fa : *ds.fileAnalyses) {
             std::string name(fa.Name, strnlen(fa.Name, sizeof fa.Name));
             // The record keeps a cut name: the whole one is the analysed file's.
-            const int32_t index = CReportController::FileIndexOf(ds, name);
+            const auto found = indexOfName.find(name);
+            const int32_t index = found == indexOfName.end() ? -1 : found->second;
             if (index >= 0) {
                 const std::string whole = CReportController::FileNameOf(ds, index);
                 if (!whole.empty()) name = whole;

@@ -445,12 +445,21 @@ void CDisplayList::SyncWithSource() {
         selectionChanges_++;
     }
     if (!added.empty() && rows_.SetRowCount(kept + static_cast<int32_t>(added.size()))) {
-        for (size_t k = 0; k < added.size(); k++) {
-            RowHeader header{};
-            const int32_t at = kept + static_cast<int32_t>(k);
-            rows_.AccessRow(at, &header, false, nullptr);
-            header.rowId = added[k];
-            rows_.AccessRow(at, &header, true, nullptr);
+        if (kept == 0) {
+            // Every row is new: their ids go in in one walk over the index.
+            rows_.ForEachRow(
+                [](int32_t index, RowHeader* row, void* ids) {
+                    row->rowId = (*static_cast<const std::vector<int32_t>*>(ids))[static_cast<size_t>(index)];
+                },
+                &added, false);
+        } else {
+            for (size_t k = 0; k < added.size(); k++) {
+                RowHeader header{};
+                const int32_t at = kept + static_cast<int32_t>(k);
+                rows_.AccessRow(at, &header, false, nullptr);
+                header.rowId = added[k];
+                rows_.AccessRow(at, &header, true, nullptr);
+            }
         }
         if (kept == 0) {
             anchorRow_ = 0;

@@ -1,6 +1,9 @@
 // Window icons: the icon's bitmaps from a colour icon record or a PNG picture with alpha.
 #include "graphics/window_icons.h"
 
+#include <map>
+#include <utility>
+
 #include "graphics/color_icons.h"
 #include "graphics/image_cache.h"
 #include "graphics/image_dispatch.h"
@@ -42,19 +45,39 @@ bool GetColorIconResource(int16_t id, std::vector<uint8_t>* out) {
     return out && ReadResource(kColorIcon, id, out) && !out->empty();
 }
 
-bool MakeIconBitmaps(int16_t id, HDC dc, HBITMAP* mask, HBITMAP* colour) {
+namespace {
+
+// The record an icon is made from: its 'cicn', else its 'PNGi'.
+struct IconRecord {
+    FourCC type = 0;
+    std::vector<uint8_t> data;
+};
+
+bool ReadIconRecord(int16_t id, IconRecord* out) {
+    if (GetColorIconResource(id, &out->data)) {
+        out->type = kColorIcon;
+        return true;
+    }
+    if (ReadResource(kPNGi, id, &out->data)) {
+        out->type = kPNGi;
+        return true;
+    }
+    return false;
+}
+
+bool MakeIconBitmapsFrom(const IconRecord& record, HDC dc, HBITMAP* mask, HBITMAP* colour) {
     if (!dc || !mask || !colour) return false;
     *mask = *colour = nullptr;
-    std::vector<uint8_t> data;
+    const std::vector<uint8_t>& data = record.data;
     int w = 0, h = 0;
-    if (GetColorIconResource(id, &data)) {
+    if (record.type == kColorIcon) {
         ColorIconBitmaps set;
         if (!MakeColorIconBitmaps(&set, data.data(), data.size(), dc, 0, kIconWantImage | kIconWantMask)) return false;
         *mask = set.mask;
         *colour = set.image;
         w = set.width;
         h = set.height;
-    } else if (ReadResource(kPNGi, id, &data)) {
+    } else if (record.type == kPNGi) {
         CDIBitmap dib;
         if (qnimg::DecodeImageEx(data.data(), data.size(), qnimg::kFormatPNG, 0, &dib, 1) != 0 ||
             !dib.ConvertToKind(kDIBRGBA))
@@ -94,17 +117,43 @@ bool MakeIconBitmaps(int16_t id, HDC dc, HBITMAP* mask, HBITMAP* colour) {
     return true;
 }
 
+// The bitmaps last made for each window icon id, with the record they were made from: a window
+// opened again takes copies of them instead of decoding and masking the same picture again.
+struct MadeIcon {
+    IconRecord record;
+    HBITMAP mask = nullptr, colour = nullptr;
+};
+std::map<int16_t, MadeIcon>& MadeIcons() {
+    static std::map<int16_t, MadeIcon> icons;
+    return icons;
+}
+
+}  // namespace
+
+bool MakeIconBitmaps(int16_t id, HDC dc, HBITMAP* mask, HBITMAP* colour) {
+    if (!dc || !mask || !colour) return false;
+    *mask = *colour = nullptr;
+    IconRecord record;
+    return ReadIconRecord(id, &record) && MakeIconBitmapsFrom(record, dc, mask, colour);
+}
+
 HICON MakeWindowIcon(HWND window, int16_t id) {
     if (!window) return nullptr;
-    HDC dc = GetDC(window);
-    if (!dc) return nullptr;
-    HBITMAP mask = nullptr, colour = nullptr;
-    const bool made = MakeIconBitmaps(id, dc, &mask, &colour);
-    ReleaseDC(window, dc);
-    if (!made) return nullptr;
-    ICONINFO info{TRUE, 0, 0, mask, colour};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(mask);
-    DeleteObject(colour);
-    return icon;
+    IconRecord record;
+    if (!ReadIconRecord(id, &record)) return nullptr;
+    MadeIcon& made = MadeIcons()[id];
+    if (!made.mask || made.record.type != record.type || made.record.data != record.data) {
+        HDC dc = GetDC(window);
+        if (!dc) return nullptr;
+        HBITMAP mask = nullptr, colour = nullptr;
+        const bool ok = MakeIconBitmapsFrom(record, dc, &mask, &colour);
+        ReleaseDC(window, dc);
+        if (!ok) return nullptr;
+        if (made.mask) DeleteObject(made.mask);
+        if (made.colour) DeleteObject(made.colour);
+        made = MadeIcon{std::move(record), mask, colour};
+    }
+    // The icon takes copies of the bitmaps.
+    ICONINFO info{TRUE, 0, 0, made.mask, made.colour};
+    return CreateIconIndirect(&info);
 }

@@ -46,6 +46,20 @@ LRESULT CWin::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
+// Takes the rectangles of the window's shown child windows out of the context's clipping area.
+void ExcludeShownChildren(HWND hwnd, HDC dc) {
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT r{};
+        if (!GetWindowRect(child, &r)) continue;
+        POINT corners[2]{{r.left, r.top}, {r.right, r.bottom}};
+        ScreenToClient(hwnd, &corners[0]);
+        ScreenToClient(hwnd, &corners[1]);
+        if (corners[1].x > corners[0].x && corners[1].y > corners[0].y)
+            ExcludeClipRect(dc, corners[0].x, corners[0].y, corners[1].x, corners[1].y);
+    }
+}
+
 void RouteWheel(CWin* self, WPARAM wParam, LPARAM lParam) {
     int delta = static_cast<int16_t>(HIWORD(wParam));
     int32_t command = delta > 0 ? 84 : 85;
@@ -144,9 +158,16 @@ LRESULT CWin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         Close();
         return 0;
-    case WM_ERASEBKGND:
+    case WM_ERASEBKGND: {
         if (!erase_ || doubleBuffer_ || PaintsWholeArea()) return 1;
-        break;
+        // The shown child windows lie over their parts of the area: only the rest is cleared.
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        const int saved = dc && hwnd ? SaveDC(dc) : 0;
+        if (saved) ExcludeShownChildren(hwnd, dc);
+        const LRESULT erased = DefaultProc(message, wParam, lParam);
+        if (saved) RestoreDC(dc, saved);
+        return erased;
+    }
     case WM_MOUSEACTIVATE:
         if (!activatable_) return MA_NOACTIVATE;
         break;

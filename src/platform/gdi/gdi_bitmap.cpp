@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdi_pdf.h"
@@ -782,6 +783,13 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
     bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
     unsigned sca = blend.SourceConstantAlpha;
     RECT area = RectIntersect(d.d.t.bounds, RECT{p.x, p.y, p.x + width, p.y + height});
+    // At full strength an opaque source pixel comes out as it is and a clear black one leaves the
+    // destination as it is (the sums below give exactly that): only the others are mixed.
+    const bool fullStrength = sca == 255;
+    // The source column of each destination column, worked out once for all rows.
+    std::vector<long> column(size_t(std::max<long>(0, area.right - area.left)));
+    for (long xx = area.left; xx < area.right; ++xx)
+        column[size_t(xx - area.left)] = sx + ((xx - p.x) * srcWidth * 2 + srcWidth) / (2 * width);
     for (const RECT& cr : d.d.t.clip) {
         RECT r = RectIntersect(cr, area);
         for (long yy = r.top; yy < r.bottom; ++yy) {
@@ -789,9 +797,27 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
             const uint32_t* srcRow = st.px + size_t(srow) * st.stride;
             uint32_t* row = d.d.t.px + size_t(yy) * d.d.t.stride;
             for (long xx = r.left; xx < r.right; ++xx) {
-                uint32_t sv = srcRow[sx + ((xx - p.x) * srcWidth * 2 + srcWidth) / (2 * width)];
+                uint32_t sv = srcRow[column[size_t(xx - area.left)]];
                 uint32_t dv = row[xx];
                 unsigned sa = perPixel ? (sv >> 24) : 255;
+                if (fullStrength && (sa == 255 || sv == 0)) {
+                    WritePixel(d.d.t, row + xx, (sa == 255 ? sv : dv) & 0xFFFFFFu);
+                    continue;
+                }
+                if (fullStrength && perPixel) {
+                    // The sums below at full strength: 255 * 255 - sa * 255 is 255 * (255 - sa), so
+                    // the inner division is exact, and (x * 0x8081) >> 23 is x / 255 for every sum
+                    // a channel can give (below 2^17).
+                    const unsigned keep = 255 - sa;
+                    uint32_t out = 0;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const unsigned sc = (sv >> shift) & 0xFF, dc = (dv >> shift) & 0xFF;
+                        const unsigned v = ((255 * sc + dc * keep + 127) * 0x8081u) >> 23;
+                        out |= std::min(v, 255u) << shift;
+                    }
+                    WritePixel(d.d.t, row + xx, out);
+                    continue;
+                }
                 uint32_t out = 0;
                 for (int shift = 0; shift < 24; shift += 8) {
                     unsigned sc = (sv >> shift) & 0xFF, dc = (dv >> shift) & 0xFF;
