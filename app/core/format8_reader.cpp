@@ -476,12 +476,19 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
 // entries in tables larger than the processor's cache (the user ID index, then the user's last keys
 // and session counts, each found through the one before): before a record is handled, the next
 // record's user ID slot is asked for, so that it has arrived when that record looks its user up.
+// Users from which the line handler asks for the next record's user ahead (see lookAhead): their
+// index then takes some hundred kilobytes.
+constexpr int kLookAheadFromUsers = 2048;
+
 struct Format8LineHandler {
     Format8Run& run;
     InputFile& file;
     AnalysisState& state;
     int fileIndex;
     int& lines;
+    // Whether the user ID index is large enough to be mostly out of the processor's cache: a
+    // run of few users finds theirs there, and the look ahead would only cost its search.
+    bool lookAhead;
 
     __attribute__((always_inline)) bool operator()(char* line, size_t length, int64_t offset,
                                                    const SplitLine* fields) const {
@@ -496,6 +503,7 @@ struct Format8LineHandler {
     }
 
     void Ahead(const char* next, int32_t n) const {
+        if (!lookAhead) return;
         const std::string_view user = FieldAhead(next, n, file.delimiter(), 4);
         if (!user.empty()) run.d.UserIdTable.Prefetch(CKeyedTable::HashKey(user));
     }
@@ -524,7 +532,8 @@ int ReadFormat8Chunk(CVozevevaApp& app, InputFile& file) {
     int lines = 0;
     if (!ended) {
         Format8Run run(app, file);
-        const Format8LineHandler handler{run, file, a, fileIndex, lines};
+        const Format8LineHandler handler{run, file, a, fileIndex, lines,
+                                         run.d.UserIdTable.GetCount() >= kLookAheadFromUsers};
         ended = Lines().ReadSplitWith(app, file, kBytesPerStep, handler);
     }
     if (!ended) return ContinueReading(app);
