@@ -1,4 +1,4 @@
-// The heap's growth marked for huge pages (see heap_pages.h).
+// The heap's growth marked for huge pages and brought into memory ahead of use (see heap_pages.h).
 #include "core/heap_pages.h"
 
 #include <algorithm>
