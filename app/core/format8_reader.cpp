@@ -217,10 +217,31 @@ struct Format8Run {
     bool opens = false, quillane = false, clientVersions = false;
     // A fixed-date file's weekday and month, from its header's date (a file of one day).
     int fileWeekday = 0, fileMonth = 0;
+    // A login or logout is counted in the session table one record late: the user's counts are
+    // mostly far from the processor's cache, and the record after it gives them more time to
+    // arrive than the rest of the record's own work. Nothing reads the table while a call reads
+    // lines, and the session step held back is counted before the call ends.
+    struct SessionStep {
+        int32_t file = 0, user = 0, id = 0;
+        int32_t value = 0;  // a login's access method, a logout's seconds
+        int8_t kind = 0;    // 0 none, 1 login, 2 logout
+    } session;
 
     Format8Run(CVozevevaApp& a, const InputFile& file)
         : app(a), d(Analysis()), r(Readers()), prefs(GetPreferences()), fa(GetCurrentFileAnalysis()), cache(Cache()) {
         ReadSettings(file);
+    }
+    ~Format8Run() { CountSession(); }
+    Format8Run(const Format8Run&) = delete;
+    Format8Run& operator=(const Format8Run&) = delete;
+    // Counts the login or logout held back, if any.
+    void CountSession() {
+        if (session.kind == 1) {
+            r.UserCountsByFile.Login(session.file, session.user, session.id, session.value);
+        } else if (session.kind == 2) {
+            r.UserCountsByFile.Logout(session.file, session.user, session.id, session.value);
+        }
+        session.kind = 0;
     }
     // Read again after a header line, which may change the file's date.
     void ReadSettings(const InputFile& file) {
@@ -396,6 +417,8 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
     // Every counted record gives its file a session table, even one without logins.
     run.r.UserCountsByFile.UseFile(fileIndex);
     if (action == kActionLogin || action == kActionLogout) run.r.UserCountsByFile.Prefetch(user);
+    // The session step of an earlier record, whose user's counts were asked for then.
+    run.CountSession();
     if (user >= 0 && static_cast<size_t>(user) < cache.lastKeys.size()) {
         __builtin_prefetch(&cache.lastKeys[static_cast<size_t>(user)]);
     }
@@ -461,12 +484,12 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
         }
     }
     if (loginSession) {
-        run.r.UserCountsByFile.Login(fileIndex, user, ParseDecimal(f.field[2]), loginMethod);
+        run.session = {fileIndex, user, ParseDecimal(f.field[2]), loginMethod, 1};
         if (guiLogin && !f[a + 4].empty() && run.clientVersions) {
             run.app.CountClientVersion(f[a + 4], f.field[4], user, fileIndex);
         }
     } else if (action == kActionLogout) {
-        run.r.UserCountsByFile.Logout(fileIndex, user, ParseDecimal(f.field[2]), ParseDecimal(f[a]));
+        run.session = {fileIndex, user, ParseDecimal(f.field[2]), ParseDecimal(f[a]), 2};
     }
     d.ActionUserEvents.Append(fileIndex, actionIndex, user, event);
     return true;
@@ -476,12 +499,19 @@ __attribute__((always_inline)) inline bool HandleLine(Format8Run& run, InputFile
 // entries in tables larger than the processor's cache (the user ID index, then the user's last keys
 // and session counts, each found through the one before): before a record is handled, the next
 // record's user ID slot is asked for, so that it has arrived when that record looks its user up.
+// Users from which the line handler asks for the next record's user ahead (see lookAhead): their
+// index then takes some hundred kilobytes.
+constexpr int kLookAheadFromUsers = 2048;
+
 struct Format8LineHandler {
     Format8Run& run;
     InputFile& file;
     AnalysisState& state;
     int fileIndex;
     int& lines;
+    // Whether the user ID index is large enough to be mostly out of the processor's cache: a
+    // run of few users finds theirs there, and the look ahead would only cost its search.
+    bool lookAhead;
 
     __attribute__((always_inline)) bool operator()(char* line, size_t length, int64_t offset,
                                                    const SplitLine* fields) const {
@@ -496,6 +526,7 @@ struct Format8LineHandler {
     }
 
     void Ahead(const char* next, int32_t n) const {
+        if (!lookAhead) return;
         const std::string_view user = FieldAhead(next, n, file.delimiter(), 4);
         if (!user.empty()) run.d.UserIdTable.Prefetch(CKeyedTable::HashKey(user));
     }
@@ -524,7 +555,8 @@ int ReadFormat8Chunk(CVozevevaApp& app, InputFile& file) {
     int lines = 0;
     if (!ended) {
         Format8Run run(app, file);
-        const Format8LineHandler handler{run, file, a, fileIndex, lines};
+        const Format8LineHandler handler{run, file, a, fileIndex, lines,
+                                         run.d.UserIdTable.GetCount() >= kLookAheadFromUsers};
         ended = Lines().ReadSplitWith(app, file, kBytesPerStep, handler);
     }
     if (!ended) return ContinueReading(app);

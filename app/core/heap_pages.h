@@ -6,6 +6,7 @@
 
 // Called by the readers once per call: the first call asks the allocator to grow the heap well ahead
 // of use and to serve large blocks from it; each call marks the heap grown since the last one (from
-// its first whole huge page on) for huge pages. Cheap when the heap has not grown. Returns the bytes
-// newly marked.
+// its first whole huge page on) for huge pages, and every few calls the marked pages just past the
+// heap's part in use are brought into memory by a thread of its own, so that the reader's thread
+// finds them there. Cheap when the heap has not grown. Returns the bytes newly marked.
 size_t AdviseHeapHugePages();

@@ -36,14 +36,21 @@ uint32_t Low(uint32_t v, uint32_t bytes) { return bytes == 4 ? v : v & ((1u << (
 
 void UserCountsTable::OlderSessions::NewBlock() {
     if (!blocks_.empty()) blocks_.back().used = static_cast<size_t>(cursor_ - blocks_.back().data.get());
-    blocks_.push_back(LogBlock{std::make_unique<uint8_t[]>(kLogBlockBytes), 0});
+    // Not zeroed: a reader of the log reads only the bytes its entries were written with.
+    blocks_.push_back(LogBlock{std::make_unique_for_overwrite<uint8_t[]>(kLogBlockBytes), 0});
     cursor_ = blocks_.back().data.get();
     end_ = cursor_ + kLogBlockBytes;
 }
 
 void UserCountsTable::OlderSessions::ClearLog() {
-    blocks_.clear();
-    cursor_ = end_ = nullptr;
+    // The first block is kept for the entries to come: a log that a logout empties every few
+    // logins would otherwise take (and the heap hand out) a fresh block each time.
+    if (blocks_.size() > 1) blocks_.resize(1);
+    if (!blocks_.empty()) {
+        blocks_[0].used = 0;
+        cursor_ = blocks_[0].data.get();
+        end_ = cursor_ + kLogBlockBytes;
+    }
     logCount_ = 0;
     lastId_ = 0;
 }

@@ -47,7 +47,14 @@ public:
     void Prefetch(int32_t user) const {
         const size_t u = static_cast<size_t>(user);
         if (current_ && u < slotOfUser_.size() && slotOfUser_[u] >= 0) {
-            __builtin_prefetch(current_->Slot(slotOfUser_[u]), 1);
+            const UserCounts* counts = current_->Slot(slotOfUser_[u]);
+#if defined(__x86_64__) || defined(__i386__)
+            // The instruction itself: the compiler, free to drop a prefetch builtin, left this one
+            // out of the Format 8 reader's loop, and each login and logout then waited for memory.
+            asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(counts)));
+#else
+            __builtin_prefetch(counts, 1);
+#endif
         }
     }
     // A login of session `id` with access method `method` (any number; those without a slot of
