@@ -199,6 +199,16 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
                 qnui::PumpMessages();
             });
         };
+        // The counter window's builders: its table, its hourly table and its chart at the box's size.
+        auto buildCounterWindowContent = [&] {
+            const TextTable t = CReportController::BuildPerformanceSeriesTable(ds, -1, 0);
+            const std::string h = BuildPerformanceHourlyTable(-1, 0);
+            benchmark::DoNotOptimize(t);
+            benchmark::DoNotOptimize(h);
+            MemHandle png = RenderPerformanceChart(-1, 0, counterBox.right - counterBox.left,
+                                                   counterBox.bottom - counterBox.top, 0, 24, counterScaled);
+            if (png) FreeHandle(&png);
+        };
         for (int round = 0; round < 7; ++round) {
             // The Performance window against its builder (the old window goes inside the timing,
             // as a reopening closes it).
@@ -208,15 +218,7 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
             }));
             statisticsCpu = std::min(statisticsCpu, benchrun::BestCpuSeconds(1, [] { ComputePerformanceStatistics(-1, -1); }));
             counterWindowCpu = std::min(counterWindowCpu, reopenedCpu(0, [] { OpenPerformanceCounterReport(0); }));
-            counterBuildersCpu = std::min(counterBuildersCpu, benchrun::BestCpuSeconds(1, [&] {
-                const TextTable t = CReportController::BuildPerformanceSeriesTable(ds, -1, 0);
-                const std::string h = BuildPerformanceHourlyTable(-1, 0);
-                benchmark::DoNotOptimize(t);
-                benchmark::DoNotOptimize(h);
-                MemHandle png = RenderPerformanceChart(-1, 0, counterBox.right - counterBox.left,
-                                                       counterBox.bottom - counterBox.top, 0, 24, counterScaled);
-                if (png) FreeHandle(&png);
-            }));
+            counterBuildersCpu = std::min(counterBuildersCpu, benchrun::BestCpuSeconds(1, buildCounterWindowContent));
             multiWindowCpu = std::min(multiWindowCpu, reopenedCpu(kMultiChartKey, [] { OpenMultiPerformanceChart(); }));
             if (multiMeasured)
                 multiChartCpu = std::min(multiChartCpu, benchrun::BestCpuSeconds(1, [&] { DrawMultiChartOnce(multiBox); }));
@@ -268,15 +270,8 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
             state.counters["performance_loop_cpu_s"] = performanceLoop.window;
             state.counters["statistics_loop_cpu_s"] = performanceLoop.builders;
             state.counters["performance_loop_per_builder_cpu"] = performanceLoop.window / performanceLoop.builders;
-            const LoopTimes counterLoop = loop("counter_loop", 0, [] { OpenPerformanceCounterReport(0); }, [&] {
-                const TextTable t = CReportController::BuildPerformanceSeriesTable(ds, -1, 0);
-                const std::string h = BuildPerformanceHourlyTable(-1, 0);
-                benchmark::DoNotOptimize(t);
-                benchmark::DoNotOptimize(h);
-                MemHandle png = RenderPerformanceChart(-1, 0, counterBox.right - counterBox.left,
-                                                       counterBox.bottom - counterBox.top, 0, 24, counterScaled);
-                if (png) FreeHandle(&png);
-            });
+            const LoopTimes counterLoop =
+                loop("counter_loop", 0, [] { OpenPerformanceCounterReport(0); }, buildCounterWindowContent);
             state.counters["counter_loop_cpu_s"] = counterLoop.window;
             state.counters["counter_builders_loop_cpu_s"] = counterLoop.builders;
             state.counters["counter_loop_per_builders_cpu"] = counterLoop.window / counterLoop.builders;
