@@ -145,9 +145,9 @@ void CReportWindows::FillFileChooser(CFormWind* window, const std::vector<std::s
     form->EnableBoxByID(kChooserPopup, true);
     CBox* box = form->FindBox(kChooserPopup);
     if (auto* popup = dynamic_cast<CFieldWithChoices*>(box)) {
-        // Item by item, numbered by position: the name shown never decides which file it is. The
-        // list is handed over whole, as adding the items one by one would give it (an item after
-        // the first that holds a ";" is left out, as adding it is refused).
+        // Numbered by position: the name shown never decides which file it is. The list is handed
+        // over whole, as adding the items one by one would give it (an item after the first that
+        // holds a ";" is left out, as adding it is refused).
         popup->SetChoices("", 0);
         std::string list;
         for (size_t i = 0; i < choices.size(); ++i) {
