@@ -70,6 +70,8 @@ bool ExportReportAssets(std::string* error) {
 
 bool ExportCountryFlags(std::string* error) {
     AnalysisData& d = Analysis();
+    // The flag table is loaded by the first report that needs it, not at every start.
+    if (d.CountryFlagTable.GetCount() == 0) LoadCountryFlagTable();
     std::vector<uint8_t> bytes;
     bool ok = true;
     for (const std::string& code : d.CountriesSeen.Keys()) {

@@ -363,7 +363,7 @@ int CHtmlReportWriter::RunStepCharts(CVozevevaApp& app, RunWindow window) {
             if (on(pref::Actions, pref::StatControlOutPut)) WriteStatControlPage();
             return 14;
         case 14:
-            // The flag table stands from start-up; loading it again updates the same entries.
+            // Loading the flag table again updates the same entries.
             if (on(pref::ActivityByIp, pref::IPActivityOutPut) && Analysis().IpAddressTable.GetCount() > 0) {
                 LoadCountryFlagTable();
             }
@@ -474,7 +474,6 @@ CHtmlReport& GetHtmlReport() {
 }
 
 void InstallHtmlReportHooks() {
-    LoadCountryFlagTable();
     EngineHooks hooks = GetEngineHooks();
     if (hooks.reportStep != &HtmlReportStep) {
         gPreviousReportStep = hooks.reportStep;

@@ -424,7 +424,7 @@ TEST_F(HtmlReportTest, FlagsOfCodesWithoutAPictureShowUnknown) {
     EXPECT_GT(ap.size(), 8u);
     EXPECT_GT(ad.size(), 8u);
     EXPECT_NE(ap, ad);
-    // The flag table stands from start-up: every row of the country list but "UN".
+    // The flag table was loaded for the export: every row of the country list but "UN".
     EXPECT_EQ(Analysis().CountryFlagTable.GetCount(), 244);
     EXPECT_EQ(Analysis().CountryFlagTable.Find("UN"), -1);
 }
