@@ -7,6 +7,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -39,16 +40,18 @@ int gAllocatorRangeCount = 0;
 // that start with the letter at hand: start-up asks this of every symbol of the C library, and eleven
 // searches of each name were a twentieth of a quiet start-up.
 bool IsAllocatorName(const char* name) {
-    static const char* const kParts[] = {"malloc", "free", "calloc", "realloc", "memalign", "valloc", "tcache",
-                                         "unlink_chunk", "_int_", "Allocator", "arena"};
+    static constexpr const char* kParts[] = {"malloc", "free", "calloc", "realloc", "memalign", "valloc", "tcache",
+                                             "unlink_chunk", "_int_", "Allocator", "arena"};
+    // The letters a part starts with, looked up per letter of the name (a name is walked once).
+    static constexpr auto kStarts = [] {
+        std::array<bool, 256> starts{};
+        for (const char* part : kParts) starts[static_cast<unsigned char>(*part)] = true;
+        return starts;
+    }();
     for (const char* at = name; *at; ++at) {
-        switch (*at) {
-        case 'm': case 'f': case 'c': case 'r': case 'v': case 't': case 'u': case '_': case 'A': case 'a':
-            for (const char* part : kParts)
-                if (*part == *at && strncmp(at, part, strlen(part)) == 0) return true;
-            break;
-        default: break;
-        }
+        if (!kStarts[static_cast<unsigned char>(*at)]) continue;
+        for (const char* part : kParts)
+            if (*part == *at && part[1] == at[1] && strncmp(at, part, strlen(part)) == 0) return true;
     }
     return false;
 }

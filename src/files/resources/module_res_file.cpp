@@ -29,12 +29,27 @@ bool ReadImageResource(ModuleHandle module, const RezRef& ref, std::vector<uint8
     return ReadRezData(source, module->map, ref, out) == kNoErr;
 }
 
+void NoteRisingIds(ModuleImage* image) {
+    image->idsRising.clear();
+    for (const auto& t : image->map.types)
+        image->idsRising.push_back(std::is_sorted(t.refs.begin(), t.refs.end(),
+                                                  [](const RezRef& a, const RezRef& b) { return a.id < b.id; }));
+}
+
 const RezRef* FindInImage(ModuleHandle module, FourCC type, int32_t id, const std::string* name) {
     if (!module || !module->valid) return nullptr;
     if (!name && (id < INT16_MIN || id > INT16_MAX)) return nullptr;
-    for (const auto& t : module->map.types) {
+    for (size_t ti = 0; ti < module->map.types.size(); ++ti) {
+        const RezTypeEntry& t = module->map.types[ti];
         // Module types match without regard to case ('QNft' finds QNFT).
-        if (!CompareTypeCodesNoCase(t.type, type)) continue;
+        if (t.type != type && !CompareTypeCodesNoCase(t.type, type)) continue;
+        if (!name && ti < module->idsRising.size() && module->idsRising[ti]) {
+            // The first entry of the id, as the walk below would find it.
+            const auto at = std::lower_bound(t.refs.begin(), t.refs.end(), id,
+                                             [](const RezRef& r, int32_t want) { return r.id < want; });
+            if (at != t.refs.end() && at->id == id) return &*at;
+            continue;
+        }
         for (const auto& r : t.refs) {
             if (name) {
                 if (!r.hasName || r.name.size() != name->size()) continue;
@@ -73,6 +88,7 @@ std::unique_ptr<ModuleImage> MakeModuleImage(const uint8_t* data, size_t size) {
     RezMemorySource source(image->data, image->size);
     if (ReadRezMap(source, &image->map) != kNoErr) return nullptr;
     image->valid = true;
+    NoteRisingIds(image.get());
     return image;
 }
 
@@ -83,6 +99,7 @@ void RegisterModuleResourceImage(const uint8_t* data, size_t size) {
     RezMemorySource source(data, size);
     image->valid = ReadRezMap(source, &image->map) == kNoErr;
     if (!image->valid) return;
+    NoteRisingIds(image.get());
     State().registered = std::move(image);
     if (!GetResourceHooks().getListString && !GetResourceHooks().getResource) InstallModuleResourceHooks();
     InstallResourceStartupHooks();

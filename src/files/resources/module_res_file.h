@@ -21,6 +21,9 @@ struct ModuleImage {
     size_t size = 0;
     RezMap map;
     bool valid = false;
+    // Per type of the map: whether its entries stand in rising id order, so that an id is found by
+    // halving (texts are looked up by id hundreds of times at every start).
+    std::vector<bool> idsRising;
 };
 using ModuleHandle = const ModuleImage*;
 

@@ -25,8 +25,8 @@ constexpr FourCC kPict = MakeFourCC('P', 'I', 'C', 'T');
 
 FourCC Code(const char* s) { return MakeFourCC(s[0], s[1], s[2], s[3]); }
 
-// A module image with the given string-table entries and 'PICT' resources.
-std::unique_ptr<ModuleImage> BuildModule(const std::map<uint32_t, std::string>& strings,
+// A module image with the given string-table entries (in this order) and 'PICT' resources.
+std::unique_ptr<ModuleImage> BuildModule(const std::vector<std::pair<uint32_t, std::string>>& strings,
                                          const std::map<int16_t, std::string>& pictures) {
     RezMap map;
     std::vector<std::string> data;
@@ -224,6 +224,29 @@ TEST_F(ResourceChainTest, ModuleCacheGrowsBy32) {
     for (int16_t id = 1; id <= 32; ++id) ASSERT_NE(module.GetResource(kPict, id), 0u);
     EXPECT_EQ(module.CacheCount(), 32u);
     EXPECT_GE(module.CacheCapacity(), 64u);
+}
+
+TEST(ModuleStringTable, EntriesAreFoundInAnyOrderAndTheFirstOfAnIdAnswers) {
+    const std::vector<std::vector<std::pair<uint32_t, std::string>>> orders = {
+        {{3, "three"}, {7, "seven"}, {7, "second seven"}, {40, "forty"}},   // rising, a repeated id
+        {{40, "forty"}, {7, "seven"}, {3, "three"}, {7, "second seven"}},   // not rising
+    };
+    for (const auto& strings : orders) {
+        auto module = BuildModule(strings, {});
+        ASSERT_NE(module, nullptr);
+        // Both ways of finding are taken: by halving the rising table, by walking the other.
+        ASSERT_EQ(module->idsRising.size(), 1u);
+        EXPECT_EQ(module->idsRising[0], &strings == &orders[0]);
+        const ModuleHandle previous = SetProgramModuleForTesting(module.get());
+        std::string text;
+        for (const auto& [entry, want] : std::vector<std::pair<uint32_t, std::string>>{
+                 {3, "three"}, {7, "seven"}, {40, "forty"}}) {
+            EXPECT_TRUE(GetModuleTableString(entry, &text)) << entry;
+            EXPECT_EQ(text, want);
+        }
+        for (uint32_t absent : {0u, 4u, 41u, 0xFFFFu}) EXPECT_FALSE(GetModuleTableString(absent, &text)) << absent;
+        SetProgramModuleForTesting(previous);
+    }
 }
 
 TEST(SelectStringVariant, Cases) {
