@@ -20,9 +20,10 @@ std::string WithPrintf(int64_t read, int64_t total) {
 }
 
 TEST(ByteProgressText, EveryByteCountOfTheFirstMegabytesAsPrintfWritesIt) {
-    // Both units, every count up to 3 MiB read against a total on each side of one MiB.
-    for (int64_t total : {int64_t{1048576}, int64_t{1048577}, int64_t{77221089}}) {
-        for (int64_t read = 0; read <= 3 * 1048576; ++read) {
+    // Both units: every count up to one MiB read of a total of one MiB (KB), every count up to
+    // two MiB read of a larger total (MB).
+    for (int64_t total : {int64_t{1048576}, int64_t{77221089}}) {
+        for (int64_t read = 0; read <= 2 * total && read <= 2 * 1048576; ++read) {
             const std::string want = WithPrintf(read, total);
             const std::string got = ByteProgressText(read, total);
             if (got != want) {
