@@ -187,6 +187,7 @@ void CVozevevaApp::ClearAnalysisTables() {
     cursorIndex_ = -1;
     lastStatsKind_ = 0;
     totalBytes_ = bytesRead_ = 0;
+    fileDetails_ = FileDetailsTexts{};
     skippedLines_ = 0;
     rejectedFiles_ = 0;
     noFilesFound_ = false;

@@ -25,6 +25,33 @@ std::string Format(const char* format, ...) {
     return buffer;
 }
 
+// `value` / 2^`shift` with two decimals and `unit`, as "%.02f" followed by `unit` writes it: the
+// quotient of a power of two is exact, so rounding its hundredths needs no floating point. False
+// (nothing written) for a value exactly halfway between two hundredths, or too large to scale,
+// which printf is left to round.
+bool AppendHundredths(std::string& out, int64_t value, int shift, const char* unit) {
+    if (value < 0 || value > (int64_t{1} << 53) / 100) return false;
+    const uint64_t scaled = static_cast<uint64_t>(value) * 100;
+    const uint64_t half = uint64_t{1} << (shift - 1), rest = scaled & ((uint64_t{1} << shift) - 1);
+    if (rest == half) return false;
+    const uint64_t hundredths = (scaled >> shift) + (rest > half ? 1 : 0);
+    char digits[32];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    uint64_t whole = hundredths / 100;
+    const unsigned fraction = static_cast<unsigned>(hundredths % 100);
+    *--p = static_cast<char>('0' + fraction % 10);
+    *--p = static_cast<char>('0' + fraction / 10);
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    out.append(p, end);
+    out += unit;
+    return true;
+}
+
 }  // namespace
 
 // "900.00 KB" below or at one MiB, "1.00 MB" above it.
@@ -64,10 +91,23 @@ void CVozevevaApp::ShowProgressText(const InputFile& file) {
     static const int kKindItem[9] = {0, 5, 0, 8, 4, 0, 0, 6, 7};
     const int kind = file.record.Kind;
     const int item = kind >= 0 && kind < 9 ? kKindItem[kind] : 0;
-    display_->SetBoxText(RunWindow::Main, 1041, item ? RunListText(1586, item) : std::string());
     const AnalysisState& a = GetAnalysisState();
-    display_->SetBoxText(RunWindow::Main, 1016, Format("%s (%d of %d)", file.name.c_str(), a.FilesOpened, a.FileCount));
-    display_->SetBoxText(RunWindow::Main, 1010, SizeText(file.size));
+    FileDetailsTexts& texts = fileDetails_;
+    if (texts.filesOpened != a.FilesOpened || texts.fileCount != a.FileCount || texts.item != item ||
+        texts.size != file.size || texts.name != file.name) {
+        // Another file (or the same one opened again): its texts are made anew.
+        texts.filesOpened = a.FilesOpened;
+        texts.fileCount = a.FileCount;
+        texts.item = item;
+        texts.size = file.size;
+        texts.name = file.name;
+        texts.kindText = item ? RunListText(1586, item) : std::string();
+        texts.nameText = Format("%s (%d of %d)", file.name.c_str(), a.FilesOpened, a.FileCount);
+        texts.sizeText = SizeText(file.size);
+    }
+    display_->SetBoxText(RunWindow::Main, 1041, texts.kindText);
+    display_->SetBoxText(RunWindow::Main, 1016, texts.nameText);
+    display_->SetBoxText(RunWindow::Main, 1010, texts.sizeText);
     display_->SetBoxText(RunWindow::Main, 1013, file.hasIp() ? "Yes" : "No");
     display_->SetBoxText(RunWindow::Main, 1012, file.hasOu() ? "Yes" : "No");
     display_->SetBoxText(RunWindow::Main, 1025, GetPreferences().IsOn(pref::EnableFiltering) ? "Yes" : "No");
@@ -76,16 +116,27 @@ void CVozevevaApp::ShowProgressText(const InputFile& file) {
     if (++liveFrameIndex_ >= 4) liveFrameIndex_ = 0;
 }
 
+std::string ByteProgressText(int64_t read, int64_t total) {
+    // Given with every chunk: the figures are written without printf where that is exact.
+    const bool mb = static_cast<double>(total) / kMiB > 1.0;
+    const char* unit = mb ? " MB" : " KB";
+    const int shift = mb ? 20 : 10;
+    std::string text;
+    text.reserve(40);
+    bool exact = AppendHundredths(text, read, shift, unit);
+    if (exact) {
+        text += " of ";
+        exact = AppendHundredths(text, total, shift, unit);
+    }
+    if (exact) return text;
+    const double r = static_cast<double>(read), t = static_cast<double>(total);
+    return mb ? Format("%.02f MB%s%.02f MB", r / kMiB, " of ", t / kMiB)
+              : Format("%.02f KB%s%.02f KB", r / 1024.0, " of ", t / 1024.0);
+}
+
 void CVozevevaApp::ShowByteProgress() {
     if (!display_) return;
-    const double read = static_cast<double>(bytesRead_), total = static_cast<double>(totalBytes_);
-    std::string text;
-    if (total / kMiB > 1.0) {
-        text = Format("%.02f MB%s%.02f MB", read / kMiB, " of ", total / kMiB);
-    } else {
-        text = Format("%.02f KB%s%.02f KB", read / 1024.0, " of ", total / 1024.0);
-    }
-    display_->SetBoxText(RunWindow::Main, 1011, text);
+    display_->SetBoxText(RunWindow::Main, 1011, ByteProgressText(bytesRead_, totalBytes_));
 }
 
 void CVozevevaApp::ShowElapsedTimeAt() {

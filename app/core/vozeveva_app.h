@@ -410,6 +410,15 @@ private:
     int rejectedFiles_ = 0;
     uint32_t liveDeadlineStart_ = 0;
     int liveFrameIndex_ = 0;
+    // The details panel's texts of the file being read, made when its first chunk is shown: a
+    // reader gives them again with every chunk, and only the picture changes between chunks.
+    struct FileDetailsTexts {
+        int filesOpened = -1, fileCount = -1, item = -1;
+        int64_t size = -1;
+        std::string name;
+        std::string kindText, nameText, sizeText;
+    };
+    FileDetailsTexts fileDetails_;
 
     // Reader scratch: the line buffer, the long line being skipped, and the view of the Format 7
     // file that lines are taken from (unmapped at the file's start and end).
@@ -470,6 +479,9 @@ extern std::string OpenedAnalysisPath;
 
 // A size as the details panel shows it: "%.02f MB" above one MiB, else "%.02f KB".
 std::string SizeText(int64_t size);
+// The details panel's bytes read: "%.02f MB of %.02f MB" when the total is above one MiB, else the
+// same in KB.
+std::string ByteProgressText(int64_t read, int64_t total);
 // Adds the run's input files (not the disk-use file) to AnalysisState.FileKindCounts.
 void CountInputFileKinds();
 
