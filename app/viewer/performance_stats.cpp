@@ -16,8 +16,6 @@ constexpr double kNoMinimum = 1e30;
 
 // Two neighbouring counters of a sample, folded together.
 typedef double CounterPair __attribute__((vector_size(16)));
-constexpr int kCounterPairs = kPerfCounterCount / 2;
-static_assert(kPerfCounterCount % 2 == 0);
 
 // Sums and counts of the averaged counters, kept between the pass and the division.
 struct Sums {
@@ -109,30 +107,97 @@ void ComputePerformanceStatistics(int32_t fileIndex, int32_t) {
     }
 }
 
+namespace {
+
+// Four neighbouring counters of a sample; the last two counters go as a pair.
+typedef double CounterQuad __attribute__((vector_size(32)));
+constexpr int kCounterQuads = kPerfCounterCount / 4;
+static_assert(kPerfCounterCount == 4 * kCounterQuads + 2);
+
+// Every counter's highest and lowest value and sum over the samples with a valid hour, and their
+// number. Each lane is folded in sample order whatever the width of the vectors, so the results
+// are the same with or without wide registers.
+struct OverallFold {
+    CounterQuad high[kCounterQuads], low[kCounterQuads], sum[kCounterQuads];
+    CounterPair highPair, lowPair, sumPair;
+    int64_t count = 0;
+
+    OverallFold() {
+        for (int q = 0; q < kCounterQuads; ++q) {
+            high[q] = CounterQuad{0, 0, 0, 0};
+            low[q] = CounterQuad{kNoMinimum, kNoMinimum, kNoMinimum, kNoMinimum};
+            sum[q] = CounterQuad{0, 0, 0, 0};
+        }
+        highPair = CounterPair{0, 0};
+        lowPair = CounterPair{kNoMinimum, kNoMinimum};
+        sumPair = CounterPair{0, 0};
+    }
+    double High(int k) const { return k < 4 * kCounterQuads ? high[k / 4][k % 4] : highPair[k % 2]; }
+    double Low(int k) const { return k < 4 * kCounterQuads ? low[k / 4][k % 4] : lowPair[k % 2]; }
+    double Sum(int k) const { return k < 4 * kCounterQuads ? sum[k / 4][k % 4] : sumPair[k % 2]; }
+};
+
+__attribute__((always_inline)) inline void FoldSamplesBody(const PerfSample* samples, size_t n, OverallFold* f) {
+    // The running values stay in registers for the whole list.
+    CounterQuad high[kCounterQuads], low[kCounterQuads], sum[kCounterQuads];
+    for (int q = 0; q < kCounterQuads; ++q) {
+        high[q] = f->high[q];
+        low[q] = f->low[q];
+        sum[q] = f->sum[q];
+    }
+    CounterPair highPair = f->highPair, lowPair = f->lowPair, sumPair = f->sumPair;
+    int64_t count = f->count;
+    for (size_t i = 0; i < n; ++i) {
+        const PerfSample& sample = samples[i];
+        // A sample without a valid hour counts nowhere, as in the hourly computation.
+        if (sample.hour < 0 || sample.hour > 23) continue;
+        ++count;
+        for (int q = 0; q < kCounterQuads; ++q) {
+            CounterQuad v;
+            std::memcpy(&v, &sample.counters[4 * q], sizeof v);
+            high[q] = v > high[q] ? v : high[q];
+            low[q] = v < low[q] ? v : low[q];
+            sum[q] += v;
+        }
+        CounterPair v;
+        std::memcpy(&v, &sample.counters[4 * kCounterQuads], sizeof v);
+        highPair = v > highPair ? v : highPair;
+        lowPair = v < lowPair ? v : lowPair;
+        sumPair += v;
+    }
+    for (int q = 0; q < kCounterQuads; ++q) {
+        f->high[q] = high[q];
+        f->low[q] = low[q];
+        f->sum[q] = sum[q];
+    }
+    f->highPair = highPair;
+    f->lowPair = lowPair;
+    f->sumPair = sumPair;
+    f->count = count;
+}
+
+void FoldSamples(const PerfSample* samples, size_t n, OverallFold* f) { FoldSamplesBody(samples, n, f); }
+
+__attribute__((target("avx2"))) void FoldSamplesAvx2(const PerfSample* samples, size_t n, OverallFold* f) {
+    FoldSamplesBody(samples, n, f);
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+}  // namespace
+
 PerformanceOverallValues ComputeOverallPerformanceValues(int32_t fileIndex) {
-    // Every counter's lowest value and sum are folded, whether kept or not: two counters at a
+    // Every counter's lowest value and sum are folded, whether kept or not: four counters at a
     // time without branches, each lane in the same order as the whole computation (equal sums,
     // the same comparisons, so the same results for every value a log can give).
-    CounterPair high[kCounterPairs], low[kCounterPairs], sum[kCounterPairs];
-    for (int p = 0; p < kCounterPairs; ++p) {
-        high[p] = CounterPair{0, 0};
-        low[p] = CounterPair{kNoMinimum, kNoMinimum};
-        sum[p] = CounterPair{0, 0};
-    }
-    int64_t count = 0;
+    OverallFold fold;
+    const bool wide = HasAvx2();
     auto take = [&](const std::vector<PerfSample>& samples) {
-        for (const PerfSample& sample : samples) {
-            // A sample without a valid hour counts nowhere, as in the hourly computation.
-            if (sample.hour < 0 || sample.hour > 23) continue;
-            ++count;
-            for (int p = 0; p < kCounterPairs; ++p) {
-                CounterPair v;
-                std::memcpy(&v, &sample.counters[2 * p], sizeof v);
-                high[p] = v > high[p] ? v : high[p];
-                low[p] = v < low[p] ? v : low[p];
-                sum[p] += v;
-            }
-        }
+        if (wide) FoldSamplesAvx2(samples.data(), samples.size(), &fold);
+        else FoldSamples(samples.data(), samples.size(), &fold);
     };
     const PerfSampleMap& all = PerfSamples();
     if (fileIndex == -1) {
@@ -143,10 +208,10 @@ PerformanceOverallValues ComputeOverallPerformanceValues(int32_t fileIndex) {
     PerformanceOverallValues out{};
     for (int k = 0; k < kPerfCounterCount; ++k) {
         const int32_t flags = PerformanceCounterFlags(k);
-        const double highest = high[k / 2][k % 2], lowest = low[k / 2][k % 2], total = sum[k / 2][k % 2];
+        const double highest = fold.High(k), lowest = fold.Low(k), total = fold.Sum(k);
         out.max[k] = highest;
         if ((flags & kPerfKeepsMinimum) && lowest != kNoMinimum) out.min[k] = lowest;
-        if ((flags & kPerfAveraged) && count > 0) out.average[k] = total / static_cast<double>(count);
+        if ((flags & kPerfAveraged) && fold.count > 0) out.average[k] = total / static_cast<double>(fold.count);
         PerformanceCounterMaxima[k] = highest;
     }
     return out;
