@@ -11,8 +11,12 @@
 #include "core/code_tables.h"
 #include "core/preferences.h"
 #include "output/chart.h"
+#include "output/chart_files.h"
 #include "output/html_report.h"
 #include "output/html_templates.h"
+#include "platform/os/folders.h"
+#include "platform/os/regular_file.h"
+#include "runtime/debuglog.h"
 
 namespace {
 
@@ -114,6 +118,21 @@ void CHtmlReportWriter::WriteHourlyChart(int code, const int32_t* counts) {
     // Drawn into memory and written under the report's own name for the chart.
     CChart chart;
     chart.CreateImage(620, 290, false);
+    if (ChartFilesQueued()) {
+        // Within a report step the picture goes to the chart workers as every other chart does
+        // (the same encoder at the same level, so the same bytes), not compressed here.
+        // Temporaries that an interrupted report left beside the file go, as a report file's do.
+        const std::string name = ServiceChartFile(code, 0);
+        for (const std::string& removed : RemoveStaleSiblingTemps(JoinPath(ImagesFolder(), name))) {
+            DebugPrint("Removed %s, left by an interrupted report\n", removed.c_str());
+        }
+        chart.pngLater = true;
+        MemHandle drawn = chart.DrawServiceHourlyChart(code, counts, true);
+        if (drawn && chart.image()) chart.SavePng(chart.image(), name.c_str());
+        FreeHandle(&drawn);
+        chart.FreeImage();
+        return;
+    }
     MemHandle png = chart.DrawServiceHourlyChart(code, counts, true);
     chart.FreeImage();
     if (const void* bytes = png ? LockHandle(png) : nullptr) {
