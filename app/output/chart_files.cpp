@@ -34,11 +34,15 @@ bool WriteChartPng(gdImagePtr im, const std::string& path, const std::string& pa
 
 namespace {
 
-// Two workers keep up with the drawing (a chart's compression takes about as long as its
-// drawing); more would only take processors from others.
-constexpr size_t kWorkers = 2;
+// A chart's compression takes about three times as long as its drawing, and a report step waits
+// for its charts before it ends: up to four workers where the processors are there, two at least
+// (on two processors they share them with the drawing, as the compression did before it had workers).
+size_t WorkerCount() {
+    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 3, 5) - 1;
+    return count;
+}
 // Pictures waiting at most: the drawing waits for the workers beyond that.
-constexpr size_t kMostWaiting = 8;
+constexpr size_t kMostWaiting = 12;
 
 struct ChartFile {
     gdImagePtr im = nullptr;
@@ -70,7 +74,7 @@ public:
         changed_.wait(hold, [this] { return waiting_.size() < kMostWaiting; });
         waiting_.push_back(file.get());
         files_.push_back(std::move(file));
-        if (threads_.size() < std::min(kWorkers, waiting_.size() + busy_)) {
+        if (threads_.size() < std::min(WorkerCount(), waiting_.size() + busy_)) {
             threads_.emplace_back([this] { Work(); });
         }
         hold.unlock();
