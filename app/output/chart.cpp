@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "core/preferences.h"
 #include "files/pathutil.h"
@@ -239,19 +241,46 @@ bool CChart::DrawTitle(gdImagePtr im, const char* text) {
     return true;
 }
 
+namespace {
+
+// The stamp's picture as decoded from the bytes the resources gave last, white made transparent.
+// A report draws some ninety charts with the same stamp; copying from a picture reads it only.
+struct StampPicture {
+    std::mutex lock;
+    std::vector<uint8_t> bytes;
+    gdImagePtr picture = nullptr;
+    ~StampPicture() {
+        if (picture) gdImageDestroy(picture);
+    }
+};
+
+StampPicture& Stamp() {
+    static StampPicture stamp;
+    return stamp;
+}
+
+}  // namespace
+
 bool CChart::DrawStamp(gdImagePtr im) {
     if (!im) return false;
     const int grey = ChartColour(im, 203, 201, 201);
     std::vector<uint8_t> icon;
     if (!HookedResource(MakeFourCC("PNGf"), kStampIconId, &icon) || icon.empty()) return false;
-    gdImagePtr picture = gdImageCreateFromPngPtr(static_cast<int>(icon.size()), icon.data());
-    if (!picture) return true;
-    const int white = ChartColour(picture, 255, 255, 255);
-    if (white >= 0) gdImageColorTransparent(picture, white);
-    gdImageCopy(im, picture, 2, height - 20, 0, 0, 16, 16);
+    StampPicture& stamp = Stamp();
+    std::lock_guard<std::mutex> hold(stamp.lock);
+    if (icon != stamp.bytes) {
+        if (stamp.picture) gdImageDestroy(stamp.picture);
+        stamp.bytes = std::move(icon);
+        stamp.picture = gdImageCreateFromPngPtr(static_cast<int>(stamp.bytes.size()), stamp.bytes.data());
+        if (stamp.picture) {
+            const int white = ChartColour(stamp.picture, 255, 255, 255);
+            if (white >= 0) gdImageColorTransparent(stamp.picture, white);
+        }
+    }
+    if (!stamp.picture) return true;
+    gdImageCopy(im, stamp.picture, 2, height - 20, 0, 0, 16, 16);
     static char name[] = "QNZuzIdavuzor";
     gdImageString(im, gdFontGetLarge(), 22, height - 20, reinterpret_cast<unsigned char*>(name), grey);
-    gdImageDestroy(picture);
     return true;
 }
 
