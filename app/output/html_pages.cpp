@@ -162,10 +162,10 @@ std::string& CHtmlReportWriter::AppendWeeklyTable(std::string& page, int code, s
     int32_t days[7];
     WeekdayCounts(code, days);
     DrawChartOnce(ServiceChartFile(code, 1), [&] {
+        // The chart draws into a picture of its own, laid out by the record's default 620 x 290: the
+        // record needs no picture of that size.
         CChart chart;
-        chart.CreateImage(620, 290, false);
         chart.DrawServiceWeeklyChart(code, days);
-        chart.FreeImage();
     });
     std::string text(htmltpl::kWeeklyTable);
     ReplaceTag(text, "<strClass/>", section);
@@ -177,10 +177,10 @@ std::string& CHtmlReportWriter::AppendMonthlyTable(std::string& page, int code, 
     int32_t months[12];
     MonthCounts(code, months);
     DrawChartOnce(ServiceChartFile(code, 2), [&] {
+        // The chart draws into a picture of its own, laid out by the record's default 620 x 290: the
+        // record needs no picture of that size.
         CChart chart;
-        chart.CreateImage(620, 290, false);
         chart.DrawServiceMonthlyChart(code, months);
-        chart.FreeImage();
     });
     page += FillTemplate(htmltpl::kMonthlyHead, {{"<strClass/>", section}});
     for (int m = 0; m < 12; ++m) {

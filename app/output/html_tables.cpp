@@ -97,10 +97,10 @@ std::string& CHtmlReportWriter::AppendControlTable(std::string& page, int action
     }
     if (action >= 0 && action < d.RunActionTable.GetCount()) {
         DrawChartOnce(SafeChartFileName(d.RunActionTable.KeyAt(action)) + " Hourly Chart.png", [&] {
+            // The chart draws into a picture of its own, laid out by the record's default 620 x 290: the
+            // record needs no picture of that size.
             CChart chart;
-            chart.CreateImage(620, 290, false);
             chart.DrawControlHourlyChart(action);
-            chart.FreeImage();
         });
     }
     return page += htmltpl::kControlEnd;
