@@ -35,10 +35,10 @@ bool WriteChartPng(gdImagePtr im, const std::string& path, const std::string& pa
 namespace {
 
 // A chart's compression takes about three times as long as its drawing, and a report step waits
-// for its charts before it ends: up to four workers where the processors are there, two at least
-// (on two processors they share them with the drawing, as the compression did before it had workers).
+// for its charts before it ends: three workers where the processors are there (a fourth shortened
+// the waits no further and cost processor time), two otherwise, as before.
 size_t WorkerCount() {
-    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 3, 5) - 1;
+    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 3, 4) - 1;
     return count;
 }
 // Pictures waiting at most: the drawing waits for the workers beyond that.
