@@ -266,19 +266,22 @@ bool CChart::DrawStamp(gdImagePtr im) {
     const int grey = ChartColour(im, 203, 201, 201);
     std::vector<uint8_t> icon;
     if (!HookedResource(MakeFourCC("PNGf"), kStampIconId, &icon) || icon.empty()) return false;
-    StampPicture& stamp = Stamp();
-    std::lock_guard<std::mutex> hold(stamp.lock);
-    if (icon != stamp.bytes) {
-        if (stamp.picture) gdImageDestroy(stamp.picture);
-        stamp.bytes = std::move(icon);
-        stamp.picture = gdImageCreateFromPngPtr(static_cast<int>(stamp.bytes.size()), stamp.bytes.data());
-        if (stamp.picture) {
-            const int white = ChartColour(stamp.picture, 255, 255, 255);
-            if (white >= 0) gdImageColorTransparent(stamp.picture, white);
+    {
+        // Charts are drawn on several threads: the picture is copied while no other replaces it.
+        StampPicture& stamp = Stamp();
+        std::lock_guard<std::mutex> hold(stamp.lock);
+        if (icon != stamp.bytes) {
+            if (stamp.picture) gdImageDestroy(stamp.picture);
+            stamp.bytes = std::move(icon);
+            stamp.picture = gdImageCreateFromPngPtr(static_cast<int>(stamp.bytes.size()), stamp.bytes.data());
+            if (stamp.picture) {
+                const int white = ChartColour(stamp.picture, 255, 255, 255);
+                if (white >= 0) gdImageColorTransparent(stamp.picture, white);
+            }
         }
+        if (!stamp.picture) return true;
+        gdImageCopy(im, stamp.picture, 2, height - 20, 0, 0, 16, 16);
     }
-    if (!stamp.picture) return true;
-    gdImageCopy(im, stamp.picture, 2, height - 20, 0, 0, 16, 16);
     static char name[] = "QNZuzIdavuzor";
     gdImageString(im, gdFontGetLarge(), 22, height - 20, reinterpret_cast<unsigned char*>(name), grey);
     return true;
