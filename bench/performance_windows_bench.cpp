@@ -170,6 +170,18 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
                 if (png) FreeHandle(&png);
             }
         }
+        // The builders again, warm as the windows opened again are: the first timings above are what
+        // a first opening pays (the samples' pages read for the first time), so the openings again
+        // are set against these.
+        start = std::chrono::steady_clock::now();
+        ComputePerformanceStatistics(-1, -1);
+        const double statisticsAgain = Seconds(start);
+        start = std::chrono::steady_clock::now();
+        const TextTable seriesAgain = CReportController::BuildPerformanceSeriesTable(ds, -1, 0);
+        const std::string hourlyAgain = BuildPerformanceHourlyTable(-1, 0);
+        const double tablesAgain = Seconds(start);
+        benchmark::DoNotOptimize(seriesAgain);
+        benchmark::DoNotOptimize(hourlyAgain);
         // The Multi Performance chart window against its one builder, the chart of the series.
         double multiChart = 0;
         if (CPerformanceReportWindow* w = GetPerformanceReportWindow(kMultiChartKey)) {
@@ -295,15 +307,18 @@ void PerformanceWindows(benchmark::State& state, int files, int64_t linesPerFile
         state.counters["performance_window_again_s"] = performanceWindowAgain;
         state.counters["performance_window_bare_s"] = barePerformance;
         state.counters["performance_window_per_builder"] = performanceWindow / statistics;
-        state.counters["performance_window_again_per_builder"] = performanceWindowAgain / statistics;
+        state.counters["statistics_again_s"] = statisticsAgain;
+        state.counters["performance_window_again_per_builder"] = performanceWindowAgain / statisticsAgain;
         state.counters["counter_window_s"] = counterWindow;
         state.counters["counter_window_again_s"] = counterWindowAgain;
         state.counters["counter_window_bare_s"] = bareCounter;
         state.counters["counter_chart_s"] = counterChart;
         state.counters["counter_window_per_builders"] = counterWindow / counterBuilders;
-        state.counters["counter_window_again_per_builders"] = counterWindowAgain / counterBuilders;
+        const double counterBuildersAgain = tablesAgain + counterChart;
+        state.counters["counter_window_again_per_builders"] = counterWindowAgain / counterBuildersAgain;
         // Without the window system's share: what the window adds to its builders.
-        state.counters["counter_window_again_less_bare_per_builders"] = (counterWindowAgain - bareCounter) / counterBuilders;
+        state.counters["counter_window_again_less_bare_per_builders"] =
+            (counterWindowAgain - bareCounter) / counterBuildersAgain;
         state.counters["multi_window_s"] = multiWindow;
         state.counters["multi_window_again_s"] = multiWindowAgain;
         state.counters["multi_window_bare_s"] = bareMulti;
