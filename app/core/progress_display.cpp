@@ -1,6 +1,7 @@
 // Progress and status of a run: the progress bar, the file being read, the details panel, the
 // status line, the file choice list and the run's login total.
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -25,31 +26,13 @@ std::string Format(const char* format, ...) {
     return buffer;
 }
 
-// `value` / 2^`shift` with two decimals and `unit`, as "%.02f" followed by `unit` writes it: the
-// quotient of a power of two is exact, so rounding its hundredths needs no floating point. False
-// (nothing written) for a value exactly halfway between two hundredths, or too large to scale,
-// which printf is left to round.
-bool AppendHundredths(std::string& out, int64_t value, int shift, const char* unit) {
-    if (value < 0 || value > (int64_t{1} << 53) / 100) return false;
-    const uint64_t scaled = static_cast<uint64_t>(value) * 100;
-    const uint64_t half = uint64_t{1} << (shift - 1), rest = scaled & ((uint64_t{1} << shift) - 1);
-    if (rest == half) return false;
-    const uint64_t hundredths = (scaled >> shift) + (rest > half ? 1 : 0);
-    char digits[32];
-    char* end = digits + sizeof digits;
-    char* p = end;
-    uint64_t whole = hundredths / 100;
-    const unsigned fraction = static_cast<unsigned>(hundredths % 100);
-    *--p = static_cast<char>('0' + fraction % 10);
-    *--p = static_cast<char>('0' + fraction / 10);
-    *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    out.append(p, end);
+// `value` with two decimals and `unit`, as "%.02f" followed by `unit` writes it (both round the
+// double's exact value to the nearest, ties to even), without printf's parsing of a format.
+void AppendHundredths(std::string& out, double value, const char* unit) {
+    char digits[400];
+    const auto [end, failed] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+    if (failed == std::errc()) out.append(digits, end);
     out += unit;
-    return true;
 }
 
 }  // namespace
@@ -57,8 +40,10 @@ bool AppendHundredths(std::string& out, int64_t value, int shift, const char* un
 // "900.00 KB" below or at one MiB, "1.00 MB" above it.
 std::string SizeText(int64_t size) {
     const double mb = static_cast<double>(size) / kMiB;
-    if (mb > 1.0) return Format("%.02f MB", mb);
-    return Format("%.02f KB", static_cast<double>(size) / 1024.0);
+    std::string text;
+    if (mb > 1.0) AppendHundredths(text, mb, " MB");
+    else AppendHundredths(text, static_cast<double>(size) / 1024.0, " KB");
+    return text;
 }
 
 void CVozevevaApp::ShowPercentRead() {
@@ -117,21 +102,16 @@ void CVozevevaApp::ShowProgressText(const InputFile& file) {
 }
 
 std::string ByteProgressText(int64_t read, int64_t total) {
-    // Given with every chunk: the figures are written without printf where that is exact.
-    const bool mb = static_cast<double>(total) / kMiB > 1.0;
-    const char* unit = mb ? " MB" : " KB";
-    const int shift = mb ? 20 : 10;
+    // Given with every chunk.
+    const double r = static_cast<double>(read), t = static_cast<double>(total);
+    const bool mb = t / kMiB > 1.0;
+    const double unit = mb ? kMiB : 1024.0;
     std::string text;
     text.reserve(40);
-    bool exact = AppendHundredths(text, read, shift, unit);
-    if (exact) {
-        text += " of ";
-        exact = AppendHundredths(text, total, shift, unit);
-    }
-    if (exact) return text;
-    const double r = static_cast<double>(read), t = static_cast<double>(total);
-    return mb ? Format("%.02f MB%s%.02f MB", r / kMiB, " of ", t / kMiB)
-              : Format("%.02f KB%s%.02f KB", r / 1024.0, " of ", t / 1024.0);
+    AppendHundredths(text, r / unit, mb ? " MB" : " KB");
+    text += " of ";
+    AppendHundredths(text, t / unit, mb ? " MB" : " KB");
+    return text;
 }
 
 void CVozevevaApp::ShowByteProgress() {
