@@ -137,7 +137,10 @@ struct OverallFold {
     double Sum(int k) const { return k < 4 * kCounterQuads ? sum[k / 4][k % 4] : sumPair[k % 2]; }
 };
 
-__attribute__((always_inline)) inline void FoldSamplesBody(const PerfSample* samples, size_t n, OverallFold* f) {
+// Made for wide registers as well as plain ones, the one the processor runs chosen when the
+// program is loaded.
+__attribute__((target_clones("avx2", "default"))) void FoldSamples(const PerfSample* samples, size_t n,
+                                                                   OverallFold* f) {
     // The running values stay in registers for the whole list.
     CounterQuad high[kCounterQuads], low[kCounterQuads], sum[kCounterQuads];
     for (int q = 0; q < kCounterQuads; ++q) {
@@ -176,17 +179,6 @@ __attribute__((always_inline)) inline void FoldSamplesBody(const PerfSample* sam
     f->count = count;
 }
 
-void FoldSamples(const PerfSample* samples, size_t n, OverallFold* f) { FoldSamplesBody(samples, n, f); }
-
-__attribute__((target("avx2"))) void FoldSamplesAvx2(const PerfSample* samples, size_t n, OverallFold* f) {
-    FoldSamplesBody(samples, n, f);
-}
-
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 }  // namespace
 
 PerformanceOverallValues ComputeOverallPerformanceValues(int32_t fileIndex) {
@@ -194,10 +186,8 @@ PerformanceOverallValues ComputeOverallPerformanceValues(int32_t fileIndex) {
     // time without branches, each lane in the same order as the whole computation (equal sums,
     // the same comparisons, so the same results for every value a log can give).
     OverallFold fold;
-    const bool wide = HasAvx2();
     auto take = [&](const std::vector<PerfSample>& samples) {
-        if (wide) FoldSamplesAvx2(samples.data(), samples.size(), &fold);
-        else FoldSamples(samples.data(), samples.size(), &fold);
+        FoldSamples(samples.data(), samples.size(), &fold);
     };
     const PerfSampleMap& all = PerfSamples();
     if (fileIndex == -1) {
