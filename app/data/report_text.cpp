@@ -123,36 +123,55 @@ const FileLoginFlags& LoginFlagsOf(const AnalysisDataSet& ds, int32_t fileIndex)
         });
         return list;
     }
-    // Else no sort: each user's distinct flag words, in the order met, are a chain of links found
-    // from the user's place in an array over the span of users, which then gives them by user.
+    // Else no sort: each user's distinct flag words, in the order met, are counted in a slot of
+    // the user's place in an array over the span of users, which then gives them by user. A slot
+    // holds a user's first four words (one or two cache lines for each event, which comes for a
+    // user in no order); further words are a chain of links from it.
     struct Link {
         int32_t flags;
         int32_t count;
         uint32_t next;  // the next link's index + 1, 0 at the chain's end
     };
-    std::vector<uint32_t> head(static_cast<size_t>(range), 0);  // each user's first link's index + 1
+    struct Slot {
+        int32_t flags[4];
+        int32_t count[4];
+        uint32_t used;  // words in the slot
+        uint32_t more;  // the first link's index + 1, 0 for none
+    };
+    std::vector<Slot> slots(static_cast<size_t>(range), Slot{});
     std::vector<Link> links;
-    links.reserve(span.events);  // a link per event at most, so `at` below never moves
     ds.userEvents->ForEachEventOf(fileIndex, login, [&](int32_t user, const UserEvent& e) {
         const size_t u = static_cast<uint32_t>(user) - low;
-        if (u >= head.size()) return;  // outside the span the log gave: none are
-        uint32_t* at = &head[u];
-        while (*at != 0) {
-            Link& link = links[*at - 1];
-            if (link.flags == e.flags) {
-                ++link.count;
+        if (u >= slots.size()) return;  // outside the span the log gave: none are
+        Slot& slot = slots[u];
+        for (uint32_t k = 0; k < slot.used; ++k) {
+            if (slot.flags[k] == e.flags) {
+                ++slot.count[k];
                 return;
             }
-            at = &link.next;
+        }
+        if (slot.used < 4) {
+            slot.flags[slot.used] = e.flags;
+            slot.count[slot.used++] = 1;
+            return;
+        }
+        uint32_t last = 0;  // the chain's last link's index + 1
+        for (uint32_t k = slot.more; k != 0; k = links[k - 1].next) {
+            if (links[k - 1].flags == e.flags) {
+                ++links[k - 1].count;
+                return;
+            }
+            last = k;
         }
         links.push_back({e.flags, 1, 0});
-        *at = static_cast<uint32_t>(links.size());
+        (last == 0 ? slot.more : links[last - 1].next) = static_cast<uint32_t>(links.size());
     });
-    list.flagCounts.reserve(links.size());
-    for (size_t u = 0; u < head.size(); ++u) {
-        if (head[u] == 0) continue;
+    for (size_t u = 0; u < slots.size(); ++u) {
+        const Slot& slot = slots[u];
+        if (slot.used == 0) continue;
         const size_t first = list.flagCounts.size();
-        for (uint32_t k = head[u]; k != 0; k = links[k - 1].next) list.flagCounts.emplace_back(links[k - 1].flags, links[k - 1].count);
+        for (uint32_t k = 0; k < slot.used; ++k) list.flagCounts.emplace_back(slot.flags[k], slot.count[k]);
+        for (uint32_t k = slot.more; k != 0; k = links[k - 1].next) list.flagCounts.emplace_back(links[k - 1].flags, links[k - 1].count);
         list.users.push_back({static_cast<int32_t>(low + static_cast<uint32_t>(u)), static_cast<uint32_t>(first),
                               static_cast<uint32_t>(list.flagCounts.size() - first)});
     }
