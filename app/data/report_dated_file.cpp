@@ -233,3 +233,38 @@ int WriteDatedReportFile(const std::string& fileName, std::string_view page, std
     file.Write(page);
     return file.Commit(error) ? 1 : 0;
 }
+
+namespace {
+
+// True when `path` is a regular file, not a link, of exactly these bytes.
+bool FileHoldsBytes(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == bytes.size();
+    if (same) {
+        std::string held(bytes.size(), '\0');
+        size_t got = 0;
+        while (got < held.size()) {
+            const ssize_t n = ::read(fd, held.data() + got, held.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        same = got == held.size() && held == bytes;
+    }
+    ::close(fd);
+    return same;
+}
+
+}  // namespace
+
+int WriteDatedReportFileUnlessSame(const std::string& fileName, std::string_view bytes, std::string* error) {
+    std::string folder, ignored;
+    if (!error) error = &ignored;
+    if (!fileName.empty() && OpenDatedReportFile(fileName, nullptr, &folder, error) == 1 &&
+        FileHoldsBytes(JoinPath(folder, fileName), bytes)) {
+        return 1;
+    }
+    return WriteDatedReportFile(fileName, bytes, nullptr, error);
+}

@@ -42,3 +42,8 @@ private:
 // as WriteDatedReportFile does; an empty name only makes the folder and opens nothing. 1 when
 // done, 0 with `error` set; `folder` gets the folder used.
 int OpenDatedReportFile(const std::string& fileName, CReportFile* file, std::string* folder, std::string* error);
+
+// As WriteDatedReportFile for a file that is the same at every run (a report's own pictures and
+// style sheet): a regular file of that name (not a link) already holding exactly these bytes is
+// left as it is, which spares the folder a replacement.
+int WriteDatedReportFileUnlessSame(const std::string& fileName, std::string_view bytes, std::string* error);

@@ -27,15 +27,15 @@ namespace {
 void GdErrorToLog(int priority, const char* format, va_list args) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    DebugPrint("GD (%d): %s", priority, text);
+    DebugPrintLocked("GD (%d): %s", priority, text);
 }
 
 void RouteGdErrors() {
-    static bool routed = false;
-    if (!routed) {
+    static const bool routed = [] {
         gdSetErrorMethod(GdErrorToLog);
-        routed = true;
-    }
+        return true;
+    }();
+    (void)routed;
 }
 
 struct PaletteRow {
@@ -62,7 +62,8 @@ std::string DefaultImagesFolder() {
     return folder;
 }
 
-ChartFolderHook g_folderHook = nullptr;
+// Per thread: the report's chart workers draw into its folder while other charts may be drawn elsewhere.
+thread_local ChartFolderHook g_folderHook = nullptr;
 
 }  // namespace
 
@@ -87,7 +88,14 @@ int DarkShade(gdImagePtr im, uint32_t setting) {
                        DarkComponent((setting >> 8) & 0xFF, 0.33));
 }
 
-int32_t ChartSetting(size_t offset) { return GetPreferences().GetInt(offset); }
+namespace {
+// Per thread: a report's chart worker reads the settings its step saw, kept for its charts.
+thread_local const Preferences* tChartSettings = nullptr;
+}  // namespace
+
+void SetChartSettings(const Preferences* settings) { tChartSettings = settings; }
+
+int32_t ChartSetting(size_t offset) { return (tChartSettings ? *tChartSettings : GetPreferences()).GetInt(offset); }
 
 int ChartStyle() {
     const int32_t style = ChartSetting(pref::ImChartType);
@@ -216,14 +224,8 @@ bool CChart::SavePng(gdImagePtr im, const char* fileName) {
             std::string part = folder;
             AppendPathName(&path, name.c_str());
             AppendPathName(&part, ("." + name + ".part").c_str());
-            if (ChartFilesQueued()) {
-                // A worker encodes and writes it; the report checks the file once it settles them.
-                if (im == image_.p) image_.p = nullptr;
-                QueueChartFile(im, std::move(path), std::move(part));
-                return true;
-            }
             written = WriteChartPng(im, path, part);
-            if (!written) DebugPrint("Chart %s could not be written", path.c_str());
+            if (!written) DebugPrintLocked("Chart %s could not be written", path.c_str());
         }
     }
     gdImageDestroy(im);
@@ -261,24 +263,37 @@ StampPicture& Stamp() {
 
 }  // namespace
 
+bool PrepareChartStamp() {
+    std::vector<uint8_t> icon;
+    const bool found = HookedResource(MakeFourCC("PNGf"), kStampIconId, &icon) && !icon.empty();
+    StampPicture& stamp = Stamp();
+    std::lock_guard<std::mutex> hold(stamp.lock);
+    if (icon != stamp.bytes) {
+        if (stamp.picture) gdImageDestroy(stamp.picture);
+        stamp.picture = nullptr;
+        stamp.bytes = std::move(icon);
+        if (!stamp.bytes.empty()) {
+            stamp.picture = gdImageCreateFromPngPtr(static_cast<int>(stamp.bytes.size()), stamp.bytes.data());
+        }
+        if (stamp.picture) {
+            const int white = ChartColour(stamp.picture, 255, 255, 255);
+            if (white >= 0) gdImageColorTransparent(stamp.picture, white);
+        }
+    }
+    return found;
+}
+
 bool CChart::DrawStamp(gdImagePtr im) {
     if (!im) return false;
     const int grey = ChartColour(im, 203, 201, 201);
-    std::vector<uint8_t> icon;
-    if (!HookedResource(MakeFourCC("PNGf"), kStampIconId, &icon) || icon.empty()) return false;
+    // A chart worker does not ask the resources (they are not shared between threads): it draws
+    // the picture its queuing thread prepared.
+    if (!OnChartWorker() && !PrepareChartStamp()) return false;
     {
         // Charts are drawn on several threads: the picture is copied while no other replaces it.
         StampPicture& stamp = Stamp();
         std::lock_guard<std::mutex> hold(stamp.lock);
-        if (icon != stamp.bytes) {
-            if (stamp.picture) gdImageDestroy(stamp.picture);
-            stamp.bytes = std::move(icon);
-            stamp.picture = gdImageCreateFromPngPtr(static_cast<int>(stamp.bytes.size()), stamp.bytes.data());
-            if (stamp.picture) {
-                const int white = ChartColour(stamp.picture, 255, 255, 255);
-                if (white >= 0) gdImageColorTransparent(stamp.picture, white);
-            }
-        }
+        if (stamp.bytes.empty()) return false;
         if (!stamp.picture) return true;
         gdImageCopy(im, stamp.picture, 2, height - 20, 0, 0, 16, 16);
     }

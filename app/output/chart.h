@@ -13,6 +13,7 @@
 #include "runtime/memhandle.h"
 
 struct NameCodeRow;
+struct Preferences;
 
 using ChartValues = std::vector<int32_t>;
 using ChartLabels = std::vector<std::string>;
@@ -50,8 +51,9 @@ int ChartColour(gdImagePtr im, int r, int g, int b);
 int SettingColour(gdImagePtr im, uint32_t setting);
 int LightShade(gdImagePtr im, uint32_t setting);
 int DarkShade(gdImagePtr im, uint32_t setting);
-// The chart settings.
+// The chart settings: the program's, or on this thread those set (none: the program's again).
 int32_t ChartSetting(size_t offset);
+void SetChartSettings(const Preferences* settings);
 // The renderer style 1 to 3; anything else draws as 1.
 int ChartStyle();
 
@@ -62,6 +64,10 @@ void SetChartImagesFolderHook(ChartFolderHook hook);
 std::string ChartImagesFolder();
 // Letters, digits, blank, '.', '-' and '_' stay; any other byte becomes '_'.
 std::string SafeChartFileName(const std::string& name);
+
+// Reads the stamp's picture from the resources, decoded for every chart until they give other
+// bytes; false when they have none. The stamp drawn on a chart worker is this picture.
+bool PrepareChartStamp();
 
 // The static series list of the two-data-set charts.
 std::vector<ChartValues>& ChartSeriesList();
@@ -133,6 +139,10 @@ public:
     bool DrawServiceWeeklyChart(int32_t code, const int32_t* values);
     bool DrawServiceMonthlyChart(int32_t code, const int32_t* values);
     bool DrawControlHourlyChart(int32_t eventCode);
+    // The same chart of the action named `name` from its 24 hourly counts, and those counts and
+    // the name as the chart of an event code shows them.
+    bool DrawControlHourlyChart(const std::string& name, const int32_t* totals);
+    static void ControlHourlyData(int32_t eventCode, int32_t* totals, std::string* name);
     MemHandle DrawOsChart(const int32_t* values, bool toMemory);
     bool DrawAccessMethodChart(const int32_t* values);
     bool DrawHoursChart();

@@ -214,8 +214,8 @@ bool CChart::DrawServiceMonthlyChart(int32_t code, const int32_t* values) {
     return FinishToFile(DrawFixedChart(f), ChartName(code, MonthlyChartTitleTable, 1));
 }
 
-bool CChart::DrawControlHourlyChart(int32_t eventCode) {
-    int32_t totals[24] = {};
+void CChart::ControlHourlyData(int32_t eventCode, int32_t* totals, std::string* name) {
+    std::fill(totals, totals + 24, 0);
     // The hourly action counts know the 43 event codes only; any other code has nothing to show.
     if (eventCode >= 0 && eventCode < 43) {
         for (const auto& [file, actions] : Analysis().ActionHourCounts) {
@@ -224,12 +224,22 @@ bool CChart::DrawControlHourlyChart(int32_t eventCode) {
             for (int h = 0; h < 24; ++h) totals[h] += found->second[h];
         }
     }
-    std::string name;
+    name->clear();
     const CKeyedTable& runActions = Analysis().RunActionTable;
-    if (eventCode >= 0 && eventCode < runActions.GetCount()) name = runActions.KeyAt(eventCode);
+    if (eventCode >= 0 && eventCode < runActions.GetCount()) *name = runActions.KeyAt(eventCode);
     else
         for (const NameCodeRow* row = EventNameTable; row->name; ++row)
-            if (row->code == eventCode) name = row->name;
+            if (row->code == eventCode) *name = row->name;
+}
+
+bool CChart::DrawControlHourlyChart(int32_t eventCode) {
+    int32_t totals[24];
+    std::string name;
+    ControlHourlyData(eventCode, totals, &name);
+    return DrawControlHourlyChart(name, totals);
+}
+
+bool CChart::DrawControlHourlyChart(const std::string& name, const int32_t* totals) {
     FixedChart f = PeriodChart(Period::Hours, BeginOwnImage(600, 290), totals, 110, name + " Hourly Chart", 0);
     f.xCaption = "Hour";
     const std::string file = SafeChartFileName(name) + " Hourly Chart.png";

@@ -1,19 +1,42 @@
-// Chart files compressed and written on other cores (see chart_files.h). The bytes of each file
-// are those the chart would have written itself: the same picture through the same encoder.
+// Chart files drawn and written on other cores (see chart_files.h). The bytes of each file are
+// those the chart would have written on the report's own thread: the same picture through the same
+// encoder.
 #include "output/chart_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
-#include <memory>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "runtime/debuglog.h"
+
+namespace {
+
+// Renames `part` over `path`. The file replaced is let go only after it, under a second name
+// (`part` + ".old"): dropping the last name of a file frees its pages and blocks, which a rename
+// does while it holds the folder, so that the workers replacing a report's charts would take
+// turns; an unlink does it after letting the folder go. `path` is there throughout.
+bool ReplaceFile(const std::string& part, const std::string& path) {
+    const std::string held = part + ".old";
+    bool holding = ::link(path.c_str(), held.c_str()) == 0;
+    if (!holding && errno == EEXIST) {
+        // Left by a report that was stopped between the two steps.
+        ::unlink(held.c_str());
+        holding = ::link(path.c_str(), held.c_str()) == 0;
+    }
+    const bool renamed = ::rename(part.c_str(), path.c_str()) == 0;
+    if (holding) ::unlink(held.c_str());
+    return renamed;
+}
+
+}  // namespace
 
 bool WriteChartPng(gdImagePtr im, const std::string& path, const std::string& part) {
     int size = 0;
@@ -25,7 +48,7 @@ bool WriteChartPng(gdImagePtr im, const std::string& path, const std::string& pa
     if (fd >= 0) {
         const ssize_t n = ::write(fd, bytes, static_cast<size_t>(size));
         const bool closed = ::close(fd) == 0;
-        written = n == size && closed && ::rename(part.c_str(), path.c_str()) == 0;
+        written = n == size && closed && ReplaceFile(part, path);
         if (!written) ::unlink(part.c_str());
     }
     if (bytes) gdFree(bytes);
@@ -34,22 +57,19 @@ bool WriteChartPng(gdImagePtr im, const std::string& path, const std::string& pa
 
 namespace {
 
-// A chart's compression takes about three times as long as its drawing, and a report step waits
-// for its charts before it ends: three workers where the processors are there (a fourth shortened
-// the waits no further and cost processor time), two otherwise, as before.
+// A report step draws its charts on the workers and waits for them before it ends, while its own
+// thread writes the page: a worker for every other processor, at least two and at most seven (the
+// charts of the largest step, some forty, keep seven busy).
 size_t WorkerCount() {
-    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 3, 4) - 1;
+    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 3, 8) - 1;
     return count;
 }
-// Pictures waiting at most: the drawing waits for the workers beyond that.
-constexpr size_t kMostWaiting = 12;
+// Drawings waiting at most (each holds its values, some hundred bytes): the queuing thread waits
+// for the workers beyond that. A report queues some eighty at its start.
+constexpr size_t kMostWaiting = 512;
 
-struct ChartFile {
-    gdImagePtr im = nullptr;
-    std::string path;
-    std::string part;
-    bool written = false;
-};
+// Set on the workers' threads: a chart drawn there writes its own file.
+thread_local bool tOnWorker = false;
 
 class ChartFileWorkers {
 public:
@@ -57,23 +77,16 @@ public:
         {
             std::lock_guard<std::mutex> hold(lock_);
             stopping_ = true;
+            waiting_.clear();
         }
         wake_.notify_all();
         for (std::thread& t : threads_) t.join();
-        for (auto& file : files_) {
-            if (file->im) gdImageDestroy(file->im);
-        }
     }
 
-    void Queue(gdImagePtr im, std::string path, std::string part) {
-        auto file = std::make_unique<ChartFile>();
-        file->im = im;
-        file->path = std::move(path);
-        file->part = std::move(part);
+    void Queue(std::function<void()> draw) {
         std::unique_lock<std::mutex> hold(lock_);
         changed_.wait(hold, [this] { return waiting_.size() < kMostWaiting; });
-        waiting_.push_back(file.get());
-        files_.push_back(std::move(file));
+        waiting_.push_back(std::move(draw));
         if (threads_.size() < std::min(WorkerCount(), waiting_.size() + busy_)) {
             threads_.emplace_back([this] { Work(); });
         }
@@ -82,31 +95,28 @@ public:
     }
 
     void Settle() {
-        std::vector<std::unique_ptr<ChartFile>> files;
-        {
-            std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [this] { return waiting_.empty() && busy_ == 0; });
-            files.swap(files_);
-        }
-        for (const auto& file : files) {
-            if (!file->written) DebugPrint("Chart %s could not be written", file->path.c_str());
-        }
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return waiting_.empty() && busy_ == 0; });
     }
 
 private:
     void Work() {
+        tOnWorker = true;
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
             wake_.wait(hold, [this] { return stopping_ || !waiting_.empty(); });
             if (waiting_.empty()) return;
-            ChartFile* file = waiting_.front();
+            std::function<void()> draw = std::move(waiting_.front());
             waiting_.pop_front();
             ++busy_;
             hold.unlock();
             changed_.notify_all();
-            file->written = WriteChartPng(file->im, file->path, file->part);
-            gdImageDestroy(file->im);
-            file->im = nullptr;
+            // A chart that could not be drawn has no file, which the settling report names.
+            try {
+                draw();
+            } catch (...) {
+            }
+            draw = nullptr;
             hold.lock();
             --busy_;
             changed_.notify_all();
@@ -114,10 +124,9 @@ private:
     }
 
     std::mutex lock_;
-    std::condition_variable wake_;     // a picture to write, or the end
-    std::condition_variable changed_;  // room in the queue, or a picture written
-    std::deque<ChartFile*> waiting_;
-    std::vector<std::unique_ptr<ChartFile>> files_;  // queued since the last settling, in order
+    std::condition_variable wake_;     // a drawing to run, or the end
+    std::condition_variable changed_;  // room in the queue, or a drawing done
+    std::deque<std::function<void()>> waiting_;
     std::vector<std::thread> threads_;
     size_t busy_ = 0;
     bool stopping_ = false;
@@ -128,15 +137,10 @@ ChartFileWorkers& Workers() {
     return workers;
 }
 
-bool gQueued = false;
-
 }  // namespace
 
-void SetChartFilesQueued(bool queued) { gQueued = queued; }
-bool ChartFilesQueued() { return gQueued; }
+bool OnChartWorker() { return tOnWorker; }
 
-void QueueChartFile(gdImagePtr im, std::string path, std::string part) {
-    Workers().Queue(im, std::move(path), std::move(part));
-}
+void QueueChartDrawing(std::function<void()> draw) { Workers().Queue(std::move(draw)); }
 
 void SettleChartFiles() { Workers().Settle(); }

@@ -1,21 +1,19 @@
-// Chart files compressed and written on other cores: while a report draws its charts one after
-// another, each finished picture is handed to a worker that encodes it as PNG and writes its file,
-// and the next chart is drawn meanwhile.
+// Chart files drawn, compressed and written on other cores: while a report step writes its page,
+// each of its charts is drawn by a worker that encodes the picture as PNG and writes its file.
 #pragma once
 #include <gd.h>
 
+#include <functional>
 #include <string>
 
 // Encodes the picture as PNG at the fastest compression and writes it to `part`, renamed to `path`
 // once whole (a file that could not be written whole is removed); false when it was not written.
 bool WriteChartPng(gdImagePtr im, const std::string& path, const std::string& part);
 
-// While on, CChart::SavePng hands its picture to the workers instead of writing it itself.
-void SetChartFilesQueued(bool queued);
-bool ChartFilesQueued();
-// Takes the picture (destroyed once written): encoded as PNG at the fastest compression, written to
-// `part` and renamed to `path`.
-void QueueChartFile(gdImagePtr im, std::string path, std::string part);
-// Waits for every queued chart file; a file that could not be written is named in the debug log,
-// in the order the charts were queued.
+// True on a worker's thread.
+bool OnChartWorker();
+// Runs `draw` on a worker, where the chart it draws writes its own file. It may read what the
+// queuing thread only reads until the drawings are settled, and asks nothing of the resources.
+void QueueChartDrawing(std::function<void()> draw);
+// Waits for every queued drawing.
 void SettleChartFiles();

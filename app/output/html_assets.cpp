@@ -1,11 +1,13 @@
 // The report's own pictures and style sheet, copied from the program's resources into a report's
 // "Images/" folder, and the flags of the countries its IP table showed into "Images/world/".
-// Every file is written whole under a temporary name and renamed into place, by the page writer.
+// Every file is written whole under a temporary name and renamed into place, by the page writer,
+// unless the report holds it already as it is.
 #include <vector>
 
 #include "core/analysis_data.h"
 #include "core/code_tables.h"
 #include "data/report_controller.h"
+#include "data/report_dated_file.h"
 #include "output/html_report.h"
 #include "platform/os/base_types.h"
 #include "runtime/debuglog.h"
@@ -55,7 +57,8 @@ bool ExportReportAssets(std::string* error) {
             return;
         }
         std::string failed;
-        if (!WriteReportFile(std::string("Images/") + name, bytes.data(), bytes.size(), &failed)) {
+        const std::string_view held(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!WriteDatedReportFileUnlessSame(std::string("Images/") + name, held, &failed)) {
             if (ok) *error = failed;
             ok = false;
         }
@@ -88,7 +91,8 @@ bool ExportCountryFlags(std::string* error) {
             continue;
         }
         std::string failed;
-        if (!WriteReportFile("Images/world/" + code + ".png", bytes.data(), bytes.size(), &failed)) {
+        const std::string_view held(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!WriteDatedReportFileUnlessSame("Images/world/" + code + ".png", held, &failed)) {
             if (ok) *error = failed;
             ok = false;
         }

@@ -2,6 +2,7 @@
 // tables of one service, the summary tables (platforms, client versions, input files) and the
 // services tables; each table that has a chart draws it into the report's image folder.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -118,18 +119,16 @@ void CHtmlReportWriter::WriteHourlyChart(int code, const int32_t* counts) {
     // Drawn into memory and written under the report's own name for the chart.
     CChart chart;
     chart.CreateImage(620, 290, false);
-    if (ChartFilesQueued()) {
-        // Within a report step the picture goes to the chart workers as every other chart does
-        // (the same encoder at the same level, so the same bytes), not compressed here.
-        // Temporaries that an interrupted report left beside the file go, as a report file's do.
+    if (OnChartWorker()) {
+        // A report step's chart worker writes it as every other chart (the same encoder at the same
+        // level, so the same bytes), through no memory handle, which is the report thread's.
+        // Temporaries that an interrupted report left beside the file go, as a report
+        // file's do.
         const std::string name = ServiceChartFile(code, 0);
         for (const std::string& removed : RemoveStaleSiblingTemps(JoinPath(ImagesFolder(), name))) {
-            DebugPrint("Removed %s, left by an interrupted report\n", removed.c_str());
+            DebugPrintLocked("Removed %s, left by an interrupted report\n", removed.c_str());
         }
-        chart.pngLater = true;
-        MemHandle drawn = chart.DrawServiceHourlyChart(code, counts, true);
-        if (drawn && chart.image()) chart.SavePng(chart.image(), name.c_str());
-        FreeHandle(&drawn);
+        chart.DrawServiceHourlyChart(code, counts, false);
         chart.FreeImage();
         return;
     }
@@ -144,7 +143,9 @@ void CHtmlReportWriter::WriteHourlyChart(int code, const int32_t* counts) {
 }
 
 void CHtmlReportWriter::DrawHourlyChart(int code, const int32_t* counts) {
-    DrawChartOnce(ServiceChartFile(code, 0), [&] { WriteHourlyChart(code, counts); });
+    std::array<int32_t, 24> values;
+    std::copy(counts, counts + 24, values.begin());
+    DrawChartOnce(ServiceChartFile(code, 0), [this, code, values] { WriteHourlyChart(code, values.data()); });
 }
 
 std::string& CHtmlReportWriter::AppendHourlyTable(std::string& page, int code, std::string_view section) {
@@ -161,7 +162,7 @@ std::string& CHtmlReportWriter::AppendHourlyTable(std::string& page, int code, s
 std::string& CHtmlReportWriter::AppendWeeklyTable(std::string& page, int code, std::string_view section) {
     int32_t days[7];
     WeekdayCounts(code, days);
-    DrawChartOnce(ServiceChartFile(code, 1), [&] {
+    DrawChartOnce(ServiceChartFile(code, 1), [code, days] {
         // The chart draws into a picture of its own, laid out by the record's default 620 x 290: the
         // record needs no picture of that size.
         CChart chart;
@@ -176,7 +177,7 @@ std::string& CHtmlReportWriter::AppendWeeklyTable(std::string& page, int code, s
 std::string& CHtmlReportWriter::AppendMonthlyTable(std::string& page, int code, std::string_view section) {
     int32_t months[12];
     MonthCounts(code, months);
-    DrawChartOnce(ServiceChartFile(code, 2), [&] {
+    DrawChartOnce(ServiceChartFile(code, 2), [code, months] {
         // The chart draws into a picture of its own, laid out by the record's default 620 x 290: the
         // record needs no picture of that size.
         CChart chart;
@@ -202,7 +203,7 @@ std::string& CHtmlReportWriter::AppendTagCountTable(std::string& page, std::stri
         counts[n] = rows[n].counter ? *rows[n].counter : 0;
         total += counts[n];
     }
-    DrawChartOnce("oschart.png", [&] {
+    DrawChartOnce("oschart.png", [counts] {
         CChart chart;
         chart.CreateImage(620, 290, false);
         chart.DrawOsChart(counts, false);
@@ -307,7 +308,7 @@ int CHtmlReportWriter::WriteSummaryPage() {
                               {"<perTag/>", PercentText(percent)}});
     }
     page += FillTemplate(htmltpl::kAccessTotal, {{"<total/>", Decimal(totalCount)}});
-    DrawChartOnce("access.png", [&] {
+    DrawChartOnce("access.png", [counts] {
         CChart chart;
         chart.CreateImage(620, 290, false);
         chart.DrawAccessMethodChart(counts);
@@ -399,23 +400,7 @@ int CHtmlReportWriter::WritePeriodPage(int kind) {
     for (const PeriodSection& s : kPeriodSections) {
         const std::string chart = ServiceChartFile(s.code, kind);
         // A protocol whose page this report did not write has its chart drawn here.
-        DrawChartOnce(chart, [&] {
-            CChart record;
-            if (kind == 0) {
-                int32_t counts[24];
-                HourlyCounts(s.code, counts);
-                WriteHourlyChart(s.code, counts);
-            } else if (kind == 1) {
-                int32_t counts[7];
-                WeekdayCounts(s.code, counts);
-                record.DrawServiceWeeklyChart(s.code, counts);
-            } else {
-                int32_t counts[12];
-                MonthCounts(s.code, counts);
-                record.DrawServiceMonthlyChart(s.code, counts);
-            }
-            record.FreeImage();
-        });
+        DrawPeriodChart(s.code, kind);
         AppendSubTitleWithImageClass(page, s.title, s.anchor, s.imageId);
         AppendCollapsibleImage(page, chart, s.imageId);
         AppendHorizontalRule(page);
@@ -423,6 +408,33 @@ int CHtmlReportWriter::WritePeriodPage(int kind) {
     AppendPageFooter(page);
     WritePage(kEntries[kind], std::move(page));
     return 1;
+}
+
+void CHtmlReportWriter::DrawPeriodChart(int code, int kind) {
+    // The counts are taken here; the chart may be drawn on a chart worker.
+    std::array<int32_t, 24> counts{};
+    if (kind == 0) HourlyCounts(code, counts.data());
+    else if (kind == 1) WeekdayCounts(code, counts.data());
+    else MonthCounts(code, counts.data());
+    DrawChartOnce(ServiceChartFile(code, kind), [this, kind, code, counts] {
+        CChart record;
+        if (kind == 0) WriteHourlyChart(code, counts.data());
+        else if (kind == 1) record.DrawServiceWeeklyChart(code, counts.data());
+        else record.DrawServiceMonthlyChart(code, counts.data());
+        record.FreeImage();
+    });
+}
+
+void CHtmlReportWriter::QueueLaterPagesCharts() {
+    const Preferences& prefs = GetPreferences();
+    if (prefs.IsOn(pref::Actions) && prefs.IsOn(pref::StatControlOutPut)) {
+        for (int action = 0; action < Analysis().RunActionTable.GetCount(); ++action) DrawControlChart(action);
+    }
+    if (prefs.IsOn(pref::LoginDetails) && prefs.IsOn(pref::HourlyActivityOutPut)) {
+        for (int kind = 0; kind < 3; ++kind) {
+            for (const PeriodSection& s : kPeriodSections) DrawPeriodChart(s.code, kind);
+        }
+    }
 }
 
 int CHtmlReportWriter::WriteHourlyPage() { return WritePeriodPage(0); }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "core/analysis_data.h"
 #include "core/code_tables.h"
@@ -70,8 +71,9 @@ constexpr const char* kPageNames[30] = {
 };
 
 uint32_t (*gNow)() = nullptr;
-// The writer whose output folder the charts go to while it draws.
-const CHtmlReportWriter* gChartWriter = nullptr;
+// The writer whose output folder the charts go to while it draws (per thread: a step's charts are
+// drawn on the chart workers).
+thread_local const CHtmlReportWriter* gChartWriter = nullptr;
 
 std::string ReportChartFolder() { return gChartWriter ? gChartWriter->ImagesFolder() : std::string(); }
 
@@ -118,11 +120,12 @@ void LoadCountryFlagTable() {
 // --- The run
 
 void CHtmlReportWriter::Reset() {
+    // An earlier report's drawings still waiting read its folder.
+    SettleChartFiles();
     outputFolder_.clear();
     folderFailed_ = false;
     failure_.clear();
     chartsDrawn_.clear();
-    SettleChartFiles();
     chartsWaiting_.clear();
     loginCounts_.clear();
     unitUsers_.clear();
@@ -223,20 +226,29 @@ bool CHtmlReportWriter::ChartPresent(const std::string& fileName) const {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
-void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, const std::function<void()>& draw) {
+void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function<void()> draw) {
     if (outputFolder_.empty() || fileName.empty() || chartsDrawn_.count(fileName)) return;
     chartsDrawn_.insert(fileName);
-    gChartWriter = this;
-    SetChartImagesFolderHook(&ReportChartFolder);
-    // Within a step the picture is compressed and written by a worker while the page goes on, and
-    // the file is looked for when the step's charts are settled; otherwise at once.
-    SetChartFilesQueued(inStep_);
-    draw();
-    SetChartFilesQueued(false);
-    SetChartImagesFolderHook(nullptr);
-    gChartWriter = nullptr;
     chartsWaiting_.push_back(fileName);
-    if (!inStep_) SettleCharts();
+    auto drawHere = [this](const std::function<void()>& chart, const Preferences* settings) {
+        gChartWriter = this;
+        SetChartImagesFolderHook(&ReportChartFolder);
+        SetChartSettings(settings);
+        chart();
+        SetChartSettings(nullptr);
+        SetChartImagesFolderHook(nullptr);
+        gChartWriter = nullptr;
+    };
+    if (inStep_) {
+        // Within a step the chart is drawn, compressed and written by a worker while the report goes
+        // on, with the settings its step saw; its file is looked for when the report's charts are
+        // settled. Otherwise it is drawn at once.
+        PrepareChartStamp();
+        QueueChartDrawing([drawHere, draw = std::move(draw), settings = chartSettings_] { drawHere(draw, settings.get()); });
+        return;
+    }
+    drawHere(draw, nullptr);
+    SettleCharts();
 }
 
 void CHtmlReportWriter::SettleCharts() {
@@ -308,18 +320,25 @@ const std::vector<std::pair<int32_t, int32_t>>& CHtmlReportWriter::UnitUsersOf(i
 // --- The steps
 
 int CHtmlReportWriter::RunStep(CVozevevaApp& app, RunWindow window) {
-    // Every chart of a step is written, and its failure noted, before the step ends.
+    // A step's charts are drawn on the chart workers while the next steps write their pages; every
+    // chart is written, and its failure noted, before the report's last step ends.
+    if (GetProcessingState().ReportStep == 0) Reset();
+    chartSettings_ = std::make_shared<const Preferences>(GetPreferences());
     inStep_ = true;
     const int next = RunStepCharts(app, window);
     inStep_ = false;
-    SettleCharts();
+    if (next >= 19) SettleCharts();
     return next;
+}
+
+CHtmlReportWriter::~CHtmlReportWriter() {
+    // The drawings still waiting refer to this writer.
+    SettleChartFiles();
 }
 
 int CHtmlReportWriter::RunStepCharts(CVozevevaApp& app, RunWindow window) {
     app_ = &app;
     const int step = GetProcessingState().ReportStep;
-    if (step == 0) Reset();
     CRunDisplay* display = app.GetRunDisplay();
     const std::string status = RunListText(29970, 7);
     if (window == RunWindow::Main) {
@@ -345,6 +364,8 @@ int CHtmlReportWriter::RunStepCharts(CVozevevaApp& app, RunWindow window) {
                 std::string error;
                 if (!ExportReportAssets(&error)) Fail(error);
             }
+            // After the pictures above: the workers' files go to the same folder.
+            QueueLaterPagesCharts();
             WriteSummaryPage();
             return 1;
         case 1: return protocol(0, 2, &CHtmlReportWriter::WriteMainProtocolPage);

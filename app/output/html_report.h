@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "data/report_dated_file.h"
 
 class CVozevevaApp;
+struct Preferences;
 
 // One access protocol as the report shows it.
 struct HtmlProtocol {
@@ -67,7 +69,7 @@ bool CompareCountsDescending(const CountRecord& a, const CountRecord& b);
 class CHtmlReportWriter {
 public:
     CHtmlReportWriter() = default;
-    virtual ~CHtmlReportWriter() = default;
+    virtual ~CHtmlReportWriter();
 
     // --- Frame and common fragments
     virtual int CreateReportFolders();
@@ -185,12 +187,21 @@ private:
     int WritePeriodPage(int kind);
     void Fail(const std::string& text);
     // Draws a chart unless this report drew it already; a chart file that is not there afterwards
-    // is a failure.
-    void DrawChartOnce(const std::string& fileName, const std::function<void()>& draw);
+    // is a failure. Within a step it is drawn on a chart worker after the call returns: `draw`
+    // holds copies of what it draws, never references to the caller's locals.
+    void DrawChartOnce(const std::string& fileName, std::function<void()> draw);
     // Waits for the chart files drawn since the last call and notes a missing one as a failure.
     void SettleCharts();
     int RunStepCharts(CVozevevaApp& app, RunWindow window);
     void DrawHourlyChart(int code, const int32_t* counts);
+    // The hourly (kind 0), weekly (1) or monthly (2) chart of a protocol code, and an action's
+    // hourly chart, each drawn once.
+    void DrawPeriodChart(int code, int kind);
+    void DrawControlChart(int action);
+    // The charts of the control and period pages, the report's most, handed to the chart workers
+    // when the report starts, so that they are drawn while the other pages are written; each page
+    // then finds its charts drawn.
+    void QueueLaterPagesCharts();
     void WriteHourlyChart(int code, const int32_t* counts);
     bool ChartPresent(const std::string& fileName) const;
     // Logins per protocol (the order of kHtmlProtocols) and user, made in one walk of the events.
@@ -204,9 +215,11 @@ private:
     bool folderFailed_ = false;
     std::string failure_;
     std::set<std::string> chartsDrawn_;
-    // Drawn, their files handed to the workers, not yet looked for.
+    // Handed to the chart workers, their files not yet looked for.
     std::vector<std::string> chartsWaiting_;
     bool inStep_ = false;
+    // The settings as the present step saw them, which its charts are drawn with.
+    std::shared_ptr<const Preferences> chartSettings_;
     std::vector<std::vector<int32_t>> loginCounts_;
     bool loginCountsBuilt_ = false;
     std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> unitUsers_;

@@ -1,6 +1,7 @@
 // The statistics control page, the IP address and organisational-unit tables, and the user tables
 // with the user activity page: the report's lists of names from the logs, every one escaped.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <utility>
 #include <vector>
@@ -95,15 +96,23 @@ std::string& CHtmlReportWriter::AppendControlTable(std::string& page, int action
     for (int h = 0; h < 24; ++h) {
         page += FillTemplate(htmltpl::kHourlyRow, {{"<strTime/>", HourLabel(h)}, {"<strCount/>", Decimal(hours[h])}});
     }
-    if (action >= 0 && action < d.RunActionTable.GetCount()) {
-        DrawChartOnce(SafeChartFileName(d.RunActionTable.KeyAt(action)) + " Hourly Chart.png", [&] {
-            // The chart draws into a picture of its own, laid out by the record's default 620 x 290: the
-            // record needs no picture of that size.
-            CChart chart;
-            chart.DrawControlHourlyChart(action);
-        });
-    }
+    DrawControlChart(action);
     return page += htmltpl::kControlEnd;
+}
+
+void CHtmlReportWriter::DrawControlChart(int action) {
+    const CKeyedTable& actions = Analysis().RunActionTable;
+    if (action < 0 || action >= actions.GetCount()) return;
+    // The counts and name are taken here; the chart may be drawn on a chart worker.
+    std::array<int32_t, 24> totals;
+    std::string name;
+    CChart::ControlHourlyData(action, totals.data(), &name);
+    DrawChartOnce(SafeChartFileName(actions.KeyAt(action)) + " Hourly Chart.png", [name, totals] {
+        // The chart draws into a picture of its own, laid out by the record's default 620 x 290: the
+        // record needs no picture of that size.
+        CChart chart;
+        chart.DrawControlHourlyChart(name, totals.data());
+    });
 }
 
 // --- IP addresses and organisational units

@@ -211,9 +211,56 @@ TEST_F(HtmlReportTest, StepsShowProgressAndWriteTheirPagesInOrder) {
     writer.SetApp(nullptr);
 }
 
-// A chart file that cannot be put in place is the report's failure, named by its path; the step's
-// other charts and its page are still written and no temporary file is left.
-TEST_F(HtmlReportTest, AStepsChartsStandWhenItEndsAndAChartNotWrittenFailsTheReport) {
+// The charts are drawn on other threads while the report goes on, and stand when its last step
+// ends. A chart file that cannot be put in place is the report's failure, named by its path; the
+// other charts and the pages are still written and no temporary file is left.
+TEST_F(HtmlReportTest, AReportsChartsStandWhenItEndsAndAChartNotWrittenFailsTheReport) {
+    CopyFixture();
+    SetSwitch(pref::CreateReport, 0);
+    ASSERT_TRUE(RunFolder());
+    CHtmlReportWriter writer;
+    writer.SetApp(&app_);
+    auto writeReport = [&] {
+        for (int step = 0; step <= 18; ++step) {
+            GetProcessingState().ReportStep = step;
+            ASSERT_EQ(writer.RunStep(app_, RunWindow::Main), step + 1);
+        }
+    };
+    writeReport();
+    ASSERT_TRUE(writer.FirstFailure().empty()) << writer.FirstFailure();
+    const std::string images = writer.ImagesFolder();
+    const std::set<std::string> charts = {"qnhly.png", "qnWkly.png", "qnMtly.png", "access.png", "Login Hourly Chart.png"};
+    struct stat before {};
+    ASSERT_EQ(::stat((images + "/qnWkly.png").c_str(), &before), 0);
+    // A folder where the main protocol page's hourly chart goes: the next report cannot put it there.
+    ASSERT_EQ(::unlink((images + "/qnhly.png").c_str()), 0);
+    ASSERT_EQ(::mkdir((images + "/qnhly.png").c_str(), 0755), 0);
+    writeReport();
+    EXPECT_EQ(writer.FirstFailure(), "The chart " + images + "/qnhly.png could not be written.");
+    for (const std::string& chart : charts) {
+        if (chart == "qnhly.png") continue;
+        EXPECT_TRUE(IsFile(images + "/" + chart)) << chart;
+    }
+    // Written again, not left from the first report.
+    struct stat after {};
+    ASSERT_EQ(::stat((images + "/qnWkly.png").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 1u);
+    EXPECT_TRUE(IsFile(std::filesystem::path(images).parent_path().string() + "/quillane.html"));
+    std::set<std::string> leftover;
+    for (const std::string& name : FilesIn(images)) {
+        const auto ends = [&name](std::string_view tail) {
+            return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (ends(".part") || ends(".old")) leftover.insert(name);
+    }
+    EXPECT_TRUE(leftover.empty());
+    writer.SetApp(nullptr);
+}
+
+// The report's own pictures are the same at every run: one already in place as it is stays (the
+// folder is spared its replacement), one that differs is written again.
+TEST_F(HtmlReportTest, AssetsAlreadyInPlaceStayAndChangedOnesAreWrittenAgain) {
     CopyFixture();
     SetSwitch(pref::CreateReport, 0);
     ASSERT_TRUE(RunFolder());
@@ -222,20 +269,21 @@ TEST_F(HtmlReportTest, AStepsChartsStandWhenItEndsAndAChartNotWrittenFailsTheRep
     GetProcessingState().ReportStep = 0;
     ASSERT_EQ(writer.RunStep(app_, RunWindow::Main), 1);
     const std::string images = writer.ImagesFolder();
-    // A folder where the main protocol page's hourly chart goes: that file cannot be put there.
-    ASSERT_EQ(::mkdir((images + "/qnhly.png").c_str(), 0755), 0);
-    GetProcessingState().ReportStep = 1;
-    ASSERT_EQ(writer.RunStep(app_, RunWindow::Main), 2);
-    EXPECT_EQ(writer.FirstFailure(), "The chart " + images + "/qnhly.png could not be written.");
-    // The step's other charts and its page stand.
-    EXPECT_TRUE(IsFile(images + "/qnWkly.png"));
-    EXPECT_TRUE(IsFile(images + "/qnMtly.png"));
-    EXPECT_TRUE(IsFile(std::filesystem::path(images).parent_path().string() + "/quillane.html"));
-    std::set<std::string> leftover;
-    for (const std::string& name : FilesIn(images)) {
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) leftover.insert(name);
-    }
-    EXPECT_TRUE(leftover.empty());
+    const std::string kept = images + "/collapse.png", changed = images + "/expand.png";
+    const std::string keptBytes = qntest::ReadFileBytes(kept), changedBytes = qntest::ReadFileBytes(changed);
+    ASSERT_FALSE(keptBytes.empty());
+    ASSERT_FALSE(changedBytes.empty());
+    struct stat keptBefore {};
+    ASSERT_EQ(::stat(kept.c_str(), &keptBefore), 0);
+    qntest::WriteFileBytes(changed, changedBytes.substr(0, changedBytes.size() - 1) + "x");
+    GetProcessingState().ReportStep = 0;
+    ASSERT_EQ(writer.RunStep(app_, RunWindow::Main), 1);
+    struct stat keptAfter {};
+    ASSERT_EQ(::stat(kept.c_str(), &keptAfter), 0);
+    EXPECT_EQ(keptAfter.st_ino, keptBefore.st_ino);
+    EXPECT_EQ(qntest::ReadFileBytes(kept), keptBytes);
+    EXPECT_EQ(qntest::ReadFileBytes(changed), changedBytes);
+    EXPECT_TRUE(writer.FirstFailure().empty()) << writer.FirstFailure();
     writer.SetApp(nullptr);
 }
 
