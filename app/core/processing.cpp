@@ -327,6 +327,7 @@ int CVozevevaApp::FinishProcessing() {
     if (prefs.IsOn(pref::SaveData) && IsStatisticsKind(a.AnalysisKind)) {
         a.SaveMode = 1;
         SetState(kStateSaving);
+        if (prefs.IsOn(pref::CreateReport) && GetEngineHooks().reportFollows) GetEngineHooks().reportFollows(*this);
         return kStateSaving;
     }
     if (IsStatisticsKind(a.AnalysisKind) && prefs.IsOn(pref::CreateReport)) return kStateReport;

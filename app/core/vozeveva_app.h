@@ -78,6 +78,9 @@ struct EngineHooks {
     bool (*countriesLoading)() = nullptr;
     // Keys that later parts add to the run summary, before "saved" and "report".
     void (*addSummaryKeys)(CVozevevaApp& app, std::vector<std::pair<std::string, std::string>>& items) = nullptr;
+    // A run that has read its files saves them and then writes its report: called as the save
+    // starts, so that a report may begin on what the finished analysis alone decides.
+    void (*reportFollows)(CVozevevaApp& app) = nullptr;
     // Empties the tables that later parts keep per analysis (caches, country counts), whenever the
     // run tables are emptied.
     void (*clearRunTables)() = nullptr;

@@ -209,6 +209,10 @@ bool CChart::SavePng(gdImagePtr im, const char* fileName) {
     // Only a plain name: the file goes into the images folder and nowhere else.
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
         DebugPrint("Chart file name \"%s\" refused", name.c_str());
+    } else if (const ChartCapture* capture = ChartCaptureOf()) {
+        std::string bytes = EncodeChartPng(im);
+        written = !bytes.empty();
+        if (written) (*capture)(name, std::move(bytes));
     } else {
         const std::string folder = ChartImagesFolder();
         struct stat st {};

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/regular_file.h"
 #include "runtime/debuglog.h"
 
 namespace {
@@ -38,22 +39,46 @@ bool ReplaceFile(const std::string& part, const std::string& path) {
 
 }  // namespace
 
-bool WriteChartPng(gdImagePtr im, const std::string& path, const std::string& part) {
+std::string EncodeChartPng(gdImagePtr im) {
     int size = 0;
     // A report writes some eighty charts: the fastest compression keeps them small enough
     // and takes a fraction of the default level's time.
     void* bytes = gdImagePngPtrEx(im, &size, 1);
+    std::string png;
+    if (bytes && size > 0) png.assign(static_cast<const char*>(bytes), static_cast<size_t>(size));
+    if (bytes) gdFree(bytes);
+    return png;
+}
+
+bool WriteChartBytes(const std::string& bytes, const std::string& path, const std::string& part) {
+    if (bytes.empty()) return false;
     bool written = false;
-    const int fd = bytes ? ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644) : -1;
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) {
-        const ssize_t n = ::write(fd, bytes, static_cast<size_t>(size));
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         const bool closed = ::close(fd) == 0;
-        written = n == size && closed && ReplaceFile(part, path);
+        written = n == static_cast<ssize_t>(bytes.size()) && closed && ReplaceFile(part, path);
         if (!written) ::unlink(part.c_str());
     }
-    if (bytes) gdFree(bytes);
     return written;
 }
+
+bool WriteChartPng(gdImagePtr im, const std::string& path, const std::string& part) {
+    return WriteChartBytes(EncodeChartPng(im), path, part);
+}
+
+void RemoveChartTemps(const std::string& path) {
+    for (const std::string& removed : RemoveStaleSiblingTemps(path)) {
+        DebugPrintLocked("Removed %s, left by an interrupted report\n", removed.c_str());
+    }
+}
+
+namespace {
+thread_local const ChartCapture* tCapture = nullptr;
+}  // namespace
+
+void SetChartCapture(const ChartCapture* capture) { tCapture = capture; }
+const ChartCapture* ChartCaptureOf() { return tCapture; }
 
 namespace {
 

@@ -9,6 +9,20 @@
 // Encodes the picture as PNG at the fastest compression and writes it to `part`, renamed to `path`
 // once whole (a file that could not be written whole is removed); false when it was not written.
 bool WriteChartPng(gdImagePtr im, const std::string& path, const std::string& part);
+// The two halves: the PNG bytes of the picture (empty when it could not be encoded), and bytes
+// written as WriteChartPng writes them.
+std::string EncodeChartPng(gdImagePtr im);
+bool WriteChartBytes(const std::string& bytes, const std::string& path, const std::string& part);
+
+// Removes the temporary files that an interrupted writer of the file `path` left beside it, noting
+// each in the debug log (from any thread).
+void RemoveChartTemps(const std::string& path);
+
+// While set on a thread, CChart::SavePng hands the PNG bytes of its chart with the chart's file
+// name to `capture` instead of writing a file.
+using ChartCapture = std::function<void(const std::string& name, std::string bytes)>;
+void SetChartCapture(const ChartCapture* capture);
+const ChartCapture* ChartCaptureOf();
 
 // True on a worker's thread.
 bool OnChartWorker();

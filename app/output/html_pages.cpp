@@ -124,10 +124,8 @@ void CHtmlReportWriter::WriteHourlyChart(int code, const int32_t* counts) {
         // level, so the same bytes), through no memory handle, which is the report thread's.
         // Temporaries that an interrupted report left beside the file go, as a report
         // file's do.
-        const std::string name = ServiceChartFile(code, 0);
-        for (const std::string& removed : RemoveStaleSiblingTemps(JoinPath(ImagesFolder(), name))) {
-            DebugPrintLocked("Removed %s, left by an interrupted report\n", removed.c_str());
-        }
+        // (A chart drawn ahead of its report has no folder yet: its temporaries go when it is written.)
+        if (!ChartCaptureOf()) RemoveChartTemps(JoinPath(ImagesFolder(), ServiceChartFile(code, 0)));
         chart.DrawServiceHourlyChart(code, counts, false);
         chart.FreeImage();
         return;
@@ -145,7 +143,7 @@ void CHtmlReportWriter::WriteHourlyChart(int code, const int32_t* counts) {
 void CHtmlReportWriter::DrawHourlyChart(int code, const int32_t* counts) {
     std::array<int32_t, 24> values;
     std::copy(counts, counts + 24, values.begin());
-    DrawChartOnce(ServiceChartFile(code, 0), [this, code, values] { WriteHourlyChart(code, values.data()); });
+    DrawChartOnce(ServiceChartFile(code, 0), [this, code, values] { WriteHourlyChart(code, values.data()); }, true);
 }
 
 std::string& CHtmlReportWriter::AppendHourlyTable(std::string& page, int code, std::string_view section) {
@@ -416,13 +414,16 @@ void CHtmlReportWriter::DrawPeriodChart(int code, int kind) {
     if (kind == 0) HourlyCounts(code, counts.data());
     else if (kind == 1) WeekdayCounts(code, counts.data());
     else MonthCounts(code, counts.data());
-    DrawChartOnce(ServiceChartFile(code, kind), [this, kind, code, counts] {
-        CChart record;
-        if (kind == 0) WriteHourlyChart(code, counts.data());
-        else if (kind == 1) record.DrawServiceWeeklyChart(code, counts.data());
-        else record.DrawServiceMonthlyChart(code, counts.data());
-        record.FreeImage();
-    });
+    DrawChartOnce(
+        ServiceChartFile(code, kind),
+        [this, kind, code, counts] {
+            CChart record;
+            if (kind == 0) WriteHourlyChart(code, counts.data());
+            else if (kind == 1) record.DrawServiceWeeklyChart(code, counts.data());
+            else record.DrawServiceMonthlyChart(code, counts.data());
+            record.FreeImage();
+        },
+        kind == 0);
 }
 
 void CHtmlReportWriter::QueueLaterPagesCharts() {

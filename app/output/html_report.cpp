@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include "core/analysis_data.h"
 #include "core/code_tables.h"
@@ -79,6 +82,7 @@ std::string ReportChartFolder() { return gChartWriter ? gChartWriter->ImagesFold
 
 int (*gPreviousReportStep)(CVozevevaApp&, int) = nullptr;
 void (*gPreviousClearRunTables)() = nullptr;
+void (*gPreviousReportFollows)(CVozevevaApp&) = nullptr;
 
 int HtmlReportStep(CVozevevaApp& app, int reportSetting) {
     if (reportSetting != 1) return gPreviousReportStep ? gPreviousReportStep(app, reportSetting) : 19;
@@ -88,10 +92,17 @@ int HtmlReportStep(CVozevevaApp& app, int reportSetting) {
     return GetHtmlReport().RunStep(app, window);
 }
 
+// A run that saves before its HTML report has the report's charts drawn while it saves.
+void PrepareHtmlReport(CVozevevaApp& app) {
+    if (gPreviousReportFollows) gPreviousReportFollows(app);
+    if (GetPreferences().GetInt(pref::Report) == 1) GetHtmlReport().PrepareCharts();
+}
+
 // The countries a report met belong to its run: a later run starts without them, as it starts
 // without the run's cached page header.
 void ClearHtmlRunTables() {
     if (gPreviousClearRunTables) gPreviousClearRunTables();
+    GetHtmlReport().DropPreparedCharts();
     Analysis().CountriesSeen.Clear();
     LiveReportTables().AllFilesCache.erase("HtmlHeader");
 }
@@ -120,8 +131,9 @@ void LoadCountryFlagTable() {
 // --- The run
 
 void CHtmlReportWriter::Reset() {
-    // An earlier report's drawings still waiting read its folder.
-    SettleChartFiles();
+    // An earlier report's drawings still waiting read its folder (those drawn ahead for this
+    // report, the only ones queued since PrepareCharts, do not).
+    if (!prepared_) SettleChartFiles();
     outputFolder_.clear();
     folderFailed_ = false;
     failure_.clear();
@@ -226,10 +238,108 @@ bool CHtmlReportWriter::ChartPresent(const std::string& fileName) const {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
-void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function<void()> draw) {
+struct CHtmlReportWriter::PreparedCharts {
+    std::shared_ptr<const Preferences> settings;  // those they are drawn with
+    std::set<std::string> names;                  // every chart queued (the writer's thread only)
+    std::mutex lock;                              // guards what follows
+    std::string folder;                           // the report's images folder once it claims one
+    std::map<std::string, std::string> drawn;     // PNG bytes drawn and not yet claimed
+    std::map<std::string, bool> claimed;          // claimed before drawn: written once drawn
+    bool dropped = false;
+
+    // A worker's drawing: written at once when the report claimed it, else kept for it.
+    void Take(const std::string& name, std::string bytes) {
+        std::unique_lock<std::mutex> hold(lock);
+        if (dropped) return;
+        const auto claim = claimed.find(name);
+        if (claim == claimed.end()) {
+            drawn[name] = std::move(bytes);
+            return;
+        }
+        const bool staleTemps = claim->second;
+        const std::string into = folder;
+        hold.unlock();
+        Write(into, name, bytes, staleTemps);
+    }
+
+    static void Write(const std::string& folder, const std::string& name, const std::string& bytes, bool staleTemps) {
+        const std::string path = JoinPath(folder, name);
+        if (staleTemps) RemoveChartTemps(path);
+        if (!WriteChartBytes(bytes, path, JoinPath(folder, "." + name + ".part"))) {
+            DebugPrintLocked("Chart %s could not be written", path.c_str());
+        }
+    }
+};
+
+void CHtmlReportWriter::PrepareCharts() {
+    // Whatever an earlier report still draws goes first (it reads this writer).
+    SettleChartFiles();
+    prepared_ = std::make_shared<PreparedCharts>();
+    prepared_->settings = std::make_shared<const Preferences>(GetPreferences());
+    // The stamp is read here for every chart drawn ahead (their workers do not ask the resources).
+    PrepareChartStamp();
+    preparing_ = true;
+    QueueLaterPagesCharts();
+    preparing_ = false;
+}
+
+void CHtmlReportWriter::DropPreparedCharts() {
+    if (!prepared_) return;
+    {
+        std::lock_guard<std::mutex> hold(prepared_->lock);
+        prepared_->dropped = true;
+        prepared_->drawn.clear();
+    }
+    prepared_.reset();
+}
+
+bool CHtmlReportWriter::ClaimPreparedChart(const std::string& fileName, bool staleTemps) {
+    if (!prepared_ || !prepared_->names.count(fileName)) return false;
+    // Drawn with other settings (changed since the run read its files): the report draws its own.
+    if (!chartSettings_ || std::memcmp(prepared_->settings->bytes, chartSettings_->bytes, sizeof chartSettings_->bytes) != 0) {
+        DropPreparedCharts();
+        return false;
+    }
+    std::string bytes;
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> hold(prepared_->lock);
+        if (prepared_->folder.empty()) prepared_->folder = ImagesFolder();
+        folder = prepared_->folder;
+        const auto found = prepared_->drawn.find(fileName);
+        if (found == prepared_->drawn.end()) {
+            // Still being drawn: its worker writes it.
+            prepared_->claimed[fileName] = staleTemps;
+            return true;
+        }
+        bytes = std::move(found->second);
+        prepared_->drawn.erase(found);
+    }
+    QueueChartDrawing([folder, fileName, bytes = std::move(bytes), staleTemps] {
+        PreparedCharts::Write(folder, fileName, bytes, staleTemps);
+    });
+    return true;
+}
+
+void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function<void()> draw, bool staleTemps) {
+    if (preparing_) {
+        if (fileName.empty() || !prepared_->names.insert(fileName).second) return;
+        QueueChartDrawing([prepared = prepared_, draw = std::move(draw)] {
+            const ChartCapture capture = [&prepared](const std::string& name, std::string bytes) {
+                prepared->Take(name, std::move(bytes));
+            };
+            SetChartCapture(&capture);
+            SetChartSettings(prepared->settings.get());
+            draw();
+            SetChartSettings(nullptr);
+            SetChartCapture(nullptr);
+        });
+        return;
+    }
     if (outputFolder_.empty() || fileName.empty() || chartsDrawn_.count(fileName)) return;
     chartsDrawn_.insert(fileName);
     chartsWaiting_.push_back(fileName);
+    if (inStep_ && ClaimPreparedChart(fileName, staleTemps)) return;
     auto drawHere = [this](const std::function<void()>& chart, const Preferences* settings) {
         gChartWriter = this;
         SetChartImagesFolderHook(&ReportChartFolder);
@@ -243,7 +353,6 @@ void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function
         // Within a step the chart is drawn, compressed and written by a worker while the report goes
         // on, with the settings its step saw; its file is looked for when the report's charts are
         // settled. Otherwise it is drawn at once.
-        PrepareChartStamp();
         QueueChartDrawing([drawHere, draw = std::move(draw), settings = chartSettings_] { drawHere(draw, settings.get()); });
         return;
     }
@@ -324,10 +433,16 @@ int CHtmlReportWriter::RunStep(CVozevevaApp& app, RunWindow window) {
     // chart is written, and its failure noted, before the report's last step ends.
     if (GetProcessingState().ReportStep == 0) Reset();
     chartSettings_ = std::make_shared<const Preferences>(GetPreferences());
+    // The stamp is read here for every chart this step hands to the workers.
+    PrepareChartStamp();
     inStep_ = true;
     const int next = RunStepCharts(app, window);
     inStep_ = false;
-    if (next >= 19) SettleCharts();
+    if (next >= 19) {
+        SettleCharts();
+        // Those drawn ahead that this report did not take.
+        DropPreparedCharts();
+    }
     return next;
 }
 
@@ -503,6 +618,10 @@ void InstallHtmlReportHooks() {
     if (hooks.clearRunTables != &ClearHtmlRunTables) {
         gPreviousClearRunTables = hooks.clearRunTables;
         hooks.clearRunTables = &ClearHtmlRunTables;
+    }
+    if (hooks.reportFollows != &PrepareHtmlReport) {
+        gPreviousReportFollows = hooks.reportFollows;
+        hooks.reportFollows = &PrepareHtmlReport;
     }
     SetEngineHooks(hooks);
 }

@@ -139,6 +139,12 @@ public:
     // The run whose report this is (status texts, failures, the summary's path); null in tests
     // that call the pages directly.
     void SetApp(CVozevevaApp* app) { app_ = app; }
+    // Draws the charts that QueueLaterPagesCharts would queue into memory on the chart workers,
+    // before the report starts (while the analysis is saved): the report's first step writes those
+    // drawn with the settings it sees, and draws the others itself.
+    void PrepareCharts();
+    // Forgets the charts drawn ahead (a new analysis).
+    void DropPreparedCharts();
     // Forgets what one report gathered: the output folder, the first failure, the charts drawn.
     void Reset();
     // The folder of this report's pages, "" before step 0 or when it could not be made.
@@ -189,7 +195,11 @@ private:
     // Draws a chart unless this report drew it already; a chart file that is not there afterwards
     // is a failure. Within a step it is drawn on a chart worker after the call returns: `draw`
     // holds copies of what it draws, never references to the caller's locals.
-    void DrawChartOnce(const std::string& fileName, std::function<void()> draw);
+    void DrawChartOnce(const std::string& fileName, std::function<void()> draw, bool staleTemps = false);
+    // Takes a chart drawn ahead for this report (written now, or by its worker once drawn); false
+    // when there is none of that name drawn with these settings. `staleTemps`: the file's stale
+    // temporaries are removed first, as the chart's own writer does.
+    bool ClaimPreparedChart(const std::string& fileName, bool staleTemps);
     // Waits for the chart files drawn since the last call and notes a missing one as a failure.
     void SettleCharts();
     int RunStepCharts(CVozevevaApp& app, RunWindow window);
@@ -220,6 +230,11 @@ private:
     bool inStep_ = false;
     // The settings as the present step saw them, which its charts are drawn with.
     std::shared_ptr<const Preferences> chartSettings_;
+    // The charts drawn ahead of the report (shared with the workers drawing them), and whether
+    // DrawChartOnce is drawing ahead.
+    struct PreparedCharts;
+    std::shared_ptr<PreparedCharts> prepared_;
+    bool preparing_ = false;
     std::vector<std::vector<int32_t>> loginCounts_;
     bool loginCountsBuilt_ = false;
     std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> unitUsers_;

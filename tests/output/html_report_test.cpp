@@ -287,6 +287,44 @@ TEST_F(HtmlReportTest, AssetsAlreadyInPlaceStayAndChangedOnesAreWrittenAgain) {
     writer.SetApp(nullptr);
 }
 
+// The charts drawn while a run saves its analysis are those its report would draw: the same files,
+// byte for byte. A chart setting changed after they were drawn has the report draw its own.
+TEST_F(HtmlReportTest, ChartsDrawnWhileTheAnalysisIsSavedAreTheReportsOwn) {
+    CopyFixture();
+    const std::string images = report_ + "/Images";
+    auto charts = [&] {
+        std::map<std::string, std::string> bytes;
+        for (const std::string& name : FilesIn(images)) {
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
+                bytes[name] = qntest::ReadFileBytes(images + "/" + name);
+            }
+        }
+        return bytes;
+    };
+    auto runWithChartColour = [&](bool save, uint32_t colour, bool changeWhileSaving) {
+        std::filesystem::remove_all(report_);
+        SetSwitch(pref::SaveData, save ? 1 : 0);
+        GetPreferences().SetInt(pref::ImTitleColor, static_cast<int32_t>(colour));
+        app_.StartFolderRun(dir_.path());
+        for (int i = 0; i < 100000 && app_.HasRunWork(); ++i) {
+            app_.RunStep();
+            if (changeWhileSaving && app_.State() == kStateSaving) {
+                GetPreferences().SetInt(pref::ImTitleColor, static_cast<int32_t>(colour ^ 0x00FF0000u));
+                changeWhileSaving = false;
+            }
+        }
+        EXPECT_TRUE(GetHtmlReport().FirstFailure().empty()) << GetHtmlReport().FirstFailure();
+        return charts();
+    };
+    const auto drawnByTheReport = runWithChartColour(false, 0x20408000u, false);
+    ASSERT_TRUE(drawnByTheReport.count("qnhly.png"));
+    ASSERT_TRUE(drawnByTheReport.count("Login Hourly Chart.png"));
+    EXPECT_EQ(runWithChartColour(true, 0x20408000u, false), drawnByTheReport);
+    const auto otherColour = runWithChartColour(false, 0x20408000u ^ 0x00FF0000u, false);
+    EXPECT_NE(otherColour.at("Login Hourly Chart.png"), drawnByTheReport.at("Login Hourly Chart.png"));
+    EXPECT_EQ(runWithChartColour(true, 0x20408000u, true), otherColour);
+}
+
 TEST_F(HtmlReportTest, SummaryPercentagesTotalAndDate) {
     CHtmlReportWriter writer;
     AnalysisState& a = GetAnalysisState();
