@@ -131,6 +131,18 @@ bool WriteWholeBytes(int fd, const char* data, size_t size) {
 
 CReportFile::~CReportFile() { Drop(); }
 
+CReportFile& CReportFile::operator=(CReportFile&& other) noexcept {
+    if (this == &other) return *this;
+    Drop();
+    path_ = std::move(other.path_);
+    temp_ = std::move(other.temp_);
+    fd_ = other.fd_;
+    errno_ = other.errno_;
+    other.fd_ = -1;
+    other.errno_ = 0;
+    return *this;
+}
+
 void CReportFile::Drop() {
     if (fd_ < 0) return;
     ::close(fd_);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Writes all `size` bytes to `fd`, again after an interrupted or partial write; false on error.
 bool WriteWholeBytes(int fd, const char* data, size_t size);
@@ -17,6 +18,9 @@ public:
     ~CReportFile();
     CReportFile(const CReportFile&) = delete;
     CReportFile& operator=(const CReportFile&) = delete;
+    // The open file passes on (a file this one held is dropped first); the other is left closed.
+    CReportFile(CReportFile&& other) noexcept { *this = std::move(other); }
+    CReportFile& operator=(CReportFile&& other) noexcept;
 
     // Creates the temporary file beside `path` (dropping a file left open); false with the error
     // text when it cannot be made.

@@ -166,6 +166,6 @@ ChartFileWorkers& Workers() {
 
 bool OnChartWorker() { return tOnWorker; }
 
-void QueueChartDrawing(std::function<void()> draw) { Workers().Queue(std::move(draw)); }
+void QueueOnChartWorkers(std::function<void()> work) { Workers().Queue(std::move(work)); }
 
 void SettleChartFiles() { Workers().Settle(); }

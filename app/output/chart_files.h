@@ -26,8 +26,9 @@ const ChartCapture* ChartCaptureOf();
 
 // True on a worker's thread.
 bool OnChartWorker();
-// Runs `draw` on a worker, where the chart it draws writes its own file. It may read what the
-// queuing thread only reads until the drawings are settled, and asks nothing of the resources.
-void QueueChartDrawing(std::function<void()> draw);
-// Waits for every queued drawing.
+// Runs `work` on a worker: a chart it draws writes its own file there. It may read what the
+// queuing thread only reads until the work is settled, and asks nothing of the resources. A report
+// hands its finished pages to the same workers to be written.
+void QueueOnChartWorkers(std::function<void()> work);
+// Waits for all the work queued.
 void SettleChartFiles();

@@ -139,6 +139,7 @@ void CHtmlReportWriter::Reset() {
     failure_.clear();
     chartsDrawn_.clear();
     chartsWaiting_.clear();
+    pagesWaiting_.clear();
     loginCounts_.clear();
     unitUsers_.clear();
     loginCountsBuilt_ = false;
@@ -186,14 +187,28 @@ bool CHtmlReportWriter::WritePage(int entry, std::string&& page) {
         return false;
     }
     std::string folder = streamFolder_, error;
-    bool written = false;
+    auto file = std::make_shared<CReportFile>();
     if (streamed && streamFile_.IsOpen()) {
-        streamFile_.Write(page);
-        written = streamFile_.Commit(&error);
-    } else {
-        written = WriteDatedReportFile(name, page, &folder, &error) != 0;
+        *file = std::move(streamFile_);
+    } else if (!OpenDatedReportFile(name, file.get(), &folder, &error)) {
+        Fail(error);
+        return false;
     }
-    if (!written) {
+    if (inStep_) {
+        // Within a step a worker writes the page and puts it in place while the report goes on;
+        // how that went is looked at when the report's charts are settled.
+        auto written = std::make_shared<PageWritten>();
+        written->entry = entry;
+        written->path = JoinPath(folder, name);
+        pagesWaiting_.push_back(written);
+        QueueOnChartWorkers([file, page = std::move(page), written] {
+            file->Write(page);
+            written->ok = file->Commit(&written->error);
+        });
+        return true;
+    }
+    file->Write(page);
+    if (!file->Commit(&error)) {
         Fail(error);
         return false;
     }
@@ -315,7 +330,7 @@ bool CHtmlReportWriter::ClaimPreparedChart(const std::string& fileName, bool sta
         bytes = std::move(found->second);
         prepared_->drawn.erase(found);
     }
-    QueueChartDrawing([folder, fileName, bytes = std::move(bytes), staleTemps] {
+    QueueOnChartWorkers([folder, fileName, bytes = std::move(bytes), staleTemps] {
         PreparedCharts::Write(folder, fileName, bytes, staleTemps);
     });
     return true;
@@ -324,7 +339,7 @@ bool CHtmlReportWriter::ClaimPreparedChart(const std::string& fileName, bool sta
 void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function<void()> draw, bool staleTemps) {
     if (preparing_) {
         if (fileName.empty() || !prepared_->names.insert(fileName).second) return;
-        QueueChartDrawing([prepared = prepared_, draw = std::move(draw)] {
+        QueueOnChartWorkers([prepared = prepared_, draw = std::move(draw)] {
             const ChartCapture capture = [&prepared](const std::string& name, std::string bytes) {
                 prepared->Take(name, std::move(bytes));
             };
@@ -353,7 +368,7 @@ void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function
         // Within a step the chart is drawn, compressed and written by a worker while the report goes
         // on, with the settings its step saw; its file is looked for when the report's charts are
         // settled. Otherwise it is drawn at once.
-        QueueChartDrawing([drawHere, draw = std::move(draw), settings = chartSettings_] { drawHere(draw, settings.get()); });
+        QueueOnChartWorkers([drawHere, draw = std::move(draw), settings = chartSettings_] { drawHere(draw, settings.get()); });
         return;
     }
     drawHere(draw, nullptr);
@@ -361,10 +376,19 @@ void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function
 }
 
 void CHtmlReportWriter::SettleCharts() {
-    if (chartsWaiting_.empty()) return;
+    if (chartsWaiting_.empty() && pagesWaiting_.empty()) return;
     SettleChartFiles();
+    std::vector<std::shared_ptr<PageWritten>> pages;
+    pages.swap(pagesWaiting_);
     std::vector<std::string> names;
     names.swap(chartsWaiting_);
+    for (const auto& page : pages) {
+        if (!page->ok) {
+            Fail(page->error);
+        } else if (page->entry == 1 && app_) {
+            app_->SetReportPath(page->path);
+        }
+    }
     for (const std::string& name : names) {
         if (!ChartPresent(name)) Fail("The chart " + JoinPath(ImagesFolder(), name) + " could not be written.");
     }

@@ -200,7 +200,8 @@ private:
     // when there is none of that name drawn with these settings. `staleTemps`: the file's stale
     // temporaries are removed first, as the chart's own writer does.
     bool ClaimPreparedChart(const std::string& fileName, bool staleTemps);
-    // Waits for the chart files drawn since the last call and notes a missing one as a failure.
+    // Waits for the chart files drawn and the pages written since the last call and notes a missing
+    // chart or a page not written as a failure.
     void SettleCharts();
     int RunStepCharts(CVozevevaApp& app, RunWindow window);
     void DrawHourlyChart(int code, const int32_t* counts);
@@ -227,6 +228,14 @@ private:
     std::set<std::string> chartsDrawn_;
     // Handed to the chart workers, their files not yet looked for.
     std::vector<std::string> chartsWaiting_;
+    // Pages handed to the chart workers to be written, and how that went.
+    struct PageWritten {
+        int entry = 0;
+        std::string path;
+        bool ok = false;
+        std::string error;
+    };
+    std::vector<std::shared_ptr<PageWritten>> pagesWaiting_;
     bool inStep_ = false;
     // The settings as the present step saw them, which its charts are drawn with.
     std::shared_ptr<const Preferences> chartSettings_;

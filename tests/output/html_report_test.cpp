@@ -258,6 +258,33 @@ TEST_F(HtmlReportTest, AReportsChartsStandWhenItEndsAndAChartNotWrittenFailsTheR
     writer.SetApp(nullptr);
 }
 
+// Pages are written by other threads while the report goes on: one that cannot be put in place is
+// the report's failure once it ends, named by its path, and the other pages stand.
+TEST_F(HtmlReportTest, APageNotWrittenFailsTheReportWhenItEnds) {
+    CopyFixture();
+    SetSwitch(pref::CreateReport, 0);
+    ASSERT_TRUE(RunFolder());
+    std::filesystem::create_directories(report_ + "/voice.html");
+    CHtmlReportWriter writer;
+    writer.SetApp(&app_);
+    for (int step = 0; step <= 18; ++step) {
+        GetProcessingState().ReportStep = step;
+        ASSERT_EQ(writer.RunStep(app_, RunWindow::Main), step + 1);
+        // Not before the report's last step.
+        if (step < 18) {
+            EXPECT_TRUE(writer.FirstFailure().empty()) << step;
+        }
+    }
+    EXPECT_EQ(writer.FirstFailure().rfind("The report file " + report_ + "/voice.html could not be written: ", 0), 0u)
+        << writer.FirstFailure();
+    for (const char* page : {"index.html", "quillane.html", "http.html", "control.html", "weeklylogins.html"}) {
+        EXPECT_TRUE(IsFile(report_ + "/" + page)) << page;
+    }
+    EXPECT_EQ(Summary("report"), report_ + "/index.html");
+    for (const std::string& name : FilesIn(report_)) EXPECT_NE(name[0], '.') << name;
+    writer.SetApp(nullptr);
+}
+
 // The report's own pictures are the same at every run: one already in place as it is stays (the
 // folder is spared its replacement), one that differs is written again.
 TEST_F(HtmlReportTest, AssetsAlreadyInPlaceStayAndChangedOnesAreWrittenAgain) {
