@@ -253,6 +253,31 @@ bool CHtmlReportWriter::ChartPresent(const std::string& fileName) const {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
+namespace {
+
+// What a chart drawn for the report finds on its thread: the writer whose folder it goes to, the
+// settings it is drawn with, where its bytes go instead of a file; all cleared again after the
+// drawing, whatever it did (a worker draws one chart after another).
+class ChartContext {
+public:
+    ChartContext(const CHtmlReportWriter* writer, const Preferences* settings, const ChartCapture* capture) {
+        gChartWriter = writer;
+        SetChartImagesFolderHook(writer ? &ReportChartFolder : nullptr);
+        SetChartSettings(settings);
+        SetChartCapture(capture);
+    }
+    ~ChartContext() {
+        SetChartCapture(nullptr);
+        SetChartSettings(nullptr);
+        SetChartImagesFolderHook(nullptr);
+        gChartWriter = nullptr;
+    }
+    ChartContext(const ChartContext&) = delete;
+    ChartContext& operator=(const ChartContext&) = delete;
+};
+
+}  // namespace
+
 struct CHtmlReportWriter::PreparedCharts {
     std::shared_ptr<const Preferences> settings;  // those they are drawn with
     std::set<std::string> names;                  // every chart queued (the writer's thread only)
@@ -343,11 +368,8 @@ void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function
             const ChartCapture capture = [&prepared](const std::string& name, std::string bytes) {
                 prepared->Take(name, std::move(bytes));
             };
-            SetChartCapture(&capture);
-            SetChartSettings(prepared->settings.get());
+            const ChartContext context(nullptr, prepared->settings.get(), &capture);
             draw();
-            SetChartSettings(nullptr);
-            SetChartCapture(nullptr);
         });
         return;
     }
@@ -356,13 +378,8 @@ void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function
     chartsWaiting_.push_back(fileName);
     if (inStep_ && ClaimPreparedChart(fileName, staleTemps)) return;
     auto drawHere = [this](const std::function<void()>& chart, const Preferences* settings) {
-        gChartWriter = this;
-        SetChartImagesFolderHook(&ReportChartFolder);
-        SetChartSettings(settings);
+        const ChartContext context(this, settings, nullptr);
         chart();
-        SetChartSettings(nullptr);
-        SetChartImagesFolderHook(nullptr);
-        gChartWriter = nullptr;
     };
     if (inStep_) {
         // Within a step the chart is drawn, compressed and written by a worker while the report goes
