@@ -224,12 +224,7 @@ bool CChart::SavePng(gdImagePtr im, const char* fileName) {
         } else if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
             DebugPrint("Chart folder %s cannot be made: %s", folder.c_str(), std::strerror(errno));
         } else {
-            std::string path = folder;
-            std::string part = folder;
-            AppendPathName(&path, name.c_str());
-            AppendPathName(&part, ("." + name + ".part").c_str());
-            written = WriteChartPng(im, path, part);
-            if (!written) DebugPrintLocked("Chart %s could not be written", path.c_str());
+            written = WriteChartFile(folder, name, EncodeChartPng(im));
         }
     }
     gdImageDestroy(im);

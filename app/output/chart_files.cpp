@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/pathutil.h"
 #include "platform/os/regular_file.h"
 #include "runtime/debuglog.h"
 
@@ -50,21 +51,21 @@ std::string EncodeChartPng(gdImagePtr im) {
     return png;
 }
 
-bool WriteChartBytes(const std::string& bytes, const std::string& path, const std::string& part) {
-    if (bytes.empty()) return false;
+bool WriteChartFile(const std::string& folder, const std::string& name, const std::string& bytes) {
+    std::string path = folder;
+    std::string part = folder;
+    AppendPathName(&path, name.c_str());
+    AppendPathName(&part, ("." + name + ".part").c_str());
     bool written = false;
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = bytes.empty() ? -1 : ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         const bool closed = ::close(fd) == 0;
         written = n == static_cast<ssize_t>(bytes.size()) && closed && ReplaceFile(part, path);
         if (!written) ::unlink(part.c_str());
     }
+    if (!written) DebugPrintLocked("Chart %s could not be written", path.c_str());
     return written;
-}
-
-bool WriteChartPng(gdImagePtr im, const std::string& path, const std::string& part) {
-    return WriteChartBytes(EncodeChartPng(im), path, part);
 }
 
 void RemoveChartTemps(const std::string& path) {
@@ -82,9 +83,9 @@ const ChartCapture* ChartCaptureOf() { return tCapture; }
 
 namespace {
 
-// A report step draws its charts on the workers and waits for them before it ends, while its own
-// thread writes the page: a worker for every other processor, at least two and at most seven (the
-// charts of the largest step, some forty, keep seven busy).
+// A report hands its charts and pages to the workers while its own thread writes the next pages,
+// and waits for them when it ends: a worker for every other processor, at least two and at most
+// seven (the some eighty charts of a report keep seven busy).
 size_t WorkerCount() {
     static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 3, 8) - 1;
     return count;

@@ -6,13 +6,12 @@
 #include <functional>
 #include <string>
 
-// Encodes the picture as PNG at the fastest compression and writes it to `part`, renamed to `path`
-// once whole (a file that could not be written whole is removed); false when it was not written.
-bool WriteChartPng(gdImagePtr im, const std::string& path, const std::string& part);
-// The two halves: the PNG bytes of the picture (empty when it could not be encoded), and bytes
-// written as WriteChartPng writes them.
+// The PNG bytes of the picture at the fastest compression; empty when it could not be encoded.
 std::string EncodeChartPng(gdImagePtr im);
-bool WriteChartBytes(const std::string& bytes, const std::string& path, const std::string& part);
+// Writes the bytes as `name` in `folder`: to ".<name>.part" first, renamed over the name once
+// whole (a file that could not be written whole is removed, and named in the debug log); false
+// when it was not written.
+bool WriteChartFile(const std::string& folder, const std::string& name, const std::string& bytes);
 
 // Removes the temporary files that an interrupted writer of the file `path` left beside it, noting
 // each in the debug log (from any thread).

@@ -303,11 +303,8 @@ struct CHtmlReportWriter::PreparedCharts {
     }
 
     static void Write(const std::string& folder, const std::string& name, const std::string& bytes, bool staleTemps) {
-        const std::string path = JoinPath(folder, name);
-        if (staleTemps) RemoveChartTemps(path);
-        if (!WriteChartBytes(bytes, path, JoinPath(folder, "." + name + ".part"))) {
-            DebugPrintLocked("Chart %s could not be written", path.c_str());
-        }
+        if (staleTemps) RemoveChartTemps(JoinPath(folder, name));
+        WriteChartFile(folder, name, bytes);
     }
 };
 
