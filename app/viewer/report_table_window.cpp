@@ -194,6 +194,18 @@ int CReportTableWindow::DoCommand(int32_t command) {
     return CTBWind::DoCommand(command);
 }
 
+void CReportTableWindow::DoKey(int character, int keyCode) {
+    // Escape closes the window from idle time, as it closes a form window. The key arrives twice,
+    // as its key-down and as its character: the key-down closes, and the character goes nowhere,
+    // or its close would reach whichever window comes to the front next.
+    if (keyCode == 27) {
+        PostCommand(101, 0);
+        return;
+    }
+    if (character == 27 && keyCode == 0) return;
+    CTBWind::DoKey(character, keyCode);
+}
+
 int32_t CReportTableWindow::BuildTable(int32_t rows, int32_t columns, CMemDataSource* source, const char* title,
                                        int32_t columnListId, int32_t columnWidth, int32_t inputKind) {
     return Build(rows, columns, source, title, columnListId, columnWidth, inputKind, kTableToolBar, true,
@@ -490,7 +502,10 @@ void ZwtPaneTest::HandleKey(int character, int keyCode) {
             if (RowIndex()->RowSelected(row, 0, false)) ToggleOutline(row, 1);
         return;
     default:
-        CZwtPane::DoKey(character, keyCode);
+        // The base pane's handling of the keys its dispatcher passed on (type-ahead, the display
+        // list's keys, then the window). Its dispatcher itself would hand the key straight back
+        // here, without end.
+        CZwtPane::HandleKey(character, keyCode);
     }
 }
 

@@ -62,6 +62,7 @@ public:
     StatusCode AddChildObject(CPropertyRoot** child) override;
     void UpdateMenus() override;
     int DoCommand(int32_t command) override;
+    void DoKey(int character, int keyCode) override;
 
     // Make the window and its pane over `source` (which the window then owns). 0, -1 when the
     // pane cannot be made, else the window's creation status.

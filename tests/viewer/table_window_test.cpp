@@ -11,6 +11,7 @@
 #include "fields/split_bar.h"
 #include "runtime/objects/prop_list_stream.h"
 #include "viewer_fixture.h"
+#include "platform/ui/input.h"
 #include "windows/bar_form.h"
 
 namespace {
@@ -398,3 +399,56 @@ TEST_F(TableWindow, RegistryMakesTheViewersTablePanes) {
 }
 
 }  // namespace
+
+namespace keys {
+
+bool StillOpen(CReportTableWindow* w) {
+    return ResolveHandlerRef(MakeHandlerRef(w)) != nullptr && w == LastReportTableWindow();
+}
+
+}  // namespace keys
+
+// A key the pane does not take goes on to the window, never back to the pane: every key a user
+// may press, pressed on the focused pane in the list mode and in the outline mode, leaves the
+// program running and the window open, and Escape closes the window at the next idle step.
+TEST_F(TableWindow, EveryKeyOnThePaneReachesTheWindowAndEscapeClosesIt) {
+    struct Key {
+        const char* name;
+        int vk;
+        char32_t ch;
+    };
+    const Key keys[] = {{"Return", VK_RETURN, 0}, {"Space", VK_SPACE, U' '}, {"Tab", VK_TAB, 0},
+                        {"Left", VK_LEFT, 0},     {"Right", VK_RIGHT, 0},    {"Up", VK_UP, 0},
+                        {"Down", VK_DOWN, 0},     {"PageUp", VK_PRIOR, 0},   {"PageDown", VK_NEXT, 0},
+                        {"Home", VK_HOME, 0},     {"End", VK_END, 0},        {"Delete", VK_DELETE, 0},
+                        {"Backspace", VK_BACK, 0}, {"F1", VK_F1, 0},         {"a", 'A', U'a'},
+                        {"1", '1', U'1'}};
+    for (int mode : {0, 2}) {
+        for (bool file : {false, true}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + (file ? " file table" : " report table"));
+            // A window behind, which Escape in the front one leaves open.
+            CReportTableWindow* behind = Open("x\r", 0, "", false);
+            ASSERT_NE(behind, nullptr);
+            const HandlerRef behindRef = MakeHandlerRef(behind);
+            CReportTableWindow* w = Open("a\t1\ra\t2\rb\t3\r", 162, "All Files", file);
+            ASSERT_NE(w, nullptr);
+            ZwtPaneTest* pane = w->Pane();
+            pane->SetDisplayMode(static_cast<int16_t>(mode));
+            SetFocus(pane->GetHWND());
+            for (const Key& k : keys) {
+                SCOPED_TRACE(k.name);
+                qnui::InjectKeyPress(k.vk, k.ch);
+                Idle();
+                ASSERT_TRUE(keys::StillOpen(w));
+                // Tab switches the outline and list modes; the next keys see the mode it left.
+                if (w->Pane()) SetFocus(w->Pane()->GetHWND());
+            }
+            qnui::InjectKeyPress(VK_ESCAPE, 0);
+            Idle();
+            EXPECT_EQ(LastReportTableWindow(), nullptr);
+            if (LastReportTableWindow()) LastReportTableWindow()->Dispose();
+            ASSERT_NE(ResolveHandlerRef(behindRef), nullptr);
+            behind->Dispose();
+        }
+    }
+}
