@@ -371,7 +371,7 @@ MemHandle DownloadImageAddress(MemHandle handle) {
     if (MessageBoxUtf8(nullptr, question.c_str(), "Paste Picture", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
         IDYES)
         return 0;
-    return DownloadURL(address.c_str());
+    return DownloadURLWaiting(address.c_str());
 }
 
 int32_t FindClipboardPictureOrAddress(int32_t* type) {

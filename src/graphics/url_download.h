@@ -12,5 +12,10 @@ void InitURLDownload();
 // for any failure: another scheme, a redirect or error answer, too large, too slow, no answer.
 // The bytes are outside input.
 MemHandle DownloadURL(const char* url);
+// The same on a worker thread while this (the window system's) thread goes on with its message
+// loop under the wait cursor: paints, timers and posted messages are handled, keys and clicks
+// dropped, and Escape cancels the download (0 then). A WM_QUIT met meanwhile cancels it too and
+// is posted again.
+MemHandle DownloadURLWaiting(const char* url);
 // Tests lower the connect and total time limits (milliseconds; 0 restores 5 s and 20 s).
 void SetDownloadTimeLimits(long connectMs, long totalMs);

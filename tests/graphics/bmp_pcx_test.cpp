@@ -305,4 +305,29 @@ TEST(BmpPcxDcx, DamagedFilesGiveTheirStatus) {
     }
 }
 
+TEST(BmpPcxDcx, APcxTooShortForItsRowsIsRefusedBeforeAnyPixelsAreMade) {
+    // A bare header declaring 16384 x 16384 eight-bit pixels: 256 MB of rows from 128 bytes.
+    const std::vector<uint8_t> bomb = Pcx(5, 8, 1, 16384, 16384, 16384, {});
+    CDIBitmap b;
+    StatusCode status = 0;
+    const int64_t grown = imgtest::PeakResidentGrowth([&] { status = ReadPCX(bomb.data(), bomb.size(), &b); });
+    EXPECT_EQ(status, -1);
+    EXPECT_FALSE(b.HasPixels());
+    RecordProperty("peak_growth_bytes", std::to_string(grown));
+    if (grown < 0) GTEST_SKIP() << "the peak resident size cannot be reset here";
+    EXPECT_LT(grown, int64_t(16) << 20);
+    // Rows packed as tightly as runs allow (63 bytes from every two) still decode, and a byte
+    // fewer than the rows can hold is refused.
+    std::vector<uint8_t> runs;
+    for (int i = 0; i < 10 * 4; ++i) runs.insert(runs.end(), {0xFF, static_cast<uint8_t>(i / 10 + 1)});
+    const std::vector<uint8_t> tight = Pcx(5, 8, 1, 630, 4, 630, runs);
+    CDIBitmap read;
+    ASSERT_EQ(ReadPCX(tight.data(), tight.size(), &read), 0);
+    uint8_t v = 0;
+    ASSERT_EQ(read.GetPixel8(629, 3, &v), 1);
+    EXPECT_EQ(v, 4);
+    const std::vector<uint8_t> cut(tight.begin(), tight.end() - 1);
+    EXPECT_EQ(ReadPCX(cut.data(), cut.size(), &read), -1);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,10 +22,13 @@
 #include "graphics/image_codecs.h"
 #include "graphics/image_paste.h"
 #include "graphics/transfer_data.h"
+#include "graphics/url_download.h"
 #include "image_test_support.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/input.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/window.h"
 #include "support/test_support.h"
 #include "windows/box.h"
 
@@ -322,7 +326,8 @@ TEST_F(PasteDialog, PasteSpecialOnAPictureFieldStoresTheChosenFormat) {
 // ---------------------------------------------------------------------------------------------
 // Image addresses
 
-// Answers /pic.png with a PNG and anything else with 404; counts the connections.
+// Answers /pic.png with a PNG, /slow.png with its first bytes and then nothing, and anything else
+// with 404; counts the connections.
 class PictureServer {
 public:
     explicit PictureServer(std::string png) : png_(std::move(png)) {
@@ -359,6 +364,10 @@ private:
                 if (n <= 0) break;
                 request.append(buf, static_cast<size_t>(n));
             }
+            if (request.rfind("GET /slow.png ", 0) == 0) {
+                HoldSlowly(c);
+                continue;
+            }
             const bool found = request.rfind("GET /pic.png ", 0) == 0;
             const std::string body = found ? png_ : std::string("missing");
             const std::string answer = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
@@ -368,6 +377,27 @@ private:
             close(c);
         }
     }
+    // The start of the picture, then nothing until the client goes or the server ends.
+    void HoldSlowly(int c) {
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(png_.size()) +
+                                 "\r\nConnection: close\r\n\r\n" + png_.substr(0, 8);
+        (void)send(c, head.data(), head.size(), MSG_NOSIGNAL);
+        holding_ = true;
+        char buf[256];
+        while (!stop_) {
+            pollfd p{c, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0 && recv(c, buf, sizeof buf, 0) <= 0) break;
+        }
+        holding_ = false;
+        close(c);
+    }
+
+public:
+    // Whether a client is being kept waiting for the slow picture.
+    bool holding() const { return holding_; }
+
+private:
+    std::atomic<bool> holding_{false};
     std::string png_;
     int fd_ = -1;
     int port_ = 0;
@@ -438,6 +468,69 @@ TEST_F(ImageAddressPaste, NothingIsFetchedBeforeYesAndAMissingPicturePastesNothi
     field->DoCommand(kCmdPastePicture);
     EXPECT_EQ(server.connections(), 3);
     EXPECT_EQ(field->GetPictureDataLength(), before);
+}
+
+// A window of the test that notes, when a message posted to it arrives, whether the cursor was the
+// wait cursor and whether the slow download was still going on.
+struct Probe {
+    static inline std::atomic<bool> seen{false}, waitCursor{false}, whileHeld{false};
+    static inline const PictureServer* server = nullptr;
+    static constexpr UINT kNote = WM_APP + 7;
+    static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message != kNote) return DefWindowProcW(hwnd, message, wParam, lParam);
+        seen = true;
+        waitCursor = GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
+        whileHeld = server && server->holding();
+        return 0;
+    }
+};
+
+TEST_F(ImageAddressPaste, TheDownloadRunsOnAWorkerWhileTheLoopGoesOnAndEscapeCancelsIt) {
+    const std::string png = Encoded(Picture(16, 12, 5), kCodecPng);
+    PictureServer server(png);
+    // the stalled answer would otherwise hold the paste this long
+    SetDownloadTimeLimits(0, 8000);
+    window_ = new CFormWind();
+    ASSERT_EQ(window_->Open(401), 0);
+    auto* field = new CBlobField();
+    field->Init(kBoxEditable, 900, RECT{4, 4, 100, 80});
+    window_->GetForm()->AddBox(0, -1, field);
+    qnui::SetMessageBoxHook([&](const qnui::BoxRequest&, unsigned* after) {
+        *after = 0;
+        return IDYES;
+    });
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &Probe::Proc;
+    wc.lpszClassName = u"DownloadProbe";
+    RegisterClassW(&wc);
+    HWND probe = CreateWindowExW(0, u"DownloadProbe", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(probe, nullptr);
+    Probe::server = &server;
+    qnui::SetClipboardOffer(qnui::MakeTextClipboardOffer(server.Url("/slow.png")));
+    // The user, meanwhile: once the picture has started to come, a message for the window and then
+    // Escape, both through the window system's queue.
+    std::thread user([&] {
+        for (int i = 0; i < 500 && !server.holding(); ++i) usleep(10000);
+        PostMessageW(probe, Probe::kNote, 0, 0);
+        usleep(300000);
+        PostMessageW(probe, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    field->DoCommand(kCmdPastePicture);
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("seconds", std::to_string(spent));
+    user.join();
+    SetDownloadTimeLimits(0, 0);
+    Probe::server = nullptr;
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_TRUE(Probe::seen.load());
+    EXPECT_TRUE(Probe::waitCursor.load());
+    EXPECT_TRUE(Probe::whileHeld.load());
+    // cancelled within about a second of the key, and nothing pasted
+    EXPECT_LT(spent, 3.5);
+    EXPECT_EQ(field->GetPictureDataLength(), 0);
+    EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+    DestroyWindow(probe);
 }
 
 }  // namespace

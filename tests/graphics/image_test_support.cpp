@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 
 namespace imgtest {
@@ -141,6 +142,33 @@ Pnm AsRgb(const Pnm& image) {
 }
 
 bool Run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+
+namespace {
+
+// A "Vm...:" line of /proc/self/status in bytes, -1 when missing.
+int64_t StatusBytes(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0) return std::atoll(line.c_str() + prefix.size()) * 1024;
+    return -1;
+}
+
+}  // namespace
+
+int64_t PeakResidentGrowth(const std::function<void()>& work) {
+    // Writing 5 sets the peak back to the present resident size.
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        if (!(reset << "5" << std::flush)) return -1;
+    }
+    const int64_t before = StatusBytes("VmHWM");
+    if (before < 0) return -1;
+    work();
+    const int64_t after = StatusBytes("VmHWM");
+    return after < before ? 0 : after - before;
+}
 
 bool Have(const std::string& tool) { return Run("command -v " + tool + " >/dev/null"); }
 

@@ -2,6 +2,7 @@
 // bitmaps as plain RGB(A) samples, and memory handles as bytes.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ Pnm ToRgb(const CDIBitmap& bitmap, bool withAlpha = false);
 Pnm AsRgb(const Pnm& image);
 // Runs a shell command; true when it exits 0.
 bool Run(const std::string& command);
+// How many bytes the process's peak resident size grew by while `work` ran; -1 when the kernel
+// does not let the peak be reset (the caller skips).
+int64_t PeakResidentGrowth(const std::function<void()>& work);
 // Whether the tool is installed.
 bool Have(const std::string& tool);
 // The bytes of a handle, which is freed.

@@ -312,4 +312,26 @@ TEST(PictCodec, DataThatIsNotAPicture) {
     EXPECT_EQ(ReadPICT(pict.data(), pict.size(), &bitmap), -1);
 }
 
+TEST(PictCodec, ALargeFrameIsDrawnInItsOwnPixelsWithoutASecondBlock) {
+    // 14 bytes: a version 2 picture of an 8192 x 8192 frame and no opcodes, 256 MB of pixels.
+    Bytes b;
+    b.u16(0).rect(0, 0, 8192, 8192).u16(0x0011).u16(0x02FF);
+    ASSERT_EQ(b.v.size(), 14u);
+    CDIBitmap bitmap;
+    StatusCode status = -1;
+    const int64_t grown =
+        imgtest::PeakResidentGrowth([&] { status = ReadPICT(b.v.data(), b.v.size(), &bitmap); });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(bitmap.width, 8192);
+    EXPECT_EQ(bitmap.height, 8192);
+    uint32_t corner = 0;
+    ASSERT_EQ(bitmap.GetPixel32(8191, 8191, &corner), 1);
+    EXPECT_EQ(corner, 0xFF000000u);
+    RecordProperty("peak_growth_bytes", std::to_string(grown));
+    if (grown < 0) GTEST_SKIP() << "the peak resident size cannot be reset here";
+    // the bitmap's own 256 MB (and, under the address sanitizer, an eighth of that in its shadow),
+    // not a drawing surface of the same size beside it
+    EXPECT_LT(grown, int64_t(256 + 48) << 20);
+}
+
 }  // namespace

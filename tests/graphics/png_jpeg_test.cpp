@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csetjmp>
+#include <ctime>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -260,6 +261,89 @@ TEST(PngJpeg, PngSizesAreCheckedBeforeAnythingIsAllocated) {
     png.resize(png.size() / 2);
     EXPECT_EQ(ReadPNG(png.data(), png.size(), &b, 1), -1);
     EXPECT_EQ(ReadPNG(png.data(), 20, &b, 1), kImgBadImage);
+}
+
+// Where the marker at `at` ends: after its length for a segment, after its entropy-coded data for
+// a scan (which ends at the next marker other than a stuffed byte or a restart).
+size_t JpegSegmentEnd(const std::string& d, size_t at) {
+    size_t end = at + 2 + ((size_t(uint8_t(d[at + 2])) << 8) | uint8_t(d[at + 3]));
+    if (uint8_t(d[at + 1]) != 0xDA) return end;
+    while (end + 1 < d.size() &&
+           !(uint8_t(d[end]) == 0xFF && uint8_t(d[end + 1]) != 0 && (uint8_t(d[end + 1]) & 0xF8) != 0xD0))
+        ++end;
+    return end;
+}
+
+// A flat grey progressive JPEG of one DC scan and one AC scan, the AC scan (with its table)
+// repeated `repeats` times: every repeat is decoded over the whole image.
+std::string RepeatedScanJpeg(const qntest::TempDir& dir, int side, int repeats) {
+    std::string pgm = "P5 " + std::to_string(side) + " " + std::to_string(side) + " 255\n";
+    pgm.append(size_t(side) * size_t(side), char(128));
+    qntest::WriteFileBytes(dir.file("g.pgm"), pgm);
+    qntest::WriteFileBytes(dir.file("scans.txt"), "0: 0-0, 0, 0;\n0: 1-63, 0, 0;\n");
+    if (!imgtest::Run("cjpeg -grayscale -scans " + dir.file("scans.txt") + " " + dir.file("g.pgm") + " > " +
+                      dir.file("p.jpg")))
+        return {};
+    const std::string d = qntest::ReadFileBytes(dir.file("p.jpg"));
+    // The first scan's end is where the second scan's table starts; the picture ends with EOI.
+    size_t at = 2, firstScanEnd = 0;
+    while (at + 4 <= d.size() && !firstScanEnd) {
+        const size_t end = JpegSegmentEnd(d, at);
+        if (uint8_t(d[at + 1]) == 0xDA) firstScanEnd = end;
+        at = end;
+    }
+    if (!firstScanEnd || d.size() < firstScanEnd + 2 || d.compare(d.size() - 2, 2, "\xFF\xD9") != 0) return {};
+    const std::string second = d.substr(firstScanEnd, d.size() - 2 - firstScanEnd);
+    std::string out = d.substr(0, firstScanEnd);
+    out.reserve(out.size() + second.size() * size_t(repeats) + 2);
+    for (int i = 0; i < repeats; ++i) out += second;
+    return out + "\xFF\xD9";
+}
+
+double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
+TEST(PngJpeg, AScanRepeatedThousandsOfTimesIsRefusedQuickly) {
+    if (!imgtest::Have("cjpeg")) GTEST_SKIP() << "cjpeg is not installed";
+    qntest::TempDir dir;
+    // The same file with its scan once and repeated: a few scans decode, thousands are refused.
+    const std::string once = RepeatedScanJpeg(dir, 4096, 1);
+    const std::string bomb = RepeatedScanJpeg(dir, 4096, 2000);
+    ASSERT_FALSE(once.empty());
+    ASSERT_GT(bomb.size(), 2000u * 20u);
+    char status[kJPEGStatusSize];
+    CDIBitmap good;
+    ASSERT_EQ(ReadJPEG(reinterpret_cast<const uint8_t*>(once.data()), once.size(), &good, status), 0) << status;
+    EXPECT_EQ(good.width, 4096);
+    const std::string tenTimes = RepeatedScanJpeg(dir, 64, 10);
+    CDIBitmap small;
+    EXPECT_EQ(ReadJPEG(reinterpret_cast<const uint8_t*>(tenTimes.data()), tenTimes.size(), &small, status), 0)
+        << status;
+    CDIBitmap b;
+    const double start = CpuSeconds();
+    EXPECT_EQ(ReadJPEG(reinterpret_cast<const uint8_t*>(bomb.data()), bomb.size(), &b, status), -1);
+    const double spent = CpuSeconds() - start;
+    RecordProperty("cpu_seconds", std::to_string(spent));
+    EXPECT_STREQ(status, "JPEG data has more than 200 scans");
+    EXPECT_FALSE(b.HasPixels());
+    // 2,000 scans of 4096 x 4096 take seconds; the 200 read before the refusal a fraction of that
+    EXPECT_LT(spent, 2.0);
+    EXPECT_EQ(DecodeImage(reinterpret_cast<const uint8_t*>(bomb.data()), bomb.size(), kFormatJPEG, &b), -1);
+}
+
+TEST(PngJpeg, AnOrdinaryProgressiveJpegStillDecodes) {
+    if (!imgtest::Have("cjpeg")) GTEST_SKIP() << "cjpeg is not installed";
+    qntest::TempDir dir;
+    CDIBitmap b = Gradient(40, 30);
+    qntest::WriteFileBytes(dir.file("a.ppm"), imgtest::PpmBytes(imgtest::ToRgb(b)));
+    ASSERT_TRUE(imgtest::Run("cjpeg -quality 90 -progressive " + dir.file("a.ppm") + " > " + dir.file("p.jpg")));
+    const std::vector<uint8_t> jpeg = imgtest::Bytes(qntest::ReadFileBytes(dir.file("p.jpg")));
+    CDIBitmap read;
+    char status[kJPEGStatusSize];
+    ASSERT_EQ(ReadJPEG(jpeg.data(), jpeg.size(), &read, status), 0) << status;
+    EXPECT_STREQ(status, "Successful");
+    EXPECT_EQ(read.width, 40);
+    EXPECT_EQ(read.height, 30);
+    EXPECT_GT(imgtest::Psnr(imgtest::ToRgb(read), imgtest::ToRgb(b)), 30.0);
 }
 
 }  // namespace

@@ -342,9 +342,14 @@ StatusCode ReadPCX(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
     const bool colourPlanes = bpp == 8 && (planes == 3 || planes == 4);
     if (!onePlane && !bitPlanes && !colourPlanes) return -1;
     const int32_t kind = bits == 1 ? kDIBMono : (bits <= 8 ? kDIBIndexed : kDIBRGBA);
-    if (!bitmap->Create(h.width, h.height, kind)) return kImgNoData;
-    bitmap->ClearPixels();
     const size_t lineBytes = static_cast<size_t>(h.bytesPerLine) * planes;
+    if (!CDIBitmap::SizeAllowed(h.width, h.height, kind)) return kImgNoData;
+    // Two bytes of data give at most 63 bytes of a line, so a file too short for the rows its header
+    // declares fails in decoding anyway: refused before a bitmap of that size is made.
+    if (static_cast<uint64_t>(length - 128) * 63 < static_cast<uint64_t>(lineBytes) * static_cast<uint64_t>(h.height) * 2)
+        return -1;
+    // Fresh pixels are zero already: writing zeros again would commit every page of a large bitmap.
+    if (!bitmap->Create(h.width, h.height, kind)) return kImgNoData;
     std::vector<uint8_t> line(lineBytes);
     const size_t perPlane = static_cast<size_t>(h.bytesPerLine);
     const int32_t w = h.width;

@@ -47,6 +47,20 @@ void JpegEmitMessage(j_common_ptr cinfo, int level) {
     }
 }
 
+// A progressive file may repeat a scan without end, and every scan is decoded over the whole
+// image: an 8192-pixel square repeated 20,000 times holds the decoder for minutes. Real files
+// have a few dozen scans at most; past this many the data is refused as broken.
+constexpr int kMaxJpegScans = 200;
+
+void JpegScanLimit(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    const int scans = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+    if (scans <= kMaxJpegScans) return;
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    std::snprintf(e->message, sizeof e->message, "JPEG data has more than %d scans", kMaxJpegScans);
+    longjmp(e->jump, 1);
+}
+
 void InitJpegError(JpegError* e) {
     std::memset(e, 0, sizeof *e);
     jpeg_std_error(&e->manager);
@@ -134,7 +148,9 @@ bool CompressJPEG(CDIBitmap* bitmap, int32_t quality, CImageWrite* out, char* st
 StatusCode DecompressJPEG(const uint8_t* data, size_t length, CDIBitmap* bitmap, char* status) {
     jpeg_decompress_struct cinfo;
     JpegError error;
+    jpeg_progress_mgr progress;
     std::memset(&cinfo, 0, sizeof cinfo);
+    std::memset(&progress, 0, sizeof progress);
     InitJpegError(&error);
     cinfo.err = &error.manager;
     if (setjmp(error.jump)) {
@@ -143,6 +159,9 @@ StatusCode DecompressJPEG(const uint8_t* data, size_t length, CDIBitmap* bitmap,
         return -1;
     }
     jpeg_create_decompress(&cinfo);
+    // Called as the library reads each scan's rows, also while it takes in a progressive file.
+    progress.progress_monitor = &JpegScanLimit;
+    cinfo.progress = &progress;
     // Progressive files keep every coefficient until the end: that memory stays within the cap too.
     cinfo.mem->max_memory_to_use = static_cast<long>(CDIBitmap::GetMaxImageBytes());
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));

@@ -13,6 +13,7 @@
 #include "graphics/codecs/pict_info.h"
 #include "graphics/drawing/app_palette.h"
 #include "graphics/drawing/drawing_context.h"
+#include "platform/gdi/gdi_section_over.h"
 
 namespace qnimg {
 
@@ -475,17 +476,17 @@ StatusCode ReadPICT(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
     if (info.width <= 0 || info.height <= 0 || !CDIBitmap::SizeAllowed(info.width, info.height, kDIBRGBA)) return -1;
     CDIBitmap made;
     if (!made.Create(info.width, info.height, kDIBRGBA)) return -1;
+    // The picture is drawn straight into the new bitmap's pixels (32-bit rows of width x 4 bytes,
+    // top-down, as a section's): a frame of the largest size takes one block of pixels, not two.
     BITMAPINFO header{};
     header.bmiHeader.biSize = 40;
     header.bmiHeader.biWidth = info.width;
     header.bmiHeader.biHeight = -info.height;
     header.bmiHeader.biPlanes = 1;
     header.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
     HDC mem = CreateCompatibleDC(nullptr);
-    HBITMAP section = mem ? CreateDIBSection(mem, &header, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-    if (!section || !bits) {
-        if (section) DeleteObject(section);
+    HBITMAP section = mem ? GdiCreateDIBSectionOver(&header, made.pixels) : nullptr;
+    if (!section) {
         if (mem) DeleteDC(mem);
         return -1;
     }
@@ -494,18 +495,16 @@ StatusCode ReadPICT(const uint8_t* data, size_t length, CDIBitmap* bitmap) {
     const bool failed = DrawPICT(mem, data + base, length - base, all, all, false);
     SelectObject(mem, old);
     DeleteDC(mem);
-    if (!failed) {
-        const auto* src = static_cast<const uint8_t*>(bits);
-        for (int32_t y = 0; y < info.height; ++y) {
-            uint8_t* row = made.GetRowAddress(y);
-            std::memcpy(row, src + size_t(y) * size_t(info.width) * 4, size_t(info.width) * 4);
-            for (int32_t x = 0; x < info.width; ++x) row[x * 4 + 3] = 255;
-        }
-        made.alphaBits = 0;
-        bitmap->Swap(made);
-    }
+    // The section goes before its memory is read or freed.
     DeleteObject(section);
-    return failed ? -1 : 0;
+    if (failed) return -1;
+    for (int32_t y = 0; y < info.height; ++y) {
+        uint8_t* row = made.GetRowAddress(y);
+        for (int32_t x = 0; x < info.width; ++x) row[x * 4 + 3] = 255;
+    }
+    made.alphaBits = 0;
+    bitmap->Swap(made);
+    return 0;
 }
 
 }  // namespace qnimg

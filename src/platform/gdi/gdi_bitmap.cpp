@@ -9,6 +9,7 @@
 #include "platform/gdi/gdi_dib.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdi_pdf.h"
+#include "platform/gdi/gdi_section_over.h"
 #include "platform/os/pixel_pool.h"
 
 namespace qn::gdi {
@@ -219,6 +220,7 @@ struct DcTarget {
 }  // namespace
 
 void PixelMemoryFree::operator()(uint32_t* pixels) const {
+    if (borrowed) return;
     if (pooled != 0) qnos::GivePixelBlock(pixels, pooled);
     else delete[] pixels;
 }
@@ -363,6 +365,25 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, v
     }
     b->bpp = L.bpp;
     if (bits) *bits = b->BitsPointer();
+    return static_cast<HBITMAP>(Register(b));
+}
+
+HBITMAP GdiCreateDIBSectionOver(const BITMAPINFO* info, void* bits) {
+    DibLayout L;
+    if (!info || !bits || !ReadLayout(&info->bmiHeader, info, &L) || L.bpp != 32 || !L.topDown ||
+        info->bmiHeader.biCompression != BI_RGB || !SizeOk(L.width, L.height))
+        return nullptr;
+    auto b = std::make_shared<Bitmap>();
+    b->width = L.width;
+    b->height = L.height;
+    b->bpp = 32;
+    b->dib = true;
+    b->dibBpp = 32;
+    b->dibHeader = info->bmiHeader;
+    b->dibHeader.biSize = sizeof(BITMAPINFOHEADER);
+    b->dibStride = L.stride;
+    b->dibHeader.biSizeImage = static_cast<DWORD>(L.stride * L.height);
+    b->pixels = std::unique_ptr<uint32_t[], PixelMemoryFree>(static_cast<uint32_t*>(bits), PixelMemoryFree{0, true});
     return static_cast<HBITMAP>(Register(b));
 }
 

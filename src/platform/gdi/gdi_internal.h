@@ -61,6 +61,7 @@ struct Font : Object {
 // or an array of the heap (pooled 0).
 struct PixelMemoryFree {
     size_t pooled = 0;
+    bool borrowed = false;  // the caller's memory (GdiCreateDIBSectionOver): not ours to free
     void operator()(uint32_t* pixels) const;
 };
 
