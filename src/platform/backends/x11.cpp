@@ -285,7 +285,12 @@ private:
             FeedBackendInput(in);
             return;
         }
+        case FocusIn:
+            // only the focus of the X window itself, not its moves inside a grab
+            if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) SetApplicationActive(true);
+            return;
         case FocusOut: {
+            if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) SetApplicationActive(false);
             // keys and buttons released while another program had the keyboard would stay down
             for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
                 if (!(GetAsyncKeyState(vk) & 0x8000)) continue;

@@ -301,7 +301,11 @@ void SysCommand(Window* w, WPARAM cmd, LPARAM lp) {
         SendMessageW(h, WM_CLOSE, 0, 0);
         return;
     case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); return;
-    case SC_MAXIMIZE: ShowWindow(h, SW_MAXIMIZE); return;
+    case SC_MAXIMIZE:
+        // an icon asked to open, as by restoring, may stay an icon
+        if ((w->style & WS_MINIMIZE) && !SendMessageW(h, WM_QUERYOPEN, 0, 0)) return;
+        ShowWindow(h, SW_MAXIMIZE);
+        return;
     case SC_RESTORE:
         if (w->style & WS_MINIMIZE) {
             if (!SendMessageW(h, WM_QUERYOPEN, 0, 0)) return;

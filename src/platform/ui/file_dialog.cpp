@@ -293,6 +293,14 @@ void ChooseFile(HWND h, PathDialog& d) {
             return;
         }
     }
+    // A file that cannot be written is no place to save. An open dialog passes the flag too but
+    // keeps read-only files choosable: they are only read (logs often are read-only).
+    // (read-only: no write permission for anybody, as the attribute is shown, or none for us)
+    const bool readOnly = exists && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0);
+    if (readOnly && d.file->save && (flags & OFN_NOREADONLYRETURN)) {
+        Say(h, d, path + "\nThis file is set to read-only.\nTry again with a different file name.");
+        return;
+    }
     if (exists && d.file->save && (flags & OFN_OVERWRITEPROMPT)) {
         const std::string question = LastComponent(path) + " already exists.\nDo you want to replace it?";
         const std::u16string text = DialogPathToWide(question);

@@ -4,9 +4,11 @@
 #include <time.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/ui/mdi.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/notify_area.h"
 #include "platform/ui/wm_internal.h"
 
 namespace qnui {
@@ -95,7 +97,10 @@ bool CookRawInput(const RawInput& in, MSG* out) {
     int hit = HTCLIENT;
     if (!target) {
         target = W(WindowFromPoint(pt));
-        if (!target || target == s.desktop) return false;
+        if (!target || target == s.desktop) {
+            // the desktop's own answer: the notification area's icons
+            return in.kind == RawKind::MouseButton && NotifyAreaButton(in, out);
+        }
         LRESULT h = Deliver(target, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
         // a transparent spot belongs to the window below: here, to the parent
         while (h == HTTRANSPARENT && target->parent && target->parent != s.desktop) {
@@ -544,3 +549,16 @@ BOOL MessageBeep(UINT) {
 }
 
 unsigned GetBeepCount() { return S().beeps; }
+
+void SetApplicationActive(bool active) {
+    EnsureStarted();
+    State& s = S();
+    if (active == s.appActive) return;
+    s.appActive = active;
+    std::vector<HWND> tops;
+    for (Window* w : s.desktop->children)
+        if (w->style & WS_VISIBLE) tops.push_back(w->handle);
+    for (HWND h : tops) PostMessageW(h, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+}
+
+bool IsApplicationActive() { return S().appActive; }

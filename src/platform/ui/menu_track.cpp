@@ -3,10 +3,15 @@
 // pointer and the keyboard; everything else (timers, posted messages, painting, the idle hook)
 // goes on as usual.
 #include <algorithm>
+#include <functional>
 
 #include "platform/ui/menu_internal.h"
+#include "platform/ui/testhooks.h"
 
 namespace qnmenu {
+
+// The answer hook of popup menus (qnui::SetPopupMenuHook).
+std::function<bool(HMENU, UINT*)> gPopupAnswer;
 
 namespace {
 constexpr WCHAR kPopupClass[] = u"#32768";
@@ -660,6 +665,15 @@ void KeyMenu(HWND hwnd, WPARAM cmd, LPARAM lp) {
 int TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owner) {
     Menu* m = M(menu);
     if (gTracker || !m || !IsWindow(owner)) return 0;
+    if (gPopupAnswer) {
+        // a scripted run answers the popup without showing it
+        UINT answer = 0;
+        if (gPopupAnswer(menu, &answer)) {
+            if (answer && !(flags & TPM_RETURNCMD))
+                PostMessageW(owner, WM_COMMAND, answer, 0);
+            return (flags & TPM_RETURNCMD) ? static_cast<int>(answer) : (answer ? 1 : 0);
+        }
+    }
     Tracker t;
     t.owner = owner;
     t.notify = !(flags & TPM_NONOTIFY);
@@ -692,6 +706,10 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TP
     EnsureInstalled();
     return TrackPopup(menu, flags, x, y, owner);
 }
+
+namespace qnui {
+void SetPopupMenuHook(PopupMenuHook hook) { gPopupAnswer = std::move(hook); }
+}  // namespace qnui
 
 BOOL EndMenu() {
     if (!gTracker) return FALSE;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/ui/notify_area.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/wm_internal.h"
 
@@ -48,6 +49,8 @@ static void Compose() {
     COLORREF bg = GetSysColor(COLOR_BACKGROUND);
     cairo_set_source_rgb(cr, GetRValue(bg) / 255.0, GetGValue(bg) / 255.0, GetBValue(bg) / 255.0);
     cairo_paint(cr);
+    // the notification area belongs to the desktop: windows stand over it
+    DrawNotifyArea(cr);
     RECT all{0, 0, s.screenW, s.screenH};
     for (auto it = s.desktop->children.rbegin(); it != s.desktop->children.rend(); ++it) ComposeWindow(cr, *it, all);
     for (const State::ParentClipOverlay& o : s.overlays) {
@@ -163,6 +166,7 @@ void ShutdownWindowSystem() {
     }
     for (State::ParentClipOverlay& o : s.overlays) cairo_surface_destroy(o.pixels);
     s.overlays.clear();
+    ClearNotifyArea();
     s.backend.reset();
     if (s.screen) cairo_surface_destroy(s.screen);
     if (s.wakeFd >= 0) close(s.wakeFd);

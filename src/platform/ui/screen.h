@@ -52,3 +52,10 @@ cairo_surface_t* GrabDisplayedScreen();
 // The X11 backend's window (0 without one) and its display connection.
 unsigned long GetX11WindowId();
 void* GetX11Display();
+
+// The program as a whole gained or lost the user's input: the X11 backend calls it when its X
+// window gets or loses the keyboard focus, a headless run when its desktop is activated (tests,
+// the hand-over of a second start). Every visible top-level window is posted WM_ACTIVATEAPP
+// (wParam 1 on gaining); nothing when the state does not change. The program starts active.
+void SetApplicationActive(bool active);
+bool IsApplicationActive();

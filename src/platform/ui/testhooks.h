@@ -73,6 +73,12 @@ void SetDialogHook(DialogAnswerHook hook);
 bool AskDialogHook(const std::string& kind, const std::string& request, std::string* answer,
                    bool* handled);
 
+// Popup menu hook: a popup about to be tracked (TrackPopupMenu) is given to the hook first; when
+// it gives true the popup is not shown and `command` (0: none chosen) is the choice. The hook may
+// look at the menu and its submenus. Null shows popups for real.
+using PopupMenuHook = std::function<bool(HMENU menu, UINT* command)>;
+void SetPopupMenuHook(PopupMenuHook hook);
+
 // ---- Runs every message that is waiting now (posted, input, paint, due timers) without
 // waiting for more; gives how many were dispatched. Stops after `max` messages.
 int PumpMessages(int max = 100000);

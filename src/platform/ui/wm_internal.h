@@ -210,6 +210,8 @@ struct State {
     HWND lastDownHwnd = nullptr;
     bool lastWasDouble = false;
     HWND lastMouseHwnd = nullptr;
+    // the program has the user's input (SetApplicationActive)
+    bool appActive = true;
 
     // clock
     bool fakeClock = false;

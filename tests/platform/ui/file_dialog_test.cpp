@@ -357,3 +357,41 @@ TEST(FileDialogPaths, ResolveAndMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save dialog asked not to return read-only files says so and stays open for another name; an
+// open dialog with the same flag still takes a read-only file, which it only reads.
+TEST_F(FileDialogTest, ASaveDialogRefusesAReadOnlyFileItWasToldNotToReturn) {
+    const std::string locked = folder_ + "/locked.txt";
+    Touch(locked);
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDOK; });
+    OPENFILENAMEW rec = Record(OFN_NOREADONLYRETURN | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT);
+    qnui::AnswerNextFileDialog("locked.txt");
+    qnui::AnswerNextFileDialog("free.txt");
+    ASSERT_TRUE(GetSaveFileNameW(&rec));
+    EXPECT_EQ(Chosen(), folder_ + "/free.txt");
+    ASSERT_EQ(qnui::RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(qnui::RecordedMessageBoxes()[0].text,
+              locked + "\nThis file is set to read-only.\nTry again with a different file name.");
+    // without the flag the same file is only asked about, as any existing one
+    qnui::ClearRecordedMessageBoxes();
+    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
+    rec = Record(OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT);
+    qnui::AnswerNextFileDialog("locked.txt");
+    ASSERT_TRUE(GetSaveFileNameW(&rec));
+    EXPECT_EQ(Chosen(), locked);
+    ASSERT_EQ(qnui::RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(qnui::RecordedMessageBoxes()[0].text, "locked.txt already exists.\nDo you want to replace it?");
+    // an open dialog reads it
+    qnui::ClearRecordedMessageBoxes();
+    rec = Record(OFN_NOREADONLYRETURN | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
+    qnui::AnswerNextFileDialog("locked.txt");
+    ASSERT_TRUE(GetOpenFileNameW(&rec));
+    EXPECT_EQ(Chosen(), locked);
+    EXPECT_TRUE(qnui::RecordedMessageBoxes().empty());
+    qnui::SetMessageBoxHook(nullptr);
+}
+
+}  // namespace
