@@ -169,7 +169,7 @@ void CZwtPane::SetGroupSortColumn(int32_t column) {
     SetPaneCursor(kPaneWait);
     const int32_t existing = GroupColumnIndex();
     if (column < 0) {
-        if (existing >= 0) delete DeleteColumn(existing);
+        if (existing >= 0 && !numberedRows_) delete DeleteColumn(existing);
         displayListAttrs_ = static_cast<int16_t>(displayListAttrs_ & ~4);
         SyncWithSource();
     } else {
@@ -329,7 +329,7 @@ void CZwtPane::RecalcFont() {
     rowTitleWidth_ = static_cast<int16_t>((tableAttrs_ & kTableRowTitles) ? 3 * metrics_.widMax : 0);
     xRowHeight_ = static_cast<int16_t>(metrics_.height + 2);
     xTitleHeight_ = (tableAttrs_ & kTableColumnTitles) ? xRowHeight_ : 0;
-    if (groupSortKeyDSCol_ < 0) {
+    if (groupSortKeyDSCol_ < 0 && !numberedRows_) {
         const int32_t leftover = GroupColumnIndex();
         if (leftover >= 0) delete DeleteColumn(leftover);
     }

@@ -137,6 +137,17 @@ public:
     // The cell's text as the pane reads it; empty when missing.
     std::string CellText(int32_t sourceRow, int32_t sourceColumn);
 
+    // Rows numbered from 1 in the group column while the rows are not grouped (the table
+    // windows' number column): the column stays when grouping is removed.
+    void SetNumberedRows(bool on) { numberedRows_ = on; }
+    bool NumberedRows() const { return numberedRows_; }
+    // The text of a numbered row's number cell ("" for a row that shows a group mark instead).
+    std::string RowNumberText(int32_t row);
+    // Fits the columns to their content: the number column to the largest row number, then each
+    // text column, left to right, widened to what its title and its first rows' values need
+    // while the pane's width has room. Columns never become narrower.
+    void FitColumnsToContent();
+
     // The cells in view: first visible column and row to those under the bottom-right corner.
     void GetVisibleCellRange(RECT* range);
     // The table's size in pixels: the last row's bottom, the columns' summed widths.
@@ -193,6 +204,7 @@ protected:
     AsciiFilter asciiFilter_;
     // The cell drawn pressed while a press on it is tracked (row -1: a title).
     int32_t pressedCell_[2] = {-2, -2};
+    bool numberedRows_ = false;
 };
 
 // The type-ahead buffer all table panes share.

@@ -450,6 +450,10 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
                              int32_t column, int32_t trailing, bool hot) {
     CZwtColumn* col = GetColumn(column);
     RECT textArea{rect.left + 2, rect.top, rect.right - 2, rect.bottom};
+    // The last column reaches past the pane's right edge; its text (right-aligned counts above
+    // all) ends inside the pane, clear of the edge.
+    if (column >= 0 && column == GetColumnCount() - 1 && !IsPrinting())
+        textArea.right = std::min<LONG>(textArea.right, PaneWidth() - 4);
     if (column == -1) {  // row titles and the corner
         DrawHeaderItem(this, rect, 0, 0, 0, 0, 0, nullptr);
         if (row >= 0) {
@@ -468,13 +472,15 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
         const bool sorted = SortMarkRect(column, rect, &mark.rect);
         if (sorted) {
             mark.id = static_cast<int16_t>((sort & kSortDescending) ? 8001 : 8000);
-            if (mark.rect.left == rect.left) textArea.left += 12;
-            else textArea.right -= 12;
+            if (mark.rect.left < (rect.left + rect.right) / 2) textArea.left = std::max(textArea.left, mark.rect.right);
+            else textArea.right = std::min(textArea.right, mark.rect.left);
         }
         DrawHeaderItem(this, rect, 1, pressed ? 1 : 0, sorted ? 1 : 0, (sort & kSortDescending) ? 1 : 0, hot ? 1 : 0,
                        sorted ? &mark : nullptr);
         int16_t icon = col->titleImage_;
-        if (sourceColumn == kGroupDataSourceColumn) icon = static_cast<int16_t>((displayListAttrs_ & 4) ? 15030 : 15032);
+        if (sourceColumn == kGroupDataSourceColumn && (!numberedRows_ || groupSortKeyDSCol_ >= 0))
+            icon = static_cast<int16_t>((displayListAttrs_ & 4) ? 15030 : 15032);
+        if (sourceColumn == kGroupDataSourceColumn && !icon) return;
         if (icon) {
             DrawIconCentred((rect.left + rect.right) / 2 + (pressed ? 1 : 0), (rect.top + rect.bottom) / 2 + (pressed ? 1 : 0),
                             icon, 0, 0);
@@ -495,7 +501,14 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
     }
     if (sourceColumn == kGroupDataSourceColumn) {
         const uint8_t state = rows_.RowGroupState(row, 0, false);
-        if (state == 0) return;
+        if (state == 0) {
+            const std::string number = RowNumberText(row);
+            if (number.empty()) return;
+            SetForeColorRGB(RGB(0, 0, 0));
+            DrawTextAligned(RECT{rect.left, rect.top, rect.right - 3, rect.bottom}, metrics_.ascent, number.data(),
+                            static_cast<int>(number.size()), kAlignRight);
+            return;
+        }
         const int id = state == 1 ? 15030 : (state == 2 ? 15032 : 15034);
         const bool pressed = pressed_ && pressedCell_[0] == row && pressedCell_[1] == column;
         DrawIconCentred((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, id + (pressed ? 1 : 0), 0, 0);
@@ -592,9 +605,12 @@ bool CZwtPane::SortMarkRect(int32_t column, const RECT& title, RECT* mark) {
         title.right - title.left <= 12)
         return false;
     const bool left = col->justification_ == -1 && !IsVisualThemeActive();
+    // The mark keeps clear of the title's divider (its last pixel) by two pixels where the title
+    // has room for that.
+    const int inset = std::clamp(static_cast<int>(title.right - title.left) - 13, 0, 3);
     if (mark)
-        *mark = left ? RECT{title.left, title.top, title.left + 12, title.bottom}
-                     : RECT{title.right - 12, title.top, title.right, title.bottom};
+        *mark = left ? RECT{title.left + inset, title.top, title.left + inset + 12, title.bottom}
+                     : RECT{title.right - inset - 12, title.top, title.right - inset, title.bottom};
     return true;
 }
 
@@ -874,13 +890,9 @@ void CZwtPane::ResizeBy(int dx, int dy) {
     CDisplayList::ResizeBy(dx, dy);
     if (displayMode_ != 0) return;
     ClearRowHeights();
-    if (dx == 0) return;
-    if (Variable()) {
-        Invalidate();
-    } else if (GetColumnCount() > 0) {
-        const int32_t last = GetColumnCount() - 1;
-        InvalidateRect(RECT{std::min(ColumnLeft(last), PaneWidth()), 0, PaneWidth(), PaneHeight()});
-    }
+    // The whole pane is drawn again at its new size: what was drawn along its former edges (the
+    // last column's stretch, the frame, the rows' ends) would otherwise stay inside it.
+    if (dx != 0 || dy != 0) Invalidate();
 }
 
 LRESULT CZwtPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

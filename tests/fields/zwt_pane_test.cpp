@@ -12,6 +12,7 @@
 #include "fields/zwt_pane.h"
 #include "graphics/controls/text_writer.h"
 #include "graphics/drawing/drawing_context.h"
+#include "graphics/drawing/drawing_text.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/input.h"
 #include "platform/ui/screen.h"
@@ -278,6 +279,85 @@ TEST_F(TablePaneTest, SortMarkNeedsATitleWiderThanTwelvePixels) {
     EXPECT_EQ(mark.left, 1);
     EXPECT_EQ(mark.right, 13);
     EXPECT_FALSE(pane.SortMarkRect(1, RECT{0, 0, 80, 20}, &mark));
+    // Where the title has room, the mark stays two pixels clear of the divider (x 79).
+    pane.SetSortColumn(1, false, 0);
+    ASSERT_TRUE(pane.SortMarkRect(1, RECT{0, 0, 80, 20}, &mark));
+    EXPECT_EQ(mark.right, 77);
+    EXPECT_EQ(mark.left, 65);
+}
+
+// The number column of a table window: rows numbered from 1 while they are not grouped, the
+// column kept when grouping is removed and as wide as the largest number; grouped rows show their
+// marks instead.
+TEST_F(TablePaneTest, NumberedRowsShowTheirNumbersInAColumnAsWideAsTheLargest) {
+    std::string text = "$name\tcount\n";
+    for (int i = 0; i < 120; ++i) text += "row" + std::to_string(i) + "\t" + std::to_string(i) + "\n";
+    Load(text, 2);
+    auto* numbers = new CZwtColumn(kGroupDataSourceColumn, 12, nullptr, kColumnImage, 1, 0, 0, 0, 0);
+    ASSERT_EQ(pane.InsertColumn(&numbers, 0), 0);
+    pane.SetNumberedRows(true);
+    pane.SetGroupSortColumn(-1);
+    ASSERT_EQ(pane.GetColumnCount(), 3);
+    EXPECT_EQ(pane.RowNumberText(0), "1");
+    EXPECT_EQ(pane.RowNumberText(119), "120");
+    EXPECT_EQ(pane.RowNumberText(120), "");
+    pane.FitColumnsToContent();
+    pane.BeginDraw();
+    const int largest = TextWidth("120", 3);
+    pane.EndDraw();
+    EXPECT_EQ(pane.GetColumn(0)->width_, largest + 7);
+    // Without numbering the rows show no numbers.
+    pane.SetNumberedRows(false);
+    EXPECT_EQ(pane.RowNumberText(0), "");
+    // Grouped, the group marks take the column.
+    pane.SetNumberedRows(true);
+    pane.SetGroupSortColumn(0);
+    EXPECT_EQ(pane.RowNumberText(0), "");
+}
+
+// A size change draws the whole pane again, in either direction: nothing drawn along the former
+// edges (the frame, the last column's stretch) stays inside the new size.
+TEST_F(TablePaneTest, ASizeChangeDrawsTheWholePaneAgain) {
+    Load("$a\tb\nx\t1\ny\t2\n", 2);
+    for (const POINT by : {POINT{0, 120}, POINT{150, 0}, POINT{-40, -30}}) {
+        ValidateRect(pane.GetHWND(), nullptr);
+        pane.ResizeBy(by.x, by.y);
+        RECT update{};
+        ASSERT_TRUE(GetUpdateRect(pane.GetHWND(), &update, FALSE)) << by.x << "," << by.y;
+        EXPECT_EQ(update.left, 0);
+        EXPECT_EQ(update.top, 0);
+        EXPECT_GE(update.right, pane.PaneWidth());
+        EXPECT_GE(update.bottom, pane.PaneHeight());
+    }
+}
+
+// Columns widen to their titles and values while the pane has room, left to right, never
+// narrower than they were, and never past the pane's width.
+TEST_F(TablePaneTest, ColumnsFitTheirTitlesAndValuesWhileThePaneHasRoom) {
+    Load("$Organization Unit Name\tn\nengineering department of the north\t1\nsales\t22\n", 2);
+    pane.GetColumn(0)->width_ = 80;
+    pane.GetColumn(1)->width_ = 80;
+    pane.FitColumnsToContent();
+    pane.BeginDraw();
+    const int value = TextWidth("engineering department of the north", 35) + 5;
+    const int title = TextWidth("Organization Unit Name", 22) + 5 + 15;
+    pane.EndDraw();
+    EXPECT_EQ(pane.GetColumn(0)->width_, std::max(value, title));
+    EXPECT_EQ(pane.GetColumn(1)->width_, 80);  // "n" and its values need less
+
+    // A pane too narrow for every need: the first column takes what room there is.
+    CMemDataSource narrowSource;
+    const std::string text = "$a\tb\n" + std::string(200, 'w') + "\t" + std::string(200, 'w') + "\n";
+    MemHandle h = 0;
+    ASSERT_EQ(HandleFromBytes(text.data(), &h, static_cast<uint32_t>(text.size())), 0);
+    ASSERT_EQ(narrowSource.LoadText(&h, '\t'), 0);
+    CZwtPane narrow;
+    ASSERT_EQ(narrow.CreateWithDataSource(RECT{0, 0, 300, 100}, &parent, nullptr, &narrowSource, 11), 0);
+    narrow.SetColumnCount(2);
+    narrow.SyncWithSource();
+    narrow.FitColumnsToContent();
+    EXPECT_EQ(narrow.GetColumn(0)->width_ + narrow.GetColumn(1)->width_, narrow.PaneWidth());
+    EXPECT_EQ(narrow.GetColumn(1)->width_, 80);
 }
 
 TEST_F(TablePaneTest, CellTextsOfDatesAndLineEnds) {

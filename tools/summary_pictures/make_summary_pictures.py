@@ -66,9 +66,13 @@ def folder(c, s):
 
 
 def gauge(c, s):
+    # The dial's upper half only: the lower half of the tile stays the tile.
     m = s / 60.0
-    c.ring(30 * m, 34 * m, 15 * m, 19 * m, d.INK)
-    c.rect(0, int(35 * m), s, s, d.CLEAR)
+    for y in range(int(35 * m)):
+        for x in range(s):
+            r = ((x + 0.5 - 30 * m) ** 2 + (y + 0.5 - 34 * m) ** 2) ** 0.5
+            if 15 * m <= r <= 19 * m:
+                c.put(x, y, d.INK)
     c.line(30 * m, 34 * m, 42 * m, 22 * m, 3 * m, d.RED)
 
 

@@ -698,6 +698,15 @@ std::shared_ptr<Bitmap> CopyBitmap(Bitmap& src) {
     return b;
 }
 
+// A pixel of a picture drawn on white that belongs to its shape: any other colour than white for
+// the mono form; for the disabled form only a pixel darker than a light grey (luminance below 192).
+bool IsShapePixel(uint32_t pixel, bool disabled) {
+    if ((pixel & 0xFFFFFF) == 0xFFFFFF) return false;
+    if (!disabled) return true;
+    const uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    return r * 299 + g * 587 + b * 114 < 192 * 1000;
+}
+
 }  // namespace
 
 HICON CreateIconIndirect(const ICONINFO* info) {
@@ -851,6 +860,8 @@ BOOL DrawStateA(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM w
     if (!(flags & (DSS_DISABLED | DSS_MONO | DSS_UNION))) return drawInto(hdc, x, y);
 
     // Disabled and mono forms: draw onto white, take every non-white pixel as the image's shape.
+    // The disabled form takes only the darker pixels, as a classic disabled picture does: a
+    // picture on a light tile keeps its outline and its marks instead of becoming one grey block.
     HDC mem = CreateCompatibleDC(hdc);
     HBITMAP bmp = CreateCompatibleBitmap(hdc, cx, cy);
     if (!mem || !bmp) {
@@ -873,7 +884,7 @@ BOOL DrawStateA(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM w
         m.Init(RECT{p.x, p.y, p.x + cx, p.y + cy});
         for (int yy = 0; yy < cy; ++yy)
             for (int xx = 0; xx < cx; ++xx)
-                if ((b->pixels[size_t(yy) * cx + xx] & 0xFFFFFF) != 0xFFFFFF) m.Set(p.x + xx, p.y + yy);
+                if (IsShapePixel(b->pixels[size_t(yy) * cx + xx], (flags & DSS_DISABLED) != 0)) m.Set(p.x + xx, p.y + yy);
         if (flags & DSS_DISABLED) {
             Mask shifted;
             shifted.Init(RECT{p.x + 1, p.y + 1, p.x + cx + 1, p.y + cy + 1});

@@ -663,4 +663,38 @@ TEST(GdiShapes, UnknownHandlesAreRefusedNotFollowed) {
     EXPECT_EQ(CreateBitmap(100000, 2, 1, 32, nullptr), nullptr);
 }
 
+// A picture on a light tile drawn disabled: the tile's face stays the background, its dark edge
+// and its dark mark come out embossed (shadow, with the highlight one pixel lower right); drawn
+// as a mono shape the whole tile is the shape.
+BOOL DrawTileWithMark(HDC dc, LPARAM, WPARAM, int, int) {
+    HBRUSH face = CreateSolidBrush(RGB(226, 232, 240)), edge = CreateSolidBrush(RGB(150, 156, 166)),
+           mark = CreateSolidBrush(RGB(40, 52, 70));
+    RECT r{0, 0, 20, 20};
+    FillRect(dc, &r, edge);
+    r = RECT{1, 1, 19, 19};
+    FillRect(dc, &r, face);
+    r = RECT{8, 5, 12, 15};
+    FillRect(dc, &r, mark);
+    DeleteObject(face);
+    DeleteObject(edge);
+    DeleteObject(mark);
+    return TRUE;
+}
+
+TEST(GdiShapes, DisabledPictureEmbossesOnlyItsDarkPixels) {
+    const COLORREF back = GetSysColor(COLOR_3DFACE), shadow = GetSysColor(COLOR_3DSHADOW),
+                   light = GetSysColor(COLOR_3DHILIGHT);
+    Canvas c(30, 30);
+    c.Clear(back);
+    ASSERT_TRUE(DrawStateA(c.dc(), nullptr, &DrawTileWithMark, 0, 0, 2, 2, 20, 20, DST_COMPLEX | DSS_DISABLED));
+    EXPECT_EQ(c.At(2 + 9, 2 + 7), shadow);   // the mark
+    EXPECT_EQ(c.At(2 + 0, 2 + 7), shadow);   // the tile's edge
+    EXPECT_EQ(c.At(2 + 4, 2 + 4), back);     // the tile's face
+    EXPECT_EQ(c.At(2 + 12, 2 + 15), light);  // below right of the mark
+    EXPECT_EQ(c.Count(shadow), 20 * 4 - 4 + 4 * 10);
+    c.Clear(back);
+    ASSERT_TRUE(DrawStateA(c.dc(), nullptr, &DrawTileWithMark, 0, 0, 2, 2, 20, 20, DST_COMPLEX | DSS_MONO));
+    EXPECT_EQ(c.Count(GetSysColor(COLOR_3DFACE)), 30 * 30 - 20 * 20);
+}
+
 }  // namespace
