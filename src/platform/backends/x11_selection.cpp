@@ -271,6 +271,7 @@ bool X11Selection::takeProperty(Atom* type, int* format, std::string* bytes, siz
 
 bool X11Selection::convert(Atom selection, Atom target, Time time, std::string* bytes, Atom* type, int* format) {
     bytes->clear();
+    const uint64_t start = SteadyMs();
     XDeleteProperty(d_, win_, property_);
     XConvertSelection(d_, selection, target, property_, win_, time);
     XFlush(d_);
@@ -294,12 +295,19 @@ bool X11Selection::convert(Atom selection, Atom target, Time time, std::string* 
         std::memcpy(&hint, bytes->data(), sizeof hint);
         if (hint < 0 || static_cast<unsigned long>(hint) > kClipboardReadCap) return false;
     }
+    // A sender that drips its pieces, each within the wait for the next, must not hold the program:
+    // the whole transfer has a deadline, and past the first wait a least average rate.
     std::string whole;
     for (;;) {
+        const uint64_t spent = SteadyMs() - start;
+        if (spent >= static_cast<uint64_t>(kClipboardTransferMs)) return false;
+        if (spent > static_cast<uint64_t>(kClipboardWaitMs) && whole.size() * 1000 < kClipboardMinBytesPerSecond * spent)
+            return false;
+        const int wait = static_cast<int>(std::min<uint64_t>(kClipboardWaitMs, kClipboardTransferMs - spent));
         if (!waitFor([&](const XEvent& ev) {
                 return ev.type == PropertyNotify && ev.xproperty.window == win && ev.xproperty.atom == prop &&
                        ev.xproperty.state == PropertyNewValue;
-            }, &e, kClipboardWaitMs))
+            }, &e, wait))
             return false;
         std::string piece;
         if (!takeProperty(type, format, &piece, kClipboardReadCap - whole.size())) return false;

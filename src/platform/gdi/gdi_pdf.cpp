@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/os/regular_file.h"
 
 namespace qn::gdi {
 
@@ -342,13 +343,16 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.path.substr(0, slash));
     const std::string name = slash == std::string::npos ? p.path : p.path.substr(slash + 1);
     if (name.empty()) return SP_ERROR;
-    std::string temp = folder + "/." + name + ".XXXXXX";
+    // A short name of its own: the PDF's name may be as long as a name can be, and nothing may be
+    // added to it.
+    std::string temp = folder + (folder == "/" ? ".print-XXXXXX" : "/.print-XXXXXX");
     std::vector<char> buffer(temp.begin(), temp.end());
     buffer.push_back('\0');
-    p.fd = ::mkstemp(buffer.data());
+    p.fd = ::mkostemp(buffer.data(), O_CLOEXEC);
     if (p.fd < 0) return SP_ERROR;
     p.temp = buffer.data();
-    ::fchmod(p.fd, 0644);
+    // The document is made as any new file would be: readable as far as the umask allows.
+    ::fchmod(p.fd, NewFileMode());
     const double w = p.width * 72.0 / kDpi, h = p.height * 72.0 / kDpi;
     p.surface = cairo_pdf_surface_create_for_stream(WriteToFd, &p, w, h);
     if (cairo_surface_status(p.surface) != CAIRO_STATUS_SUCCESS) {

@@ -301,11 +301,7 @@ bool WriteAtomically(const std::string& target, const std::string& bytes) {
     struct stat st{};
     mode_t mode = 0644;
     if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
+    else mode = NewFileMode();
     fchmod(fd, mode);
     size_t done = 0;
     bool ok = true;

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -172,4 +173,20 @@ std::vector<std::string> RemoveStaleSiblingTemps(const std::string& filePath) {
         if (::unlink(candidate.c_str()) == 0) removed.push_back(candidate);
     }
     return removed;
+}
+
+mode_t NewFileMode() {
+    // The kernel reports the umask in the process's status (Linux 4.7 and later).
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(0666 & ~mask & 0777);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
 }

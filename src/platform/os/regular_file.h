@@ -1,6 +1,8 @@
 // Looking at a name before it is opened, replaced or set aside: only regular files (directly or
 // through symbolic links) are ever read as settings or resource stores, written over or renamed.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -44,3 +46,7 @@ int CreateSiblingTempFileAt(int folderFd, const std::string& name, std::string* 
 // pattern above), regular files of this user, older than a minute and not open in this process (a
 // save of its own in progress). Gives the paths removed.
 std::vector<std::string> RemoveStaleSiblingTemps(const std::string& path);
+
+// The mode a file created with 0666 gets under the process's umask (0666 & ~umask), read without
+// setting the umask, which other threads creating files meanwhile would see.
+mode_t NewFileMode();

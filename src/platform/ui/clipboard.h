@@ -12,6 +12,11 @@ namespace qnui {
 
 // Every wait for another program ends after this long with nothing.
 constexpr int kClipboardWaitMs = 2000;
+// A whole transfer from another program ends after this long with nothing, however steadily its
+// pieces come; and once past the first wait, one that brings less than this many bytes a second
+// on average is given up too.
+constexpr int kClipboardTransferMs = 10000;
+constexpr size_t kClipboardMinBytesPerSecond = 16384;
 // Reads above this are abandoned (the largest data a blob field takes).
 constexpr size_t kClipboardReadCap = size_t(64) << 20;
 

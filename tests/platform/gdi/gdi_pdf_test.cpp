@@ -2,6 +2,7 @@
 // documents of no pages or aborted ones leaving the old file, real text on the page, fills and
 // pictures as vectors and images, and inversions left out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -178,6 +179,33 @@ TEST_F(PdfContext, PdfContextLeavesInversionsOutAndPlacesPictures) {
     size_t lines = 0;
     for (char c : images) lines += c == '\n';
     EXPECT_EQ(lines, 2u + 2u) << images;  // two header lines, then one line an image
+}
+
+TEST_F(PdfContext, PdfContextTakesNamesAsLongAsTheLimitAndModesFromTheUmask) {
+    // Names of 248 to 255 bytes: a temporary named after them would pass the limit of a name.
+    const struct {
+        size_t nameLength;
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{248, 022, 0644}, {255, 077, 0600}, {7, 002, 0664}, {252, 0, 0666}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nameLength);
+        const std::string path = dir_ + "/" + std::string(c.nameLength - 4, 'n') + ".pdf";
+        const mode_t previous = umask(c.umask);
+        const int started = Start(path);
+        umask(previous);
+        ASSERT_GT(started, 0);
+        ASSERT_GT(StartPage(dc_), 0);
+        TextOutA(dc_, 100, 100, "Long", 4);
+        ASSERT_GT(EndPage(dc_), 0);
+        ASSERT_GT(EndDoc(dc_), 0);
+        struct stat st{};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+        EXPECT_EQ(FilesInDir(), 1u);
+        EXPECT_EQ(ReadAll(path).substr(0, 5), "%PDF-");
+        std::filesystem::remove(path);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -206,6 +207,106 @@ TEST_F(X11Clipboard, OurOwnOfferIsReadWithoutTheDisplayAndLostToAnotherOwner) {
 TEST_F(X11Clipboard, FlushWithoutAClipboardManagerAnswersMinusOne) {
     qnui::SetClipboardUtf8("kept");
     EXPECT_EQ(qnui::FlushClipboard(), -1);
+}
+
+// Another client owning CLIPBOARD that answers with INCR and then writes a piece of `pieceBytes`
+// every `everyMs` after each deletion, never the empty piece that would end the data, until the
+// test ends it (or 25 s have passed).
+class DrippingOwner {
+public:
+    DrippingOwner(size_t pieceBytes, int everyMs) : piece_(pieceBytes, 'd'), everyMs_(everyMs) {
+        d_ = XOpenDisplay(nullptr);
+        if (!d_) return;
+        w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(d_, XInternAtom(d_, "CLIPBOARD", False), w_, CurrentTime);
+        XSync(d_, False);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~DrippingOwner() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (!d_) return;
+        XDestroyWindow(d_, w_);
+        XCloseDisplay(d_);
+    }
+    bool ok() const { return d_ != nullptr; }
+    size_t sent() const { return sent_; }
+
+private:
+    // The next event, or false when the test has ended.
+    bool Next(XEvent* e) {
+        // gives up by itself well after the bound, so that a reader without one fails, not hangs
+        while (!stop_ && std::chrono::steady_clock::now() - born_ < std::chrono::seconds(25)) {
+            if (XPending(d_)) {
+                XNextEvent(d_, e);
+                return true;
+            }
+            usleep(2000);
+        }
+        return false;
+    }
+    void Serve() {
+        const Atom incr = XInternAtom(d_, "INCR", False);
+        XEvent e;
+        while (Next(&e)) {
+            if (e.type != SelectionRequest) continue;
+            const XSelectionRequestEvent r = e.xselectionrequest;
+            XSelectInput(d_, r.requestor, PropertyChangeMask);
+            long size = 60000000;
+            XChangeProperty(d_, r.requestor, r.property, incr, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&size), 1);
+            XSelectionEvent a{};
+            a.type = SelectionNotify;
+            a.requestor = r.requestor;
+            a.selection = r.selection;
+            a.target = r.target;
+            a.property = r.property;
+            a.time = r.time;
+            XSendEvent(d_, r.requestor, False, 0, reinterpret_cast<XEvent*>(&a));
+            XFlush(d_);
+            while (Next(&e)) {
+                if (e.type != PropertyNotify || e.xproperty.state != PropertyDelete) continue;
+                for (int slept = 0; slept < everyMs_ && !stop_; slept += 10) usleep(10000);
+                XChangeProperty(d_, r.requestor, r.property, r.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(piece_.data()), static_cast<int>(piece_.size()));
+                XFlush(d_);
+                sent_ += piece_.size();
+            }
+            return;
+        }
+    }
+    Display* d_ = nullptr;
+    ::Window w_ = 0;
+    std::string piece_;
+    int everyMs_;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> sent_{0};
+    const std::chrono::steady_clock::time_point born_ = std::chrono::steady_clock::now();
+    std::thread thread_;
+};
+
+TEST_F(X11Clipboard, ASenderThatDripsItsPiecesIsGivenUpWithinTheBound) {
+    // Each piece comes within the wait for the next: one byte every 1.5 s ends on the least rate,
+    // 32 KB every 0.7 s (above that rate, never ending) on the whole transfer's deadline.
+    const struct {
+        size_t piece;
+        int everyMs;
+        double withinSeconds;
+    } cases[] = {{1, 1500, 4.5}, {32768, 700, qnui::kClipboardTransferMs / 1000.0 + 1.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.piece);
+        DrippingOwner owner(c.piece, c.everyMs);
+        ASSERT_TRUE(owner.ok());
+        Pump();
+        std::string bytes = "before";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(qnui::ReadClipboard("UTF8_STRING", &bytes));
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        RecordProperty("seconds_" + std::to_string(c.piece), std::to_string(spent));
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_GT(owner.sent(), 0u);
+        EXPECT_LT(spent, c.withinSeconds);
+    }
 }
 
 }  // namespace
