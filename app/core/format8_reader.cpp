@@ -277,7 +277,10 @@ void AddPerformanceSample(Format8Run& run, const SplitLine& f, int fileIndex, in
     s.minute = static_cast<int16_t>(minute);
     s.weekday = fa.RecordWeekday;
     s.month = fa.RecordMonth;
-    std::copy(counters, counters + kPerfCounterCount, s.counters);
+    // The record lists memory and space (2301, 2302) before the two message counters (9002, 9006);
+    // a sample keeps them in the counter table's order, which every reader of samples indexes by.
+    static constexpr int kSlotOfCounter[kPerfCounterCount] = {0, 1, 2, 3, 4, 5, 6, 9, 10, 7, 8, 11, 12, 13};
+    for (int k = 0; k < kPerfCounterCount; ++k) s.counters[k] = counters[kSlotOfCounter[k]];
     PerfSamples()[fileIndex].push_back(s);
 }
 

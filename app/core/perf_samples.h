@@ -12,7 +12,9 @@ struct PerfSample {
     int16_t minute;
     int16_t weekday;  // 1 = Sunday
     int16_t month;    // 1 to 12
-    double counters[kPerfCounterCount];  // the counters from id 2102 to id 2030, in list order
+    // The 14 counters in the order of the Performance window's counter table: 2102, 2106, 2005, 2012,
+    // 2022, 1400, 2111, 9002, 9006, 2301, 2302, 2011, 2021, 2030.
+    double counters[kPerfCounterCount];
 };
 static_assert(sizeof(PerfSample) == 120);
 

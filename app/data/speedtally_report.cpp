@@ -218,7 +218,13 @@ int BuildSpeedtallyReport(CVozevevaApp& app) {
         if (ListKind() == kOuKind) {
             if (ds.orgUnits->GetCount() == 1) {
                 const TextTable lines = CReportController::BuildOrgUnitLogLines(ds, file, 0);
-                if (gHooks.showTable) gHooks.showTable(FirstName(), lines.value_or(""), layout, name);
+                // A search keeps the unit's lines, not its login sessions: without sessions the
+                // lines it found are the report, never an empty table.
+                if (lines && !lines->empty()) {
+                    if (gHooks.showTable) gHooks.showTable(FirstName(), *lines, layout, name);
+                } else {
+                    BuildSpeedtallyFileReport(app);
+                }
             } else {
                 Enable(app, 1005, true);
                 ShowSpeedtallyFileChoice(app);

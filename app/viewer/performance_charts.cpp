@@ -10,11 +10,13 @@
 #include "data/data_set.h"
 #include "data/report_controller.h"
 #include "fields/mem_data_source.h"
+#include "fields/zwt_column.h"
 #include "fields/zwt_pane.h"
 #include "fields/blob_field.h"
 #include "output/chart.h"
 #include "output/chart_pixels.h"
 #include "platform/ui/window.h"
+#include "runtime/pstring.h"
 #include "viewer/performance_report_window.h"
 #include "viewer/performance_stats.h"
 #include "viewer/report_windows.h"
@@ -105,7 +107,18 @@ bool SetupPerformanceList(CZwtPane* pane, CMemDataSource* source, CForm* form, i
         return false;
     }
     pane->PutIndentColumn(1);
-    CReportWindows::AddListColumns(pane, 3, 185, 0, 29972, 1);
+    // Each sample's row holds its hour, its clock time and the counter's value: the titles name
+    // those (the titles of the login tables, "Time / Count / Percent", would stand over the wrong
+    // cells).
+    CZwtColumn* group = new CZwtColumn(-3, 12, nullptr, 0, 1, 0, 0, 0, 0);
+    pane->InsertColumn(&group, 0);
+    const char* const titles[] = {"Hour", "Time", "Value"};
+    for (int i = 0; i < 3; ++i) {
+        unsigned char title[257];
+        CToPStr(title, titles[i]);
+        CZwtColumn* column = new CZwtColumn(i, 185, title, 0, 8, 0, 0, 0, 0);
+        pane->InsertColumn(&column, i + 1);
+    }
     AnalysisDataSet ds = LiveDataSet();
     TextTable table = CReportController::BuildPerformanceSeriesTable(ds, SelectedPerformanceFile(), counter);
     // The source keeps the built text: a large sample table is not copied again.

@@ -126,6 +126,13 @@ int OpenCounterReport(int32_t counter, CCommandHandler* caller) {
     CPerformanceReportWindow* window = NewWindow(counter, 1010, 0);
     if (!window) return 0;
     CForm* form = window->GetForm();
+    // The form names the chosen view by the group's value; its buttons are marked from it, so that
+    // one of the two is on from the start ("Actual" unless the form says otherwise).
+    if (CBox* view = form->FindBox(kViewChart)) {
+        int32_t chosen = 0;
+        if (view->GetValue(&chosen) != 1 || (chosen != 1 && chosen != 2)) chosen = 1;
+        view->SetValue(chosen);
+    }
     // Connections and licences are counts: they have no percent view.
     if (counter <= 1) form->EnableBoxByID(kViewChart, false, 0x8000);
     const std::string name = PerformanceCounterTitle(counter);

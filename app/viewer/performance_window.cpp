@@ -115,24 +115,27 @@ void CPerformanceWindow::ShowCounterSummary(const std::string& fileName) {
     const int32_t index = fileName == report::kAllFiles ? -1 : CReportController::GetFileIndex(ds, fileName);
     // "All Files", and a name no analysed file has: the values of every file.
     const PerformanceOverallValues s = ComputeOverallPerformanceValues(index >= 0 ? index : -1);
-    if (index >= 0) {
-        if (ds.fileAnalyses) {
-            for (const FileAnalysis& f : *ds.fileAnalyses) {
-                if (f.FileIndex != index) continue;
-                char version[64];
-                std::snprintf(version, sizeof version, "%.1lf", static_cast<double>(f.PerfValue1));
-                SetText(form, kVersion, version);
-                SetText(form, kBuild, std::to_string(f.PerfValue2));
-                break;
-            }
+    // The server's version and build: one file's own; for every file, those of the last file whose
+    // Performance records carry them (the server as it is now). Without any, the zeros read "0.0"
+    // and "0" rather than leaving the boxes empty.
+    const FileAnalysis* carrier = nullptr;
+    if (ds.fileAnalyses) {
+        for (const FileAnalysis& f : *ds.fileAnalyses) {
+            if (index >= 0 ? f.FileIndex == index : (f.PerfValue1 != 0 || f.PerfValue2 != 0)) carrier = &f;
+            if (index >= 0 && carrier) break;
         }
     }
+    char version[64];
+    std::snprintf(version, sizeof version, "%.1lf", static_cast<double>(carrier ? carrier->PerfValue1 : 0));
+    SetText(form, kVersion, version);
+    SetText(form, kBuild, std::to_string(carrier ? carrier->PerfValue2 : 0));
     for (int k = 0; k < kPerfCounterCount; ++k) {
         const int32_t flags = PerformanceCounterFlags(k);
         double low = (flags & kPerfKeepsMinimum) ? s.min[k] : (flags & kPerfAveraged) ? s.average[k] : 0;
         double high = s.max[k];
-        // Memory and address space are shown in megabytes.
-        if (k == 9 || k == 10) {
+        // Memory and address space recorded in bytes are shown in megabytes; a server that records
+        // them in larger units (below a megabyte's worth of bytes) is shown as it records them.
+        if ((k == 9 || k == 10) && high >= 1048576) {
             low /= 1048576;
             high /= 1048576;
         }

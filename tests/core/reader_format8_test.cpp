@@ -149,7 +149,9 @@ TEST_F(Format8Reader, PerformanceSamplesWithTheSettingOn) {
     EXPECT_EQ(samples[0].month, 3);
     EXPECT_EQ(samples[0].counters[0], 42.0);
     for (int i = 1; i < kPerfCounterCount; ++i) EXPECT_EQ(samples[0].counters[i], 0.0) << i;
-    for (int i = 0; i < kPerfCounterCount; ++i) EXPECT_EQ(samples[1].counters[i], i + 1.0) << i;
+    // In the counter table's order: the message counters (9002, 9006) before memory and space.
+    const double ordered[kPerfCounterCount] = {1, 2, 3, 4, 5, 6, 7, 10, 11, 8, 9, 12, 13, 14};
+    for (int i = 0; i < kPerfCounterCount; ++i) EXPECT_EQ(samples[1].counters[i], ordered[i]) << i;
     // A sample is no action and no user.
     EXPECT_EQ(Action("Performance"), -1);
     EXPECT_EQ(User("SYSTEM"), -1);

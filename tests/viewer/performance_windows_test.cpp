@@ -15,9 +15,11 @@
 #include "core/perf_samples.h"
 #include "core/preferences.h"
 #include "fields/blob_field.h"
+#include "fields/check_box.h"
 #include "fields/image_ops.h"
 #include "fields/mem_data_source.h"
 #include "fields/tab_group.h"
+#include "fields/zwt_column.h"
 #include "files/resources/resource_file.h"
 #include "output/chart.h"
 #include "viewer/performance_charts.h"
@@ -114,13 +116,14 @@ TEST_F(PerformanceWindow, AnotherFileAndAllFilesRewriteEveryValue) {
     CForm* form = window->GetForm();
     window->ShowCounterSummary("b.log");
     for (int k = 0; k < 14; ++k) {
-        // b.log's one sample holds 1 everywhere; memory and space are shown in megabytes.
-        const std::string one = (k == 9 || k == 10) ? "0" : "1";
+        // b.log's one sample holds 1 everywhere; memory and space that small are no byte counts
+        // and are shown as recorded.
+        const std::string one = "1";
         EXPECT_EQ(Text(form, PerformanceMinimumBox(k)), one) << k;
         EXPECT_EQ(Text(form, PerformanceMaximumBox(k)), one) << k;
     }
     EXPECT_EQ(Text(form, 1002), "7.0");
-    // A name no analysed file has gives the values of all files, and the version stays.
+    // A name no analysed file has gives the values of all files, and the last file's version.
     window->ShowCounterSummary("none.log");
     EXPECT_EQ(Text(form, 1900), "1");
     EXPECT_EQ(Text(form, 1901), "12");
@@ -259,6 +262,80 @@ TEST_F(PerformanceReportWindow, CounterZeroTitlesAndPanes) {
     EXPECT_NE(hourly.find("00:01\t0\t0\n"), std::string::npos) << hourly;
     EXPECT_EQ(Rows(window->Pane(0), 3), "09\t09:05\t5\n09\t09:30\t12\n14\t14:00\t7\n");
     EXPECT_FALSE(IsReportWindowRegistered(window));
+}
+
+// The titles of a pane's titled columns, joined with "/".
+std::string ColumnTitles(CZwtPane* pane) {
+    std::string titles;
+    for (int32_t i = 0; pane && i < pane->GetColumnCount(); ++i) {
+        unsigned char title[256] = {0};
+        pane->GetColumn(i)->GetTitle(title);
+        if (title[0] == 0) continue;
+        if (!titles.empty()) titles += '/';
+        titles.append(reinterpret_cast<char*>(title + 1), title[0]);
+    }
+    return titles;
+}
+
+// The Detail list's titles name the cells below them, and one view of the chart is on from the
+// start (the one the form chooses); a change to the other keeps just that one on.
+TEST_F(PerformanceReportWindow, DetailTitlesNameTheirCellsAndOneViewIsChosen) {
+    Run();
+    CReportWindows::SetSelectedFile("a.log");
+    for (int32_t counter : {0, 2, 9}) {
+        SCOPED_TRACE(counter);
+        ASSERT_EQ(OpenPerformanceCounterReport(counter), 1);
+        CPerformanceReportWindow* window = GetPerformanceReportWindow(counter);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(ColumnTitles(window->Pane(0)), "Hour/Time/Value");
+        CForm* form = window->GetForm();
+        auto* actual = dynamic_cast<CRadioButton*>(form->FindBox(1011));
+        auto* percent = dynamic_cast<CRadioButton*>(form->FindBox(1010));
+        ASSERT_TRUE(actual && percent);
+        EXPECT_EQ(actual->checked_, 1);
+        EXPECT_EQ(percent->checked_, 0);
+        EXPECT_EQ(form->GetValueByID(1500), 1);
+    }
+    EXPECT_EQ(Rows(GetPerformanceReportWindow(9)->Pane(0), 3),
+              "09\t09:05\t1073741824\n09\t09:30\t2147483647\n14\t14:00\t2147483647\n");
+}
+
+// A server that records memory and space in larger units than bytes (values below a megabyte's
+// worth of bytes) is shown as it records them; the version and build of all files are the last
+// recorded ones, and the samples' counters sit under their own names.
+TEST_F(PerformanceWindow, RecordedUnitsAndTheLastVersionShowForAllFiles) {
+    const std::string folder = tmp_.file("logs");
+    std::filesystem::create_directories(folder);
+    const std::string header = "20261204\t000000\t0\tStatsFormat\tQNSERV1\t\t\tFormat=8\tDelimiter=9\tDates=Fixed\tPeriod=Daily\tIP=N\tOU=N\t\n";
+    qntest::WriteFileBytes(folder + "/a.log", header +
+        "20261204\t165606\t0\tPerformance\tSYSTEM\t\t\t2=3,3=3,2102=453,2106=2135,2005=1231,2012=2879,2022=1082,1400=1852,"
+        "2111=3328,2301=4438,2302=740,9002=4084,9006=1340,2011=3314,2021=1242,2030=4073\n"
+        "20261204\t223231\t0\tPerformance\tSYSTEM\t\t\t2=3,3=2,2102=4873,2106=4431,2005=2034,2012=4547,2022=798,1400=1672,"
+        "2111=4464,2301=1423,2302=2409,9002=3016,9006=4977,2011=3976,2021=1440,2030=2404\n");
+    qntest::WriteFileBytes(folder + "/b.log", header + "20261204\t101500\t2\tLogin\tanna\tGUI\tWindows\n");
+    RunFolder(folder, {"Performance=1", "FolderMode=1"});
+    CPerformanceWindow* window = OpenFor("All Files");
+    ASSERT_NE(window, nullptr);
+    CForm* form = window->GetForm();
+    const struct {
+        int16_t box;
+        const char* text;
+    } cases[] = {
+        {1916, "2930"}, {1917, "4438"},  // Available Memory: average and highest
+        {1918, "1574"}, {1919, "2409"},  // Available Space
+        {1912, "3016"}, {1913, "4084"},  // Messages Delivered: lowest and highest
+        {1914, "1340"}, {1915, "4977"},  // Messages Awaiting
+        {1900, "453"},  {1901, "4873"},  // Network Connections
+        {1002, "3.0"},  {1003, "2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text(form, c.box), c.text) << c.box;
+    // A file without Performance records: zeros, not empty boxes.
+    window->ShowCounterSummary("b.log");
+    EXPECT_EQ(Text(form, 1002), "0.0");
+    EXPECT_EQ(Text(form, 1003), "0");
+    // The version and build are read-only texts.
+    EXPECT_FALSE(form->FindBox(1002)->Attrs() & kBoxEditable);
+    EXPECT_FALSE(form->FindBox(1003)->Attrs() & kBoxEditable);
 }
 
 TEST_F(PerformanceReportWindow, AveragedCountersShowAverageAndMaximum) {

@@ -2,6 +2,7 @@
 // address, a search without a match and one that ends in the "Speedtally Report", View's item
 // list, the events the pages select, dropped files, the double click with several files and the
 // choice lists from a saved analysis (a truncated one gives none). Sounds go to a recording sink.
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <string>
@@ -24,8 +25,10 @@
 #include "viewer/report_table_window.h"
 #include "viewer/speedtally_window.h"
 #include "viewer/stats_windows.h"
+#include "platform/ui/input.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/testhooks.h"
+#include "windows/command_handler.h"
 #include "windows/file_dialogs.h"
 #include "windows/form.h"
 #include "windows/group.h"
@@ -126,6 +129,48 @@ protected:
         return app_->State();
     }
     std::string Status() const { return display_window_.StatusText(RunWindow::Speedtally); }
+    // A click in the middle of a box, as the pointer gives it to the window.
+    void ClickBox(CBox* box) {
+        ASSERT_NE(box, nullptr);
+        Form()->FormRootBox()->UpdateAbsoluteRects();
+        RECT r{};
+        box->GetAbsoluteBounds(&r);
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(Form()->GetHWND(), &p);
+        qnui::InjectClick(p.x, p.y);
+        qnui::PumpMessages();
+        DrainEventQueue();
+    }
+    void ClickId(int16_t id) { ClickBox(Form()->FindBox(id)); }
+    // Keys as the keyboard gives them: letters, digits and points.
+    static void TypeKeys(const std::string& text) {
+        for (char c : text) {
+            const int vk = c == '.' ? VK_OEM_PERIOD : std::isalpha(static_cast<unsigned char>(c)) ? std::toupper(c) : c;
+            qnui::InjectKeyPress(vk, static_cast<char32_t>(c));
+        }
+        qnui::PumpMessages();
+        DrainEventQueue();
+    }
+    // The button of a page that gives `command` ("Add UserID" 111, "Delete UserID" 112).
+    static CBox* FindCommandBox(CGroup* group, int32_t command) {
+        for (int32_t i = 0; group && i < group->CountChildren(); ++i) {
+            CBox* box = group->GetChild(i);
+            if (!box) continue;
+            if (box->Cmd() == command) return box;
+            if (box->IsGroup())
+                if (CBox* found = FindCommandBox(static_cast<CGroup*>(box), command)) return found;
+        }
+        return nullptr;
+    }
+    CBox* PageButton(int16_t page, int32_t command) { return FindCommandBox(Form()->FindGroupByID(page), command); }
+    CBox* Entry(const SpeedtallyKindRow& row, int16_t id, int32_t entry) {
+        CGroup* list = Form()->FindGroupByID(row.list);
+        return list ? list->GetBoxByIdAndIndex(id, entry, true) : nullptr;
+    }
+    int32_t Entries(const SpeedtallyKindRow& row) {
+        CGroup* list = Form()->FindGroupByID(row.list);
+        return list ? list->CountChildren() : 0;
+    }
     std::vector<std::string> Played() const {
         std::vector<std::string> opens;
         for (const std::string& call : sounds_.recording.calls)
@@ -415,6 +460,102 @@ TEST_F(SpeedtallyWindow, ChoicesComeFromTheSavedAnalysisAndNotFromATruncatedOne)
             auto* field = dynamic_cast<CFieldWithChoices*>(Form()->FindBox(box));
             ASSERT_NE(field, nullptr) << box;
             EXPECT_EQ(field->ChoiceItems().empty(), !c.choices) << box;
+        }
+    }
+}
+
+// Every page's entries take typing from the keyboard after a click, "Add UserID" gives a new entry
+// that takes it too, and "Delete UserID" takes the last one away; what was typed is searched.
+TEST_F(SpeedtallyWindow, EveryEntryTakesTypingAddAndDelete) {
+    Open();
+    for (const SpeedtallyKindRow& row : SpeedtallyKindTable()) {
+        if (!row.list) continue;
+        SCOPED_TRACE(row.kind);
+        ClickId(row.icon);
+        ASSERT_EQ(GetPreferences().GetInt(pref::SpeedtallySelection), row.kind);
+        const std::string first = row.kind == 17 ? "192.0.2.20" : row.kind == 18 ? "Sales" : "dave";
+        const std::string second = row.kind == 17 ? "192.0.2.21" : row.kind == 18 ? "Legal" : "erin";
+        ClickBox(Entry(row, row.valueBox, 0));
+        TypeKeys(first);
+        ClickBox(PageButton(row.page, 111));
+        ASSERT_EQ(Entries(row), 2);
+        ClickBox(Entry(row, row.valueBox, 1));
+        TypeKeys(second);
+        ClickBox(PageButton(row.page, 111));  // a third, left empty
+        ASSERT_EQ(Entries(row), 3);
+        Form()->CollectTrackedItems();
+        EXPECT_EQ(Speedtally().SpeedtallyNames, (std::set<std::string>{first, second}));
+        // "Delete UserID" takes the last entry away each time.
+        ClickBox(PageButton(row.page, 112));
+        EXPECT_EQ(Entries(row), 2);
+        Form()->CollectTrackedItems();
+        EXPECT_EQ(Speedtally().SpeedtallyNames, (std::set<std::string>{first, second}));
+        ClickBox(PageButton(row.page, 112));
+        EXPECT_EQ(Entries(row), 1);
+        Form()->CollectTrackedItems();
+        EXPECT_EQ(Speedtally().SpeedtallyNames, (std::set<std::string>{first}));
+    }
+}
+
+// Each kind processed as a user does it (the kind's icon, an ID typed where the kind needs one, one
+// event ticked, Process clicked): a kind whose events the file holds ends in its report.
+TEST_F(SpeedtallyWindow, ProcessOfEveryKindOpensItsReport) {
+    const std::string log = tmp_.file("every.log");
+    qntest::WriteFileBytes(log,
+        "20240305\t000000\t0\tStatsFormat\tQNSERVER\t\t\tFormat=8\tDelimiter=9\tDates=Fixed\tPeriod=D\tIP=Y\tOU=Y\t\n"
+        "20240305\t081500\t17\tLogin\tdave\t192.0.2.20\tSales\tGUI\tWindows\t\t\t1100\t\n"
+        "20240305\t081600\t0\tLoginFail\terin\t192.0.2.21\tLegal\tGUI\tWindows\tWS-1\t\t1080\tBad password\n"
+        "20240305\t081700\t0\tLoginFail\terin\t192.0.2.21\tLegal\tGUI\tWindows\tWS-1\t\t1080\tBad password\n"
+        "20240305\t081800\t0\tLoginFail\tfred\t192.0.2.22\tLegal\tGUI\tWindows\tWS-2\t\t1080\tBad password\n"
+        "20240305\t082000\t17\tMsgDelete\tdave\t192.0.2.20\tSales\tMemo\n"
+        "20240305\t082100\t17\tAttach\tdave\t192.0.2.20\tSales\tReport.pdf\n"
+        "20240305\t082200\t17\tConfCreate\tdave\t192.0.2.20\tSales\tGeneral\n"
+        "20240305\t082300\t17\tOpen\tdave\t192.0.2.20\tSales\tConference\tGeneral\n"
+        "20240305\t082400\t17\tSpam\tdave\t192.0.2.20\tSales\tOffer\n"
+        "20240305\t082500\t17\tCreate\tdave\t192.0.2.20\tSales\tNotes\n"
+        "20240305\t082600\t17\tPublicChat\tdave\t192.0.2.20\tSales\tLobby\n"
+        "20240305\t082700\t17\tMsgDelivery\tdave\t192.0.2.20\tSales\tMemo\n"
+        "20240305\t082800\t17\tAddUser\tdave\t192.0.2.20\tSales\tnewbie\n"
+        "20240305\t091540\t17\tLogout\tdave\t192.0.2.20\tSales\t3725\n");
+    GetPreferences().SetText(pref::SpeedtallyPath0, log);
+    const struct {
+        int kind;
+        const char* typed;  // into the first entry; "" none
+        int16_t tick;       // 0 none
+        int lines;          // of the report; 0: the item list of the results page
+    } cases[] = {
+        {10, "dave", 0, 0},     {11, "", 0, 3},       {12, "", 7009, 1},    {13, "", 7017, 1},  {14, "", 1065, 1},
+        {15, "", 7001, 1},      {16, "", 0, 1},       {17, "192.0.2.21", 0, 2}, {18, "Sales", 0, 11}, {19, "", 1104, 1}, {20, "", 1133, 1},
+        {21, "", 1141, 1},      {22, "", 1151, 1},    {23, "", 1161, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        if (CSpeedtallyWindow* w = GetSpeedtallyWindowObject()) w->Dispose();
+        while (CReportTableWindow* w = LastReportTableWindow()) w->Dispose();
+        app_->ClearAnalysisTables();
+        app_->SetState(kStateIdle);
+        Open();
+        const SpeedtallyKindRow* row = SpeedtallyKindOf(c.kind);
+        ASSERT_NE(row, nullptr);
+        ClickId(row->icon);
+        if (*c.typed) {
+            ClickBox(Entry(*row, row->valueBox, 0));
+            TypeKeys(c.typed);
+        }
+        if (c.tick) {
+            ClickId(c.tick);
+            EXPECT_EQ(Form()->GetValueByID(c.tick), 1) << c.tick;
+        }
+        ClickId(1002);
+        EXPECT_EQ(Finish(), kStateSpeedtallyDone) << Status();
+        if (c.lines > 0) {
+            CReportTableWindow* table = LastReportTableWindow();
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(table->Source()->GetRowCount(), c.lines);
+        } else {
+            ClickId(1005);  // View
+            ASSERT_NE(GetSpeedtallyWindowObject()->ItemPane(), nullptr);
+            EXPECT_NE(Rows(GetSpeedtallyWindowObject()->ItemSource()).find(c.typed), std::string::npos);
         }
     }
 }

@@ -4,13 +4,16 @@
 
 #include "controller_fixture.h"
 #include "core/preferences.h"
+#include "fields/choice_field.h"
 #include "fields/duplication_list.h"
+#include "platform/ui/testhooks.h"
 #include "output/chart.h"
 #include "viewer/summary_navigation.h"
 #include "viewer/summary_window.h"
 #include "viewer/summary_windows_setup.h"
 #include "fields/button.h"
 #include "windows/pane_box.h"
+#include "windows/command_handler.h"
 #include "windows/form.h"
 
 namespace {
@@ -224,6 +227,37 @@ TEST_F(SummaryNavigation, ACategoryCommandIsKeptAcrossRefillsAndAStrayValueCount
     EXPECT_EQ(SelectedSummaryCommand(), 7089);
     form->Refill();
     EXPECT_EQ(TopOf(form, 1020), 675);
+}
+
+// A click on a category button, as the pointer gives it, opens the category and nothing else:
+// the file chooser's list stays closed and the focus stays off it.
+TEST_F(SummaryNavigation, ACategoryClickLeavesTheFileListClosed) {
+    CSummaryReportWindow* window = OpenAfterMon({"Users Daily Activity=1"});
+    ASSERT_NE(window, nullptr);
+    auto* form = dynamic_cast<CSummaryReportForm*>(window->GetForm());
+    ASSERT_NE(form, nullptr);
+    auto* chooser = dynamic_cast<CFieldWithChoices*>(form->FindBox(4444));
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_FALSE(chooser->IsHidden());
+    const struct {
+        int16_t button;
+        int32_t view;
+    } cases[] = {{1020, 2}, {1079, 0}, {1020, 2}, {1079, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        form->FormRootBox()->UpdateAbsoluteRects();
+        RECT r{};
+        ASSERT_TRUE(form->GetBoxBounds(c.button, &r));
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(form->GetHWND(), &p);
+        qnui::InjectClick(p.x, p.y);
+        qnui::PumpMessages();
+        DrainEventQueue();
+        EXPECT_EQ(GetAnalysisState().SummaryView, c.view);
+        EXPECT_FALSE(chooser->PopupOpen());
+        EXPECT_EQ(form->Editor(), nullptr);
+        EXPECT_NE(form->FocusBox(), chooser);
+    }
 }
 
 TEST_F(SummaryNavigation, TheDataSourcePictureSaysARun) {
