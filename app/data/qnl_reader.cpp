@@ -272,6 +272,9 @@ int LoadAnalysisStep(QnlSource& source, AnalysisDataSet& ds, int step, int32_t f
         case 21:
             if (Switch(p, pref::UsersDailyActivity) && Switch(p, pref::SaveUsersActivity)) {
                 ReadList(source, qnl::kFUid, *ds.userIds);
+                // The users' events need the action names, saved with them when the actions
+                // were not saved.
+                if (ds.runActions->GetCount() == 0) ReadList(source, qnl::kUAct, *ds.runActions);
             }
             return 22;
         case 22:
@@ -327,7 +330,8 @@ int LoadComparisonStep(QnlSource& source, AnalysisDataSet& ds, int step, int32_t
         case 8: LoadAnalysisStep(source, ds, 21, files); return 9;
         case 9:
             if (Switch(p, pref::Actions) && Switch(p, pref::SaveStatControl)) {
-                ReadList(source, qnl::kUAct, *ds.runActions);
+                // The users' step may have read the action names already.
+                if (ds.runActions->GetCount() == 0) ReadList(source, qnl::kUAct, *ds.runActions);
                 LoadActionCounts(source, ds);
             }
             return 10;

@@ -246,6 +246,11 @@ bool DoStep(AnalysisDataSet& ds, int step) {
         case 21:
             if (p.IsOn(pref::UsersDailyActivity) && p.IsOn(pref::SaveUsersActivity)) {
                 image.Add(qnl::kFUid, 0, WriteNameList(*ds.userIds));
+                // The events name their actions by index: without the statistics' action list
+                // (saved with the actions only) they could not be read back, and a compared
+                // analysis would show no user at all.
+                if (!p.IsOn(pref::Actions) || !p.IsOn(pref::SaveStatControl))
+                    image.Add(qnl::kUAct, 0, WriteNameList(*ds.runActions));
                 // The per-user and log-line tables of a loaded analysis are built from these.
                 image.Add(qnl::kSfmk, 0, UserEventRecords(ds, n));
             }

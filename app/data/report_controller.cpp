@@ -12,6 +12,7 @@
 #include "files/resources/resource_file.h"
 
 namespace {
+using report::AllFilesRowKind;
 using report::AppendFormat;
 using report::KeyText;
 using report::KindOfFile;
@@ -112,7 +113,7 @@ std::string AllFilesFrequentRows(const AnalysisDataSet& ds, const UserSums& sums
     }
     std::string out;
     FrequentRows(ds, TopUsers(std::move(counts), std::min(ds.userIds->GetCount(), ds.prefs->GetInt(pref::FrequentUsers))),
-                 ds.prefs->GetInt(pref::LogFormat), protocolIndex, -1, out);
+                 AllFilesRowKind(ds), protocolIndex, -1, out);
     return out;
 }
 

@@ -65,6 +65,17 @@ int32_t KindOfFile(const AnalysisDataSet& ds, int32_t fileIndex) {
     return file ? file->record.Kind : 0;
 }
 
+int32_t AllFilesRowKind(const AnalysisDataSet& ds) {
+    const int32_t format = ds.prefs ? ds.prefs->GetInt(pref::LogFormat) : 0;
+    if (format == kKindStatsFormat7 || format == kKindStatsFormat8 || !ds.inputFileNames) return format;
+    int32_t kind = format;
+    for (const auto& entry : *ds.inputFileNames) {
+        const int32_t k = KindOfFile(ds, entry.first);
+        if (k == kKindStatsFormat7 || k == kKindStatsFormat8) kind = k;
+    }
+    return kind;
+}
+
 const FileAnalysis* FileRecordNamed(const AnalysisDataSet& ds, std::string_view name) {
     for (const FileAnalysis& f : *ds.fileAnalyses) {
         if (std::string_view(f.Name, strnlen(f.Name, sizeof f.Name)) == name) return &f;

@@ -22,6 +22,11 @@ void AppendDecimal(std::string& out, int64_t value);
 const std::string& KeyText(const CKeyedTable* table, int32_t index);
 // The input kind of an analysed file (0 when unknown).
 int32_t KindOfFile(const AnalysisDataSet& ds, int32_t fileIndex);
+// The row layout of a table over all files: the kind of the statistics log identified last
+// (Format 7 or 8). When the last input identified was no statistics log (a disk-use, voice or
+// web log listed after them), the last statistics file in index order decides, so that the
+// table is not left without rows; the kind stays as it is when there is none.
+int32_t AllFilesRowKind(const AnalysisDataSet& ds);
 // The input file registered under an analysed file's index, or null.
 const InputFile* InputOfFile(const AnalysisDataSet& ds, int32_t fileIndex);
 // The first FileAnalysis record of that name, or null.

@@ -2,6 +2,7 @@
 // stored tables, saving again beside an earlier save, and saves that must fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <regex>
 #include <sys/stat.h>
@@ -170,9 +171,11 @@ TEST_F(QnlWriter, SavingAgainKeepsTheEarlierFileByItsDate) {
     EXPECT_TRUE(std::regex_match(names[0], std::regex("Mon-[0-9]{8}-[0-9]{6}\\.qnl"))) << names[0];
     EXPECT_EQ(qntest::ReadFileBytes(DataFolder() + "/" + names[0]), first);
     const std::vector<std::string> types = TypesOf(qntest::ReadFileBytes(path));
-    for (const char* gone : {"Pten", "UAct", "Acti", "Actc"}) {
+    for (const char* gone : {"Pten", "Acti", "Actc"}) {
         EXPECT_EQ(std::find(types.begin(), types.end(), gone), types.end()) << gone;
     }
+    // The action names stay: the users' events, saved still, name their actions by them.
+    EXPECT_EQ(std::count(types.begin(), types.end(), "UAct"), 1);
     // A third save takes the next free name when the dated one is taken.
     EXPECT_NE(ArchiveNameFor(path), DataFolder() + "/" + names[0]);
 }

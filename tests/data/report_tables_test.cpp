@@ -19,6 +19,7 @@
 #include "core/live_counters.h"
 #include "core/run_display.h"
 #include "data/report_controller.h"
+#include "data/report_text.h"
 #include "support/test_support.h"
 
 namespace {
@@ -274,6 +275,41 @@ TEST(ReportUsers, FrequentUsersCountTheLoginsWhoseFlagsHoldTheMask) {
     EXPECT_EQ(C::BuildFileFrequentUsersTable(far.ds(), f, 0x2, 1).value(), "x199999\t3\rx3\t1\r");
     EXPECT_EQ(C::BuildFileFrequentUsersTable(far.ds(), f, 0x3, 1).value(), "x199999\t2\r");
     EXPECT_EQ(C::BuildFileFrequentUsersTable(far.ds(), f, 0x4000, 1).value(), "x150000\t1\r");
+}
+
+// The all-files frequent users are laid out as the statistics log identified last. A run whose
+// last identified input was another kind (a web, voice or disk-use log listed after the
+// statistics logs) takes its last statistics file instead, never a layout without rows.
+TEST(ReportUsers, AllFilesFrequentUsersTakeTheLastStatisticsFilesLayout) {
+    const struct {
+        int32_t logFormat;
+        std::vector<int32_t> kinds;
+        const char* rows;
+    } cases[] = {
+        {kKindWebLog, {kKindStatsFormat7, kKindStatsFormat7, kKindWebLog}, "ann\t3\r"},
+        {kKindVoice, {kKindStatsFormat7, kKindStatsFormat8, kKindVoice}, "ann\t3\t0 hour 0 min 0 sec\r"},
+        {kKindDiskUse, {kKindStatsFormat8, kKindStatsFormat7}, "ann\t3\r"},
+        // The statistics log identified last decides, as it always did.
+        {kKindStatsFormat7, {kKindStatsFormat8, kKindStatsFormat8}, "ann\t3\r"},
+        {kKindStatsFormat8, {kKindStatsFormat7, kKindWebLog}, "ann\t3\t0 hour 0 min 0 sec\r"},
+        // No statistics log: nothing to lay out.
+        {kKindWebLog, {kKindWebLog}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logFormat);
+        Analysis a;
+        a.ds().prefs->SetInt(pref::LogFormat, c.logFormat);
+        for (size_t i = 0; i < c.kinds.size(); ++i) {
+            const int32_t file = a.AddFile("f" + std::to_string(i) + ".log", c.kinds[i]);
+            if (i == 0) {
+                for (int32_t k = 0; k < 3; ++k) a.Event(file, "Login", "ann", k, 0x2);
+            }
+        }
+        EXPECT_EQ(report::AllFilesRowKind(a.ds()),
+                  c.rows[0] == 0 ? c.logFormat : std::string(c.rows).find("hour") != std::string::npos ? 4 : 1);
+        EXPECT_EQ(C::BuildAllFilesFrequentUsersTable(a.ds(), 0x2, 1).value(), c.rows);
+        EXPECT_EQ(C::BuildUserLoginsTable(a.ds(), "All Files", 0x2, 1).value(), c.rows);
+    }
 }
 
 TEST(ReportContainers, OrdersAcrossFilesAndWithinOne) {

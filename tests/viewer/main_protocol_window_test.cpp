@@ -3,6 +3,8 @@
 // with "CliVer" 0, platform details of a saved analysis, and command 101.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/analysis_session.h"
 #include "fields/duplication_list.h"
 #include "output/chart.h"
@@ -148,6 +150,26 @@ TEST_F(MainProtocolWindow, PlatformDetailsOfASavedAnalysisHaveNoDetails) {
     Idle();
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"Quillane Log Vazozaza|No Details Available."}));
     EXPECT_EQ(LastReportTableWindow(), nullptr);
+}
+
+// "Quillane Frequent Users" of "All Files" over a folder whose last identified input is a web log
+// (after a Format 7 and a Format 8 log): the run's users with their logins and session times, as
+// the table tool prints them, live and again from the run's saved analysis.
+TEST_F(MainProtocolWindow, AllFilesFrequentUsersAreListedWhenAWebLogWasIdentifiedLast) {
+    const std::vector<std::string> settings{"Users Daily Activity=1", "SaveUsersActivity=1"};
+    std::vector<std::string> saving = settings;
+    saving.push_back("SaveData=1");
+    Run("compare_five/Week1", saving);
+    CReportWindow* w = OpenMain("All Files");
+    ASSERT_NE(w, nullptr);
+    const std::string live = Export(w->Pane(kFrequentPane));
+    EXPECT_EQ(live, Tool({"BuildUserLoginsTable", "All Files", "2", "1"}, settings));
+    EXPECT_GE(std::count(live.begin(), live.end(), '\n'), 5) << live;
+    EXPECT_NE(live.find(" hour "), std::string::npos) << live;
+    LoadSaved();
+    w = OpenMain("All Files");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Export(w->Pane(kFrequentPane)), live);
 }
 
 }  // namespace
