@@ -250,14 +250,13 @@ struct StampPicture {
     std::mutex lock;
     std::vector<uint8_t> bytes;
     gdImagePtr picture = nullptr;
-    ~StampPicture() {
-        if (picture) gdImageDestroy(picture);
-    }
 };
 
+// Never destroyed: the chart workers copy from it, and a program's statics go in the order they
+// were made, whatever still draws.
 StampPicture& Stamp() {
-    static StampPicture stamp;
-    return stamp;
+    static StampPicture* const stamp = new StampPicture;
+    return *stamp;
 }
 
 }  // namespace

@@ -99,25 +99,43 @@ thread_local bool tOnWorker = false;
 
 class ChartFileWorkers {
 public:
-    ~ChartFileWorkers() {
+    // Drops what waits, lets the drawings under way end and joins the threads; work queued after
+    // it runs on the queuing thread.
+    void Stop() {
+        std::vector<std::thread> threads;
         {
             std::lock_guard<std::mutex> hold(lock_);
             stopping_ = true;
             waiting_.clear();
+            threads.swap(threads_);
         }
         wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
+        changed_.notify_all();
+        for (std::thread& t : threads) t.join();
     }
 
     void Queue(std::function<void()> draw) {
         std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [this] { return waiting_.size() < kMostWaiting; });
+        changed_.wait(hold, [this] { return stopping_ || waiting_.size() < kMostWaiting; });
+        if (stopping_) {
+            hold.unlock();
+            try {
+                draw();
+            } catch (...) {
+            }
+            return;
+        }
         waiting_.push_back(std::move(draw));
         if (threads_.size() < std::min(WorkerCount(), waiting_.size() + busy_)) {
             threads_.emplace_back([this] { Work(); });
         }
         hold.unlock();
         wake_.notify_one();
+    }
+
+    bool Busy() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return !waiting_.empty() || busy_ > 0;
     }
 
     void Settle() {
@@ -158,9 +176,19 @@ private:
     bool stopping_ = false;
 };
 
+// The workers' threads must have stopped before anything they draw with is destroyed: the
+// program stops them before its statics go (StopChartWorkers), and the object itself is never
+// destroyed, so that a late caller (a report writer that is itself a static) finds it stopped
+// rather than gone. Hosts that do not stop them have them stopped when this file's statics go.
+struct WorkersStopper {
+    ChartFileWorkers* workers;
+    ~WorkersStopper() { workers->Stop(); }
+};
+
 ChartFileWorkers& Workers() {
-    static ChartFileWorkers workers;
-    return workers;
+    static ChartFileWorkers* const workers = new ChartFileWorkers;
+    static const WorkersStopper stopper{workers};
+    return *workers;
 }
 
 }  // namespace
@@ -170,3 +198,7 @@ bool OnChartWorker() { return tOnWorker; }
 void QueueOnChartWorkers(std::function<void()> work) { Workers().Queue(std::move(work)); }
 
 void SettleChartFiles() { Workers().Settle(); }
+
+void StopChartWorkers() { Workers().Stop(); }
+
+bool ChartWorkersBusy() { return Workers().Busy(); }

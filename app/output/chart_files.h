@@ -31,3 +31,9 @@ bool OnChartWorker();
 void QueueOnChartWorkers(std::function<void()> work);
 // Waits for all the work queued.
 void SettleChartFiles();
+// Drops the work still waiting, waits for the work under way and ends the workers' threads: called
+// when the program ends, before anything the workers use is destroyed. Work queued afterwards runs
+// on the queuing thread.
+void StopChartWorkers();
+// True while work waits or runs on the workers.
+bool ChartWorkersBusy();

@@ -328,6 +328,9 @@ void CHtmlReportWriter::DropPreparedCharts() {
         prepared_->drawn.clear();
     }
     prepared_.reset();
+    // Those still waiting are skipped; those being drawn are waited for, so that nothing is drawn
+    // for this report once it has let them go (the program may be about to end).
+    SettleChartFiles();
 }
 
 bool CHtmlReportWriter::ClaimPreparedChart(const std::string& fileName, bool staleTemps) {
@@ -362,6 +365,11 @@ void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function
     if (preparing_) {
         if (fileName.empty() || !prepared_->names.insert(fileName).second) return;
         QueueOnChartWorkers([prepared = prepared_, draw = std::move(draw)] {
+            {
+                // Dropped before its turn came: not drawn at all.
+                std::lock_guard<std::mutex> hold(prepared->lock);
+                if (prepared->dropped) return;
+            }
             const ChartCapture capture = [&prepared](const std::string& name, std::string bytes) {
                 prepared->Take(name, std::move(bytes));
             };
@@ -575,6 +583,8 @@ int CHtmlReportWriter::CreateReportFolders() {
         outputFolder_.clear();
         folderFailed_ = true;
         Fail(error);
+        // No chart drawn ahead has a folder to go to.
+        DropPreparedCharts();
         return 0;
     }
     for (const std::string& sub : {JoinPath(outputFolder_, "Images"), JoinPath(JoinPath(outputFolder_, "Images"), "world")}) {
@@ -586,6 +596,7 @@ int CHtmlReportWriter::CreateReportFolders() {
             Fail("The report folder " + sub +
                  (linked ? " is a symbolic link; the report is not written through it." : " could not be made."));
             outputFolder_.clear();
+            DropPreparedCharts();
             return 0;
         }
     }

@@ -17,6 +17,7 @@
 #include "core/code_tables.h"
 #include "core/engine_fixture.h"
 #include "core/ip_country.h"
+#include "output/chart_files.h"
 #include "output/html_report.h"
 #include "output/html_report_test_files.h"
 #include "output/html_templates.h"
@@ -626,6 +627,37 @@ TEST_F(HtmlReportTest, ReportFolderBelowAFileEndsTheRunWithStatus4) {
     EXPECT_EQ(Summary("report"), "none");
     EXPECT_NE(GetHtmlReport().FirstFailure().find(folder), std::string::npos) << GetHtmlReport().FirstFailure();
     EXPECT_EQ(qntest::ReadFileBytes(home_.root().file("plain")), "x");
+}
+
+// A run that saves has the report's charts drawn ahead while it saves; when the report's folder
+// then cannot be made (or is refused), those charts are let go and none is still drawn once the
+// report has ended, whatever the run does next (the program may end at once).
+TEST_F(HtmlReportTest, ARefusedReportFolderLetsTheChartsDrawnAheadGo) {
+    CopyFixture();
+    qntest::WriteFileBytes(home_.root().file("plain"), "x");
+    const std::string linked = home_.root().file("linked");
+    std::filesystem::create_directories(linked);
+    std::filesystem::create_directories(home_.root().file("elsewhere"));
+    std::filesystem::create_directory_symlink(home_.root().file("elsewhere"), linked + "/Images");
+    for (const std::string& folder : {home_.root().file("plain") + "/R", linked}) {
+        SCOPED_TRACE(folder);
+        GetPreferences().SetText(pref::ReportFolder, folder);
+        SetSwitch(pref::SaveData, 1);
+        app_.StartFolderRun(dir_.path());
+        bool reported = false;
+        for (int i = 0; i < 100000 && app_.HasRunWork(); ++i) {
+            const bool inReport = app_.State() == kStateReport;
+            app_.RunStep();
+            if (inReport && app_.State() != kStateReport && !reported) {
+                reported = true;
+                EXPECT_FALSE(ChartWorkersBusy()) << "a chart drawn ahead is still drawn after the report";
+            }
+        }
+        EXPECT_TRUE(reported);
+        EXPECT_EQ(app_.RunExitStatus(), 4);
+        EXPECT_NE(GetHtmlReport().FirstFailure().find(folder), std::string::npos) << GetHtmlReport().FirstFailure();
+        EXPECT_TRUE(FilesIn(home_.root().file("elsewhere")).empty());
+    }
 }
 
 TEST_F(HtmlReportTest, ListsNoPageUsesAndTheFreeImages) {
