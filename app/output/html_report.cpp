@@ -284,27 +284,20 @@ struct CHtmlReportWriter::PreparedCharts {
     std::mutex lock;                              // guards what follows
     std::string folder;                           // the report's images folder once it claims one
     std::map<std::string, std::string> drawn;     // PNG bytes drawn and not yet claimed
-    std::map<std::string, bool> claimed;          // claimed before drawn: written once drawn
+    std::set<std::string> claimed;                // claimed before drawn: written once drawn
     bool dropped = false;
 
     // A worker's drawing: written at once when the report claimed it, else kept for it.
     void Take(const std::string& name, std::string bytes) {
         std::unique_lock<std::mutex> hold(lock);
         if (dropped) return;
-        const auto claim = claimed.find(name);
-        if (claim == claimed.end()) {
+        if (!claimed.count(name)) {
             drawn[name] = std::move(bytes);
             return;
         }
-        const bool staleTemps = claim->second;
         const std::string into = folder;
         hold.unlock();
-        Write(into, name, bytes, staleTemps);
-    }
-
-    static void Write(const std::string& folder, const std::string& name, const std::string& bytes, bool staleTemps) {
-        if (staleTemps) RemoveChartTemps(JoinPath(folder, name));
-        WriteChartFile(folder, name, bytes);
+        WriteChartFile(into, name, bytes);
     }
 };
 
@@ -333,7 +326,7 @@ void CHtmlReportWriter::DropPreparedCharts() {
     SettleChartFiles();
 }
 
-bool CHtmlReportWriter::ClaimPreparedChart(const std::string& fileName, bool staleTemps) {
+bool CHtmlReportWriter::ClaimPreparedChart(const std::string& fileName) {
     if (!prepared_ || !prepared_->names.count(fileName)) return false;
     // Drawn with other settings (changed since the run read its files): the report draws its own.
     if (!chartSettings_ || std::memcmp(prepared_->settings->bytes, chartSettings_->bytes, sizeof chartSettings_->bytes) != 0) {
@@ -349,19 +342,17 @@ bool CHtmlReportWriter::ClaimPreparedChart(const std::string& fileName, bool sta
         const auto found = prepared_->drawn.find(fileName);
         if (found == prepared_->drawn.end()) {
             // Still being drawn: its worker writes it.
-            prepared_->claimed[fileName] = staleTemps;
+            prepared_->claimed.insert(fileName);
             return true;
         }
         bytes = std::move(found->second);
         prepared_->drawn.erase(found);
     }
-    QueueOnChartWorkers([folder, fileName, bytes = std::move(bytes), staleTemps] {
-        PreparedCharts::Write(folder, fileName, bytes, staleTemps);
-    });
+    QueueOnChartWorkers([folder, fileName, bytes = std::move(bytes)] { WriteChartFile(folder, fileName, bytes); });
     return true;
 }
 
-void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function<void()> draw, bool staleTemps) {
+void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function<void()> draw) {
     if (preparing_) {
         if (fileName.empty() || !prepared_->names.insert(fileName).second) return;
         QueueOnChartWorkers([prepared = prepared_, draw = std::move(draw)] {
@@ -381,7 +372,7 @@ void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function
     if (outputFolder_.empty() || fileName.empty() || chartsDrawn_.count(fileName)) return;
     chartsDrawn_.insert(fileName);
     chartsWaiting_.push_back(fileName);
-    if (inStep_ && ClaimPreparedChart(fileName, staleTemps)) return;
+    if (inStep_ && ClaimPreparedChart(fileName)) return;
     auto drawHere = [this](const std::function<void()>& chart, const Preferences* settings) {
         const ChartContext context(this, settings, nullptr);
         chart();

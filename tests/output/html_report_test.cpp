@@ -248,15 +248,45 @@ TEST_F(HtmlReportTest, AReportsChartsStandWhenItEndsAndAChartNotWrittenFailsTheR
     EXPECT_NE(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_nlink, 1u);
     EXPECT_TRUE(IsFile(std::filesystem::path(images).parent_path().string() + "/quillane.html"));
+    // No temporary (a name starting with a dot) is left.
     std::set<std::string> leftover;
     for (const std::string& name : FilesIn(images)) {
-        const auto ends = [&name](std::string_view tail) {
-            return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-        };
-        if (ends(".part") || ends(".old")) leftover.insert(name);
+        if (name[0] == '.') leftover.insert(name);
     }
-    EXPECT_TRUE(leftover.empty());
+    EXPECT_TRUE(leftover.empty()) << *leftover.begin();
     writer.SetApp(nullptr);
+}
+
+// Temporaries that killed reports left beside any chart (an action's, a period's, a summary's,
+// whether drawn ahead or by the report) are removed once they are a minute old, as the pages' are;
+// a fresh one, perhaps another writer's, stays.
+TEST_F(HtmlReportTest, StaleTemporariesOfEveryChartAreRemoved) {
+    CopyFixture();
+    const std::string images = report_ + "/Images";
+    std::filesystem::create_directories(images);
+    const std::vector<std::string> stale = {".Login Hourly Chart.png.Ab12Cd", ".qnWkly.png.x9Y8z7", ".access.png.QQQQQQ",
+                                            ".qnhly.png.a1b2c3",             ".qnMtly.png.part",   ".Wkly.png.part.old"};
+    for (const std::string& name : stale) {
+        qntest::WriteFileBytes(images + "/" + name, "half a chart");
+        struct timeval old[2] = {{1700000000, 0}, {1700000000, 0}};
+        ASSERT_EQ(utimes((images + "/" + name).c_str(), old), 0);
+    }
+    const std::string fresh = images + "/.access.png.Fresh1";
+    qntest::WriteFileBytes(fresh, "being written");
+    for (bool drawnAhead : {false, true}) {
+        SCOPED_TRACE(drawnAhead);
+        SetSwitch(pref::SaveData, drawnAhead ? 1 : 0);
+        for (const std::string& name : stale) {
+            if (!qntest::FileExists(images + "/" + name)) qntest::WriteFileBytes(images + "/" + name, "half a chart");
+            struct timeval old[2] = {{1700000000, 0}, {1700000000, 0}};
+            ASSERT_EQ(utimes((images + "/" + name).c_str(), old), 0);
+        }
+        ASSERT_TRUE(RunFolder());
+        EXPECT_TRUE(GetHtmlReport().FirstFailure().empty()) << GetHtmlReport().FirstFailure();
+        for (const std::string& name : stale) EXPECT_FALSE(qntest::FileExists(images + "/" + name)) << name;
+        EXPECT_TRUE(qntest::FileExists(fresh));
+        EXPECT_TRUE(IsFile(images + "/Login Hourly Chart.png"));
+    }
 }
 
 // Pages are written by other threads while the report goes on: one that cannot be put in place is
