@@ -10,6 +10,7 @@
 #include "core/vozeveva_app.h"
 #include "data/schedule_command.h"
 #include "data/scheduled_start.h"
+#include "output/chart_files.h"
 #include "platform/ui/screen.h"
 #include "program_setup.h"
 #include "runtime/startup.h"
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
     // The framework answers 1 after a normal run and 0 when it stood down for another instance;
     // the run's own outcome decides the exit status.
     FrameworkWinMain(nullptr, nullptr, commandLine.c_str(), 1);
+    // Charts still being drawn (those of a report that will not be written) are let go before
+    // anything they draw with is destroyed.
+    StopChartWorkers();
     WriteExitReport();
     if (!options.schedule.empty()) {
         const ScheduleOutcome& scheduled = GetScheduleOutcome();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test.
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test;
+# then the task kernel's and the report's tests under ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -57,9 +58,13 @@ fi
 # Tests that need a display find one here; the rest run headless on their own.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 
-# The task kernel's tests once more under ThreadSanitizer: workers, queues and the kernel's thread.
-# Older sanitizer runtimes fail with high address randomisation, hence setarch -R.
+# The task kernel's tests and the report's once more under ThreadSanitizer: workers, queues and the
+# kernel's thread, and the chart workers that draw and write a report's charts and pages (the
+# report's tests that run in-process; those that run the built program are left to the builds
+# above). Older sanitizer runtimes fail with high address randomisation, hence setarch -R.
 cmake -S . -B "${build}-tsan" -DCMAKE_BUILD_TYPE=Debug -DQN_TSAN=ON -DQN_WERROR=OFF >/dev/null
-cmake --build "${build}-tsan" -j "$jobs" --target qn_diagbase_tests
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
-  setarch "$(uname -m)" -R "${build}-tsan/tests/qn_diagbase_tests" --gtest_brief=1
+cmake --build "${build}-tsan" -j "$jobs" --target qn_diagbase_tests qn_output_tests
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+setarch "$(uname -m)" -R "${build}-tsan/tests/qn_diagbase_tests" --gtest_brief=1
+QN_HEADLESS=1 QN_FIXTURES="$top/tests/fixtures" setarch "$(uname -m)" -R "${build}-tsan/tests/qn_output_tests" \
+  --gtest_brief=1 --gtest_filter='HtmlReportTest.*:OrgUnitPage.*:HostileFiles.*:ChartRecordTest.*'

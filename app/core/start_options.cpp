@@ -83,6 +83,21 @@ const NamedSetting kNamed[] = {
     {"FolderMode", pref::FolderMode, false, 1, true},
 };
 
+// Settings-key rows whose value is one of a few choices (the Settings window's radio groups) or a
+// number within the bounds its field takes: any other value would be stored and then steer
+// nothing (a "Report" of 7 writes no report and says the run is done).
+struct KeyRange {
+    const char* key;
+    int32_t minimum;
+    int32_t maximum;
+};
+const KeyRange kKeyRanges[] = {
+    {"Report", 1, 3},
+    {"ImChartType", 1, 3},
+    {"FrequentUsers", 1, 100},
+    {"WebNumDataShow", 1, 20},
+};
+
 bool IsScheduleOption(const std::string& arg) {
     for (const char* option : {"--at", "--begin", "--end", "--days", "--every", "--month-days", "--months"}) {
         if (arg == option) return true;
@@ -128,6 +143,14 @@ bool ParseSettingAssignment(const std::string& text, SettingChange* out, std::st
         if (!ParseNumber(value, &change.value)) {
             *error = "--set " + change.key + ": the value must be a decimal or 0x hex number, not '" + value + "'";
             return false;
+        }
+        for (const KeyRange& range : kKeyRanges) {
+            if (change.key != range.key) continue;
+            if (change.value < range.minimum || change.value > range.maximum) {
+                *error = "--set " + change.key + ": the value must be a number from " + std::to_string(range.minimum) +
+                         " to " + std::to_string(range.maximum) + ", not '" + value + "'";
+                return false;
+            }
         }
         *out = change;
         return true;

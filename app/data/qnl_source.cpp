@@ -48,13 +48,18 @@ void QnlSource::Close() {
 
 StatusCode QnlSource::OpenFile(const std::string& path) {
     Close();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return kRezErrNotOpen;
+    // Opened without waiting: a FIFO (or a device) given the name of a saved analysis would
+    // otherwise hold the open until a writer came, for ever. Only a regular file is read; the
+    // check is made on what was opened, so the name cannot be swapped in between.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) return errno == ENXIO ? kRezErrOpenRejected : kRezErrNotOpen;
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         Close();
         return kRezErrOpenRejected;
     }
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     return ReadMap(std::make_unique<FdSource>(fd_, static_cast<int64_t>(st.st_size)));
 }
 

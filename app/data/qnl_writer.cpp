@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/vozeveva_app.h"
+#include "data/dated_saves.h"
 #include "data/qnl_source.h"
 #include "data/report_controller.h"
 #include "platform/os/folders.h"
@@ -392,6 +393,9 @@ void Finish(CVozevevaApp& app) {
         return;
     }
     if (!kept.empty()) LogPrintf("Saved analysis: the earlier save is kept as %s\n", kept.c_str());
+    for (const std::string& removed : PruneDatedSaves(job.target, DatedSavesToKeep(), kept)) {
+        LogPrintf("Saved analysis: the older dated copy %s is removed\n", removed.c_str());
+    }
     job.temp.clear();
     const std::string target = job.target;
     job.Reset();

@@ -244,20 +244,22 @@ bool CChart::DrawTitle(gdImagePtr im, const char* text) {
 
 namespace {
 
+// The largest stamp picture decoded: it is drawn 16 pixels square.
+constexpr int kMostStampSide = 64;
+
 // The stamp's picture as decoded from the bytes the resources gave last, white made transparent.
 // A report draws some ninety charts with the same stamp; copying from a picture reads it only.
 struct StampPicture {
     std::mutex lock;
     std::vector<uint8_t> bytes;
     gdImagePtr picture = nullptr;
-    ~StampPicture() {
-        if (picture) gdImageDestroy(picture);
-    }
 };
 
+// Never destroyed: the chart workers copy from it, and a program's statics go in the order they
+// were made, whatever still draws.
 StampPicture& Stamp() {
-    static StampPicture stamp;
-    return stamp;
+    static StampPicture* const stamp = new StampPicture;
+    return *stamp;
 }
 
 }  // namespace
@@ -272,7 +274,11 @@ bool PrepareChartStamp() {
         stamp.picture = nullptr;
         stamp.bytes = std::move(icon);
         if (!stamp.bytes.empty()) {
-            stamp.picture = gdImageCreateFromPngPtr(static_cast<int>(stamp.bytes.size()), stamp.bytes.data());
+            // A larger picture is not the stamp, and the chart library would make it whole
+            // (a lang.rez in the settings folder comes first in the resource chain).
+            stamp.picture = DecodeBoundedPng(stamp.bytes.data(), stamp.bytes.size(), kMostStampSide, kMostStampSide);
+            if (!stamp.picture) DebugPrintLocked("Chart stamp picture (PNGf %d) refused: not a PNG of at most %d pixels a side",
+                                                 kStampIconId, kMostStampSide);
         }
         if (stamp.picture) {
             const int white = ChartColour(stamp.picture, 255, 255, 255);

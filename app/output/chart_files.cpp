@@ -4,7 +4,10 @@
 #include "output/chart_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/report_dated_file.h"
 #include "files/pathutil.h"
 #include "platform/os/regular_file.h"
 #include "runtime/debuglog.h"
@@ -22,20 +26,33 @@
 namespace {
 
 // Renames `part` over `path`. The file replaced is let go only after it, under a second name
-// (`part` + ".old"): dropping the last name of a file frees its pages and blocks, which a rename
-// does while it holds the folder, so that the workers replacing a report's charts would take
-// turns; an unlink does it after letting the folder go. `path` is there throughout.
+// (`held`, shaped as a temporary so that a writer killed in between leaves nothing that stays):
+// dropping the last name of a file frees its pages and blocks, which a rename does while it holds
+// the folder, so that the workers replacing a report's charts would take turns; an unlink does it
+// after letting the folder go. `path` is there throughout.
 bool ReplaceFile(const std::string& part, const std::string& path) {
-    const std::string held = part + ".old";
-    bool holding = ::link(path.c_str(), held.c_str()) == 0;
-    if (!holding && errno == EEXIST) {
-        // Left by a report that was stopped between the two steps.
-        ::unlink(held.c_str());
-        holding = ::link(path.c_str(), held.c_str()) == 0;
-    }
+    std::string held = part;
+    held.back() = held.back() == 'z' ? 'y' : 'z';
+    // Taken by another writer's temporary: the file replaced is let go by the rename itself.
+    const bool holding = ::link(path.c_str(), held.c_str()) == 0;
     const bool renamed = ::rename(part.c_str(), path.c_str()) == 0;
     if (holding) ::unlink(held.c_str());
     return renamed;
+}
+
+// The fixed temporaries of earlier writers of a chart (".<name>.part" and its held ".old"): removed
+// as stale temporaries are, once they are a minute old.
+void RemoveFixedTemps(const std::string& folder, const std::string& name) {
+    const time_t limit = ::time(nullptr) - 60;
+    for (const char* ending : {".part", ".part.old"}) {
+        std::string old = folder;
+        AppendPathName(&old, ("." + name + ending).c_str());
+        struct stat st {};
+        if (::lstat(old.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtime <= limit &&
+            ::unlink(old.c_str()) == 0) {
+            DebugPrintLocked("Removed %s, left by an interrupted report\n", old.c_str());
+        }
+    }
 }
 
 }  // namespace
@@ -53,15 +70,20 @@ std::string EncodeChartPng(gdImagePtr im) {
 
 bool WriteChartFile(const std::string& folder, const std::string& name, const std::string& bytes) {
     std::string path = folder;
-    std::string part = folder;
     AppendPathName(&path, name.c_str());
-    AppendPathName(&part, ("." + name + ".part").c_str());
+    // As every file of the report: the temporaries that writes of this chart killed midway left in
+    // a folder that may be published go first, and ours is made next.
+    RemoveChartTemps(path);
+    RemoveFixedTemps(folder, name);
     bool written = false;
-    const int fd = bytes.empty() ? -1 : ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    std::string part;
+    const int fd = bytes.empty() ? -1 : CreateSiblingTempFile(path, &part);
     if (fd >= 0) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        // Charts are pictures others may read, as the files they replace were.
+        ::fchmod(fd, 0644);
+        const bool whole = WriteWholeBytes(fd, bytes.data(), bytes.size());
         const bool closed = ::close(fd) == 0;
-        written = n == static_cast<ssize_t>(bytes.size()) && closed && ReplaceFile(part, path);
+        written = whole && closed && ReplaceFile(part, path);
         if (!written) ::unlink(part.c_str());
     }
     if (!written) DebugPrintLocked("Chart %s could not be written", path.c_str());
@@ -99,25 +121,43 @@ thread_local bool tOnWorker = false;
 
 class ChartFileWorkers {
 public:
-    ~ChartFileWorkers() {
+    // Drops what waits, lets the drawings under way end and joins the threads; work queued after
+    // it runs on the queuing thread.
+    void Stop() {
+        std::vector<std::thread> threads;
         {
             std::lock_guard<std::mutex> hold(lock_);
             stopping_ = true;
             waiting_.clear();
+            threads.swap(threads_);
         }
         wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
+        changed_.notify_all();
+        for (std::thread& t : threads) t.join();
     }
 
     void Queue(std::function<void()> draw) {
         std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [this] { return waiting_.size() < kMostWaiting; });
+        changed_.wait(hold, [this] { return stopping_ || waiting_.size() < kMostWaiting; });
+        if (stopping_) {
+            hold.unlock();
+            try {
+                draw();
+            } catch (...) {
+            }
+            return;
+        }
         waiting_.push_back(std::move(draw));
         if (threads_.size() < std::min(WorkerCount(), waiting_.size() + busy_)) {
             threads_.emplace_back([this] { Work(); });
         }
         hold.unlock();
         wake_.notify_one();
+    }
+
+    bool Busy() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return !waiting_.empty() || busy_ > 0;
     }
 
     void Settle() {
@@ -158,9 +198,19 @@ private:
     bool stopping_ = false;
 };
 
+// The workers' threads must have stopped before anything they draw with is destroyed: the
+// program stops them before its statics go (StopChartWorkers), and the object itself is never
+// destroyed, so that a late caller (a report writer that is itself a static) finds it stopped
+// rather than gone. Hosts that do not stop them have them stopped when this file's statics go.
+struct WorkersStopper {
+    ChartFileWorkers* workers;
+    ~WorkersStopper() { workers->Stop(); }
+};
+
 ChartFileWorkers& Workers() {
-    static ChartFileWorkers workers;
-    return workers;
+    static ChartFileWorkers* const workers = new ChartFileWorkers;
+    static const WorkersStopper stopper{workers};
+    return *workers;
 }
 
 }  // namespace
@@ -170,3 +220,7 @@ bool OnChartWorker() { return tOnWorker; }
 void QueueOnChartWorkers(std::function<void()> work) { Workers().Queue(std::move(work)); }
 
 void SettleChartFiles() { Workers().Settle(); }
+
+void StopChartWorkers() { Workers().Stop(); }
+
+bool ChartWorkersBusy() { return Workers().Busy(); }

@@ -8,9 +8,10 @@
 
 // The PNG bytes of the picture at the fastest compression; empty when it could not be encoded.
 std::string EncodeChartPng(gdImagePtr im);
-// Writes the bytes as `name` in `folder`: to ".<name>.part" first, renamed over the name once
-// whole (a file that could not be written whole is removed, and named in the debug log); false
-// when it was not written.
+// Writes the bytes as `name` in `folder`: to a temporary beside it first (".<name>.XXXXXX"),
+// renamed over the name once whole (a file that could not be written whole is removed, and named
+// in the debug log); false when it was not written. The stale temporaries of earlier writes of
+// the name that were killed midway are removed first.
 bool WriteChartFile(const std::string& folder, const std::string& name, const std::string& bytes);
 
 // Removes the temporary files that an interrupted writer of the file `path` left beside it, noting
@@ -31,3 +32,9 @@ bool OnChartWorker();
 void QueueOnChartWorkers(std::function<void()> work);
 // Waits for all the work queued.
 void SettleChartFiles();
+// Drops the work still waiting, waits for the work under way and ends the workers' threads: called
+// when the program ends, before anything the workers use is destroyed. Work queued afterwards runs
+// on the queuing thread.
+void StopChartWorkers();
+// True while work waits or runs on the workers.
+bool ChartWorkersBusy();

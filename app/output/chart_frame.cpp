@@ -18,6 +18,9 @@
 
 namespace {
 
+// The largest country flag picture a chart draws (flags are 25 x 15).
+constexpr int kMostFlagSide = 64;
+
 unsigned char* Text(const char* s) { return reinterpret_cast<unsigned char*>(const_cast<char*>(s)); }
 
 int Len(const char* s) { return static_cast<int>(std::strlen(s)); }
@@ -344,7 +347,8 @@ bool CChart::DrawFlagsBelowAt(gdImagePtr im, const std::vector<int32_t>& ids, bo
         if (ids[i] <= 0 || ids[i] > 32767) continue;
         std::vector<uint8_t> bytes;
         if (!HookedResource(MakeFourCC("PNGf"), static_cast<int16_t>(ids[i]), &bytes) || bytes.empty()) continue;
-        gdImagePtr flag = gdImageCreateFromPngPtr(static_cast<int>(bytes.size()), bytes.data());
+        // A flag is 25 x 15; a picture much larger is not one (and would be made whole to copy a corner).
+        gdImagePtr flag = DecodeBoundedPng(bytes.data(), bytes.size(), kMostFlagSide, kMostFlagSide);
         if (!flag) continue;
         const int x = static_cast<int>(plotLeft + i * s + s / 2 - 13);
         gdImageCopy(im, flag, x, y, 0, 0, 25, 15);

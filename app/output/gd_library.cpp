@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -98,4 +99,28 @@ void FillChartPolygon(gdImagePtr im, const gdPoint* p, int n, int color) {
         std::sort(crossings.begin(), crossings.begin() + count);
         for (int i = 0; i + 1 < count; i += 2) FillChartRectangle(im, crossings[size_t(i)], y, crossings[size_t(i) + 1], y, color);
     }
+}
+
+bool PngHeaderSize(const void* bytes, size_t size, int* width, int* height) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    // The signature, then the header chunk, which must come first: its length (13), its type,
+    // and the width and height as big-endian 32-bit numbers.
+    if (!p || size < 24 || std::memcmp(p, kSignature, 8) != 0 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;
+    auto word = [p](size_t at) {
+        return (uint32_t{p[at]} << 24) | (uint32_t{p[at + 1]} << 16) | (uint32_t{p[at + 2]} << 8) | uint32_t{p[at + 3]};
+    };
+    const uint32_t w = word(16), h = word(20);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
+gdImagePtr DecodeBoundedPng(const void* bytes, size_t size, int maxWidth, int maxHeight) {
+    int width = 0, height = 0;
+    if (!PngHeaderSize(bytes, size, &width, &height) || width > maxWidth || height > maxHeight || size > 0x7FFFFFFF) {
+        return nullptr;
+    }
+    return gdImageCreateFromPngPtr(static_cast<int>(size), const_cast<void*>(bytes));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/image_dispatch.h"
+#include "output/gd_library.h"
 #include "output/html_report.h"
 #include "runtime/debuglog.h"
 #include "runtime/memhandle.h"
@@ -17,6 +18,8 @@ namespace {
 
 // The log of both diagnostics, appended to in the current folder.
 constexpr const char* kLogName = "log.txt";
+// The largest report picture decoded here (the widest is 800 pixels).
+constexpr int kMostAssetSide = 2048;
 
 // The 'PICT' picture of an asset row as PNG bytes (codec 5 to codec 3, quality 100); false when
 // the picture is missing or does not convert.
@@ -41,8 +44,8 @@ bool AssetAsPng(const ReportAssetRow& row, std::vector<uint8_t>* png) {
 }
 
 gdImagePtr ImageFromBytes(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return nullptr;
-    return gdImageCreateFromPngPtr(int(bytes.size()), const_cast<uint8_t*>(bytes.data()));
+    // The report's pictures are at most 800 pixels wide; a header asking for more is refused.
+    return DecodeBoundedPng(bytes.data(), bytes.size(), kMostAssetSide, kMostAssetSide);
 }
 
 int ColourCount(gdImagePtr image) { return image && !image->trueColor ? image->colorsTotal : 0; }

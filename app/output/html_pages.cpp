@@ -122,10 +122,6 @@ void CHtmlReportWriter::WriteHourlyChart(int code, const int32_t* counts) {
     if (OnChartWorker()) {
         // A report step's chart worker writes it as every other chart (the same encoder at the same
         // level, so the same bytes), through no memory handle, which is the report thread's.
-        // Temporaries that an interrupted report left beside the file go, as a report
-        // file's do.
-        // (A chart drawn ahead of its report has no folder yet: its temporaries go when it is written.)
-        if (!ChartCaptureOf()) RemoveChartTemps(JoinPath(ImagesFolder(), ServiceChartFile(code, 0)));
         chart.DrawServiceHourlyChart(code, counts, false);
         chart.FreeImage();
         return;
@@ -143,7 +139,7 @@ void CHtmlReportWriter::WriteHourlyChart(int code, const int32_t* counts) {
 void CHtmlReportWriter::DrawHourlyChart(int code, const int32_t* counts) {
     std::array<int32_t, 24> values;
     std::copy(counts, counts + 24, values.begin());
-    DrawChartOnce(ServiceChartFile(code, 0), [this, code, values] { WriteHourlyChart(code, values.data()); }, true);
+    DrawChartOnce(ServiceChartFile(code, 0), [this, code, values] { WriteHourlyChart(code, values.data()); });
 }
 
 std::string& CHtmlReportWriter::AppendHourlyTable(std::string& page, int code, std::string_view section) {
@@ -422,8 +418,7 @@ void CHtmlReportWriter::DrawPeriodChart(int code, int kind) {
             else if (kind == 1) record.DrawServiceWeeklyChart(code, counts.data());
             else record.DrawServiceMonthlyChart(code, counts.data());
             record.FreeImage();
-        },
-        kind == 0);
+        });
 }
 
 void CHtmlReportWriter::QueueLaterPagesCharts() {

@@ -284,27 +284,20 @@ struct CHtmlReportWriter::PreparedCharts {
     std::mutex lock;                              // guards what follows
     std::string folder;                           // the report's images folder once it claims one
     std::map<std::string, std::string> drawn;     // PNG bytes drawn and not yet claimed
-    std::map<std::string, bool> claimed;          // claimed before drawn: written once drawn
+    std::set<std::string> claimed;                // claimed before drawn: written once drawn
     bool dropped = false;
 
     // A worker's drawing: written at once when the report claimed it, else kept for it.
     void Take(const std::string& name, std::string bytes) {
         std::unique_lock<std::mutex> hold(lock);
         if (dropped) return;
-        const auto claim = claimed.find(name);
-        if (claim == claimed.end()) {
+        if (!claimed.count(name)) {
             drawn[name] = std::move(bytes);
             return;
         }
-        const bool staleTemps = claim->second;
         const std::string into = folder;
         hold.unlock();
-        Write(into, name, bytes, staleTemps);
-    }
-
-    static void Write(const std::string& folder, const std::string& name, const std::string& bytes, bool staleTemps) {
-        if (staleTemps) RemoveChartTemps(JoinPath(folder, name));
-        WriteChartFile(folder, name, bytes);
+        WriteChartFile(into, name, bytes);
     }
 };
 
@@ -328,9 +321,12 @@ void CHtmlReportWriter::DropPreparedCharts() {
         prepared_->drawn.clear();
     }
     prepared_.reset();
+    // Those still waiting are skipped; those being drawn are waited for, so that nothing is drawn
+    // for this report once it has let them go (the program may be about to end).
+    SettleChartFiles();
 }
 
-bool CHtmlReportWriter::ClaimPreparedChart(const std::string& fileName, bool staleTemps) {
+bool CHtmlReportWriter::ClaimPreparedChart(const std::string& fileName) {
     if (!prepared_ || !prepared_->names.count(fileName)) return false;
     // Drawn with other settings (changed since the run read its files): the report draws its own.
     if (!chartSettings_ || std::memcmp(prepared_->settings->bytes, chartSettings_->bytes, sizeof chartSettings_->bytes) != 0) {
@@ -346,22 +342,25 @@ bool CHtmlReportWriter::ClaimPreparedChart(const std::string& fileName, bool sta
         const auto found = prepared_->drawn.find(fileName);
         if (found == prepared_->drawn.end()) {
             // Still being drawn: its worker writes it.
-            prepared_->claimed[fileName] = staleTemps;
+            prepared_->claimed.insert(fileName);
             return true;
         }
         bytes = std::move(found->second);
         prepared_->drawn.erase(found);
     }
-    QueueOnChartWorkers([folder, fileName, bytes = std::move(bytes), staleTemps] {
-        PreparedCharts::Write(folder, fileName, bytes, staleTemps);
-    });
+    QueueOnChartWorkers([folder, fileName, bytes = std::move(bytes)] { WriteChartFile(folder, fileName, bytes); });
     return true;
 }
 
-void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function<void()> draw, bool staleTemps) {
+void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function<void()> draw) {
     if (preparing_) {
         if (fileName.empty() || !prepared_->names.insert(fileName).second) return;
         QueueOnChartWorkers([prepared = prepared_, draw = std::move(draw)] {
+            {
+                // Dropped before its turn came: not drawn at all.
+                std::lock_guard<std::mutex> hold(prepared->lock);
+                if (prepared->dropped) return;
+            }
             const ChartCapture capture = [&prepared](const std::string& name, std::string bytes) {
                 prepared->Take(name, std::move(bytes));
             };
@@ -373,7 +372,7 @@ void CHtmlReportWriter::DrawChartOnce(const std::string& fileName, std::function
     if (outputFolder_.empty() || fileName.empty() || chartsDrawn_.count(fileName)) return;
     chartsDrawn_.insert(fileName);
     chartsWaiting_.push_back(fileName);
-    if (inStep_ && ClaimPreparedChart(fileName, staleTemps)) return;
+    if (inStep_ && ClaimPreparedChart(fileName)) return;
     auto drawHere = [this](const std::function<void()>& chart, const Preferences* settings) {
         const ChartContext context(this, settings, nullptr);
         chart();
@@ -575,6 +574,8 @@ int CHtmlReportWriter::CreateReportFolders() {
         outputFolder_.clear();
         folderFailed_ = true;
         Fail(error);
+        // No chart drawn ahead has a folder to go to.
+        DropPreparedCharts();
         return 0;
     }
     for (const std::string& sub : {JoinPath(outputFolder_, "Images"), JoinPath(JoinPath(outputFolder_, "Images"), "world")}) {
@@ -586,6 +587,7 @@ int CHtmlReportWriter::CreateReportFolders() {
             Fail("The report folder " + sub +
                  (linked ? " is a symbolic link; the report is not written through it." : " could not be made."));
             outputFolder_.clear();
+            DropPreparedCharts();
             return 0;
         }
     }

@@ -195,11 +195,10 @@ private:
     // Draws a chart unless this report drew it already; a chart file that is not there afterwards
     // is a failure. Within a step it is drawn on a chart worker after the call returns: `draw`
     // holds copies of what it draws, never references to the caller's locals.
-    void DrawChartOnce(const std::string& fileName, std::function<void()> draw, bool staleTemps = false);
+    void DrawChartOnce(const std::string& fileName, std::function<void()> draw);
     // Takes a chart drawn ahead for this report (written now, or by its worker once drawn); false
-    // when there is none of that name drawn with these settings. `staleTemps`: the file's stale
-    // temporaries are removed first, as the chart's own writer does.
-    bool ClaimPreparedChart(const std::string& fileName, bool staleTemps);
+    // when there is none of that name drawn with these settings.
+    bool ClaimPreparedChart(const std::string& fileName);
     // Waits for the chart files drawn and the pages written since the last call and notes a missing
     // chart or a page not written as a failure.
     void SettleCharts();

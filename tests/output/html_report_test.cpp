@@ -17,6 +17,7 @@
 #include "core/code_tables.h"
 #include "core/engine_fixture.h"
 #include "core/ip_country.h"
+#include "output/chart_files.h"
 #include "output/html_report.h"
 #include "output/html_report_test_files.h"
 #include "output/html_templates.h"
@@ -247,15 +248,45 @@ TEST_F(HtmlReportTest, AReportsChartsStandWhenItEndsAndAChartNotWrittenFailsTheR
     EXPECT_NE(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_nlink, 1u);
     EXPECT_TRUE(IsFile(std::filesystem::path(images).parent_path().string() + "/quillane.html"));
+    // No temporary (a name starting with a dot) is left.
     std::set<std::string> leftover;
     for (const std::string& name : FilesIn(images)) {
-        const auto ends = [&name](std::string_view tail) {
-            return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-        };
-        if (ends(".part") || ends(".old")) leftover.insert(name);
+        if (name[0] == '.') leftover.insert(name);
     }
-    EXPECT_TRUE(leftover.empty());
+    EXPECT_TRUE(leftover.empty()) << *leftover.begin();
     writer.SetApp(nullptr);
+}
+
+// Temporaries that killed reports left beside any chart (an action's, a period's, a summary's,
+// whether drawn ahead or by the report) are removed once they are a minute old, as the pages' are;
+// a fresh one, perhaps another writer's, stays.
+TEST_F(HtmlReportTest, StaleTemporariesOfEveryChartAreRemoved) {
+    CopyFixture();
+    const std::string images = report_ + "/Images";
+    std::filesystem::create_directories(images);
+    const std::vector<std::string> stale = {".Login Hourly Chart.png.Ab12Cd", ".qnWkly.png.x9Y8z7", ".access.png.QQQQQQ",
+                                            ".qnhly.png.a1b2c3",             ".qnMtly.png.part",   ".Wkly.png.part.old"};
+    for (const std::string& name : stale) {
+        qntest::WriteFileBytes(images + "/" + name, "half a chart");
+        struct timeval old[2] = {{1700000000, 0}, {1700000000, 0}};
+        ASSERT_EQ(utimes((images + "/" + name).c_str(), old), 0);
+    }
+    const std::string fresh = images + "/.access.png.Fresh1";
+    qntest::WriteFileBytes(fresh, "being written");
+    for (bool drawnAhead : {false, true}) {
+        SCOPED_TRACE(drawnAhead);
+        SetSwitch(pref::SaveData, drawnAhead ? 1 : 0);
+        for (const std::string& name : stale) {
+            if (!qntest::FileExists(images + "/" + name)) qntest::WriteFileBytes(images + "/" + name, "half a chart");
+            struct timeval old[2] = {{1700000000, 0}, {1700000000, 0}};
+            ASSERT_EQ(utimes((images + "/" + name).c_str(), old), 0);
+        }
+        ASSERT_TRUE(RunFolder());
+        EXPECT_TRUE(GetHtmlReport().FirstFailure().empty()) << GetHtmlReport().FirstFailure();
+        for (const std::string& name : stale) EXPECT_FALSE(qntest::FileExists(images + "/" + name)) << name;
+        EXPECT_TRUE(qntest::FileExists(fresh));
+        EXPECT_TRUE(IsFile(images + "/Login Hourly Chart.png"));
+    }
 }
 
 // Pages are written by other threads while the report goes on: one that cannot be put in place is
@@ -626,6 +657,37 @@ TEST_F(HtmlReportTest, ReportFolderBelowAFileEndsTheRunWithStatus4) {
     EXPECT_EQ(Summary("report"), "none");
     EXPECT_NE(GetHtmlReport().FirstFailure().find(folder), std::string::npos) << GetHtmlReport().FirstFailure();
     EXPECT_EQ(qntest::ReadFileBytes(home_.root().file("plain")), "x");
+}
+
+// A run that saves has the report's charts drawn ahead while it saves; when the report's folder
+// then cannot be made (or is refused), those charts are let go and none is still drawn once the
+// report has ended, whatever the run does next (the program may end at once).
+TEST_F(HtmlReportTest, ARefusedReportFolderLetsTheChartsDrawnAheadGo) {
+    CopyFixture();
+    qntest::WriteFileBytes(home_.root().file("plain"), "x");
+    const std::string linked = home_.root().file("linked");
+    std::filesystem::create_directories(linked);
+    std::filesystem::create_directories(home_.root().file("elsewhere"));
+    std::filesystem::create_directory_symlink(home_.root().file("elsewhere"), linked + "/Images");
+    for (const std::string& folder : {home_.root().file("plain") + "/R", linked}) {
+        SCOPED_TRACE(folder);
+        GetPreferences().SetText(pref::ReportFolder, folder);
+        SetSwitch(pref::SaveData, 1);
+        app_.StartFolderRun(dir_.path());
+        bool reported = false;
+        for (int i = 0; i < 100000 && app_.HasRunWork(); ++i) {
+            const bool inReport = app_.State() == kStateReport;
+            app_.RunStep();
+            if (inReport && app_.State() != kStateReport && !reported) {
+                reported = true;
+                EXPECT_FALSE(ChartWorkersBusy()) << "a chart drawn ahead is still drawn after the report";
+            }
+        }
+        EXPECT_TRUE(reported);
+        EXPECT_EQ(app_.RunExitStatus(), 4);
+        EXPECT_NE(GetHtmlReport().FirstFailure().find(folder), std::string::npos) << GetHtmlReport().FirstFailure();
+        EXPECT_TRUE(FilesIn(home_.root().file("elsewhere")).empty());
+    }
 }
 
 TEST_F(HtmlReportTest, ListsNoPageUsesAndTheFreeImages) {

@@ -1,6 +1,8 @@
 // Scratch folders and a private settings environment for the tests.
 #include "support/test_support.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,9 +89,9 @@ std::string FixturePath(const std::string& relative) {
     return std::string(env && *env ? env : QN_FIXTURES_DIR) + "/" + relative;
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& folder) {
-    const std::string outPath = folder + "/out.txt", errPath = folder + "/err.txt";
+namespace {
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& outPath,
+                   const std::string& errPath) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -104,9 +106,45 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return pid;
+}
+}  // namespace
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& folder) {
+    const std::string outPath = folder + "/out.txt", errPath = folder + "/err.txt";
+    const pid_t pid = StartProgram(program, args, outPath, errPath);
     ProgramResult r;
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    r.out = ReadFileBytes(outPath);
+    r.err = ReadFileBytes(errPath);
+    return r;
+}
+
+ProgramResult RunProgramWithin(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& folder, double seconds, double* elapsed) {
+    const std::string outPath = folder + "/out.txt", errPath = folder + "/err.txt";
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::duration<double>(seconds);
+    const pid_t pid = StartProgram(program, args, outPath, errPath);
+    ProgramResult r;
+    int status = 0;
+    bool ended = pid <= 0;
+    while (!ended) {
+        const pid_t got = waitpid(pid, &status, WNOHANG);
+        if (got == pid || got < 0) {
+            ended = true;
+            if (got == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ended = true;
+        } else {
+            usleep(10000);
+        }
+    }
+    if (elapsed) *elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.out = ReadFileBytes(outPath);
     r.err = ReadFileBytes(errPath);
     return r;

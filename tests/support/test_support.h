@@ -50,6 +50,10 @@ struct ProgramResult {
 // suppression report is kept out of stderr.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& folder);
+// As RunProgram, but a program still running after `seconds` is killed (its status then -1) and
+// `*elapsed` (when given) is set to the seconds it ran.
+ProgramResult RunProgramWithin(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& folder, double seconds, double* elapsed = nullptr);
 
 // Runs the form viewer `viewer` (with `--rez rez` unless rez is empty) and `args` in settings, state
 // and documents folders of `tmp`'s own, so that no user setting reaches its pictures; headless

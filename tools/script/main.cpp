@@ -25,6 +25,7 @@
 #include "core/start_options.h"
 #include "core/vozeveva_app.h"
 #include "diagnostics/base/clock.h"
+#include "output/chart_files.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testhooks.h"
 #include "program_setup.h"
@@ -194,6 +195,8 @@ int main(int argc, char** argv) {
     PrepareScriptPlayer(playerOptions);
     SetDesktopLoop(&PlayScript);
     FrameworkWinMain(nullptr, nullptr, commandLine.c_str(), 1);
+    // As the program does: charts still being drawn are let go before the folders go.
+    StopChartWorkers();
 
     int status = ScriptStatus();
     const RunOutcome& outcome = GetRunOutcome();
