@@ -93,7 +93,7 @@ CDropData::CDropData(const qnui::ExternalDrop& drop) : types_(drop.types), fetch
     }
 }
 
-int32_t CDropData::CountItems() {
+int32_t CDropData::GetItemCount() {
     return files_.paths.empty() ? 1 : static_cast<int32_t>(files_.paths.size());
 }
 

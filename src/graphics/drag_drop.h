@@ -21,7 +21,7 @@ public:
     StatusCode GetData(int32_t index, MemHandle destination, int32_t kind) override;
     StatusCode GetDataAs(int32_t index, MemHandle destination, int32_t kind) { return GetData(index, destination, kind); }
     // The number of files, else 1.
-    int32_t CountItems() override;
+    int32_t GetItemCount() override;
     // Before the drop nothing is fetched: a drag offering text/uri-list counts as carrying files,
     // so that a pane can accept it while it moves (the drop itself then tells).
     int HasKind(int32_t kind) override;
