@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "graphics/transfer_data.h"
 #include "platform/ui/clipboard.h"
 #include "windows/local_drag.h"
 #include "windows/window_utils.h"
@@ -174,4 +175,7 @@ void RevokeDropTarget(CWin*) {}
 
 CDropData* CurrentDropData() { return gIncoming.get(); }
 
-void InstallDragDropHooks() { qnui::SetExternalDragHandler(&ExternalDragHook); }
+void InstallDragDropHooks() {
+    qnui::SetExternalDragHandler(&ExternalDragHook);
+    SetDragOutOfferMaker(&MakeDragOffer);
+}
