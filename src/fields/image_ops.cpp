@@ -50,9 +50,11 @@ FourCC ImageFormatToDataType(int codec) {
     switch (codec) {
     case kCodecPng: return MakeFourCC('P', 'N', 'G', 'f');
     case kCodecJpeg: return MakeFourCC('J', 'P', 'E', 'G');
-    case kCodecBmp: return MakeFourCC('B', 'M', 'P', ' ');
+    case kCodecBmp: return MakeFourCC('B', 'M', 'P', 'f');
+    case kCodecRle:
     case kCodecGif: return MakeFourCC('G', 'I', 'F', 'f');
     case kCodecPict: return MakeFourCC('P', 'I', 'C', 'T');
+    case kCodecColorIcon: return MakeFourCC('c', 'i', 'c', 'n');
     default: return 0;
     }
 }

@@ -10,7 +10,7 @@
 
 // Codec numbers.
 constexpr int kCodecNone = 0, kCodecRle = 1, kCodecGif = 2, kCodecPng = 3, kCodecBmp = 4, kCodecPict = 5,
-              kCodecPcx = 6, kCodecJpeg = 9, kCodecDcx = 10;
+              kCodecPcx = 6, kCodecColorIcon = 7, kCodecJpeg = 9, kCodecDcx = 10;
 // Status of an encoder that does not exist for the codec.
 constexpr StatusCode kErrNoEncoder = 4200;
 

@@ -125,7 +125,7 @@ int ToolBarForm::DropFiles(int x, int y, int, intptr_t item, intptr_t) {
     // The last item that carries a link is the one used.
     int32_t chosen = -1;
     std::string link;
-    for (int32_t i = drag->CountItems(); i-- > 0;) {
+    for (int32_t i = drag->GetItemCount(); i-- > 0;) {
         if (GetDragItemText(drag, i, kLinkTextFormat, &link) && !link.empty()) {
             chosen = i;
             break;

@@ -11,6 +11,8 @@
 #include "runtime/objects/prop_list_stream.h"
 #include "runtime/services/settings.h"
 #include "windows/command_handler.h"
+#include "windows/drag_item.h"
+#include "windows/local_drag.h"
 #include "windows/menu_state.h"
 #include "windows/view.h"
 #include "windows/window_utils.h"
@@ -200,6 +202,41 @@ int32_t CZwtPane::GetSourceCell(int32_t sourceRow, int32_t sourceColumn, int32_t
     CDataSource* source = DataSource();
     if (!source) return -1;
     return source->GetCell(sourceRow, sourceColumn, value);
+}
+
+std::string CZwtPane::SelectedRowsText() {
+    std::string text;
+    if (!DataSource()) return text;
+    for (int32_t r = 0; r < RowCount(); r++) {
+        if (!rows_.RowSelected(r, 0, false)) continue;
+        const int32_t id = rows_.GetRowId(r);
+        for (CZwtColumn* c : columns_) {
+            if (c->format_ != kColumnPicture) text += CellText(id, c->dataSourceColumn_);
+            text += '\t';
+        }
+        text += '\r';
+    }
+    return text;
+}
+
+void CZwtPane::StartDrag(int, int) {
+    const std::string text = SelectedRowsText();
+    if (text.empty()) return;
+    auto* item = new CTextDragItem();
+    // the outline (in the pane's coordinates): the selected rows' bands in view, first to last
+    RECT outline{0, 0, 0, 0};
+    for (int32_t r = 0; r < RowCount(); r++) {
+        RECT band{};
+        if (!rows_.RowSelected(r, 0, false) || !GetRowBand(r, &band, true)) continue;
+        if (outline.right <= outline.left) outline = band;
+        else outline.bottom = std::max(outline.bottom, band.bottom), outline.top = std::min(outline.top, band.top);
+    }
+    const int32_t index = item->AddItem(outline);
+    // data types 6 'txt ' and 39 'utf8': the framework's text
+    item->SetText(index, 6, text);
+    item->SetText(index, 39, text);
+    CDragItem* held = item;
+    DoDragDrop(&held, kDragMayCopy);
 }
 
 std::string CZwtPane::CellText(int32_t sourceRow, int32_t sourceColumn) {

@@ -84,6 +84,11 @@ public:
                    int32_t sourceColumn) override;
     void RecalcFont() override;
     void DragColumn(int32_t column, POINT point) override;
+    // A press on a selected row dragged on: the selected rows go as text (each cell then a tab,
+    // each row then a line end, as the text export writes them), to a pane or to another program.
+    void StartDrag(int h, int v) override;
+    // The text of the selected rows that a drag carries; empty without a selection.
+    std::string SelectedRowsText();
 
     // Set-up.
     int32_t CreateWithDataSource(const RECT& bounds, CView* parent, void* context, CDataSource* source,

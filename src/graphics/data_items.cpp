@@ -363,11 +363,11 @@ StatusCode CTextItem::GetData(int32_t index, MemHandle destination, int32_t kind
     return source_->GetDataAs(destination, kind) ? 0 : 6004;
 }
 
-StatusCode CTextItem::GetDragRect(int32_t index, const void* data, DragItemInfo* record) {
+StatusCode CTextItem::GetItemInfo(int32_t index, const void* data, DragItemInfo* record) {
     if (index != 0) return 6005;
     if (data) return 6004;
     if (record) {
-        ClearDragRect(0, record);
+        ClearItemInfo(0, record);
         record->rect = bounds_;
         record->dataType = dataType_;
     }
@@ -411,11 +411,11 @@ StatusCode CPictureDragItem::GetData(int32_t index, MemHandle destination, int32
     return stream_->CopyToHandle(destination) == 0 ? 0 : 6001;
 }
 
-StatusCode CPictureDragItem::GetDragRect(int32_t index, const void* data, DragItemInfo* record) {
+StatusCode CPictureDragItem::GetItemInfo(int32_t index, const void* data, DragItemInfo* record) {
     if (index != 0) return 6005;
     if (data) return 6004;
     if (record) {
-        ClearDragRect(0, record);
+        ClearItemInfo(0, record);
         record->rect = bounds_;
         record->dataType = kToolPlacement;
     }

@@ -66,9 +66,9 @@ public:
     CTextItem(CTextSource* source, const RECT* bounds);
     ~CTextItem() override;
     StatusCode GetData(int32_t index, MemHandle destination, int32_t kind) override;
-    int32_t CountItems() override { return 1; }
+    int32_t GetItemCount() override { return 1; }
     int HasData(int32_t index) override { return index == 0 && source_ && source_->HasText() ? 1 : 0; }
-    StatusCode GetDragRect(int32_t index, const void* data, DragItemInfo* record) override;
+    StatusCode GetItemInfo(int32_t index, const void* data, DragItemInfo* record) override;
     // The outline of the region the text covers (its bounds until told otherwise) moved by the
     // offset, inverted, so that a second call at the same offset takes it away.
     void DrawFeedback(int dx, int dy) override;
@@ -93,8 +93,8 @@ public:
     CPictureDragItem(CPropListStream* stream, POINT start, CBox* box);
     ~CPictureDragItem() override;
     StatusCode GetData(int32_t index, MemHandle destination, int32_t kind) override;
-    int32_t CountItems() override { return 1; }
-    StatusCode GetDragRect(int32_t index, const void* data, DragItemInfo* record) override;
+    int32_t GetItemCount() override { return 1; }
+    StatusCode GetItemInfo(int32_t index, const void* data, DragItemInfo* record) override;
     bool DrawDragImage(const RECT& rect) override;
     bool HasDragImage() override { return image_ != nullptr; }
     POINT Start() const { return start_; }

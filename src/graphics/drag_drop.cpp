@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "graphics/transfer_data.h"
 #include "platform/ui/clipboard.h"
 #include "windows/local_drag.h"
 #include "windows/window_utils.h"
@@ -93,7 +94,7 @@ CDropData::CDropData(const qnui::ExternalDrop& drop) : types_(drop.types), fetch
     }
 }
 
-int32_t CDropData::CountItems() {
+int32_t CDropData::GetItemCount() {
     return files_.paths.empty() ? 1 : static_cast<int32_t>(files_.paths.size());
 }
 
@@ -174,4 +175,7 @@ void RevokeDropTarget(CWin*) {}
 
 CDropData* CurrentDropData() { return gIncoming.get(); }
 
-void InstallDragDropHooks() { qnui::SetExternalDragHandler(&ExternalDragHook); }
+void InstallDragDropHooks() {
+    qnui::SetExternalDragHandler(&ExternalDragHook);
+    SetDragOutOfferMaker(&MakeDragOffer);
+}

@@ -1,8 +1,8 @@
 // Drops from other programs and drags within the program: CDropData, the incoming data of a drag
 // read by data type ('hfs ' files, text, links); the dispatcher that turns the display's drag
 // reports into the panes' drag messages (0 enter, 1 over, 2 leave, 3 drop), with auto-scroll
-// near a pane's edges; and a pane's drag of its own data (always the framework's own loop:
-// drags out to other programs are not made).
+// near a pane's edges; and a pane's drag of its own data (the framework's own loop, which hands
+// the drag to another program's window when the pointer leaves the program).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,7 +21,7 @@ public:
     StatusCode GetData(int32_t index, MemHandle destination, int32_t kind) override;
     StatusCode GetDataAs(int32_t index, MemHandle destination, int32_t kind) { return GetData(index, destination, kind); }
     // The number of files, else 1.
-    int32_t CountItems() override;
+    int32_t GetItemCount() override;
     // Before the drop nothing is fetched: a drag offering text/uri-list counts as carrying files,
     // so that a pane can accept it while it moves (the drop itself then tells).
     int HasKind(int32_t kind) override;
@@ -52,5 +52,6 @@ void RevokeDropTarget(CWin* window);
 // The incoming data of the drag under way (null between drags).
 CDropData* CurrentDropData();
 
-// Connects the display's drags from other programs to the panes (start-up).
+// Connects the display's drags from other programs to the panes, and the panes' drags to other
+// programs' windows (start-up).
 void InstallDragDropHooks();

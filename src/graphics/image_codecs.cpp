@@ -15,6 +15,7 @@
 #include "graphics/drawing/icon_resources.h"
 #include "runtime/memhandle.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_pdf.h"
 
 namespace {
 
@@ -72,6 +73,12 @@ StatusCode Decode(const uint8_t* bytes, size_t length, int codec, DecodedImage* 
     return 0;
 }
 
+bool IsOpaque(const DecodedImage& image) {
+    for (uint32_t v : image.pixels)
+        if ((v >> 24) != 0xFF) return false;
+    return true;
+}
+
 // Through MakeScaledImage on a 32-bit bitmap of the premultiplied pixels (the resampler treats the
 // four channels alike, so the colours stay within their alpha once clamped).
 StatusCode Scale(const DecodedImage& image, int width, int height, int mode, int, DecodedImage* out) {
@@ -88,12 +95,15 @@ StatusCode Scale(const DecodedImage& image, int width, int height, int mode, int
     out->width = scaled->width;
     out->height = scaled->height;
     out->pixels.assign(static_cast<size_t>(scaled->width) * scaled->height, 0);
+    // An opaque picture stays opaque: the resampler's rounding at the edges must not leave it a
+    // few clear pixels, which would have it drawn blended instead of copied.
+    const bool opaque = IsOpaque(image);
     for (int y = 0; y < scaled->height; ++y) {
         const uint8_t* row = scaled->GetRowAddress(y);
         uint32_t* dst = &out->pixels[static_cast<size_t>(y) * scaled->width];
         for (int x = 0; x < scaled->width; ++x) {
             const uint8_t* p = row + x * 4;
-            const uint32_t a = p[3];
+            const uint32_t a = opaque ? 255 : p[3];
             dst[x] = (a << 24) | (uint32_t(std::min<uint32_t>(p[2], a)) << 16) |
                      (uint32_t(std::min<uint32_t>(p[1], a)) << 8) | std::min<uint32_t>(p[0], a);
         }
@@ -152,10 +162,13 @@ StatusCode Encode(const DecodedImage& image, int codec, int quality, std::vector
     return 0;
 }
 
-// Stretched onto the rectangle straight from the decoded pixels (a top-down 32-bit image the
-// transfer reads in place): no bitmap is made and filled for every draw of a picture.
+// An opaque picture is stretched onto the rectangle straight from the decoded pixels (a top-down
+// 32-bit image the transfer reads in place): no bitmap is made and filled for every draw. A picture
+// with transparent parts is blended over what the box drew beneath it (its pixels are already
+// premultiplied, as the blend takes them); copied straight, its clear parts would come out black.
+// A printer page has nothing beneath to blend with: there the picture lies on white paper.
 void Draw(const DecodedImage& image, const RECT& rect) {
-    if (image.pixels.size() < static_cast<size_t>(image.width) * image.height) return;
+    if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height) return;
     HDC dc = GetCurrentDrawingContext();
     if (!dc) return;
     BITMAPINFO info{};
@@ -165,8 +178,39 @@ void Draw(const DecodedImage& image, const RECT& rect) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    StretchDIBits(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0, 0, image.width,
-                  image.height, image.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (IsOpaque(image)) {
+        StretchDIBits(dc, rect.left, rect.top, width, height, 0, 0, image.width, image.height, image.pixels.data(),
+                      &info, DIB_RGB_COLORS, SRCCOPY);
+        return;
+    }
+    if (GdiIsPrinterDC(dc)) {
+        std::vector<uint32_t> onWhite(image.pixels.size());
+        for (size_t i = 0; i < onWhite.size(); ++i) {
+            const uint32_t v = image.pixels[i], clear = 255 - (v >> 24);
+            onWhite[i] = 0xFF000000u | (((v >> 16 & 0xFF) + clear) << 16) | (((v >> 8 & 0xFF) + clear) << 8) |
+                         ((v & 0xFF) + clear);
+        }
+        StretchDIBits(dc, rect.left, rect.top, width, height, 0, 0, image.width, image.height, onWhite.data(), &info,
+                      DIB_RGB_COLORS, SRCCOPY);
+        return;
+    }
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!section || !bits) {
+        if (section) DeleteObject(section);
+        return;
+    }
+    std::memcpy(bits, image.pixels.data(), image.pixels.size() * sizeof(uint32_t));
+    HDC memory = CreateCompatibleDC(dc);
+    if (memory) {
+        HGDIOBJ previous = SelectObject(memory, section);
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        AlphaBlend(dc, rect.left, rect.top, width, height, memory, 0, 0, image.width, image.height, blend);
+        SelectObject(memory, previous);
+        DeleteDC(memory);
+    }
+    DeleteObject(section);
 }
 
 }  // namespace

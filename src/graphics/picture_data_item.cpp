@@ -161,11 +161,11 @@ StatusCode CPictureDataItem::PICTToBMP(MemHandle* handle) {
     return image.WriteBMP(handle) == 0 ? 0 : 6001;
 }
 
-StatusCode CPictureDataItem::GetDragRect(int32_t index, const void* data, DragItemInfo* record) {
+StatusCode CPictureDataItem::GetItemInfo(int32_t index, const void* data, DragItemInfo* record) {
     if (index != 0) return 6005;
     if (data) return 6004;
     if (record) {
-        ClearDragRect(0, record);
+        ClearItemInfo(0, record);
         if (image_) record->rect = image_->GetBounds();
         record->dataType = kind_;
     }

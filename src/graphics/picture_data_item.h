@@ -21,9 +21,9 @@ public:
     // index not 0: 6005; nothing held: 6001; the item's own type, or BMP (10) from PICT bytes (7):
     // 0 (with a destination, the data written into it); any other type: 6004.
     StatusCode GetData(int32_t index, MemHandle destination, int32_t kind) override;
-    int32_t CountItems() override { return 1; }
+    int32_t GetItemCount() override { return 1; }
     int HasData(int32_t index) override { return index == 0 && (data_ || image_) ? 1 : 0; }
-    StatusCode GetDragRect(int32_t index, const void* data, DragItemInfo* record) override;
+    StatusCode GetItemInfo(int32_t index, const void* data, DragItemInfo* record) override;
     // The item's data as it is held, into *handle (an image: the handle is replaced by BMP data).
     StatusCode CopyData(MemHandle* handle);
     // The item's PICT bytes as BMP data into *handle: 6004 when they give no bitmap.

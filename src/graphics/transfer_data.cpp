@@ -97,8 +97,12 @@ bool Convert(const std::string& bytes, int32_t fromType, int32_t toType, std::st
 // they are listed to other programs, each rendered when someone asks (the selection converter).
 class CDataObject final : public qnui::ClipboardOffer {
 public:
-    explicit CDataObject(CDragItem* item) : item_(item) {}
-    ~CDataObject() override { delete item_; }
+    // A drag's data object only borrows the item (the drag deletes it) and offers any picture as
+    // PNG too, as drop targets ask for it.
+    explicit CDataObject(CDragItem* item, bool forDrag = false) : item_(item), forDrag_(forDrag) {}
+    ~CDataObject() override {
+        if (!forDrag_) delete item_;
+    }
     CDragItem* item() const { return item_; }
 
     std::vector<std::string> Targets() override {
@@ -112,7 +116,8 @@ public:
         if (item_->HasKind(kTypeRTF)) out.push_back(RegisterPrivateFormat(kTypeRTF));
         if (item_->HasKind(kTypeURL)) out.push_back(DataTypeToClipboardTarget(kTypeURL));
         // a BMP travels as PNG too, converted when someone asks
-        if (item_->HasKind(kTypePNG) || item_->HasKind(kTypeBMP)) out.push_back(DataTypeToClipboardTarget(kTypePNG));
+        if (item_->HasKind(kTypePNG) || item_->HasKind(kTypeBMP) || DragPictureType() != 0)
+            out.push_back(DataTypeToClipboardTarget(kTypePNG));
         for (int32_t t : {kTypeJPEG, kTypeGIF, kTypeBMP, kTypeHTML})
             if (item_->HasKind(t)) out.push_back(DataTypeToClipboardTarget(t));
         return out;
@@ -144,7 +149,9 @@ public:
             return true;
         }
         if (type == kTypePNG && !item_->HasKind(kTypePNG)) {
-            return ItemData(item_, kTypeBMP, &data) && Convert(WithBitmapFileHeader(data), kTypeBMP, kTypePNG, bytes);
+            if (ItemData(item_, kTypeBMP, &data)) return Convert(WithBitmapFileHeader(data), kTypeBMP, kTypePNG, bytes);
+            const int32_t from = DragPictureType();
+            return from != 0 && ItemData(item_, from, &data) && Convert(data, from, kTypePNG, bytes);
         }
         return ItemData(item_, type, bytes);
     }
@@ -160,7 +167,16 @@ public:
     }
 
 private:
+    // For a drag: the picture type a PNG is converted from when the item has neither PNG nor BMP.
+    int32_t DragPictureType() const {
+        if (!forDrag_) return 0;
+        for (int32_t t : {kTypeJPEG, kTypeGIF, kTypePICT})
+            if (item_->HasKind(t)) return t;
+        return 0;
+    }
+
     CDragItem* item_;
+    bool forDrag_;
     std::map<std::string, std::shared_ptr<const std::string>> rendered_;
 };
 
@@ -378,6 +394,10 @@ int CTransferData::GetClipboardTypes(int32_t* count, int32_t* types) {
 CTransferData* GetTransferData() {
     if (!gTransfer) gTransfer = new CTransferData();
     return gTransfer;
+}
+
+std::shared_ptr<qnui::ClipboardOffer> MakeDragOffer(CDragItem* item) {
+    return item ? std::make_shared<CDataObject>(item, true) : nullptr;
 }
 
 void InstallTransferDataHooks() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/clipboard.h"
 #include "runtime/memhandle.h"
 #include "windows/drag_item.h"
 #include "windows/timer_task.h"
@@ -63,6 +64,10 @@ public:
 CTransferData* GetTransferData();
 // Field copies and the fields' Paste enabling go through the clipboard object (start-up).
 void InstallTransferDataHooks();
+
+// What a drag of the item offers other programs: the clipboard's targets of its data (any picture
+// as PNG too), rendered when asked; the item stays the drag's.
+std::shared_ptr<qnui::ClipboardOffer> MakeDragOffer(CDragItem* item);
 
 // Framework text as other programs break lines (LF).
 std::string TextForOtherPrograms(const std::string& frameworkText);

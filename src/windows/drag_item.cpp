@@ -5,7 +5,7 @@
 
 #include "graphics/drawing/icon_resources.h"
 
-StatusCode CDragItem::ClearDragRect(int32_t index, DragItemInfo* record) {
+StatusCode CDragItem::ClearItemInfo(int32_t index, DragItemInfo* record) {
     if (index != 0) return 6005;
     if (!record) return 0;
     record->rect = RECT{0, 0, 0, 0};
@@ -16,24 +16,24 @@ StatusCode CDragItem::ClearDragRect(int32_t index, DragItemInfo* record) {
 }
 
 int CDragItem::HasKind(int32_t kind) {
-    const int32_t count = CountItems();
+    const int32_t count = GetItemCount();
     for (int32_t i = 0; i < count; ++i)
         if (GetData(i, 0, kind) == 0) return 1;
     return 0;
 }
 
-StatusCode CDragItem::GetItemDragRect(int32_t index, DragItemInfo* record) { return ClearDragRect(index, record); }
+StatusCode CDragItem::GetItemDragRect(int32_t index, DragItemInfo* record) { return ClearItemInfo(index, record); }
 
-StatusCode CDragItem::GetDragRect(int32_t index, const void* data, DragItemInfo* record) {
+StatusCode CDragItem::GetItemInfo(int32_t index, const void* data, DragItemInfo* record) {
     if (data) return 6005;
     return GetItemDragRect(index, record);
 }
 
 void CDragItem::DrawFeedback(int dx, int dy) {
-    const int32_t count = CountItems();
+    const int32_t count = GetItemCount();
     for (int32_t i = 0; i < count; ++i) {
         DragItemInfo info;
-        if (GetDragRect(i, nullptr, &info) != 0) continue;
+        if (GetItemInfo(i, nullptr, &info) != 0) continue;
         RECT r{info.rect.left + dx, info.rect.top + dy, info.rect.right + dx, info.rect.bottom + dy};
         InvertFrame(&r, 0, 1);
         if (info.drawing) FreeHandle(&info.drawing);
@@ -70,7 +70,7 @@ StatusCode CTextDragItem::GetData(int32_t index, MemHandle destination, int32_t 
     return SetHandleBytes(it->second.data(), destination, static_cast<uint32_t>(it->second.size()));
 }
 
-StatusCode CTextDragItem::GetDragRect(int32_t index, const void* data, DragItemInfo* record) {
+StatusCode CTextDragItem::GetItemInfo(int32_t index, const void* data, DragItemInfo* record) {
     if (data || index < 0 || index >= static_cast<int32_t>(items_.size())) return 6005;
     if (record) {
         record->rect = items_[static_cast<size_t>(index)].rect;

@@ -12,10 +12,10 @@
 #include "runtime/objectbase.h"
 #include "runtime/pstring.h"
 
-// What GetDragRect tells of one item.
+// What GetItemInfo tells of one item.
 struct DragItemInfo {
     RECT rect = {0, 0, 0, 0};
-    MemHandle drawing = 0;  // a picture of the item, released by ClearDragRect
+    MemHandle drawing = 0;  // a picture of the item, released by ClearItemInfo
     int32_t last = 0;
     int32_t dataType = 0;
 };
@@ -26,16 +26,16 @@ public:
     // only asks whether it could): 0, 6001 no data or no memory, 6005 for an item it does not
     // have, 6004 for a type it does not have.
     virtual StatusCode GetData(int32_t index, MemHandle destination, int32_t kind) = 0;
-    virtual int32_t CountItems() { return 1; }
+    virtual int32_t GetItemCount() { return 1; }
     // Whether item `index` holds data.
-    virtual int HasData(int32_t index) { return index >= 0 && index < CountItems() ? 1 : 0; }
+    virtual int HasData(int32_t index) { return index >= 0 && index < GetItemCount() ? 1 : 0; }
     // Whether some item gives the data type.
     virtual int HasKind(int32_t kind);
-    virtual StatusCode ClearDragRect(int32_t index, DragItemInfo* record);
+    virtual StatusCode ClearItemInfo(int32_t index, DragItemInfo* record);
     // The item's rectangle and data type (the default: a cleared record).
     virtual StatusCode GetItemDragRect(int32_t index, DragItemInfo* record);
     // Callers pass null as `data`; anything else is refused with 6005.
-    virtual StatusCode GetDragRect(int32_t index, const void* data, DragItemInfo* record);
+    virtual StatusCode GetItemInfo(int32_t index, const void* data, DragItemInfo* record);
     // DrawDragOutline: each item's rectangle moved by (dx, dy) as an inverting frame.
     virtual void DrawFeedback(int dx, int dy);
     // Draws a captured drag image into the rectangle; false when there is none.
@@ -49,9 +49,9 @@ public:
     int32_t AddItem(const RECT& rect);
     void SetText(int32_t index, int32_t kind, const std::string& text);
     StatusCode GetData(int32_t index, MemHandle destination, int32_t kind) override;
-    int32_t CountItems() override { return static_cast<int32_t>(items_.size()); }
+    int32_t GetItemCount() override { return static_cast<int32_t>(items_.size()); }
     int HasKind(int32_t kind) override;
-    StatusCode GetDragRect(int32_t index, const void* data, DragItemInfo* record) override;
+    StatusCode GetItemInfo(int32_t index, const void* data, DragItemInfo* record) override;
     // Whether item `index` carries a format.
     bool ItemHasKind(int32_t index, int32_t kind) const;
 

@@ -3,6 +3,7 @@
 
 #include "graphics/drawing/drawing_context.h"
 #include "platform/gdi/gdi.h"
+#include "platform/ui/dragdrop.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
 #include "runtime/services/settings.h"
@@ -11,6 +12,7 @@
 namespace {
 
 int gDragDepth = 0;
+DragOutOfferMaker gOfferMaker = nullptr;
 
 constexpr int kCursorNoDrop = 138, kCursorMove = 139, kCursorCopy = 140;
 
@@ -29,6 +31,8 @@ int DropEffectFromFlags(int flags) {
 }
 
 int LocalDragDepth() { return gDragDepth; }
+
+void SetDragOutOfferMaker(DragOutOfferMaker maker) { gOfferMaker = maker; }
 
 POINT GlobalPointOf(CWin* window, int x, int y) {
     POINT p{x, y};
@@ -66,6 +70,10 @@ int TrackLocalDrag(CWin* window, CDragItem** holder, int flags, CWin* fixedTarge
     CWin* target = nullptr;
     int answer = 0;
     bool shown = false;
+    // what another program is offered should the drag leave the program (rendered only when asked)
+    std::shared_ptr<qnui::ClipboardOffer> offer;
+    const bool mayLeave = !fixedTarget && item && gOfferMaker;
+    bool outside = false;
     while (StillDown()) {
         const POINT now = GetMousePos();
         if (now.x == last.x && now.y == last.y) continue;
@@ -73,6 +81,29 @@ int TrackLocalDrag(CWin* window, CDragItem** holder, int flags, CWin* fixedTarge
         if (IsKeyDown(VK_SHIFT)) stepFlags |= kDragShift;
         if (IsKeyDown(VK_CONTROL)) stepFlags |= kDragControl;
         if (IsKeyDown(VK_MENU)) stepFlags |= kDragAlt;
+        if (mayLeave) {
+            if (!offer) offer = gOfferMaker(item);
+            // Control asks for a copy where a move is allowed too
+            const int allowed = (stepFlags & kDragControl) && (flags & kDragMayCopy) ? kDragMayCopy : flags & 3;
+            const int external = qnui::DragOutStep(offer, allowed, now.x, now.y);
+            outside = external >= 0;
+            if (outside) {
+                // another program's window has the pointer: ours hears that the drag left
+                if (target) {
+                    const POINT p = LocalPointOf(target, now.x, now.y);
+                    target->DragMessage(2, stepFlags, p.x, p.y, item);
+                    target = nullptr;
+                }
+                if (shown) {
+                    DrawDragOutline(item, window, start.x, start.y, shownAt.x, shownAt.y);
+                    shown = false;
+                }
+                answer = external;
+                SetCursorById(answer == 2 ? kCursorMove : answer == 1 || answer == 3 ? kCursorCopy : kCursorNoDrop);
+                last = now;
+                continue;
+            }
+        }
         CWin* under = fixedTarget ? fixedTarget : WindowObjectAtPoint(now);
         if (under && under == target) {
             const POINT p = LocalPointOf(target, now.x, now.y);
@@ -109,7 +140,10 @@ int TrackLocalDrag(CWin* window, CDragItem** holder, int flags, CWin* fixedTarge
         last = now;
     }
     int result = 0;
-    if (target && (answer == 1 || answer == 2)) {
+    if (outside) {
+        SetCursorById(kCursorWait);
+        result = qnui::DragOutDrop();
+    } else if (target && (answer == 1 || answer == 2)) {
         SetCursorById(kCursorWait);
         const POINT p = LocalPointOf(target, last.x, last.y);
         result = target->DragMessage(3, flags, p.x, p.y, item);
@@ -117,6 +151,8 @@ int TrackLocalDrag(CWin* window, CDragItem** holder, int flags, CWin* fixedTarge
         const POINT p = LocalPointOf(target, last.x, last.y);
         result = target->DragMessage(2, flags, p.x, p.y, item);
     }
+    // a drag that came back over the program lets the other program's offer go
+    if (offer && !outside) qnui::DragOutLeave();
     SetCursorById(kCursorArrow);
     if (shown) DrawDragOutline(item, window, start.x, start.y, shownAt.x, shownAt.y);
     delete item;

@@ -1,8 +1,12 @@
 // The framework's own drag loop among its windows: follows the pointer while the button is held,
 // sends the window under it enter, over and leave, shows the answer's cursor and an inverted
-// outline of the dragged items, and asks the last target to take the drop; and the mapping of
-// allowed effects and modifier keys to a drop effect.
+// outline of the dragged items, and asks the last target to take the drop; where the pointer leaves
+// the program for another program's window, the display hands that program the drag and the drop.
+// And the mapping of allowed effects and modifier keys to a drop effect.
 #pragma once
+#include <memory>
+
+#include "platform/ui/clipboard.h"
 #include "windows/drag_item.h"
 #include "windows/view.h"
 
@@ -19,8 +23,15 @@ int DropEffectFromFlags(int flags);
 int LocalDragDepth();
 
 // Runs the loop from the pointer's place in `window`; the item is deleted at the end and the
-// holder cleared. With a fixed target only that window is asked. Gives the last answer.
+// holder cleared. With a fixed target only that window is asked (nothing leaves the program).
+// Gives the last answer (a drop on another program: its answer, 1 copy, 2 move, 3 link).
 int TrackLocalDrag(CWin* window, CDragItem** holder, int flags, CWin* fixedTarget);
+
+// What other programs are offered of a dragged item (its data by clipboard target, rendered when
+// asked; the offer does not own the item and lives no longer than the drag). Installed by the
+// layer that knows the data types' targets; without it nothing leaves the program.
+using DragOutOfferMaker = std::shared_ptr<qnui::ClipboardOffer> (*)(CDragItem* item);
+void SetDragOutOfferMaker(DragOutOfferMaker maker);
 
 // A point of the window on the screen, and a screen point in the window.
 POINT GlobalPointOf(CWin* window, int x, int y);

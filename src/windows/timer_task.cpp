@@ -319,11 +319,11 @@ StatusCode CHandleDataItem::GetData(int32_t index, MemHandle destination, int32_
     return SetHandleBytes(lock.data(), destination, length) == 0 ? 0 : 6001;
 }
 
-StatusCode CHandleDataItem::GetDragRect(int32_t index, const void* data, DragItemInfo* record) {
+StatusCode CHandleDataItem::GetItemInfo(int32_t index, const void* data, DragItemInfo* record) {
     if (index != 0) return 6005;
     if (data) return 6004;
     if (record) {
-        ClearDragRect(0, record);
+        ClearItemInfo(0, record);
         record->dataType = kind_;
     }
     return 0;

@@ -117,10 +117,10 @@ public:
     ~CHandleDataItem() override;
     // index other than 0: 6005; no data: 6001; other kind: 6004; null destination: 0.
     StatusCode GetData(int32_t index, MemHandle destination, int32_t kind) override;
-    int32_t CountItems() override { return data_ ? 1 : 0; }
+    int32_t GetItemCount() override { return data_ ? 1 : 0; }
     int HasData(int32_t index) override { return index == 0 && data_ ? 1 : 0; }
     // index other than 0: 6005; data given: 6004; else a cleared record of the item's type.
-    StatusCode GetDragRect(int32_t index, const void* data, DragItemInfo* record) override;
+    StatusCode GetItemInfo(int32_t index, const void* data, DragItemInfo* record) override;
     int32_t GetKind() const { return kind_; }
     MemHandle GetHandle() const { return data_; }
     static int32_t LiveCount();

@@ -212,7 +212,7 @@ TEST_F(IconButtons, ToolBarCaptionsAreNotSavedWhileAcceleratorsExist) {
 
 TEST(DragItems, BaseDefaultsAndTextItems) {
     CTextDragItem item;
-    EXPECT_EQ(item.CountItems(), 0);
+    EXPECT_EQ(item.GetItemCount(), 0);
     const int32_t first = item.AddItem(RECT{1, 2, 3, 4});
     item.SetText(first, 15, "http://x");
     EXPECT_EQ(item.HasKind(15), 1);
@@ -224,14 +224,14 @@ TEST(DragItems, BaseDefaultsAndTextItems) {
     EXPECT_EQ(item.GetData(0, 0, 19), 6004);
     EXPECT_EQ(item.GetData(1, 0, 15), 6005);
     DragItemInfo info;
-    EXPECT_EQ(item.GetDragRect(0, nullptr, &info), 0);
+    EXPECT_EQ(item.GetItemInfo(0, nullptr, &info), 0);
     EXPECT_EQ(info.rect.right, 3);
-    EXPECT_EQ(item.GetDragRect(0, &info, &info), 6005);
+    EXPECT_EQ(item.GetItemInfo(0, &info, &info), 6005);
     // The base: one item, the kinds its data is given in, and an emptied record for item 0 only.
     struct Plain : CDragItem {
         StatusCode GetData(int32_t, MemHandle, int32_t kind) override { return kind == 42 ? 0 : 6004; }
     } plain;
-    EXPECT_EQ(plain.CountItems(), 1);
+    EXPECT_EQ(plain.GetItemCount(), 1);
     EXPECT_EQ(plain.HasKind(42), 1);
     EXPECT_EQ(plain.HasKind(43), 0);
     EXPECT_EQ(plain.HasData(0), 1);
@@ -240,12 +240,12 @@ TEST(DragItems, BaseDefaultsAndTextItems) {
     info.rect = RECT{5, 5, 9, 9};
     info.drawing = AllocHandle(8);
     info.last = 3;
-    EXPECT_EQ(plain.ClearDragRect(1, &info), 6005);
-    EXPECT_EQ(plain.ClearDragRect(0, &info), 0);
+    EXPECT_EQ(plain.ClearItemInfo(1, &info), 6005);
+    EXPECT_EQ(plain.ClearItemInfo(0, &info), 0);
     EXPECT_EQ(info.rect.right, 0);
     EXPECT_EQ(info.drawing, 0u);
     EXPECT_EQ(info.last, 0);
-    EXPECT_EQ(plain.GetDragRect(0, &info, &info), 6005);
+    EXPECT_EQ(plain.GetItemInfo(0, &info, &info), 6005);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     drop.type = target == "text/uri-list" ? target : "UTF8_STRING";
     drop.bytes = bytes;
     CDropData incoming(drop);
-    incoming.CountItems();
+    incoming.GetItemCount();
     qnui::SetClipboardOffer(nullptr);
     return 0;
 }

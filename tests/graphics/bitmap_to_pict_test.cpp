@@ -444,9 +444,9 @@ TEST(PictureForms, PictureDataItemGivesPictAsBmp) {
         EXPECT_EQ(pnm.height, 4);
     }
     DragItemInfo info;
-    EXPECT_EQ(item->GetDragRect(0, nullptr, &info), 0);
+    EXPECT_EQ(item->GetItemInfo(0, nullptr, &info), 0);
     EXPECT_EQ(info.dataType, 7);
-    EXPECT_EQ(item->GetDragRect(0, "x", &info), 6004);
+    EXPECT_EQ(item->GetItemInfo(0, "x", &info), 6004);
     item->Dispose();
 
     MemHandle none = 0;
@@ -461,7 +461,7 @@ TEST(PictureForms, PictureDataItemGivesPictAsBmp) {
     MemHandle written = AllocHandle(0);
     ASSERT_EQ(fromImage.GetData(0, written, 10), 0);
     EXPECT_EQ(HandleBytes(written)[0], 'B');
-    EXPECT_EQ(fromImage.GetDragRect(0, nullptr, &info), 0);
+    EXPECT_EQ(fromImage.GetItemInfo(0, nullptr, &info), 0);
     EXPECT_EQ(info.rect.right, 6);
 }
 

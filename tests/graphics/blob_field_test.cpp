@@ -233,6 +233,57 @@ TEST_F(BlobField, APictureTooLargeForAConstrainedFieldIsStoredShrunk) {
     EXPECT_EQ(back.height, 150);
 }
 
+// The stored type of a picture follows the data-type table; a BMP is 'BMPf'.
+TEST_F(BlobField, EachCodecNamesItsStoredDataType) {
+    const struct {
+        int codec;
+        const char* type;
+    } cases[] = {{kCodecRle, "GIFf"}, {kCodecGif, "GIFf"}, {kCodecPng, "PNGf"}, {kCodecBmp, "BMPf"},
+                 {kCodecPict, "PICT"}, {kCodecColorIcon, "cicn"}, {kCodecJpeg, "JPEG"}};
+    for (const auto& c : cases) {
+        const FourCC code = ImageFormatToDataType(c.codec);
+        const char got[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+        EXPECT_EQ(std::string(got, 4), c.type) << c.codec;
+    }
+    for (int codec : {kCodecNone, kCodecPcx, kCodecDcx, 8, 11}) EXPECT_EQ(ImageFormatToDataType(codec), 0u) << codec;
+}
+
+// A BMP shrunk into a constrained field is stored as 'BMPf'; a blob written earlier with 'BMP '
+// in its header still shows.
+TEST_F(BlobField, ABitmapIsStoredAsBMPfAndOlderBlobsStillRead) {
+    const std::vector<uint8_t> png = MakePng(80, 40);
+    DecodedImage picture;
+    ASSERT_EQ(DecodeImage(png.data(), png.size(), kCodecPng, &picture), 0);
+    std::vector<uint8_t> bmp;
+    ASSERT_EQ(EncodeImage(picture, kCodecBmp, 90, &bmp), 0);
+    qntest::TempDir dir;
+    gChosenPath = dir.file("wide.bmp");
+    qntest::WriteFileBytes(gChosenPath, std::string(bmp.begin(), bmp.end()));
+    CBlobField f;
+    Place(&f, 40, 40, kBoxEditable);
+    f.constrainToBounds_ = 1;
+    f.DoCommand(kCmdInsertPicture);
+    EXPECT_EQ(f.Picture().width, 40);
+    const std::vector<uint8_t> blob = DataOf(&f);
+    ASSERT_GT(blob.size(), 74u);
+    EXPECT_EQ(std::string(blob.begin() + 16, blob.begin() + 20), "BMPf");
+
+    for (const char* type : {"BMP ", "BMPf"}) {
+        BlobHeader h;
+        h.type = MakeFourCC(type[0], type[1], type[2], type[3]);
+        h.name = "old.bmp";
+        h.dataSize = static_cast<uint32_t>(bmp.size());
+        std::vector<uint8_t> old = EncodeBlobHeader(h);
+        old.insert(old.end(), bmp.begin(), bmp.end());
+        CBlobField g;
+        Place(&g, 100, 100);
+        ASSERT_EQ(g.SetPictureData(old.data(), static_cast<int32_t>(old.size())), static_cast<int32_t>(old.size()));
+        EXPECT_EQ(g.Codec(), kCodecBmp) << type;
+        EXPECT_EQ(g.Picture().width, 80) << type;
+        EXPECT_EQ(g.Picture().height, 40) << type;
+    }
+}
+
 TEST_F(BlobField, SavingWritesThePictureBytesOverTheChosenFile) {
     qntest::TempDir dir;
     const std::vector<uint8_t> png = MakePng(20, 10);

@@ -170,11 +170,11 @@ TEST(TextItems, SourceWritesRunsAndTakesHandles) {
     RECT bounds{1, 2, 30, 40};
     CTextItem item(copy, &bounds);
     DragItemInfo info;
-    EXPECT_EQ(item.GetDragRect(0, nullptr, &info), 0);
+    EXPECT_EQ(item.GetItemInfo(0, nullptr, &info), 0);
     EXPECT_EQ(info.rect.right, 30);
     EXPECT_EQ(info.dataType, 39);
-    EXPECT_EQ(item.GetDragRect(1, nullptr, &info), 6005);
-    EXPECT_EQ(item.GetDragRect(0, "x", &info), 6004);
+    EXPECT_EQ(item.GetItemInfo(1, nullptr, &info), 6005);
+    EXPECT_EQ(item.GetItemInfo(0, "x", &info), 6004);
 }
 
 // While dragged, a text item outlines the shape its text covers (its bounds unless it was given
@@ -330,7 +330,7 @@ TEST(DataItems, DraggedBoxHandsOverItsStreamAndImage) {
     EXPECT_EQ(item->GetData(0, 0, 6), 6004);
     EXPECT_EQ(item->GetData(1, 0, 22), 6005);
     DragItemInfo info;
-    ASSERT_EQ(item->GetDragRect(0, nullptr, &info), 0);
+    ASSERT_EQ(item->GetItemInfo(0, nullptr, &info), 0);
     EXPECT_EQ(info.dataType, 22);
     EXPECT_EQ(info.rect.right - info.rect.left, 20);
     item->Dispose();

@@ -72,7 +72,7 @@ qnui::ExternalDrop UriDrop(const std::string& list) {
 TEST(DropData, IncomingDataByDataType) {
     CDropData files(UriDrop("file:///logs/a%20b.log\r\nfile:///logs/c.qnl\r\nhttps://example.com/pics/My%20Link.url\r\n"));
     StatusCode status = -1;
-    EXPECT_EQ(files.CountItems(), 2);
+    EXPECT_EQ(files.GetItemCount(), 2);
     EXPECT_EQ(DataOf(&files, 0, 1, &status), "/logs/a b.log");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(DataOf(&files, 1, 1, &status), "/logs/c.qnl");
@@ -88,7 +88,7 @@ TEST(DropData, IncomingDataByDataType) {
     text.type = "UTF8_STRING";
     text.bytes = "Gr\xC3\xBC\xC3\x9F" "e";
     CDropData t(text);
-    EXPECT_EQ(t.CountItems(), 1);
+    EXPECT_EQ(t.GetItemCount(), 1);
     EXPECT_EQ(DataOf(&t, 0, 6, &status), "Gr\xC3\xBC\xC3\x9F" "e");
     EXPECT_EQ(DataOf(&t, 0, 39, &status), "Gr\xC3\xBC\xC3\x9F" "e");
     DataOf(&t, 0, 1, &status);

@@ -100,7 +100,7 @@ TEST_F(PicturePanes, ANinePixelMoveDragsTheBitmapCopyOnly) {
     SetPictureDragHook([&](CWin* from, CDragItem* item, int flags) {
         EXPECT_EQ(from, pane);
         DragItemInfo info{};
-        item->GetDragRect(0, nullptr, &info);
+        item->GetItemInfo(0, nullptr, &info);
         drags.push_back({info.dataType, flags, dynamic_cast<CPictureDataItem*>(item) != nullptr});
         MemHandle h = AllocHandle(0);
         EXPECT_EQ(item->GetData(0, h, kDataTypeBMP), 0);

@@ -1,7 +1,8 @@
 // The pictures of the picture viewers and of picture cells, played with qn-script headless: a
 // picture's own viewer with a selection dragged out, the image viewer pane with scroll bars over a
 // larger picture, a picture field's viewer opened by a double click, and a table of PNG and JPEG
-// cells (fitted, centred, a damaged cell empty); the same script on the X display gives the same
+// cells (fitted, centred, a damaged cell empty), a field and cells of half-clear PNG pictures
+// blended over their white; the same script on the X display gives the same
 // pixels. QN_UPDATE_GOLDENS=1 rewrites the pictures (only on purpose).
 #include <gtest/gtest.h>
 
@@ -29,6 +30,9 @@ const std::vector<GoldenCase>& Cases() {
         {"image_viewer_pane", {"report 40161", "idle"}, "grab"},
         {"picture_field_viewer", {"report 40162", "idle", "dclick #1001", "idle"}, "grab"},
         {"picture_cells", {"report 40163", "idle"}, "grab"},
+        // half-clear PNG pictures show the field's and the cells' white through them
+        {"translucent_field", {"report 40164", "idle"}, "grab"},
+        {"translucent_cells", {"report 40165", "idle"}, "grab"},
     };
     return cases;
 }

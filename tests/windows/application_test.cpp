@@ -351,7 +351,7 @@ TEST(HandleDataItemTest, DeliversItsDataOnlyInItsKind) {
     ASSERT_EQ(HandleFromBytes("abc", &data, 3), 0);
     auto* item = new CHandleDataItem(&data, 10);
     EXPECT_EQ(data, 0u);
-    EXPECT_EQ(item->CountItems(), 1);
+    EXPECT_EQ(item->GetItemCount(), 1);
     EXPECT_EQ(item->HasKind(10), 1);
     EXPECT_EQ(item->HasKind(24), 0);
     EXPECT_EQ(item->HasData(0), 1);
@@ -364,10 +364,10 @@ TEST(HandleDataItemTest, DeliversItsDataOnlyInItsKind) {
     EXPECT_EQ(GetHandleLength(out), 3u);
     FreeHandle(&out);
     DragItemInfo info;
-    EXPECT_EQ(item->GetDragRect(0, nullptr, &info), 0);
+    EXPECT_EQ(item->GetItemInfo(0, nullptr, &info), 0);
     EXPECT_EQ(info.dataType, 10);
-    EXPECT_EQ(item->GetDragRect(1, nullptr, &info), 6005);
-    EXPECT_EQ(item->GetDragRect(0, "x", &info), 6004);
+    EXPECT_EQ(item->GetItemInfo(1, nullptr, &info), 6005);
+    EXPECT_EQ(item->GetItemInfo(0, "x", &info), 6004);
     item->Dispose();
     MemHandle none = 0;
     CHandleDataItem empty(&none, 10);

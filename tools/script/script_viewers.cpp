@@ -39,6 +39,21 @@ DecodedImage DrawnPicture(int width, int height) {
     return image;
 }
 
+// The drawn picture with its right half at half strength and the ring clear (premultiplied, as
+// decoded pictures are): what lies beneath must show through, not black.
+DecodedImage TranslucentPicture(int width, int height) {
+    DecodedImage image = DrawnPicture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t& p = image.pixels[size_t(y) * size_t(width) + size_t(x)];
+            if ((p & 0xFFFFFFu) == 0xF8F8F8u) p = 0;
+            else if (x >= width / 2)
+                p = 0x80000000u | ((((p >> 16) & 0xFF) * 128 / 255) << 16) | ((((p >> 8) & 0xFF) * 128 / 255) << 8) |
+                    ((p & 0xFF) * 128 / 255);
+        }
+    return image;
+}
+
 std::vector<uint8_t> Encoded(const DecodedImage& image, int codec) {
     std::vector<uint8_t> out;
     if (EncodeImage(image, codec, 90, &out) != 0) out.clear();
@@ -96,18 +111,19 @@ void OpenImageViewerPane() {
     wind->Show();
 }
 
-void OpenPictureFieldForm() {
+void OpenPictureFieldForm(bool translucent) {
     auto* wind = new CFormWind();
     if (wind->Open(9294) != 0 || !wind->GetForm()) {
         wind->Dispose();
         return;
     }
     auto* field = dynamic_cast<CBlobField*>(wind->GetForm()->FindBox(1001));
-    const std::vector<uint8_t> jpeg = Encoded(DrawnPicture(260, 180), kCodecJpeg);
+    const std::vector<uint8_t> jpeg = translucent ? Encoded(TranslucentPicture(260, 180), kCodecPng)
+                                                  : Encoded(DrawnPicture(260, 180), kCodecJpeg);
     if (!field || jpeg.empty()) return;
     BlobHeader header;
-    header.type = MakeFourCC('J', 'P', 'E', 'G');
-    header.name = "Bands.jpg";
+    header.type = translucent ? MakeFourCC('P', 'N', 'G', 'f') : MakeFourCC('J', 'P', 'E', 'G');
+    header.name = translucent ? "Bands.png" : "Bands.jpg";
     header.dataSize = uint32_t(jpeg.size());
     std::vector<uint8_t> blob = EncodeBlobHeader(header);
     blob.insert(blob.end(), jpeg.begin(), jpeg.end());
@@ -145,13 +161,23 @@ PictureCellSource& CellSource() {
     return source;
 }
 
-void OpenPictureCellTable() {
+PictureCellSource& TranslucentCellSource() {
+    static PictureCellSource source;
+    if (source.names.empty()) {
+        source.names = {"PNG 60 x 60, half clear", "PNG 30 x 60, half clear"};
+        source.pictures = {Encoded(TranslucentPicture(60, 60), kCodecPng),
+                           Encoded(TranslucentPicture(30, 60), kCodecPng)};
+    }
+    return source;
+}
+
+void OpenPictureCellTable(PictureCellSource& cells) {
     CWind* wind = NewFramedWindow(300, 260, "Picture cells");
     if (!wind) return;
     RECT content{};
     wind->GetLocalClientRect(&content);
     auto* pane = new CZwtPane();
-    if (pane->CreateWithDataSource(content, wind, nullptr, &CellSource(),
+    if (pane->CreateWithDataSource(content, wind, nullptr, &cells,
                                    kTableHLines | kTableVLines | kTableColumnTitles | kTableVariableHeights) != 0) {
         delete pane;
         wind->Dispose();
@@ -180,8 +206,10 @@ bool OpenViewerByScript(int32_t command) {
     switch (command) {
         case 40160: OpenPictureViewer(); return true;
         case 40161: OpenImageViewerPane(); return true;
-        case 40162: OpenPictureFieldForm(); return true;
-        case 40163: OpenPictureCellTable(); return true;
+        case 40162: OpenPictureFieldForm(false); return true;
+        case 40163: OpenPictureCellTable(CellSource()); return true;
+        case 40164: OpenPictureFieldForm(true); return true;
+        case 40165: OpenPictureCellTable(TranslucentCellSource()); return true;
         default: return false;
     }
 }

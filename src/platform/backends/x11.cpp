@@ -12,6 +12,7 @@
 
 #include "platform/backends/x11_selection.h"
 #include "platform/backends/x11_xdnd.h"
+#include "platform/backends/x11_xdnd_source.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/wm_internal.h"
@@ -100,6 +101,7 @@ public:
         visual_ = DefaultVisual(d_, scr);
         selection_ = std::make_unique<X11Selection>(d_);
         xdnd_ = std::make_unique<X11Xdnd>(d_, win_, selection_.get());
+        dragSource_ = std::make_unique<X11XdndSource>(d_, win_, selection_.get());
         XMapWindow(d_, win_);
         // wait until the window is mapped, so that the first picture is not lost
         for (;;) {
@@ -112,6 +114,7 @@ public:
     ~X11Backend() override {
         for (Cursor c : cursors_)
             if (c) XFreeCursor(d_, c);
+        dragSource_.reset();
         xdnd_.reset();
         selection_.reset();
         XFreeGC(d_, gc_);
@@ -198,6 +201,11 @@ public:
         return selection_->read(target, bytes);
     }
     int clipboardFlush() override { return selection_->flush(); }
+    int dragOutStep(const std::shared_ptr<ClipboardOffer>& offer, int allowed, int x, int y) override {
+        return dragSource_->step(offer, allowed, x, y);
+    }
+    int dragOutDrop() override { return dragSource_->drop(); }
+    void dragOutLeave() override { dragSource_->leave(); }
 
     cairo_surface_t* grab(cairo_surface_t* screen) override {
         // on top and freshly drawn, so that no other window hides a part of it
@@ -220,7 +228,7 @@ public:
 
 private:
     void handle(XEvent& e) {
-        if (selection_->handle(e) || xdnd_->handle(e)) return;
+        if (selection_->handle(e) || xdnd_->handle(e) || dragSource_->handle(e)) return;
         RawInput in;
         in.time = NowMs();
         switch (e.type) {
@@ -333,6 +341,7 @@ private:
     Cursor cursors_[80] = {};
     std::unique_ptr<X11Selection> selection_;
     std::unique_ptr<X11Xdnd> xdnd_;
+    std::unique_ptr<X11XdndSource> dragSource_;
 };
 
 }  // namespace

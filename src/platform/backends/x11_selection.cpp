@@ -64,6 +64,7 @@ X11Selection::~X11Selection() {
     if (owned_ && ClipboardOfferToServe()) flush();
     for (const Outgoing& o : outgoing_) XSelectInput(d_, o.requestor, NoEventMask);
     if (owned_) XSetSelectionOwner(d_, clipboard_, None, ownTime_);
+    dropOther();
     XDestroyWindow(d_, win_);
     XSync(d_, False);
     if (--gSelections == 0) XSetErrorHandler(gPreviousHandler);
@@ -80,6 +81,9 @@ bool X11Selection::handle(const XEvent& e) {
         if (e.xselectionclear.selection == clipboard_ && owned_) {
             owned_ = false;
             ClipboardLostToOtherProgram();
+        } else if (other_ && e.xselectionclear.selection == other_) {
+            other_ = 0;
+            otherOffer_.reset();
         }
         return true;
     case SelectionNotify:
@@ -125,15 +129,27 @@ void X11Selection::serve(const XSelectionRequestEvent& r) {
     answer.time = r.time;
     // clients of the old convention name no property: the target serves as one
     answer.property = r.property != None ? r.property : r.target;
-    const bool current = owned_ && r.selection == clipboard_ && (r.time == CurrentTime || r.time >= ownTime_);
-    if (!current || r.target == multiple_ || !answerTarget(r.requestor, answer.property, r.target))
+    std::shared_ptr<ClipboardOffer> offer;
+    Time since = CurrentTime;
+    bool ours = false;
+    if (owned_ && r.selection == clipboard_) {
+        ours = true;
+        offer = ClipboardOfferToServe();
+        since = ownTime_;
+    } else if (other_ && r.selection == other_ && otherOffer_) {
+        ours = true;
+        offer = otherOffer_;
+        since = otherTime_;
+    }
+    const bool current = ours && (r.time == CurrentTime || r.time >= since);
+    if (!current || r.target == multiple_ || !answerTarget(r.requestor, answer.property, r.target, offer, since))
         answer.property = None;
     XSendEvent(d_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&answer));
     XFlush(d_);
 }
 
-bool X11Selection::answerTarget(::Window requestor, Atom property, Atom target) {
-    std::shared_ptr<ClipboardOffer> offer = ClipboardOfferToServe();
+bool X11Selection::answerTarget(::Window requestor, Atom property, Atom target,
+                                const std::shared_ptr<ClipboardOffer>& offer, Time since) {
     if (target == targets_) {
         std::vector<Atom> atoms{targets_, timestamp_};
         if (offer)
@@ -143,7 +159,7 @@ bool X11Selection::answerTarget(::Window requestor, Atom property, Atom target) 
         return true;
     }
     if (target == timestamp_) {
-        long t = static_cast<long>(ownTime_);
+        long t = static_cast<long>(since);
         XChangeProperty(d_, requestor, property, XA_INTEGER, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&t), 1);
         return true;
@@ -224,6 +240,35 @@ Time X11Selection::serverTime() {
         }, &e, kClipboardWaitMs))
         return CurrentTime;
     return e.xproperty.time;
+}
+
+Time X11Selection::ownOther(Atom selection, std::shared_ptr<ClipboardOffer> offer) {
+    dropOther();
+    const Time t = serverTime();
+    if (t == CurrentTime) return CurrentTime;
+    XSetSelectionOwner(d_, selection, win_, t);
+    if (XGetSelectionOwner(d_, selection) != win_) return CurrentTime;
+    other_ = selection;
+    otherOffer_ = std::move(offer);
+    otherTime_ = t;
+    return t;
+}
+
+void X11Selection::dropOther() {
+    if (!other_) return;
+    if (XGetSelectionOwner(d_, other_) == win_) XSetSelectionOwner(d_, other_, None, otherTime_);
+    XFlush(d_);
+    other_ = 0;
+    otherOffer_.reset();
+}
+
+void X11Selection::serveQueued() {
+    std::vector<XEvent> others;
+    XEvent e;
+    while (XCheckIfEvent(d_, &e, &IsSelectionEvent, nullptr))
+        if (!handle(e)) others.push_back(e);
+    // put back in their order: each goes to the front of the queue
+    for (size_t i = others.size(); i-- > 0;) XPutBackEvent(d_, &others[i]);
 }
 
 bool X11Selection::own() {

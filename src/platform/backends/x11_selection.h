@@ -1,6 +1,7 @@
 // The CLIPBOARD selection of the X11 backend: owner (TARGETS, TIMESTAMP, the offer's targets,
 // INCR for large data, MULTIPLE refused) and requestor (INCR accepted), every wait for another
-// client bounded; and the hand-over to a clipboard manager (SAVE_TARGETS).
+// client bounded; the hand-over to a clipboard manager (SAVE_TARGETS); and the owner of a drag's
+// selection (XdndSelection), served alike from the drag's own offer.
 #pragma once
 #include <X11/Xlib.h>
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace qnui {
+
+class ClipboardOffer;
 
 class X11Selection {
 public:
@@ -34,6 +37,13 @@ public:
     int flush();
     // The data of another selection (a drag's XdndSelection) in one target, bounded as reads are.
     bool readSelection(Atom selection, Atom target, Time time, std::string* bytes);
+    // Owns another selection (a drag's XdndSelection) serving `offer`: the server time of the
+    // ownership, CurrentTime when the display refused it. dropOther lets it go.
+    Time ownOther(Atom selection, std::shared_ptr<ClipboardOffer> offer);
+    void dropOther();
+    // Handles the selection events waiting in the queue (requests for our selections, transfers in
+    // pieces) and leaves every other event there: a wait of the drag source serves the target.
+    void serveQueued();
     // The piece size of INCR transfers and the largest property written whole.
     size_t chunk() const { return chunk_; }
 
@@ -49,7 +59,8 @@ private:
         bool done = false;
     };
     void serve(const XSelectionRequestEvent& r);
-    bool answerTarget(::Window requestor, Atom property, Atom target);
+    bool answerTarget(::Window requestor, Atom property, Atom target, const std::shared_ptr<ClipboardOffer>& offer,
+                      Time since);
     void step(Outgoing& o);
     // Waits for the selection event that `match` accepts, serving requests meanwhile; false
     // when the time runs out.
@@ -66,6 +77,10 @@ private:
     Time ownTime_ = CurrentTime;
     size_t chunk_ = 0;
     std::vector<Outgoing> outgoing_;
+    // The other selection owned (0 none), its offer and the time it was taken.
+    Atom other_ = 0;
+    std::shared_ptr<ClipboardOffer> otherOffer_;
+    Time otherTime_ = CurrentTime;
     // Set while waiting for a SelectionNotify of our own conversion.
     Atom waitingSelection_ = 0;
 };

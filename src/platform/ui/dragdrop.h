@@ -1,9 +1,14 @@
 // Drags from other programs: the display backend (XDND under X11) reports a drag's enter, over,
 // leave and drop with the types offered, and on the drop the data of the type it fetched; the
-// framework's handler (installed at start-up) answers with a drop result.
+// framework's handler (installed at start-up) answers with a drop result. Drags out to other
+// programs: the framework's drag loop asks the backend, step by step, whether the pointer is over
+// another program's window, which then takes the drag and the drop.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/ui/clipboard.h"
 
 namespace qnui {
 
@@ -22,5 +27,22 @@ using ExternalDragHandler = int (*)(int message, int x, int y, int flags, const 
 void SetExternalDragHandler(ExternalDragHandler handler);
 // What the handler answers; 0 without one.
 int DeliverExternalDrag(int message, int x, int y, int flags, const ExternalDrop& drop);
+
+// A whole drop to another program (its asking for the data and its answer) ends after this long;
+// each single wait for it, after kClipboardWaitMs.
+constexpr int kDragOutTransferMs = 10000;
+
+// One step of a drag out: x, y on the virtual screen (outside it too), allowed 1 move, 2 copy,
+// 4 link. -1 while the pointer is over this program's own window, or without a display (headless):
+// the framework's own loop handles that step. Otherwise the answer of the window under the
+// pointer: 0 none (no window taking drops there, or no answer yet), 1 copy, 2 move, 3 link. The
+// offer's targets are what the other program is told and served.
+int DragOutStep(const std::shared_ptr<ClipboardOffer>& offer, int allowed, int x, int y);
+// The button was released after a step that answered 0 or more: the drop goes to that window.
+// Its answer (0 none, 1 copy, 2 move, 3 link), bounded by the waits above.
+int DragOutDrop();
+// The drag ended without a drop (or went back over the program): a window that was told of the
+// drag hears that it left. Nothing happens when none was.
+void DragOutLeave();
 
 }  // namespace qnui

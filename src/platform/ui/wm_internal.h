@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/clipboard.h"
 #include "platform/ui/input.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/messages.h"
@@ -141,6 +142,13 @@ public:
     virtual bool clipboardTargets(std::vector<std::string>*) { return false; }
     virtual bool clipboardRead(const std::string&, std::string*) { return false; }
     virtual int clipboardFlush() { return -1; }
+    // Drags out to other programs (DragOutStep and the rest in dragdrop.h); the headless backend
+    // has no other programs: every step is over the program itself.
+    virtual int dragOutStep(const std::shared_ptr<ClipboardOffer>&, int /*allowed*/, int /*x*/, int /*y*/) {
+        return -1;
+    }
+    virtual int dragOutDrop() { return 0; }
+    virtual void dragOutLeave() {}
 };
 std::unique_ptr<Backend> MakeHeadlessBackend();
 std::unique_ptr<Backend> MakeX11Backend(int width, int height);  // null when no display

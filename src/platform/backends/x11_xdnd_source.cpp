@@ -1,0 +1,276 @@
+// XDND source: the target is the innermost XdndAware window under the pointer (found from the
+// root down, so that a window manager's frame is looked through); positions are sent one at a
+// time, the next only once the last is answered or its answer is overdue; on the drop the target
+// fetches the data from XdndSelection while we wait for its XdndFinished.
+#include "platform/backends/x11_xdnd_source.h"
+
+#include <X11/Xatom.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/backends/x11_selection.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/dragdrop.h"
+
+namespace qnui {
+namespace {
+
+constexpr int kOurVersion = 5, kOldestVersion = 3;
+// Windows nested deeper than this are not looked into.
+constexpr int kMaxDepth = 32;
+
+uint64_t SteadyMs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+struct Interest {
+    ::Window win;
+    Atom status, finished;
+};
+
+// The events a wait of the drop takes from the queue: the selection's and our answers.
+Bool IsDropEvent(Display*, XEvent* e, XPointer arg) {
+    const auto* i = reinterpret_cast<const Interest*>(arg);
+    if (e->type == SelectionRequest || e->type == SelectionClear || e->type == SelectionNotify ||
+        e->type == PropertyNotify)
+        return True;
+    return e->type == ClientMessage && e->xclient.window == i->win &&
+           (e->xclient.message_type == i->status || e->xclient.message_type == i->finished);
+}
+
+}  // namespace
+
+X11XdndSource::X11XdndSource(Display* d, ::Window win, X11Selection* selection)
+    : d_(d), win_(win), selection_(selection) {
+    aware_ = XInternAtom(d_, "XdndAware", False);
+    enter_ = XInternAtom(d_, "XdndEnter", False);
+    position_ = XInternAtom(d_, "XdndPosition", False);
+    status_ = XInternAtom(d_, "XdndStatus", False);
+    leave_ = XInternAtom(d_, "XdndLeave", False);
+    drop_ = XInternAtom(d_, "XdndDrop", False);
+    finished_ = XInternAtom(d_, "XdndFinished", False);
+    selectionAtom_ = XInternAtom(d_, "XdndSelection", False);
+    typeList_ = XInternAtom(d_, "XdndTypeList", False);
+    copy_ = XInternAtom(d_, "XdndActionCopy", False);
+    move_ = XInternAtom(d_, "XdndActionMove", False);
+    link_ = XInternAtom(d_, "XdndActionLink", False);
+}
+
+X11XdndSource::~X11XdndSource() { leave(); }
+
+bool X11XdndSource::handle(const XEvent& e) {
+    if (e.type != ClientMessage || e.xclient.window != win_ || e.xclient.format != 32) return false;
+    const Atom t = e.xclient.message_type;
+    if (t != status_ && t != finished_) return false;
+    // answers from a window that is no longer our target are late: dropped
+    if (!target_ || static_cast<::Window>(e.xclient.data.l[0]) != target_) return true;
+    activity_ = SteadyMs();
+    if (t == status_) {
+        status(e.xclient);
+    } else {
+        gotFinished_ = true;
+        // before version 5 the target names no action: the last status stands
+        finishedAnswer_ = version_ >= 5 ? answerOf(e.xclient.data.l[1] & 1, static_cast<Atom>(e.xclient.data.l[2]))
+                                        : answer_;
+    }
+    return true;
+}
+
+int X11XdndSource::answerOf(bool accepted, Atom action) const {
+    if (!accepted) return 0;
+    if (action == move_) return 2;
+    if (action == link_) return 3;
+    return 1;
+}
+
+void X11XdndSource::status(const XClientMessageEvent& m) {
+    waitingStatus_ = false;
+    accepted_ = (m.data.l[1] & 1) != 0;
+    answer_ = answerOf(accepted_, static_cast<Atom>(m.data.l[4]));
+    if (positionPending_) sendPosition();
+}
+
+void X11XdndSource::send(Atom type, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = d_;
+    e.xclient.window = target_;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(win_);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d_, target_, False, NoEventMask, &e);
+    XFlush(d_);
+}
+
+void X11XdndSource::sendPosition() {
+    positionPending_ = false;
+    waitingStatus_ = true;
+    sentAt_ = SteadyMs();
+    const long at = (static_cast<long>(rootX_ & 0xFFFF) << 16) | static_cast<long>(rootY_ & 0xFFFF);
+    send(position_, 0, at, static_cast<long>(time_), static_cast<long>(action_));
+}
+
+::Window X11XdndSource::targetAt(int rootX, int rootY, bool* self, int* version) {
+    *self = false;
+    const ::Window root = DefaultRootWindow(d_);
+    ::Window child = 0;
+    int x = 0, y = 0;
+    if (!XTranslateCoordinates(d_, root, root, rootX, rootY, &x, &y, &child)) return 0;
+    for (int depth = 0; child && depth < kMaxDepth; ++depth) {
+        if (child == win_) {
+            *self = true;
+            return 0;
+        }
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long v = 0;
+        if (XGetWindowProperty(d_, child, aware_, 0, 1, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+                Success &&
+            data && type == XA_ATOM && format == 32 && count == 1)
+            v = *reinterpret_cast<const long*>(data);
+        if (data) XFree(data);
+        if (v >= kOldestVersion) {
+            *version = static_cast<int>(std::min<long>(v, kOurVersion));
+            return child;
+        }
+        ::Window next = 0;
+        if (!XTranslateCoordinates(d_, root, child, rootX, rootY, &x, &y, &next)) return 0;
+        child = next;
+    }
+    return 0;
+}
+
+bool X11XdndSource::start(const std::shared_ptr<ClipboardOffer>& offer) {
+    end();
+    time_ = selection_->ownOther(selectionAtom_, offer);
+    if (time_ == CurrentTime) return false;
+    offer_ = offer;
+    types_.clear();
+    for (const std::string& name : offer->Targets()) types_.push_back(XInternAtom(d_, name.c_str(), False));
+    XChangeProperty(d_, win_, typeList_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(types_.data()), static_cast<int>(types_.size()));
+    return true;
+}
+
+void X11XdndSource::end() {
+    if (!offer_) return;
+    offer_.reset();
+    types_.clear();
+    target_ = 0;
+    waitingStatus_ = positionPending_ = accepted_ = gotFinished_ = false;
+    answer_ = finishedAnswer_ = 0;
+    XDeleteProperty(d_, win_, typeList_);
+    selection_->dropOther();
+}
+
+int X11XdndSource::step(const std::shared_ptr<ClipboardOffer>& offer, int allowed, int x, int y) {
+    int rootX = x, rootY = y;
+    ::Window child = 0;
+    XTranslateCoordinates(d_, win_, DefaultRootWindow(d_), x, y, &rootX, &rootY, &child);
+    bool self = false;
+    int version = 0;
+    const ::Window found = targetAt(rootX, rootY, &self, &version);
+    if (found != target_ && target_) {
+        send(leave_, 0, 0, 0, 0);
+        target_ = 0;
+    }
+    if (self) return -1;
+    if (!found) return 0;
+    if (offer != offer_ && !start(offer)) return 0;
+    if (found != target_) {
+        target_ = found;
+        version_ = version;
+        waitingStatus_ = positionPending_ = accepted_ = gotFinished_ = false;
+        answer_ = 0;
+        // up to three types go in the message itself; more are read from XdndTypeList
+        long l1 = static_cast<long>(version_) << 24;
+        if (types_.size() > 3) l1 |= 1;
+        long first[3] = {0, 0, 0};
+        for (size_t i = 0; i < types_.size() && i < 3; ++i) first[i] = static_cast<long>(types_[i]);
+        send(enter_, l1, first[0], first[1], first[2]);
+    }
+    rootX_ = rootX;
+    rootY_ = rootY;
+    action_ = (allowed & 2) ? copy_ : (allowed & 1) ? move_ : (allowed & 4) ? link_ : copy_;
+    positionPending_ = true;
+    // a target that has not answered the last position for a wait's length has lost it: the
+    // next one goes anyway, and until it answers nothing is accepted
+    if (waitingStatus_ && SteadyMs() - sentAt_ > static_cast<uint64_t>(kClipboardWaitMs)) {
+        waitingStatus_ = false;
+        accepted_ = false;
+        answer_ = 0;
+    }
+    if (!waitingStatus_) sendPosition();
+    return answer_;
+}
+
+template <typename Done>
+bool X11XdndSource::waitFor(Done done, int totalMs) {
+    const uint64_t start = SteadyMs();
+    activity_ = start;
+    Interest interest{win_, status_, finished_};
+    for (;;) {
+        XEvent e;
+        std::vector<XEvent> others;
+        while (XCheckIfEvent(d_, &e, &IsDropEvent, reinterpret_cast<XPointer>(&interest))) {
+            if (handle(e)) continue;
+            if (selection_->handle(e)) {
+                // a request for the data, or a piece of it taken: the target is at work
+                if (e.type == SelectionRequest || e.type == PropertyNotify) activity_ = SteadyMs();
+                continue;
+            }
+            others.push_back(e);
+        }
+        for (size_t i = others.size(); i-- > 0;) XPutBackEvent(d_, &others[i]);
+        if (done()) return true;
+        const uint64_t now = SteadyMs();
+        if (now - activity_ >= static_cast<uint64_t>(kClipboardWaitMs) || now - start >= static_cast<uint64_t>(totalMs))
+            return false;
+        if (!others.empty()) {
+            // events for others wait in the queue, where poll would not see them: sleep on the
+            // clock (the next check reads what came meanwhile)
+            poll(nullptr, 0, 5);
+            continue;
+        }
+        pollfd p{ConnectionNumber(d_), POLLIN, 0};
+        poll(&p, 1, 20);
+    }
+}
+
+int X11XdndSource::drop() {
+    if (!target_) {
+        end();
+        return 0;
+    }
+    // the answer to the last position decides
+    if (waitingStatus_) waitFor([this] { return !waitingStatus_; }, kClipboardWaitMs);
+    if (waitingStatus_ || !accepted_) {
+        send(leave_, 0, 0, 0, 0);
+        end();
+        return 0;
+    }
+    gotFinished_ = false;
+    send(drop_, 0, static_cast<long>(time_), 0, 0);
+    int result = 0;
+    if (waitFor([this] { return gotFinished_; }, kDragOutTransferMs)) result = finishedAnswer_;
+    // without its XdndFinished the drop is taken as not made: the source keeps what it had
+    end();
+    return result;
+}
+
+void X11XdndSource::leave() {
+    if (target_) send(leave_, 0, 0, 0, 0);
+    end();
+}
+
+}  // namespace qnui
