@@ -23,6 +23,17 @@
 
 namespace {
 
+// The height a tab's picture may take: the tab's height less its top edge (and the raised edge
+// of a tab drawn with a picture frame).
+int TabIconHeight(int tabHeight, bool picture) { return std::max(1, tabHeight - 2 - (picture ? 2 : 0)); }
+
+// A picture's size fitted to a height, proportions kept; a picture that fits keeps its size.
+SIZE FitIconToHeight(const RECT& icon, int height) {
+    const int w = icon.right - icon.left, h = icon.bottom - icon.top;
+    if (h <= height || h <= 0) return SIZE{w, h};
+    return SIZE{std::max(1, static_cast<int>(static_cast<int64_t>(w) * height / h)), height};
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const PropertyTableEntry kMainTabTable[] = {
@@ -251,7 +262,8 @@ void CMainTabGroup::LayoutTabs() {
         int iconWidth = -3;
         if (tab && tab->GetIconID() != 0) {
             RECT icon{};
-            if (GetPictureResourceBounds(&icon, tab->GetIconID(), 0) != 0) iconWidth = icon.right - icon.left;
+            if (GetPictureResourceBounds(&icon, tab->GetIconID(), 0) != 0)
+                iconWidth = FitIconToHeight(icon, TabIconHeight(bottom - top, false)).cx;
         }
         if (tab) tab->SetVisible(i == currentIndex_);
         const int right =
@@ -538,10 +550,13 @@ void CMainTabGroup::DrawTabHeader(const RECT& rectIn, int flags, CSingleTabGroup
         RECT icon{};
         if (GetPictureResourceBounds(&icon, tab->GetIconID(), 0) != 0) {
             const int margin = current ? 6 : 3;
-            const int w = std::min<int>(icon.right - icon.left, content.right - content.left - margin);
-            const int h = std::min<int>(icon.bottom - icon.top, content.bottom - content.top);
+            // A picture taller than the tab is drawn smaller, keeping its proportions, so that it
+            // stays inside the tab.
+            const SIZE fitted = FitIconToHeight(icon, TabIconHeight(rect.bottom - rect.top, picture));
+            const int w = std::min<int>(fitted.cx, content.right - content.left - margin);
+            const int h = fitted.cy;
             const int x = content.left + margin;
-            const int y = (content.bottom + content.top - (icon.bottom - icon.top) - 1) / 2;
+            const int y = (content.bottom + content.top - h - 1) / 2;
             DrawIconResource(RECT{x, y, x + w, y + h}, tab->GetIconID(), (flags & kTabDisabled) ? 0x800 : 0);
             content.left = x + w;
         }

@@ -82,7 +82,8 @@ void ToolBarPaneBox::Draw(int how) {
 // ---------------------------------------------------------------------------------------------
 // Construction and building
 
-ToolBarForm::ToolBarForm(BarSlot* holder, intptr_t target) : CBarForm(holder, target) {}
+// A bar is the window's controls, not its content: printing the window leaves it out.
+ToolBarForm::ToolBarForm(BarSlot* holder, intptr_t target) : CBarForm(holder, target) { SetPrintable(false); }
 
 ToolBarForm::~ToolBarForm() = default;
 

@@ -265,6 +265,28 @@ void CDeviceImage::EndDrawInto() {
 }
 
 void CDeviceImage::StretchAsBMP(HDC dc, const RECT& dest) {
+    if (hasAlpha_) {
+        // The page has no alpha: a picture with transparent parts is laid on white paper first,
+        // or its clear parts would print black.
+        int w = 0, h = 0;
+        std::vector<uint32_t> px = Pixels32(bitmap_, &w, &h);
+        if (!px.empty()) {
+            for (uint32_t& p : px) {
+                const uint32_t clear = 255 - (p >> 24);
+                const auto over = [&](int shift) { return std::min<uint32_t>(255, ((p >> shift) & 0xFF) + clear) << shift; };
+                p = 0xFF000000u | over(16) | over(8) | over(0);
+            }
+            BITMAPINFO bi{};
+            bi.bmiHeader.biSize = 40;
+            bi.bmiHeader.biWidth = w;
+            bi.bmiHeader.biHeight = -h;
+            bi.bmiHeader.biPlanes = 1;
+            bi.bmiHeader.biBitCount = 32;
+            StretchDIBits(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, 0, 0, w, h, px.data(),
+                          &bi, DIB_RGB_COLORS, SRCCOPY);
+            return;
+        }
+    }
     MemHandle bmp = 0;
     if (WriteBMP(&bmp) != 0) return;
     {
@@ -273,9 +295,14 @@ void CDeviceImage::StretchAsBMP(HDC dc, const RECT& dest) {
             const uint8_t* p = lock.as<const uint8_t>();
             uint32_t offset;
             std::memcpy(&offset, p + 10, 4);
-            const auto* bi = reinterpret_cast<const BITMAPINFO*>(p + 14);
+            // The header follows the 14-byte file header, off the alignment it needs: it is
+            // read from an aligned copy.
+            const size_t headerBytes = offset > 14 && offset <= GetHandleLength(bmp) ? offset - 14 : 0;
+            std::vector<uint32_t> header((std::max<size_t>(headerBytes, sizeof(BITMAPINFO)) + 3) / 4, 0);
+            std::memcpy(header.data(), p + 14, headerBytes);
+            const auto* bi = reinterpret_cast<const BITMAPINFO*>(header.data());
             const int w = bi->bmiHeader.biWidth, h = std::abs(int(bi->bmiHeader.biHeight));
-            if (offset <= GetHandleLength(bmp))
+            if (headerBytes > 0)
                 StretchDIBits(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, 0, 0, w, h,
                               p + offset, bi, DIB_RGB_COLORS, SRCCOPY);
         }

@@ -175,6 +175,42 @@ TEST_F(PanePrinting, TwoPanesOnOnePageLeaveFourUnits) {
     EXPECT_LT(text.find("Line 2"), text.rfind("Line 0"));  // the second pane's lines follow
 }
 
+// A pane wider than the page's printable width (581 units on A4) is printed smaller, never cut:
+// its rightmost word is on the page inside the right margin, and the page keeps its margins.
+TEST_F(PanePrinting, APaneWiderThanThePageIsPrintedSmallerNotCut) {
+    class WidePane : public CPane {
+    public:
+        void GetContentRect(RECT* rect) override { *rect = RECT{0, 0, 1162, 60}; }
+        void Draw(const RECT&) override {
+            DrawTextAligned(RECT{10, 0, 200, 16}, 12, "Leftmost", 8, kAlignBaseline);
+            DrawTextAligned(RECT{1080, 0, 1160, 16}, 12, "Rightmost", 9, kAlignBaseline);
+        }
+    };
+    frame_->DisposeChildren();
+    RECT r{0, 0, 1162, 60};
+    auto* pane = new WidePane();
+    ASSERT_EQ(pane->Create(1, &r, frame_, frame_), 0);
+    RECT shown{};
+    pane->GetClientScreenRect(&shown);
+    const int width = shown.right - shown.left;
+    ASSERT_GT(width, 2 * 581 - 40);
+    PageLog log;
+    RunJob(frame_, &log);
+    // About twice the printable width: every page unit is about half as big, margins included.
+    EXPECT_EQ(log.firstContent.left, 36 * width / 581);
+    EXPECT_NEAR(log.firstContent.right - log.firstContent.left, width, 1);
+    ASSERT_EQ(PdfPages(pdf_), 1);
+    const std::string boxes = Capture("pdftotext -bbox '" + pdf_ + "' - 2>/dev/null");
+    const size_t at = boxes.find(">Rightmost<");
+    ASSERT_NE(at, std::string::npos) << boxes;
+    const size_t word = boxes.rfind("<word xMin=\"", at);
+    const double xMax = std::atof(boxes.c_str() + boxes.find("xMax=\"", word) + 6);
+    // A4 is 595 pt wide; the right margin is 36 units (32.8 pt).
+    EXPECT_LE(xMax, 595.0 - 32.8);
+    EXPECT_GT(xMax, 595.0 / 2);
+    EXPECT_NE(boxes.find(">Leftmost<"), std::string::npos);
+}
+
 TEST_F(PrintJob, HeaderAndFooterRows) {
     AddLines(kFivePages);
     // Footer kinds (4, 0, 3, 0) and header kind 2, filled as no caller in the program does.

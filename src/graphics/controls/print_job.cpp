@@ -374,6 +374,10 @@ void CPrintJob::PrintContent() {
         if (a.first.top != b.first.top) return a.first.top < b.first.top;
         return a.first.left < b.first.left;
     });
+    // A window wider than the page's printable width is printed smaller, never cut at the right.
+    int widest = 0;
+    for (const auto& entry : placed) widest = std::max<int>(widest, entry.first.right - entry.first.left);
+    SetLayoutWidth(widest);
     StartNewPage();
     for (auto& [rect, pane] : placed) {
         if (M().cancelled) break;
@@ -398,12 +402,19 @@ bool CPrintJob::GetPageRect(RECT* out, bool withMargins) {
     if (!out || !M().printer) return false;
     const int width = MulDivInt(GetDeviceCaps(M().printer, HORZRES), kUnitsPerInch, GetDeviceCaps(M().printer, LOGPIXELSX));
     const int height = MulDivInt(GetDeviceCaps(M().printer, VERTRES), kUnitsPerInch, GetDeviceCaps(M().printer, LOGPIXELSY));
-    *out = RECT{0, 0, width, height};
-    if (withMargins) {
-        RECT m{};
-        GetPrintMargins(&m);
-        *out = RECT{m.left, m.top, width - m.right, height - m.bottom};
+    RECT m{};
+    GetPrintMargins(&m);
+    // Everything in page units is multiplied by layout / printable when the content is wider.
+    const int printable = width - m.left - m.right;
+    int num = 1, den = 1;
+    if (layoutWidth_ > printable && printable > 0) {
+        num = layoutWidth_;
+        den = printable;
     }
+    const auto scaled = [&](int v) { return MulDivInt(v, num, den); };
+    *out = RECT{0, 0, scaled(width), scaled(height)};
+    if (withMargins)
+        *out = RECT{scaled(m.left), scaled(m.top), scaled(width) - scaled(m.right), scaled(height) - scaled(m.bottom)};
     return true;
 }
 
@@ -432,8 +443,11 @@ void CPrintJob::SetupPageMapping() {
     GetPageRect(&page, false);
     SetMapMode(dc, MM_ANISOTROPIC);
     SetWindowExtEx(dc, page.right, page.bottom, nullptr);
-    SetViewportExtEx(dc, MulDivInt(page.right, GetDeviceCaps(M().printer, LOGPIXELSX), kUnitsPerInch),
-                     MulDivInt(page.bottom, GetDeviceCaps(M().printer, LOGPIXELSY), kUnitsPerInch), nullptr);
+    // The viewport is the page's device area in its own units, whatever the units' size now.
+    const int width = MulDivInt(GetDeviceCaps(M().printer, HORZRES), kUnitsPerInch, GetDeviceCaps(M().printer, LOGPIXELSX));
+    const int height = MulDivInt(GetDeviceCaps(M().printer, VERTRES), kUnitsPerInch, GetDeviceCaps(M().printer, LOGPIXELSY));
+    SetViewportExtEx(dc, MulDivInt(width, GetDeviceCaps(M().printer, LOGPIXELSX), kUnitsPerInch),
+                     MulDivInt(height, GetDeviceCaps(M().printer, LOGPIXELSY), kUnitsPerInch), nullptr);
     SetTextAlign(dc, TA_BASELINE | TA_UPDATECP);
     MarkFontChanged();
     SetTextFont(0);

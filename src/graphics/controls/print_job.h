@@ -42,7 +42,12 @@ public:
     int CurrentPage() const override { return currentPage_; }
 
     // The page (or the page inside the margins) in page units; false without a printer context.
+    // With a layout width wider than the margins leave, the units shrink so that the content
+    // rectangle is that wide: the page keeps its size and margins on paper.
     bool GetPageRect(RECT* out, bool withMargins);
+    // The width the printed content needs (the widest printable pane); 0 for the page's own units.
+    void SetLayoutWidth(int width) { layoutWidth_ = width; }
+    int LayoutWidth() const { return layoutWidth_; }
     int PageCount() const { return pageCount_; }
     int FirstPage() const { return firstPage_; }
     int LastPage() const { return lastPage_; }
@@ -103,6 +108,7 @@ protected:
     PrintItemRecord header_, footer_;
     RECT content_{}, footerRect_{};
     int32_t orientation_ = 0;
+    int layoutWidth_ = 0;
     bool drawRows_ = true;  // cleared while rows are measured only
     std::string output_;    // the PDF written by this job
     std::string queue_;     // the queue it goes to, or empty for a PDF file
