@@ -239,9 +239,11 @@ int32_t CReportTableWindow::Build(int32_t rows, int32_t columns, CMemDataSource*
     ToPString(title ? title : "", text);
     SetTitle(text);
 
+    // The row-title column numbers the rows while they are not grouped.
     auto* rowTitles = new CZwtColumn(kGroupDataSourceColumn, kRowTitleWidth, nullptr, kColumnImage,
                                      kRowTitleJustify, 0, 0, 0, 0);
     if (pane->InsertColumn(&rowTitles, 0) != 0) delete rowTitles;
+    pane->SetNumberedRows(true);
 
     const int32_t* layout = nullptr;
     if (titles != Titles::List) {
@@ -265,6 +267,7 @@ int32_t CReportTableWindow::Build(int32_t rows, int32_t columns, CMemDataSource*
         if (pane->InsertColumn(&column, i + 1) != 0) delete column;
     }
     if (titles == Titles::LayoutOnly) pane->SetGroupSortColumn(0);
+    pane->FitColumnsToContent();
     Show();
     return 0;
 }

@@ -118,8 +118,9 @@ int CStatControlWindow::OpenView(const std::string& fileName) {
         source->LoadText(&text, '\t');
         if (text) FreeHandle(&text);
     }
-    if (allFiles_) AddTitledColumns(pane, {1, 4, 5}, {200, 175, 50});
-    else AddTitledColumns(pane, {4, 5}, {200, 175});
+    // Counts are right-aligned, as in every other count column.
+    if (allFiles_) AddTitledColumns(pane, {1, 4, 5}, {200, 175, 50}, {false, false, true});
+    else AddTitledColumns(pane, {4, 5}, {200, 175}, {false, true});
     CReportWindows::FillFileChooserFromFiles(this, fileName);
     ShowChosenChooser(form);
     if (allFiles_) {
@@ -132,6 +133,7 @@ int CStatControlWindow::OpenView(const std::string& fileName) {
         AnalysisDataSet ds = LiveDataSet();
         ShowControlActionButtons(this, CReportController::BuildControlActionButtons(ds, fileName));
     }
+    pane->FitColumnsToContent();
     ShowWithTable(pane);
     return 0;
 }

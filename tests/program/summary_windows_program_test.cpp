@@ -12,6 +12,7 @@
 
 #include "output/chart.h"
 #include "runtime/memhandle.h"
+#include "support/pdf_read.h"
 #include "support/png_compare.h"
 #include "support/test_support.h"
 #include "viewer/table_export.h"
@@ -148,6 +149,24 @@ TEST_F(SummaryWindow, ViewShowsTheScheduledRunsCountsTotalAndChart) {
     FreeHandle(&expected);
     chart.FreeImage();
     EXPECT_TRUE(bytes == shown);
+}
+
+// The Summary Report printed to an A4 PDF (the window's Print, command 9): the whole window's width
+// lies on pages no wider than A4, so the Details column, every protocol label and the navigation
+// entries' captions are all read back, and the tool bar's buttons are not printed.
+TEST_F(SummaryWindow, PrintedToAnA4PdfItHoldsTheWholeWindowWithoutItsToolBar) {
+    const std::string pdf = tmp_.file("summary.pdf");
+    const auto r = PlayAfterView(Mon(), "windows\ncommand 9\nprint pdf\nchoose " + pdf + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("window=Summary Report\n"), std::string::npos) << r.out;
+    ASSERT_GT(qntest::PdfPages(pdf), 0) << r.out;
+    EXPECT_NE(qntest::PdfPageSize(pdf).find("(A4)"), std::string::npos) << qntest::PdfPageSize(pdf);
+    const std::string text = qntest::Collapsed(qntest::PdfText(pdf));
+    for (const char* word : {"Details", "Login Type", "Counts", "TOTAL", "Reported Protocols", "Quillane", "HTTP",
+                             "Voice", "POP3", "IMAP4", "SMTP", "NNTP", "FTP", "CIFS", "Finger", "LDAP", "Gateway",
+                             "Charts", "Hourly Logins", "Charts and Reports"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    for (const char* button : {"View Summary", "Exit"}) EXPECT_EQ(text.find(button), std::string::npos) << button;
 }
 
 TEST_F(HourlyLoginsWindow, ItsExportIsTheToolsTable) {
