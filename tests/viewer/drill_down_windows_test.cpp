@@ -12,6 +12,7 @@
 #include "fields/mem_data_source.h"
 #include "fields/tab_group.h"
 #include "fields/zwt_column.h"
+#include "graphics/drawing/drawing_text.h"
 #include "output/chart.h"
 #include "viewer/activity_detail_table.h"
 #include "viewer/activity_detail_window.h"
@@ -162,7 +163,17 @@ TEST_F(StatControlWindow, AllFilesShowsTheBuildersTableGroupedByFile) {
     const std::string table = CReportController::BuildStatisticsTable(ds, "All Files").value_or("");
     ASSERT_FALSE(table.empty());
     EXPECT_EQ(PaneText(window->TablePane()), table);
-    EXPECT_EQ(Columns(window->TablePane()), (std::vector<std::string>{"FileName/200", "Statistics Control/175", "Counts/50"}));
+    // The given widths, except that "Counts" (50) widens to show its title and sort mark whole.
+    const std::vector<std::string> columns = Columns(window->TablePane());
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(columns[0], "FileName/200");
+    EXPECT_EQ(columns[1], "Statistics Control/175");
+    CZwtPane* pane = window->TablePane();
+    pane->BeginDraw();
+    const int countsTitle = TextWidth("Counts", 6) + 5;
+    pane->EndDraw();
+    EXPECT_GE(pane->GetColumn(pane->GetColumnCount() - 1)->width_, std::max(50, countsTitle + 12));
+    EXPECT_EQ(pane->GetColumn(pane->GetColumnCount() - 1)->justification_, kAlignRight);
     CForm* form = window->GetForm();
     EXPECT_EQ(form->FindBox(1031), nullptr);  // form 1013: no event buttons
     ASSERT_NE(form->FindBox(1001), nullptr);

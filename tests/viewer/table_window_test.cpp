@@ -65,8 +65,11 @@ TEST_F(TableWindow, NamedReportHasItsBarsAttributesAndColumns) {
     ASSERT_EQ(pane->GetColumnCount(), 4);
     CZwtColumn* rowTitles = pane->GetColumn(0);
     EXPECT_EQ(rowTitles->dataSourceColumn_, -3);
-    EXPECT_EQ(rowTitles->width_, 12);
+    // At least 12 wide, wider where the largest row number needs it; the rows are numbered.
+    EXPECT_GE(rowTitles->width_, 12);
     EXPECT_EQ(rowTitles->justification_, 1);
+    EXPECT_EQ(pane->RowNumberText(0), "1");
+    EXPECT_EQ(pane->RowNumberText(1), "2");
     for (int i = 1; i < 4; ++i) {
         EXPECT_EQ(pane->GetColumn(i)->dataSourceColumn_, i - 1);
         EXPECT_EQ(pane->GetColumn(i)->width_, 80);
