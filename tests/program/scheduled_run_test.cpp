@@ -84,6 +84,29 @@ TEST_F(ScheduledRun, EmptyAndMissingFolders) {
     }
 }
 
+// A saved-analysis folder of the user's choice that is not there yet is made, with its parents,
+// for the user alone, and the save goes into it.
+TEST_F(ScheduledRun, AMissingAnalysedDataFolderIsMade) {
+    const std::string folder = home_.root().file("saved/by/week");
+    const Result r = Run({"--scheduled", "--set", "LogFolder=" + Log(kLog), "--set", "SaveData=1", "--set",
+                          "AnalysedDataFolder=" + folder});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("saved=" + folder + "/logs.qnl\n"), std::string::npos) << r.out;
+    struct stat st {};
+    ASSERT_EQ(stat((folder + "/logs.qnl").c_str(), &st), 0);
+    for (const std::string& made : {folder, home_.root().file("saved/by"), home_.root().file("saved")}) {
+        ASSERT_EQ(stat(made.c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+    }
+    // A file where the folder should be: the save fails and says why.
+    const std::string blocked = home_.root().file("blocked");
+    qntest::WriteFileBytes(blocked, "a file");
+    const Result failed = Run({"--scheduled", "--set", "LogFolder=" + Log(kLog), "--set", "SaveData=1", "--set",
+                               "AnalysedDataFolder=" + blocked + "/data"});
+    EXPECT_EQ(failed.status, 4);
+    EXPECT_NE(failed.err.find("the folder " + blocked + "/data cannot be made"), std::string::npos) << failed.err;
+}
+
 TEST_F(ScheduledRun, OnlyJunk) {
     const Result r = Run({"--scheduled", "--set", "LogFolder=" + qntest::FixturePath("engine/only-junk")});
     EXPECT_EQ(r.status, 1);
