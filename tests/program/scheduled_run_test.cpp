@@ -73,13 +73,23 @@ TEST_F(ScheduledRun, DiskUseOnlyFolder) {
     EXPECT_NE(r.out.find("states=1,2,3,7\nstatus=Done....Click View to see Report.\n"), std::string::npos) << r.out;
 }
 
+// A folder without logs says so; a log folder that is not there, or is no folder, is named.
 TEST_F(ScheduledRun, EmptyAndMissingFolders) {
-    const std::string empty = home_.root().file("empty");
+    const std::string empty = home_.root().file("empty"), missing = home_.root().file("missing/logs"),
+                      file = home_.root().file("plain.txt");
     mkdir(empty.c_str(), 0700);
-    for (const std::string& folder : {empty, home_.root().file("missing")}) {
-        const Result r = Run({"--scheduled", "--set", "LogFolder=" + folder});
-        EXPECT_EQ(r.status, 1) << folder;
-        EXPECT_EQ(r.err, "qn-log-vazozaza: No Log Files Found in this Folder.\n") << folder;
+    qntest::WriteFileBytes(file, "no folder");
+    const struct {
+        std::string folder, error;
+    } cases[] = {
+        {empty, "No Log Files Found in this Folder."},
+        {missing, "The log folder " + missing + " does not exist."},
+        {file, "The log folder " + file + " is not a folder."},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"--scheduled", "--set", "LogFolder=" + c.folder});
+        EXPECT_EQ(r.status, 1) << c.folder;
+        EXPECT_EQ(r.err, "qn-log-vazozaza: " + c.error + "\n") << c.folder;
         EXPECT_NE(r.out.find("state=0\nstates=\n"), std::string::npos) << r.out;
     }
 }
@@ -124,7 +134,7 @@ TEST_F(ScheduledRun, BadSettingChangesNothing) {
     // The log folder was not stored: the stored settings still name none.
     const Result run = Run({"--scheduled"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("status=No Log Files Found in this Folder.\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("status=No log folder is chosen: choose one in Settings.\n"), std::string::npos) << run.out;
 }
 
 TEST_F(ScheduledRun, StoredSettingsAreReused) {
