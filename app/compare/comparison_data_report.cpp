@@ -45,11 +45,23 @@ void SetWindowTitle(CWind* window, const std::string& text) {
     window->SetTitle(title);
 }
 
-// The side's 24 counts of a protocol from its first file analysis named as the side is; false
-// (counts 0) when no record has the name or the protocol has no hourly block.
+// Whether a side's name stands for all its files. No file analysis bears that name, and a side's
+// first file may hold none of a protocol's logins (a web or voice log sorted first): such a side
+// shows its run-wide hours, all its files' users and its saved "All Files" table.
+bool CoversAllFiles(const std::string& name) { return name == report::kAllFiles; }
+
+// The side's 24 counts of a protocol: for "All Files" the run-wide block of the side's analysis,
+// else those of its first file analysis named as the side is; false (counts 0) when there is no
+// such record or the protocol has no hourly block.
 bool SideHourCounts(const AnalysisDataSet& side, const std::string& name, int32_t protocolIndex, int32_t counts[24]) {
     std::fill(counts, counts + 24, 0);
     const report::ProtocolSlots slots = report::SlotsOf(protocolIndex);
+    if (CoversAllFiles(name)) {
+        if (!side.state || slots.runHourBlock < 0 || slots.runHourBlock >= kProtocolBlocks) return false;
+        std::copy(side.state->HourlyLogins[slots.runHourBlock], side.state->HourlyLogins[slots.runHourBlock] + 24,
+                  counts);
+        return true;
+    }
     if (!side.fileAnalyses || slots.fileBlock < 0 || slots.fileBlock >= kProtocolBlocks) return false;
     for (const FileAnalysis& fa : *side.fileAnalyses) {
         const std::string recordName(fa.Name, strnlen(fa.Name, sizeof fa.Name));
@@ -59,6 +71,13 @@ bool SideHourCounts(const AnalysisDataSet& side, const std::string& name, int32_
         return true;
     }
     return false;
+}
+
+// The file index whose users and saved table a side shows: -1 (every file) for a side of several
+// files, else its one file's index.
+int32_t SideFileIndex(const AnalysisDataSet& side) {
+    if (!side.inputFileNames || side.inputFileNames->size() != 1) return -1;
+    return side.inputFileNames->begin()->first;
 }
 
 }  // namespace
@@ -111,8 +130,8 @@ bool CollectProtocolLoginUsers(const AnalysisDataSet& side, std::vector<std::str
 std::string BuildLoginUserIdText(const AnalysisDataSet& left, const AnalysisDataSet& right, int32_t code) {
     const uint32_t flag = ComparisonProtocolFlag(code);
     NameList l, r;
-    CollectProtocolLoginUsers(left, &l, 0, flag);
-    CollectProtocolLoginUsers(right, &r, 0, flag);
+    CollectProtocolLoginUsers(left, &l, SideFileIndex(left), flag);
+    CollectProtocolLoginUsers(right, &r, SideFileIndex(right), flag);
     return BuildNamePresenceTable(l, r);
 }
 
@@ -160,11 +179,12 @@ int CComparisonReportWindow::OpenView(int32_t code) {
 }
 
 CZwtPane* CComparisonReportWindow::FillSavedTablePane(int16_t hostId, const std::string& path, FourCC tag,
-                                                      std::vector<ComparisonColumn> columns, bool shown) {
+                                                      std::vector<ComparisonColumn> columns, bool shown,
+                                                      int16_t fileIndex) {
     if (columns.empty())
         for (int i = 0; i < 3; ++i) columns.push_back({i, 100, RunListText(1586, i + 1), 8, 0});
     // Read-only and bounds-checked: a file moved, replaced or damaged since loading gives no table.
-    TextTable text = path.empty() ? TextTable() : CReportController::LoadAnalysedResource(path, tag, 0);
+    TextTable text = path.empty() ? TextTable() : CReportController::LoadAnalysedResource(path, tag, fileIndex);
     // Saved tables are kept scrambled, as the protocol windows read them; every stored table ends
     // its last row, and one that does not was cut short and shows nothing.
     if (text) ScrambleText(*text);
@@ -184,10 +204,14 @@ void FillFrequentUsersPanes(CComparisonReportWindow* window, CComparisonReportFo
     SetControlPString(window, kRightFrequentGroup, SideFileName(kRightSide));
     for (int16_t group : {kLeftFrequentGroup, kRightFrequentGroup})
         if (CBox* box = form->FindBox(group)) box->Invalidate(7);
-    form->SetLeftFrequentPane(
-        window->FillSavedTablePane(kLeftFrequentHost, GetComparisonFile(kLeftSide).path, row.tableCode, columns, shown));
+    // A side of several files shows the table its save made for "All Files" (id -1).
+    auto tableId = [](int side) {
+        return static_cast<int16_t>(SideFileIndex(GetComparisonDataSet(side).Bundle()));
+    };
+    form->SetLeftFrequentPane(window->FillSavedTablePane(kLeftFrequentHost, GetComparisonFile(kLeftSide).path,
+                                                         row.tableCode, columns, shown, tableId(kLeftSide)));
     form->SetRightFrequentPane(window->FillSavedTablePane(kRightFrequentHost, GetComparisonFile(kRightSide).path,
-                                                          row.tableCode, columns, shown));
+                                                          row.tableCode, columns, shown, tableId(kRightSide)));
 }
 
 }  // namespace

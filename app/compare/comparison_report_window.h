@@ -92,11 +92,12 @@ public:
     // and 1001, with the user ids alone (one column, width 130); the panes wait hidden for their
     // tab. 1, or 1 without a form.
     int ShowLoginDurationTable(int32_t code);
-    // A "Frequent Users" pane in host `hostId` from resource `tag` id 0 of the saved file at `path`
-    // (read-only); a missing, moved or damaged file gives an empty pane. `columns` empty: the three
-    // columns "UserID", "Number of Logins", "Duration".
+    // A "Frequent Users" pane in host `hostId` from resource `tag` id `fileIndex` (-1: the table
+    // of all files) of the saved file at `path` (read-only); a missing, moved or damaged file gives
+    // an empty pane. `columns` empty: the three columns "UserID", "Number of Logins", "Duration".
     CZwtPane* FillSavedTablePane(int16_t hostId, const std::string& path, FourCC tag,
-                                 std::vector<ComparisonColumn> columns = {}, bool shown = true);
+                                 std::vector<ComparisonColumn> columns = {}, bool shown = true,
+                                 int16_t fileIndex = 0);
 
     // ---- "Performance  Comparison" (form 1135): the sides' file choices or values.
     int FillPerformanceFileChoices();
@@ -192,10 +193,12 @@ bool ComparisonCodeRow(int32_t code, ComparisonProtocolRow* row);
 // flags hold every bit of `protocolFlag`, each once, in user-index order; false when none.
 bool CollectProtocolLoginUsers(const AnalysisDataSet& side, std::vector<std::string>* out, int32_t fileIndex,
                                uint32_t protocolFlag);
-// The "Login UserID" table of a code: both sides' users, each once per side.
+// The "Login UserID" table of a code: both sides' users, each once per side, of the side's one file
+// or, for a side of several files, of all of them.
 std::string BuildLoginUserIdText(const AnalysisDataSet& left, const AnalysisDataSet& right, int32_t code);
-// The 24 hours of a protocol per side, counts and percentage base from one record: the first file
-// analysis named as the side is (compared without case). Rows "hh:hh\tcount\tpct %\tcount\tpct %\r".
+// The 24 hours of a protocol per side, counts and percentage base from one record: the side's
+// run-wide hours when its name is "All Files", else the first file analysis named as the side is
+// (compared without case). Rows "hh:hh\tcount\tpct %\tcount\tpct %\r".
 std::string BuildHourlyActivityText(const AnalysisDataSet& left, const std::string& leftName,
                                     const AnalysisDataSet& right, const std::string& rightName,
                                     int32_t protocolIndex, int32_t leftCounts[24], int32_t rightCounts[24]);

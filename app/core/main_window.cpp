@@ -224,12 +224,7 @@ void CMainPane::OnControlHit(int x, int y) {
             break;
         case mainbox::Process: {
             const std::string folder = GetPreferences().GetText(pref::LogFolder);
-            if (!folder.empty() && IsFolderPath(folder.c_str())) {
-                app->ProcessFolder(folder, 0);
-            } else {
-                app->ShowStatusText(29970, 15);
-                PlayErrorSound();
-            }
+            if (app->CheckLogFolder(folder)) app->ProcessFolder(folder, 0);
             break;
         }
         case mainbox::View:

@@ -270,12 +270,8 @@ int CVozevevaApp::DoCommand(int32_t command) {
         case 9009: {
             startAttempted_ = true;
             const std::string folder = prefs.GetText(pref::LogFolder);
-            if (!folder.empty() && IsFolderPath(folder.c_str())) {
-                ProcessFolder(folder, 0);
-            } else {
-                // A missing folder is said, not passed over in silence.
-                ShowStatusText(29970, 15);
-            }
+            // A missing folder is said, with its name, not passed over in silence.
+            if (CheckLogFolder(folder)) ProcessFolder(folder, 0);
             return 1;
         }
         case 9010:
@@ -376,6 +372,7 @@ void CVozevevaApp::CreateMainWindow() {
         BuildFilterPatterns(prefs);
         window->GetForm()->Invalidate();
         EnableProcessButtons();
+        UpdateStartHint(true);
         window->SetIconFromResource(32500);
     } else if (scheduled_) {
         if (!AnalysisLoadedFromFile) LoadPreferences(prefs, GetPreferencesStore(), WebFilterPatterns());
@@ -440,6 +437,7 @@ void CVozevevaApp::EnableProcessButtons() {
     const bool folderMode = GetPreferences().GetByte(pref::FolderMode) == 1;
     display_->EnableBox(RunWindow::Main, 1002, folderMode);
     display_->EnableBox(RunWindow::Main, 1024, !folderMode);
+    if (!scheduled_) UpdateStartHint(false);
 }
 
 void CVozevevaApp::ViewReports() {

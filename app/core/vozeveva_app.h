@@ -330,6 +330,15 @@ public:
     void ShowStatusText(int listId, int item);
     void ShowStatusString(const std::string& text);
     bool IsOptionSet() const;
+    // The log folder a folder run is to read: true when it names a folder. Otherwise the user is
+    // told in the status bar what is wrong, naming the folder (none chosen, missing, or no
+    // folder); on the desktop a missing folder is said in a message box too; the error sound
+    // plays when the settings ask for it.
+    bool CheckLogFolder(const std::string& folder);
+    // The status text of a start that can run nothing yet (no log folder chosen, or the Process
+    // button greyed because folder runs are off): where to choose a folder or a file. Later calls
+    // (`atStart` false) replace that hint once a log folder and folder runs are set.
+    void UpdateStartHint(bool atStart);
     void BuildFileChoiceList();
     // TotalLogins: the sum of the twelve protocol logins.
     int32_t ShowRunTotals();

@@ -510,15 +510,23 @@ bool OpenAnalysedDataFile(std::string* reason) {
         *reason = "no Documents folder";
         return false;
     }
-    if (IsDefaultAnalysedDataFolder(folder)) EnsureAnalysedDataFolder();
     const std::string name = MakeAnalysedDataFileName(ds);
     if (name.empty()) {
         *reason = "the analysis has no file name";
         return false;
     }
+    // A folder of the user's choice that is not there yet is made, with its parents, for the
+    // user alone: saved analyses hold user ids and addresses.
+    if (IsDefaultAnalysedDataFolder(folder)) EnsureAnalysedDataFolder();
+    else if (!MakeFolderPath(folder, 0700))
+        LogPrintf("Analysed data folder %s cannot be made: %s\n", folder.c_str(), std::strerror(errno));
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *reason = "the folder " + folder + " cannot be made";
+    if (::stat(folder.c_str(), &st) != 0) {
+        *reason = "the folder " + folder + " cannot be made: " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *reason = "the folder " + folder + " cannot be made: a file of that name is there";
         return false;
     }
     return StartSaveBeside(job, folder + "/" + name, reason);

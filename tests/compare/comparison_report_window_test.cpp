@@ -211,13 +211,15 @@ TEST_F(ComparisonReportWindow, DataReportShowsBothSavedFilesAndTheHourlyActivity
     EXPECT_EQ(Title(w), "Quillane Comparison Report");
     EXPECT_EQ(Text(w, 1004), "Mon.qnl");
     EXPECT_EQ(Text(w, 1005), "Tue.qnl");
-    // The "Frequent Users" panes hold the files' own 'Qten' 0 tables, readable.
+    // The "Frequent Users" panes hold the files' own 'Qten' tables, readable: the left analysis
+    // covers two files and shows its table of all of them (-1), the right one its one file's (0).
     EXPECT_EQ(PaneText(form->LeftFrequentPane()),
-              Tool({"--load", *mon_, "--unscramble", "LoadAnalysedResource", "Qten", "0"}));
+              Tool({"--load", *mon_, "--unscramble", "LoadAnalysedResource", "Qten", "-1"}));
+    EXPECT_NE(PaneText(form->LeftFrequentPane()).find("anna\t2"), std::string::npos);
     EXPECT_EQ(PaneText(form->RightFrequentPane()),
               Tool({"--load", *tue_, "--unscramble", "LoadAnalysedResource", "Qten", "0"}));
     EXPECT_FALSE(PaneText(form->RightFrequentPane()).empty());
-    // Hourly activity: the left side is named "All Files" and so matches no record.
+    // Hourly activity: the left side, "All Files", shows its run-wide hours (8, 14 and 23).
     const std::string hourly = PaneText(form->HourlyActivityPane());
     EXPECT_EQ(hourly, Tool({"--load", *mon_, "--load", *tue_, "BuildHourlyActivityText", "1900"}));
     std::vector<std::string> rows;
@@ -226,10 +228,13 @@ TEST_F(ComparisonReportWindow, DataReportShowsBothSavedFilesAndTheHourlyActivity
     ASSERT_EQ(rows.size(), 24u);
     EXPECT_EQ(rows.front().substr(0, 6), "00:01\t");
     EXPECT_EQ(rows.back().substr(0, 6), "23:24\t");
-    EXPECT_EQ(rows[8], "08:09\t0\t0.00 %\t1\t100.00 %");
-    for (const std::string& row : rows) EXPECT_EQ(row.substr(5, 10), "\t0\t0.00 %\t") << row;
+    EXPECT_EQ(rows[8], "08:09\t1\t33.33 %\t1\t100.00 %");
+    EXPECT_EQ(rows[14], "14:15\t1\t33.33 %\t0\t0.00 %");
+    EXPECT_EQ(rows[23], "23:24\t1\t33.33 %\t0\t0.00 %");
+    for (int h : {0, 9, 10, 22}) EXPECT_EQ(rows[size_t(h)].substr(5, 10), "\t0\t0.00 %\t") << rows[size_t(h)];
     // The chart: the two sides' hours as the daily comparison chart draws them at 450 x 420.
     int32_t left[24] = {}, right[24] = {};
+    left[8] = left[14] = left[23] = 1;
     right[8] = 1;
     EXPECT_TRUE(Picture(form, 1030) == ExpectedChart(Kind::Hour, left, right, 1, 450, 420, false));
     EXPECT_TRUE(ShowsItsBytes(form, 1030));
@@ -264,10 +269,12 @@ TEST_F(ComparisonReportWindow, LoginDurationTableShowsTheSavedUserIdsAloneUntilI
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(Text(w, 1004), "Mon.qnl");
     EXPECT_EQ(Text(w, 1005), "Tue.qnl");
+    // The two-file analysis shows its table of all files, the one-file analysis its file's.
     const struct {
         CZwtPane* pane;
         const std::string* file;
-    } sides[] = {{form->LeftFrequentPane(), mon_}, {form->RightFrequentPane(), tue_}};
+        const char* id;
+    } sides[] = {{form->LeftFrequentPane(), mon_, "-1"}, {form->RightFrequentPane(), tue_, "0"}};
     for (const auto& side : sides) {
         SCOPED_TRACE(*side.file);
         ASSERT_NE(side.pane, nullptr);
@@ -282,7 +289,7 @@ TEST_F(ComparisonReportWindow, LoginDurationTableShowsTheSavedUserIdsAloneUntilI
         EXPECT_EQ(column->width_, 130);
         EXPECT_EQ(column->dataSourceColumn_, 0);
         // The source holds the whole saved table, as the tool reads it.
-        const std::string stored = Tool({"--load", *side.file, "--unscramble", "LoadAnalysedResource", "Qten", "0"});
+        const std::string stored = Tool({"--load", *side.file, "--unscramble", "LoadAnalysedResource", "Qten", side.id});
         EXPECT_FALSE(stored.empty());
         EXPECT_EQ(PaneText(side.pane), stored);
     }
@@ -350,13 +357,22 @@ TEST_F(ComparisonReportWindow, HourlyCountsAndBaseComeFromOneRecord) {
         BuildHourlyActivityText(GetComparisonDataSet(kLeftSide).Bundle(), "All Files", ds, "day.log", 1, l, r);
     EXPECT_NE(text.find("03:04\t0\t0.00 %\t1\t25.00 %\r04:05\t0\t0.00 %\t3\t75.00 %\r"), std::string::npos) << text;
     EXPECT_EQ(r[3], 1);
-    // Index 4 and indexes outside 1-13 leave everything at 0; "All Files" matches only its own name.
+    // Index 4 and indexes outside 1-13 leave everything at 0.
     for (int32_t index : {4, 0, 14}) {
         BuildHourlyActivityText(ds, "day.log", ds, "day.log", index, l, r);
         EXPECT_EQ(std::count(r, r + 24, 0), 24) << index;
     }
-    BuildHourlyActivityText(ds, "All Files", ds, "All Files", 1, l, r);
-    EXPECT_EQ(std::count(l, l + 24, 0), 24);
+    // "All Files" is the side's run-wide block of the protocol, not a record of that name.
+    ds.state->HourlyLogins[slots.runHourBlock][5] = 7;
+    ds.state->HourlyLogins[slots.runHourBlock][6] = 1;
+    const std::string all = BuildHourlyActivityText(ds, "All Files", ds, "All Files", 1, l, r);
+    EXPECT_EQ(l[5], 7);
+    EXPECT_EQ(r[6], 1);
+    EXPECT_NE(all.find("05:06\t7\t87.50 %\t7\t87.50 %\r06:07\t1\t12.50 %\t1\t12.50 %\r"), std::string::npos) << all;
+    for (int32_t index : {4, 0, 14}) {
+        BuildHourlyActivityText(ds, "All Files", ds, "All Files", index, l, r);
+        EXPECT_EQ(std::count(l, l + 24, 0), 24) << index;
+    }
 }
 
 TEST_F(ComparisonReportWindow, PerformanceFormShowsChoicesOrOneFilesValues) {
@@ -410,7 +426,7 @@ TEST_F(ComparisonReportWindow, AFileGoneAfterLoadingLeavesItsPaneEmptyAndTheRest
     CComparisonReportForm* form = w->ComparisonForm();
     EXPECT_EQ(PaneText(form->RightFrequentPane()), "");
     EXPECT_NE(PaneText(form->LeftFrequentPane()), "");
-    EXPECT_NE(PaneText(form->HourlyActivityPane()).find("08:09\t0\t0.00 %\t1\t100.00 %"), std::string::npos);
+    EXPECT_NE(PaneText(form->HourlyActivityPane()).find("08:09\t1\t33.33 %\t1\t100.00 %"), std::string::npos);
     // A damaged file: the same empty pane, no message.
     qntest::WriteFileBytes(copy, qntest::ReadFileBytes(*tue_).substr(0, 200));
     CComparisonReportWindow* again = OpenRow(1900);
@@ -645,6 +661,92 @@ TEST_F(ComparisonCharts, AnOlderChartsWindowDrawsIntoItsOwnBoxes) {
     EXPECT_EQ(GetCurrentComparisonReportWindow(), report);
 }
 
+// ---- Sides of several files
+
+// Two analyses of five logs each, saved by the program: both sides cover "All Files", the first
+// file of each holds no login at all and the last input identified is a web log. The first one is
+// saved without the actions (its users' events then carry the action names themselves).
+class ComparisonFiveFiles : public ComparisonReportFixture {
+protected:
+    static void SetUpTestSuite() {
+        ComparisonReportFixture::SetUpTestSuite();
+        week1_ = new std::string(Save(*home_, "compare_five/Week1", "Week1", {"Actions=0"}));
+        week2_ = new std::string(Save(*home_, "compare_five/Week2", "Week2"));
+    }
+    static void TearDownTestSuite() {
+        delete week1_;
+        delete week2_;
+        week1_ = week2_ = nullptr;
+        ComparisonReportFixture::TearDownTestSuite();
+    }
+    // Column `column` of each row of a table the tool printed.
+    static std::vector<std::string> Column(const std::string& table, size_t column) {
+        std::vector<std::string> cells;
+        for (size_t at = 0, end; (end = table.find('\n', at)) != std::string::npos; at = end + 1) {
+            std::string row = table.substr(at, end - at);
+            for (size_t k = 0; k < column && row.find('\t') != std::string::npos; ++k) row.erase(0, row.find('\t') + 1);
+            cells.push_back(row.substr(0, row.find('\t')));
+        }
+        return cells;
+    }
+    static inline std::string *week1_ = nullptr, *week2_ = nullptr;
+};
+
+TEST_F(ComparisonFiveFiles, DataReportShowsEachSidesRunWideHoursUsersAndTable) {
+    Load(*week1_, *week2_);
+    CComparisonReportWindow* w = OpenRow(1900);
+    ASSERT_NE(w, nullptr);
+    CComparisonReportForm* form = w->ComparisonForm();
+    ASSERT_NE(form, nullptr);
+    const struct {
+        const std::string* file;
+        const char* folder;
+        CZwtPane* frequent;
+    } sides[] = {{week1_, "compare_five/Week1", form->LeftFrequentPane()},
+                 {week2_, "compare_five/Week2", form->RightFrequentPane()}};
+    std::vector<std::string> hourCounts[2];
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(*sides[side].file);
+        // "Frequent Users": the side's saved table of all its files, as a run of its folder builds
+        // it, with the Format 8 file's session times in the third column.
+        const std::string stored =
+            Tool({"--load", *sides[side].file, "--unscramble", "LoadAnalysedResource", "Qten", "-1"});
+        EXPECT_EQ(PaneText(sides[side].frequent), stored);
+        EXPECT_EQ(stored, Tool({"--run", qntest::FixturePath(sides[side].folder), "BuildUserLoginsTable", "All Files",
+                                "2", "1"}));
+        const std::vector<std::string> users = Column(stored, 0), durations = Column(stored, 2);
+        EXPECT_GE(users.size(), 5u);
+        for (const std::string& d : durations) EXPECT_NE(d.find(" hour "), std::string::npos) << d;
+        // Hourly activity: the side's run-wide Quillane hours.
+        hourCounts[side] = Column(Tool({"--load", *sides[side].file, "BuildHourlyTable", "1"}), 1);
+        ASSERT_EQ(hourCounts[side].size(), 24u);
+    }
+    const std::string hourly = PaneText(form->HourlyActivityPane());
+    EXPECT_EQ(hourly, Tool({"--load", *week1_, "--load", *week2_, "BuildHourlyActivityText", "1900"}));
+    const std::vector<std::string> left = Column(hourly, 1), right = Column(hourly, 3);
+    EXPECT_EQ(left, hourCounts[0]);
+    EXPECT_EQ(right, hourCounts[1]);
+    int32_t l[24] = {}, r[24] = {};
+    for (size_t h = 0; h < 24 && h < left.size() && h < right.size(); ++h) {
+        l[h] = std::stoi(left[h]);
+        r[h] = std::stoi(right[h]);
+    }
+    EXPECT_GT(std::accumulate(l, l + 24, 0), 20);
+    EXPECT_GT(std::accumulate(r, r + 24, 0), 20);
+    EXPECT_TRUE(Picture(form, 1030) == ExpectedChart(Kind::Hour, l, r, 1, 450, 420, false));
+    // "Login UserID": every file's users with a client login, on both sides.
+    const std::string logins = PaneText(form->LoginUserIdPane());
+    EXPECT_EQ(logins, Tool({"--load", *week1_, "--load", *week2_, "BuildLoginUserIdText", "1900"}));
+    size_t leftUsers = 0, rightUsers = 0;
+    for (const std::string& u : Column(logins, 0)) leftUsers += !u.empty();
+    for (const std::string& u : Column(logins, 1)) rightUsers += !u.empty();
+    EXPECT_GE(leftUsers, 5u);
+    EXPECT_GE(rightUsers, 5u);
+    // The users list of the comparison has rows too.
+    const std::string users = Tool({"--load", *week1_, "--load", *week2_, "BuildComparisonListTable", "13500"});
+    EXPECT_GE(Column(users, 0).size(), 5u);
+}
+
 // ---- Played by qn-script
 
 class ComparisonReportWindowScript : public comparisontest::SavedAnalyses<> {
@@ -699,15 +801,17 @@ TEST_F(ComparisonReportWindowScript, DataReportFromTheRowIcon) {
     EXPECT_EQ(png.substr(12, 4), "IHDR");
     EXPECT_EQ(be32(16), 450u);
     EXPECT_EQ(be32(20), 420u);
-    // Each "Frequent Users" pane holds its file's saved 'Qten' 0 table as the table tool reads it.
+    // Each "Frequent Users" pane holds its file's saved 'Qten' table as the table tool reads it:
+    // the two-file analysis its table of all files, the one-file analysis its file's.
     const struct {
         std::string exported;
         const std::string* file;
-    } panes[] = {{left, mon_}, {right, tue_}};
+        const char* id;
+    } panes[] = {{left, mon_, "-1"}, {right, tue_, "0"}};
     for (const auto& p : panes) {
         SCOPED_TRACE(*p.file);
         const qntest::ProgramResult stored = qntest::RunProgram(
-            QN_REPORT_TABLE_PATH, {"--load", *p.file, "--unscramble", "LoadAnalysedResource", "Qten", "0"}, tmp_.path());
+            QN_REPORT_TABLE_PATH, {"--load", *p.file, "--unscramble", "LoadAnalysedResource", "Qten", p.id}, tmp_.path());
         ASSERT_EQ(stored.status, 0) << stored.err;
         EXPECT_FALSE(stored.out.empty());
         // The pane shows three columns; a saved row may hold fewer cells, which the export leaves

@@ -131,11 +131,15 @@ TEST_F(EngineRun, ProcessAgainAfterARunAsks) {
     EXPECT_EQ(GetAnalysisState().ProtocolLogins[0], 3);
 }
 
+// A log folder that is not there is named; one that holds no log says so.
 TEST_F(EngineRun, MissingAndEmptyFolders) {
     GetPreferences().SetText(pref::LogFolder, dir_.file("missing"));
     app_.DoCommand(9009);
     EXPECT_TRUE(app_.RunEnded());
-    EXPECT_EQ(app_.LastStatus(), "No Log Files Found in this Folder.");
+    EXPECT_EQ(app_.LastStatus(), "The log folder " + dir_.file("missing") + " does not exist.");
+    GetPreferences().SetText(pref::LogFolder, "");
+    app_.DoCommand(9009);
+    EXPECT_EQ(app_.LastStatus(), "No log folder is chosen: choose one in Settings.");
     ASSERT_TRUE(RunFolder());
     EXPECT_EQ(app_.State(), kStateIdle);
     EXPECT_EQ(app_.LastStatus(), "No Log Files Found in this Folder.");

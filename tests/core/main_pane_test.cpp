@@ -152,6 +152,29 @@ TEST_F(MainPane, SettingsOpenExceptWhileReading) {
     GetProcessingState().State = kStateIdle;
 }
 
+// The start's hint where to choose a log folder or a file gives way to the usual prompt once
+// Settings make a folder run possible; any other status text stays.
+TEST_F(MainPane, TheStartHintGivesWayOnceAFolderRunCanStart) {
+    const std::string hint = "Choose a log folder in Settings, or a log file with Open File.";
+    Preferences& p = GetPreferences();
+    p.SetByte(pref::FolderMode, 0);
+    p.SetText(pref::LogFolder, "");
+    app_.UpdateStartHint(true);
+    EXPECT_EQ(app_.LastStatus(), hint);
+    p.SetByte(pref::FolderMode, 1);
+    app_.EnableProcessButtons();
+    EXPECT_EQ(app_.LastStatus(), hint);
+    p.SetText(pref::LogFolder, dir_.path());
+    app_.EnableProcessButtons();
+    EXPECT_EQ(app_.LastStatus(), "Click Process to Continue...");
+    app_.UpdateStartHint(true);
+    EXPECT_EQ(app_.LastStatus(), "Click Process to Continue...");
+    p.SetByte(pref::FolderMode, 0);
+    app_.ShowStatusString("Done....Click View to see Report.");
+    app_.EnableProcessButtons();
+    EXPECT_EQ(app_.LastStatus(), "Done....Click View to see Report.");
+}
+
 TEST_F(MainPane, ButtonPicturesComeFromTheTable) {
     const struct {
         int16_t box;

@@ -275,13 +275,46 @@ TEST_F(MainPane, SettingsButtonOpensNothingWhileReading) {
     }
 }
 
-TEST_F(MainPane, ProcessWithAFileForAFolderFindsNoLogs) {
-    const std::string file = tmp_.file("plain.txt");
+// Process with a log folder that cannot be run: the folder is named in a message box and in the
+// status bar, and nothing runs. A fresh home says at start where to choose a folder or a file.
+TEST_F(MainPane, ProcessNamesALogFolderThatIsMissingOrNoFolder) {
+    const std::string file = tmp_.file("plain.txt"), missing = tmp_.file("gone/logs");
     qntest::WriteFileBytes(file, "not a folder");
-    const auto r = Play({"click #1002", "status", "state"}, {"--set", "FolderMode=1", "--set", "LogFolder=" + file});
+    const struct {
+        std::string folder, text;
+    } cases[] = {
+        {file, "The log folder " + file + " is not a folder."},
+        {missing, "The log folder " + missing + " does not exist."},
+    };
+    for (const auto& c : cases) {
+        const auto r = Play({"click #1002", "status", "state"}, {"--set", "FolderMode=1", "--set", "LogFolder=" + c.folder});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "box Warning: " + c.text + " Choose another one in Settings.\nstatus=" + c.text + "\nstate=0\n");
+    }
+    // The folder made afterwards runs.
+    mkdir(tmp_.file("gone").c_str(), 0700);
+    mkdir(missing.c_str(), 0700);
+    qntest::WriteFileBytes(missing + "/a.log", LongLog());
+    const auto r = Play({"click #1002", "idle", "state"}, {"--set", "FolderMode=1", "--set", "LogFolder=" + missing});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Has(r.out, "status=No Log Files Found in this Folder.")) << r.out;
-    EXPECT_TRUE(Has(r.out, "state=0")) << r.out;
+    EXPECT_EQ(r.out, "state=7\n");
+}
+
+TEST_F(MainPane, AFreshHomeSaysWhereToChooseAFolderOrAFile) {
+    const struct {
+        std::vector<std::string> settings;
+        const char* status;
+    } cases[] = {
+        {{}, "status=Choose a log folder in Settings, or a log file with Open File.\n"},
+        {{"--set", "FolderMode=1"}, "status=Choose a log folder in Settings, or a log file with Open File.\n"},
+        {{"--set", "LogFolder=" + Mon()}, "status=Choose a log folder in Settings, or a log file with Open File.\n"},
+        {{"--set", "FolderMode=1", "--set", "LogFolder=" + Mon()}, "status=\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Play({"status"}, c.settings);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.status) << c.settings.size();
+    }
 }
 
 TEST_F(MainWindow, ExitButtonEndsTheProgram) {

@@ -73,15 +73,48 @@ TEST_F(ScheduledRun, DiskUseOnlyFolder) {
     EXPECT_NE(r.out.find("states=1,2,3,7\nstatus=Done....Click View to see Report.\n"), std::string::npos) << r.out;
 }
 
+// A folder without logs says so; a log folder that is not there, or is no folder, is named.
 TEST_F(ScheduledRun, EmptyAndMissingFolders) {
-    const std::string empty = home_.root().file("empty");
+    const std::string empty = home_.root().file("empty"), missing = home_.root().file("missing/logs"),
+                      file = home_.root().file("plain.txt");
     mkdir(empty.c_str(), 0700);
-    for (const std::string& folder : {empty, home_.root().file("missing")}) {
-        const Result r = Run({"--scheduled", "--set", "LogFolder=" + folder});
-        EXPECT_EQ(r.status, 1) << folder;
-        EXPECT_EQ(r.err, "qn-log-vazozaza: No Log Files Found in this Folder.\n") << folder;
+    qntest::WriteFileBytes(file, "no folder");
+    const struct {
+        std::string folder, error;
+    } cases[] = {
+        {empty, "No Log Files Found in this Folder."},
+        {missing, "The log folder " + missing + " does not exist."},
+        {file, "The log folder " + file + " is not a folder."},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"--scheduled", "--set", "LogFolder=" + c.folder});
+        EXPECT_EQ(r.status, 1) << c.folder;
+        EXPECT_EQ(r.err, "qn-log-vazozaza: " + c.error + "\n") << c.folder;
         EXPECT_NE(r.out.find("state=0\nstates=\n"), std::string::npos) << r.out;
     }
+}
+
+// A saved-analysis folder of the user's choice that is not there yet is made, with its parents,
+// for the user alone, and the save goes into it.
+TEST_F(ScheduledRun, AMissingAnalysedDataFolderIsMade) {
+    const std::string folder = home_.root().file("saved/by/week");
+    const Result r = Run({"--scheduled", "--set", "LogFolder=" + Log(kLog), "--set", "SaveData=1", "--set",
+                          "AnalysedDataFolder=" + folder});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("saved=" + folder + "/logs.qnl\n"), std::string::npos) << r.out;
+    struct stat st {};
+    ASSERT_EQ(stat((folder + "/logs.qnl").c_str(), &st), 0);
+    for (const std::string& made : {folder, home_.root().file("saved/by"), home_.root().file("saved")}) {
+        ASSERT_EQ(stat(made.c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+    }
+    // A file where the folder should be: the save fails and says why.
+    const std::string blocked = home_.root().file("blocked");
+    qntest::WriteFileBytes(blocked, "a file");
+    const Result failed = Run({"--scheduled", "--set", "LogFolder=" + Log(kLog), "--set", "SaveData=1", "--set",
+                               "AnalysedDataFolder=" + blocked + "/data"});
+    EXPECT_EQ(failed.status, 4);
+    EXPECT_NE(failed.err.find("the folder " + blocked + "/data cannot be made"), std::string::npos) << failed.err;
 }
 
 TEST_F(ScheduledRun, OnlyJunk) {
@@ -101,7 +134,7 @@ TEST_F(ScheduledRun, BadSettingChangesNothing) {
     // The log folder was not stored: the stored settings still name none.
     const Result run = Run({"--scheduled"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("status=No Log Files Found in this Folder.\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("status=No log folder is chosen: choose one in Settings.\n"), std::string::npos) << run.out;
 }
 
 TEST_F(ScheduledRun, StoredSettingsAreReused) {
