@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test;
-# then the task kernel's and the report's tests under ThreadSanitizer.
+# then the task kernel's and the report's tests under ThreadSanitizer, and every test again in an
+# optimised build without sanitizers, as the program is shipped.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -68,3 +69,15 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 setarch "$(uname -m)" -R "${build}-tsan/tests/qn_diagbase_tests" --gtest_brief=1
 QN_HEADLESS=1 QN_FIXTURES="$top/tests/fixtures" setarch "$(uname -m)" -R "${build}-tsan/tests/qn_output_tests" \
   --gtest_brief=1 --gtest_filter='HtmlReportTest.*:OrgUnitPage.*:HostileFiles.*:ChartRecordTest.*'
+
+# The shipped build is optimised: every test once more in an optimised tree without sanitizers, at
+# -O2 as the program is shipped but without debug information (the tests that read it build
+# their own), which takes a third of the compiling and most of the linking (QN_OPT_FLAGS
+# overrides).
+if [ "${QN_SKIP_OPTIMISED:-0}" != "1" ]; then
+  cmake -S . -B "${build}-opt" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=${QN_OPT_FLAGS:--O2 -DNDEBUG}" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=${QN_OPT_FLAGS:--O2 -DNDEBUG}" -DQN_WERROR=OFF >/dev/null
+  cmake --build "${build}-opt" -j "$jobs"
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "${build}-opt" --output-on-failure -j "$jobs" "$@"
+fi

@@ -1,6 +1,6 @@
 // A FIFO named like a saved analysis, given to the desktop program as its start-up argument or
 // dropped and chosen on the Data Comparison window (played by qn-script): refused at once as a
-// folder of that name is, never waited on for a writer.
+// device (/dev/zero) is, never waited on for a writer.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -18,8 +18,6 @@ protected:
     void SetUp() override {
         fifo_ = tmp_.file("pipe.qnl");
         ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
-        folder_ = tmp_.file("folder.qnl");
-        ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
     }
     // Plays the lines within a bound; *seconds is how long the play took.
     qntest::ProgramResult Play(const std::vector<std::string>& lines, std::vector<std::string> args, double* seconds) {
@@ -30,11 +28,11 @@ protected:
         args.insert(args.begin(), {"--script", script});
         return qntest::RunProgramWithin(QN_SCRIPT_PATH, args, tmp_.path(), kBound, seconds);
     }
-    // The same play with the FIFO and with the folder in place of PATH: the FIFO ends within the
-    // bound and as the folder does (the paths aside).
-    void ExpectAsTheFolder(const std::vector<std::string>& lines, bool asArgument) {
+    // The same play with the FIFO and with /dev/zero in place of PATH: the FIFO ends within the
+    // bound and as the device does (the paths aside).
+    void ExpectAsADevice(const std::vector<std::string>& lines, bool asArgument) {
         qntest::ProgramResult results[2];
-        const std::string paths[2] = {fifo_, folder_};
+        const std::string paths[2] = {fifo_, "/dev/zero"};
         for (int i = 0; i < 2; ++i) {
             std::vector<std::string> played;
             for (std::string line : lines) {
@@ -54,20 +52,21 @@ protected:
     }
     static constexpr double kBound = 60;
     qntest::TempDir tmp_;
-    std::string fifo_, folder_, out_;
+    std::string fifo_, out_;
 };
 
 TEST_F(FifoQnl, AsTheStartUpArgumentItIsRefusedAndTheProgramGoesOn) {
-    ExpectAsTheFolder({"idle", "state", "windows"}, true);
-    EXPECT_NE(out_.find("state=0\n"), std::string::npos) << out_;
+    ExpectAsADevice({"idle", "state", "windows"}, true);
+    EXPECT_EQ(out_, "state=0\nwindow=Quillane Log Vazozaza\n");
 }
 
 TEST_F(FifoQnl, DroppedOrChosenOnTheDataComparisonWindowItIsRefused) {
-    ExpectAsTheFolder({"click #2000", "drop #2115 PATH", "idle", "status", "text #2115"}, false);
-    EXPECT_NE(out_.find("#2115=\n"), std::string::npos) << out_;
-    ExpectAsTheFolder({"click #2000", "drop #1010 PATH", "idle", "state", "text #2115", "text #1081"}, false);
-    ExpectAsTheFolder({"click #2000", "click #1082", "choose PATH", "idle", "status", "text #2115"}, false);
-    EXPECT_NE(out_.find("status=Wrong File Format...\n"), std::string::npos) << out_;
+    ExpectAsADevice({"click #2000", "drop #2115 PATH", "idle", "status", "text #2115"}, false);
+    EXPECT_EQ(out_, "drop=1\nstatus=\n#2115=\n");
+    ExpectAsADevice({"click #2000", "drop #1010 PATH", "idle", "state", "text #2115", "text #1081"}, false);
+    EXPECT_NE(out_.find("#2115=\n#1081=\n"), std::string::npos) << out_;
+    ExpectAsADevice({"click #2000", "click #1082", "choose PATH", "idle", "status", "text #2115"}, false);
+    EXPECT_EQ(out_, "box Open Left Data File: \"PATH\" is not a file that can be chosen.\nstatus=\n#2115=\n");
 }
 
 }  // namespace

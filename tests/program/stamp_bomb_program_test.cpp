@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ TEST(StampBombProgram, AHugeStampInLangRezIsRefusedWithoutItsMemory) {
         peaks[withBomb] = r.peakKb;
     }
     // Decoded, the stamp alone would take 400 MB (a palette image) or 1.6 GB (true colour).
+    std::printf("largest resident size: %ld KB with the program's stamp, %ld KB with the bomb\n", peaks[0], peaks[1]);
     EXPECT_LT(peaks[1] - peaks[0], 64 * 1024) << peaks[0] << " KB without, " << peaks[1] << " KB with";
 }
 

@@ -257,15 +257,24 @@ int CaptureSignal() { return SIGRTMIN + 4; }
 void CaptureSignalHandler(int, siginfo_t* info, void* context) {
     int savedErrno = errno;
     auto* uc = static_cast<ucontext_t*>(context);
-    uintptr_t pc = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
-    uintptr_t frame = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
     uint32_t n = 0;
-    gCapture.record.addresses[n++] = pc;
-    while (n < kTracebackLimit && frame) {
-        uintptr_t words[2];
-        if (!SafeRead(frame, words, sizeof words) || words[1] == 0 || words[0] <= frame) break;
-        gCapture.record.addresses[n++] = words[1];
-        frame = words[0];
+    // The unwinder the crash reports use, from the interrupted context: an optimised build keeps
+    // no frame pointers, so a walk of the frame-pointer chain would stop at the first frame (or
+    // wander). Its walk of this process's own stack is safe in a signal handler, as the crash
+    // reports' walk from theirs is.
+    UnwindWalker walker(uc, true);
+    StackFrame frame;
+    while (n < kTracebackLimit && walker.Step(&frame)) gCapture.record.addresses[n++] = static_cast<uintptr_t>(frame.pc);
+    if (n == 0) {
+        // No unwind information for the interrupted code: its frame-pointer chain, as far as it goes.
+        uintptr_t fp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
+        gCapture.record.addresses[n++] = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+        while (n < kTracebackLimit && fp) {
+            uintptr_t words[2];
+            if (!SafeRead(fp, words, sizeof words) || words[1] == 0 || words[0] <= fp) break;
+            gCapture.record.addresses[n++] = words[1];
+            fp = words[0];
+        }
     }
     gCapture.record.count = n;
     // The request's own number: a signal that arrives late answers no later request.
@@ -280,12 +289,11 @@ int CaptureThreadTraceback(TaskTraceback* out) {
     if (IsMainThread()) {
         // On the kernel's own thread: its own frames, and only while a task runs.
         if (ZWTaskGetCurrent() == 0) return 0;
-        out->task = static_cast<uint32_t>(ZWTaskGetCurrent());
-        uintptr_t* fp = static_cast<uintptr_t*>(__builtin_frame_address(0));
-        out->count = static_cast<uint32_t>(
-            WalkFramePointers(reinterpret_cast<uintptr_t>(__builtin_return_address(0)), reinterpret_cast<uintptr_t>(fp), 0,
-                              out->addresses));
-        return static_cast<int>(out->count);
+        // Walked by the unwinder from the caller's frame on (frame pointers may not be kept); not a
+        // tail call, which would take this function's frame and so skip the caller's instead.
+        const int n = CaptureTaskTraceback(1, out, kTracebackLimit);
+        asm volatile("" ::: "memory");
+        return n;
     }
     ZWThreadHandle main = MainThreadHandle();
     if (!main || gCaptureBusy.exchange(true)) return 0;
