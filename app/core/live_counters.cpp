@@ -183,16 +183,21 @@ int ReadLiveCounters(CVozevevaApp& app, InputFile& file) {
     Lines().SetFollowing(true);
     if (CReaderLines::Open(file) && position > 0) file.file->Seek(position, 0);
     int lines = 0;
+    bool unshown = false;
     Lines().Read(app, file, kLiveBytesPerStep, [&](char* line, size_t length, int64_t) {
         ++lines;
         ++a.LinesRead;
         if (!line) {
             app.CountSkippedLine();
-        } else if (HandleLiveLine(app, file, line, length) && lines % 7 == 0) {
-            Refresh(app);
+        } else if (HandleLiveLine(app, file, line, length)) {
+            unshown = lines % 7 != 0;
+            if (!unshown) Refresh(app);
         }
         return true;
     });
+    // The window refreshes every seventh line while it reads; what came after the last of them
+    // (a file that grew by a few lines) is shown before the wait, not only when more arrives.
+    if (unshown) Refresh(app);
     if (file.file && file.file->IsOpen()) position = file.file->Sense();
     // The waiting picture is set once, as the wait begins: the idle steps that follow leave the
     // window alone.

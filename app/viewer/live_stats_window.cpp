@@ -176,8 +176,22 @@ void CLiveStatsWindow::Dispose() {
     GetAnalysisState().AnalysisKind = 4;
     if (CVozevevaApp* app = CVozevevaApp::Instance()) {
         app->ClearAnalysisTables();
-        // The reader stops following the file with the window.
-        if (app->State() == kStateLiveWait || app->State() == kStateReading) app->SetState(kStateIdle);
+        // The reader stops following the file with the window (paused or not), and the main window
+        // no longer offers to continue, pause or stop it.
+        const int state = app->State();
+        if (state == kStateLiveWait || state == kStateReading || state == kStatePaused || state == kStateStartReading)
+            app->SetState(kStateIdle);
+        if (CRunDisplay* display = app->GetRunDisplay()) {
+            for (RunWindow w : {RunWindow::Main, RunWindow::Compact}) {
+                if (!display->HasWindow(w)) continue;
+                for (int box : {1027, 1028, 1029}) {
+                    display->EnableBox(w, box, false);
+                    display->ShowBox(w, box, false);
+                }
+            }
+            display->ShowProgress(RunWindow::Main, false);
+        }
+        app->ShowStatusText(29970, 16);
     }
     CReportWindow::Dispose();
 }
@@ -259,10 +273,13 @@ void CLiveStatsForm::Browse() {
 }
 
 void CLiveStatsForm::ShowButtons(bool cont, bool pause, bool stop) {
+    // The form keeps the three buttons hidden until a file is followed: each is shown (and can be
+    // pressed) exactly while it means something.
     const std::pair<int16_t, bool> states[] = {{kContinue, cont}, {kPause, pause}, {kStop, stop}};
     for (const auto& [id, on] : states) {
         if (CBox* box = FindBox(id)) {
             box->SetDisabled(!on);
+            SetBoxVisible(box, on);
             box->Invalidate(7);
         }
     }
@@ -360,9 +377,19 @@ void CLiveStatsForm::MouseDown(int x, int y) {
     if (id == kDetailsOn || id == kDetailsOff) {
         const bool on = id == kDetailsOn;
         Live().LiveSummaryShown = on ? 1 : 0;
+        // "<< Details" and the progress group start hidden in the form: they are shown with the
+        // details, and the progress shows the followed file's figures at once.
         EnableBoxByID(kDetailsOn, !on);
+        ShowBoxByID(kDetailsOn, !on);
         EnableBoxByID(kDetailsOff, on);
-        EnableBoxByID(kDetails, on);
+        ShowBoxByID(kDetailsOff, on);
+        if (CBox* details = DetailsGroup()) {
+            details->SetDisabled(!on);
+            SetBoxVisible(details, on);
+            details->Invalidate(7);
+        }
+        CVozevevaApp* app = CVozevevaApp::Instance();
+        if (on && app && Live().LiveStartSeconds != 0) ShowLiveSummary(*app, LocalSecondsNow());
         window->Invalidate();
         RemoveTimerMessage();
         window->Zoom(3);
@@ -377,6 +404,15 @@ void CLiveStatsForm::MouseDown(int x, int y) {
             break;
         }
     }
+}
+
+CBox* CLiveStatsForm::DetailsGroup() {
+    // The progress group is one of the form's own boxes; a search by id through the whole form
+    // could meet a box of the same id inside the tabs first.
+    CPaneBox* root = FormRootBox();
+    for (int32_t i = 0; root && i < root->CountChildren(); ++i)
+        if (CBox* box = root->GetChild(i); box && box->ID() == kDetails) return box;
+    return nullptr;
 }
 
 void CLiveStatsForm::TabChosen() {

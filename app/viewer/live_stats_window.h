@@ -68,6 +68,9 @@ public:
     bool HasHourlyPane() const { return paneMade_; }
     int32_t LastChartCode() const { return lastChartCode_; }
 
+    // The progress details group that "Details >>" shows.
+    CBox* DetailsGroup();
+
 private:
     CLiveStatsWindow* LiveWindow();
     void Browse();

@@ -70,13 +70,15 @@ TEST_F(LiveReader, ThirtyTwoKibibytesPerCallAndARefreshEverySevenLines) {
     const int lines = GetAnalysisState().LinesRead;
     EXPECT_EQ(Live().LiveCounters[2], lines - 2.0);
     EXPECT_EQ(Live().LiveCounters[1], 2.0);
-    // Lines 7, 14, ... refresh the animation (the header is line 1 and counts nothing); the wait
-    // that follows the call shows its own picture once.
+    // Lines 7, 14, ... refresh the animation (the header is line 1 and counts nothing), and the
+    // lines after the last of them refresh it once more at the end of the call; the wait that
+    // follows the call shows its own picture once.
+    ASSERT_NE(lines % 7, 0);
     const std::vector<std::string> pictures = display_.CallsStartingWith("picture livestats 1613 ");
     ASSERT_FALSE(pictures.empty());
     EXPECT_EQ(pictures.back(), "picture livestats 1613 14200");
-    EXPECT_EQ(static_cast<int>(pictures.size()) - 1, lines / 7);
-    EXPECT_EQ(display_.CallsStartingWith("box livestats 1010 ").back(), "box livestats 1010 " + std::to_string(lines / 7 * 7));
+    EXPECT_EQ(static_cast<int>(pictures.size()) - 1, lines / 7 + 1);
+    EXPECT_EQ(display_.CallsStartingWith("box livestats 1010 ").back(), "box livestats 1010 " + std::to_string(lines));
 }
 
 TEST_F(LiveReader, ALineTheServerIsStillWritingWaitsForItsEnd) {

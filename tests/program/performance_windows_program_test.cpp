@@ -102,11 +102,8 @@ TEST_F(PerformanceWindowsProgram, OneFileAndThenAnotherFromTheChooser) {
     ASSERT_EQ(r.status, 0) << r.err;
     v = Values(r.out);
     EXPECT_EQ(v[4444], "b.log");
-    for (int id = 1900; id <= 1927; ++id) {
-        // Available Memory and Space are in megabytes: one byte shows as 0.
-        const bool megabytes = id >= 1916 && id <= 1919;
-        EXPECT_EQ(v[id], megabytes ? "0" : "1") << id;
-    }
+    // Memory and space that small are no byte counts: they show as recorded, as every other does.
+    for (int id = 1900; id <= 1927; ++id) EXPECT_EQ(v[id], "1") << id;
     EXPECT_EQ(v[1002], "7.0");
 }
 

@@ -1,6 +1,7 @@
 // The Live Stats window over a statistics file that grows in two chunks (tests/fixtures/live) on
 // the fake clock: the counts, gauges and summary texts after each chunk, the hourly table and chart
 // tabs, Stop with both answers, the zoom codes, and the question before it clears an analysis.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,23 @@
 namespace {
 
 using controllertest::ControllerTest;
+
+// The desktop's run display, with a main window whose run buttons (enabled, shown) are recorded.
+class MainButtonsDisplay : public CWindowRunDisplay {
+public:
+    void EnableBox(RunWindow window, int box, bool on) override {
+        if (window == RunWindow::Main) enabled[box] = on;
+        else CWindowRunDisplay::EnableBox(window, box, on);
+    }
+    void ShowBox(RunWindow window, int box, bool shown) override {
+        if (window == RunWindow::Main) this->shown[box] = shown;
+        else CWindowRunDisplay::ShowBox(window, box, shown);
+    }
+    bool HasWindow(RunWindow window) const override {
+        return window == RunWindow::Main || CWindowRunDisplay::HasWindow(window);
+    }
+    std::map<int, bool> enabled, shown;
+};
 
 class LiveStatsWindow : public ControllerTest {
 protected:
@@ -96,6 +114,23 @@ protected:
         ASSERT_EQ(live_->State(), kStateReading);
         Follow();
     }
+    // Appends `count` logins of the server's own client to the followed file.
+    void AppendLogins(int count) {
+        std::string lines;
+        for (int i = 0; i < count; ++i) lines += "20240304\t171500\t40\tLogin\tuser" + std::to_string(i) + "\tGUI\tWindows\n";
+        qntest::WriteFileBytes(path_, qntest::ReadFileBytes(path_) + lines);
+    }
+    // The run's idle steps over `seconds` of the clock, a second at a time.
+    void RunFor(int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            qnui::AdvanceFakeTime(1000);
+            live_->RunStep();
+        }
+    }
+    bool Shown(int16_t id) {
+        CBox* box = Form()->FindBox(id);
+        return box && !box->IsHidden() && !box->IsDisabled();
+    }
     CLongField* Gauge(int16_t id) { return dynamic_cast<CLongField*>(Form()->FindBox(id)); }
     // The hourly pane's rows as the table text they were loaded from.
     std::string HourlyRows() {
@@ -117,7 +152,7 @@ protected:
     }
 
     CVozevevaApp* live_ = nullptr;
-    CWindowRunDisplay display_window_;
+    MainButtonsDisplay display_window_;
     qntest::TempDir tmp_;
     std::string path_, choice_;
     std::vector<std::string> dialogs_;
@@ -215,7 +250,7 @@ TEST_F(LiveStatsWindow, ADayWithoutLoginsReadsZeroPercentInEveryRow) {
 TEST_F(LiveStatsWindow, StopAsksAndOnlyYesClearsTheCounts) {
     Open();
     StartFollowing();
-    auto shown = [this](int16_t id) { return !Form()->FindBox(id)->IsDisabled(); };
+    auto shown = [this](int16_t id) { return Shown(id); };
     EXPECT_FALSE(shown(1001));
     EXPECT_TRUE(shown(1002));
     EXPECT_TRUE(shown(1003));
@@ -289,6 +324,89 @@ TEST_F(LiveStatsWindow, AnAnalysisOnScreenIsClearedOnlyWhenTheUserAgrees) {
     EXPECT_EQ(GetLiveStatsWindow(), nullptr);
     qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
     EXPECT_TRUE(ConfirmLiveStatsOverAnalysis());
+}
+
+// The file is read again at the reader's interval (180 s): lines appended while the window is open
+// show within two intervals, the last few of them too; paused, the counts hold; continued, they
+// catch up. Only the buttons that mean something are shown.
+TEST_F(LiveStatsWindow, AppendedLinesShowWithinTwoIntervalsAndPauseHoldsThem) {
+    Open();
+    for (int16_t id : {1001, 1002, 1003}) EXPECT_FALSE(Shown(id)) << id;
+    StartFollowing();
+    EXPECT_EQ(Text(1039), "2");
+    EXPECT_FALSE(Shown(1001));
+    EXPECT_TRUE(Shown(1002));
+    EXPECT_TRUE(Shown(1003));
+    const struct {
+        int appended;
+        const char* count;
+    } steps[] = {{200, "202"}, {3, "205"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.appended);
+        AppendLogins(step.appended);
+        RunFor(2 * 180);
+        EXPECT_EQ(Text(1039), step.count);
+        EXPECT_EQ(GetAnalysisState().ProtocolLogins[kCntQuillane], std::stoi(step.count));
+    }
+    // Paused: nothing more is read, however long it waits.
+    Form()->DoCommand(2028);
+    EXPECT_TRUE(Shown(1001));
+    EXPECT_FALSE(Shown(1002));
+    EXPECT_TRUE(Shown(1003));
+    AppendLogins(10);
+    RunFor(3 * 180);
+    EXPECT_EQ(Text(1039), "205");
+    // Continued: the ten are read at once.
+    Form()->DoCommand(2027);
+    EXPECT_FALSE(Shown(1001));
+    EXPECT_TRUE(Shown(1002));
+    RunFor(2);
+    EXPECT_EQ(Text(1039), "215");
+}
+
+// "Details >>" shows the progress group with the followed file's figures and "<< Details" hides it.
+TEST_F(LiveStatsWindow, DetailsShowTheProgressAndHideIt) {
+    Open();
+    StartFollowing();
+    CBox* details = GetLiveStatsWindow()->LiveForm()->DetailsGroup();
+    ASSERT_NE(details, nullptr);
+    ASSERT_NE(Form()->FindBox(1018), nullptr);
+    EXPECT_EQ(Form()->FindBox(1018)->GetParent(), details);
+    EXPECT_FALSE(Shown(1501));
+    EXPECT_TRUE(details->IsHidden());
+    Click(1500);
+    EXPECT_FALSE(Shown(1500));
+    EXPECT_TRUE(Shown(1501));
+    EXPECT_FALSE(Form()->FindBox(1018)->IsHiddenInChain());
+    EXPECT_EQ(Text(1010), "7");
+    EXPECT_NE(Text(1018).find(" KB"), std::string::npos);
+    EXPECT_FALSE(Text(1022).empty());
+    Click(1501);
+    EXPECT_TRUE(Shown(1500));
+    EXPECT_FALSE(Shown(1501));
+    EXPECT_TRUE(details->IsHidden());
+}
+
+// Closing the window, following or paused, leaves the main window at rest: no run buttons, and
+// the status asks for a Process.
+TEST_F(LiveStatsWindow, ClosingLeavesTheMainWindowAtRest) {
+    for (bool paused : {false, true}) {
+        SCOPED_TRACE(paused);
+        display_window_.enabled.clear();
+        display_window_.shown.clear();
+        Open();
+        StartFollowing();
+        EXPECT_TRUE(display_window_.enabled[1028]);
+        EXPECT_TRUE(display_window_.shown[1028]);
+        if (paused) Form()->DoCommand(2028);
+        GetLiveStatsWindow()->Dispose();
+        EXPECT_EQ(live_->State(), kStateIdle);
+        for (int box : {1027, 1028, 1029}) {
+            EXPECT_FALSE(display_window_.enabled[box]) << box;
+            EXPECT_FALSE(display_window_.shown[box]) << box;
+        }
+        EXPECT_EQ(live_->LastStatus(), "Click Process to Continue...");
+    }
 }
 
 }  // namespace
