@@ -125,6 +125,7 @@ struct Player {
     PrintHooks printHooks;    // the program's own, put back at the end
     size_t mark = SIZE_MAX;   // the last `mark` line: the lines after it open the window a sweep sweeps
     HWND markFront = nullptr; // the front window at that line (a sweep's window is another)
+    std::vector<HWND> markWindows;  // the windows open at that line
 } P;
 
 // A print job that says how many pages its counting pass found ("print-pages=N") when it ends,
@@ -469,6 +470,7 @@ bool SweepFront(size_t i, bool main) {
     driver.settle = [] { Settle(); };
     driver.clicks = !main;
     driver.close = !main;
+    if (!main && P.mark != SIZE_MAX) driver.keep = P.markWindows;
     if (!main && P.mark != SIZE_MAX && P.mark < i) {
         driver.reopen = [i]() -> CWind* {
             for (size_t j = P.mark + 1; j < i && !P.quit; ++j) {
@@ -476,12 +478,34 @@ bool SweepFront(size_t i, bool main) {
                 Settle();
             }
             Idle();
+            // The window the lines opened is at the front; the one they started from is no sweep's.
             const std::vector<CWin*> now = AppWindows();
-            return now.empty() ? nullptr : dynamic_cast<CWind*>(now.front());
+            if (now.empty() || now.front()->GetHWND() == P.markFront) return nullptr;
+            return dynamic_cast<CWind*>(now.front());
         };
     }
     SweepWindow(window, Lines()[i].text, driver);
+    // What the lines after the mark opened on the way (a report a drill-down starts from) goes too.
+    for (int round = 0; round < 4 && !main && !P.quit; ++round) {
+        bool any = false;
+        for (CWin* w : AppWindows()) {
+            if (std::find(P.markWindows.begin(), P.markWindows.end(), w->GetHWND()) != P.markWindows.end()) continue;
+            w->Close();
+            any = true;
+        }
+        if (!any) break;
+        Settle();
+    }
     return true;
+}
+
+// The sweep line after line i, before the next mark; Lines().size() when there is none.
+size_t SweepAfter(size_t i) {
+    for (size_t j = i + 1; j < Lines().size(); ++j) {
+        if (Lines()[j].kind == ScriptLine::kMark) break;
+        if (Lines()[j].kind == ScriptLine::kSweep) return j;
+    }
+    return Lines().size();
 }
 
 // Carries out one line; false when it cannot be.
@@ -637,6 +661,8 @@ bool RunLine(size_t i) {
             P.mark = i;
             const std::vector<CWin*> windows = AppWindows();
             P.markFront = windows.empty() ? nullptr : windows.front()->GetHWND();
+            P.markWindows.clear();
+            for (CWin* w : windows) P.markWindows.push_back(w->GetHWND());
             return true;
         }
         case ScriptLine::kSweep:
@@ -709,6 +735,15 @@ void PlayScript(CVozevevaApp& app) {
         if (CRunDisplay* shown = app.GetRunDisplay()) shown->DrawPending(true);
         ArmAnswersAfter(i);
         if (!RunLine(i)) {
+            // A line that opens a window for a sweep and cannot be carried out skips that sweep.
+            const size_t sweep = P.mark != SIZE_MAX && P.mark < i ? SweepAfter(i) : Lines().size();
+            if (sweep < Lines().size()) {
+                std::printf("sweep-skip %s: line %d cannot be carried out\n", Lines()[sweep].text.c_str(),
+                            Lines()[i].lineNumber);
+                for (size_t j = i + 1; j <= sweep; ++j) P.done[j] = true;
+                P.mark = SIZE_MAX;
+                continue;
+            }
             std::fprintf(stderr, "qn-script: line %d cannot be carried out\n", Lines()[i].lineNumber);
             P.status = 2;
             break;

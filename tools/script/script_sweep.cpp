@@ -64,6 +64,7 @@ struct Sweep {
     HandlerRef ref{};
     HWND hwnd = nullptr;
     std::vector<HWND> before;  // the windows open before, which stay
+    std::vector<HWND> keep;    // those of them no step may close
     std::string kind;
     int keys = 0, typed = 0, fields = 0, clicked = 0, tabClicks = 0, reopened = 0, steps = 0, extraClosed = 0;
     double longestMs = 0;
@@ -132,6 +133,13 @@ struct Sweep {
             longestStep = what;
         }
         if (ms > kStepLimitMs) Fault(what + " took " + std::to_string(static_cast<long>(ms)) + " ms");
+        // A step in this window leaves the windows open before its opener ran open.
+        for (HWND& b : keep) {
+            if (b && !IsWindow(b)) {
+                Fault(what + " closed a window behind it");
+                b = nullptr;
+            }
+        }
         CloseOthers();
     }
 
@@ -401,6 +409,9 @@ bool SweepWindow(CWind* window, const std::string& name, const SweepDriver& driv
         return false;
     }
     s.kind = ClassName(window, typeid(*window));
+    // The swept window may have been open before its opener ran, which brought it to the front.
+    for (HWND h : driver.keep)
+        if (h != s.hwnd) s.keep.push_back(h);
     for (HWND h : TopWindows())
         if (h != s.hwnd) s.before.push_back(h);
     s.Keys();

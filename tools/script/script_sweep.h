@@ -4,6 +4,9 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/win_types.h"
 
 class CWind;
 
@@ -14,6 +17,9 @@ struct SweepDriver {
     std::function<CWind*()> reopen;
     bool clicks = true;  // false: no clicks on the window's boxes (the main window's Exit ends all)
     bool close = true;   // false: the window stays open at the end (the main window)
+    // Windows no step may close (those open before the window's opener ran); the windows the
+    // opener went through (a report a drill-down starts from) may come and go.
+    std::vector<HWND> keep;
 };
 
 // Sweeps `window` under `name`; prints "sweep NAME ..." and one "sweep-fault NAME: ..." line per
