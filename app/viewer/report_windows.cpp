@@ -159,6 +159,8 @@ bool ApplyPolicy(ReportKind kind, int replace) {
     switch (Row(kind).policy) {
         case OpenPolicy::FrontOrReplace:
             if (replace == 0) {
+                // Escape hides a report window rather than closing it: its opener shows it again.
+                if (!old->IsVisible()) old->Show();
                 old->BringToFront();
                 return true;
             }
@@ -168,6 +170,7 @@ bool ApplyPolicy(ReportKind kind, int replace) {
             ParkForReplacement(old);
             return false;
         case OpenPolicy::Single:
+            if (!old->IsVisible()) old->Show();
             old->Activate();
             old->BringToFront();
             return true;

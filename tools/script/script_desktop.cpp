@@ -4,6 +4,7 @@
 #include "script_desktop.h"
 
 #include <cairo.h>
+#include <stdint.h>
 #include <time.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@
 #include "script_customising.h"
 #include "script_drop.h"
 #include "script_protocol.h"
+#include "script_sweep.h"
 #include "viewer/report_table_window.h"
 #include "viewer/report_windows.h"
 #include "windows/bar_form.h"
@@ -121,6 +123,9 @@ struct Player {
     SoundRecording sound;
     bool handedOver = false;  // a second start's commands arrived
     PrintHooks printHooks;    // the program's own, put back at the end
+    size_t mark = SIZE_MAX;   // the last `mark` line: the lines after it open the window a sweep sweeps
+    HWND markFront = nullptr; // the front window at that line (a sweep's window is another)
+    std::vector<HWND> markWindows;  // the windows open at that line
 } P;
 
 // A print job that says how many pages its counting pass found ("print-pages=N") when it ends,
@@ -448,6 +453,61 @@ void AwaitSecondStart() {
     Settle();
 }
 
+bool RunLine(size_t i);
+
+// Sweeps the front window; a step that closes it has the lines between the last `mark` and the
+// sweep opened it again.
+bool SweepFront(size_t i, bool main) {
+    const std::vector<CWin*> windows = AppWindows();
+    auto* window = windows.empty() ? nullptr : dynamic_cast<CWind*>(windows.front());
+    if (!window) return false;
+    if (!main && P.mark != SIZE_MAX && window->GetHWND() == P.markFront) {
+        // The lines after the mark opened nothing: there is no window of that kind to sweep.
+        std::printf("sweep-skip %s: the window did not open\n", Lines()[i].text.c_str());
+        return true;
+    }
+    SweepDriver driver;
+    driver.settle = [] { Settle(); };
+    driver.clicks = !main;
+    driver.close = !main;
+    if (!main && P.mark != SIZE_MAX) driver.keep = P.markWindows;
+    if (!main && P.mark != SIZE_MAX && P.mark < i) {
+        driver.reopen = [i]() -> CWind* {
+            for (size_t j = P.mark + 1; j < i && !P.quit; ++j) {
+                if (!RunLine(j)) return nullptr;
+                Settle();
+            }
+            Idle();
+            // The window the lines opened is at the front; the one they started from is no sweep's.
+            const std::vector<CWin*> now = AppWindows();
+            if (now.empty() || now.front()->GetHWND() == P.markFront) return nullptr;
+            return dynamic_cast<CWind*>(now.front());
+        };
+    }
+    SweepWindow(window, Lines()[i].text, driver);
+    // What the lines after the mark opened on the way (a report a drill-down starts from) goes too.
+    for (int round = 0; round < 4 && !main && !P.quit; ++round) {
+        bool any = false;
+        for (CWin* w : AppWindows()) {
+            if (std::find(P.markWindows.begin(), P.markWindows.end(), w->GetHWND()) != P.markWindows.end()) continue;
+            w->Close();
+            any = true;
+        }
+        if (!any) break;
+        Settle();
+    }
+    return true;
+}
+
+// The sweep line after line i, before the next mark; Lines().size() when there is none.
+size_t SweepAfter(size_t i) {
+    for (size_t j = i + 1; j < Lines().size(); ++j) {
+        if (Lines()[j].kind == ScriptLine::kMark) break;
+        if (Lines()[j].kind == ScriptLine::kSweep) return j;
+    }
+    return Lines().size();
+}
+
 // Carries out one line; false when it cannot be.
 bool RunLine(size_t i) {
     const ScriptLine& line = Lines()[i];
@@ -581,6 +641,33 @@ bool RunLine(size_t i) {
         case ScriptLine::kReport:
             OpenReportByCommand(static_cast<int32_t>(line.number));
             return true;
+        case ScriptLine::kWhere: {
+            POINT p{};
+            if (!ScriptScreenPoint(MakeScriptTarget(front), line.a, &p)) return false;
+            std::printf("#%d=at %d %d\n", line.a.boxId, static_cast<int>(p.x), static_cast<int>(p.y));
+            return true;
+        }
+        case ScriptLine::kWhereRow: {
+            CZwtPane* pane = PaneOver(line.a.boxId);
+            RECT r{};
+            if (!pane || !pane->GetRowRect(static_cast<int32_t>(line.number), -2, &r, true)) return false;
+            // Inside the row's first cells, where its text is.
+            POINT p{r.left + std::min<int>(40, (r.right - r.left) / 2), (r.top + r.bottom) / 2};
+            pane->LocalToScreen(&p);
+            std::printf("#%d row %ld=at %d %d\n", line.a.boxId, line.number, static_cast<int>(p.x), static_cast<int>(p.y));
+            return true;
+        }
+        case ScriptLine::kMark: {
+            P.mark = i;
+            const std::vector<CWin*> windows = AppWindows();
+            P.markFront = windows.empty() ? nullptr : windows.front()->GetHWND();
+            P.markWindows.clear();
+            for (CWin* w : windows) P.markWindows.push_back(w->GetHWND());
+            return true;
+        }
+        case ScriptLine::kSweep:
+        case ScriptLine::kSweepMain:
+            return SweepFront(i, line.kind == ScriptLine::kSweepMain);
         case ScriptLine::kGrab:
             if (!Grab(line.text, nullptr)) {
                 std::fprintf(stderr, "qn-script: cannot write %s\n", line.text.c_str());
@@ -648,6 +735,15 @@ void PlayScript(CVozevevaApp& app) {
         if (CRunDisplay* shown = app.GetRunDisplay()) shown->DrawPending(true);
         ArmAnswersAfter(i);
         if (!RunLine(i)) {
+            // A line that opens a window for a sweep and cannot be carried out skips that sweep.
+            const size_t sweep = P.mark != SIZE_MAX && P.mark < i ? SweepAfter(i) : Lines().size();
+            if (sweep < Lines().size()) {
+                std::printf("sweep-skip %s: line %d cannot be carried out\n", Lines()[sweep].text.c_str(),
+                            Lines()[i].lineNumber);
+                for (size_t j = i + 1; j <= sweep; ++j) P.done[j] = true;
+                P.mark = SIZE_MAX;
+                continue;
+            }
             std::fprintf(stderr, "qn-script: line %d cannot be carried out\n", Lines()[i].lineNumber);
             P.status = 2;
             break;

@@ -77,7 +77,7 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         ScriptLine::Kind kind;
     } bare[] = {{"windows", ScriptLine::kWindows}, {"idle", ScriptLine::kIdle}, {"state", ScriptLine::kState},
                 {"status", ScriptLine::kStatus}, {"hover", ScriptLine::kHover},
-                {"launches", ScriptLine::kLaunches}};
+                {"launches", ScriptLine::kLaunches}, {"mark", ScriptLine::kMark}};
     for (const auto& b : bare) {
         if (verb == b.verb) {
             line->kind = b.kind;
@@ -89,7 +89,8 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         ScriptLine::Kind kind;
     } texts[] = {{"front", ScriptLine::kFront}, {"choose", ScriptLine::kChoose}, {"grab", ScriptLine::kGrab},
                  {"grab-window", ScriptLine::kGrabWindow}, {"print", ScriptLine::kPrint},
-                 {"activity-table", ScriptLine::kActivityTable}};
+                 {"activity-table", ScriptLine::kActivityTable}, {"sweep", ScriptLine::kSweep},
+                 {"sweep-main", ScriptLine::kSweepMain}};
     for (const auto& t : texts) {
         if (verb == t.verb) {
             line->kind = t.kind;
@@ -131,15 +132,26 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         return (in >> w >> h) && Number(w, 1, 16384, &line->number) && Number(h, 1, 16384, &line->value) &&
                !(in >> rest);
     }
-    if (verb == "dclick-row") {
+    if (verb == "dclick-row" || verb == "where-row") {
         // dclick-row #ID N: a double click on row N (from 0, in the pane's data order) of the pane
-        // over box ID, as the pane's own double click handles it.
-        line->kind = ScriptLine::kDoubleClickRow;
+        // over box ID, as the pane's own double click handles it. where-row #ID N: the screen point
+        // at the middle of the row as the pane shows it now (from 0, top first); #0 is a table
+        // window's own pane.
+        line->kind = verb == "where-row" ? ScriptLine::kWhereRow : ScriptLine::kDoubleClickRow;
         std::string box, row;
         long id = 0;
         if (!(in >> box >> row) || box.size() < 2 || box[0] != '#' || !Number(box.substr(1), 0, 32767, &id) ||
             !Number(row, 0, 2147483647L, &line->number))
             return false;
+        line->a.boxId = static_cast<int>(id);
+        return !(in >> rest);
+    }
+    if (verb == "where") {
+        // where #ID: the screen point at the box's centre, where a click on it lands.
+        line->kind = ScriptLine::kWhere;
+        std::string box;
+        long id = 0;
+        if (!(in >> box) || box.size() < 2 || box[0] != '#' || !Number(box.substr(1), 0, 32767, &id)) return false;
         line->a.boxId = static_cast<int>(id);
         return !(in >> rest);
     }

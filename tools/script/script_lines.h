@@ -18,6 +18,7 @@ struct ScriptLine {
         kLoginDetail, kPrint, kActivityTable, kRows, kPicture, kHover, kReport, kIconChooser,
         kDrop,
         kSize, kFrame, kDoubleClickRow, kLaunches,
+        kMark, kSweep, kSweepMain, kWhere, kWhereRow,
     } kind = kClick;
     ScriptPoint a, b;
     bool shift = false, control = false;

@@ -208,7 +208,9 @@ uint32_t WaitTicks(uint32_t n) {
             continue;
         }
         uint64_t left = TicksToMicros(static_cast<int64_t>(n - passed));
-        usleep(static_cast<useconds_t>(left < untilNext ? left : untilNext));
+        const uint64_t pause = left < untilNext ? left : untilNext;
+        if (gServiceHooks.sleep) gServiceHooks.sleep(pause);
+        else usleep(static_cast<useconds_t>(pause));
     }
 }
 

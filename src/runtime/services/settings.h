@@ -43,6 +43,9 @@ struct SystemServiceHooks {
     bool (*isKeyDown)(int virtualKey) = nullptr;  // high bit of the asynchronous key state
     void (*beep)() = nullptr;
     bool (*removeTimerMessage)() = nullptr;      // removes one pending timer message of the thread
+    // Passes the microseconds a wait (WaitTicks) would sleep; a run whose clock moves only when it
+    // is moved (a scripted run) moves it here instead, or the wait would never end.
+    void (*sleep)(uint64_t micros) = nullptr;
 };
 // Installs the hooks (null members take the defaults: alerts written to the debug log and stderr
 // and answered with the default button, no cursor, no key down, no beep, no timer message).
