@@ -63,8 +63,11 @@ void ShowKind(int32_t kind) {
     }
 }
 
-// The page record into the controls.
-void PageToControls(const SchedulePageValues& page) {
+// The page record into the controls. A page that holds no day of the month (no monthly trigger
+// was read) takes the field's own default, the 1st, as the record does, so that Monthly never
+// offers "Day 0", which names no day.
+void PageToControls(SchedulePageValues& page) {
+    if (page.monthDays <= 0) page.monthDays = 1;
     SetId(1106, page.triggerType);
     SetId(1107, static_cast<int32_t>(page.beginStart));
     SetId(1040, page.weeksInterval);

@@ -396,6 +396,16 @@ void CSettingsWindow::ShowOnlyPage(int16_t pageId) {
     }
     EnableGroupOrBox(form, pageId, true);
     ShowGroupOrBox(form, pageId, true);
+    // The status line names the page now shown, whichever way it was reached (a header button
+    // may leave no icon under the pointer), so it never keeps the name of a page that is gone.
+    if (CSettingsForm* settings = SettingsForm()) settings->DropHighlight();
+    for (size_t i = 0; i < std::size(kPageTable); ++i) {
+        if (kPageTable[i].page != pageId) continue;
+        for (const auto& row : SettingsHoverTable) {
+            std::string text;
+            if (row[0] == kPageTable[i].icon && GetListText(29985, row[1], &text)) SetWindowStatus(text);
+        }
+    }
     if (HWND hwnd = form->GetHWND()) InvalidateWindowTree(hwnd);
 }
 
@@ -685,6 +695,16 @@ void CSettingsForm::Clicked(CBox* box) {
         case 1258: ChooseIpFile(true); break;
         default: break;
     }
+}
+
+void CSettingsForm::DropHighlight() {
+    CForm* form = Form();
+    if (!form || highlighted_ == 0) return;
+    if (CBox* old = form->FindBox(highlighted_)) {
+        old->SetAttrs((old->Attrs() & ~kBoxFramed) | kBoxTransparent);
+        old->Invalidate(0);
+    }
+    highlighted_ = 0;
 }
 
 void CSettingsForm::AdjustCursor(int x, int y) {

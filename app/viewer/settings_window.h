@@ -98,6 +98,9 @@ public:
 
     // The page icon under the pointer that shows the highlight (0 when none).
     int16_t Highlighted() const { return highlighted_; }
+    // Takes the highlight off its icon, so that the icon under the pointer is highlighted (and
+    // named) afresh at the next move.
+    void DropHighlight();
 
 private:
     void Clicked(CBox* box);

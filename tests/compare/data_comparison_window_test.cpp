@@ -181,6 +181,29 @@ TEST_F(DataComparisonWindow, BothFilesChosenThroughTheDialogsLoadAndShow) {
     EXPECT_EQ(Text(LeftCountBox(0)), "3");
 }
 
+// The file buttons and the reset button carry their whole captions, side by side right of the
+// path fields, so that neither hides the other.
+TEST_F(DataComparisonWindow, TheFileAndResetButtonsSayWhatTheyDo) {
+    Open();
+    const struct {
+        int16_t id;
+        const char* caption;
+    } cases[] = {{1082, "Select Data File...."}, {1001, "Select Data File...."}, {1010, "New Compare"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(Text(c.id), c.caption);
+        CBox* button = Form()->FindBox(c.id);
+        ASSERT_NE(button, nullptr);
+        for (int16_t field : {kLeftPathBox, kRightPathBox}) {
+            RECT a, b;
+            button->GetAbsoluteBounds(&a);
+            Form()->FindBox(field)->GetAbsoluteBounds(&b);
+            const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+            EXPECT_FALSE(overlap) << field;
+        }
+    }
+}
+
 TEST_F(DataComparisonWindow, RefusedFilesFromTheDialogLeaveTheSidesAsTheyWere) {
     const std::string real = qntest::ReadFileBytes(*mon_);
     const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);

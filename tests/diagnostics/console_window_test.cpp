@@ -2,6 +2,8 @@
 // to the application, and where unknown commands go.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <thread>
 
 #include "console_fixture.h"
@@ -243,4 +245,27 @@ TEST_F(ConsoleWindow, ScrollKeysAndTheWheelMoveTheViewWithinItsLimits) {
     SendMessageW(ConsoleWindowHandle(), WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(240)) << 16, 0);
     EXPECT_EQ(t.origin, bottom - 2);
     EXPECT_EQ(GetScrollPos(ConsoleWindowHandle(), SB_VERT), bottom - 2);
+}
+
+// "Initializing..." titles the console only while it starts; once started it carries the title
+// it was given, or the program's path when none was given.
+TEST_F(ConsoleWindow, TheStartTitleGivesWayOnceTheConsoleIsUp) {
+    char self[512] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    const struct {
+        const char* given;
+        std::string shown;
+    } cases[] = {{nullptr, std::string(self, static_cast<size_t>(n))}, {"Run 7", "Run 7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ResetConsoleForTest();
+        ASSERT_TRUE(InitConsoleWindow() >= 0);
+        ASSERT_NE(ConsoleWindowHandle(), nullptr);
+        EXPECT_EQ(GetWindowTextUtf8(ConsoleWindowHandle()), "Initializing...");
+        ResetConsoleForTest();
+        StartConsoleWindow(c.given);
+        ASSERT_NE(ConsoleWindowHandle(), nullptr);
+        EXPECT_EQ(GetWindowTextUtf8(ConsoleWindowHandle()), c.shown);
+    }
 }

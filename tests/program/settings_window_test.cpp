@@ -220,6 +220,23 @@ TEST_F(SettingsWindow, HoveringTheScheduleIconShowsItsName) {
     EXPECT_TRUE(Has(r.out, "status=Schedule")) << r.out;
 }
 
+// A header button shows its first page, and the status line names that page, or the new
+// header's icon now under the pointer, never the icon that was there before: the Report header
+// has no icon where DiskUse Log was.
+TEST_F(SettingsWindow, TheStatusLineFollowsTheHeaderButtons) {
+    const struct {
+        const char* command;
+        const char* page;
+    } cases[] = {{"8012", "Report"}, {"8011", "Speed Tally"}, {"8009", "Voice Log"}, {"8010", "Schedule"},
+                 {"8013", "DiskUse Log"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto r = Play({"click #1001", "move #6002", "command " + std::string(c.command), "status"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Has(r.out, "status=" + std::string(c.page))) << r.out;
+    }
+}
+
 // ---- SettingsFilters
 
 TEST_F(SettingsFilters, AnEighthEntryHidesAddFilterAndDeletingShowsItAgain) {

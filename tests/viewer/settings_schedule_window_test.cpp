@@ -100,3 +100,25 @@ TEST_F(SettingsSchedulePage, NoStartWritesNoBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// With no task yet, the page offers the fields' own defaults: Monthly on the 1st (never "Day 0",
+// which names no day) and Weekly every week, with the scheduler off or on.
+TEST_F(SettingsSchedulePage, AFreshPageOffersTheFirstOfTheMonthAndEveryWeek) {
+    for (int32_t scheduler : {0, 1}) {
+        SCOPED_TRACE(scheduler);
+        setenv("QN_CRONTAB_FILE", dir_.file("cron-empty" + std::to_string(scheduler)).c_str(), 1);
+        SchedulePage() = SchedulePageValues{};
+        GetPreferences().SetInt(pref::TaskScheduler, scheduler);
+        CReportWindows::OpenSettingsWindow(4);
+        CSettingsWindow* window = TheSettingsWindow();
+        ASSERT_NE(window, nullptr);
+        window->RefreshSchedulePage();
+        CForm* form = window->GetForm();
+        EXPECT_EQ(form->GetValueByID(1149), 1);
+        EXPECT_EQ(form->GetValueByID(1040), 1);
+    }
+}
+
+}  // namespace

@@ -373,6 +373,13 @@ LRESULT ConsoleWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// The program's path, the console's own title while nobody gives it another.
+std::string ModulePathTitle() {
+    char path[512] = {};
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
 bool RegisterConsoleClass() {
     ConsoleState& c = Console();
     if (!c.classRegistered) {
@@ -409,9 +416,8 @@ bool RegisterConsoleClass() {
         AppendMenuUtf8(c.contextMenuBar, MF_POPUP, reinterpret_cast<uintptr_t>(c.contextMenu), "EWCONTEXT");
         UpdateConsoleMenus();
     }
-    char path[512] = {};
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n > 0) c.title.assign(path, static_cast<size_t>(n));
+    const std::string path = ModulePathTitle();
+    if (!path.empty()) c.title = path;
     return true;
 }
 
@@ -565,7 +571,10 @@ void StartConsoleWindow(const char* title) {
     InitConsoleWindow();
     ConsoleYield();
     if (!Console().autoScroll) DebugPrint("Note: Scroll Lock is currently ON.  Automatic console scrolling disabled.\n");
+    // "Initializing..." is only for the start: once the console is up it names the program (or
+    // what the caller asked), so that a console left open for the session says whose it is.
     if (title) SetConsoleTitle(title);
+    else if (ConsoleWindowHandle()) SetConsoleTitle(ModulePathTitle().c_str());
 }
 
 void CloseConsole() {
