@@ -166,6 +166,12 @@ void CVozevevaApp::ShowRunButtons(bool running) {
     }
 }
 
+void CVozevevaApp::UpdateMenus() {
+    // Compact Mode while the main window shows, Normal Mode while the compact window does
+    if (gMenuBar) gMenuBar->EnableItem(GetCompactModeWindow() ? 118 : 117);
+    CFrameApplication::UpdateMenus();
+}
+
 int CVozevevaApp::DoCommand(int32_t command) {
     Preferences& prefs = GetPreferences();
     AnalysisState& analysis = GetAnalysisState();
@@ -622,8 +628,8 @@ void RunDesktop() {
         delete app;
         return;
     }
-    // The frame window of the framework has no part in the analyser's desktop.
-    if (gFrameWindowHandle) ShowWindow(gFrameWindowHandle, SW_HIDE);
+    // The framework's frame stays as single-document mode leaves it: a minimised window on the
+    // desktop beside the notification icon, both opening the application's menu.
     PostCommand(2, 0);
     const uintptr_t timer = SetTimer(nullptr, 0, 250, &PollInstances);
     if (gDesktopLoop) gDesktopLoop(*app);
