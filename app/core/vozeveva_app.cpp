@@ -166,12 +166,6 @@ void CVozevevaApp::ShowRunButtons(bool running) {
     }
 }
 
-void CVozevevaApp::UpdateMenus() {
-    // Compact Mode while the main window shows, Normal Mode while the compact window does
-    if (gMenuBar) gMenuBar->EnableItem(GetCompactModeWindow() ? 118 : 117);
-    CFrameApplication::UpdateMenus();
-}
-
 int CVozevevaApp::DoCommand(int32_t command) {
     Preferences& prefs = GetPreferences();
     AnalysisState& analysis = GetAnalysisState();
@@ -223,6 +217,8 @@ int CVozevevaApp::DoCommand(int32_t command) {
         case 267:
             if (gMenuBar) {
                 if (!AnalysisLoadedFromFile) gMenuBar->EnableItem(10);
+                // the tray menu also switches between the main and the compact window
+                gMenuBar->EnableItem(GetCompactModeWindow() ? 118 : 117);
                 gMenuBar->EnableItem(1);
             }
             return 1;

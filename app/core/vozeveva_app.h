@@ -191,8 +191,6 @@ public:
     // --- Start-up and commands
     StatusCode Startup();
     int DoCommand(int32_t command) override;
-    // The application's menu offers Compact Mode (and back) beside the framework's commands.
-    void UpdateMenus() override;
     // The idle step: one step of the state, then the framework's idle work.
     int Idle() override;
     bool HasPendingWork() override;

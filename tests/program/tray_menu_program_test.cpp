@@ -139,15 +139,16 @@ TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndReachesCompactMode
         "sleep 2\n"
         "xdotool mousemove " + process + " click 1\nsleep 3\n"
         "xdotool mousemove " + view + " click 1\nsleep 2\n"
-        // the icon's menu: File, Print (the second item with P), the print dialog's OK, the name
+        // the icon's menu: File (opened on its first item, Preferences), P moves on to Print, the
+        // print dialog's OK, the name
         "xdotool mousemove " + tray + " click 3\nsleep 1\n"
-        "xdotool type f\nsleep 0.5\nxdotool type p\nsleep 0.3\nxdotool type p\nsleep 0.3\nxdotool key Return\nsleep 1\n"
+        "xdotool type f\nsleep 0.5\nxdotool type p\nsleep 0.3\nxdotool key Return\nsleep 1\n"
         "xdotool key Return\nsleep 1\n"
         "xdotool type '" + pdf + "'\nsleep 0.5\nxdotool key Return\nsleep 4\n"
-        // View, Compact Mode; View, Normal Mode; About
-        "xdotool mousemove " + tray + " click 3\nsleep 1\nxdotool type v\nsleep 0.5\nxdotool type o\nsleep 2\n"
-        "xdotool mousemove " + tray + " click 3\nsleep 1\nxdotool type v\nsleep 0.5\nxdotool type n\nsleep 2\n"
-        "xdotool mousemove " + tray + " click 3\nsleep 1\nxdotool type a\nsleep 2\n"
+        // the menu's own items: About, Compact Mode (then Normal Mode in its place), Exit
+        "xdotool mousemove " + tray + " click 3\nsleep 1\nxdotool key Down Down Return\nsleep 2\n"
+        "xdotool mousemove " + tray + " click 3\nsleep 1\nxdotool key Down Down Return\nsleep 2\n"
+        "xdotool mousemove " + tray + " click 3\nsleep 1\nxdotool key Down Return\nsleep 2\n"
         "kill -0 $pid && echo alive\n"
         "kill $pid; wait $pid\n";
     const std::string script = tmp_.file("run.sh");
