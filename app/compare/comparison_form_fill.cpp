@@ -78,6 +78,12 @@ void ShownRowCounts(CForm* form, RowCounts* left, RowCounts* right) {
     }
 }
 
+void ShowSummaryRowsFromFields(CForm* form, const Preferences& leftPrefs, const Preferences& rightPrefs) {
+    RowCounts left{}, right{};
+    ShownRowCounts(form, &left, &right);
+    ShowSummaryRows(form, left, right, leftPrefs, rightPrefs, false);
+}
+
 bool ShowFileValues(CForm* form, const std::string& name, bool leftSide) {
     if (!form || name.empty()) return false;
     SetGroupTitle(form, leftSide ? kLeftDataGroup : kRightDataGroup, name);

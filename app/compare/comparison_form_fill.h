@@ -36,6 +36,9 @@ void ShowSummaryRows(CForm* form, const RowCounts& left, const RowCounts& right,
                      const Preferences& rightPrefs, bool writeCounts = true);
 // The counts shown in 1500-1511 and 1600-1611 (a text that is no number reads as 0).
 void ShownRowCounts(CForm* form, RowCounts* left, RowCounts* right);
+// The rows again from the counts the form shows now (after one side's file was chosen): as
+// ShowSummaryRows, the count fields themselves left as they are.
+void ShowSummaryRowsFromFields(CForm* form, const Preferences& leftPrefs, const Preferences& rightPrefs);
 // Titles the side's group with `name` and writes the counts of the side's files of that name into
 // its count fields; false without a name.
 bool ShowFileValues(CForm* form, const std::string& name, bool leftSide);

@@ -361,9 +361,7 @@ int CDataComparisonForm::BoxChanged(CBox* box) {
     AnalysisDataSet& right = GetComparisonDataSet(kRightSide).Bundle();
     if (chosen != "All Files ") {
         ShowFileValues(this, chosen, box->ID() == kLeftChoiceBox);
-        RowCounts l{}, r{};
-        ShownRowCounts(this, &l, &r);
-        ShowSummaryRows(this, l, r, *left.prefs, *right.prefs, false);
+        ShowSummaryRowsFromFields(this, *left.prefs, *right.prefs);
     } else {
         ShowSummaryRows(this, AnalysisRowCounts(*left.state), AnalysisRowCounts(*right.state), *left.prefs, *right.prefs);
     }

@@ -217,6 +217,8 @@ int CVozevevaApp::DoCommand(int32_t command) {
         case 267:
             if (gMenuBar) {
                 if (!AnalysisLoadedFromFile) gMenuBar->EnableItem(10);
+                // the tray menu also switches between the main and the compact window
+                gMenuBar->EnableItem(GetCompactModeWindow() ? 118 : 117);
                 gMenuBar->EnableItem(1);
             }
             return 1;
@@ -620,8 +622,8 @@ void RunDesktop() {
         delete app;
         return;
     }
-    // The frame window of the framework has no part in the analyser's desktop.
-    if (gFrameWindowHandle) ShowWindow(gFrameWindowHandle, SW_HIDE);
+    // The framework's frame stays as single-document mode leaves it: a minimised window on the
+    // desktop beside the notification icon, both opening the application's menu.
     PostCommand(2, 0);
     const uintptr_t timer = SetTimer(nullptr, 0, 250, &PollInstances);
     if (gDesktopLoop) gDesktopLoop(*app);

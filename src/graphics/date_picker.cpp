@@ -41,9 +41,9 @@ std::string ListText(int16_t list, int index, const char* fallback) {
 // The hour and minute as the time box shows them: the locale's 24-hour form, or h:mm AM/PM.
 std::string TimeBoxText(int hour, int minute) {
     char text[32];
-    if (Is24HourLocale()) {
+    if (LocaleUses24Hour()) {
         unsigned char p[256];
-        TimeOfDayText(p, hour, minute);
+        FormatTimeOfDayLocale(p, hour, minute);
         return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
     }
     if (hour == 0) std::snprintf(text, sizeof text, "12:%02d AM", minute);

@@ -295,16 +295,16 @@ void CDeviceImage::StretchAsBMP(HDC dc, const RECT& dest) {
             const uint8_t* p = lock.as<const uint8_t>();
             uint32_t offset;
             std::memcpy(&offset, p + 10, 4);
-            // The header follows the 14-byte file header, off the alignment it needs: it is
-            // read from an aligned copy.
-            const size_t headerBytes = offset > 14 && offset <= GetHandleLength(bmp) ? offset - 14 : 0;
-            std::vector<uint32_t> header((std::max<size_t>(headerBytes, sizeof(BITMAPINFO)) + 3) / 4, 0);
-            std::memcpy(header.data(), p + 14, headerBytes);
-            const auto* bi = reinterpret_cast<const BITMAPINFO*>(header.data());
-            const int w = bi->bmiHeader.biWidth, h = std::abs(int(bi->bmiHeader.biHeight));
-            if (headerBytes > 0)
-                StretchDIBits(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, 0, 0, w, h,
-                              p + offset, bi, DIB_RGB_COLORS, SRCCOPY);
+            // The header (and any colour table) sits at byte 14 of the file: copied out to
+            // storage aligned for the structure before it is read.
+            const bool fits = offset >= 14 + sizeof(BITMAPINFOHEADER) && offset <= GetHandleLength(bmp);
+            std::vector<uint32_t> header(fits ? (offset - 14 + 3) / 4 + sizeof(BITMAPINFO) / 4 : 0, 0);
+            if (fits) std::memcpy(header.data(), p + 14, offset - 14);
+            const auto* bi = fits ? reinterpret_cast<const BITMAPINFO*>(header.data()) : nullptr;
+            if (bi)
+                StretchDIBits(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, 0, 0,
+                              bi->bmiHeader.biWidth, std::abs(int(bi->bmiHeader.biHeight)), p + offset, bi,
+                              DIB_RGB_COLORS, SRCCOPY);
         }
     }
     FreeHandle(&bmp);

@@ -58,3 +58,20 @@ StatusCode ZWOpenURL(const char* url) {
     }
     return web ? LaunchDesktopHandler(url) : ShellOpenFile(url, nullptr);
 }
+
+StatusCode MakeInternetShortcut(MemHandle handle) {
+    static const char kPrefix[] = "[InternetShortcut]\r\nURL=";
+    constexpr uint32_t kPrefixLength = sizeof(kPrefix) - 1;
+    static_assert(kPrefixLength == 24);
+    const uint32_t length = GetHandleLength(handle);
+    if (length == 0) return -1;
+    if (length > 0xFFFFFFFFu - kPrefixLength) return 4801;
+    const StatusCode status = ResizeHandle(handle, length + kPrefixLength);
+    if (status != 0) return status;
+    auto* bytes = static_cast<char*>(LockHandle(handle));
+    if (!bytes) return -1;
+    std::memmove(bytes + kPrefixLength, bytes, length);
+    std::memcpy(bytes, kPrefix, kPrefixLength);
+    UnlockHandle(handle);
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/os/base_types.h"
+#include "runtime/memhandle.h"
 
 // Longest link handed to the desktop's handler, in bytes.
 constexpr size_t kMaxOpenedUrlLength = 2048;
@@ -18,3 +19,8 @@ constexpr size_t kMaxOpenedUrlLength = 2048;
 StatusCode ZWOpenURL(const char* url);
 // True when `url` is an http or https link that ZWOpenURL hands to the desktop's handler.
 bool IsOpenableWebLink(const char* url);
+
+// Makes the handle, which holds a link, an Internet shortcut file's bytes: it grows by 24 bytes and
+// "[InternetShortcut]\r\nURL=" goes in front of the link. 0, the resize status, or -1 for an
+// empty (or no) handle. Nothing in the program calls it: the drags of links write the same text.
+StatusCode MakeInternetShortcut(MemHandle handle);

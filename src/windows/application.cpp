@@ -21,6 +21,7 @@
 #include "runtime/services/address_utils.h"
 #include "runtime/services/settings.h"
 #include "platform/ui/menu.h"
+#include "windows/frame_tray.h"
 #include "windows/global_prefs.h"
 #include "windows/line_height.h"
 #include "windows/menu_builder.h"
@@ -118,7 +119,8 @@ bool CApplication::HasPendingWork() { return !IsEventQueueEmpty(); }
 StatusCode CApplication::Start(bool openSettingsDocument) {
     gUserInterfaceUp = true;
     sdi_ = GetSettingInt("QNSetup", "SDI", sdi_ ? 1 : 0) != 0;
-    gTrayIcon = false;  // there is no notification area here
+    // the screen's notification area holds the icon in single-document mode
+    gTrayIcon = sdi_;
     SetNextHandler(nullptr);
     gWheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
     if (!RegisterFrameworkWindowClass(instance_)) return -1;
@@ -508,7 +510,10 @@ bool CFrameApplication::LoadBarState(uint8_t* barRecord) {
 CMdiFrame::CMdiFrame() { menuBar_ = new CMenuBar(); }
 
 CMdiFrame::~CMdiFrame() {
-    if (hwnd_) KillTimer(hwnd_, 0);
+    if (hwnd_) {
+        KillTimer(hwnd_, 0);
+        RemoveTrayIcon(hwnd_);
+    }
     if (gApplication && gApplication->GetFrameWindow() == this) gApplication->FrameGone();
     if (gMenuBar == menuBar_) gMenuBar = nullptr;
     DisposeChildren();
@@ -540,7 +545,13 @@ int CMdiFrame::CreateFrame(const char* title) {
     CToPStrMax(ptitle, title ? title : "", 255);
     SetTitle(ptitle);
     if (IsSdiMode()) {
+        // The icon on the desktop and in the notification area: icon 2 of the module (or 1).
+        SetIconFromResource(2);
+        if (!icon_) SetIconFromResource(1);
         activatable_ = false;
+        // The frame stays a minimised window on the desktop beside the notification icon: both
+        // open the application's menu.
+        if (gTrayIcon) AddTrayIcon(this);
         ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
     } else {
         ShowWindow(hwnd_, SW_SHOW);
@@ -615,6 +626,14 @@ LRESULT CMdiFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYOPEN:
         if (IsSdiMode()) return 0;
         break;
+    case WM_SYSCOMMAND:
+        // the icon of single-document mode never opens: restoring or maximising it offers the
+        // tray menu instead (WM_QUERYOPEN then keeps it an icon)
+        if (IsSdiMode() && ((wParam & 0xFFF0) == SC_RESTORE || (wParam & 0xFFF0) == SC_MAXIMIZE)) ShowTrayMenu(this);
+        break;
+    case kTrayCallbackMessage:
+        TrayIconCallback(this, lParam);
+        return 0;
     case WM_SYSCOLORCHANGE:
     case WM_THEMECHANGED:
     case WM_WININICHANGE:

@@ -142,9 +142,14 @@ public:
     virtual int32_t FrameClassId() { return 47; }
     virtual void GrowAndLayout(int dx, int dy);
 
-    // Creates the native frame with its title (UTF-8), shows it as the settings say.
+    // Creates the native frame with its title (UTF-8), shows it as the settings say. In
+    // single-document mode the frame stays an icon on the desktop and, with gTrayIcon, puts its
+    // icon in the notification area.
     int CreateFrame(const char* title);
     CMdiClientPane* ClientPane() const { return client_; }
+    // The frame's icon, shown in its caption and in the notification area (null when the module
+    // has none).
+    HICON TrayIcon() const { return icon_; }
 
 private:
     CMdiClientPane* client_ = nullptr;

@@ -3,6 +3,9 @@
 // never be mistaken for the choice.
 #include "windows/menu_popup.h"
 
+#include <algorithm>
+#include <string>
+
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "windows/application.h"
@@ -123,7 +126,42 @@ int32_t TrackListPopupMenu(int x, int y, int32_t listId) {
     return TrackHandle(popup.GetMenu(), x, y);
 }
 
-void ShowContextMenu(CCommandHandler* cut, CCommandHandler* handler, int x, int y, int32_t buildCommand) {
+namespace {
+
+// Puts the menu bar's menus under a context menu's own items, as submenus that are the bar's own
+// (its items with the states they have now). Gives the position of the first one; they are taken
+// out again before the context menu is destroyed (ReturnBarMenus), so the bar keeps them.
+int LendBarMenus(HMENU popup, HMENU bar) {
+    int first = GetMenuItemCount(popup);
+    if (!popup || !bar) return first;
+    if (first > 0 && !(GetMenuState(popup, static_cast<UINT>(first - 1), MF_BYPOSITION) & MF_SEPARATOR)) {
+        AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+        ++first;
+    }
+    const int count = GetMenuItemCount(bar);
+    for (int i = 0; i < count; ++i) {
+        HMENU sub = GetSubMenu(bar, i);
+        if (!sub) continue;
+        const int n = GetMenuStringW(bar, static_cast<UINT>(i), nullptr, 0, MF_BYPOSITION);
+        std::u16string text(static_cast<size_t>(std::max(n, 0)) + 1, u'\0');
+        GetMenuStringW(bar, static_cast<UINT>(i), text.data(), n + 1, MF_BYPOSITION);
+        text.resize(static_cast<size_t>(std::max(n, 0)));
+        const UINT state = GetMenuState(bar, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED);
+        AppendMenuW(popup, MF_POPUP | state, reinterpret_cast<uintptr_t>(sub), text.c_str());
+    }
+    return first;
+}
+
+void ReturnBarMenus(HMENU popup, int first) {
+    if (!popup) return;
+    for (int i = GetMenuItemCount(popup) - 1; i >= first; --i) RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
+}
+
+// The context menu of a handler. The real bar is brought up to date by `refresher` (and, for the
+// application's menu, by the application and its build command too, so that every item the menu
+// offers passes the dispatcher's test against the bar); `withBar` adds the bar's menus.
+void RunContextMenu(CCommandHandler* cut, CCommandHandler* handler, CCommandHandler* refresher, int x, int y,
+                    int32_t buildCommand, bool withBar) {
     if (!gMenuBar) return;
     CContextMenu menu;
     if (menu.Init(gMenuBar) != 0 || !handler) return;
@@ -132,17 +170,30 @@ void ShowContextMenu(CCommandHandler* cut, CCommandHandler* handler, int x, int 
     CCommandHandler* savedNext = cut ? cut->GetNextHandler() : nullptr;
     gBuildingContextMenu = true;
     gMenuBar->DisableAllItems();
-    handler->UpdateMenus();
+    if (!refresher) refresher = handler;
+    refresher->UpdateMenus();
+    if (withBar) {
+        if (gApplication && refresher != gApplication) gApplication->UpdateMenus();
+        if (ResolveHandlerRef(handlerRef)) handler->DoCommand(buildCommand);
+    }
     CMenuBar* bar = gMenuBar;
     gMenuBar = &menu;
     if (cut && ResolveHandlerRef(cutRef)) cut->SetNextHandler(nullptr);
     if (ResolveHandlerRef(handlerRef)) handler->DoCommand(buildCommand);
     gMenusUpdated = true;
     gMenuBar = bar;
+    const int lent = withBar ? LendBarMenus(menu.GetMenu(), bar ? bar->GetMenu() : nullptr) : -1;
     int32_t command = menu.Track(x, y);
+    if (lent >= 0) ReturnBarMenus(menu.GetMenu(), lent);
     if (cut && ResolveHandlerRef(cutRef)) cut->SetNextHandler(savedNext);
     gBuildingContextMenu = false;
     if (command) DispatchCommand(command);
+}
+
+}  // namespace
+
+void ShowContextMenu(CCommandHandler* cut, CCommandHandler* handler, int x, int y, int32_t buildCommand) {
+    RunContextMenu(cut, handler, handler, x, y, buildCommand, false);
 }
 
 void ShowWindowContextMenu(int x, int y, CCommandHandler* handler) {
@@ -151,6 +202,13 @@ void ShowWindowContextMenu(int x, int y, CCommandHandler* handler) {
     ShowContextMenu(h->GetNextHandler(), h, x, y, 268);
 }
 
-void ShowAppContextMenu(int x, int y) { ShowContextMenu(gApplication, gApplication, x, y, 267); }
+void ShowAppContextMenu(int x, int y) {
+    // The application's menu: what the application offers (its build command 267) and, below,
+    // the menu bar's menus, which no window of single-document mode shows. The bar's states are
+    // those the window in front gives them, and a chosen command goes to that window, as a
+    // command from the bar would.
+    CCommandHandler* front = gCurrentHandler ? gCurrentHandler : gApplication;
+    RunContextMenu(gApplication, gApplication, front, x, y, 267, true);
+}
 
 void InstallContextMenus() { SetWindowContextMenuHook(&WindowContextMenu); }

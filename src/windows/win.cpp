@@ -16,6 +16,7 @@
 #include "runtime/objects/prop_list_stream.h"
 #include "windows/application.h"
 #include "windows/menu_fonts.h"
+#include "windows/menu_popup.h"
 #include "windows/menu_state.h"
 #include "windows/timer_task.h"
 #include "windows/view_internal.h"
@@ -633,7 +634,15 @@ void CWin::AdjustCursor(int, int) {
 }
 
 int CWin::DoCommand(int32_t command) {
-    if (command == 662) return 1;  // the menu bar as a pop-up: no menu bar to show here
+    if (command == 662) {
+        // the whole menu bar as a pop-up at the pointer; the chosen command comes back to this
+        // window as an event, after the menu has gone
+        POINT p{};
+        GetCursorPos(&p);
+        const int32_t chosen = TrackMenuBarPopup(p.x, p.y);
+        if (chosen) PostEvent(this, chosen, 0);
+        return 1;
+    }
     if (DoScrollCommand(command, 0)) return 1;
     return CView::DoCommand(command);
 }

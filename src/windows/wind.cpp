@@ -389,6 +389,8 @@ void CWind::UpdateMenus() {
     if (gMenuBar) {
         if (FrameAttrs() & 0x8) gMenuBar->EnableItem(4);
         if (GetFrameworkFlag2()) gMenuBar->EnableItem(9);
+        // Save as Text, which DoCommand takes as 6 and 14, is offered as 14
+        if (GetFrameworkFlag3()) gMenuBar->EnableItem(14);
         if (FrameAttrs() & 0x1) gMenuBar->EnableItem(11);
     }
     if (GetNextHandler()) GetNextHandler()->UpdateMenus();

@@ -288,6 +288,29 @@ TEST_F(DataComparisonWindow, RowsShowDifferencePercentColourAndIndicator) {
     }
 }
 
+TEST_F(DataComparisonWindow, RowsFromTheShownCountsLeaveTheCountsAsTheyAre) {
+    Open();
+    Preferences on{};
+    InitPreferences(on, 0);
+    auto set = [&](int16_t id, const std::string& text) {
+        CBox* box = Form()->FindBox(id);
+        ASSERT_NE(box, nullptr);
+        Form()->SetBoxText(box, text.data(), static_cast<int32_t>(text.size()));
+    };
+    set(LeftCountBox(0), "3");
+    set(RightCountBox(0), "4");
+    set(LeftCountBox(1), "x4");  // no number: 0
+    set(RightCountBox(1), "2");
+    ShowSummaryRowsFromFields(Form(), on, on);
+    EXPECT_EQ(Text(LeftCountBox(0)), "3");
+    EXPECT_EQ(Text(DifferenceBox(0)), "1");
+    EXPECT_EQ(Text(PercentBox(0)), "25%");
+    EXPECT_EQ(Form()->GetValueByID(IndicatorBox(0)), 15025);
+    EXPECT_EQ(Text(LeftCountBox(1)), "x4");  // not rewritten
+    EXPECT_EQ(Text(DifferenceBox(1)), "2");
+    EXPECT_EQ(Text(PercentBox(1)), "100%");
+}
+
 TEST_F(DataComparisonWindow, ResetEmptiesTheSidesButKeepsTheLivePreferences) {
     Open();
     GetPreferences().SetInt(pref::Voice, 1);

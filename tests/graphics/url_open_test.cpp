@@ -168,4 +168,23 @@ TEST(ImeSupport, FocusMayPassOnlyWhenNotActivating) {
     EXPECT_EQ(ime.AllowFocusChange(-1, nullptr), 0);
 }
 
+TEST(InternetShortcut, ALinkHandleGetsTheShortcutHeadingInFront) {
+    MemHandle h = 0;
+    const std::string url = "http://example.org/a";
+    ASSERT_EQ(HandleFromBytes(url.data(), &h, static_cast<uint32_t>(url.size())), 0);
+    EXPECT_EQ(MakeInternetShortcut(h), 0);
+    ASSERT_EQ(GetHandleLength(h), url.size() + 24);
+    std::string bytes(GetHandleLength(h), '\0');
+    uint32_t n = GetHandleLength(h);
+    ASSERT_EQ(CopyHandleBytes(h, bytes.data(), &n), 0);
+    EXPECT_EQ(bytes, "[InternetShortcut]\r\nURL=" + url);
+    FreeHandle(&h);
+    // an empty handle, and none at all
+    MemHandle empty = AllocHandle(0);
+    EXPECT_EQ(MakeInternetShortcut(empty), -1);
+    EXPECT_EQ(GetHandleLength(empty), 0u);
+    FreeHandle(&empty);
+    EXPECT_EQ(MakeInternetShortcut(0), -1);
+}
+
 }  // namespace

@@ -211,6 +211,14 @@ class WebLogLines : public WebStatsWindow {};
 
 }  // namespace
 
+TEST_F(WebHostDetailsWindow, GoldenPictureWithTheWebToolBar) {
+    const std::string out = tmp_.file("web_host_details.png");
+    const auto r = Play({"command 7091", "dclick-row #1065 0", "idle", "grab-window " + out}, kSummaryViews);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string first;
+    EXPECT_EQ(qntest::GoldenDifferences(out, qntest::FixturePath("desktop/web_host_details.png"), &first), 0) << first;
+}
+
 TEST_F(WebHostDetailsWindow, AHostRowOpensOneWindowForThatHostWithTheSameSmallCharts) {
     const auto r = Play({"picture #1090 " + tmp_.file("s1.png"), "picture #1092 " + tmp_.file("s2.png"),
                          "picture #1093 " + tmp_.file("s3.png"), "command 7091", "export #1065 " + tmp_.file("hosts.txt"),

@@ -61,6 +61,40 @@ void WatchDialog() {
 
 void CountIdle() { ++gSeen.calls; }
 
+// The program loses the user's input while the dialog is up, another of its windows comes over
+// the dialog, and the program is activated again.
+struct Activation {
+    HWND dialog = nullptr;
+    bool covered = false, frontWhileInactive = false, frontAfter = false;
+};
+Activation gActivation;
+
+// Whether `a` stands above `b` among the desktop's windows.
+bool Above(HWND a, HWND b) {
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (h == a) return true;
+        if (h == b) return false;
+    }
+    return false;
+}
+
+void CoverThenActivate() {
+    HWND dialog = DialogUp();
+    if (!dialog || gActivation.dialog) return;
+    gActivation.dialog = dialog;
+    SetApplicationActive(false);
+    qnui::PumpMessages();
+    // the program's other window comes over the dialog while the program is inactive
+    HWND other = gSeen.other;
+    SetWindowPos(dialog, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    gActivation.covered = Above(other, dialog);
+    qnui::PumpMessages();
+    gActivation.frontWhileInactive = Above(dialog, other);
+    SetApplicationActive(true);
+    qnui::PumpMessages();
+    gActivation.frontAfter = Above(dialog, other);
+}
+
 class ChooseFileTest : public qnwtest::WindowsTest {
 protected:
     void SetUp() override {
@@ -200,6 +234,18 @@ TEST_F(ChooseFileTest, ThePreviousModalWindowIsPutBackWithTheOthersDisabled) {
     SetCurrentModalDialog(nullptr);
     EnableTopLevelWindows(nullptr, true);
     DestroyWindow(previous);
+}
+
+TEST_F(ChooseFileTest, TheDialogComesToTheFrontWhenTheProgramIsActivated) {
+    gActivation = Activation{};
+    ASSERT_EQ(file_->SetPathC(folder_.c_str()), 0);
+    SetModalLoopIdleHook(&CoverThenActivate);
+    qnui::AnswerNextFileDialog("a.log");
+    EXPECT_EQ(file_->ChooseFile(0, 0, 9, nullptr), 0);
+    ASSERT_NE(gActivation.dialog, nullptr);
+    EXPECT_TRUE(gActivation.covered);
+    EXPECT_FALSE(gActivation.frontWhileInactive);  // losing the input raises nothing
+    EXPECT_TRUE(gActivation.frontAfter);
 }
 
 }  // namespace

@@ -112,6 +112,8 @@ struct Player {
     std::vector<bool> done;      // lines already taken (answers armed ahead)
     std::deque<int> answers;     // armed `answer` lines, in order
     std::vector<int> choices;    // `choose` lines handed to the file dialogs, in order
+    std::deque<int> picks;       // armed `pick` lines: the next popup menus' choices, in order
+    int badPick = -1;            // a `pick` line whose item the menu did not hold enabled
     CResourceFile* rez = nullptr;
     std::unique_ptr<CRecordingWrapper> recorder;
     long steps = 0;
@@ -265,6 +267,40 @@ int AnswerBox(const qnui::BoxRequest& request, unsigned* afterMs) {
     return static_cast<int>(Lines()[static_cast<size_t>(line)].number);
 }
 
+// The command's item in a menu or its submenus, depth first: its state, or false when absent.
+bool FindMenuCommand(HMENU menu, UINT command, UINT* state, int depth = 0) {
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count && depth < 10; ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            if (FindMenuCommand(sub, command, state, depth + 1)) return true;
+            continue;
+        }
+        if (GetMenuItemID(menu, i) == command) {
+            *state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A popup menu as a user chooses in it: the armed `pick` line's command when the menu holds it
+// enabled; otherwise the menu is left with nothing chosen and the line fails.
+bool AnswerPopup(HMENU menu, UINT* command) {
+    if (P.picks.empty()) return false;
+    const int line = P.picks.front();
+    P.picks.pop_front();
+    const UINT wanted = static_cast<UINT>(Lines()[static_cast<size_t>(line)].number);
+    UINT state = 0;
+    if (FindMenuCommand(menu, wanted, &state) && !(state & (MF_GRAYED | MF_DISABLED))) {
+        *command = wanted;
+        std::printf("pick=%u\n", wanted);
+    } else {
+        *command = 0;
+        if (P.badPick < 0) P.badPick = line;
+    }
+    return true;
+}
+
 void ArmChoice(size_t j) {
     qnui::AnswerNextFileDialog(Lines()[j].text);
     P.choices.push_back(static_cast<int>(j));
@@ -277,6 +313,7 @@ void ArmAnswersAfter(size_t i) {
         if (Lines()[j].kind == ScriptLine::kAnswer) P.answers.push_back(static_cast<int>(j));
         else if (Lines()[j].kind == ScriptLine::kChoose) ArmChoice(j);
         else if (Lines()[j].kind == ScriptLine::kPrint) qnui::AnswerNextPrintDialog(Lines()[j].text);
+        else if (Lines()[j].kind == ScriptLine::kPick) P.picks.push_back(static_cast<int>(j));
         else break;
         P.done[j] = true;
     }
@@ -529,6 +566,10 @@ bool RunLine(size_t i) {
             // An answer with nothing before it waits for the next box.
             P.answers.push_back(static_cast<int>(i));
             return true;
+        case ScriptLine::kPick:
+            // A pick with nothing before it waits for the next popup menu.
+            P.picks.push_back(static_cast<int>(i));
+            return true;
         case ScriptLine::kChoose:
             // A choice with nothing before it waits for the next dialog.
             ArmChoice(i);
@@ -714,6 +755,7 @@ void PlayScript(CVozevevaApp& app) {
         SetResourceLink(kLinkSpare, P.rez);
     }
     qnui::SetMessageBoxHook(&AnswerBox);
+    qnui::SetPopupMenuHook(&AnswerPopup);
     WrapHooks();
     // Start-up: command 2 and what the main window set going.
     Idle();
@@ -750,6 +792,12 @@ void PlayScript(CVozevevaApp& app) {
         }
         std::fflush(stdout);
         Settle();
+        if (P.badPick >= 0) {
+            std::fprintf(stderr, "qn-script: line %d: the menu holds no enabled item %ld\n",
+                         Lines()[static_cast<size_t>(P.badPick)].lineNumber, Lines()[static_cast<size_t>(P.badPick)].number);
+            P.status = 2;
+            break;
+        }
         // Answers armed for this line wait for their boxes while the program has work.
         MSG msg;
         for (int k = 0; k < 100000 && !P.answers.empty() && !P.quit; ++k) {
@@ -758,9 +806,18 @@ void PlayScript(CVozevevaApp& app) {
             Settle();
         }
     }
+    if (P.status == 0 && !P.picks.empty()) {
+        std::fprintf(stderr, "qn-script: line %d: no menu opened to pick in\n",
+                     Lines()[static_cast<size_t>(P.picks.front())].lineNumber);
+        P.status = 2;
+    }
     if (P.status == 0 && !P.answers.empty()) {
         std::fprintf(stderr, "qn-script: line %d: no message box opened to answer\n",
                      Lines()[static_cast<size_t>(P.answers.front())].lineNumber);
+        P.status = 2;
+    }
+    if (P.status == 0 && qnui::PendingPrintDialogAnswers() > 0) {
+        std::fprintf(stderr, "qn-script: no print dialog opened to answer\n");
         P.status = 2;
     }
     const size_t unused = qnui::PendingFileDialogAnswers();
@@ -775,6 +832,8 @@ void PlayScript(CVozevevaApp& app) {
                     P.longestStep * 1e3, P.longestStepCpu * 1e3);
     std::fflush(stdout);
     qnui::SetMessageBoxHook(nullptr);
+    qnui::SetPopupMenuHook(nullptr);
+    P.picks.clear();
     UnwrapHooks();
     gScriptMenuBar.reset();
     if (P.recorder) {

@@ -22,6 +22,10 @@ bool Point(std::istringstream& in, ScriptPoint* p) {
     std::string first;
     if (!(in >> first)) return false;
     long v = 0;
+    if (first == "tray") {
+        p->place = ScriptPoint::kTray;
+        return true;
+    }
     if (first[0] == '#') {
         if (!Number(first.substr(1), 0, 32767, &v)) return false;
         p->boxId = static_cast<int>(v);
@@ -98,8 +102,11 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
             return !line->text.empty();
         }
     }
-    if (verb == "menu" || verb == "answer" || verb == "report") {
-        line->kind = verb == "menu" ? ScriptLine::kMenu : verb == "report" ? ScriptLine::kReport : ScriptLine::kAnswer;
+    if (verb == "menu" || verb == "answer" || verb == "report" || verb == "pick") {
+        line->kind = verb == "menu"     ? ScriptLine::kMenu
+                     : verb == "report" ? ScriptLine::kReport
+                     : verb == "pick"   ? ScriptLine::kPick
+                                        : ScriptLine::kAnswer;
         std::string n;
         return (in >> n) && Number(n, 1, 65535, &line->number) && !(in >> rest);
     }

@@ -8,6 +8,8 @@ struct ScriptPoint {
     int x = 0;
     int y = 0;
     int boxId = -1;  // >= 0: the centre of that box instead of (x, y)
+    // A place of the desktop instead (its screen point): the notification icon ("tray").
+    enum Place { kNone, kTray } place = kNone;
 };
 
 struct ScriptLine {
@@ -17,7 +19,7 @@ struct ScriptLine {
         kWindows, kFront, kMenu, kAnswer, kChoose, kIdle, kState, kStatus, kText, kExport, kGrab, kGrabWindow,
         kLoginDetail, kPrint, kActivityTable, kRows, kPicture, kHover, kReport, kIconChooser,
         kDrop,
-        kSize, kFrame, kDoubleClickRow, kLaunches,
+        kSize, kFrame, kDoubleClickRow, kLaunches, kPick,
         kMark, kSweep, kSweepMain, kWhere, kWhereRow,
     } kind = kClick;
     ScriptPoint a, b;

@@ -4,9 +4,12 @@
 #include <cctype>
 
 #include "platform/ui/input.h"
+#include "platform/ui/notify_area.h"
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
+#include "windows/application.h"
 #include "windows/box.h"
+#include "windows/frame_tray.h"
 #include "windows/form.h"
 #include "windows/form_wind.h"
 #include "windows/wind.h"
@@ -47,6 +50,15 @@ ScriptTarget MakeScriptTarget(CWind* window) {
 }
 
 bool ScriptScreenPoint(const ScriptTarget& target, const ScriptPoint& p, POINT* out) {
+    if (p.place == ScriptPoint::kTray) {
+        // the first icon of the notification area
+        RECT area{};
+        if (!GetNotifyAreaRect(&area) || !gFrameWindowHandle) return false;
+        RECT icon{};
+        if (!GetNotifyIconRect(gFrameWindowHandle, kTrayIconId, &icon)) return false;
+        *out = POINT{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+        return true;
+    }
     if (!target.Alive()) return false;
     if (p.boxId >= 0) {
         CForm* form = target.GetForm();

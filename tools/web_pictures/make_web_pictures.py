@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the web windows' pictures: the 17 view selectors of the Web Stats and Web Host Details
-windows, the "Detail" button's picture and the domain link picture of the WebIP Details window.
+windows, the "Detail" button's picture, the domain link picture of the WebIP Details window and the
+buttons of the web tool bar (11108): Settings, Close and Exit.
 Plain designs of our own: a coloured tile with a white motif, written with the standard library.
 
     python3 tools/web_pictures/make_web_pictures.py           # writes resources/images/web/
@@ -38,6 +39,9 @@ PICTURES = {
     14338: ((110, 110, 120), "person"),   # User Info.
     14230: ((34, 114, 183), "lines"),     # Detail
     14231: ((30, 140, 160), "arrow"),     # domain link
+    14290: ((110, 110, 120), "gear"),     # tool bar: Settings
+    14291: ((196, 54, 48), "cross"),      # tool bar: Close
+    14292: ((230, 140, 30), "leave"),     # tool bar: Exit
 }
 
 
@@ -130,6 +134,20 @@ def draw(colour, motif):
         disc(16, 25, 8)
         rect(0, 27, SIZE, SIZE, CLEAR)
         rect(2, 27, 30, 30, tile)
+    elif motif == "gear":
+        for i in range(8):
+            # eight teeth around a ring
+            dx, dy = [(0, -1), (1, -1), (1, 0), (1, 1), (0, 1), (-1, 1), (-1, 0), (-1, -1)][i]
+            cx, cy = 16 + dx * 8, 16 + dy * 8
+            if dx and dy:
+                cx, cy = 16 + dx * 6, 16 + dy * 6
+            rect(cx - 2, cy - 2, cx + 2, cy + 2)
+        disc(16, 16, 7)
+        disc(16, 16, 3, tile)
+    elif motif == "cross":
+        for i in range(14):
+            rect(9 + i, 9 + i, 11 + i, 11 + i)
+            rect(21 - i, 9 + i, 23 - i, 11 + i)
     elif motif == "lines":
         for i in range(4):
             rect(8, 8 + 5 * i, 24 - 3 * (i % 2), 10 + 5 * i)

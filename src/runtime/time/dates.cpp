@@ -410,12 +410,12 @@ void SetPText(unsigned char* p, const char* text) {
 
 void SetTimeConventionOverride(int twentyFour) { gTimeConvention = twentyFour; }
 
-bool Is24HourLocale() {
+bool LocaleUses24Hour() {
     if (gTimeConvention >= 0) return gTimeConvention != 0;
     return CurrentTimePicture().find('H') != std::string::npos;
 }
 
-void TimeOfDayText(unsigned char* out, int hour, int minute) {
+void FormatTimeOfDayLocale(unsigned char* out, int hour, int minute) {
     DateRecord r{2000, 1, 1, static_cast<int16_t>(Clamp(hour, 0, 23)), static_cast<int16_t>(Clamp(minute, 0, 59)), 0, 0};
     uint32_t s = 0;
     DateRecordToSeconds(&r, &s);
@@ -426,7 +426,7 @@ int ParseTimeOfDay(unsigned char* text, int* hourOut, int* minuteOut, bool refor
     if (!text) return 1;
     int hour = 0, minute = 0;
     bool pm = false, rewrite = false;
-    const bool h24 = Is24HourLocale();
+    const bool h24 = LocaleUses24Hour();
     if (seconds != -1) {
         uint32_t us = static_cast<uint32_t>(seconds);
         hour = static_cast<int>(us / 3600);
@@ -434,7 +434,7 @@ int ParseTimeOfDay(unsigned char* text, int* hourOut, int* minuteOut, bool refor
         if (h24) {
             if (hourOut) *hourOut = hour;
             if (minuteOut) *minuteOut = minute;
-            TimeOfDayText(text, hour, minute);
+            FormatTimeOfDayLocale(text, hour, minute);
             return reformat ? 2 : 3;
         }
         pm = hour >= 12;
@@ -467,7 +467,7 @@ int ParseTimeOfDay(unsigned char* text, int* hourOut, int* minuteOut, bool refor
             if (letter == 'A' && hour == 12) hour = 0;
             if (hourOut) *hourOut = hour;
             if (minuteOut) *minuteOut = minute;
-            TimeOfDayText(text, hour, minute);
+            FormatTimeOfDayLocale(text, hour, minute);
             return reformat ? 2 : 3;
         }
         if (!marker) {

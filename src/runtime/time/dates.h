@@ -80,10 +80,10 @@ bool ParseDateTimeDigitsP(const unsigned char* pString, DateRecord* record);
 bool ParseDateTimeSecondsDigitsP(const unsigned char* pString, DateRecord* record, bool optionalTime);
 
 // Time of day in the user's 12- or 24-hour convention.
-bool Is24HourLocale();
+bool LocaleUses24Hour();
 // Tests and settings may pin the convention: 1 = 24-hour, 0 = 12-hour, -1 = ask the locale again.
 void SetTimeConventionOverride(int twentyFour);
-void TimeOfDayText(unsigned char* out, int hour, int minute);
+void FormatTimeOfDayLocale(unsigned char* out, int hour, int minute);
 // 0 invalid, 1 no text, 2 valid and rewritten, 3 valid and unchanged. `text` is a 256-byte PString.
 int ParseTimeOfDay(unsigned char* text, int* hour, int* minute, bool reformat, int32_t seconds, int pmBelow);
 const unsigned char* ExtractTimeOfDay(const unsigned char* text, int* hour, int* minute, int pmBelow);

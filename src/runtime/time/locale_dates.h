@@ -15,7 +15,7 @@ std::string PictureFromStrftime(const char* format);
 // The pictures of the locale named by the environment (LC_ALL, LC_TIME, LANG), else the C locale.
 LocalePictures ReadLocalePictures();
 // Reads the locale's pictures and hands them to SetDateTimePictures; done once at start-up (again
-// after a locale change). The time picture decides Is24HourLocale.
+// after a locale change). The time picture decides LocaleUses24Hour.
 void InstallLocaleDatePictures();
 // The time picture in force for the 12/24-hour decision ("h:mm:ss tt" until installed).
 const std::string& CurrentTimePicture();

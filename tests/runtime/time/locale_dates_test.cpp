@@ -24,11 +24,16 @@ TEST(LocaleDates, CLocaleIsTwentyFourHour) {
     setenv("LC_ALL", "C", 1);
     InstallLocaleDatePictures();
     SetTimeConventionOverride(-1);
-    EXPECT_TRUE(Is24HourLocale());
+    EXPECT_TRUE(LocaleUses24Hour());
     EXPECT_EQ(CurrentTimePicture(), "HH:mm:ss");
     unsigned char text[256];
-    TimeOfDayText(text, 14, 5);
+    FormatTimeOfDayLocale(text, 14, 5);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "14:05");
+    // a convention pinned to 12 hours wins over the locale's picture, and back
+    SetTimeConventionOverride(0);
+    EXPECT_FALSE(LocaleUses24Hour());
+    SetTimeConventionOverride(-1);
+    EXPECT_TRUE(LocaleUses24Hour());
     if (saved) setenv("LC_ALL", keep.c_str(), 1);
     else unsetenv("LC_ALL");
     SetDateTimePictures(DateTimePictures());
