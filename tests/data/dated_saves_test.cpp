@@ -80,11 +80,15 @@ TEST_F(DatedSaves, TheNewestAreKeptTheSpareAlwaysAndANegativeNumberKeepsAll) {
         EXPECT_EQ(left.size(), c.left);
         EXPECT_EQ(removed.size(), 35 - c.left);
         EXPECT_TRUE(qntest::FileExists(target));
-        if (c.spare) EXPECT_TRUE(qntest::FileExists(spare));
+        if (c.spare) {
+            EXPECT_TRUE(qntest::FileExists(spare));
+        }
         // Those left are the newest and the spare (listed last: its name is the oldest).
         const size_t newest = c.spare ? left.size() - 1 : left.size();
         for (size_t i = 0; i < newest; ++i) EXPECT_EQ(left[i], made[made.size() - 1 - i]);
-        if (c.spare && !left.empty()) EXPECT_EQ(left.back(), spare);
+        if (c.spare && !left.empty()) {
+            EXPECT_EQ(left.back(), spare);
+        }
         for (const std::string& gone : removed) EXPECT_FALSE(qntest::FileExists(gone)) << gone;
     }
 }
