@@ -18,61 +18,62 @@ constexpr long kXdndVersion = 5;
 constexpr unsigned long kMaxTypes = 256;
 }  // namespace
 
-X11Xdnd::X11Xdnd(Display* d, ::Window win, X11Selection* selection) : d_(d), win_(win), selection_(selection) {
-    aware_ = XInternAtom(d_, "XdndAware", False);
-    enter_ = XInternAtom(d_, "XdndEnter", False);
-    position_ = XInternAtom(d_, "XdndPosition", False);
-    status_ = XInternAtom(d_, "XdndStatus", False);
-    leave_ = XInternAtom(d_, "XdndLeave", False);
-    drop_ = XInternAtom(d_, "XdndDrop", False);
-    finished_ = XInternAtom(d_, "XdndFinished", False);
-    selectionAtom_ = XInternAtom(d_, "XdndSelection", False);
-    typeList_ = XInternAtom(d_, "XdndTypeList", False);
-    copy_ = XInternAtom(d_, "XdndActionCopy", False);
-    move_ = XInternAtom(d_, "XdndActionMove", False);
-    link_ = XInternAtom(d_, "XdndActionLink", False);
+XdndAtoms::XdndAtoms(Display* d)
+    : aware(XInternAtom(d, "XdndAware", False)), enter(XInternAtom(d, "XdndEnter", False)),
+      position(XInternAtom(d, "XdndPosition", False)), status(XInternAtom(d, "XdndStatus", False)),
+      leave(XInternAtom(d, "XdndLeave", False)), drop(XInternAtom(d, "XdndDrop", False)),
+      finished(XInternAtom(d, "XdndFinished", False)), selectionAtom(XInternAtom(d, "XdndSelection", False)),
+      typeList(XInternAtom(d, "XdndTypeList", False)), copy(XInternAtom(d, "XdndActionCopy", False)),
+      move(XInternAtom(d, "XdndActionMove", False)), link(XInternAtom(d, "XdndActionLink", False)) {}
+
+X11Xdnd::X11Xdnd(Display* d, ::Window win, X11Selection* selection)
+    : d_(d), win_(win), selection_(selection), atoms_(d) {
     long version = kXdndVersion;
-    XChangeProperty(d_, win_, aware_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version), 1);
+    XChangeProperty(d_, win_, atoms_.aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version), 1);
 }
 
 bool X11Xdnd::handle(const XEvent& e) {
     if (e.type != ClientMessage || e.xclient.window != win_ || e.xclient.format != 32) return false;
     const Atom t = e.xclient.message_type;
-    if (t == enter_) enter(e.xclient);
-    else if (t == position_) position(e.xclient);
-    else if (t == leave_) leave(e.xclient);
-    else if (t == drop_) drop(e.xclient);
+    if (t == atoms_.enter) enter(e.xclient);
+    else if (t == atoms_.position) position(e.xclient);
+    else if (t == atoms_.leave) leave(e.xclient);
+    else if (t == atoms_.drop) drop(e.xclient);
     else return false;
     return true;
 }
 
-void X11Xdnd::send(::Window to, Atom type, long l1, long l2, long l3, long l4) {
+void SendXdndMessage(Display* d, ::Window from, ::Window to, Atom type, long l1, long l2, long l3, long l4) {
     XEvent e{};
     e.xclient.type = ClientMessage;
-    e.xclient.display = d_;
+    e.xclient.display = d;
     e.xclient.window = to;
     e.xclient.message_type = type;
     e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(win_);
+    e.xclient.data.l[0] = static_cast<long>(from);
     e.xclient.data.l[1] = l1;
     e.xclient.data.l[2] = l2;
     e.xclient.data.l[3] = l3;
     e.xclient.data.l[4] = l4;
-    XSendEvent(d_, to, False, NoEventMask, &e);
-    XFlush(d_);
+    XSendEvent(d, to, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+void X11Xdnd::send(::Window to, Atom type, long l1, long l2, long l3, long l4) {
+    SendXdndMessage(d_, win_, to, type, l1, l2, l3, l4);
 }
 
 int X11Xdnd::allowedFlags(Atom action) const {
-    if (action == move_) return 1;
-    if (action == link_) return 4;
+    if (action == atoms_.move) return 1;
+    if (action == atoms_.link) return 4;
     return 2;
 }
 
 Atom X11Xdnd::actionOf(int result) const {
     switch (result) {
-    case 1: return copy_;
-    case 2: return move_;
-    case 3: return link_;
+    case 1: return atoms_.copy;
+    case 2: return atoms_.move;
+    case 3: return atoms_.link;
     default: return None;
     }
 }
@@ -94,7 +95,7 @@ void X11Xdnd::enter(const XClientMessageEvent& m) {
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d_, source_, typeList_, 0, static_cast<long>(kMaxTypes), False, XA_ATOM, &type, &format,
+        if (XGetWindowProperty(d_, source_, atoms_.typeList, 0, static_cast<long>(kMaxTypes), False, XA_ATOM, &type, &format,
                                &count, &after, &data) == Success &&
             data && format == 32) {
             const auto* list = reinterpret_cast<const long*>(data);
@@ -133,7 +134,7 @@ void X11Xdnd::position(const XClientMessageEvent& m) {
     lastY_ = y;
     const Atom action = chooseType().empty() ? None : actionOf(lastResult_);
     // bit 1: send positions even inside the same rectangle
-    send(source_, status_, (action != None ? 1 : 0) | 2, 0, 0, static_cast<long>(action));
+    send(source_, atoms_.status, (action != None ? 1 : 0) | 2, 0, 0, static_cast<long>(action));
 }
 
 void X11Xdnd::leave(const XClientMessageEvent&) {
@@ -153,7 +154,7 @@ void X11Xdnd::drop(const XClientMessageEvent& m) {
     const std::string type = chooseType();
     int result = 0;
     if (!type.empty() && (lastResult_ == 1 || lastResult_ == 2 || lastResult_ == 3) &&
-        selection_->readSelection(selectionAtom_, XInternAtom(d_, type.c_str(), False),
+        selection_->readSelection(atoms_.selectionAtom, XInternAtom(d_, type.c_str(), False),
                                   static_cast<Time>(m.data.l[2]), &drop.bytes)) {
         drop.type = type;
         result = DeliverExternalDrag(3, lastX_, lastY_, flags_, drop);
@@ -164,7 +165,7 @@ void X11Xdnd::drop(const XClientMessageEvent& m) {
     entered_ = false;
     source_ = 0;
     const Atom action = actionOf(result);
-    if (version_ >= 2) send(source, finished_, action != None ? 1 : 0, static_cast<long>(action), 0, 0);
+    if (version_ >= 2) send(source, atoms_.finished, action != None ? 1 : 0, static_cast<long>(action), 0, 0);
 }
 
 }  // namespace qnui

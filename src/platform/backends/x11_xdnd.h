@@ -11,6 +11,16 @@ namespace qnui {
 
 class X11Selection;
 
+// The atoms of the drag-and-drop protocol, interned once per side of a drag.
+struct XdndAtoms {
+    explicit XdndAtoms(Display* d);
+    Atom aware, enter, position, status, leave, drop, finished, selectionAtom, typeList, copy, move, link;
+};
+
+// One XDND client message from window `from` to window `to`: the sender in its first word, then the
+// message's four words. Both sides of a drag (receiving and sending) speak through it.
+void SendXdndMessage(Display* d, ::Window from, ::Window to, Atom type, long l1, long l2, long l3, long l4);
+
 class X11Xdnd {
 public:
     X11Xdnd(Display* d, ::Window win, X11Selection* selection);
@@ -30,8 +40,7 @@ private:
     Display* d_;
     ::Window win_;
     X11Selection* selection_;
-    Atom aware_, enter_, position_, status_, leave_, drop_, finished_, selectionAtom_, typeList_, copy_, move_,
-        link_;
+    XdndAtoms atoms_;
     ::Window source_ = 0;
     int version_ = 0;
     std::vector<std::string> types_;

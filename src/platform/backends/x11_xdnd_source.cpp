@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "platform/backends/x11_selection.h"
+#include "platform/backends/x11_xdnd.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dragdrop.h"
 
@@ -45,31 +46,18 @@ Bool IsDropEvent(Display*, XEvent* e, XPointer arg) {
 }  // namespace
 
 X11XdndSource::X11XdndSource(Display* d, ::Window win, X11Selection* selection)
-    : d_(d), win_(win), selection_(selection) {
-    aware_ = XInternAtom(d_, "XdndAware", False);
-    enter_ = XInternAtom(d_, "XdndEnter", False);
-    position_ = XInternAtom(d_, "XdndPosition", False);
-    status_ = XInternAtom(d_, "XdndStatus", False);
-    leave_ = XInternAtom(d_, "XdndLeave", False);
-    drop_ = XInternAtom(d_, "XdndDrop", False);
-    finished_ = XInternAtom(d_, "XdndFinished", False);
-    selectionAtom_ = XInternAtom(d_, "XdndSelection", False);
-    typeList_ = XInternAtom(d_, "XdndTypeList", False);
-    copy_ = XInternAtom(d_, "XdndActionCopy", False);
-    move_ = XInternAtom(d_, "XdndActionMove", False);
-    link_ = XInternAtom(d_, "XdndActionLink", False);
-}
+    : d_(d), win_(win), selection_(selection), atoms_(d) {}
 
 X11XdndSource::~X11XdndSource() { leave(); }
 
 bool X11XdndSource::handle(const XEvent& e) {
     if (e.type != ClientMessage || e.xclient.window != win_ || e.xclient.format != 32) return false;
     const Atom t = e.xclient.message_type;
-    if (t != status_ && t != finished_) return false;
+    if (t != atoms_.status && t != atoms_.finished) return false;
     // answers from a window that is no longer our target are late: dropped
     if (!target_ || static_cast<::Window>(e.xclient.data.l[0]) != target_) return true;
     activity_ = SteadyMs();
-    if (t == status_) {
+    if (t == atoms_.status) {
         status(e.xclient);
     } else {
         gotFinished_ = true;
@@ -82,8 +70,8 @@ bool X11XdndSource::handle(const XEvent& e) {
 
 int X11XdndSource::answerOf(bool accepted, Atom action) const {
     if (!accepted) return 0;
-    if (action == move_) return 2;
-    if (action == link_) return 3;
+    if (action == atoms_.move) return 2;
+    if (action == atoms_.link) return 3;
     return 1;
 }
 
@@ -95,19 +83,7 @@ void X11XdndSource::status(const XClientMessageEvent& m) {
 }
 
 void X11XdndSource::send(Atom type, long l1, long l2, long l3, long l4) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.display = d_;
-    e.xclient.window = target_;
-    e.xclient.message_type = type;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(win_);
-    e.xclient.data.l[1] = l1;
-    e.xclient.data.l[2] = l2;
-    e.xclient.data.l[3] = l3;
-    e.xclient.data.l[4] = l4;
-    XSendEvent(d_, target_, False, NoEventMask, &e);
-    XFlush(d_);
+    SendXdndMessage(d_, win_, target_, type, l1, l2, l3, l4);
 }
 
 void X11XdndSource::sendPosition() {
@@ -115,7 +91,7 @@ void X11XdndSource::sendPosition() {
     waitingStatus_ = true;
     sentAt_ = SteadyMs();
     const long at = (static_cast<long>(rootX_ & 0xFFFF) << 16) | static_cast<long>(rootY_ & 0xFFFF);
-    send(position_, 0, at, static_cast<long>(time_), static_cast<long>(action_));
+    send(atoms_.position, 0, at, static_cast<long>(time_), static_cast<long>(action_));
 }
 
 ::Window X11XdndSource::targetAt(int rootX, int rootY, bool* self, int* version) {
@@ -134,7 +110,7 @@ void X11XdndSource::sendPosition() {
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         long v = 0;
-        if (XGetWindowProperty(d_, child, aware_, 0, 1, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+        if (XGetWindowProperty(d_, child, atoms_.aware, 0, 1, False, XA_ATOM, &type, &format, &count, &after, &data) ==
                 Success &&
             data && type == XA_ATOM && format == 32 && count == 1)
             v = *reinterpret_cast<const long*>(data);
@@ -152,12 +128,12 @@ void X11XdndSource::sendPosition() {
 
 bool X11XdndSource::start(const std::shared_ptr<ClipboardOffer>& offer) {
     end();
-    time_ = selection_->ownOther(selectionAtom_, offer);
+    time_ = selection_->ownOther(atoms_.selectionAtom, offer);
     if (time_ == CurrentTime) return false;
     offer_ = offer;
     types_.clear();
     for (const std::string& name : offer->Targets()) types_.push_back(XInternAtom(d_, name.c_str(), False));
-    XChangeProperty(d_, win_, typeList_, XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(d_, win_, atoms_.typeList, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(types_.data()), static_cast<int>(types_.size()));
     return true;
 }
@@ -169,7 +145,7 @@ void X11XdndSource::end() {
     target_ = 0;
     waitingStatus_ = positionPending_ = accepted_ = gotFinished_ = false;
     answer_ = finishedAnswer_ = 0;
-    XDeleteProperty(d_, win_, typeList_);
+    XDeleteProperty(d_, win_, atoms_.typeList);
     selection_->dropOther();
 }
 
@@ -181,7 +157,7 @@ int X11XdndSource::step(const std::shared_ptr<ClipboardOffer>& offer, int allowe
     int version = 0;
     const ::Window found = targetAt(rootX, rootY, &self, &version);
     if (found != target_ && target_) {
-        send(leave_, 0, 0, 0, 0);
+        send(atoms_.leave, 0, 0, 0, 0);
         target_ = 0;
     }
     if (self) return -1;
@@ -197,11 +173,11 @@ int X11XdndSource::step(const std::shared_ptr<ClipboardOffer>& offer, int allowe
         if (types_.size() > 3) l1 |= 1;
         long first[3] = {0, 0, 0};
         for (size_t i = 0; i < types_.size() && i < 3; ++i) first[i] = static_cast<long>(types_[i]);
-        send(enter_, l1, first[0], first[1], first[2]);
+        send(atoms_.enter, l1, first[0], first[1], first[2]);
     }
     rootX_ = rootX;
     rootY_ = rootY;
-    action_ = (allowed & 2) ? copy_ : (allowed & 1) ? move_ : (allowed & 4) ? link_ : copy_;
+    action_ = (allowed & 2) ? atoms_.copy : (allowed & 1) ? atoms_.move : (allowed & 4) ? atoms_.link : atoms_.copy;
     positionPending_ = true;
     // a target that has not answered the last position for a wait's length has lost it: the
     // next one goes anyway, and until it answers nothing is accepted
@@ -218,7 +194,7 @@ template <typename Done>
 bool X11XdndSource::waitFor(Done done, int totalMs) {
     const uint64_t start = SteadyMs();
     activity_ = start;
-    Interest interest{win_, status_, finished_};
+    Interest interest{win_, atoms_.status, atoms_.finished};
     for (;;) {
         XEvent e;
         std::vector<XEvent> others;
@@ -255,12 +231,12 @@ int X11XdndSource::drop() {
     // the answer to the last position decides
     if (waitingStatus_) waitFor([this] { return !waitingStatus_; }, kClipboardWaitMs);
     if (waitingStatus_ || !accepted_) {
-        send(leave_, 0, 0, 0, 0);
+        send(atoms_.leave, 0, 0, 0, 0);
         end();
         return 0;
     }
     gotFinished_ = false;
-    send(drop_, 0, static_cast<long>(time_), 0, 0);
+    send(atoms_.drop, 0, static_cast<long>(time_), 0, 0);
     int result = 0;
     if (waitFor([this] { return gotFinished_; }, kDragOutTransferMs)) result = finishedAnswer_;
     // without its XdndFinished the drop is taken as not made: the source keeps what it had
@@ -269,7 +245,7 @@ int X11XdndSource::drop() {
 }
 
 void X11XdndSource::leave() {
-    if (target_) send(leave_, 0, 0, 0, 0);
+    if (target_) send(atoms_.leave, 0, 0, 0, 0);
     end();
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/backends/x11_xdnd.h"
+
 namespace qnui {
 
 class ClipboardOffer;
@@ -47,7 +49,7 @@ private:
     Display* d_;
     ::Window win_;
     X11Selection* selection_;
-    Atom aware_, enter_, position_, status_, leave_, drop_, finished_, selectionAtom_, typeList_, copy_, move_, link_;
+    XdndAtoms atoms_;
 
     std::shared_ptr<ClipboardOffer> offer_;  // the drag under way (null between drags)
     std::vector<Atom> types_;
