@@ -695,7 +695,8 @@ bool RunLine(size_t i) {
             // Inside the row's first cells, where its text is.
             POINT p{r.left + std::min<int>(40, (r.right - r.left) / 2), (r.top + r.bottom) / 2};
             pane->LocalToScreen(&p);
-            std::printf("#%d row %ld=at %d %d\n", line.a.boxId, line.number, static_cast<int>(p.x), static_cast<int>(p.y));
+            std::printf("#%d row %lld=at %d %d\n", line.a.boxId, static_cast<long long>(line.number),
+                        static_cast<int>(p.x), static_cast<int>(p.y));
             return true;
         }
         case ScriptLine::kMark: {
@@ -793,8 +794,8 @@ void PlayScript(CVozevevaApp& app) {
         std::fflush(stdout);
         Settle();
         if (P.badPick >= 0) {
-            std::fprintf(stderr, "qn-script: line %d: the menu holds no enabled item %ld\n",
-                         Lines()[static_cast<size_t>(P.badPick)].lineNumber, Lines()[static_cast<size_t>(P.badPick)].number);
+            std::fprintf(stderr, "qn-script: line %d: the menu holds no enabled item %lld\n",
+                         Lines()[static_cast<size_t>(P.badPick)].lineNumber, static_cast<long long>(Lines()[static_cast<size_t>(P.badPick)].number));
             P.status = 2;
             break;
         }

@@ -139,10 +139,7 @@ def entry_form(kind):
           title="%s Entry" % kind[5])
     o.line("version 2")
     o.open()
-    o.box("CDuplicationGroup", None, 0, 0, ENTRY_W, ENTRY_H)
-    o.open()
     entry_boxes(o, kind)
-    o.close()
     o.close()
     o.line("end")
     return o.text()
@@ -186,7 +183,7 @@ def item_page(o, kind):
     o.box("CDuplicationList", lst, 8, y, PAGE_W - 8, list_bottom, Attrs=0x800, ExpandSize=0, vOffset=ENTRY_H,
           Height=ENTRY_H, DuplicationFormID=sub)
     o.open()
-    o.box("CDuplicationGroup", None, 0, 0, ENTRY_W, ENTRY_H)
+    o.box("CDuplicationGroup", None, 0, 0, ENTRY_W, ENTRY_H, Attrs=0x800)
     o.open()
     entry_boxes(o, kind)
     o.close()
@@ -232,7 +229,7 @@ def main_form():
     # The page area: the item pages and the results page.
     o.box("CGroup", 1015, PAGE_X, AREA_TOP, WIDTH - M, AREA_TOP + AREA_H, Attrs=0x8800)
     o.open()
-    o.box("CGroup", 1036, 0, 0, PAGE_W, AREA_H)
+    o.box("CGroup", 1036, 0, 0, PAGE_W, AREA_H, Attrs=0x800)
     o.open()
     for kind in KINDS:
         item_page(o, kind)

@@ -122,7 +122,7 @@ def live_stats_form():
     o.box("CButton", 1003, M + 328, y, M + 488, y + BH, Attrs=0x800 | OFF, Cmd=2029, h="Stop File Processing")
     # The reader's activity picture; at rest it shows the waiting one.
     o.box("CIconField", 1613, M + 496, y + 3, M + 512, y + 19, ResourceID=LIVE_WAITING)
-    o.box("CButton", 1501, WIDTH - M - 154, y, WIDTH - M - 79, y + BH, Attrs=0x800 | OFF, h="<< Details")
+    o.box("CButton", 1501, WIDTH - M - 75, y, WIDTH - M, y + BH, Attrs=0x800 | OFF, h="<< Details")
     o.box("CButton", 1500, WIDTH - M - 75, y, WIDTH - M, y + BH, Attrs=0x800, h="Details >>")
     # The tabs.
     o.box("CMainTabGroup", 1014, M, TAB_TOP, WIDTH - M, TAB_BOTTOM)
