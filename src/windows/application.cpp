@@ -13,6 +13,7 @@
 #include "platform/os/folders.h"
 #include "platform/ui/input.h"
 #include "platform/ui/mdi.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/msgbox.h"
 #include "runtime/debuglog.h"
 #include "runtime/memhandle.h"
@@ -545,13 +546,17 @@ int CMdiFrame::CreateFrame(const char* title) {
     CToPStrMax(ptitle, title ? title : "", 255);
     SetTitle(ptitle);
     if (IsSdiMode()) {
-        // The icon on the desktop and in the notification area: icon 2 of the module (or 1).
-        SetIconFromResource(2);
-        if (!icon_) SetIconFromResource(1);
         activatable_ = false;
-        // The frame stays a minimised window on the desktop beside the notification icon: both
-        // open the application's menu.
-        if (gTrayIcon) AddTrayIcon(this);
+        // The icon on the desktop and in the notification area: icon 2 of the module (or 1). A
+        // screen nobody sees (a scheduled run) shows neither, and making the icon would load the
+        // drawing libraries for nothing.
+        if (!IsScreenUnseen()) {
+            SetIconFromResource(2);
+            if (!icon_) SetIconFromResource(1);
+            // The frame stays a minimised window on the desktop beside the notification icon: both
+            // open the application's menu.
+            if (gTrayIcon) AddTrayIcon(this);
+        }
         ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
     } else {
         ShowWindow(hwnd_, SW_SHOW);

@@ -229,6 +229,8 @@ void SetScreenUnseen(bool unseen) {
     NotePaintMayWait();
 }
 
+bool IsScreenUnseen() { return S().unseen; }
+
 void GetWindowSurfaceCounts(int64_t* made, int64_t* largestPixels) {
     const State& s = S();
     if (made) *made = s.surfacesMade;

@@ -23,6 +23,7 @@ BackendKind GetBackendKind();
 // painted and get no pixels of their own; a context on a window draws into a one-pixel stand-in.
 // Windows, messages and layout work as ever. Set before the first window is made.
 void SetScreenUnseen(bool unseen);
+bool IsScreenUnseen();
 // How many window surfaces were made since the start, and the largest of them in pixels: a
 // window gets its pixels only when something draws into it.
 void GetWindowSurfaceCounts(int64_t* made, int64_t* largestPixels);
