@@ -15,7 +15,9 @@
 #include "files/folderlist.h"
 #include "files/textfile.h"
 #include "graphics/drag_drop.h"
+#include "graphics/folder_chooser.h"
 #include "graphics/sound_player.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
 #include "runtime/debuglog.h"
@@ -251,6 +253,10 @@ void CMainPane::ChooseAndRunFile(CVozevevaApp& app) {
     GetPreferences().SetInt(pref::SpeedtallySelection, 0);
     std::unique_ptr<CTextFile> file(NewTextFile());
     if (!file) return;
+    // The dialog starts where a dialog chose last in this run; before the first choice, in the
+    // log folder, where the logs to open are.
+    const std::string logFolder = GetPreferences().GetText(pref::LogFolder);
+    if (qnui::LastFileDialogFolder().empty() && !logFolder.empty()) SetChooserStart(file.get(), logFolder);
     const std::string prompt = " Open Quillane Statistics File";
     unsigned char p[256];
     p[0] = static_cast<unsigned char>(prompt.size());

@@ -585,7 +585,8 @@ void CSettingsForm::ChooseReportFolder() {
     const std::string current = TextOf(10102);
     if (current.empty()) return;
     std::unique_ptr<CTextFile> file(NewTextFile());
-    if (!file || file->SetPathC(current.c_str()) != 0) return;
+    // A report folder that is not made yet starts the chooser in its nearest existing parent.
+    if (!file || !SetChooserStart(file.get(), current)) return;
     if (BrowseForFolder(file.get(), nullptr) != 1) return;
     StoreChosenFolder(file->FullPath(), 10102, pref::ReportFolder);
 }
@@ -594,6 +595,11 @@ void CSettingsForm::ChooseInputFolder() {
     if (Prefs().GetByte(pref::FolderMode) != 1) return;
     std::unique_ptr<CTextFile> file(NewTextFile());
     if (!file) return;
+    // The chooser starts at the folder the field names (else the one stored), or the nearest
+    // existing parent of it; with neither, where a folder was chosen last.
+    std::string start = TextOf(1080);
+    if (start.empty()) start = Prefs().GetText(pref::LogFolder);
+    SetChooserStart(file.get(), start);
     if (BrowseForFolder(file.get(), "Choose a Folder Contain Log Files") != 1) return;
     if (!StoreChosenFolder(file->FullPath(), 1080, pref::LogFolder)) return;
     if (CForm* form = Form()) RequestFocus(form->FindBox(1080));

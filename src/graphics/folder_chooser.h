@@ -9,6 +9,10 @@
 
 // 1 when a folder was chosen (the file object then names it), else 0 (the object unchanged).
 int BrowseForFolder(ZWFile* file, const char* title);
+// Points the file object where a chooser for `path` starts: the path when it is a folder, else
+// its nearest existing parent (a folder named in a field may not exist yet). False when the path is
+// empty or relative, or no folder of it could be set.
+bool SetChooserStart(ZWFile* file, const std::string& path);
 // The chooser's callback: on start it selects the start folder (data: its dialog text); on every
 // selection change it puts the selection into the status line (FolderStatusText).
 int BrowseFolderCallback(HWND dialog, UINT message, LPARAM lParam, LPARAM data);

@@ -128,6 +128,7 @@ struct Player {
     size_t mark = SIZE_MAX;   // the last `mark` line: the lines after it open the window a sweep sweeps
     HWND markFront = nullptr; // the front window at that line (a sweep's window is another)
     std::vector<HWND> markWindows;  // the windows open at that line
+    std::string dialogStart;        // the kind and start folder of the last file or folder dialog
 } P;
 
 // A print job that says how many pages its counting pass found ("print-pages=N") when it ends,
@@ -585,6 +586,9 @@ bool RunLine(size_t i) {
         case ScriptLine::kState:
             std::printf("state=%d\n", P.app->State());
             return true;
+        case ScriptLine::kDialogStart:
+            std::printf("dialog-start=%s\n", P.dialogStart.empty() ? "none" : P.dialogStart.c_str());
+            return true;
         case ScriptLine::kStatus:
             if (!front) return false;
             std::printf("status=%s\n", StatusOf(front).c_str());
@@ -757,6 +761,7 @@ void PlayScript(CVozevevaApp& app) {
     }
     qnui::SetMessageBoxHook(&AnswerBox);
     qnui::SetPopupMenuHook(&AnswerPopup);
+    qnui::SetDialogStartHook([](const std::string& kind, const std::string& folder) { P.dialogStart = kind + " " + folder; });
     WrapHooks();
     // Start-up: command 2 and what the main window set going.
     Idle();
@@ -834,6 +839,7 @@ void PlayScript(CVozevevaApp& app) {
     std::fflush(stdout);
     qnui::SetMessageBoxHook(nullptr);
     qnui::SetPopupMenuHook(nullptr);
+    qnui::SetDialogStartHook(nullptr);
     P.picks.clear();
     UnwrapHooks();
     gScriptMenuBar.reset();

@@ -81,7 +81,8 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         ScriptLine::Kind kind;
     } bare[] = {{"windows", ScriptLine::kWindows}, {"idle", ScriptLine::kIdle}, {"state", ScriptLine::kState},
                 {"status", ScriptLine::kStatus}, {"hover", ScriptLine::kHover},
-                {"launches", ScriptLine::kLaunches}, {"mark", ScriptLine::kMark}};
+                {"launches", ScriptLine::kLaunches}, {"mark", ScriptLine::kMark},
+                {"dialog-start", ScriptLine::kDialogStart}};
     for (const auto& b : bare) {
         if (verb == b.verb) {
             line->kind = b.kind;

@@ -20,7 +20,7 @@ struct ScriptLine {
         kLoginDetail, kPrint, kActivityTable, kRows, kPicture, kHover, kReport, kIconChooser,
         kDrop,
         kSize, kFrame, kDoubleClickRow, kLaunches, kPick,
-        kMark, kSweep, kSweepMain, kWhere, kWhereRow,
+        kMark, kSweep, kSweepMain, kWhere, kWhereRow, kDialogStart,
     } kind = kClick;
     ScriptPoint a, b;
     bool shift = false, control = false;

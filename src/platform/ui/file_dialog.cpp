@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,12 +59,6 @@ std::string ParentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-std::string HomeFolder() {
-    if (const char* home = getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/";
 }
 
 // Case-blind (ASCII) prefix test on bytes, for type-ahead.
@@ -856,10 +849,9 @@ HWND CreateFileDialog(HWND owner, FileDialogRun* run) {
     // the starting folder and name: a proposed name that is a path starts in its folder
     std::string folder = rec->lpstrInitialDir && *rec->lpstrInitialDir ? DialogPathFromWide(rec->lpstrInitialDir) : std::string();
     std::string name = rec->lpstrFile ? DialogPathFromWide(rec->lpstrFile) : std::string();
-    if (folder.empty()) {
-        char cwd[4096];
-        folder = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
-    }
+    // Without a folder of its own the dialog starts where the last one chose, never in the
+    // process's working folder, which a user did not pick.
+    if (folder.empty()) folder = DefaultDialogFolder();
     if (name.find('/') != std::string::npos) {
         const std::string whole = ResolveTypedPath(folder, name);
         folder = ParentOf(whole);
@@ -870,16 +862,7 @@ HWND CreateFileDialog(HWND owner, FileDialogRun* run) {
         if (name != "*" && name != "*.*") d->customPattern = name;
         name.clear();
     }
-    if (!ShowFolder(h, *d, folder, false)) {
-        // a starting folder that cannot be listed: its nearest listable parent, else the home folder
-        std::string up = folder;
-        bool shown = false;
-        while (!shown && up != "/") {
-            up = ParentOf(up);
-            shown = ShowFolder(h, *d, up, false);
-        }
-        if (!shown) ShowFolder(h, *d, HomeFolder(), false);
-    }
+    ShowFolderOrParent(h, *d, folder);
     SetWindowTextW(d->name, DialogPathToWide(name).c_str());
     if (rec->lpfnHook && (rec->Flags & OFN_ENABLEHOOK)) {
         d->hook = rec->lpfnHook;
@@ -888,6 +871,7 @@ HWND CreateFileDialog(HWND owner, FileDialogRun* run) {
     ShowWindow(h, SW_SHOW);
     SetFocus(d->name);
     SendMessageW(d->name, EM_SETSEL, 0, -1);
+    TellDialogStart(run->save ? "save-file" : "open-file", d->folder);
     return h;
 }
 
@@ -935,6 +919,7 @@ BOOL RunFileDialog(OPENFILENAMEW* rec, bool save) {
         }
         std::copy(wide.begin(), wide.end(), rec->lpstrFile);
         rec->lpstrFile[wide.size()] = 0;
+        RememberFileDialogChoice(path);
         return TRUE;
     }
     if (!SomebodyCanAnswerDialog()) return FALSE;
@@ -957,6 +942,7 @@ BOOL RunFileDialog(OPENFILENAMEW* rec, bool save) {
     if (W(dialog)) DestroyWindow(dialog);
     if (ownerTop && W(ownerTop) && IsWindowEnabled(ownerTop) && GetActiveWindow() != ownerTop) SetActiveWindow(ownerTop);
     gLastError = run.result == IDOK ? 0 : run.error;
+    if (run.result == IDOK) RememberFileDialogChoice(DialogPathFromWide(std::u16string(rec->lpstrFile)));
     return run.result == IDOK ? TRUE : FALSE;
 }
 

@@ -58,6 +58,10 @@ namespace qnui {
 // name field followed by Return, through input injection. Answers queue up: while a dialog stays
 // up after one (a refused name, a "No" to replacing), the next one is typed.
 void AnswerNextFileDialog(const std::string& path);
+// The folder of the path an open or save dialog chose last in this run (empty before the first
+// choice): a dialog given no folder of its own starts there, else in the home folder.
+std::string LastFileDialogFolder();
+void ForgetFileDialogFolder();
 // Answers not yet typed (tests and scripts check that theirs were used).
 size_t PendingFileDialogAnswers();
 void ClearFileDialogAnswers();

@@ -73,4 +73,15 @@ void MakeButtons(HWND dialog, PathDialog& d, const RECT& okRect, const RECT& can
 void TypeAnswer(HWND dialog, const std::string& path);
 PathDialog* PathDialogOf(HWND dialog);
 
+// The user's home folder ($HOME, else the account's).
+std::string HomeFolder();
+// An open or save dialog's choice: its folder is where the next dialog without a folder of its
+// own starts (DefaultDialogFolder: that folder, else the home folder).
+void RememberFileDialogChoice(const std::string& path);
+std::string DefaultDialogFolder();
+// Shows the folder, else its nearest parent that can be listed, else the home folder.
+bool ShowFolderOrParent(HWND h, PathDialog& d, const std::string& folder);
+// Tells the dialog start hook (testhooks.h) where a dialog of the kind started.
+void TellDialogStart(const std::string& kind, const std::string& folder);
+
 }  // namespace qnui

@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 
 #include "platform/gdi/gdi.h"
 #include "platform/ui/edit.h"
@@ -72,7 +71,7 @@ bool ExtraProc(HWND h, PathDialog& d, UINT msg, WPARAM, LPARAM lp, LRESULT* resu
     if (msg == BFFM_SETSELECTIONW) {
         if (lp) {
             const std::string path = ResolveTypedPath("/", DialogPathFromWide(reinterpret_cast<const WCHAR*>(lp)));
-            ShowFolder(h, d, path, false);
+            ShowFolderOrParent(h, d, path);
         }
         *result = 0;
         return true;
@@ -111,12 +110,12 @@ HWND CreateFolderDialog(HWND owner, FolderDialogRun* run) {
     const int buttonTop = nameTop + fieldH + 8;
     MakeButtons(h, *d, RECT{W - m - 2 * buttonW - 6, buttonTop, W - m - buttonW - 6, buttonTop + buttonH},
                 RECT{W - m - buttonW, buttonTop, W - m, buttonTop + buttonH});
-    const char* home = getenv("HOME");
-    if (!ShowFolder(h, *d, ResolveTypedPath("/", home && *home ? home : "/"), false)) ShowFolder(h, *d, "/", false);
+    ShowFolderOrParent(h, *d, ResolveTypedPath("/", HomeFolder()));
     // The callback starts the chooser where its caller wants it.
     Tell(h, *d, BFFM_INITIALIZED, 0);
     ShowWindow(h, SW_SHOW);
     SetFocus(d->name);
+    TellDialogStart("folder", d->folder);
     return h;
 }
 

@@ -73,6 +73,11 @@ void SetDialogHook(DialogAnswerHook hook);
 bool AskDialogHook(const std::string& kind, const std::string& request, std::string* answer,
                    bool* handled);
 
+// Dialog start hook: each open, save and folder dialog window, once it is up, tells the hook its
+// kind ("open-file", "save-file", "folder") and the folder it shows first. Null: nobody is told.
+using DialogStartHook = std::function<void(const std::string& kind, const std::string& folder)>;
+void SetDialogStartHook(DialogStartHook hook);
+
 // Popup menu hook: a popup about to be tracked (TrackPopupMenu) is given to the hook first; when
 // it gives true the popup is not shown and `command` (0: none chosen) is the choice. The hook may
 // look at the menu and its submenus. Null shows popups for real.

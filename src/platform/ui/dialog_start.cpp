@@ -1,0 +1,69 @@
+// Where the open, save and folder dialogs start: the folder an open or save dialog chose last in
+// this run (what a dialog without a folder of its own starts in), the nearest folder that can be
+// listed when the one asked for cannot, and the test hook told where each dialog started.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/ui/file_dialog_parts.h"
+#include "platform/ui/testhooks.h"
+
+namespace qnui {
+
+namespace {
+
+std::string& LastFolder() {
+    static std::string last;
+    return last;
+}
+
+DialogStartHook& StartHook() {
+    static DialogStartHook hook;
+    return hook;
+}
+
+std::string Parent(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string HomeFolder() {
+    if (const char* home = getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+std::string LastFileDialogFolder() { return LastFolder(); }
+
+void RememberFileDialogChoice(const std::string& path) {
+    if (path.empty() || path[0] != '/') return;
+    LastFolder() = Parent(path);
+}
+
+void ForgetFileDialogFolder() { LastFolder().clear(); }
+
+std::string DefaultDialogFolder() { return LastFolder().empty() ? HomeFolder() : LastFolder(); }
+
+bool ShowFolderOrParent(HWND h, PathDialog& d, const std::string& folder) {
+    // A folder that is gone (or cannot be read) starts the dialog in its nearest listable parent,
+    // which is where the user would go to make or find it again; failing all, the home folder.
+    std::string at = folder.empty() ? std::string("/") : folder;
+    if (ShowFolder(h, d, at, false)) return true;
+    while (at != "/") {
+        at = Parent(at);
+        if (ShowFolder(h, d, at, false)) return true;
+    }
+    return ShowFolder(h, d, HomeFolder(), false);
+}
+
+void SetDialogStartHook(DialogStartHook hook) { StartHook() = std::move(hook); }
+
+void TellDialogStart(const std::string& kind, const std::string& folder) {
+    if (StartHook()) StartHook()(kind, folder);
+}
+
+}  // namespace qnui
