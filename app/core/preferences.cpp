@@ -30,6 +30,10 @@ struct PreferencesInit {
 
 }  // namespace
 
+// The readers count the logins of every Internet protocol and of the gateway whatever these
+// switches say; the switches choose which of them are reported. So that the Settings window's Login
+// Type boxes show what a run counts, the protocol switches start on (but CIFS, whose switch a reset
+// leaves as it is).
 #define ROW(key, control, offset, def) {key, control, 0, offset, def}
 const SettingsKeyRow SettingsKeyTable[98] = {
     ROW("Quillane", 1003, pref::Quillane, 1),
@@ -37,18 +41,18 @@ const SettingsKeyRow SettingsKeyTable[98] = {
     ROW("Voice", 1005, pref::Voice, 1),
     ROW("Imap", 1006, pref::Imap, 1),
     ROW("Web", 1007, pref::Web, 1),
-    ROW("Smtp", 1008, pref::Smtp, 0),
+    ROW("Smtp", 1008, pref::Smtp, 1),
     ROW("Users Daily Activity", 1009, pref::UsersDailyActivity, 0),
     ROW("Login Details", 1010, pref::LoginDetails, 0),
     ROW("Activity by IP Address", 1011, pref::ActivityByIp, 0),
     ROW("Performance", 1175, pref::Performance, 0),
-    ROW("Gateway Activity", 1037, pref::GatewayActivity, 0),
+    ROW("Gateway Activity", 1037, pref::GatewayActivity, 1),
     ROW("CliVer", 1029, pref::CliVer, 0),
-    ROW("Nntp", 1070, pref::Nntp, 0),
+    ROW("Nntp", 1070, pref::Nntp, 1),
     ROW("Ftp", 1072, pref::Ftp, 1),
     ROW("Cifs", 1141, pref::Cifs, kNoDefault),
-    ROW("Ldap", 1023, pref::Ldap, 0),
-    ROW("Finger", 1055, pref::Finger, 0),
+    ROW("Ldap", 1023, pref::Ldap, 1),
+    ROW("Finger", 1055, pref::Finger, 1),
     ROW("CreateReport", 1017, pref::CreateReport, 0),
     ROW("Report", 1018, pref::Report, 1),
     ROW("PlaySound", 1076, pref::PlaySound, 1),

@@ -53,7 +53,9 @@ TEST(Preferences, DefaultsAtTheirOffsets) {
     EXPECT_EQ(sizeof(Preferences), 14044u);
     struct Case { const char* key; size_t offset; int32_t value; } cases[] = {
         {"Top10List", 120, 10}, {"FrequentUsers", 84, 10}, {"Loadiptocountry", 12040, 1},
-        {"Quillane", 4, 1}, {"Smtp", 24, 0}, {"ImDataColor", 11948, static_cast<int32_t>(0x095BA6FF)},
+        {"Quillane", 4, 1}, {"ImDataColor", 11948, static_cast<int32_t>(0x095BA6FF)},
+        // The readers count these protocols whatever their switches say: the switches start on.
+        {"Smtp", 24, 1}, {"Gateway Activity", 60, 1}, {"Nntp", 64, 1}, {"Ldap", 108, 1}, {"Finger", 112, 1},
         {"NetworkConnections", 13404, 15}, {"SessionLicences", 13408, 2}, {"WebNumDataShow", 13488, 10},
     };
     for (const Case& c : cases) {

@@ -30,9 +30,11 @@ TEST_F(QnlWriter, MondayFolderIsSavedWithItsResourcesInWriterOrder) {
     EXPECT_EQ(app_.RunExitStatus(), 0);
     EXPECT_EQ(FolderNames(DataFolder()), std::vector<std::string>{"Mon.qnl"});
     const std::string bytes = qntest::ReadFileBytes(path);
+    // Every protocol switch but CIFS's starts on: each of those protocols has its table.
     EXPECT_EQ(TypesOf(bytes), (std::vector<std::string>{"Verh", "Vers", "QNgl", "QNla", "QNfn", "FNum", "QNdt", "Qten",
-                                                         "Qnli", "Qnlc", "Vten", "Hten", "Pten", "Iten", "Ftte", "UAct", "Acti",
-                                                         "Actc", "QNip", "ip2d", "FUid", "sfmk", "xcfd"}));
+                                                         "Qnli", "Qnlc", "Vten", "Hten", "Pten", "Iten", "Sten", "Nten",
+                                                         "Ftte", "Fite", "Lten", "Gten", "UAct", "Acti", "Actc", "QNip",
+                                                         "ip2d", "FUid", "sfmk", "xcfd"}));
     std::string r;
     ASSERT_TRUE(Resource(path, "Verh", 0, &r));
     EXPECT_EQ(r, "QNLA");
@@ -212,8 +214,10 @@ TEST_F(QnlWriter, ProgressFollowsTheSteps) {
     // With every protocol on, step 15 has a call of its own.
     EXPECT_FALSE(display_.CallsStartingWith("progress main 50/100").empty());
     EXPECT_FALSE(display_.CallsStartingWith("progress main 96/100").empty());
-    // With the default protocols, the switched-off steps 11 and 12 pass within the call of step 11.
-    ASSERT_TRUE(Run());
+    // With SMTP and NNTP off, the switched-off steps 11 and 12 pass within the call of step 11.
+    settings = AcceptanceSettings();
+    for (const char* s : {"Smtp=0", "Nntp=0"}) settings.push_back(s);
+    ASSERT_TRUE(Run(settings));
     EXPECT_FALSE(display_.CallsStartingWith("progress main 36/100").empty());
     EXPECT_TRUE(display_.CallsStartingWith("progress main 40/100").empty());
 }

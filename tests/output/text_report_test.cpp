@@ -101,10 +101,12 @@ TEST_F(TextReportTest, MondayFolderWritesTheAskedReportsWithCrLfLines) {
     WriteMonday();
     ASSERT_TRUE(RunFolder());
     EXPECT_EQ(app_.RunExitStatus(), 0);
+    // Every protocol switch starts on, so each protocol has its report (the switches off are
+    // in EverySwitchOffWritesTheSummaryAloneAndStepsTheProgress).
     const std::set<std::string> expected{"Summary.txt", "Quillane.txt", "Voice.txt", "Web.txt", "Pop3.txt",
-                                         "Imap4.txt", "Ftp.txt", "Control.txt", "Ipactivity.txt",
-                                         "UserActivity.txt", "Hourlylogins.txt", "Weeklylogins.txt",
-                                         "Monthlylogins.txt"};
+                                         "Imap4.txt", "Smtp.txt", "Nntp.txt", "Ftp.txt", "Finger.txt", "Ldap.txt",
+                                         "Gateway.txt", "Control.txt", "Ipactivity.txt", "UserActivity.txt",
+                                         "Hourlylogins.txt", "Weeklylogins.txt", "Monthlylogins.txt"};
     EXPECT_EQ(FilesIn(folder_), expected);
     for (const std::string& name : expected) Lines(name);
     EXPECT_EQ(Summary("report"), folder_ + "/Summary.txt");
@@ -230,8 +232,8 @@ TEST_F(TextReportTest, DocNamesHoldTheSameTextAsTxtNames) {
         EXPECT_EQ(a, b) << name;
         ++docs;
     }
-    EXPECT_EQ(docs, 13u);
-    EXPECT_EQ(FilesIn(folder_).size(), 26u);
+    EXPECT_EQ(docs, 18u);
+    EXPECT_EQ(FilesIn(folder_).size(), 36u);
 }
 
 TEST_F(TextReportTest, EverySwitchOffWritesTheSummaryAloneAndStepsTheProgress) {
@@ -352,7 +354,7 @@ TEST_F(TextReportTest, SecondRunReplacesEveryFileAndLeavesNoTemporaryFile) {
     GetTextReport().Reset();
     ASSERT_TRUE(RunFolder());
     const std::set<std::string> names = FilesIn(folder_);
-    EXPECT_EQ(names.size(), 13u);
+    EXPECT_EQ(names.size(), 18u);
     for (const std::string& name : names) {
         EXPECT_NE(name[0], '.') << name;
         EXPECT_NE(qntest::ReadFileBytes(folder_ + "/" + name), "old") << name;
@@ -380,7 +382,7 @@ TEST_F(TextReportTest, OneUnwritableReportLeavesTheOthersAndEndsWithStatusFour) 
     EXPECT_EQ(app_.RunExitStatus(), 4);
     EXPECT_TRUE(Contains(app_.StatusHistory(), "The report " + folder_ + "/Quillane.txt could not be written."));
     const std::set<std::string> names = FilesIn(folder_);
-    EXPECT_EQ(names.size(), 13u);
+    EXPECT_EQ(names.size(), 18u);
     EXPECT_TRUE(names.count("Monthlylogins.txt"));
     EXPECT_EQ(Summary("report"), folder_ + "/Summary.txt");
 }

@@ -1,10 +1,11 @@
-// The Settings window's picture: opened on the Statistics Log page as qn-script draws it headless,
-// against its golden picture, and the same script on the X display (under xvfb-run) giving the
-// same pixels. QN_UPDATE_GOLDENS=1 rewrites the picture (only on purpose, with the reason in the
-// commit).
+// The Settings window's pictures: opened on the Statistics Log page and on the Report page as
+// qn-script draws them headless, against their golden pictures, and the same scripts on the X
+// display (under xvfb-run) giving the same pixels. QN_UPDATE_GOLDENS=1 rewrites the pictures (only
+// on purpose, with the reason in the commit).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,22 +14,35 @@
 
 namespace {
 
-std::string Golden() { return qntest::FixturePath("settings/settings.png"); }
+struct Page {
+    const char* name;
+    const char* golden;  // under tests/fixtures/settings
+    const char* lines;   // after the Settings button, before the grab
+};
 
-class SettingsGolden : public ::testing::Test {
+void PrintTo(const Page& page, std::ostream* out) { *out << page.name; }
+
+const Page kPages[] = {
+    {"StatisticsLog", "settings.png", "move #1003\n"},
+    {"Report", "settings_report.png", "command 8012\nidle\nmove #1017\n"},
+};
+
+class SettingsGolden : public ::testing::TestWithParam<Page> {
 protected:
     qntest::ProgramResult Draw(const std::string& out, bool x11) {
         const std::string script = tmp_.file("script.txt");
-        qntest::WriteFileBytes(script, "click #1001\nmove #1003\ngrab-window " + out + "\n");
+        qntest::WriteFileBytes(script, std::string("click #1001\n") + GetParam().lines + "grab-window " + out + "\n");
         setenv("QN_CRONTAB_FILE", tmp_.file("crontab").c_str(), 1);
-        std::vector<std::string> args{"--script", script, "--set", "FolderMode=1"};
+        // The report folder is named, so that the picture does not show the run's temporary folder.
+        std::vector<std::string> args{"--script", script, "--set", "FolderMode=1", "--set", "ReportFolder=/reports"};
         if (x11) args.push_back("--x11");
         return qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_.path());
     }
+    std::string Golden() const { return qntest::FixturePath(std::string("settings/") + GetParam().golden); }
     qntest::TempDir tmp_;
 };
 
-TEST_F(SettingsGolden, PictureOfTheStatisticsLogPage) {
+TEST_P(SettingsGolden, PictureOfThePage) {
     const std::string out = tmp_.file("settings.png");
     const auto r = Draw(out, false);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -36,7 +50,7 @@ TEST_F(SettingsGolden, PictureOfTheStatisticsLogPage) {
     EXPECT_EQ(qntest::GoldenDifferences(out, Golden(), &first), 0) << first;
 }
 
-TEST_F(SettingsGolden, X11GrabEqualsThePicture) {
+TEST_P(SettingsGolden, X11GrabEqualsThePicture) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
     const std::string out = tmp_.file("x11-settings.png");
@@ -46,5 +60,8 @@ TEST_F(SettingsGolden, X11GrabEqualsThePicture) {
     std::string first;
     EXPECT_EQ(qntest::PngDifferences(out, Golden(), &first), 0) << first;
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, SettingsGolden, ::testing::ValuesIn(kPages),
+                         [](const ::testing::TestParamInfo<Page>& info) { return std::string(info.param.name); });
 
 }  // namespace

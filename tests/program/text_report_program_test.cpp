@@ -67,10 +67,11 @@ TEST(TextReportProgram, MondayFolderFillsTheDefaultReportFolder) {
     const ProgramRun r = RunProgram(home, ReportArguments());
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string folder = home.documentsDir() + "/Quillane/ZuzIdavuzor/Report";
+    // Every protocol switch but CIFS's starts on: each of those protocols has its report.
     const std::set<std::string> expected{"Summary.txt", "Quillane.txt", "Voice.txt", "Web.txt", "Pop3.txt",
-                                         "Imap4.txt", "Ftp.txt", "Control.txt", "Ipactivity.txt",
-                                         "UserActivity.txt", "Hourlylogins.txt", "Weeklylogins.txt",
-                                         "Monthlylogins.txt"};
+                                         "Imap4.txt", "Smtp.txt", "Nntp.txt", "Ftp.txt", "Finger.txt", "Ldap.txt",
+                                         "Gateway.txt", "Control.txt", "Ipactivity.txt", "UserActivity.txt",
+                                         "Hourlylogins.txt", "Weeklylogins.txt", "Monthlylogins.txt"};
     EXPECT_EQ(textreporttest::FilesIn(folder), expected);
     for (const std::string& name : expected) {
         EXPECT_TRUE(AllLinesEndCrLf(qntest::ReadFileBytes(folder + "/" + name))) << name;
