@@ -14,6 +14,7 @@
 #include "data/task_scheduler.h"
 #include "runtime/debuglog.h"
 #include "runtime/pstring.h"
+#include "runtime/services/settings.h"
 #include "viewer/settings_window.h"
 #include "windows/form.h"
 
@@ -63,11 +64,22 @@ void ShowKind(int32_t kind) {
     }
 }
 
+// The start a page without one offers: the start the task was last given when that is still to
+// come, else the next whole hour of today (local time). An empty start would let "Start Scheduler
+// at" and OK make no task at all, without a word.
+uint32_t OfferedStart() {
+    const uint32_t now = GetNowSeconds(nullptr);
+    const uint32_t last = GetPreferences().GetUInt(pref::TriggerStart);
+    if (last > now) return last;
+    return now == 0 ? 0 : (now / 3600 + 1) * 3600;
+}
+
 // The page record into the controls. A page that holds no day of the month (no monthly trigger
 // was read) takes the field's own default, the 1st, as the record does, so that Monthly never
-// offers "Day 0", which names no day.
+// offers "Day 0", which names no day; a page without a start offers one (OfferedStart).
 void PageToControls(SchedulePageValues& page) {
     if (page.monthDays <= 0) page.monthDays = 1;
+    if (page.beginStart == 0) page.beginStart = OfferedStart();
     SetId(1106, page.triggerType);
     SetId(1107, static_cast<int32_t>(page.beginStart));
     SetId(1040, page.weeksInterval);

@@ -105,6 +105,16 @@ TEST_F(SettingsWindow, OpensFromTheMainWindowOnTheStatisticsPage) {
     EXPECT_TRUE(Has(r.out, "#1095=hh:mm:ss tt")) << r.out;
 }
 
+// On a first start every Login Type box of a protocol the run counts is ticked: SMTP, Gateway,
+// NNTP, Finger and LDAP logins are counted and reported like the others. OK stores what the boxes
+// showed.
+TEST_F(SettingsWindow, AFirstStartTicksTheLoginTypesARunCounts) {
+    const auto r = Play({"click #1001", "click #1012"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (size_t offset : {pref::Smtp, pref::GatewayActivity, pref::Nntp, pref::Finger, pref::Ldap})
+        EXPECT_EQ(StoredInt(offset), 1) << offset;
+}
+
 TEST_F(SettingsWindow, HiddenPagesTakeNoClicks) {
     // The Voice page lies under the Statistics page: its boxes are hidden, so a click on one
     // cannot be made, and the Voice setting stays as it was.
@@ -304,10 +314,13 @@ TEST_F(SettingsSchedule, RefreshThenApplyLeavesTheCrontabAsItWas) {
     EXPECT_EQ(qntest::ReadFileBytes(Crontab()), before);
 }
 
-TEST_F(SettingsSchedule, NoStartMakesNoTask) {
-    const auto r = Play({"click #1001", "command 8010", "click #6004", "click #1105", "command 7004"});
+// A fresh page offers a start (the next whole hour), so ticking "Start Scheduler at" and Apply
+// makes the task the page shows rather than none.
+TEST_F(SettingsSchedule, TheOfferedStartMakesTheTask) {
+    const auto r = Play({"click #1001", "command 8010", "click #6004", "text #1107", "click #1105", "command 7004"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(qntest::ReadFileBytes(Crontab()).find("QN Log Vazozaza"), std::string::npos);
+    EXPECT_EQ(r.out.find("#1107=\n"), std::string::npos) << r.out;
+    EXPECT_NE(qntest::ReadFileBytes(Crontab()).find("QN Log Vazozaza"), std::string::npos);
     EXPECT_EQ(StoredInt(pref::TaskScheduler), 1);
 }
 

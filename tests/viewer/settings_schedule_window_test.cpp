@@ -10,6 +10,8 @@
 #include "core/preferences.h"
 #include "data/schedule_command.h"
 #include "data/task_scheduler.h"
+#include "runtime/time/dates.h"
+#include "runtime/services/settings.h"
 #include "settings_fixture.h"
 #include "viewer/settings_window.h"
 #include "windows/form.h"
@@ -94,9 +96,24 @@ TEST_F(SettingsSchedulePage, MonthlyDayFiveEqualsTheMonthDaysForm) {
     EXPECT_NE(shown.find("monthdays=0x00000005"), std::string::npos) << shown;
 }
 
-TEST_F(SettingsSchedulePage, NoStartWritesNoBlock) {
-    const std::string shown = FromWindow({{1105, 1}, {1106, 2}, {1152, 1}});
+TEST_F(SettingsSchedulePage, AClearedStartWritesNoBlock) {
+    const std::string shown = FromWindow({{1105, 1}, {1106, 2}, {1107, 0}, {1152, 1}});
     EXPECT_EQ(shown.find("QN Log Vazozaza"), std::string::npos) << shown;
+}
+
+// A page with no task offers the next whole hour of today as its start, and OK schedules the task
+// at the start the page showed (one minute later, as every trigger is set).
+TEST_F(SettingsSchedulePage, AFreshPageOffersTheNextWholeHourAndSchedulesIt) {
+    const uint32_t before = GetNowSeconds(nullptr);
+    const std::string shown = FromWindow({{1105, 1}, {1106, 1}});
+    const uint32_t after = GetNowSeconds(nullptr);
+    const uint32_t offered = static_cast<uint32_t>(TheSettingsWindow()->GetForm()->GetValueByID(1107));
+    EXPECT_TRUE(offered == (before / 3600 + 1) * 3600 || offered == (after / 3600 + 1) * 3600) << offered;
+    DateRecord start{};
+    SecondsToDateRecord(offered, &start);
+    EXPECT_EQ(start.minute, 0);
+    EXPECT_NE(shown.find("QN Log Vazozaza"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\n1 " + std::to_string(start.hour) + " * * * "), std::string::npos) << shown;
 }
 
 }  // namespace
