@@ -319,7 +319,12 @@ TEST_F(SettingsSchedule, RefreshThenApplyLeavesTheCrontabAsItWas) {
 TEST_F(SettingsSchedule, TheOfferedStartMakesTheTask) {
     const auto r = Play({"click #1001", "command 8010", "click #6004", "text #1107", "click #1105", "command 7004"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.find("#1107=\n"), std::string::npos) << r.out;
+    // The field shows the start's date and its time, a whole hour.
+    const size_t shown = r.out.find("#1107=");
+    ASSERT_NE(shown, std::string::npos) << r.out;
+    const std::string start = r.out.substr(shown + 6, r.out.find('\n', shown) - shown - 6);
+    EXPECT_GT(start.size(), 6u) << start;
+    EXPECT_EQ(start.substr(start.size() - 3), ":00") << start;
     EXPECT_NE(qntest::ReadFileBytes(Crontab()).find("QN Log Vazozaza"), std::string::npos);
     EXPECT_EQ(StoredInt(pref::TaskScheduler), 1);
 }
