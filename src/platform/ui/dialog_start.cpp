@@ -23,13 +23,13 @@ DialogStartHook& StartHook() {
     return hook;
 }
 
-std::string Parent(const std::string& path) {
+}  // namespace
+
+std::string ParentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return "/";
     return path.substr(0, slash);
 }
-
-}  // namespace
 
 std::string HomeFolder() {
     if (const char* home = getenv("HOME"); home && *home) return home;
@@ -41,7 +41,7 @@ std::string LastFileDialogFolder() { return LastFolder(); }
 
 void RememberFileDialogChoice(const std::string& path) {
     if (path.empty() || path[0] != '/') return;
-    LastFolder() = Parent(path);
+    LastFolder() = ParentOf(path);
 }
 
 void ForgetFileDialogFolder() { LastFolder().clear(); }
@@ -54,7 +54,7 @@ bool ShowFolderOrParent(HWND h, PathDialog& d, const std::string& folder) {
     std::string at = folder.empty() ? std::string("/") : folder;
     if (ShowFolder(h, d, at, false)) return true;
     while (at != "/") {
-        at = Parent(at);
+        at = ParentOf(at);
         if (ShowFolder(h, d, at, false)) return true;
     }
     return ShowFolder(h, d, HomeFolder(), false);

@@ -55,12 +55,6 @@ std::string LastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string ParentOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // Case-blind (ASCII) prefix test on bytes, for type-ahead.
 bool StartsWithBlind(const std::string& name, const std::string& prefix) {
     if (name.size() < prefix.size()) return false;

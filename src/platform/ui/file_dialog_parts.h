@@ -75,6 +75,8 @@ PathDialog* PathDialogOf(HWND dialog);
 
 // The user's home folder ($HOME, else the account's).
 std::string HomeFolder();
+// The folder holding an absolute path ("/" for the root and its entries).
+std::string ParentOf(const std::string& path);
 // An open or save dialog's choice: its folder is where the next dialog without a folder of its
 // own starts (DefaultDialogFolder: that folder, else the home folder).
 void RememberFileDialogChoice(const std::string& path);
