@@ -2,21 +2,21 @@
 """Draws the web windows' pictures: the 17 view selectors of the Web Stats and Web Host Details
 windows, the "Detail" button's picture, the domain link picture of the WebIP Details window and the
 buttons of the web tool bar (11108): Settings, Close and Exit.
-Plain designs of our own: a coloured tile with a white motif, written with the standard library.
+Plain designs of our own: a coloured tile with a white motif, on the picture kit's canvas.
 
     python3 tools/web_pictures/make_web_pictures.py           # writes resources/images/web/
     python3 tools/web_pictures/make_web_pictures.py --check   # exit 1 when a file differs
 """
 import os
-import struct
 import sys
-import zlib
 
-TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-OUT = os.path.join(TOP, "resources", "images", "web")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "picture_kit"))
+import picture_kit as kit  # noqa: E402
+
+OUT = os.path.join(kit.TOP, "resources", "images", "web")
 SIZE = 32
-CLEAR = (0, 0, 0, 0)
-WHITE = (255, 255, 255, 255)
+CLEAR = kit.CLEAR
+WHITE = kit.WHITE
 
 # id: (tile colour, motif)
 PICTURES = {
@@ -45,29 +45,19 @@ PICTURES = {
 }
 
 
-def png(pixels):
-    raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in pixels)
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 def draw(colour, motif):
-    px = [[CLEAR] * SIZE for _ in range(SIZE)]
+    c = kit.Canvas(SIZE, SIZE)
     tile = colour + (255,)
 
-    def rect(x0, y0, x1, y1, c=WHITE):
-        for y in range(max(0, y0), min(SIZE, y1)):
-            for x in range(max(0, x0), min(SIZE, x1)):
-                px[y][x] = c
+    def rect(x0, y0, x1, y1, col=WHITE):
+        c.rect(x0, y0, x1, y1, col)
 
-    def disc(cx, cy, r, c=WHITE, r0=-1.0):
-        for y in range(SIZE):
-            for x in range(SIZE):
-                d = (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2
-                if r0 * r0 <= d <= r * r or (r0 < 0 and d <= r * r):
-                    px[y][x] = c
+    def disc(cx, cy, r, col=WHITE, r0=None):
+        """A disc, or with r0 the ring between r0 and r."""
+        if r0 is None:
+            c.disc(cx, cy, r, col)
+        else:
+            c.ring(cx, cy, r0, r, col)
 
     # The tile: rounded corners of radius 4.
     for y in range(1, SIZE - 1):
@@ -75,7 +65,7 @@ def draw(colour, motif):
             cx = min(max(x, 5), SIZE - 6)
             cy = min(max(y, 5), SIZE - 6)
             if (x - cx) ** 2 + (y - cy) ** 2 <= 16:
-                px[y][x] = tile
+                c.put(x, y, tile)
     if motif == "summary":
         for i in range(3):
             rect(8, 9 + 5 * i, 24, 11 + 5 * i)
@@ -151,30 +141,12 @@ def draw(colour, motif):
     elif motif == "lines":
         for i in range(4):
             rect(8, 8 + 5 * i, 24 - 3 * (i % 2), 10 + 5 * i)
-    return png(px)
+    return c.png()
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    differ = False
-    if not check:
-        os.makedirs(OUT, exist_ok=True)
-    for pid, (colour, motif) in sorted(PICTURES.items()):
-        data = draw(colour, motif)
-        path = os.path.join(OUT, "%d.png" % pid)
-        if check:
-            try:
-                with open(path, "rb") as f:
-                    if f.read() != data:
-                        print("differs: " + path)
-                        differ = True
-            except OSError:
-                print("missing: " + path)
-                differ = True
-        else:
-            with open(path, "wb") as f:
-                f.write(data)
-    return 1 if differ else 0
+    files = {os.path.join(OUT, "%d.png" % pid): draw(colour, motif) for pid, (colour, motif) in PICTURES.items()}
+    return kit.write_or_check(files, sys.argv[1:])
 
 
 if __name__ == "__main__":
