@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the web windows' pictures: the 17 view selectors of the Web Stats and Web Host Details
-windows, the "Detail" button's picture, the domain link picture of the WebIP Details window and the
-buttons of the web tool bar (11108): Settings, Close and Exit.
+"""Draws the web windows' pictures and writes their resource list: the 17 view selectors of the Web
+Stats and Web Host Details windows, the "Detail" button's picture, the domain link picture of the
+WebIP Details window and the buttons of the web tool bar (11108): Settings, Close and Exit.
 Plain designs of our own: a coloured tile with a white motif, on the picture kit's canvas.
 
-    python3 tools/web_pictures/make_web_pictures.py           # writes resources/images/web/
+    python3 tools/web_pictures/make_web_pictures.py           # writes resources/images/web/ and the list
     python3 tools/web_pictures/make_web_pictures.py --check   # exit 1 when a file differs
 """
 import os
@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import picture_kit as kit  # noqa: E402
 
 OUT = os.path.join(kit.TOP, "resources", "images", "web")
+MANIFEST = os.path.join(kit.TOP, "resources", "raw", "web_windows.txt")
 SIZE = 32
 CLEAR = kit.CLEAR
 WHITE = kit.WHITE
@@ -24,7 +25,9 @@ PICTURES = {
     23064: ((46, 150, 80), "globe"),      # Host Sites
     13518: ((120, 80, 170), "window"),    # OS
     14212: ((196, 54, 48), "dots"),       # IP Address
-    # 14252 (Location) is the voice windows' Calls In/Out picture: one resource serves both.
+    # Location's view is known by 14252, the voice windows' Calls In/Out picture; its selector
+    # shows a picture of its own.
+    23066: ((30, 140, 160), "pin"),       # Location
     13516: ((230, 140, 30), "globe"),     # Browsers
     24086: ((90, 120, 60), "phone"),      # PDA Browsers
     23065: ((110, 110, 120), "robot"),    # Robots
@@ -80,10 +83,18 @@ def draw(colour, motif):
         for x in (10, 16, 22):
             disc(x, 16, 2.5)
     elif motif == "pin":
-        disc(16, 13, 6)
-        disc(16, 13, 2.5, tile)
-        for y in range(18, 26):
-            w = (26 - y) // 2
+        # A map pin standing on the ground's outline.
+        def ellipse(x, y, rx, ry):
+            return ((x - 16) / rx) ** 2 + ((y - 24.5) / ry) ** 2 <= 1
+        c.fill(lambda x, y: ellipse(x, y, 9, 3.2) and not ellipse(x, y, 7, 1.8), WHITE)
+        disc(16, 11, 6.5, tile)
+        for y in range(16, 25):
+            w = (25 - y) // 2 + 1
+            rect(16 - w, y, 16 + w + 1, y + 1, tile)
+        disc(16, 11, 5.5)
+        disc(16, 11, 2.6, tile)
+        for y in range(16, 24):
+            w = (24 - y) // 2
             rect(16 - w, y, 16 + w + 1, y + 1)
     elif motif == "phone":
         rect(11, 6, 21, 26)
@@ -144,8 +155,17 @@ def draw(colour, motif):
     return c.png()
 
 
+def manifest():
+    lines = ["# The web windows' pictures, drawn by tools/web_pictures/make_web_pictures.py: the 17 view",
+             "# selectors (Location's own, 23066), the \"Detail\" button (14230), the domain link (14231) and",
+             "# the web tool bar's Settings, Close and Exit buttons (14290 to 14292)."]
+    lines += ["'PNGi' %d images/web/%d.png" % (pid, pid) for pid in sorted(PICTURES)]
+    return ("\n".join(lines) + "\n").encode()
+
+
 def main():
     files = {os.path.join(OUT, "%d.png" % pid): draw(colour, motif) for pid, (colour, motif) in PICTURES.items()}
+    files[MANIFEST] = manifest()
     return kit.write_or_check(files, sys.argv[1:])
 
 
