@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the Settings window's nine page icons (48x48, 'PNGi' 6000, 6002 ... 6016, the same id as
 the icon box that shows each): Statistics Log, DiskUse Log, Scheduler, Preferences, Report,
-Filters, Speed Tally, Web Log and Voice Log. Plain designs of our own on the picture kit's
-canvas, standard library only.
+Filters, Speed Tally, Web Log and Voice Log; and the Scheduler page's two state icons (32x32):
+6020 while the scheduled task is off, 6021 while it is on. Plain designs of our own on the
+picture kit's canvas, standard library only. Writes their resource list too.
 
     python3 tools/settings_pictures/make_settings_pictures.py           # writes resources/images/settings/
     python3 tools/settings_pictures/make_settings_pictures.py --check   # exit 1 when a file differs
@@ -15,6 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import picture_kit as kit  # noqa: E402
 
 OUT = os.path.join(kit.TOP, "resources", "images", "settings")
+MANIFEST = os.path.join(kit.TOP, "resources", "raw", "settings.txt")
 S = 48
 
 
@@ -138,16 +140,47 @@ def voice_log():
     return c
 
 
+def task_state(on, s=32):
+    """The scheduled task's state: a clock with a badge, a green tick while the task is on, a red
+    bar while it is off."""
+    c = kit.tile(s, False)
+    c.disc(14, 14, 10, kit.INK)
+    c.disc(14, 14, 8.5, kit.WHITE)
+    c.line(14, 14, 14, 8, 2, kit.INK)
+    c.line(14, 14, 18.5, 14, 2, kit.BLUE)
+    c.disc(23, 23, 6.5, kit.WHITE)
+    c.disc(23, 23, 5.5, kit.GREEN if on else kit.RED)
+    if on:
+        c.line(20, 23, 22.2, 25.5, 1.8, kit.WHITE)
+        c.line(22.2, 25.5, 26.2, 20.5, 1.8, kit.WHITE)
+    else:
+        c.rect(20, 22, 27, 25, kit.WHITE)
+    return c
+
+
 ICONS = [(6000, statistics_log), (6002, diskuse_log), (6004, scheduler), (6006, preferences), (6008, report),
          (6010, filters), (6012, speed_tally), (6014, web_log), (6016, voice_log)]
 
 
 def pictures():
-    return {"%d.png" % number: draw().png() for number, draw in ICONS}
+    out = {"%d.png" % number: draw().png() for number, draw in ICONS}
+    out["6020.png"] = task_state(False).png()
+    out["6021.png"] = task_state(True).png()
+    return out
+
+
+def manifest(names):
+    lines = ["# The Settings window's page icons and the Scheduler page's task state icons, drawn by",
+             "# tools/settings_pictures/make_settings_pictures.py."]
+    lines += ["'PNGi' %d images/settings/%d.png" % (n, n) for n in sorted(int(name[:-4]) for name in names)]
+    return ("\n".join(lines) + "\n").encode()
 
 
 def main():
-    return kit.write_or_check(kit.files_in(OUT, pictures()), sys.argv[1:])
+    drawn = pictures()
+    files = kit.files_in(OUT, drawn)
+    files[MANIFEST] = manifest(drawn)
+    return kit.write_or_check(files, sys.argv[1:])
 
 
 if __name__ == "__main__":

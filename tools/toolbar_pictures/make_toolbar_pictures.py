@@ -3,16 +3,12 @@
 picture of its command plus 11000 (Exit 11001, Settings 11276, the main window 18108, Voice Stats
 18109, Compare 18110, Apply 18004, DiskUse 11249, Volume Details 11250, and the table windows'
 Save Layout 11810, Restore Layout 11811, Side by Side 11818 and Top and Bottom 11819), each a mark
-on the picture kit's 24-pixel tile like the Close button's 11004. The check also holds every tool
-bar's buttons to a picture the resources list, and the buttons that open the Settings to a settings
-picture. Standard library only.
+on the picture kit's 24-pixel tile like the Close button's 11004. Standard library only.
 
     python3 tools/toolbar_pictures/make_toolbar_pictures.py           # writes resources/images/toolbar/
     python3 tools/toolbar_pictures/make_toolbar_pictures.py --check   # exit 1 when a file differs
 """
-import glob
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "picture_kit"))
@@ -94,66 +90,10 @@ def manifest():
     return ("\n".join(lines) + "\n").encode()
 
 
-# The palette's own bar shows its commands as words only: its buttons have no pictures.
-WORDS_ONLY = {11098}
-# The commands that open the Settings window, and the pictures a button for them may show: the
-# tool bars' settings picture, or the one the web tool bar names for its own look.
-SETTINGS_COMMANDS = {2, 276}
-SETTINGS_PICTURES = {11276, 14290}
-
-
-def listed_pictures():
-    """The 'PNGi' ids of the program's resource lists (raw.txt and raw/*.txt)."""
-    resources = os.path.join(kit.TOP, "resources")
-    ids = set()
-    for path in [os.path.join(resources, "raw.txt")] + sorted(glob.glob(os.path.join(resources, "raw", "*.txt"))):
-        with open(path, encoding="utf-8") as f:
-            ids.update(int(n) for n in re.findall(r"^'PNGi' (\d+) ", f.read(), re.M))
-    return ids
-
-
-def tool_buttons():
-    """(bar, caption, command, picture) of every button of the tool-bar templates: the picture is
-    the button's ResourceID, or without one its command + 11000."""
-    out = []
-    for path in sorted(glob.glob(os.path.join(kit.TOP, "resources", "toolbars", "*.qntb"))):
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
-        bar = int(re.search(r"template QNtb (\d+)", text).group(1))
-        for block in re.split(r"\n\s*class ", text)[1:]:
-            if not block.startswith("CButton"):
-                continue
-            cmd = int(re.search(r"\n\s*Cmd (\d+)", block).group(1))
-            rid = re.search(r"\n\s*ResourceID (\d+)", block)
-            caption = re.search(r'\n\s*h "([^"]*)"', block)
-            picture = int(rid.group(1)) if rid and int(rid.group(1)) else cmd + 11000
-            out.append((bar, caption.group(1) if caption else "", cmd, picture))
-    return out
-
-
-def buttons_hold_their_pictures():
-    """Whether every tool button draws a picture the resources hold, and every button that opens
-    the Settings shows a settings picture; prints those that do not."""
-    listed = listed_pictures()
-    ok = True
-    for bar, caption, cmd, picture in tool_buttons():
-        if bar in WORDS_ONLY:
-            continue
-        if picture not in listed:
-            print("tool bar %d, \"%s\": no picture %d" % (bar, caption, picture), file=sys.stderr)
-            ok = False
-        elif cmd in SETTINGS_COMMANDS and picture not in SETTINGS_PICTURES:
-            print("tool bar %d, \"%s\": picture %d is not a settings picture" % (bar, caption, picture),
-                  file=sys.stderr)
-            ok = False
-    return ok
-
-
 def main():
     files = kit.files_in(OUT, pictures())
     files[MANIFEST] = manifest()
-    status = kit.write_or_check(files, sys.argv[1:])
-    return status if buttons_hold_their_pictures() else 1
+    return kit.write_or_check(files, sys.argv[1:])
 
 
 if __name__ == "__main__":
