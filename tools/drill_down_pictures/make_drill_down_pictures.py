@@ -2,8 +2,8 @@
 """Draws the drill-down windows' pictures: the icon of each statistics-log event (14300-14340, also
 the Activity Detail window's icon; 14338 is the web windows' own and stays theirs), the icons of the
 Conference, Folder, Document and User Activity windows (11171, 11140, 11128, 11233) and the banner
-of their forms ('PNGf' 1011). Plain designs of our own on the desktop pictures' canvas, standard
-library only.
+of their forms ('PNGf' 1011). Plain designs of our own; the windows' icons are the picture kit's
+entry motifs. Standard library only.
 
     python3 tools/drill_down_pictures/make_drill_down_pictures.py           # writes resources/images/drill_down/
     python3 tools/drill_down_pictures/make_drill_down_pictures.py --check   # exit 1 when a file differs
@@ -11,14 +11,10 @@ library only.
 import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "desktop_pictures"))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "summary_pictures"))
-import make_desktop_pictures as d  # noqa: E402
-import make_summary_pictures as s  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "picture_kit"))
+import picture_kit as kit  # noqa: E402
 
-TOP = os.path.dirname(os.path.dirname(HERE))
-OUT = os.path.join(TOP, "resources", "images", "drill_down")
+OUT = os.path.join(kit.TOP, "resources", "images", "drill_down")
 
 # Event numbers whose icon another set of pictures already provides.
 TAKEN = {39}
@@ -31,37 +27,37 @@ CONTAINER = {4, 5, 18, 27, 28, 32, 33, 34, 37, 38}
 
 def colour_of(n):
     if n in SESSION:
-        return d.BLUE
+        return kit.BLUE
     if n in MESSAGE:
-        return d.GREEN
+        return kit.GREEN
     if n in TRANSFER:
-        return d.AMBER
+        return kit.AMBER
     if n in CONTAINER:
-        return s.PURPLE
-    return d.RED
+        return kit.PURPLE
+    return kit.RED
 
 
 def event_icon(n, size=32):
     """A disc of the event's kind with the event number as a row of marks (tens as bars, units as
     dots), so that every event has a picture of its own."""
-    c = d.tile(size, False)
+    c = kit.tile(size, False)
     m = size / 32.0
     c.disc(16 * m, 13 * m, 9 * m, colour_of(n))
-    c.ring(16 * m, 13 * m, 8 * m, 10 * m, d.INK)
+    c.ring(16 * m, 13 * m, 8 * m, 10 * m, kit.INK)
     tens, units = divmod(n, 10)
     x = 5
     for _ in range(tens):
-        c.rect(int(x * m), int(25 * m), int((x + 2) * m), int(30 * m), d.INK)
+        c.rect(int(x * m), int(25 * m), int((x + 2) * m), int(30 * m), kit.INK)
         x += 3
     for _ in range(units):
-        c.rect(int(x * m), int(27 * m), int((x + 2) * m), int(29 * m), d.INK)
+        c.rect(int(x * m), int(27 * m), int((x + 2) * m), int(29 * m), kit.INK)
         x += 2.4
     return c
 
 
 def banner(size=60):
-    c = d.tile(size, False)
-    s.bars(c, size, s.TEAL)
+    c = kit.tile(size, False)
+    kit.bars(c, size, kit.TEAL)
     return c
 
 
@@ -70,16 +66,16 @@ def pictures():
     for n in range(1, 42):
         if n not in TAKEN:
             out["%d.png" % (14299 + n)] = event_icon(n).png()
-    out["11171.png"] = s.entry("conference", 32).png()
-    out["11140.png"] = s.entry("folder", 32).png()
-    out["11128.png"] = s.entry("document", 32).png()
-    out["11233.png"] = s.entry("users", 32).png()
+    out["11171.png"] = kit.entry("conference", 32).png()
+    out["11140.png"] = kit.entry("folder", 32).png()
+    out["11128.png"] = kit.entry("document", 32).png()
+    out["11233.png"] = kit.entry("users", 32).png()
     out["banner1011.png"] = banner().png()
     return out
 
 
 def main():
-    return d.write_or_check(OUT, pictures(), sys.argv[1:])
+    return kit.write_or_check(kit.files_in(OUT, pictures()), sys.argv[1:])
 
 
 if __name__ == "__main__":

@@ -3,8 +3,8 @@
 that names a flag picture. Each flag is a simplified drawing of the country's own flag (its field
 colours, stripes, crosses, discs, triangles and cantons, without emblems or lettering) from the table
 FLAGS below; a flag that cannot be simplified faithfully at this size shows its two-letter code on a
-neutral field. Writes palette PNGs with the standard library only, and prints the matching resource
-lines.
+neutral field. Writes palette PNGs with the picture kit (standard library only), and prints the
+matching resource lines.
 
     python3 tools/flag_images/make_flag_images.py            # writes resources/images/
     python3 tools/flag_images/make_flag_images.py --check    # exit 1 when a file differs
@@ -12,13 +12,13 @@ lines.
 import math
 import os
 import re
-import struct
 import sys
-import zlib
 
-TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-ROWS = os.path.join(TOP, "app", "core", "country_rows.inc")
-OUT = os.path.join(TOP, "resources", "images")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "picture_kit"))
+import picture_kit as kit  # noqa: E402
+
+ROWS = os.path.join(kit.TOP, "app", "core", "country_rows.inc")
+OUT = os.path.join(kit.TOP, "resources", "images")
 
 STAMP_ID = 29150
 UNKNOWN_ID = 29393
@@ -42,19 +42,6 @@ br = (120, 80, 40)     # brown
 gy = (150, 150, 150)   # grey
 TEXT_FIELD = (224, 224, 224)
 TEXT_INK = (64, 64, 64)
-
-
-def png(width, height, palette, pixels):
-    """A palette PNG (colour type 3, 8 bits) of rows of palette indexes."""
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(row) for row in pixels)
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
-            + chunk(b"PLTE", b"".join(bytes(col) for col in palette))
-            + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
 
 
 # Each shape is a function of a pixel's centre (px, py) that gives a colour or None (leave what is
@@ -602,7 +589,7 @@ def render(shapes):
 def flag(code):
     design = FLAGS[code]
     palette, rows = render(code_shapes(code) if design == "code" else design)
-    return png(W, H, palette, rows)
+    return kit.palette_png(W, H, palette, rows)
 
 
 def unknown_flag():
@@ -618,7 +605,7 @@ def unknown_flag():
                 kk = 2
             row.append(kk)
         pixels.append(row)
-    return png(W, H, palette, pixels)
+    return kit.palette_png(W, H, palette, pixels)
 
 
 def stamp():
@@ -636,7 +623,7 @@ def stamp():
                 kk = 1
             row.append(kk)
         pixels.append(row)
-    return png(16, 16, palette, pixels)
+    return kit.palette_png(16, 16, palette, pixels)
 
 
 def flag_rows():
@@ -697,25 +684,11 @@ def landmarks_hold():
 def main(args):
     files, lines = pictures()
     resources = os.path.dirname(OUT)
+    status = kit.write_or_check({os.path.join(resources, path): data for path, data in files.items()}, args)
     if "--check" in args:
-        differ = [] if landmarks_hold() else ["(landmarks)"]
-        for path, data in sorted(files.items()):
-            try:
-                with open(os.path.join(resources, path), "rb") as f:
-                    same = f.read() == data
-            except OSError:
-                same = False
-            if not same:
-                differ.append(path)
-        for path in differ:
-            print("differs from what the script draws: resources/" + path)
-        return 1 if differ else 0
-    os.makedirs(os.path.join(OUT, "flags"), exist_ok=True)
-    for path, data in files.items():
-        with open(os.path.join(resources, path), "wb") as f:
-            f.write(data)
+        return status if landmarks_hold() else 1
     print("\n".join(lines))
-    return 0
+    return status
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 """Draws the pictures of the Performance and Disk Use windows: one small icon per server counter
 (14260-14273, by counter index), the Performance window's banner (14274), the volume icon of the
 Disk Use window's strip (14219) and the Disk Use window's icon (9462). Plain designs of our own
-on the desktop pictures' canvas, standard library only.
+on the picture kit's canvas, standard library only.
 
     python3 tools/performance_pictures/make_performance_pictures.py           # writes resources/images/performance/
     python3 tools/performance_pictures/make_performance_pictures.py --check   # exit 1 when a file differs
@@ -10,12 +10,10 @@ on the desktop pictures' canvas, standard library only.
 import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "desktop_pictures"))
-import make_desktop_pictures as d  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "picture_kit"))
+import picture_kit as kit  # noqa: E402
 
-TOP = os.path.dirname(os.path.dirname(HERE))
-OUT = os.path.join(TOP, "resources", "images", "performance")
+OUT = os.path.join(kit.TOP, "resources", "images", "performance")
 
 # One colour per counter, the chart window's default series colours.
 COLOURS = [(32, 176, 232), (48, 200, 96), (192, 0, 0), (0, 0, 0), (224, 232, 32), (0, 112, 208), (240, 80, 168),
@@ -23,10 +21,10 @@ COLOURS = [(32, 176, 232), (48, 200, 96), (192, 0, 0), (0, 0, 0), (224, 232, 32)
 
 
 def counter_icon(k, s=16):
-    c = d.Canvas(s, s)
+    c = kit.Canvas(s, s)
     colour = COLOURS[k] + (255,)
-    c.rect(0, 0, s, s, d.INK)
-    c.rect(1, 1, s - 1, s - 1, d.WHITE)
+    c.rect(0, 0, s, s, kit.INK)
+    c.rect(1, 1, s - 1, s - 1, kit.WHITE)
     # A small bar chart whose bars differ per counter.
     heights = [(k * 3 + i * 5) % 9 + 3 for i in range(3)]
     for i, h in enumerate(heights):
@@ -36,9 +34,9 @@ def counter_icon(k, s=16):
 
 
 def banner(w=544, h=48):
-    c = d.Canvas(w, h, (226, 232, 240, 255))
-    c.rect(0, 0, w, 2, d.BLUE)
-    c.rect(0, h - 2, w, h, d.BLUE)
+    c = kit.Canvas(w, h, kit.FACE)
+    c.rect(0, 0, w, 2, kit.BLUE)
+    c.rect(0, h - 2, w, h, kit.BLUE)
     for i in range(14):
         x = 12 + i * 38
         colour = COLOURS[i] + (255,)
@@ -48,20 +46,20 @@ def banner(w=544, h=48):
 
 
 def volume(s=32):
-    c = d.Canvas(s, s)
+    c = kit.Canvas(s, s)
     m = s / 32.0
-    c.rect(int(4 * m), int(9 * m), int(28 * m), int(25 * m), d.GREY)
+    c.rect(int(4 * m), int(9 * m), int(28 * m), int(25 * m), kit.GREY)
     c.rect(int(5 * m), int(10 * m), int(27 * m), int(24 * m), (210, 214, 222, 255))
-    c.disc(23 * m, 20 * m, 2 * m, d.GREEN)
-    c.rect(int(7 * m), int(13 * m), int(19 * m), int(15 * m), d.INK)
+    c.disc(23 * m, 20 * m, 2 * m, kit.GREEN)
+    c.rect(int(7 * m), int(13 * m), int(19 * m), int(15 * m), kit.INK)
     return c
 
 
 def window_icon(s=32):
-    c = d.tile(s, False)
+    c = kit.tile(s, False)
     m = s / 32.0
-    c.disc(16 * m, 16 * m, 10 * m, d.LIGHT_BLUE)
-    c.polygon([(16 * m, 16 * m), (16 * m, 6 * m), (26 * m, 16 * m)], d.BLUE)
+    c.disc(16 * m, 16 * m, 10 * m, kit.LIGHT_BLUE)
+    c.polygon([(16 * m, 16 * m), (16 * m, 6 * m), (26 * m, 16 * m)], kit.BLUE)
     return c
 
 
@@ -76,7 +74,7 @@ def pictures():
 
 
 def main():
-    return d.write_or_check(OUT, pictures(), sys.argv[1:])
+    return kit.write_or_check(kit.files_in(OUT, pictures()), sys.argv[1:])
 
 
 if __name__ == "__main__":

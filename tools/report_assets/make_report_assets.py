@@ -2,7 +2,8 @@
 """Draws the HTML report's own pictures: the 25 palette PNGs the report copies into every report's
 "Images" folder (icons, banner, footer pieces, expand and collapse switches, the home link's
 transparent pixel) and the two backgrounds of the navigation column and the margin. Plain designs of
-our own, written with the standard library only (the JPEG is one uniform 8 x 8 baseline block).
+our own, written with the picture kit and the standard library only (the JPEG is one uniform 8 x 8
+baseline block).
 Each of the 25 pictures is also written as a version 2 'PICT' picture of the same palette and
 pixels (".pict"), the pictures the asset diagnostics convert back to PNG.
 
@@ -12,10 +13,11 @@ pixels (".pict"), the pictures the asset diagnostics convert back to PNG.
 import os
 import struct
 import sys
-import zlib
 
-TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-OUT = os.path.join(TOP, "resources", "images", "report")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "picture_kit"))
+import picture_kit as kit  # noqa: E402
+
+OUT = os.path.join(kit.TOP, "resources", "images", "report")
 
 WHITE = (255, 255, 255)
 BLUE = (0, 115, 174)
@@ -24,17 +26,8 @@ GREY = (185, 185, 185)
 
 
 def png(width, height, palette, pixels, transparent=None):
-    """A palette PNG (colour type 3, 8 bits) of rows of palette indexes."""
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(row) for row in pixels)
-    out = (b"\x89PNG\r\n\x1a\n"
-           + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
-           + chunk(b"PLTE", b"".join(bytes(c) for c in palette)))
-    if transparent is not None:
-        out += chunk(b"tRNS", bytes(255 if i != transparent else 0 for i in range(len(palette))))
-    out += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    """A palette PNG of rows of palette indexes, its 'PICT' form kept beside it."""
+    out = kit.palette_png(width, height, palette, pixels, transparent)
     PICTS[out] = pict(width, height, palette, pixels)
     return out
 
@@ -163,7 +156,7 @@ ASSET_ORDER = ["collapse.png", "expand.png", "footer-bg.png", "footer-cap.png"] 
     "iconhourly.png", "iconhttp.png", "iconimap4.png", "iconip.png", "iconldap.png", "iconnntp.png", "iconou.png",
     "iconpop3.png", "iconsmtp.png", "iconsummary.png", "iconuser.png", "iconvoice.png", "iconwc.png",
     "main1.png", "px.png"]
-MANIFEST = os.path.join(TOP, "resources", "raw", "report_asset_pictures.txt")
+MANIFEST = os.path.join(kit.TOP, "resources", "raw", "report_asset_pictures.txt")
 
 
 def manifest():
@@ -190,27 +183,9 @@ def main():
         files[name] = icon(size, colour, mark)
     for name in ASSET_ORDER:
         files[name[:-4] + ".pict"] = PICTS[files[name]]
-    if "--check" in sys.argv[1:]:
-        differ = []
-        for name, data in sorted(files.items()):
-            path = os.path.join(OUT, name)
-            if not os.path.isfile(path) or open(path, "rb").read() != data:
-                differ.append(name)
-        if not os.path.isfile(MANIFEST) or open(MANIFEST, "rb").read() != manifest():
-            differ.append(os.path.basename(MANIFEST))
-        if differ:
-            print("differ from what this script draws: " + ", ".join(differ))
-            return 1
-        print("%d report pictures as this script draws them" % len(files))
-        return 0
-    os.makedirs(OUT, exist_ok=True)
-    for name, data in sorted(files.items()):
-        with open(os.path.join(OUT, name), "wb") as f:
-            f.write(data)
-        print(name, len(data))
-    with open(MANIFEST, "wb") as f:
-        f.write(manifest())
-    return 0
+    out = kit.files_in(OUT, files)
+    out[MANIFEST] = manifest()
+    return kit.write_or_check(out, sys.argv[1:])
 
 
 if __name__ == "__main__":

@@ -2,17 +2,20 @@
 """Writes the Speedtally window's templates (form 1032 and the entry rows 11000-11012 of its item
 pages) and draws its pictures (the banner, the item kinds' icons, the file and folder marks), in the
 program's one look: 7-pixel margins, 4-pixel gaps, buttons 75x23, fields 21 high. The pages are many
-and regular, so they come from one table here. Standard library only.
+and regular, so they come from one table here; the pictures are drawn on the picture kit's canvas.
+Standard library only.
 
     python3 tools/speedtally_window/make_speedtally_window.py           # writes the files
     python3 tools/speedtally_window/make_speedtally_window.py --check   # exit 1 when a file differs
 """
 import os
-import struct
 import sys
-import zlib
 
-TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "picture_kit"))
+import picture_kit as kit  # noqa: E402
+from form_text import TemplateText  # noqa: E402
+
+TOP = kit.TOP
 FORMS = os.path.join(TOP, "resources", "forms")
 IMAGES = os.path.join(TOP, "resources", "images", "speedtally")
 MANIFEST = os.path.join(TOP, "resources", "raw", "speedtally.txt")
@@ -80,41 +83,6 @@ BOTTOM = AREA_TOP + AREA_H + M
 HEIGHT = BOTTOM + 56 + M + BH + M
 
 
-class Out:
-    def __init__(self):
-        self.lines = []
-        self.depth = 0
-
-    def line(self, text):
-        self.lines.append("  " * self.depth + text)
-
-    def box(self, cls, bid, x0, y0, x1, y1, **props):
-        self.line("class " + cls)
-        self.depth += 1
-        if bid:
-            self.line("ID %d" % bid)
-        self.line("Bounds %d %d %d %d" % (x0, y0, x1, y1))
-        for key, value in props.items():
-            if isinstance(value, str):
-                self.line('%s "%s"' % (key, value))
-            elif key in ("Attrs", "Attrs2"):
-                self.line("%s 0x%x" % (key, value))
-            else:
-                self.line("%s %d" % (key, value))
-        self.depth -= 1
-
-    def open(self):
-        self.line("{")
-        self.depth += 1
-
-    def close(self):
-        self.depth -= 1
-        self.line("}")
-
-    def text(self):
-        return "\n".join(self.lines) + "\n"
-
-
 ENTRY_W = PAGE_W - 24
 ENTRY_H = 28
 
@@ -132,16 +100,10 @@ def entry_boxes(o, kind):
 
 
 def entry_form(kind):
-    o = Out()
-    o.line("template QNft %d" % kind[7])
-    o.line("version 2")
-    o.box("CPaneBox", None, 0, 0, ENTRY_W, ENTRY_H, Attrs=0x880, FormVersion=3, codepage=10000,
-          title="%s Entry" % kind[5])
-    o.line("version 2")
-    o.open()
+    o = TemplateText()
+    o.begin_form(kind[7], ENTRY_W, ENTRY_H, "%s Entry" % kind[5])
     entry_boxes(o, kind)
-    o.close()
-    o.line("end")
+    o.end()
     return o.text()
 
 
@@ -211,12 +173,8 @@ def results_page(o):
 
 
 def main_form():
-    o = Out()
-    o.line("template QNft 1032")
-    o.line("version 2")
-    o.box("CPaneBox", None, 0, 0, WIDTH, HEIGHT, Attrs=0x880, FormVersion=3, codepage=10000, title="Speedtally")
-    o.line("version 2")
-    o.open()
+    o = TemplateText()
+    o.begin_form(1032, WIDTH, HEIGHT, "Speedtally")
     o.box("CIconField", 1128, 0, 0, WIDTH, BANNER_H, ResourceID=BANNER)
     # The sidebar: an icon and a caption per item kind.
     o.box("CGroup", 1123, M, AREA_TOP, M + SIDE_W, AREA_TOP + AREA_H, Attrs=0x8800)
@@ -259,53 +217,13 @@ def main_form():
             props["Attrs"] = attrs
         o.box("CButton", bid, x, y, x + 75, y + BH, **props)
         x += 75 + G
-    o.close()
-    o.line("end")
+    o.end()
     return o.text()
 
 
 # ---- Pictures
 
-CLEAR = (0, 0, 0, 0)
-WHITE = (255, 255, 255, 255)
-INK = (40, 52, 70, 255)
-
-
-class Canvas:
-    def __init__(self, width, height, fill=CLEAR):
-        self.w, self.h = width, height
-        self.px = [[fill] * width for _ in range(height)]
-
-    def rect(self, x0, y0, x1, y1, colour):
-        for y in range(max(0, y0), min(self.h, y1)):
-            for x in range(max(0, x0), min(self.w, x1)):
-                self.px[y][x] = colour
-
-    def disc(self, cx, cy, r, colour):
-        for y in range(self.h):
-            for x in range(self.w):
-                if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r:
-                    self.px[y][x] = colour
-
-    def line(self, x0, y0, x1, y1, width, colour):
-        for y in range(self.h):
-            for x in range(self.w):
-                px, py = x + 0.5, y + 0.5
-                dx, dy = x1 - x0, y1 - y0
-                length = dx * dx + dy * dy
-                t = 0 if length == 0 else max(0, min(1, ((px - x0) * dx + (py - y0) * dy) / length))
-                qx, qy = x0 + t * dx, y0 + t * dy
-                if (px - qx) ** 2 + (py - qy) ** 2 <= (width / 2.0) ** 2:
-                    self.px[y][x] = colour
-
-    def png(self):
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-        raw = b"".join(b"\x00" + b"".join(bytes(c) for c in row) for row in self.px)
-        return (b"\x89PNG\r\n\x1a\n"
-                + chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+WHITE, INK = kit.WHITE, kit.INK
 
 
 COLOURS = {
@@ -316,7 +234,7 @@ COLOURS = {
 
 
 def kind_icon(kind):
-    c = Canvas(32, 32)
+    c = kit.Canvas(32, 32)
     colour = COLOURS[kind] + (255,)
     c.rect(3, 1, 29, 31, colour)
     c.rect(1, 3, 31, 29, colour)
@@ -393,7 +311,7 @@ def kind_icon(kind):
 
 
 def banner():
-    c = Canvas(WIDTH, BANNER_H, (255, 255, 255, 255))
+    c = kit.Canvas(WIDTH, BANNER_H, (255, 255, 255, 255))
     for y in range(BANNER_H):
         t = y / (BANNER_H - 1)
         colour = (int(24 + 20 * t), int(70 + 40 * t), int(130 + 50 * t), 255)
@@ -445,25 +363,7 @@ def outputs():
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    differ = []
-    for path, data in sorted(outputs().items()):
-        if check:
-            try:
-                with open(path, "rb") as f:
-                    same = f.read() == data
-            except OSError:
-                same = False
-            if not same:
-                differ.append(os.path.relpath(path, TOP))
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
-    if differ:
-        print("differ from what the script writes: " + ", ".join(differ), file=sys.stderr)
-        return 1
-    return 0
+    return kit.write_or_check(outputs(), sys.argv[1:])
 
 
 if __name__ == "__main__":

@@ -11,47 +11,14 @@ here rather than by hand. Standard library only.
 import os
 import sys
 
-TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "picture_kit"))
+import picture_kit as kit  # noqa: E402
+from form_text import TemplateText  # noqa: E402
 
 M = 7  # margin
 G = 4  # gap
 H = 21  # field height
 BH = 23  # button height
-
-
-class Out:
-    def __init__(self):
-        self.lines = []
-        self.depth = 0
-
-    def line(self, text):
-        self.lines.append("  " * self.depth + text)
-
-    def box(self, cls, bid, x0, y0, x1, y1, **props):
-        self.line("class " + cls)
-        self.depth += 1
-        if bid is not None:
-            self.line("ID %d" % bid)
-        self.line("Bounds %d %d %d %d" % (x0, y0, x1, y1))
-        for key, value in props.items():
-            if isinstance(value, str):
-                self.line('%s "%s"' % (key, value))
-            elif key == "Attrs" or key == "Attrs2":
-                self.line("%s 0x%x" % (key, value))
-            else:
-                self.line("%s %d" % (key, value))
-        self.depth -= 1
-
-    def open(self):
-        self.line("{")
-        self.depth += 1
-
-    def close(self):
-        self.depth -= 1
-        self.line("}")
-
-    def text(self):
-        return "\n".join(self.lines) + "\n"
 
 
 # Attribute bits of the templates: 0x800 framed value, 0x8000 shown as a field, 0x100 starts
@@ -101,13 +68,8 @@ def method_buttons(o, first):
 
 
 def live_stats_form():
-    o = Out()
-    o.line("template QNft 1005")
-    o.line("version 2")
-    o.box("CPaneBox", None, 0, 0, WIDTH, DETAILS_TOP + DETAILS_H + M, Attrs=0x880, FormVersion=3,
-          codepage=10000, title="Live Stats")
-    o.line("version 2")
-    o.open()
+    o = TemplateText()
+    o.begin_form(1005, WIDTH, DETAILS_TOP + DETAILS_H + M, "Live Stats")
     # Input file location.
     o.box("CGroup", 1004, M, M, WIDTH - M, M + 50)
     o.open()
@@ -149,8 +111,7 @@ def live_stats_form():
         o.box("CStringField", lid, x, 31, x + 100, 31 + H, h=label)
         o.box("CStringField", vid, x + 104, 31, x + half - 14, 31 + H, Attrs=FRAMED)
     o.close()
-    o.close()
-    o.line("end")
+    o.end()
     return o.text()
 
 
@@ -235,7 +196,7 @@ def chart_page(o):
 
 
 def tool_bar_11109():
-    o = Out()
+    o = TemplateText()
     o.line("template QNtb 11109")
     o.line("version 2")
     o.box("CPaneBox", None, 0, 0, 300, 56, Attrs=0x880, FormVersion=2, codepage=10000, title="common Tool bar")
@@ -250,8 +211,7 @@ def tool_bar_11109():
                                                 (1, "Exit", 48)], start=1000):
         o.box("CButton", bid, x, 4, x + width, 52, Cmd=cmd, h=label, BtnTextPosition=1, TBBOptions=1)
         x += width + 1
-    o.close()
-    o.line("end")
+    o.end()
     return o.text()
 
 
@@ -260,12 +220,8 @@ IP_H = 470
 
 
 def ip_activity_form():
-    o = Out()
-    o.line("template QNft 1015")
-    o.line("version 2")
-    o.box("CPaneBox", None, 0, 0, IP_W, IP_H, Attrs=0x880, FormVersion=3, codepage=10000, title="IP Activity")
-    o.line("version 2")
-    o.open()
+    o = TemplateText()
+    o.begin_form(1015, IP_W, IP_H, "IP Activity")
     o.box("CStringField", 1005, M, M, M + 100, M + H, h="Input File Name:")
     o.box("CEnum", 4444, M + 104, M, M + 364, M + H, Attrs=FRAMED)
     o.box("CStringField", 3333, M + 104, M, M + 364, M + H, Attrs=FRAMED | OFF)
@@ -298,8 +254,7 @@ def ip_activity_form():
     o.box("CBlobField", 1012, 4, 4, pw - 4, ph - 4)
     o.close()
     o.close()
-    o.close()
-    o.line("end")
+    o.end()
     return o.text()
 
 
@@ -314,15 +269,10 @@ def country_row(o, width):
 
 
 def country_row_form():
-    o = Out()
-    o.line("template QNft 11014")
-    o.line("version 2")
-    o.box("CPaneBox", None, 0, 0, 618, 24, Attrs=0x880, FormVersion=3, codepage=10000, title="Country Row")
-    o.line("version 2")
-    o.open()
+    o = TemplateText()
+    o.begin_form(11014, 618, 24, "Country Row")
     country_row(o, 618)
-    o.close()
-    o.line("end")
+    o.end()
     return o.text()
 
 
@@ -335,25 +285,8 @@ FILES = {
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    differs = []
-    for rel, make in FILES.items():
-        path = os.path.join(TOP, rel)
-        text = make()
-        if check:
-            try:
-                with open(path, encoding="utf-8") as f:
-                    if f.read() != text:
-                        differs.append(rel)
-            except OSError:
-                differs.append(rel)
-        else:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-    if differs:
-        print("differs from what the script writes: " + ", ".join(differs), file=sys.stderr)
-        return 1
-    return 0
+    files = {os.path.join(kit.TOP, rel): make().encode() for rel, make in FILES.items()}
+    return kit.write_or_check(files, sys.argv[1:])
 
 
 if __name__ == "__main__":

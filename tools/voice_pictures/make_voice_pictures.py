@@ -7,11 +7,12 @@ Plain designs of our own, written with the standard library only.
     python3 tools/voice_pictures/make_voice_pictures.py --check   # exit 1 when a file differs
 """
 import os
-import struct
 import sys
-import zlib
 
-TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "picture_kit"))
+import picture_kit as kit  # noqa: E402
+
+TOP = kit.TOP
 FORMS = os.path.join(TOP, "resources", "forms")
 IMAGES = os.path.join(TOP, "resources", "images", "voice")
 
@@ -234,64 +235,25 @@ def templates():
 
 # ---- Pictures --------------------------------------------------------------------------------
 
-CLEAR = (0, 0, 0, 0)
-INK = (40, 52, 70, 255)
-BLUE = (34, 114, 183, 255)
-GREEN = (46, 150, 80, 255)
-AMBER = (230, 160, 30, 255)
-PAPER = (236, 240, 246, 255)
-EDGE = (150, 156, 166, 255)
+INK, BLUE, GREEN, AMBER, EDGE = kit.INK, kit.BLUE, kit.GREEN, kit.AMBER, kit.GREY
+FACE = (236, 240, 246, 255)  # the voice tiles' face, lighter than the desktop's
 
 
-class Canvas:
-    def __init__(self, size):
-        self.s = size
-        self.px = [[CLEAR] * size for _ in range(size)]
-
-    def fill(self, inside, colour):
-        for y in range(self.s):
-            for x in range(self.s):
-                if inside(x + 0.5, y + 0.5):
-                    self.px[y][x] = colour
-
-    def rect(self, x0, y0, x1, y1, colour):
-        self.fill(lambda x, y: x0 <= x < x1 and y0 <= y < y1, colour)
-
-    def disc(self, cx, cy, r, colour):
-        self.fill(lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r, colour)
-
-    def line(self, x0, y0, x1, y1, width, colour):
-        def near(x, y):
-            dx, dy = x1 - x0, y1 - y0
-            n = dx * dx + dy * dy
-            t = 0 if n == 0 else max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / n))
-            return (x - x0 - t * dx) ** 2 + (y - y0 - t * dy) ** 2 <= (width / 2.0) ** 2
-        self.fill(near, colour)
-
-    def arrow(self, x0, y0, x1, y1, colour):
-        """A stroke with a head at (x1, y1)."""
-        self.line(x0, y0, x1, y1, 3, colour)
-        dx, dy = x1 - x0, y1 - y0
-        n = (dx * dx + dy * dy) ** 0.5 or 1
-        ux, uy = dx / n, dy / n
-        for side in (1, -1):
-            self.line(x1, y1, x1 - 6 * ux + side * 5 * uy, y1 - 6 * uy - side * 5 * ux, 3, colour)
-
-    def png(self):
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-        raw = b"".join(b"\x00" + b"".join(bytes(c) for c in row) for row in self.px)
-        return (b"\x89PNG\r\n\x1a\n"
-                + chunk(b"IHDR", struct.pack(">IIBBBBB", self.s, self.s, 8, 6, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+def arrow(c, x0, y0, x1, y1, colour):
+    """A stroke with a head of two strokes at (x1, y1)."""
+    c.line(x0, y0, x1, y1, 3, colour)
+    dx, dy = x1 - x0, y1 - y0
+    n = (dx * dx + dy * dy) ** 0.5 or 1
+    ux, uy = dx / n, dy / n
+    for side in (1, -1):
+        c.line(x1, y1, x1 - 6 * ux + side * 5 * uy, y1 - 6 * uy - side * 5 * ux, 3, colour)
 
 
 def tile():
     """A light rounded tile with a grey edge, 40 by 40."""
-    c = Canvas(40)
+    c = kit.Canvas(40, 40)
     c.fill(lambda x, y: 2 <= x < 38 and 2 <= y < 38 and not ((x < 6 or x >= 34) and (y < 6 or y >= 34)), EDGE)
-    c.fill(lambda x, y: 3 <= x < 37 and 3 <= y < 37 and not ((x < 6 or x >= 34) and (y < 6 or y >= 34)), PAPER)
+    c.fill(lambda x, y: 3 <= x < 37 and 3 <= y < 37 and not ((x < 6 or x >= 34) and (y < 6 or y >= 34)), FACE)
     return c
 
 
@@ -311,21 +273,21 @@ def icon(code):
     c = tile()
     if code == 14250:     # Outbound Calls: a handset, an arrow going out
         handset(c, 6, 22, INK)
-        c.arrow(18, 20, 32, 8, AMBER)
+        arrow(c, 18, 20, 32, 8, AMBER)
     elif code == 14251:   # Inbound Calls: an arrow coming in
         handset(c, 6, 22, INK)
-        c.arrow(32, 8, 20, 20, BLUE)
+        arrow(c, 32, 8, 20, 20, BLUE)
     elif code == 14252:   # Calls In/Out: both
         handset(c, 12, 24, INK)
-        c.arrow(8, 18, 8, 6, AMBER)
-        c.arrow(32, 6, 32, 18, BLUE)
+        arrow(c, 8, 18, 8, 6, AMBER)
+        arrow(c, 32, 6, 32, 18, BLUE)
     elif code in (14254, 14255):  # Channels: ports side by side, the direction's arrow
         for k in range(4):
             c.rect(7 + k * 7, 22, 12 + k * 7, 32, INK)
         if code == 14254:
-            c.arrow(20, 6, 20, 18, BLUE)
+            arrow(c, 20, 6, 20, 18, BLUE)
         else:
-            c.arrow(20, 18, 20, 6, AMBER)
+            arrow(c, 20, 18, 20, 6, AMBER)
     elif code == 14256:   # User Details: a person and lines of calls
         person(c, 12, BLUE)
         for k in range(3):
@@ -356,23 +318,9 @@ def pictures():
 
 
 def main():
-    check = "--check" in sys.argv[1:]
     files = templates()
     files.update(pictures())
-    differ = []
-    for path, data in sorted(files.items()):
-        old = open(path, "rb").read() if os.path.exists(path) else None
-        if old == data:
-            continue
-        if check:
-            differ.append(path)
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as out:
-                out.write(data)
-    for path in differ:
-        print("differs: " + os.path.relpath(path, TOP))
-    return 1 if differ else 0
+    return kit.write_or_check(files, sys.argv[1:])
 
 
 if __name__ == "__main__":

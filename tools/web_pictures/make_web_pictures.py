@@ -1,22 +1,23 @@
 #!/usr/bin/env python3
-"""Draws the web windows' pictures: the 17 view selectors of the Web Stats and Web Host Details
-windows, the "Detail" button's picture, the domain link picture of the WebIP Details window and the
-buttons of the web tool bar (11108): Settings, Close and Exit.
-Plain designs of our own: a coloured tile with a white motif, written with the standard library.
+"""Draws the web windows' pictures and writes their resource list: the 17 view selectors of the Web
+Stats and Web Host Details windows, the "Detail" button's picture, the domain link picture of the
+WebIP Details window and the buttons of the web tool bar (11108): Settings, Close and Exit.
+Plain designs of our own: a coloured tile with a white motif, on the picture kit's canvas.
 
-    python3 tools/web_pictures/make_web_pictures.py           # writes resources/images/web/
+    python3 tools/web_pictures/make_web_pictures.py           # writes resources/images/web/ and the list
     python3 tools/web_pictures/make_web_pictures.py --check   # exit 1 when a file differs
 """
 import os
-import struct
 import sys
-import zlib
 
-TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-OUT = os.path.join(TOP, "resources", "images", "web")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "picture_kit"))
+import picture_kit as kit  # noqa: E402
+
+OUT = os.path.join(kit.TOP, "resources", "images", "web")
+MANIFEST = os.path.join(kit.TOP, "resources", "raw", "web_windows.txt")
 SIZE = 32
-CLEAR = (0, 0, 0, 0)
-WHITE = (255, 255, 255, 255)
+CLEAR = kit.CLEAR
+WHITE = kit.WHITE
 
 # id: (tile colour, motif)
 PICTURES = {
@@ -24,7 +25,9 @@ PICTURES = {
     23064: ((46, 150, 80), "globe"),      # Host Sites
     13518: ((120, 80, 170), "window"),    # OS
     14212: ((196, 54, 48), "dots"),       # IP Address
-    # 14252 (Location) is the voice windows' Calls In/Out picture: one resource serves both.
+    # Location's view is known by 14252, the voice windows' Calls In/Out picture; its selector
+    # shows a picture of its own.
+    23066: ((30, 140, 160), "pin"),       # Location
     13516: ((230, 140, 30), "globe"),     # Browsers
     24086: ((90, 120, 60), "phone"),      # PDA Browsers
     23065: ((110, 110, 120), "robot"),    # Robots
@@ -45,29 +48,19 @@ PICTURES = {
 }
 
 
-def png(pixels):
-    raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in pixels)
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 def draw(colour, motif):
-    px = [[CLEAR] * SIZE for _ in range(SIZE)]
+    c = kit.Canvas(SIZE, SIZE)
     tile = colour + (255,)
 
-    def rect(x0, y0, x1, y1, c=WHITE):
-        for y in range(max(0, y0), min(SIZE, y1)):
-            for x in range(max(0, x0), min(SIZE, x1)):
-                px[y][x] = c
+    def rect(x0, y0, x1, y1, col=WHITE):
+        c.rect(x0, y0, x1, y1, col)
 
-    def disc(cx, cy, r, c=WHITE, r0=-1.0):
-        for y in range(SIZE):
-            for x in range(SIZE):
-                d = (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2
-                if r0 * r0 <= d <= r * r or (r0 < 0 and d <= r * r):
-                    px[y][x] = c
+    def disc(cx, cy, r, col=WHITE, r0=None):
+        """A disc, or with r0 the ring between r0 and r."""
+        if r0 is None:
+            c.disc(cx, cy, r, col)
+        else:
+            c.ring(cx, cy, r0, r, col)
 
     # The tile: rounded corners of radius 4.
     for y in range(1, SIZE - 1):
@@ -75,7 +68,7 @@ def draw(colour, motif):
             cx = min(max(x, 5), SIZE - 6)
             cy = min(max(y, 5), SIZE - 6)
             if (x - cx) ** 2 + (y - cy) ** 2 <= 16:
-                px[y][x] = tile
+                c.put(x, y, tile)
     if motif == "summary":
         for i in range(3):
             rect(8, 9 + 5 * i, 24, 11 + 5 * i)
@@ -90,10 +83,18 @@ def draw(colour, motif):
         for x in (10, 16, 22):
             disc(x, 16, 2.5)
     elif motif == "pin":
-        disc(16, 13, 6)
-        disc(16, 13, 2.5, tile)
-        for y in range(18, 26):
-            w = (26 - y) // 2
+        # A map pin standing on the ground's outline.
+        def ellipse(x, y, rx, ry):
+            return ((x - 16) / rx) ** 2 + ((y - 24.5) / ry) ** 2 <= 1
+        c.fill(lambda x, y: ellipse(x, y, 9, 3.2) and not ellipse(x, y, 7, 1.8), WHITE)
+        disc(16, 11, 6.5, tile)
+        for y in range(16, 25):
+            w = (25 - y) // 2 + 1
+            rect(16 - w, y, 16 + w + 1, y + 1, tile)
+        disc(16, 11, 5.5)
+        disc(16, 11, 2.6, tile)
+        for y in range(16, 24):
+            w = (24 - y) // 2
             rect(16 - w, y, 16 + w + 1, y + 1)
     elif motif == "phone":
         rect(11, 6, 21, 26)
@@ -151,30 +152,21 @@ def draw(colour, motif):
     elif motif == "lines":
         for i in range(4):
             rect(8, 8 + 5 * i, 24 - 3 * (i % 2), 10 + 5 * i)
-    return png(px)
+    return c.png()
+
+
+def manifest():
+    lines = ["# The web windows' pictures, drawn by tools/web_pictures/make_web_pictures.py: the 17 view",
+             "# selectors (Location's own, 23066), the \"Detail\" button (14230), the domain link (14231) and",
+             "# the web tool bar's Settings, Close and Exit buttons (14290 to 14292)."]
+    lines += ["'PNGi' %d images/web/%d.png" % (pid, pid) for pid in sorted(PICTURES)]
+    return ("\n".join(lines) + "\n").encode()
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    differ = False
-    if not check:
-        os.makedirs(OUT, exist_ok=True)
-    for pid, (colour, motif) in sorted(PICTURES.items()):
-        data = draw(colour, motif)
-        path = os.path.join(OUT, "%d.png" % pid)
-        if check:
-            try:
-                with open(path, "rb") as f:
-                    if f.read() != data:
-                        print("differs: " + path)
-                        differ = True
-            except OSError:
-                print("missing: " + path)
-                differ = True
-        else:
-            with open(path, "wb") as f:
-                f.write(data)
-    return 1 if differ else 0
+    files = {os.path.join(OUT, "%d.png" % pid): draw(colour, motif) for pid, (colour, motif) in PICTURES.items()}
+    files[MANIFEST] = manifest()
+    return kit.write_or_check(files, sys.argv[1:])
 
 
 if __name__ == "__main__":
