@@ -113,6 +113,11 @@ std::vector<WindowTables> Windows() {
          {"report 237", "idle", "command 1507", "idle"},
          {{{}, 1003, {"BuildClientCounts", all}},
           {{"tab #1010 1", "idle"}, 1000, {"BuildUserIdClientCounts", all}, true}}},
+        // The first counter's samples of the format-8 log's Performance lines.
+        {"Performance detail",
+         "all",
+         {"click #1003", "idle", "report 11210", "idle", "click #2010", "idle"},
+         {{{}, 1050, {"BuildPerformanceSeriesTable", "-1", "0"}}}},
         {"Disk Use", "diskuse", {"click #1003", "idle"}, {{{}, 1038, {"BuildDiskUseTable"}}}},
         {"Web Stats",
          "web",
@@ -262,12 +267,24 @@ TEST_F(WindowSweep, EveryTableMatchesTheReportTool) {
             lines.insert(lines.end(), w.panes[i].before.begin(), w.panes[i].before.end());
             files.push_back(tmp_.file("pane" + std::to_string(i) + ".txt"));
             std::filesystem::remove(files.back());
+            // A tab's placeholder is shown: a pane exported over a hidden one (its tab hidden) would
+            // be another tab's pane standing at the same place. (Other windows hide their
+            // placeholders under their panes.)
+            lines.push_back("frame #" + std::to_string(w.panes[i].box));
             lines.push_back("export #" + std::to_string(w.panes[i].box) + " " + files.back());
         }
         const auto r = Play(w.folder, lines);
         EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+        std::vector<std::string> frames;
+        std::istringstream out(r.out);
+        for (std::string line; std::getline(out, line);)
+            if (line.rfind('#', 0) == 0 && line.find("=box ") != std::string::npos) frames.push_back(line);
         for (size_t i = 0; i < w.panes.size(); ++i) {
             const Pane& p = w.panes[i];
+            const bool onTab = std::any_of(p.before.begin(), p.before.end(),
+                                           [](const std::string& l) { return l.rfind("tab ", 0) == 0; });
+            if (onTab && i < frames.size())
+                EXPECT_EQ(frames[i].find(" hidden"), std::string::npos) << w.name << ": " << frames[i];
             const Rows tool = Tool(w.folder, p.operation);
             // A pane the window could not show (its export line failed) has no rows.
             if (!tool.empty() && !std::filesystem::exists(files[i]))
@@ -282,9 +299,9 @@ TEST_F(WindowSweep, EveryTableMatchesTheReportTool) {
     std::printf("%d windows, %d tables compared with the table tool\n", windows, panes);
 }
 
-// The table windows a row's double click opens: a user's login lines from User Activity (the
-// tool's sessions of that user and file), and an event's lines from Statistics Control (as many as
-// the count the statistics table gives that event).
+// The table windows a row's double click opens: a user's login lines from User Activity, Client
+// Versions and the protocol windows (the tool's sessions of that user and file), and an event's
+// lines from Statistics Control (as many as the count the statistics table gives that event).
 TEST_F(WindowSweep, EveryRowDoubleClickTableMatchesTheReportTool) {
     const Rows users = Tool("all", {"BuildUserActivityTable", "All Files"});
     const Rows events = Tool("all", {"BuildStatisticsTable", "All Files"});
@@ -301,6 +318,47 @@ TEST_F(WindowSweep, EveryRowDoubleClickTableMatchesTheReportTool) {
         EXPECT_NE(r.out.find("window=" + user + " -" + file + "\n"), std::string::npos) << r.out;
         Compare("User Activity row | #0 BuildUserLoginSessions 0 " + user + " " + file, Exported(out),
                 Tool("all", {"BuildUserLoginSessions", "0", user, file}), false);
+    }
+    // A user's row of the Client Versions window's user list, and of each protocol window's Login
+    // UserID list: that user's logins of that protocol (the Quillane logins for the versions).
+    struct UserList {
+        std::string name;
+        std::vector<std::string> open;
+        int box;
+        std::vector<std::string> operation;
+        std::string mask;
+    };
+    std::vector<UserList> lists = {{"Client Versions",
+                                    {"report 237", "idle", "command 1507", "idle", "tab #1010 1", "idle"},
+                                    1000,
+                                    {"BuildUserIdClientCounts", "All Files"},
+                                    "2"},
+                                   {"Quillane Report",
+                                    {"report 237", "idle", "tab #1010 2", "idle"},
+                                    1100,
+                                    {"BuildAllFilesUserLoginTable", "2"},
+                                    "2"}};
+    for (const Protocol& p : kProtocols)
+        lists.push_back({p.name + std::string(" Report"),
+                         {"report " + std::to_string(p.command), "idle", "tab #1010 1", "idle"},
+                         1100,
+                         {"BuildAllFilesUserLoginTable", std::to_string(p.mask)},
+                         std::to_string(p.mask)});
+    for (const UserList& l : lists) {
+        SCOPED_TRACE(l.name);
+        const Rows rows = Tool("all", l.operation);
+        if (rows.empty()) continue;
+        ASSERT_GE(rows[0].size(), 2u);
+        const std::string file = rows[0][0], user = rows[0][1];
+        const std::string out = tmp_.file("logins.txt");
+        std::filesystem::remove(out);
+        std::vector<std::string> lines = l.open;
+        lines.insert(lines.end(), {"dclick-row #" + std::to_string(l.box) + " 0", "idle", "windows", "export #0 " + out});
+        const auto r = Play("all", lines);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("window=" + user + " -" + file + "\n"), std::string::npos) << r.out;
+        Compare(l.name + " row | #0 BuildUserLoginSessions " + l.mask + " " + user + " " + file, Exported(out),
+                Tool("all", {"BuildUserLoginSessions", l.mask, user, file}), false);
     }
     // The first event, and the logins of the second file (the issue's own row).
     size_t login = events.size();
