@@ -27,7 +27,8 @@ using Rows = std::vector<std::vector<std::string>>;
 // hide their Login UserID tab without the users' daily activity).
 const std::vector<std::string> kReportSettings = {
     "Charts=1", "Login Details=1", "Actions=1", "OU Activity=1", "Activity by IP Address=1", "CliVer=1",
-    "Smtp=1",   "Nntp=1",          "Ldap=1",    "Finger=1",      "Gateway Activity=1", "Users Daily Activity=1"};
+    "Smtp=1",   "Nntp=1",          "Ldap=1",    "Finger=1",      "Gateway Activity=1", "Users Daily Activity=1",
+    "Performance=1", "Conference=1"};
 
 std::vector<std::string> Cells(const std::string& line) {
     std::vector<std::string> cells;
@@ -113,6 +114,8 @@ std::vector<WindowTables> Windows() {
          {"report 237", "idle", "command 1507", "idle"},
          {{{}, 1003, {"BuildClientCounts", all}},
           {{"tab #1010 1", "idle"}, 1000, {"BuildUserIdClientCounts", all}, true}}},
+        {"Conferences", "all", {"click #1003", "idle", "command 7087", "idle", "click #4000", "idle"},
+         {{{}, 1038, {"BuildConferenceTable", all}}}},
         // The first counter's samples of the format-8 log's Performance lines.
         {"Performance detail",
          "all",
@@ -141,8 +144,9 @@ std::vector<WindowTables> Windows() {
          {"click #1003", "idle", "click #2112", "idle", "click #2202", "idle"},
          {{{}, 1038, {"BuildVoiceUserDnTable", "-1"}, true}}},
     };
-    // Each protocol window: the Summary tab's frequent users, the Login UserID tab's list and the
-    // Activity Table tab's hours.
+    // Each protocol window: the Summary tab's frequent users (the top users the settings keep, as
+    // the tool's table is), the Login UserID tab's list (file and user; its count or duration
+    // column shows only after a format-8 log, as in User Activity) and the Activity Table tab's hours.
     for (const Protocol& p : kProtocols) {
         const std::string mask = std::to_string(p.mask), index = std::to_string(p.index);
         list.push_back({p.name + std::string(" Report"),
@@ -155,7 +159,9 @@ std::vector<WindowTables> Windows() {
     return list;
 }
 
-class WindowSweep : public ::testing::Test {
+// A suite of its own beside the key sweep's WindowSweep: GoogleTest lets one suite name have one fixture
+// class only.
+class WindowSweepTables : public ::testing::Test {
 protected:
     void SetUp() override {
         const struct {
@@ -256,7 +262,7 @@ protected:
     std::map<std::string, std::string> folders_;
 };
 
-TEST_F(WindowSweep, EveryTableMatchesTheReportTool) {
+TEST_F(WindowSweepTables, EveryTableMatchesTheReportTool) {
     std::printf("%-28s %-56s %5s %5s %s\n", "window", "table (tool operation)", "shown", "tool", "columns");
     int panes = 0, windows = 0;
     for (const WindowTables& w : Windows()) {
@@ -302,7 +308,7 @@ TEST_F(WindowSweep, EveryTableMatchesTheReportTool) {
 // The table windows a row's double click opens: a user's login lines from User Activity, Client
 // Versions and the protocol windows (the tool's sessions of that user and file), and an event's
 // lines from Statistics Control (as many as the count the statistics table gives that event).
-TEST_F(WindowSweep, EveryRowDoubleClickTableMatchesTheReportTool) {
+TEST_F(WindowSweepTables, EveryRowDoubleClickTableMatchesTheReportTool) {
     const Rows users = Tool("all", {"BuildUserActivityTable", "All Files"});
     const Rows events = Tool("all", {"BuildStatisticsTable", "All Files"});
     ASSERT_GE(users.size(), 13u);
