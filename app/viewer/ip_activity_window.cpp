@@ -252,7 +252,8 @@ void CIpActivityForm::MouseDown(int x, int y) {
 
 void CIpActivityForm::FillCountryList() {
     auto* window = dynamic_cast<CIpActivityWindow*>(GetWindow());
-    auto* list = dynamic_cast<CDuplicationList*>(FindBox(kCountryList));
+    // The list itself: a group looked for as a box answers its first row.
+    auto* list = dynamic_cast<CDuplicationList*>(FindGroupByID(kCountryList));
     if (!window || !list) return;
     size_t allFiles = 0;
     const std::vector<CountryShare>& tallies = CountryTallies(window->FileName(), &allFiles);

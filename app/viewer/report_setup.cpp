@@ -56,6 +56,17 @@ CMainTabGroup* TabGroupOf(CFormWind* window) {
     return form ? dynamic_cast<CMainTabGroup*>(form->FindBox(kTabGroup)) : nullptr;
 }
 
+// The tab that holds the Login UserID list (its placeholder 1100): tab 1 of the protocol windows,
+// tab 2 of the Quillane Report, whose tab 1 holds its platforms and the Client Versions button.
+int LoginUserIdTab(CFormWind* window) {
+    constexpr int16_t kLoginUserIdPlace = 1100;
+    CMainTabGroup* tabs = TabGroupOf(window);
+    for (int i = 0; tabs && i < tabs->HeaderCount(); ++i)
+        if (CSingleTabGroup* tab = tabs->TabAt(i); tab && tab->GetBoxByIdAndIndex(kLoginUserIdPlace, 0, true))
+            return i;
+    return 1;
+}
+
 void ShowView(CView* view, bool show) {
     if (!view) return;
     if (show) {
@@ -162,7 +173,7 @@ int CReportWindows::SetDiskUseReportTitle() {
 
 int CReportWindows::FinishReportLayout(CFormWind* window) {
     if (GetPreferences().GetInt(pref::UsersDailyActivity) != 0) return 0;
-    if (CForm* form = window ? window->GetForm() : nullptr) form->HideTab(kTabGroup, 1, true);
+    if (CForm* form = window ? window->GetForm() : nullptr) form->HideTab(kTabGroup, LoginUserIdTab(window), true);
     return 1;
 }
 

@@ -54,6 +54,7 @@ public:
     int32_t DeleteItemAt(int32_t index);
     void TrimItems(int32_t count);
     int32_t IndexOfCurrent() const;
+    int32_t CurrentItemIndex() const override { return IndexOfCurrent(); }
     CDuplicationGroup* CurrentItem() const { return current_; }
     bool ReplaceItemAt(int16_t formId, int32_t index, const DuplicationCopyRow* copy);
     bool ContainsId(int16_t id);

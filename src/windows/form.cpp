@@ -755,7 +755,10 @@ int CForm::InsertDuplicateRow(int16_t id) {
 int CForm::RemoveDuplicateRow(int16_t id, int32_t index) {
     CGroup* list = FindGroupByID(id);
     if (!list || list->GetClassId() != 94) return -1;
-    CBox* row = list->GetChild(index < 0 ? list->CountChildren() - 1 : index);
+    // -1 is the item the user is in ("Delete" under a list removes the entry clicked last); the
+    // last item only when none is current.
+    const int32_t current = index < 0 ? list->CurrentItemIndex() : index;
+    CBox* row = list->GetChild(current >= 0 ? current : list->CountChildren() - 1);
     if (!row) return -1;
     if (focusBox_ && (row == focusBox_ || (row->IsGroup() && Within(focusBox_, static_cast<CGroup*>(row)))))
         DropFormFocus();

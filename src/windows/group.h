@@ -33,6 +33,8 @@ public:
     virtual CBox* GetAdjacentChild(CBox* child, bool previous);
     virtual CBox* GetChild(int32_t index) const;
     virtual void ChildFocused(CBox*) {}
+    // The index of the item the user is in (a duplication list's current item); -1 for none.
+    virtual int32_t CurrentItemIndex() const { return -1; }
     virtual CBox* GetBoxByIdAndIndex(int16_t id, int32_t index, bool deep);
     virtual CGroup* FindGroupByID(int16_t id, bool deep);
     virtual CBox* CreateChild();

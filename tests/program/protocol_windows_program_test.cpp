@@ -82,6 +82,21 @@ TEST_F(ProtocolWindowsProgram, MainProtocolRowsOfAllFiles) {
         << r.out;
 }
 
+// Without the users' daily activity the Quillane Report's Login UserID tab is out of reach, not its
+// Quillane tab: the platforms and the Client Versions button stay a click away.
+TEST_F(ProtocolWindowsProgram, MainProtocolHidesItsLoginUserIdTabNotItsPlatforms) {
+    auto r = Play("qnl/Mon", "report 237\nidle\ntab #1010 1\nidle\nclick #1041\nidle\nwindows\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("window=Client Versions Report - All Files\nwindow=Quillane Report - All Files\n"),
+              std::string::npos)
+        << r.out;
+    r = Play("qnl/Mon", "report 237\nidle\ntab #1010 2\nidle\nframe #1100\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t frame = r.out.find("#1100=box");
+    ASSERT_NE(frame, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" hidden", frame), std::string::npos) << r.out;
+}
+
 TEST_F(ProtocolWindowsProgram, GoldenPicturesOfTheThreeForms) {
     for (const Golden& g : kGoldens) {
         SCOPED_TRACE(g.name);

@@ -1,6 +1,7 @@
 // The IP Address Activity window after the Monday run: its table against the table builder, the
 // tabs without country data, the kept look-up switch, host names through a fake resolver, and an
 // address's log lines (the 50,000-line question, a log gone since the run).
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "controller_fixture.h"
 #include "core/app_windows.h"
 #include "core/ip_country.h"
+#include "fields/duplication_list.h"
 #include "fields/mem_data_source.h"
 #include "fields/status_nav_bars.h"
 #include "fields/tab_group.h"
@@ -113,6 +115,49 @@ TEST_F(IpActivityWindow, EachViewShowsTheTableTheBuilderMakes) {
         EXPECT_EQ(window->AllFiles(), file == "All Files");
         EXPECT_EQ(window->HostColumn(), file == "All Files" ? 2 : 1);
     }
+}
+
+// The Countries tab lists each country of the run's addresses in a row of its own, made from the
+// list's row form: every row's fields are found by the row's index, so each shows its country and
+// its count, not only the first.
+TEST_F(IpActivityWindow, TheCountriesTabShowsEveryCountryInItsOwnRow) {
+    qntest::TempDir data;
+    qntest::WriteFileBytes(data.file("ip-to-country.csv"),
+                           "167772160,184549375,DE,DEU,GERMANY\n"
+                           "3221225984,3221226239,FR,FRA,FRANCE\n"
+                           "3325256704,3325256959,US,USA,UNITED STATES\n");
+    ResetCountryLoader(data.path());
+    RunMon({"Activity by IP Address=1", "Loadiptocountry=1"});
+    for (int i = 0; i < 100 && CountryLoader().Phase != 2 && CountryLoader().Enabled; ++i) CountryLoaderStep(*run_);
+    ASSERT_EQ(CountryLoader().Phase, 2);
+    CIpActivityWindow* window = Open("All Files");
+    ASSERT_NE(window, nullptr);
+    CForm* form = window->GetForm();
+    auto* tabs = dynamic_cast<CMainTabGroup*>(form->FindBox(1003));
+    ASSERT_NE(tabs, nullptr);
+    RECT header{};
+    ASSERT_TRUE(tabs->GetTabHeaderRect(1, &header));
+    form->MouseDown((header.left + header.right) / 2, (header.top + header.bottom) / 2);
+    auto* list = dynamic_cast<CDuplicationList*>(form->FindGroupByID(1100));
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> rows;
+    for (int32_t i = 0; i < list->CountChildren(); ++i) {
+        std::string row;
+        for (int16_t id : {3001, 3002}) {
+            unsigned char text[256] = {0};
+            form->GetBoxPString(id, text, i);
+            row += std::string(reinterpret_cast<char*>(text + 1), text[0]) + (id == 3001 ? "\t" : "");
+        }
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    // Mon's logins: 10.0.0.x twice (Germany), 192.0.2.10 four times (France), 198.51.100.7 once.
+    ASSERT_EQ(rows.size(), 3u) << ::testing::PrintToString(rows);
+    for (const std::string& row : rows) {
+        EXPECT_NE(row.find('\t'), 0u) << row;
+        EXPECT_NE(row.back(), '\t') << row;
+    }
+    ResetCountryLoader();
 }
 
 TEST_F(IpActivityWindow, WithoutCountryDataTheCountryAndChartTabsAreHidden) {

@@ -497,6 +497,37 @@ TEST_F(SpeedtallyWindow, EveryEntryTakesTypingAddAndDelete) {
     }
 }
 
+// "Delete UserID" removes the entry the user is in (the one whose field was clicked last), not
+// the last one: with three entries typed, a click in the first and Delete leave the other two.
+TEST_F(SpeedtallyWindow, DeleteUserIdRemovesTheEntryInUse) {
+    Open();
+    for (const SpeedtallyKindRow& row : SpeedtallyKindTable()) {
+        if (!row.list) continue;
+        SCOPED_TRACE(row.kind);
+        ClickId(row.icon);
+        const std::vector<std::string> names = row.kind == 17   ? std::vector<std::string>{"192.0.2.20", "192.0.2.21", "192.0.2.22"}
+                                               : row.kind == 18 ? std::vector<std::string>{"Sales", "Legal", "Admin"}
+                                                                : std::vector<std::string>{"dave", "erin", "fred"};
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (i) ClickBox(PageButton(row.page, 111));
+            ClickBox(Entry(row, row.valueBox, static_cast<int32_t>(i)));
+            TypeKeys(names[i]);
+        }
+        ASSERT_EQ(Entries(row), 3);
+        // The middle one first, then the first: each time the entry clicked goes.
+        ClickBox(Entry(row, row.valueBox, 1));
+        ClickBox(PageButton(row.page, 112));
+        ASSERT_EQ(Entries(row), 2);
+        Form()->CollectTrackedItems();
+        EXPECT_EQ(Speedtally().SpeedtallyNames, (std::set<std::string>{names[0], names[2]}));
+        ClickBox(Entry(row, row.valueBox, 0));
+        ClickBox(PageButton(row.page, 112));
+        ASSERT_EQ(Entries(row), 1);
+        Form()->CollectTrackedItems();
+        EXPECT_EQ(Speedtally().SpeedtallyNames, (std::set<std::string>{names[2]}));
+    }
+}
+
 // Each kind processed as a user does it (the kind's icon, an ID typed where the kind needs one, one
 // event ticked, Process clicked): a kind whose events the file holds ends in its report.
 TEST_F(SpeedtallyWindow, ProcessOfEveryKindOpensItsReport) {

@@ -43,6 +43,7 @@
 #include "script_drop.h"
 #include "script_protocol.h"
 #include "script_sweep.h"
+#include "script_tables.h"
 #include "viewer/report_table_window.h"
 #include "viewer/report_windows.h"
 #include "windows/bar_form.h"
@@ -710,6 +711,14 @@ bool RunLine(size_t i) {
             P.markWindows.clear();
             for (CWin* w : windows) P.markWindows.push_back(w->GetHWND());
             return true;
+        }
+        case ScriptLine::kTab: {
+            ScriptLine click = line;
+            click.kind = ScriptLine::kClick;
+            POINT p{};
+            if (!TabHeaderClientPoint(front, line.a.boxId, static_cast<int>(line.number), &p)) return false;
+            click.a = ScriptPoint{static_cast<int>(p.x), static_cast<int>(p.y)};
+            return RunInputLine(click, MakeScriptTarget(front), &Handle);
         }
         case ScriptLine::kSweep:
         case ScriptLine::kSweepMain:

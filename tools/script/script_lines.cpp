@@ -154,6 +154,17 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         line->a.boxId = static_cast<int>(id);
         return !(in >> rest);
     }
+    if (verb == "tab") {
+        // tab #ID N: a click on the header of tab N (from 0) of the tab group ID.
+        line->kind = ScriptLine::kTab;
+        std::string box, index;
+        long id = 0;
+        if (!(in >> box >> index) || box.size() < 2 || box[0] != '#' || !Number(box.substr(1), 0, 32767, &id) ||
+            !Number(index, 0, 255, &line->number))
+            return false;
+        line->a.boxId = static_cast<int>(id);
+        return !(in >> rest);
+    }
     if (verb == "where") {
         // where #ID: the screen point at the box's centre, where a click on it lands.
         line->kind = ScriptLine::kWhere;

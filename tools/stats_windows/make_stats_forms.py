@@ -258,20 +258,26 @@ def ip_activity_form():
     return o.text()
 
 
-def country_row(o, width):
-    o.box("CDuplicationGroup", None, 0, 0, width, 24)
-    o.open()
+def country_fields(o):
     o.box("CBlobField", 3000, 4, 2, 54, 22, ResType=0x504E4766)
     o.box("CStringField", 3001, 58, 2, 318, 22, Attrs=FRAMED)
     o.box("CStringField", 3002, 322, 2, 432, 22, Attrs=FRAMED)
     o.box("CStringField", 3003, 436, 2, 556, 22, Attrs=FRAMED)
+
+
+def country_row(o, width):
+    o.box("CDuplicationGroup", None, 0, 0, width, 24)
+    o.open()
+    country_fields(o)
     o.close()
 
 
 def country_row_form():
+    # The row form holds its fields alone: the list makes each new row's group itself, and a group
+    # of the form's own inside it would give every row's fields the first row's index.
     o = TemplateText()
     o.begin_form(11014, 618, 24, "Country Row")
-    country_row(o, 618)
+    country_fields(o)
     o.end()
     return o.text()
 

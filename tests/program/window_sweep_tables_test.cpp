@@ -1,0 +1,392 @@
+// Every table and list of the report windows, reached as a user reaches them on a folder of every
+// log kind the generator writes, against the table tool's operation for the same table of the
+// same run: where the tool gives rows the window shows them, and its cells (counts among them)
+// are the tool's. The web, voice and disk-use windows open only on a run of their own kind, so
+// those logs are also run from folders of their own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "viewer/table_export.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The report settings both the program and the tool run with: the protocols and the tables the
+// windows read are on (the Summary's navigation is empty without them, and the protocol windows
+// hide their Login UserID tab without the users' daily activity).
+const std::vector<std::string> kReportSettings = {
+    "Charts=1", "Login Details=1", "Actions=1", "OU Activity=1", "Activity by IP Address=1", "CliVer=1",
+    "Smtp=1",   "Nntp=1",          "Ldap=1",    "Finger=1",      "Gateway Activity=1", "Users Daily Activity=1",
+    "Performance=1", "Conference=1"};
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    size_t from = 0;
+    for (size_t at = line.find('\t'); at != std::string::npos; from = at + 1, at = line.find('\t', from))
+        cells.push_back(line.substr(from, at - from));
+    cells.push_back(line.substr(from));
+    // A row's closing tab is an empty cell no pane shows.
+    while (!cells.empty() && cells.back().empty()) cells.pop_back();
+    return cells;
+}
+
+Rows RowsOf(const std::string& text) {
+    Rows rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) rows.push_back(Cells(line));
+    return rows;
+}
+
+std::string Join(const std::vector<std::string>& cells) {
+    std::string line;
+    for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
+    return line;
+}
+
+// One table pane of a window: the lines that bring it up after the window opened (a tab), the
+// box it stands over (#0: a table window's own pane) and the tool's operation for its table.
+struct Pane {
+    std::vector<std::string> before;
+    int box;
+    std::vector<std::string> operation;
+    // The window sorts its rows by its first columns (users, files) where the table does not.
+    bool anyOrder = false;
+};
+
+// One window kind: the folder it is run on, the lines that open it from the main window after
+// Process, and its panes.
+struct WindowTables {
+    std::string name;
+    std::string folder;  // "all", or the one log kind run alone
+    std::vector<std::string> open;
+    std::vector<Pane> panes;
+};
+
+struct Protocol {
+    int command;
+    const char* name;
+    int index;
+    int mask;
+};
+
+// The protocol windows: their report command, protocol index and login mask.
+const Protocol kProtocols[] = {
+    {238, "Finger", 11, 0x2000000}, {239, "FTP", 10, 0x80000},   {240, "Voice", 2, 0x4000},
+    {241, "HTTP", 5, 0x10000},      {242, "POP3", 6, 0x20000},   {243, "IMAP4", 7, 0x40000},
+    {244, "SMTP", 8, 0x100000},     {245, "NNTP", 9, 0x200000},  {246, "Gateway", 3, 0x400000},
+    {247, "LDAP", 12, 0x4000000},   {275, "CIFS", 13, 0x8000000},
+};
+
+std::vector<WindowTables> Windows() {
+    const std::string all = "All Files";
+    std::vector<WindowTables> list = {
+        {"Statistics Control", "all", {"report 232", "idle"}, {{{}, 1038, {"BuildStatisticsTable", all}}}},
+        // The duration column shows only when the run's last identified log is of format 8; here
+        // it is not, so the window shows the file and the user of each of the table's rows.
+        {"User Activity", "all", {"report 233", "idle"}, {{{}, 1038, {"BuildUserActivityTable", all}}}},
+        {"IP Activity", "all", {"report 234", "idle"}, {{{}, 1038, {"BuildIpActivityTable", all}}}},
+        {"Hourly Logins", "all", {"report 231", "idle"}, {{{}, 1038, {"BuildHourlyLoginsTable", all}}}},
+        {"Org Unit", "all", {"click #1003", "idle", "command 7086", "idle", "click #4002", "idle"},
+         {{{}, 1038, {"BuildOrgUnitTable", all}}}},
+        // The Quillane Report: its Frequent Users (the top users, as many as the settings keep),
+        // its Login UserID list and its hourly Activity Table.
+        {"Quillane Report",
+         "all",
+         {"report 237", "idle"},
+         {{{}, 3500, {"BuildUserLoginsTable", all, "2", "1"}},
+          {{"tab #1010 2", "idle"}, 1100, {"BuildAllFilesUserLoginTable", "2"}},
+          {{"tab #1010 3", "idle"}, 1038, {"BuildHourlyTable", "1"}}}},
+        // The user list of the Client Versions window groups its rows by file.
+        {"Client Versions",
+         "all",
+         {"report 237", "idle", "command 1507", "idle"},
+         {{{}, 1003, {"BuildClientCounts", all}},
+          {{"tab #1010 1", "idle"}, 1000, {"BuildUserIdClientCounts", all}, true}}},
+        {"Conferences", "all", {"click #1003", "idle", "command 7087", "idle", "click #4000", "idle"},
+         {{{}, 1038, {"BuildConferenceTable", all}}}},
+        // The first counter's samples of the format-8 log's Performance lines.
+        {"Performance detail",
+         "all",
+         {"click #1003", "idle", "report 11210", "idle", "click #2010", "idle"},
+         {{{}, 1050, {"BuildPerformanceSeriesTable", "-1", "0"}}}},
+        {"Disk Use", "diskuse", {"click #1003", "idle"}, {{{}, 1038, {"BuildDiskUseTable"}}}},
+        {"Web Stats",
+         "web",
+         {"click #1003", "idle"},
+         {{{"command 7091", "idle"}, 1065, {"BuildWebHostHitsTable", "-1"}},
+          {{"command 7093", "idle"}, 1130, {"BuildWebHostItemTable", "-1", "1", "1"}},
+          {{"command 7097", "idle"}, 1130, {"BuildWebHostItemTable", "-1", "5", "0"}},
+          {{"command 7098", "idle"}, 1130, {"BuildWebEntryExitTable", "-1", "0"}},
+          {{"command 7090", "idle"}, 1074, {"BuildWebAgentTable", "-1", "1", "1"}}}},
+        // The voice lists of calls and users are sorted by user.
+        {"Voice Inbound Channels",
+         "voice",
+         {"click #1003", "idle", "click #2111", "idle", "click #2214", "idle"},
+         {{{}, 1053, {"BuildVoicePortTable", "-1", "-1", "1"}}}},
+        {"Voice User Details",
+         "voice",
+         {"click #1003", "idle", "click #2112", "idle", "click #2200", "idle"},
+         {{{}, 1043, {"BuildVoiceCallTable", "0", "-1"}, true}}},
+        {"Voice User DN",
+         "voice",
+         {"click #1003", "idle", "click #2112", "idle", "click #2202", "idle"},
+         {{{}, 1038, {"BuildVoiceUserDnTable", "-1"}, true}}},
+    };
+    // Each protocol window: the Summary tab's frequent users (the top users the settings keep, as
+    // the tool's table is), the Login UserID tab's list (file and user; its count or duration
+    // column shows only after a format-8 log, as in User Activity) and the Activity Table tab's hours.
+    for (const Protocol& p : kProtocols) {
+        const std::string mask = std::to_string(p.mask), index = std::to_string(p.index);
+        list.push_back({p.name + std::string(" Report"),
+                        "all",
+                        {"report " + std::to_string(p.command), "idle"},
+                        {{{}, 3500, {"BuildUserLoginsTable", all, mask, index}},
+                         {{"tab #1010 1", "idle"}, 1100, {"BuildAllFilesUserLoginTable", mask}},
+                         {{"tab #1010 2", "idle"}, 1200, {"BuildHourlyTable", index}}}});
+    }
+    return list;
+}
+
+// A suite of its own beside the key sweep's WindowSweep: GoogleTest lets one suite name have one fixture
+// class only.
+class WindowSweepTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const struct {
+            const char* kind;
+            const char* file;
+            const char* alone;  // the folder it is also run from alone, or none
+        } kKinds[] = {{"format7", "stats7.log", nullptr}, {"format8", "stats8.log", nullptr},
+                      {"diskuse", "diskuse.txt", "diskuse"}, {"voice", "voice.log", "voice"},
+                      {"web", "web.log", "web"},             {"combined", "access.log", nullptr}};
+        folders_["all"] = tmp_.file("all");
+        mkdir(folders_["all"].c_str(), 0700);
+        for (const auto& k : kKinds) {
+            std::vector<std::string> into = {folders_["all"]};
+            if (k.alone) {
+                folders_[k.alone] = tmp_.file(k.alone);
+                mkdir(folders_[k.alone].c_str(), 0700);
+                into.push_back(folders_[k.alone]);
+            }
+            for (const std::string& folder : into) {
+                const auto r = qntest::RunProgram(QN_LOGGEN_PATH,
+                                                  {"--kind", k.kind, "--seed", "81", "--lines", "400", "--users", "12",
+                                                   "-o", folder + "/" + k.file},
+                                                  tmp_.path());
+                ASSERT_EQ(r.status, 0) << k.kind << ": " << r.err;
+            }
+        }
+    }
+
+    std::vector<std::string> Settings() const {
+        std::vector<std::string> args;
+        for (const std::string& s : kReportSettings) args.insert(args.end(), {"--set", s});
+        return args;
+    }
+
+    // The tool's rows of `operation` over a run of `folder`; none when it gives no rows.
+    Rows Tool(const std::string& folder, const std::vector<std::string>& operation) {
+        std::vector<std::string> args{"--run", folders_.at(folder)};
+        const std::vector<std::string> settings = Settings();
+        args.insert(args.end(), settings.begin(), settings.end());
+        args.insert(args.end(), operation.begin(), operation.end());
+        const auto r = qntest::RunProgram(QN_REPORT_TABLE_PATH, args, tmp_.path());
+        // 3: no table or no rows, which the window must match with none.
+        EXPECT_TRUE(r.status == 0 || r.status == 3) << Join(operation) << ": " << r.err;
+        return r.status == 0 ? RowsOf(r.out) : Rows{};
+    }
+
+    // Plays `lines` after Process on `folder`; the script's output, or its error.
+    qntest::ProgramResult Play(const std::string& folder, const std::vector<std::string>& lines) {
+        const std::string script = tmp_.file("tables.txt");
+        std::string text = "launches\nclick #1002\nidle\n";
+        for (const std::string& l : lines) text += l + "\n";
+        qntest::WriteFileBytes(script, text);
+        std::vector<std::string> args{"--script",     script, "--home", tmp_.file("home"), "--set", "FolderMode=1",
+                                      "--set", "LogFolder=" + folders_.at(folder)};
+        const std::vector<std::string> settings = Settings();
+        args.insert(args.end(), settings.begin(), settings.end());
+        return qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_.path());
+    }
+
+    // The rows a pane's export holds; none when the export was not written.
+    Rows Exported(const std::string& path) {
+        if (!std::filesystem::exists(path)) return {};
+        return RowsOf(viewertest::NormaliseTableExport(qntest::ReadFileBytes(path)));
+    }
+
+    // The window's rows against the tool's: as many, and each row's shown cells the tool's first
+    // cells (a window may show fewer columns than the table holds). Prints one line of the table
+    // of windows; false on a difference.
+    bool Compare(const std::string& what, Rows shown, Rows tool, bool anyOrder) {
+        size_t columns = 0;
+        for (const auto& row : shown) columns = std::max(columns, row.size());
+        size_t toolColumns = 0;
+        for (auto& row : tool) {
+            toolColumns = std::max(toolColumns, row.size());
+            if (columns > 0 && row.size() > columns) row.resize(columns);
+            while (!row.empty() && row.back().empty()) row.pop_back();
+        }
+        if (anyOrder) {
+            std::sort(shown.begin(), shown.end());
+            std::sort(tool.begin(), tool.end());
+        }
+        std::printf("%-28s %-56s %5zu %5zu %4zu/%zu%s\n", what.substr(0, what.find(" | ")).c_str(),
+                    what.substr(what.find(" | ") + 3).c_str(), shown.size(), tool.size(), columns, toolColumns,
+                    anyOrder ? " any order" : "");
+        EXPECT_EQ(shown.size(), tool.size()) << what;
+        bool same = shown.size() == tool.size();
+        for (size_t i = 0; i < std::min(shown.size(), tool.size()); ++i) {
+            if (shown[i] == tool[i]) continue;
+            ADD_FAILURE() << what << ": row " << i << " shows \"" << Join(shown[i]) << "\", the tool gives \""
+                          << Join(tool[i]) << "\"";
+            same = false;
+            break;
+        }
+        return same;
+    }
+
+    qntest::TempDir tmp_;
+    std::map<std::string, std::string> folders_;
+};
+
+TEST_F(WindowSweepTables, EveryTableMatchesTheReportTool) {
+    std::printf("%-28s %-56s %5s %5s %s\n", "window", "table (tool operation)", "shown", "tool", "columns");
+    int panes = 0, windows = 0;
+    for (const WindowTables& w : Windows()) {
+        SCOPED_TRACE(w.name);
+        std::vector<std::string> lines = w.open;
+        std::vector<std::string> files;
+        for (size_t i = 0; i < w.panes.size(); ++i) {
+            lines.insert(lines.end(), w.panes[i].before.begin(), w.panes[i].before.end());
+            files.push_back(tmp_.file("pane" + std::to_string(i) + ".txt"));
+            std::filesystem::remove(files.back());
+            // A tab's placeholder is shown: a pane exported over a hidden one (its tab hidden) would
+            // be another tab's pane standing at the same place. (Other windows hide their
+            // placeholders under their panes.)
+            lines.push_back("frame #" + std::to_string(w.panes[i].box));
+            lines.push_back("export #" + std::to_string(w.panes[i].box) + " " + files.back());
+        }
+        const auto r = Play(w.folder, lines);
+        EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+        std::vector<std::string> frames;
+        std::istringstream out(r.out);
+        for (std::string line; std::getline(out, line);)
+            if (line.rfind('#', 0) == 0 && line.find("=box ") != std::string::npos) frames.push_back(line);
+        for (size_t i = 0; i < w.panes.size(); ++i) {
+            const Pane& p = w.panes[i];
+            const bool onTab = std::any_of(p.before.begin(), p.before.end(),
+                                           [](const std::string& l) { return l.rfind("tab ", 0) == 0; });
+            if (onTab && i < frames.size())
+                EXPECT_EQ(frames[i].find(" hidden"), std::string::npos) << w.name << ": " << frames[i];
+            const Rows tool = Tool(w.folder, p.operation);
+            // A pane the window could not show (its export line failed) has no rows.
+            if (!tool.empty() && !std::filesystem::exists(files[i]))
+                ADD_FAILURE() << w.name << " #" << p.box << ": no pane to export where " << Join(p.operation)
+                              << " gives " << tool.size() << " rows\n" << r.err;
+            Compare(w.name + " | #" + std::to_string(p.box) + " " + Join(p.operation), Exported(files[i]), tool,
+                    p.anyOrder);
+            ++panes;
+        }
+        ++windows;
+    }
+    std::printf("%d windows, %d tables compared with the table tool\n", windows, panes);
+}
+
+// The table windows a row's double click opens: a user's login lines from User Activity, Client
+// Versions and the protocol windows (the tool's sessions of that user and file), and an event's
+// lines from Statistics Control (as many as the count the statistics table gives that event).
+TEST_F(WindowSweepTables, EveryRowDoubleClickTableMatchesTheReportTool) {
+    const Rows users = Tool("all", {"BuildUserActivityTable", "All Files"});
+    const Rows events = Tool("all", {"BuildStatisticsTable", "All Files"});
+    ASSERT_GE(users.size(), 13u);
+    ASSERT_GE(events.size(), 2u);
+    // The first user of the first file and the first of the second (another log format).
+    for (size_t row : {size_t(0), size_t(12)}) {
+        ASSERT_GE(users[row].size(), 2u);
+        const std::string file = users[row][0], user = users[row][1];
+        const std::string out = tmp_.file("sessions.txt");
+        const auto r = Play("all", {"report 233", "idle", "dclick-row #1038 " + std::to_string(row), "idle", "windows",
+                                    "export #0 " + out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("window=" + user + " -" + file + "\n"), std::string::npos) << r.out;
+        Compare("User Activity row | #0 BuildUserLoginSessions 0 " + user + " " + file, Exported(out),
+                Tool("all", {"BuildUserLoginSessions", "0", user, file}), false);
+    }
+    // A user's row of the Client Versions window's user list, and of each protocol window's Login
+    // UserID list: that user's logins of that protocol (the Quillane logins for the versions).
+    struct UserList {
+        std::string name;
+        std::vector<std::string> open;
+        int box;
+        std::vector<std::string> operation;
+        std::string mask;
+    };
+    std::vector<UserList> lists = {{"Client Versions",
+                                    {"report 237", "idle", "command 1507", "idle", "tab #1010 1", "idle"},
+                                    1000,
+                                    {"BuildUserIdClientCounts", "All Files"},
+                                    "2"},
+                                   {"Quillane Report",
+                                    {"report 237", "idle", "tab #1010 2", "idle"},
+                                    1100,
+                                    {"BuildAllFilesUserLoginTable", "2"},
+                                    "2"}};
+    for (const Protocol& p : kProtocols)
+        lists.push_back({p.name + std::string(" Report"),
+                         {"report " + std::to_string(p.command), "idle", "tab #1010 1", "idle"},
+                         1100,
+                         {"BuildAllFilesUserLoginTable", std::to_string(p.mask)},
+                         std::to_string(p.mask)});
+    for (const UserList& l : lists) {
+        SCOPED_TRACE(l.name);
+        const Rows rows = Tool("all", l.operation);
+        if (rows.empty()) continue;
+        ASSERT_GE(rows[0].size(), 2u);
+        const std::string file = rows[0][0], user = rows[0][1];
+        const std::string out = tmp_.file("logins.txt");
+        std::filesystem::remove(out);
+        std::vector<std::string> lines = l.open;
+        lines.insert(lines.end(), {"dclick-row #" + std::to_string(l.box) + " 0", "idle", "windows", "export #0 " + out});
+        const auto r = Play("all", lines);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("window=" + user + " -" + file + "\n"), std::string::npos) << r.out;
+        Compare(l.name + " row | #0 BuildUserLoginSessions " + l.mask + " " + user + " " + file, Exported(out),
+                Tool("all", {"BuildUserLoginSessions", l.mask, user, file}), false);
+    }
+    // The first event, and the logins of the second file (the issue's own row).
+    size_t login = events.size();
+    for (size_t i = 0; i < events.size() && login == events.size(); ++i)
+        if (events[i].size() == 3 && events[i][0] == "stats8.log" && events[i][1] == "Login") login = i;
+    ASSERT_LT(login, events.size());
+    for (size_t row : {size_t(0), login}) {
+        ASSERT_EQ(events[row].size(), 3u);
+        const std::string out = tmp_.file("event.txt");
+        const auto r = Play("all", {"report 232", "idle", "dclick-row #1038 " + std::to_string(row), "idle", "windows",
+                                    "export #0 " + out, "key Escape", "idle", "windows"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string title = "window=" + events[row][1] + " -" + events[row][0] + "\n";
+        ASSERT_NE(r.out.find(title), std::string::npos) << r.out;
+        // Escape closed the table window and the program went on.
+        EXPECT_EQ(r.out.find(title), r.out.rfind(title)) << r.out;
+        const Rows shown = Exported(out);
+        std::printf("%-28s %-56s %5zu %5s\n", "Statistics Control row",
+                    (events[row][0] + " " + events[row][1] + " (its count)").c_str(), shown.size(),
+                    events[row][2].c_str());
+        EXPECT_EQ(std::to_string(shown.size()), events[row][2]) << events[row][0] << " " << events[row][1];
+    }
+}
+
+}  // namespace
