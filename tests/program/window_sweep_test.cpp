@@ -94,6 +94,12 @@ std::vector<Opener> FolderOpeners() {
                         {"click #" + std::to_string(n.category), "idle", "click #" + std::to_string(4000 + 2 * n.entry), "idle"},
                         {"click #1003", "idle"},
                         n.without});
+    // The Performance window's counter reports: one counter's, all counters' chart.
+    list.push_back({"Summary > Performance > counter", {"click #1021", "idle", "click #4000", "idle", "click #2010", "idle"},
+                    {"click #1003", "idle"}, "no performance records"});
+    list.push_back({"Summary > Performance > all counters",
+                    {"click #1021", "idle", "click #4000", "idle", "click #1008", "idle"}, {"click #1003", "idle"},
+                    "no performance records"});
     // The "Html Report" entry hands the report's index page to the desktop (printed here).
     list.push_back({"Summary > Html Report", {"click #1079", "idle", "click #4004", "idle"}, {"click #1003", "idle"}, "",
                     false});
@@ -135,7 +141,13 @@ std::vector<Opener> SingleFileOpeners(const std::string& folder) {
         }
         // The choice is armed before the click that opens the dialog, so that opening the window
         // again after a step closed it answers the dialog too.
-        list.push_back({k.name, {"choose " + file, "click #1024", "idle", "click #1003", "idle"}});
+        const std::vector<std::string> view = {"choose " + file, "click #1024", "idle", "click #1003", "idle"};
+        list.push_back({k.name, view});
+        // The web statistics' drill-downs: a host's row, an address's row.
+        if (std::string(k.prefix) == "web") {
+            list.push_back({"Web Stats > host", Join(view, {"command 7091", "idle", "dclick-row #1065 0", "idle"})});
+            list.push_back({"Web Stats > address", Join(view, {"command 7093", "idle", "dclick-row #1130 0", "idle"})});
+        }
     }
     return list;
 }
@@ -252,7 +264,11 @@ protected:
     Totals Sweep(const std::string& folder) {
         Totals t;
         Run(FolderOpeners(), Join({"FolderMode=1", "LogFolder=" + folder}, kReportSettings), true, true, &t);
-        Run(SingleFileOpeners(folder), Join({"FolderMode=0"}, kReportSettings), false, false, &t);
+        // The web statistics' summary views on, so that their tables are there to open rows of.
+        Run(SingleFileOpeners(folder),
+            Join({"FolderMode=0", "WebSummary=1", "WebHostSites=1", "WebOS=1", "WebIP=1", "WebByLocation=1"},
+                 kReportSettings),
+            false, false, &t);
         Print(t);
         EXPECT_GE(t.swept.size(), 40u) << t.out;
         // The Summary's "Html Report" entry opens no window of the program: it hands the report's

@@ -17,7 +17,6 @@
 #include "fields/check_box.h"
 #include "fields/choice_field.h"
 #include "fields/control_button.h"
-#include "fields/gauge.h"
 #include "fields/hint_field.h"
 #include "fields/marquee.h"
 #include "fields/numeric_field.h"
@@ -219,17 +218,13 @@ struct Sweep {
     static bool Editable(CBox* box) {
         if (!box->IsEditable()) return false;
         if (auto* choices = dynamic_cast<CFieldWithChoices*>(box)) return !choices->IsChoiceOnly();
-        if (dynamic_cast<CGauge*>(box)) return false;
-        if (dynamic_cast<CLongField*>(box)) return true;
+        // A plain number field (a gauge's base) draws nothing and takes no typing of its own.
         if (!dynamic_cast<CStringField*>(box)) return false;
         return !(dynamic_cast<CButton*>(box) || dynamic_cast<CCheckBox*>(box) || dynamic_cast<CRadioButton*>(box) ||
                  dynamic_cast<CHelpTextField*>(box) || dynamic_cast<CMarqueeField*>(box));
     }
     // A number field shows the digits of what was typed.
-    static bool Numeric(CBox* box) {
-        return dynamic_cast<CNumeric*>(box) ||
-               (dynamic_cast<CLongField*>(box) && !dynamic_cast<CFieldWithChoices*>(box));
-    }
+    static bool Numeric(CBox* box) { return dynamic_cast<CNumeric*>(box) != nullptr; }
     static bool Button(CBox* box) { return dynamic_cast<CButton*>(box) != nullptr; }
     // Icons are clicked too: a window may make a picture its button (the Summary's navigation
     // entries, Speedtally's kinds).
