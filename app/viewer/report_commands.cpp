@@ -54,8 +54,15 @@ const ProtocolCommand* FindProtocolCommand(int32_t command) {
 }  // namespace
 
 int CReportWindows::DispatchReportCommand(int32_t command) {
-    const std::string f = SelectedFile();
     AnalysisDataSet ds = LiveDataSet();
+    // A report chosen from the menu before the Summary ever opened has no file chosen yet: it
+    // takes the one the Summary starts on (every file, or the only statistics file) instead of
+    // showing an empty table under a title without a name.
+    if (SelectedFile().empty() && command != 207 && GetProcessingState().State == kStateDone) {
+        CReportController::SelectDefaultFile(ds);
+        SetSelectedFile(std::string(GetAnalysisState().SelectedFile, strnlen(GetAnalysisState().SelectedFile, 100)));
+    }
+    const std::string f = SelectedFile();
     switch (command) {
         case 207: OpenSummaryWindow(); break;
         case 231: OpenHourlyLoginsReport(f, 0); break;

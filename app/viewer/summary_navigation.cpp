@@ -81,7 +81,13 @@ int SummaryCategoryRowOf(int32_t command) {
 
 int32_t SelectedSummaryCommand() {
     const int32_t view = GetAnalysisState().SummaryView;
-    return SummaryCategory(view >= 0 && view < kSummaryCategories ? view : 0).command;
+    const int row = view >= 0 && view < kSummaryCategories ? view : 0;
+    // A category the column does not show (its settings are off, or the run has none of its
+    // data) cannot be the open one: the first one shown opens instead, as when the window opened,
+    // so that a lone category does not stand there closed with its entries out of reach.
+    const SummaryCategories& categories = CReportController::Categories();
+    if (!categories.rows.empty() && categories.rowSums[row] == 0) return SummaryCategory(categories.rows.front()).command;
+    return SummaryCategory(row).command;
 }
 
 void LayoutSummaryNavigation(CFormWind* window, int32_t command) {

@@ -61,6 +61,22 @@ TEST_F(StatControlWindowProgram, AllFilesExportIsTheToolsTable) {
     EXPECT_EQ(viewertest::NormaliseTableExport(qntest::ReadFileBytes(out)), viewertest::NormaliseToolTable(tool));
 }
 
+// Statistics Control chosen from the Reports menu before the Summary ever opened takes the file
+// the Summary starts on ("All Files" for a folder of several), not a file without a name and an
+// empty table.
+TEST_F(StatControlWindowProgram, FromTheMenuBeforeTheSummaryItShowsAllFiles) {
+    const std::string mon = qntest::FixturePath("qnl/Mon");
+    const std::string script = tmp_.file("menu.txt"), out = tmp_.file("stats.txt");
+    qntest::WriteFileBytes(script, "click #1002\nidle\nreport 232\nidle\nwindows\nexport #1038 " + out + "\n");
+    const auto r = qntest::RunProgram(
+        QN_SCRIPT_PATH, {"--script", script, "--set", "FolderMode=1", "--set", "LogFolder=" + mon, "--set", "Actions=1"},
+        tmp_.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("window=Statistics Report - All Files\n"), std::string::npos) << r.out;
+    const std::string tool = Tool({"--run", mon, "--set", "Actions=1", "BuildStatisticsTable", "All Files"});
+    EXPECT_EQ(viewertest::NormaliseTableExport(qntest::ReadFileBytes(out)), viewertest::NormaliseToolTable(tool));
+}
+
 TEST_F(StatControlWindowProgram, ASavedAnalysisWithoutActionsGivesAnEmptyWindow) {
     // Mon saved, its action statistics ('Acti') taken out, then loaded and viewed.
     const std::string saved = tmp_.file("saved");

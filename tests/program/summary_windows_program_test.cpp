@@ -169,6 +169,23 @@ TEST_F(SummaryWindow, PrintedToAnA4PdfItHoldsTheWholeWindowWithoutItsToolBar) {
     for (const char* button : {"View Summary", "Exit"}) EXPECT_EQ(text.find(button), std::string::npos) << button;
 }
 
+// With only the "Actions" setting on, the Summary's column holds one category, Activity Analysis:
+// it stands open with its Statistics Control entry, not closed under a category the column does
+// not show.
+TEST_F(SummaryWindow, ALoneCategoryStandsOpenWithItsEntries) {
+    const std::string script = tmp_.file("lone.txt");
+    qntest::WriteFileBytes(script, "click #1002\nidle\nclick #1003\nidle\nframe #1020\nframe #4004\n");
+    const auto r = qntest::RunProgram(
+        QN_SCRIPT_PATH, {"--script", script, "--set", "FolderMode=1", "--set", "LogFolder=" + Mon(), "--set", "Actions=1"},
+        tmp_.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0].find("hidden"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("#4004=box ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].find("hidden"), std::string::npos) << lines[1];
+}
+
 TEST_F(HourlyLoginsWindow, ItsExportIsTheToolsTable) {
     const std::string out = tmp_.file("hourly.txt");
     const auto r = PlayAfterView(Mon(), "click #4002\nidle\nwindows\nexport #1038 " + out + "\n");

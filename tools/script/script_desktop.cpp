@@ -502,7 +502,8 @@ bool SweepFront(size_t i, bool main) {
     if (!window) return false;
     if (!main && P.mark != SIZE_MAX && window->GetHWND() == P.markFront) {
         // The lines after the mark opened nothing: there is no window of that kind to sweep.
-        std::printf("sweep-skip %s: the window did not open\n", Lines()[i].text.c_str());
+        std::printf("sweep-skip %s: the window did not open: \"%s\" is still in front\n", Lines()[i].text.c_str(),
+                    TitleOf(window).c_str());
         return true;
     }
     SweepDriver driver;
@@ -512,6 +513,13 @@ bool SweepFront(size_t i, bool main) {
     if (!main && P.mark != SIZE_MAX) driver.keep = P.markWindows;
     if (!main && P.mark != SIZE_MAX && P.mark < i) {
         driver.reopen = [i]() -> CWind* {
+            // The lines start from the window they started from the first time (a drill-down's
+            // report may have come in front of it meanwhile).
+            if (P.markFront && IsWindow(P.markFront)) {
+                SetWindowPos(P.markFront, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+                SetActiveWindow(P.markFront);
+                Settle();
+            }
             for (size_t j = P.mark + 1; j < i && !P.quit; ++j) {
                 if (!RunLine(j)) return nullptr;
                 Settle();
@@ -536,6 +544,31 @@ bool SweepFront(size_t i, bool main) {
         Settle();
     }
     return true;
+}
+
+// Why a line that opens a window for a sweep could not be carried out, in a user's words: the box
+// it aims at is not shown, the pane has no such row, no window is there.
+std::string WhyNotCarriedOut(const ScriptLine& line) {
+    CFormWind* front = FrontWindow();
+    const std::vector<CWin*> windows = AppWindows();
+    const std::string title = windows.empty() ? std::string() : "\"" + TitleOf(windows.front()) + "\"";
+    if (windows.empty()) return "no window is open";
+    const int id = line.a.boxId;
+    if (line.kind == ScriptLine::kDoubleClickRow) {
+        CZwtPane* pane = PaneOver(id);
+        if (!pane || !pane->DataSource()) return title + " has no table over box #" + std::to_string(id);
+        return title + "'s table has " + std::to_string(pane->DataSource()->GetRowCount()) + " rows, no row " +
+               std::to_string(line.number);
+    }
+    if (id >= 0) {
+        CForm* form = front ? front->GetForm() : nullptr;
+        CBox* box = form ? form->FindBox(static_cast<int16_t>(id)) : nullptr;
+        if (!box) return title + " has no box #" + std::to_string(id);
+        if (box->IsHiddenInChain()) return title + " does not show box #" + std::to_string(id);
+        if (box->IsDisabled()) return title + " has box #" + std::to_string(id) + " disabled";
+    }
+    if (line.kind == ScriptLine::kActivityTable) return "the run has no user activity of " + line.text;
+    return "the front window " + title + " does not take it";
 }
 
 // The sweep line after line i, before the next mark; Lines().size() when there is none.
@@ -795,8 +828,8 @@ void PlayScript(CVozevevaApp& app) {
             // A line that opens a window for a sweep and cannot be carried out skips that sweep.
             const size_t sweep = P.mark != SIZE_MAX && P.mark < i ? SweepAfter(i) : Lines().size();
             if (sweep < Lines().size()) {
-                std::printf("sweep-skip %s: line %d cannot be carried out\n", Lines()[sweep].text.c_str(),
-                            Lines()[i].lineNumber);
+                std::printf("sweep-skip %s: line %d cannot be carried out: %s\n", Lines()[sweep].text.c_str(),
+                            Lines()[i].lineNumber, WhyNotCarriedOut(Lines()[i]).c_str());
                 for (size_t j = i + 1; j <= sweep; ++j) P.done[j] = true;
                 P.mark = SIZE_MAX;
                 continue;

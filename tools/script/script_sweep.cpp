@@ -19,6 +19,8 @@
 #include "fields/control_button.h"
 #include "fields/hint_field.h"
 #include "fields/marquee.h"
+#include "fields/numeric_field.h"
+#include "fields/res_field.h"
 #include "fields/tab_group.h"
 #include "fields/text_fields.h"
 #include "platform/ui/input.h"
@@ -39,7 +41,7 @@ namespace {
 
 constexpr double kStepLimitMs = 2000;
 // Boxes a sweep clicks in one window at most: a button that adds rows makes new boxes each time.
-constexpr int kMostBoxes = 120;
+constexpr int kMostBoxes = 400;
 
 std::string ClassName(const void* object, const std::type_info& type) {
     (void)object;
@@ -211,18 +213,29 @@ struct Sweep {
         }
     }
 
+    // A field a user types into: a text field, a number field, a list that also takes a typed
+    // text. Buttons, check boxes and the texts that only show something take no typing.
     static bool Editable(CBox* box) {
+        if (!box->IsEditable()) return false;
+        if (auto* choices = dynamic_cast<CFieldWithChoices*>(box)) return !choices->IsChoiceOnly();
+        // A plain number field (a gauge's base) draws nothing and takes no typing of its own.
         if (!dynamic_cast<CStringField*>(box)) return false;
-        if (dynamic_cast<CButton*>(box) || dynamic_cast<CCheckBox*>(box) || dynamic_cast<CRadioButton*>(box) ||
-            dynamic_cast<CHelpTextField*>(box) || dynamic_cast<CMarqueeField*>(box))
-            return false;
-        return box->IsEditable();
+        return !(dynamic_cast<CButton*>(box) || dynamic_cast<CCheckBox*>(box) || dynamic_cast<CRadioButton*>(box) ||
+                 dynamic_cast<CHelpTextField*>(box) || dynamic_cast<CMarqueeField*>(box));
     }
+    // A number field shows the digits of what was typed.
+    static bool Numeric(CBox* box) { return dynamic_cast<CNumeric*>(box) != nullptr; }
+    static bool Button(CBox* box) { return dynamic_cast<CButton*>(box) != nullptr; }
+    // Icons are clicked too: a window may make a picture its button (the Summary's navigation
+    // entries, Speedtally's kinds).
     static bool Clickable(CBox* box) {
-        return dynamic_cast<CButton*>(box) || dynamic_cast<CCheckBox*>(box) || dynamic_cast<CRadioButton*>(box) ||
-               dynamic_cast<CFieldWithChoices*>(box);
+        return Button(box) || dynamic_cast<CCheckBox*>(box) || dynamic_cast<CRadioButton*>(box) ||
+               dynamic_cast<CFieldWithChoices*>(box) || dynamic_cast<CIconField*>(box);
     }
-    static bool Popup(CBox* box) { return dynamic_cast<CFieldWithChoices*>(box) || dynamic_cast<ButtonDropDown*>(box); }
+    static bool Popup(CBox* box) {
+        return dynamic_cast<CFieldWithChoices*>(box) || dynamic_cast<ButtonDropDown*>(box) ||
+               (dynamic_cast<CIconField*>(box) && box->IsEditable());
+    }
 
     static std::string KeyOf(CBox* box, const std::string& prefix = "") {
         RECT r{};
@@ -267,6 +280,8 @@ struct Sweep {
             POINT p{};
             if (!ScreenPoint(form, r, &p)) return;
             const std::string label = "type ab1 into " + key;
+            // A number field takes the digit alone.
+            const std::string expected = Numeric(box) ? "1" : "ab1";
             HandlerRef boxRef = MakeHandlerRef(form);
             Step(label, [&] {
                 Click(p, false);
@@ -297,7 +312,7 @@ struct Sweep {
                     shown = FieldText(b);
                     found = true;
                 }
-            if (found && shown.find("ab1") != std::string::npos) {
+            if (found && shown.find(expected) != std::string::npos) {
                 ++typed;
                 typedFields.push_back(key);
             } else if (found) {
@@ -318,8 +333,18 @@ struct Sweep {
             box->GetAbsoluteBounds(&r);
             POINT p{};
             if (!ScreenPoint(form, r, &p)) return;
-            const bool popup = Popup(box);
-            Step("click " + key, [&] { Click(p, popup); });
+            // A drop-down button's menu runs while the press is handled: the Escape queued behind
+            // the click closes it. A field's list or chooser opens as the form's editor and stays:
+            // Escape closes it once it is there (and is not sent when none opened, as the window
+            // would take it as its own).
+            const bool menu = dynamic_cast<ButtonDropDown*>(box) != nullptr;
+            const bool popup = Popup(box) && !menu;
+            Step("click " + key, [&] {
+                Click(p, menu);
+                if (!popup) return;
+                driver->settle();
+                if (CForm* now = Form(); now && now->Editor()) qnui::InjectKeyPress(VK_ESCAPE, 0);
+            });
             ++clicked;
             return;
         }
@@ -342,8 +367,11 @@ struct Sweep {
         }
     }
 
-    // Every field, button, check box, radio button, popup and tab the window shows, each once;
-    // the pages a tab brings up are swept when they show.
+    // Every field, button, tab, icon, check box, radio button and popup the window shows, each
+    // once. The fields the window shows are typed into first, then its check boxes, radio buttons,
+    // popups and icons are clicked, then its tabs, its buttons last: a tab, a picture or a button
+    // may bring up a page of fields and controls, which are swept before the next click takes the
+    // page away (or closes the window).
     void Boxes() {
         std::set<std::string> done;
         for (int round = 0; round < kMostBoxes; ++round) {
@@ -355,26 +383,29 @@ struct Sweep {
             if (!form) return;
             std::vector<CBox*> boxes;
             Leaves(form->FormRootBox(), &boxes);
-            std::string next, kind;
-            int tabIndex = -1;
+            struct Next {
+                std::string key, box;
+                int tab = -1;
+                int rank = 4;
+            } next;
+            auto offer = [&](const std::string& key, const std::string& box, int tab, int rank) {
+                if (rank < next.rank && !done.count(key)) next = Next{key, box, tab, rank};
+            };
             for (CBox* box : boxes) {
                 if (box->IsHiddenInChain() || box->IsDisabled()) continue;
                 if (auto* tabs = dynamic_cast<CMainTabGroup*>(box)) {
-                    for (int i = 0; i < tabs->HeaderCount() && next.empty(); ++i) {
-                        const std::string k = KeyOf(box, "tab" + std::to_string(i) + ":");
-                        if (!done.count(k)) next = k, kind = KeyOf(box), tabIndex = i;
-                    }
-                } else if (Editable(box) || (driver->clicks && Clickable(box))) {
-                    const std::string k = KeyOf(box);
-                    if (!done.count(k)) next = k, kind = Editable(box) ? "type" : "click";
+                    for (int i = 0; i < tabs->HeaderCount(); ++i)
+                        offer("tab" + std::to_string(i) + ":" + KeyOf(box), KeyOf(box), i, 2);
+                    continue;
                 }
-                if (!next.empty()) break;
+                if (Editable(box)) offer("type:" + KeyOf(box), KeyOf(box), -1, 0);
+                if (driver->clicks && Clickable(box)) offer("click:" + KeyOf(box), KeyOf(box), -1, Button(box) ? 3 : 1);
             }
-            if (next.empty()) return;
-            done.insert(next);
-            if (tabIndex >= 0) ClickTab(kind, tabIndex);
-            else if (kind == "type") TypeInto(next);
-            else ClickBox(next);
+            if (next.key.empty()) return;
+            done.insert(next.key);
+            if (next.tab >= 0) ClickTab(next.box, next.tab);
+            else if (next.rank == 0) TypeInto(next.box);
+            else ClickBox(next.box);
         }
     }
 

@@ -1,0 +1,110 @@
+// The real program on an X display of its own (xvfb-run), driven with xdotool as a user drives it:
+// Process, View, the Summary's Statistics Control entry, a double click on the table's first row,
+// then Escape in the table window that opened. The program must still run and the table window be
+// gone. The points are those qn-script finds headless for the same start (both draw the same
+// screen); the X window carries the front window's title, which is how the table window is seen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+bool Have(const char* tool) { return access((std::string("/usr/bin/") + tool).c_str(), X_OK) == 0; }
+
+// The "#ID=at X Y" and "#ID row N=at X Y" lines of qn-script's `where` and `where-row`, by what
+// comes before "=at".
+std::map<std::string, std::string> Points(const std::string& out) {
+    std::map<std::string, std::string> points;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find("=at ");
+        if (at != std::string::npos) points[line.substr(0, at)] = line.substr(at + 4);
+    }
+    return points;
+}
+
+TEST(TableWindowDesktop, X11EscapeInAStatisticsTableClosesItAndTheProgramGoesOn) {
+    for (const char* tool : {"xvfb-run", "xdotool", "xwininfo"})
+        if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+    qntest::TempDir tmp;
+    qntest::PrivateHome home;
+    setenv("QN_HEADLESS", "1", 1);
+    // The Summary offers Statistics Control where the "Actions" setting is on.
+    const std::vector<std::string> settings = {"--set", "LogFolder=" + std::string(QN_SAMPLES_DIR) + "/logs",
+                                               "--set", "FolderMode=1", "--set", "Actions=1"};
+    auto r = qntest::RunProgram(QN_PROGRAM_PATH, settings, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // Where the boxes and the row are, and the table window's title, headless.
+    const std::string script = tmp.file("where.txt");
+    qntest::WriteFileBytes(script,
+                           "where #1002\nclick #1002\nidle\nwhere #1003\nclick #1003\nidle\nwhere #1020\nclick #1020\nidle\n"
+                           "where #4004\nclick #4004\nidle\nwhere-row #1038 0\ndclick-row #1038 0\nidle\nwindows\n");
+    std::vector<std::string> args = {"--script", script};
+    args.insert(args.end(), settings.begin(), settings.end());
+    r = qntest::RunProgram(QN_SCRIPT_PATH, args, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    std::map<std::string, std::string> p = Points(r.out);
+    for (const char* key : {"#1002", "#1003", "#1020", "#4004", "#1038 row 0"}) ASSERT_TRUE(p.count(key)) << key << "\n" << r.out;
+    // The front window after the double click: the first title of the last `windows` listing.
+    const size_t first = r.out.find("window=", r.out.find("#1038 row 0=at"));
+    ASSERT_NE(first, std::string::npos) << r.out;
+    const std::string table = r.out.substr(first + 7, r.out.find('\n', first) - first - 7);
+    ASSERT_NE(table.find(" -"), std::string::npos) << "no table window in front: " << table;
+
+    // The real program: each step waits, at most a bounded time, for the title it leads to.
+    const std::string log = tmp.file("x11.log");
+    auto waitFor = [](const std::string& title, int tenths) {
+        return "for i in $(seq " + std::to_string(tenths) + "); do xdotool search --name '^" + title +
+               "$' >/dev/null 2>&1 && break; sleep 0.1; done\n";
+    };
+    const std::string shell =
+        "exec >'" + log + "' 2>&1\n"
+        "'" + std::string(QN_PROGRAM_PATH) + "' & pid=$!\n"
+        "for i in $(seq 100); do xwininfo -root -tree 2>/dev/null | grep -q '1280x1024+0+0' && break; sleep 0.2; done\n"
+        "sleep 1\n"
+        "xdotool mousemove " + p["#1002"] + " click 1\n"
+        // View until the run is done and the Summary opens (View says "Click Process" before).
+        "for i in $(seq 60); do xdotool mousemove " + p["#1003"] + " click 1; sleep 0.5;"
+        " xdotool search --name '^Summary Report$' >/dev/null 2>&1 && break; done\n"
+        "xdotool search --name '^Summary Report$' >/dev/null 2>&1 && echo summary\n"
+        "sleep 0.5\n"
+        // The "Activity Analysis" category, then its "Statistics Control" entry.
+        "xdotool mousemove " + p["#1020"] + " click 1\nsleep 1\n"
+        "xdotool mousemove " + p["#4004"] + " click 1\n" +
+        waitFor("Statistics Report.*", 100) +
+        "xdotool search --name '^Statistics Report' >/dev/null 2>&1 && echo statistics\n"
+        "sleep 0.5\n"
+        "xdotool mousemove " + p["#1038 row 0"] + " click --repeat 2 --delay 60 1\n" +
+        waitFor(table, 100) +
+        "xdotool search --name '^" + table + "$' >/dev/null 2>&1 && echo table-open\n"
+        "sleep 0.5\n"
+        "xdotool key Escape\n"
+        "for i in $(seq 100); do xdotool search --name '^" + table + "$' >/dev/null 2>&1 || break; sleep 0.1; done\n"
+        "sleep 1\n"
+        "xdotool search --name '^" + table + "$' >/dev/null 2>&1 && echo table-still-open\n"
+        "kill -0 $pid && echo alive\n"
+        "kill $pid; wait $pid\n";
+    qntest::WriteFileBytes(tmp.file("run.sh"), shell);
+    unsetenv("QN_HEADLESS");
+    double seconds = 0;
+    r = qntest::RunProgramWithin("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", tmp.file("run.sh")},
+                                 tmp.path(), 120, &seconds);
+    setenv("QN_HEADLESS", "1", 1);
+    const std::string said = qntest::ReadFileBytes(log);
+    EXPECT_NE(said.find("summary"), std::string::npos) << said << r.err;
+    EXPECT_NE(said.find("statistics"), std::string::npos) << said << r.err;
+    EXPECT_NE(said.find("table-open"), std::string::npos) << table << "\n" << said << r.err;
+    EXPECT_EQ(said.find("table-still-open"), std::string::npos) << said;
+    EXPECT_NE(said.find("alive"), std::string::npos) << said << r.err;
+    EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
+}
+
+}  // namespace
