@@ -228,7 +228,9 @@ CWebStatsTablePane* CWebStatsWindow::MakePane(TextTable table, const WebViewRow&
     auto* pane = new CWebStatsTablePane(this);
     pane->source = source;
     SetSystemForeColor(32);
-    if (pane->CreateWithDataSource(bounds, this, nullptr, source, kPaneAttrs) != 0) {
+    // The pane stands on the form, whose boxes give its place, so that the window's tool bar
+    // above the form moves it too.
+    if (pane->CreateWithDataSource(bounds, form, nullptr, source, kPaneAttrs) != 0) {
         DropPane(pane);
         return nullptr;
     }
