@@ -172,15 +172,22 @@ TEST_F(SummaryWindow, PrintedToAnA4PdfItHoldsTheWholeWindowWithoutItsToolBar) {
 
 class ChartViewerWindow : public ReportWindowsProgram {};
 // A double click on a chart opens its picture in a window titled after its report and the chart's
-// page, not the report's own title; a second double click brings the same window to the front.
+// page, not the report's own title; a second double click brings the same window to the front,
+// and Escape closes it and nothing else.
 TEST_F(ChartViewerWindow, ADoubleClickOnAChartOpensItUnderATitleOfItsOwn) {
     const auto r = PlayAfterView(Mon(), "click #4000\nidle\ndclick #1063\nidle\nwindows\nfront Charts Report - All Files\n"
-                                        "dclick #1063\nidle\nwindows\n");
+                                        "dclick #1063\nidle\nwindows\nkey Escape\nidle\nwindows\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    // Two listings of the same windows, each with the picture's window in front.
+    // Two listings of the same windows, each with the picture's window in front; then Escape
+    // closes that window alone, the Charts window before it stays.
     std::vector<std::string> listed;
     for (const std::string& line : Lines(r.out))
         if (line.rfind("window=", 0) == 0) listed.push_back(line);
+    const std::vector<std::string> after = {"window=Charts Report - All Files", "window=Summary Report",
+                                            "window=Quillane Log Vazozaza"};
+    ASSERT_GT(listed.size(), after.size()) << r.out;
+    EXPECT_EQ(std::vector<std::string>(listed.end() - 3, listed.end()), after) << r.out;
+    listed.resize(listed.size() - 3);
     const std::string viewer = "window=Charts Report - All Files - Daily Chart";
     ASSERT_EQ(listed.size() % 2, 0u) << r.out;
     ASSERT_GE(listed.size(), 4u) << r.out;
