@@ -228,7 +228,9 @@ CWebStatsTablePane* CWebStatsWindow::MakePane(TextTable table, const WebViewRow&
     auto* pane = new CWebStatsTablePane(this);
     pane->source = source;
     SetSystemForeColor(32);
-    if (pane->CreateWithDataSource(bounds, this, nullptr, source, kPaneAttrs) != 0) {
+    // The pane stands on the form, whose boxes give its place, so that the window's tool bar
+    // above the form moves it too.
+    if (pane->CreateWithDataSource(bounds, form, nullptr, source, kPaneAttrs) != 0) {
         DropPane(pane);
         return nullptr;
     }
@@ -631,6 +633,7 @@ void CWebStatsWindow::ViewMouseDownAt(int x, int y) {
     const int16_t id = box->ID();
     int32_t value = 0;
     box->GetValue(&value);
+    value = WebSelectorOfDrawnPicture(value);
     const int32_t viewChart = ViewChart();
     const WebViewRow row = SelectViewByIcon(value);
     if (id == 2000 && IsStatsWindow()) {

@@ -1,7 +1,10 @@
 // The web windows' view table and selector strips.
 #include "voiceweb/web_views.h"
 
+#include <vector>
+
 #include "core/preferences.h"
+#include "runtime/resource_hooks.h"
 
 namespace {
 
@@ -69,6 +72,20 @@ bool IsWebSelectorPicture(int32_t picture) {
         if (WebViewTable[i].f[kViewPicture] == picture) return true;
     return false;
 }
+
+namespace {
+constexpr int32_t kLocationSelector = 14252;
+}  // namespace
+
+int32_t WebSelectorDrawnPicture(int32_t picture) {
+    if (picture != kLocationSelector) return picture;
+    std::vector<uint8_t> bytes;
+    return HookedResource(MakeFourCC("PNGi"), static_cast<int16_t>(kWebLocationPicture), &bytes) && !bytes.empty()
+               ? kWebLocationPicture
+               : picture;
+}
+
+int32_t WebSelectorOfDrawnPicture(int32_t drawn) { return drawn == kWebLocationPicture ? kLocationSelector : drawn; }
 
 const WebViewStripRow WebViewStripTable[5] = {
     {7082, 179, 5,

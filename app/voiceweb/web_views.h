@@ -16,6 +16,14 @@ constexpr int kWebViewCount = 17;
 extern const WebViewRow WebViewTable[kWebViewCount + 1];
 // The 17 selector pictures, in view order.
 bool IsWebSelectorPicture(int32_t picture);
+// The Location view's own picture: its selector id (14252) is the voice windows' "Calls In/Out"
+// icon, so the selector is drawn with this one when the program holds it.
+constexpr int32_t kWebLocationPicture = 14257;
+// The picture a selector button draws for a view's selector picture id; the id itself stays the
+// button's value, which names the view.
+int32_t WebSelectorDrawnPicture(int32_t picture);
+// The selector picture id of a button's value (its drawn picture).
+int32_t WebSelectorOfDrawnPicture(int32_t drawn);
 
 // One slot of a selector strip: icon box, caption box, picture, caption item, enabling setting
 // (-1: never filled).

@@ -184,7 +184,7 @@ void ShowWebViewChoices(CFormWind* window, int32_t command) {
         form->SetValueByID(at.iconBox, own.picture);
         // The selector shows the view's picture.
         if (auto* button = dynamic_cast<CButton*>(form->FindBox(at.iconBox))) {
-            button->resourceId_ = static_cast<int16_t>(own.picture);
+            button->resourceId_ = static_cast<int16_t>(WebSelectorDrawnPicture(own.picture));
             button->Invalidate(1);
         }
         std::string caption;

@@ -7,21 +7,28 @@
 #include <cstring>
 #include <fstream>
 
+#include "fields/tab_group.h"
+#include "fields/toolbar_form.h"
 #include "files/replace_write.h"
 #include "files/resources/resource_chain.h"
 #include "files/zwfile.h"
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/drawing_shapes.h"
+#include "runtime/pstring.h"
 #include "runtime/services/settings.h"
+#include "windows/application.h"
 #include "windows/command_handler.h"
 #include "windows/drag_item.h"
 #include "windows/form.h"
+#include "windows/form_wind.h"
 #include "windows/local_drag.h"
 #include "windows/menu_state.h"
 #include "windows/message_box.h"
 #include "windows/pane.h"
-#include "windows/window_utils.h"
+#include "windows/tbwind.h"
+#include "windows/view.h"
 #include "windows/wind.h"
+#include "windows/window_utils.h"
 
 namespace {
 
@@ -654,6 +661,40 @@ void CBlobField::CloseViewer() {
     viewer_ = HandlerRef{};
 }
 
+namespace {
+
+// What a viewer shows, named for its title: the trimmed title of the tab page holding the field
+// (the Summary's chart is on its " Chart " page), else "Picture".
+std::string ViewerCaption(const CBox* field) {
+    for (const CGroup* group = field ? field->GetParent() : nullptr; group; group = group->GetParent()) {
+        auto* page = dynamic_cast<const CSingleTabGroup*>(group);
+        if (!page) continue;
+        const uint32_t length = GetHandleLength(page->hTabTitle_);
+        std::string title;
+        if (length > 0 && length <= 255) {
+            const void* p = LockHandle(page->hTabTitle_);
+            if (p) title.assign(static_cast<const char*>(p), length);
+            UnlockHandle(page->hTabTitle_);
+        }
+        const size_t first = title.find_first_not_of(' ');
+        if (first != std::string::npos) return title.substr(first, title.find_last_not_of(' ') - first + 1);
+        break;
+    }
+    return "Picture";
+}
+
+// The viewer's window: Escape closes it once. The key comes as a key-down and then as its
+// character; a second close posted by the character would reach the window left in front.
+class CPictureViewerWind : public CFormWind {
+public:
+    void DoKey(int character, int keyCode) override {
+        if (character == 27 && keyCode != 27) return;
+        CFormWind::DoKey(character, keyCode);
+    }
+};
+
+}  // namespace
+
 StatusCode CBlobField::OpenViewer(bool thumbnail) {
     if (codec_ == kCodecNone || picture_.empty()) return 6001;
     if (CWind* viewer = Viewer()) {
@@ -663,27 +704,62 @@ StatusCode CBlobField::OpenViewer(bool thumbnail) {
     if (!gPictureHooks.newViewerPane) return 6001;
     DecodedImage shown;
     if (!ViewerImage(thumbnail, &shown)) return 6001;
-    auto* wind = new CWind();
+    // The viewer is framed as the form's window is, a form window without a form: the same tool
+    // and status bars and icon, no menu bar of its own (no window beside it has one), and Escape
+    // closes it.
+    CPane* formPane = GetWindow();
+    CView* framed = formPane ? formPane->GetWindow() : nullptr;
+    auto* owner = dynamic_cast<CTBWind*>(framed);
+    const int32_t toolBar = owner ? owner->GetBarFormID(kBarTool) : 0;
+    const int32_t statusBar = owner ? owner->GetBarFormID(kBarStatus) : 0;
+    auto* wind = new CPictureViewerWind();
     RECT rect{0, 0, shown.width, shown.height};
-    if (wind->CreateFromWindResource(&rect, kPictureViewerView, nullptr) != 0) {
+    if (wind->Create(377, &rect, nullptr, kPictureViewerView, toolBar, statusBar, -1, nullptr, 0, 0) != 0) {
         wind->Dispose();
         return 6001;
     }
+    for (const int position : {kBarTool, kBarStatus}) {
+        const int32_t bar = wind->GetBarFormID(position);
+        if (bar > 0) wind->OpenBar(nullptr, false, false, bar, position, nullptr, 0, 0);
+    }
+    auto* ownerBar = owner ? dynamic_cast<ToolBarForm*>(owner->GetBarForm(kBarTool)) : nullptr;
+    if (auto* bar = dynamic_cast<ToolBarForm*>(wind->GetBarForm(kBarTool)); bar && ownerBar) {
+        bar->SetButtonSizeMode(ownerBar->SizeMode());
+        bar->SetButtonLabels(ownerBar->LabelsShown());
+        bar->LayoutButtons(-1);
+    }
+    // The picture's size inside the bars, the window centred where its siblings open.
     RECT content{};
+    wind->GetLocalClientRect(&content);
+    RECT frame{};
+    wind->GetFrame(&frame);
+    frame.right += shown.width - (content.right - content.left);
+    frame.bottom += shown.height - (content.bottom - content.top);
+    RECT area{};
+    GetWindowAreaRect(&area, IsSdiMode(), IsSdiMode(), nullptr);
+    frame = CentreRectInArea(frame, area);
+    // A picture larger than the area keeps its top left corner in view.
+    const int dx = frame.left < area.left ? area.left - frame.left : 0, dy = frame.top < area.top ? area.top - frame.top : 0;
+    frame = RECT{frame.left + dx, frame.top + dy, frame.right + dx, frame.bottom + dy};
+    wind->SetFrame(frame);
     wind->GetLocalClientRect(&content);
     if (!gPictureHooks.newViewerPane(wind, content, shown)) {
         wind->Dispose();
         return 6001;
     }
-    // the form window's title (the list item that would follow it is not in the resources)
-    if (CPane* form = GetWindow()) {
-        if (CView* framed = form->GetWindow()) {
-            Str255 title;
-            framed->GetTitle(title);
-            wind->SetTitle(title);
-        }
+    if (owner && owner->IconResourceId() > 0) wind->SetIconFromResource(owner->IconResourceId());
+    // The form window's title and what the viewer shows.
+    if (framed) {
+        Str255 title;
+        framed->GetTitle(title);
+        std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
+        text += " - " + ViewerCaption(this);
+        Str255 own;
+        BytesToPStrMax(own, text.data(), static_cast<int>(std::min<size_t>(text.size(), 255)), 255);
+        wind->SetTitle(own);
     }
     wind->Show();
+    wind->Activate();
     viewer_ = MakeHandlerRef(wind);
     viewerThumbnail_ = thumbnail;
     return 0;

@@ -39,6 +39,7 @@ void CWind::SetIconFromResource(int16_t id) {
     if (oldBig && oldBig != icon && oldBig != oldSmall) DestroyIcon(oldBig);
     if (icon_ && icon_ != icon && icon_ != oldSmall && icon_ != oldBig) DestroyIcon(icon_);
     icon_ = icon;
+    iconId_ = id;
 }
 
 CWind::CWind() {

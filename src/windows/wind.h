@@ -62,6 +62,9 @@ public:
     // The window's small and big icon from the picture resource of the id; the old icon is
     // destroyed. Keeps the old icon when the new one cannot be made.
     void SetIconFromResource(int16_t id);
+    // The id the window's icon was last made from (0: none), so that a window it opens can carry
+    // the same icon.
+    int16_t IconResourceId() const { return iconId_; }
 
     int Create(uint32_t flags, const RECT* rect, CCommandHandler* nextHandler, int16_t placementId, int menuMode,
                CEmbeddingParent* embeddingParent, CWin* creationParent);
@@ -89,6 +92,7 @@ protected:
     bool progressAllowed_ = true;
     int busyDepth_ = 0;
     HICON icon_ = nullptr;
+    int16_t iconId_ = 0;
     int menuMode_ = -1;
     bool rememberPlacement_ = true;
     int progressDraws_ = 0;

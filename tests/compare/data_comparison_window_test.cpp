@@ -194,12 +194,18 @@ TEST_F(DataComparisonWindow, TheFileAndResetButtonsSayWhatTheyDo) {
         EXPECT_EQ(Text(c.id), c.caption);
         CBox* button = Form()->FindBox(c.id);
         ASSERT_NE(button, nullptr);
-        for (int16_t field : {kLeftPathBox, kRightPathBox}) {
-            RECT a, b;
-            button->GetAbsoluteBounds(&a);
-            Form()->FindBox(field)->GetAbsoluteBounds(&b);
+        RECT a;
+        button->GetAbsoluteBounds(&a);
+        // Tall enough for the caption inside its focus mark, clear of the bevel: a one-line
+        // field's height.
+        EXPECT_GE(a.bottom - a.top, 21);
+        for (int16_t other : {kLeftPathBox, kRightPathBox, int16_t(2550), int16_t(2551), int16_t(1017), int16_t(1082),
+                              int16_t(1001), int16_t(1010)}) {
+            if (other == c.id) continue;
+            RECT b;
+            Form()->FindBox(other)->GetAbsoluteBounds(&b);
             const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-            EXPECT_FALSE(overlap) << field;
+            EXPECT_FALSE(overlap) << other;
         }
     }
 }

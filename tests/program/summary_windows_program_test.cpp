@@ -4,6 +4,7 @@
 // under xvfb-run equal to it). QN_UPDATE_GOLDENS=1 rewrites the pictures (only on purpose).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -186,6 +187,33 @@ TEST_F(SummaryWindow, ALoneCategoryStandsOpenWithItsEntries) {
     EXPECT_EQ(lines[1].find("hidden"), std::string::npos) << lines[1];
 }
 
+class ChartViewerWindow : public ReportWindowsProgram {};
+// A double click on a chart opens its picture in a window titled after its report and the chart's
+// page, not the report's own title; a second double click brings the same window to the front,
+// and Escape closes it and nothing else.
+TEST_F(ChartViewerWindow, ADoubleClickOnAChartOpensItUnderATitleOfItsOwn) {
+    const auto r = PlayAfterView(Mon(), "click #4000\nidle\ndclick #1063\nidle\nwindows\nfront Charts Report - All Files\n"
+                                        "dclick #1063\nidle\nwindows\nkey Escape\nidle\nwindows\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Two listings of the same windows, each with the picture's window in front; then Escape
+    // closes that window alone, the Charts window before it stays.
+    std::vector<std::string> listed;
+    for (const std::string& line : Lines(r.out))
+        if (line.rfind("window=", 0) == 0) listed.push_back(line);
+    const std::vector<std::string> after = {"window=Charts Report - All Files", "window=Summary Report",
+                                            "window=Quillane Log Vazozaza"};
+    ASSERT_GT(listed.size(), after.size()) << r.out;
+    EXPECT_EQ(std::vector<std::string>(listed.end() - 3, listed.end()), after) << r.out;
+    listed.resize(listed.size() - 3);
+    const std::string viewer = "window=Charts Report - All Files - Daily Chart";
+    ASSERT_EQ(listed.size() % 2, 0u) << r.out;
+    ASSERT_GE(listed.size(), 4u) << r.out;
+    EXPECT_EQ(listed.front(), viewer) << r.out;
+    EXPECT_EQ(listed[listed.size() / 2], viewer) << r.out;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), viewer), 2) << r.out;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "window=Charts Report - All Files"), 2) << r.out;
+}
+
 TEST_F(HourlyLoginsWindow, ItsExportIsTheToolsTable) {
     const std::string out = tmp_.file("hourly.txt");
     const auto r = PlayAfterView(Mon(), "click #4002\nidle\nwindows\nexport #1038 " + out + "\n");
@@ -216,6 +244,9 @@ const GoldenCase kGoldens[] = {
     {"charts_window", "qnl/Mon", "click #4000\nidle\n"},
     {"hourly_logins_window", "qnl/Mon", "click #4002\nidle\n"},
     {"org_unit_window", "viewer/ou", "command 7086\nidle\nclick #4002\nidle\n"},
+    // A chart's picture window, opened by a double click on the chart: framed as the report
+    // windows are (their tool and status bars and icon, no menu bar) under a title of its own.
+    {"chart_viewer_window", "qnl/Mon", "click #4000\nidle\ndclick #1063\nidle\n"},
 };
 
 TEST_P(ReportWindowGolden, HeadlessPictureAndX11GrabEqualTheGolden) {
@@ -243,6 +274,6 @@ TEST_P(ReportWindowGolden, HeadlessPictureAndX11GrabEqualTheGolden) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, ReportWindowGolden,
                          ::testing::Values("summary_window", "charts_window", "hourly_logins_window",
-                                           "org_unit_window"));
+                                           "org_unit_window", "chart_viewer_window"));
 
 }  // namespace

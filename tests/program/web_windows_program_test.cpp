@@ -158,6 +158,26 @@ TEST_F(WebStatsWindow, X11GrabEqualsTheGolden) {
     EXPECT_EQ(qntest::PngDifferences(out, qntest::FixturePath("desktop/web_stats.png"), &first), 0) << first;
 }
 
+// A table view of Web Stats (the addresses): the pane inside its tab page, the page's frame whole,
+// no caption drawn as a selected field; the --x11 grab equal to the headless picture.
+TEST_F(WebStatsWindow, TableViewGoldenHeadlessAndOnTheX11Display) {
+    const std::string golden = qntest::FixturePath("desktop/web_stats_table.png");
+    const std::string out = tmp_.file("web_stats_table.png");
+    const auto r = Play({"command 7093", "idle", "grab-window " + out}, kSummaryViews);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string first;
+    EXPECT_EQ(qntest::GoldenDifferences(out, golden, &first), 0) << first;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    const std::string grabbed = tmp_.file("x11-web_stats_table.png");
+    std::vector<std::string> args = kSummaryViews;
+    args.push_back("--x11");
+    const auto x = Play({"command 7093", "idle", "grab-window " + grabbed}, args);
+    if (x.status == 1 && x.err.find("display cannot be opened") != std::string::npos) GTEST_SKIP() << x.err;
+    ASSERT_EQ(x.status, 0) << x.err;
+    EXPECT_EQ(qntest::PngDifferences(grabbed, golden, &first), 0) << first;
+}
+
 // ---- The detail windows, the raw log lines, paging and location, over the fixture and over
 // folders made for a case.
 
@@ -212,11 +232,21 @@ class WebLogLines : public WebStatsWindow {};
 }  // namespace
 
 TEST_F(WebHostDetailsWindow, GoldenPictureWithTheWebToolBar) {
-    const std::string out = tmp_.file("web_host_details.png");
-    const auto r = Play({"command 7091", "dclick-row #1065 0", "idle", "grab-window " + out}, kSummaryViews);
+    const std::string golden = qntest::FixturePath("desktop/web_host_details.png");
+    const std::vector<std::string> lines = {"command 7091", "dclick-row #1065 0", "idle", "grab-window " + tmp_.file("host.png")};
+    const auto r = Play(lines, kSummaryViews);
     ASSERT_EQ(r.status, 0) << r.err;
     std::string first;
-    EXPECT_EQ(qntest::GoldenDifferences(out, qntest::FixturePath("desktop/web_host_details.png"), &first), 0) << first;
+    EXPECT_EQ(qntest::GoldenDifferences(tmp_.file("host.png"), golden, &first), 0) << first;
+    // The same on the X display: "Host Name:" and the host's name are drawn as text, not selected.
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+    std::vector<std::string> args = kSummaryViews;
+    args.push_back("--x11");
+    const auto x = Play({"command 7091", "dclick-row #1065 0", "idle", "grab-window " + tmp_.file("x11-host.png")}, args);
+    if (x.status == 1 && x.err.find("display cannot be opened") != std::string::npos) GTEST_SKIP() << x.err;
+    ASSERT_EQ(x.status, 0) << x.err;
+    EXPECT_EQ(qntest::PngDifferences(tmp_.file("x11-host.png"), golden, &first), 0) << first;
 }
 
 TEST_F(WebHostDetailsWindow, AHostRowOpensOneWindowForThatHostWithTheSameSmallCharts) {
@@ -354,6 +384,46 @@ TEST_F(WebStatsWindow, AgentPagesShowTheirNextArrowOnlyWhenMoreFollow) {
         // The first page has no previous page; a next one only when more than a page of browsers.
         EXPECT_TRUE(disabled[0]) << browsers;
         EXPECT_EQ(disabled[1], browsers == 10) << browsers << "\n" << r.out;
+    }
+}
+
+// Each view's table pane stands where its box is, on the window's form below the tool bar, and
+// inside its tab page: the tab frame's bottom edge is left free (the pane once covered it, and
+// stood a tool bar's height too high).
+TEST_F(WebStatsWindow, TablePanesLieInsideTheirTabFrames) {
+    const struct {
+        const char* command;
+        int box, tabs;
+    } cases[] = {{"command 7091", 1065, 2000}, {"command 7093", 1130, 2002}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string box = "#" + std::to_string(c.box), tabs = "#" + std::to_string(c.tabs);
+        const auto r = Play({c.command, "idle", "frame " + box, "frame " + tabs, "where " + box, "where-row " + box + " 0"},
+                            kSummaryViews);
+        ASSERT_EQ(r.status, 0) << r.err;
+        long b[4], p[4], g[4], x = 0, y = 0, rx = 0, ry = 0;
+        const size_t at = r.out.find(box + "=box "), group = r.out.find(tabs + "=box "), where = r.out.find(box + "=at ");
+        const size_t row = r.out.find(box + " row 0=at ");
+        ASSERT_TRUE(at != std::string::npos && group != std::string::npos && where != std::string::npos &&
+                    row != std::string::npos)
+            << r.out;
+        ASSERT_EQ(std::sscanf(r.out.c_str() + at + box.size(), "=box %ld %ld %ld %ld pane %ld %ld %ld %ld", &b[0], &b[1],
+                              &b[2], &b[3], &p[0], &p[1], &p[2], &p[3]),
+                  8)
+            << r.out;
+        ASSERT_EQ(std::sscanf(r.out.c_str() + group + tabs.size(), "=box %ld %ld %ld %ld", &g[0], &g[1], &g[2], &g[3]), 4);
+        ASSERT_EQ(std::sscanf(r.out.c_str() + where + box.size(), "=at %ld %ld", &x, &y), 2);
+        ASSERT_EQ(std::sscanf(r.out.c_str() + row + box.size(), " row 0=at %ld %ld", &rx, &ry), 2);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i], b[i]) << i;
+        // Below the tab headers, and clear of the frame's sides and bottom edge.
+        EXPECT_GE(b[1], g[1] + 20);
+        EXPECT_GE(b[0], g[0] + 4);
+        EXPECT_LE(b[2], g[2] - 4);
+        EXPECT_LE(b[3], g[3] - 4);
+        // The first row is drawn at the top of the box on the screen: under its column titles.
+        const long top = y - (b[3] - b[1]) / 2;
+        EXPECT_GT(ry, top) << r.out;
+        EXPECT_LT(ry, top + 40) << r.out;
     }
 }
 

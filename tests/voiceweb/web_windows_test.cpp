@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/table_lookups.h"
+#include "runtime/resource_hooks.h"
 #include "runtime/time/dates.h"
 #include "voiceweb/web_ip_details_window.h"
 #include "voiceweb/web_views.h"
@@ -35,6 +36,37 @@ TEST(TableLookups, WebViewsBySelectorLabelAndPicture) {
     EXPECT_EQ(absent.f[0], 0);
     for (int i : {1, 2, 3, 4, 5, 6, 7, 18, 19, 20}) EXPECT_EQ(absent.f[i], -1) << i;
     EXPECT_EQ(FindWebViewByThird(12345, WebViewTable, &absent), 0);
+}
+
+namespace {
+bool gHoldsLocationPicture = false;
+bool LocationPictureOnly(FourCC type, int16_t id, std::vector<uint8_t>* out) {
+    if (!gHoldsLocationPicture || type != MakeFourCC("PNGi") || id != kWebLocationPicture) return false;
+    *out = {0x89, 'P', 'N', 'G'};
+    return true;
+}
+}  // namespace
+
+// The Location selector draws its own picture when the program holds it and the voice windows'
+// shared id otherwise; a click on either names the Location view. Other selectors are unchanged.
+TEST(WebSelectors, TheLocationSelectorDrawsItsOwnPictureAndStillNamesItsView) {
+    ResourceHooks hooks;
+    hooks.getResource = &LocationPictureOnly;
+    const ResourceHooks previous = SetResourceHooks(hooks);
+    for (bool held : {false, true}) {
+        gHoldsLocationPicture = held;
+        const int32_t drawn = WebSelectorDrawnPicture(14252);
+        EXPECT_EQ(drawn, held ? kWebLocationPicture : 14252) << held;
+        EXPECT_EQ(WebSelectorOfDrawnPicture(drawn), 14252) << held;
+        WebViewRow row{};
+        EXPECT_EQ(FindWebViewByThird(WebSelectorOfDrawnPicture(drawn), WebViewTable, &row), 2004) << held;
+        EXPECT_STREQ(row.title, "Location");
+        for (int32_t other : {23004, 23064, 13518, 14212, 69}) {
+            EXPECT_EQ(WebSelectorDrawnPicture(other), other);
+            EXPECT_EQ(WebSelectorOfDrawnPicture(other), other);
+        }
+    }
+    SetResourceHooks(previous);
 }
 
 TEST(TableLookups, ComparisonListRows) {

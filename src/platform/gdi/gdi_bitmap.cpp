@@ -698,13 +698,35 @@ std::shared_ptr<Bitmap> CopyBitmap(Bitmap& src) {
     return b;
 }
 
-// A pixel of a picture drawn on white that belongs to its shape: any other colour than white for
-// the mono form; for the disabled form only a pixel darker than a light grey (luminance below 192).
-bool IsShapePixel(uint32_t pixel, bool disabled) {
-    if ((pixel & 0xFFFFFF) == 0xFFFFFF) return false;
-    if (!disabled) return true;
+uint32_t Luminance(uint32_t pixel) {
     const uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-    return r * 299 + g * 587 + b * 114 < 192 * 1000;
+    return (r * 299 + g * 587 + b * 114) / 1000;
+}
+
+// The luminance below which a pixel of a picture drawn on white belongs to its disabled shape: a
+// light grey (192), so that a picture on a light tile keeps its outline and marks. A dark
+// picture, nine tenths or more of it below that grey, would become one grey block: its limit is
+// its own mean luminance instead, so that its lighter marks stay out of the shape.
+uint32_t DisabledShapeLimit(const uint32_t* pixels, size_t count) {
+    constexpr uint32_t kLightGrey = 192;
+    uint64_t sum = 0, shown = 0, dark = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if ((pixels[i] & 0xFFFFFF) == 0xFFFFFF) continue;
+        const uint32_t l = Luminance(pixels[i]);
+        sum += l;
+        ++shown;
+        if (l < kLightGrey) ++dark;
+    }
+    if (shown == 0 || dark * 10 < shown * 9) return kLightGrey;
+    // Up to the mean itself: a picture of one colour is all shape.
+    return static_cast<uint32_t>(sum / shown) + 1;
+}
+
+// A pixel of a picture drawn on white that belongs to its shape: any other colour than white for
+// the mono form; for the disabled form only a pixel darker than the limit.
+bool IsShapePixel(uint32_t pixel, bool disabled, uint32_t limit) {
+    if ((pixel & 0xFFFFFF) == 0xFFFFFF) return false;
+    return !disabled || Luminance(pixel) < limit;
 }
 
 }  // namespace
@@ -861,7 +883,8 @@ BOOL DrawStateA(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM w
 
     // Disabled and mono forms: draw onto white, take every non-white pixel as the image's shape.
     // The disabled form takes only the darker pixels, as a classic disabled picture does: a
-    // picture on a light tile keeps its outline and its marks instead of becoming one grey block.
+    // picture on a light tile keeps its outline and its marks, a dark one its lighter marks,
+    // instead of becoming one grey block.
     HDC mem = CreateCompatibleDC(hdc);
     HBITMAP bmp = CreateCompatibleBitmap(hdc, cx, cy);
     if (!mem || !bmp) {
@@ -882,9 +905,11 @@ BOOL DrawStateA(HDC hdc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM w
         Mask m;
         POINT p = d.S(x, y);
         m.Init(RECT{p.x, p.y, p.x + cx, p.y + cy});
+        const bool disabled = (flags & DSS_DISABLED) != 0;
+        const uint32_t limit = disabled ? DisabledShapeLimit(b->pixels.get(), size_t(cx) * size_t(cy)) : 0;
         for (int yy = 0; yy < cy; ++yy)
             for (int xx = 0; xx < cx; ++xx)
-                if (IsShapePixel(b->pixels[size_t(yy) * cx + xx], (flags & DSS_DISABLED) != 0)) m.Set(p.x + xx, p.y + yy);
+                if (IsShapePixel(b->pixels[size_t(yy) * cx + xx], disabled, limit)) m.Set(p.x + xx, p.y + yy);
         if (flags & DSS_DISABLED) {
             Mask shifted;
             shifted.Init(RECT{p.x + 1, p.y + 1, p.x + cx + 1, p.y + cy + 1});

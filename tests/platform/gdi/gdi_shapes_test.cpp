@@ -697,4 +697,30 @@ TEST(GdiShapes, DisabledPictureEmbossesOnlyItsDarkPixels) {
     EXPECT_EQ(c.Count(GetSysColor(COLOR_3DFACE)), 30 * 30 - 20 * 20);
 }
 
+// A dark picture drawn disabled (a dark tile with a lighter mark, both darker than the light grey
+// a light picture's shape is cut at): its shape is what is darker than the picture's own mean, so
+// the tile comes out embossed and the mark stays a legible hole in it, not one grey block.
+BOOL DrawDarkTileWithMark(HDC dc, LPARAM, WPARAM, int, int) {
+    HBRUSH tile = CreateSolidBrush(RGB(50, 60, 70)), mark = CreateSolidBrush(RGB(150, 160, 170));
+    RECT r{0, 0, 20, 20};
+    FillRect(dc, &r, tile);
+    r = RECT{8, 5, 12, 15};
+    FillRect(dc, &r, mark);
+    DeleteObject(tile);
+    DeleteObject(mark);
+    return TRUE;
+}
+
+TEST(GdiShapes, DisabledDarkPictureKeepsItsLighterMarks) {
+    const COLORREF back = GetSysColor(COLOR_3DFACE), shadow = GetSysColor(COLOR_3DSHADOW),
+                   light = GetSysColor(COLOR_3DHILIGHT);
+    Canvas c(30, 30);
+    c.Clear(back);
+    ASSERT_TRUE(DrawStateA(c.dc(), nullptr, &DrawDarkTileWithMark, 0, 0, 2, 2, 20, 20, DST_COMPLEX | DSS_DISABLED));
+    EXPECT_EQ(c.At(2 + 4, 2 + 4), shadow);   // the tile
+    EXPECT_EQ(c.At(2 + 10, 2 + 9), back);    // inside the mark
+    EXPECT_EQ(c.At(2 + 8, 2 + 5), light);    // the mark's top left corner, lit by the tile above it
+    EXPECT_EQ(c.Count(shadow), 20 * 20 - 4 * 10);
+}
+
 }  // namespace
