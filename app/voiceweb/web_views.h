@@ -18,7 +18,7 @@ extern const WebViewRow WebViewTable[kWebViewCount + 1];
 bool IsWebSelectorPicture(int32_t picture);
 // The Location view's own picture: its selector id (14252) is the voice windows' "Calls In/Out"
 // icon, so the selector is drawn with this one when the program holds it.
-constexpr int32_t kWebLocationPicture = 14257;
+constexpr int32_t kWebLocationPicture = 23066;
 // The picture a selector button draws for a view's selector picture id; the id itself stays the
 // button's value, which names the view.
 int32_t WebSelectorDrawnPicture(int32_t picture);
