@@ -105,7 +105,8 @@ void CWebIpDetailsWindow::ShowVisit(int32_t host, int32_t address, int32_t hits)
             SetText(form, 1004, "UnKnown");
         }
     }
-    form->SetValueByID(1024, hits);
+    // The count is shown as text: a number field of the form holds a value and draws nothing.
+    SetText(form, 1024, std::to_string(hits));
     const CKeyedTable& sites = Web().WebSites;
     const CKeyedTable& pages = Web().WebPages;
     auto name = [](const CKeyedTable& t, int32_t i) { return i >= 0 && i < t.GetCount() ? t.KeyAt(i) : std::string(); };

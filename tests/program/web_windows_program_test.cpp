@@ -34,6 +34,27 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         return qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_.path());
     }
+    // The window the steps leave in front, grabbed headless and compared with its golden, then
+    // grabbed on the X display (when there is one) and compared with the same golden.
+    void ExpectGoldenHeadlessAndOnX11(const std::vector<std::string>& steps, const std::vector<std::string>& extra,
+                                      const std::string& name) {
+        const std::string golden = qntest::FixturePath("desktop/" + name);
+        std::vector<std::string> lines = steps;
+        lines.push_back("grab-window " + tmp_.file(name));
+        const auto r = Play(lines, extra);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string first;
+        EXPECT_EQ(qntest::GoldenDifferences(tmp_.file(name), golden, &first), 0) << first;
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+        std::vector<std::string> args = extra;
+        args.push_back("--x11");
+        lines.back() = "grab-window " + tmp_.file("x11-" + name);
+        const auto x = Play(lines, args);
+        if (x.status == 1 && x.err.find("display cannot be opened") != std::string::npos) GTEST_SKIP() << x.err;
+        ASSERT_EQ(x.status, 0) << x.err;
+        EXPECT_EQ(qntest::PngDifferences(tmp_.file("x11-" + name), golden, &first), 0) << first;
+    }
     // A builder's table as the table tool prints it over the same folder.
     std::string Builder(const std::vector<std::string>& operation, const std::string& folder = WebFolder()) {
         std::vector<std::string> args = {"--run", folder, "--set", "Loadiptocountry=0", "--raw"};
@@ -161,21 +182,7 @@ TEST_F(WebStatsWindow, X11GrabEqualsTheGolden) {
 // A table view of Web Stats (the addresses): the pane inside its tab page, the page's frame whole,
 // no caption drawn as a selected field; the --x11 grab equal to the headless picture.
 TEST_F(WebStatsWindow, TableViewGoldenHeadlessAndOnTheX11Display) {
-    const std::string golden = qntest::FixturePath("desktop/web_stats_table.png");
-    const std::string out = tmp_.file("web_stats_table.png");
-    const auto r = Play({"command 7093", "idle", "grab-window " + out}, kSummaryViews);
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::string first;
-    EXPECT_EQ(qntest::GoldenDifferences(out, golden, &first), 0) << first;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
-    const std::string grabbed = tmp_.file("x11-web_stats_table.png");
-    std::vector<std::string> args = kSummaryViews;
-    args.push_back("--x11");
-    const auto x = Play({"command 7093", "idle", "grab-window " + grabbed}, args);
-    if (x.status == 1 && x.err.find("display cannot be opened") != std::string::npos) GTEST_SKIP() << x.err;
-    ASSERT_EQ(x.status, 0) << x.err;
-    EXPECT_EQ(qntest::PngDifferences(grabbed, golden, &first), 0) << first;
+    ExpectGoldenHeadlessAndOnX11({"command 7093", "idle"}, kSummaryViews, "web_stats_table.png");
 }
 
 // ---- The detail windows, the raw log lines, paging and location, over the fixture and over
@@ -232,21 +239,8 @@ class WebLogLines : public WebStatsWindow {};
 }  // namespace
 
 TEST_F(WebHostDetailsWindow, GoldenPictureWithTheWebToolBar) {
-    const std::string golden = qntest::FixturePath("desktop/web_host_details.png");
-    const std::vector<std::string> lines = {"command 7091", "dclick-row #1065 0", "idle", "grab-window " + tmp_.file("host.png")};
-    const auto r = Play(lines, kSummaryViews);
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::string first;
-    EXPECT_EQ(qntest::GoldenDifferences(tmp_.file("host.png"), golden, &first), 0) << first;
-    // The same on the X display: "Host Name:" and the host's name are drawn as text, not selected.
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
-    std::vector<std::string> args = kSummaryViews;
-    args.push_back("--x11");
-    const auto x = Play({"command 7091", "dclick-row #1065 0", "idle", "grab-window " + tmp_.file("x11-host.png")}, args);
-    if (x.status == 1 && x.err.find("display cannot be opened") != std::string::npos) GTEST_SKIP() << x.err;
-    ASSERT_EQ(x.status, 0) << x.err;
-    EXPECT_EQ(qntest::PngDifferences(tmp_.file("x11-host.png"), golden, &first), 0) << first;
+    // On the X display too, "Host Name:" and the host's name are drawn as text, not selected.
+    ExpectGoldenHeadlessAndOnX11({"command 7091", "dclick-row #1065 0", "idle"}, kSummaryViews, "web_host_details.png");
 }
 
 TEST_F(WebHostDetailsWindow, AHostRowOpensOneWindowForThatHostWithTheSameSmallCharts) {
@@ -295,6 +289,16 @@ TEST_F(WebIpDetailsWindow, AnAddressRowOpensItsVisitAndDetailItsLogLines) {
     const std::string expected = LinesWith(log, "] 192.0.2.10\t");
     EXPECT_EQ(Count(expected, "\r"), 2) << expected;
     EXPECT_EQ(Exported(tmp_.file("lines.txt")), expected);
+}
+
+TEST_F(WebIpDetailsWindow, GoldenPictureShowsTheHitsAndNoCaptionSelected) {
+    // The hits of the visit are drawn in their box and no caption is drawn as a field; the same on
+    // the X display.
+    const std::string addresses = Builder({"BuildWebHostItemTable", "-1", "1", "1"});
+    const int row = RowWith(addresses, 1, "192.0.2.10");
+    ASSERT_GE(row, 0) << addresses;
+    ExpectGoldenHeadlessAndOnX11({"command 7093", "dclick-row #1130 " + std::to_string(row), "idle"}, kSummaryViews,
+                                 "web_ip_details.png");
 }
 
 TEST_F(WebIpDetailsWindow, OnlyAPlainEntryHostBecomesALink) {
