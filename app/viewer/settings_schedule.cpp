@@ -38,6 +38,15 @@ void EnableId(int16_t id, bool on) {
     if (CForm* form = Form()) form->EnableBoxByID(id, on);
 }
 
+// The task state icons 1122 (off) and 1109 (on) lie on the same place: the one that does not apply
+// is disabled and also hidden, since drawn greyed it covered the other.
+void ShowTaskStateIcon(bool on) {
+    EnableId(1122, !on);
+    ShowId(1122, !on);
+    EnableId(1109, on);
+    ShowId(1109, on);
+}
+
 // The user the crontab belongs to, for display.
 std::string UserName() {
     std::vector<char> buffer(16384);
@@ -111,8 +120,7 @@ void CSettingsWindow::ShowSchedulePage() {
         p.SetByte(pref::TaskExists, exists);
         SetId(1105, wanted);
         ShowId(1101, true);
-        EnableId(1122, false);
-        EnableId(1109, true);
+        ShowTaskStateIcon(true);
         EnableId(1106, true);
         EnableId(1107, true);
         const int32_t kind = GetId(1106);
@@ -121,8 +129,7 @@ void CSettingsWindow::ShowSchedulePage() {
     } else {
         PageToControls(SchedulePage());
         ShowId(1101, false);
-        EnableId(1122, true);
-        EnableId(1109, false);
+        ShowTaskStateIcon(false);
         ShowId(1036, true);
         EnableId(1114, false);
     }
@@ -183,8 +190,7 @@ void CSettingsWindow::ScheduleEnabledChanged() {
     const bool on = p.GetInt(pref::TaskScheduler) == 1;
     ShowId(1101, on);
     ShowId(1114, on);
-    EnableId(1122, !on);
-    EnableId(1109, on);
+    ShowTaskStateIcon(on);
 }
 
 void CSettingsWindow::ScheduleKindChanged(bool disableLastFileFirst) {

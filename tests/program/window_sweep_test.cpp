@@ -5,7 +5,7 @@
 // editable field, click every button, tab, icon, check box, radio button and popup, size,
 // maximise, restore and close it. Run on the sample logs and on a folder of every log kind the
 // generator writes, with the report settings on so that the Summary offers every entry. Nothing
-// may crash, report a sanitizer error, take longer than 2 s a step, stay open after its close or
+// may crash, report a sanitizer error, take longer than 2 s a step (in the optimised build), stay open after its close or
 // free a locked handle.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

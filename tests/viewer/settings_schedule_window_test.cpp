@@ -101,6 +101,31 @@ TEST_F(SettingsSchedulePage, AClearedStartWritesNoBlock) {
     EXPECT_EQ(shown.find("QN Log Vazozaza"), std::string::npos) << shown;
 }
 
+// The task state icons lie on one place: only the one for the switch's state is shown, so that the
+// other, drawn greyed, no longer covers it; the switch turns them over.
+TEST_F(SettingsSchedulePage, OnlyTheTaskStateIconOfTheSwitchIsShown) {
+    setenv("QN_CRONTAB_FILE", dir_.file("cron-icons").c_str(), 1);
+    GetPreferences().SetInt(pref::TaskScheduler, 0);
+    CReportWindows::OpenSettingsWindow(4);
+    CSettingsWindow* window = TheSettingsWindow();
+    ASSERT_NE(window, nullptr);
+    window->GetForm()->DoCommand(8010);
+    window->GetForm()->DoCommand(6004);
+    CForm* form = window->GetForm();
+    CBox* off = form->FindBox(1122);
+    CBox* on = form->FindBox(1109);
+    ASSERT_NE(off, nullptr);
+    ASSERT_NE(on, nullptr);
+    EXPECT_FALSE(off->IsHidden());
+    EXPECT_TRUE(on->IsHidden());
+    Set(1105, 1);
+    EXPECT_TRUE(off->IsHidden());
+    EXPECT_FALSE(on->IsHidden());
+    Set(1105, 0);
+    EXPECT_FALSE(off->IsHidden());
+    EXPECT_TRUE(on->IsHidden());
+}
+
 // A page with no task offers the next whole hour of today as its start, and OK schedules the task
 // at the start the page showed (one minute later, as every trigger is set).
 TEST_F(SettingsSchedulePage, AFreshPageOffersTheNextWholeHourAndSchedulesIt) {

@@ -39,7 +39,13 @@
 
 namespace {
 
+// A step a user waits for returns within 2 s in the build users run (optimised). A build with
+// assertions and sanitizers runs every step several times slower, and is held to three times it.
+#ifdef NDEBUG
 constexpr double kStepLimitMs = 2000;
+#else
+constexpr double kStepLimitMs = 6000;
+#endif
 // Boxes a sweep clicks in one window at most: a button that adds rows makes new boxes each time.
 constexpr int kMostBoxes = 400;
 
