@@ -7,6 +7,7 @@
 
 #include "compare/comparison_hourly_tables.h"
 #include "core/analysis_records.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -19,14 +20,7 @@ std::vector<std::string> Rows(const std::string& table) {
     return rows;
 }
 
-std::vector<std::string> Cells(const std::string& row) {
-    std::vector<std::string> cells;
-    size_t start = 0;
-    for (size_t end; (end = row.find('\t', start)) != std::string::npos; start = end + 1)
-        cells.push_back(row.substr(start, end - start));
-    cells.push_back(row.substr(start));
-    return cells;
-}
+std::vector<std::string> Cells(const std::string& row) { return qntest::TabCells(row); }
 
 class ComparisonHourlyTables : public ::testing::Test {
 protected:

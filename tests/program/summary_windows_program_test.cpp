@@ -30,14 +30,7 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> Cells(const std::string& line) {
-    std::vector<std::string> cells;
-    size_t from = 0;
-    for (size_t at = line.find('\t'); at != std::string::npos; from = at + 1, at = line.find('\t', from))
-        cells.push_back(line.substr(from, at - from));
-    cells.push_back(line.substr(from));
-    return cells;
-}
+std::vector<std::string> Cells(const std::string& line) { return qntest::TabCells(line); }
 
 class ReportWindowsProgram : public ::testing::Test {
 protected:

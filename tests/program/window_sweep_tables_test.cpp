@@ -31,11 +31,7 @@ const std::vector<std::string> kReportSettings = {
     "Performance=1", "Conference=1"};
 
 std::vector<std::string> Cells(const std::string& line) {
-    std::vector<std::string> cells;
-    size_t from = 0;
-    for (size_t at = line.find('\t'); at != std::string::npos; from = at + 1, at = line.find('\t', from))
-        cells.push_back(line.substr(from, at - from));
-    cells.push_back(line.substr(from));
+    std::vector<std::string> cells = qntest::TabCells(line);
     // A row's closing tab is an empty cell no pane shows.
     while (!cells.empty() && cells.back().empty()) cells.pop_back();
     return cells;

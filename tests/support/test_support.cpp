@@ -89,6 +89,15 @@ std::string FixturePath(const std::string& relative) {
     return std::string(env && *env ? env : QN_FIXTURES_DIR) + "/" + relative;
 }
 
+std::vector<std::string> TabCells(const std::string& row) {
+    std::vector<std::string> cells;
+    size_t start = 0;
+    for (size_t end; (end = row.find('\t', start)) != std::string::npos; start = end + 1)
+        cells.push_back(row.substr(start, end - start));
+    cells.push_back(row.substr(start));
+    return cells;
+}
+
 namespace {
 pid_t StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& outPath,
                    const std::string& errPath) {

@@ -39,6 +39,9 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 std::string FixturePath(const std::string& relative);
+// The cells of one row of a table as the builders and exports write it, split at its tabs (a
+// trailing tab gives a last empty cell).
+std::vector<std::string> TabCells(const std::string& row);
 
 // A program run to its end: its exit status (-1 when it did not exit normally), stdout and stderr.
 struct ProgramResult {
