@@ -28,7 +28,7 @@ using Rows = std::vector<std::vector<std::string>>;
 const std::vector<std::string> kReportSettings = {
     "Charts=1", "Login Details=1", "Actions=1", "OU Activity=1", "Activity by IP Address=1", "CliVer=1",
     "Smtp=1",   "Nntp=1",          "Ldap=1",    "Finger=1",      "Gateway Activity=1", "Users Daily Activity=1",
-    "Performance=1", "Conference=1"};
+    "Performance=1", "Conference=1", "Folder=1", "Document=1"};
 
 std::vector<std::string> Cells(const std::string& line) {
     std::vector<std::string> cells = qntest::TabCells(line);
@@ -94,6 +94,11 @@ std::vector<WindowTables> Windows() {
         {"User Activity", "all", {"report 233", "idle"}, {{{}, 1038, {"BuildUserActivityTable", all}}}},
         {"IP Activity", "all", {"report 234", "idle"}, {{{}, 1038, {"BuildIpActivityTable", all}}}},
         {"Hourly Logins", "all", {"report 231", "idle"}, {{{}, 1038, {"BuildHourlyLoginsTable", all}}}},
+        // Its second tab holds the weekly and the monthly table (their places hidden under them).
+        {"Hourly Logins, second tab",
+         "all",
+         {"report 231", "idle", "tab #1001 1", "idle"},
+         {{{}, 1002, {"BuildWeeklyLoginsTable", all}}, {{}, 1003, {"BuildMonthlyLoginsTable", all}}}},
         {"Org Unit", "all", {"click #1003", "idle", "command 7086", "idle", "click #4002", "idle"},
          {{{}, 1038, {"BuildOrgUnitTable", all}}}},
         // The Quillane Report: its Frequent Users (the top users, as many as the settings keep),
@@ -112,12 +117,19 @@ std::vector<WindowTables> Windows() {
           {{"tab #1010 1", "idle"}, 1000, {"BuildUserIdClientCounts", all}, true}}},
         {"Conferences", "all", {"click #1003", "idle", "command 7087", "idle", "click #4000", "idle"},
          {{{}, 1038, {"BuildConferenceTable", all}}}},
+        {"Folders", "all", {"click #1003", "idle", "click #1080", "idle", "click #4002", "idle"},
+         {{{}, 1038, {"BuildFolderTable", all}}}},
+        {"Documents", "all", {"click #1003", "idle", "click #1080", "idle", "click #4004", "idle"},
+         {{{}, 1038, {"BuildDocumentTable", all}}}},
         // The first counter's samples of the format-8 log's Performance lines.
         {"Performance detail",
          "all",
          {"click #1003", "idle", "report 11210", "idle", "click #2010", "idle"},
          {{{}, 1050, {"BuildPerformanceSeriesTable", "-1", "0"}}}},
         {"Disk Use", "diskuse", {"click #1003", "idle"}, {{{}, 1038, {"BuildDiskUseTable"}}}},
+        // The details tab: the top users of all volumes.
+        {"Disk Use details", "diskuse", {"click #1003", "idle", "tab #1001 1", "idle"},
+         {{{}, 1036, {"BuildTopUsersTable", "All Volume"}}}},
         {"Web Stats",
          "web",
          {"click #1003", "idle"},
