@@ -17,8 +17,18 @@ function(qn_library name dir)
   endif()
 endfunction()
 
-# qn_tests(name folder library): one GoogleTest executable from every .cpp below tests/<folder>.
+# qn_tests(name folder library [COST n] [TIMEOUT seconds]): one GoogleTest executable from every
+# .cpp below tests/<folder>. A test ends as failed after TIMEOUT (10 minutes unless given), so that a
+# hang costs minutes; tests of a higher COST start first.
 function(qn_tests name dir lib)
+  cmake_parse_arguments(ARG "" "COST;TIMEOUT" "" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  set(schedule TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_COST)
+    list(APPEND schedule COST ${ARG_COST})
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
     return()
@@ -29,11 +39,11 @@ function(qn_tests name dir lib)
   # Labels by test name: pictures compared with golden images, the X11 screen, and the rest.
   set(env "QN_HEADLESS=1;QN_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(${name} TEST_FILTER "*Golden*-*X11*:*Grab*"
-    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS golden ENVIRONMENT "${env}")
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS golden ENVIRONMENT "${env}" ${schedule})
   # Tests that read pixels back from the display take it in turn: a window of another test on the
   # same display would show in their picture.
   gtest_discover_tests(${name} TEST_FILTER "*X11*:*Grab*"
-    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS x11 RESOURCE_LOCK x11_display ENVIRONMENT "${env}")
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS x11 RESOURCE_LOCK x11_display ENVIRONMENT "${env}" ${schedule})
   gtest_discover_tests(${name} TEST_FILTER "-*Golden*:*X11*:*Grab*"
-    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit ENVIRONMENT "${env}")
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit ENVIRONMENT "${env}" ${schedule})
 endfunction()

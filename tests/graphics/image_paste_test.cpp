@@ -509,25 +509,28 @@ TEST_F(ImageAddressPaste, TheDownloadRunsOnAWorkerWhileTheLoopGoesOnAndEscapeCan
     qnui::SetClipboardOffer(qnui::MakeTextClipboardOffer(server.Url("/slow.png")));
     // The user, meanwhile: once the picture has started to come, a message for the window and then
     // Escape, both through the window system's queue.
+    std::chrono::steady_clock::time_point keyAt{};
     std::thread user([&] {
         for (int i = 0; i < 500 && !server.holding(); ++i) usleep(10000);
         PostMessageW(probe, Probe::kNote, 0, 0);
         usleep(300000);
+        keyAt = std::chrono::steady_clock::now();
         PostMessageW(probe, WM_KEYDOWN, VK_ESCAPE, 0);
     });
-    const auto start = std::chrono::steady_clock::now();
     field->DoCommand(kCmdPastePicture);
-    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    RecordProperty("seconds", std::to_string(spent));
+    const auto end = std::chrono::steady_clock::now();
     user.join();
+    const double spent = std::chrono::duration<double>(end - keyAt).count();
+    RecordProperty("seconds_after_the_key", std::to_string(spent));
     SetDownloadTimeLimits(0, 0);
     Probe::server = nullptr;
     EXPECT_EQ(server.connections(), 1);
     EXPECT_TRUE(Probe::seen.load());
     EXPECT_TRUE(Probe::waitCursor.load());
     EXPECT_TRUE(Probe::whileHeld.load());
-    // cancelled within about a second of the key, and nothing pasted
-    EXPECT_LT(spent, 3.5);
+    // cancelled within about a second of the key (twice that as slack on a loaded machine; a paste
+    // the key does not cancel runs on to the 8 s limit), and nothing pasted
+    EXPECT_LT(spent, 2.0);
     EXPECT_EQ(field->GetPictureDataLength(), 0);
     EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
     DestroyWindow(probe);

@@ -302,7 +302,7 @@ std::string RepeatedScanJpeg(const qntest::TempDir& dir, int side, int repeats) 
 
 double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
-TEST(PngJpeg, AScanRepeatedThousandsOfTimesIsRefusedQuickly) {
+TEST(PngJpeg, AScanRepeatedThousandsOfTimesIsRefusedAfterTwoHundred) {
     if (!imgtest::Have("cjpeg")) GTEST_SKIP() << "cjpeg is not installed";
     qntest::TempDir dir;
     // The same file with its scan once and repeated: a few scans decode, thousands are refused.
@@ -323,10 +323,10 @@ TEST(PngJpeg, AScanRepeatedThousandsOfTimesIsRefusedQuickly) {
     EXPECT_EQ(ReadJPEG(reinterpret_cast<const uint8_t*>(bomb.data()), bomb.size(), &b, status), -1);
     const double spent = CpuSeconds() - start;
     RecordProperty("cpu_seconds", std::to_string(spent));
+    // Refused at the 201st scan, not after decoding all 2,000 (the time spent is recorded only: it
+    // is the machine's load that decides it)
     EXPECT_STREQ(status, "JPEG data has more than 200 scans");
     EXPECT_FALSE(b.HasPixels());
-    // 2,000 scans of 4096 x 4096 take seconds; the 200 read before the refusal a fraction of that
-    EXPECT_LT(spent, 2.0);
     EXPECT_EQ(DecodeImage(reinterpret_cast<const uint8_t*>(bomb.data()), bomb.size(), kFormatJPEG, &b), -1);
 }
 

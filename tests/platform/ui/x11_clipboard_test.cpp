@@ -287,12 +287,15 @@ private:
 
 TEST_F(X11Clipboard, ASenderThatDripsItsPiecesIsGivenUpWithinTheBound) {
     // Each piece comes within the wait for the next: one byte every 1.5 s ends on the least rate,
-    // 32 KB every 0.7 s (above that rate, never ending) on the whole transfer's deadline.
+    // once past the first wait and a piece, 32 KB every 0.7 s (above that rate, never ending) on the
+    // whole transfer's deadline. Each is held to twice its bound, as slack on a loaded machine;
+    // both stay below the 25 s after which the sender gives up by itself.
     const struct {
         size_t piece;
         int everyMs;
         double withinSeconds;
-    } cases[] = {{1, 1500, 4.5}, {32768, 700, qnui::kClipboardTransferMs / 1000.0 + 1.5}};
+    } cases[] = {{1, 1500, 2 * (qnui::kClipboardWaitMs + 1500) / 1000.0},
+                 {32768, 700, 2 * qnui::kClipboardTransferMs / 1000.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.piece);
         DrippingOwner owner(c.piece, c.everyMs);
