@@ -35,6 +35,12 @@ function(qn_tests name dir lib)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${lib} qn_test_support GTest::gmock GTest::gtest_main)
+  if(QN_PCH)
+    # The test framework's and the standard library's headers that nearly every test file reads are
+    # read once for the whole executable.
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <cstring> <cstdint> <algorithm>
+                              <memory> <map> <functional>)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Labels by test name: pictures compared with golden images, the X11 screen, and the rest.
   set(env "QN_HEADLESS=1;QN_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
