@@ -25,15 +25,6 @@ int FixedDigits(const char* text, size_t offset, size_t count) {
 DateTriple gLastTriple;
 TokenScanner gSharedScanner;
 
-int IndexInMap(const std::map<int16_t, std::string>& names, const char* name) {
-    if (!name) return -1;
-    int position = 0;
-    for (const auto& entry : names) {
-        if (entry.second == name) return position;
-        ++position;
-    }
-    return -1;
-}
 
 }  // namespace
 
@@ -217,8 +208,14 @@ const char* TokenScanner::Next(const char* text, const char* delimiters) {
 
 const char* NextToken(const char* text, const char* delimiters) { return gSharedScanner.Next(text, delimiters); }
 
-int GetFileIndex(const char* name) { return IndexInMap(Analysis().InputFileNames, name); }
-int GetDiskUseFileIndex(const char* name) { return IndexInMap(Analysis().DiskUseFileNames, name); }
+int FileIndexIn(const std::map<std::string, InputFile>& files, std::string_view name) {
+    // Every reader asks once per chunk: the name map answers without walking the files.
+    auto it = files.find(std::string(name));
+    return it == files.end() ? -1 : it->second.record.Index;
+}
+
+int GetFileIndex(const char* name) { return name ? FileIndexIn(Analysis().InputFiles, name) : -1; }
+int GetDiskUseFileIndex(const char* name) { return name ? FileIndexIn(Analysis().DiskUseFiles, name) : -1; }
 
 const char* GetFileNameByIndex(int index) {
     const auto& names = Analysis().InputFileNames;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/analysis_records.h"
@@ -122,6 +123,8 @@ const char* NextToken(const char* text, const char* delimiters);
 
 // Look-ups between an analysed file's name and its index, and the digit parsers of the statistics
 // files' fixed-width dates and times.
+// The index of the file of that name in a registration map, -1 when none has it.
+int FileIndexIn(const std::map<std::string, InputFile>& files, std::string_view name);
 int GetFileIndex(const char* name);
 int GetDiskUseFileIndex(const char* name);
 const char* GetFileNameByIndex(int index);

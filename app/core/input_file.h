@@ -11,6 +11,10 @@
 
 class CTextFile;
 
+// The most log files one run takes: a file's index is stored in 16 bits in its record and in the
+// saved analysis, so a file past this count would be counted under another file's index.
+constexpr int32_t kMaxInputFiles = 32767;
+
 struct InputFile {
     InputFile();
     ~InputFile();

@@ -123,6 +123,20 @@ bool CVozevevaApp::OpenFile(InputFile& file) {
     return file.file->Open(1, 0) == 0;
 }
 
+void CVozevevaApp::RefuseOverLimit(const std::string& reason) {
+    // A run read in part would be shown as if it were whole: none of it is read, and nothing of it
+    // stays registered to be counted.
+    AnalysisData& d = Analysis();
+    d.InputFiles.clear();
+    d.InputFileNames.clear();
+    d.DiskUseFiles.clear();
+    d.DiskUseFileNames.clear();
+    GetAnalysisState().OtherFileCount = 0;
+    GetAnalysisState().DiskUseFileCount = 0;
+    unreadable_ = reason;
+    DebugPrint("%s\n", unreadable_.c_str());
+}
+
 int CVozevevaApp::CollectInputFiles(const std::string& path, int kindHint) {
     auto identifyAndRegister = [&](InputFile&& file, int64_t size) {
         const int result = IdentifyInputFile(file, kindHint);
@@ -167,6 +181,7 @@ int CVozevevaApp::CollectInputFiles(const std::string& path, int kindHint) {
         int result = kCollectNothing;
         bool anyFile = false;
         do {
+            if (filesOverLimit_) break;
             if (entry.attributes & kFileAttrFolder) continue;
             const std::string name = entry.name;
             // Pipes, devices, links to them, link loops and dangling links are no log files, and
@@ -183,6 +198,11 @@ int CVozevevaApp::CollectInputFiles(const std::string& path, int kindHint) {
             if (r == kCollectAccepted || r == kCollectOddHeader) result = kCollectAccepted;
         } while (FindNextEntry(&pair, &entry, false) == 0);
         FindEnd(&pair, false);
+        if (filesOverLimit_) {
+            RefuseOverLimit("The log folder " + path + " holds more than " + std::to_string(kMaxInputFiles) +
+                            " log files, the most one analysis can take.");
+            return kCollectNothing;
+        }
         if (!anyFile) {
             noFilesFound_ = true;
             ShowStatusText(29970, 15);
@@ -202,12 +222,19 @@ int CVozevevaApp::CollectInputFiles(const std::string& path, int kindHint) {
     InputFile file = makeFile(name, path);
     const int result = IdentifyInputFile(file, kindHint);
     file.Close();
+    // The Speedtally search and Live Stats read Format 8 files only: any other file would be read
+    // as a run of the main window's, counting nothing where their windows look.
     if (kindHint == kKindSpeedtally && file.record.Kind != kKindSpeedtally) return kCollectNothing;
+    if (kindHint == kKindLiveCounters && file.record.Kind != kKindLiveCounters) return kCollectNothing;
     if (result == kCollectNothing) ++rejectedFiles_;
     if (result == kCollectAccepted || result == kCollectOddHeader) {
         file.size = entry.dataLength;
         file.record.Size = static_cast<uint32_t>(SaturateSize(entry.dataLength));
-        RegisterInputFile(std::move(file));
+        if (!RegisterInputFile(std::move(file)) && filesOverLimit_) {
+            RefuseOverLimit("A run takes at most " + std::to_string(kMaxInputFiles) + " log files; " + path +
+                            " is one more.");
+            return kCollectNothing;
+        }
     }
     return result;
 }
@@ -454,6 +481,10 @@ int CVozevevaApp::RegisterInputFile(InputFile&& file) {
         file.record.Index = existing->second.record.Index;
         existing->second = std::move(file);
     } else {
+        if (!diskUse && files.size() >= static_cast<size_t>(kMaxInputFiles)) {
+            filesOverLimit_ = true;
+            return 0;
+        }
         file.record.Index = static_cast<int16_t>(files.size());
         names[file.record.Index] = name;
         files.emplace(name, std::move(file));

@@ -1,6 +1,9 @@
 // The live counters reader.
 #include "core/live_counters.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -165,26 +168,89 @@ bool HandleLiveLine(CVozevevaApp& app, InputFile& file, char* line, size_t lengt
     return true;
 }
 
+namespace {
+
+// The wait begins: its picture is set once, and the idle steps that follow leave the window alone.
+int StartLiveWait(CVozevevaApp& app) {
+    if (CRunDisplay* display = app.GetRunDisplay()) display->SetBoxPicture(RunWindow::LiveStats, 1613, kLiveWaitPicture);
+    app.SetState(kStateLiveWait);
+    return 1;
+}
+
+// A status of the followed file, in the Live Stats window and the main window.
+void SayLiveStatus(CVozevevaApp& app, const std::string& text) {
+    if (CRunDisplay* display = app.GetRunDisplay()) display->SetStatusText(RunWindow::LiveStats, 2, text);
+    app.ShowStatusString(text);
+}
+
+// The file cannot be read now: said once, until it can be read again. Always false.
+bool NoteLiveProblem(CVozevevaApp& app, const std::string& text) {
+    LiveData& l = Live();
+    if (l.LiveProblem != text) SayLiveStatus(app, text);
+    l.LiveProblem = text;
+    return false;
+}
+
+// Checks the file under its name before it is read: false (the status says why) when it is gone,
+// cannot be read or is no longer a plain file. A different file under the name, or one shorter
+// than what was read of it, is read again from its start.
+bool CheckLiveFile(CVozevevaApp& app, InputFile& file) {
+    LiveData& l = Live();
+    const std::string name = "The live file " + file.path;
+    struct stat info{};
+    if (::stat(file.path.c_str(), &info) != 0) {
+        const int error = errno;
+        return NoteLiveProblem(app, error == ENOENT ? name + " is gone; it is read again when it comes back."
+                                                    : name + " cannot be read: " + std::strerror(error) + ".");
+    }
+    if (!S_ISREG(info.st_mode)) return NoteLiveProblem(app, name + " is no longer a plain file.");
+    const bool otherFile = l.LiveIdentityKnown && (static_cast<uint64_t>(info.st_dev) != l.LiveDevice ||
+                                                   static_cast<uint64_t>(info.st_ino) != l.LiveInode);
+    const bool shorter = info.st_size < l.LivePosition;
+    l.LiveDevice = static_cast<uint64_t>(info.st_dev);
+    l.LiveInode = static_cast<uint64_t>(info.st_ino);
+    l.LiveIdentityKnown = true;
+    if (otherFile || shorter) {
+        l.LivePosition = 0;
+        Lines().Reset();
+        SayLiveStatus(app, name + (otherFile ? " was replaced" : " was cut short") + "; it is read from its start.");
+        l.LiveProblem.clear();
+    }
+    return true;
+}
+
+}  // namespace
+
 int ReadLiveCounters(CVozevevaApp& app, InputFile& file) {
     AnalysisState& a = GetAnalysisState();
-    static int64_t position = 0;
+    LiveData& l = Live();
     if (file.record.ReaderStatus == 0) {
         std::memset(&GetCurrentFileAnalysis(), 0, sizeof(FileAnalysis));
         Lines().Reset();
-        LiveData& l = Live();
         l.LiveStartSeconds = LocalSecondsNow();
         SecondsToDateRecord(l.LiveStartSeconds, &l.LiveStartDate);
         file.record.ReaderStatus = 1;
-        position = 0;
+        l.LivePosition = 0;
+        l.LiveIdentityKnown = false;
+        l.LiveProblem.clear();
     }
     // The file is opened again at its position on every call: what the server appended since is
     // then read from the disk, never from blocks cached before it was written.
     if (file.file && file.file->IsOpen() && file.record.ReaderStatus == 1) file.Close();
+    if (!CheckLiveFile(app, file)) return StartLiveWait(app);
     Lines().SetFollowing(true);
-    if (CReaderLines::Open(file) && position > 0) file.file->Seek(position, 0);
+    if (!CReaderLines::Open(file)) {
+        NoteLiveProblem(app, "The live file " + file.path + " cannot be read: " + std::strerror(errno) + ".");
+        return StartLiveWait(app);
+    }
+    if (!l.LiveProblem.empty()) {
+        SayLiveStatus(app, "The live file " + file.path + " is read again.");
+        l.LiveProblem.clear();
+    }
+    if (l.LivePosition > 0) file.file->Seek(l.LivePosition, 0);
     int lines = 0;
     bool unshown = false;
-    Lines().Read(app, file, kLiveBytesPerStep, [&](char* line, size_t length, int64_t) {
+    const bool atEnd = Lines().Read(app, file, kLiveBytesPerStep, [&](char* line, size_t length, int64_t) {
         ++lines;
         ++a.LinesRead;
         if (!line) {
@@ -198,10 +264,12 @@ int ReadLiveCounters(CVozevevaApp& app, InputFile& file) {
     // The window refreshes every seventh line while it reads; what came after the last of them
     // (a file that grew by a few lines) is shown before the wait, not only when more arrives.
     if (unshown) Refresh(app);
-    if (file.file && file.file->IsOpen()) position = file.file->Sense();
-    // The waiting picture is set once, as the wait begins: the idle steps that follow leave the
-    // window alone.
-    if (CRunDisplay* display = app.GetRunDisplay()) display->SetBoxPicture(RunWindow::LiveStats, 1613, kLiveWaitPicture);
-    app.SetState(kStateLiveWait);
-    return 1;
+    if (file.file && file.file->IsOpen()) l.LivePosition = file.file->Sense();
+    // A call that used its whole budget leaves more to read: the next idle step reads on (the
+    // window's messages are handled between the steps), and the wait starts at the file's end.
+    if (!atEnd) {
+        app.SetState(kStateReading);
+        return 1;
+    }
+    return StartLiveWait(app);
 }

@@ -11,7 +11,8 @@
 
 class CVozevevaApp;
 
-// Bytes per call.
+// Bytes per call: a call that used them all leaves the run reading, so that the next idle step
+// reads on; only the end of the file starts the wait.
 constexpr int64_t kLiveBytesPerStep = 32768;
 constexpr int kLiveFrameCount = 15;
 // The activity animation's pictures, in order.
@@ -26,6 +27,14 @@ struct LiveData {
     DateRecord LiveStartDate{};
     uint8_t LiveSummaryShown = 0;   // set by the Live Stats window
     int LiveFrameIndex = 0;         // 0 to 14
+    // Where the followed file was left, and which file that was (device and inode): a file
+    // replaced under the name (rotated), or one shorter than the position (truncated), is read
+    // again from its start.
+    int64_t LivePosition = 0;
+    uint64_t LiveDevice = 0, LiveInode = 0;
+    bool LiveIdentityKnown = false;
+    // What the status says of the file ("" while it is read as usual).
+    std::string LiveProblem;
 };
 
 LiveData& Live();
@@ -42,7 +51,9 @@ struct LiveTableOps {
 };
 void SetLiveTableOps(const LiveTableOps& ops);
 
-// One call of the reader: always 1 (the file is followed, never finished); the state is 6 after.
+// One call of the reader: always 1 (the file is followed, never finished); the state is 6 after
+// a call that reached the end of the file (or found it gone or unreadable), 2 after one that
+// used its whole budget.
 int ReadLiveCounters(CVozevevaApp& app, InputFile& file);
 // One line; true when it was counted (a line that is neither a record nor a header is counted as
 // skipped).

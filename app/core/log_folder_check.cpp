@@ -17,6 +17,8 @@ constexpr const char* kChooseFolderOrFile = "Choose a log folder in Settings, or
 
 }  // namespace
 
+const char* CVozevevaApp::StartHintText() { return kChooseFolderOrFile; }
+
 bool CVozevevaApp::CheckLogFolder(const std::string& folder) {
     if (!folder.empty() && IsFolderPath(folder.c_str())) return true;
     // The listing's own text ("No Log Files Found in this Folder.") names no folder and cannot

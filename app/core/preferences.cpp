@@ -220,11 +220,18 @@ bool WriteResource(CResourceFile* store, FourCC type, int32_t id, const void* da
 
 }  // namespace
 
+int ReportKindOf(const Preferences& prefs) {
+    const int32_t kind = prefs.GetInt(pref::Report);
+    return kind >= 1 && kind <= 3 ? kind : 1;
+}
+
 bool LoadPreferences(Preferences& prefs, CResourceFile* store, WebFilterMap& webFilters) {
     if (!store) return false;
     std::vector<uint8_t> data;
     if (ReadResource(store, kPreferencesType, prefs.GetInt(pref::ResourceId), &data)) {
         std::memcpy(prefs.bytes, data.data(), std::min(data.size(), kPreferencesSize));
+        // A run asked for a report writes one, and Settings shows which.
+        prefs.SetInt(pref::Report, ReportKindOf(prefs));
     }
     if (ReadResource(store, kWebFilterType, 0, &data)) {
         webFilters.clear();

@@ -136,8 +136,12 @@ inline Preferences& GetPreferences() { return gPreferences; }
 // Sets the resource id and every default; fields without a default keep what they hold.
 void InitPreferences(Preferences& prefs, int32_t resourceId);
 
+// The kind of report a run writes (1 HTML, 2 and 3 text): a value outside them, as a settings
+// file of an older version may hold, is the default, HTML.
+int ReportKindOf(const Preferences& prefs);
 // Reads 'QNgl' (id = the record's resource id; at most 14044 bytes copied, a missing resource leaves
-// the record) and 'WFil' from the store. False when there is no store.
+// the record) and 'WFil' from the store; a stored report kind outside 1 to 3 becomes the default.
+// False when there is no store.
 bool LoadPreferences(Preferences& prefs, CResourceFile* store, WebFilterMap& webFilters);
 // Writes 'QNgl' and, with the web filter switch on, 'WFil', then updates the store's file. True
 // when every step succeeded.

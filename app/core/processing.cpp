@@ -1,5 +1,6 @@
 // The processing state machine: one step per idle call, the operations that start a run, the reset
 // of the run tables and the end of the reading phase.
+#include <algorithm>
 #include <cstring>
 
 #include "core/reader_tables.h"
@@ -8,6 +9,7 @@
 #include "diagnostics/base/clock.h"
 #include "graphics/sound_player.h"
 #include "files/folderlist.h"
+#include "runtime/services/settings.h"
 
 namespace {
 
@@ -73,6 +75,11 @@ void CVozevevaApp::IdleStep() {
             if (kind == kKindSpeedtally) {
                 SetState(GetEngineHooks().buildSpeedtallyReport ? GetEngineHooks().buildSpeedtallyReport(*this)
                                                                 : kStateDone);
+                // The search is over: the main window offers no run to pause or stop, and its
+                // status says what its buttons can start.
+                ShowRunOver();
+                if (display_) display_->ShowProgress(RunWindow::Main, false);
+                ShowStatusText(29970, 16);
             } else {
                 // A statistics run stays one when a disk-use file (always read last) or another kind
                 // ends it: the last statistics file read decides.
@@ -96,9 +103,8 @@ void CVozevevaApp::IdleStep() {
                 SetState(kStateReportDone);
                 MarkReportDone();
             } else if (IsStatisticsKind(a.AnalysisKind)) {
-                const int report = prefs.GetInt(pref::Report);
-                if (GetEngineHooks().reportStep && report >= 1 && report <= 3) {
-                    ps.ReportStep = GetEngineHooks().reportStep(*this, report);
+                if (GetEngineHooks().reportStep) {
+                    ps.ReportStep = GetEngineHooks().reportStep(*this, ReportKindOf(prefs));
                 } else {
                     ps.ReportStep = 19;
                 }
@@ -191,8 +197,9 @@ void CVozevevaApp::ClearAnalysisTables() {
     skippedLines_ = 0;
     rejectedFiles_ = 0;
     noFilesFound_ = false;
+    filesOverLimit_ = false;
     unreadable_.clear();
-    outputFailure_.clear();
+    outputFailures_.clear();
     savedPath_.clear();
     reportPath_.clear();
     skippingLongLine_ = false;
@@ -212,7 +219,8 @@ void CVozevevaApp::ClearAnalysisTables() {
 }
 
 void CVozevevaApp::ProcessFolder(const std::string& folder, int kindHint) {
-    GetPreferences().SetByte(pref::FolderMode, 1);
+    // The Speedtally window's searches leave the main window's stored choice as the user set it.
+    if (kindHint != kKindSpeedtally) GetPreferences().SetByte(pref::FolderMode, 1);
     switch (State()) {
         case kStateIdle: {
             StartTrace();
@@ -223,6 +231,7 @@ void CVozevevaApp::ProcessFolder(const std::string& folder, int kindHint) {
             break;
         }
         case kStateDone:
+        case kStateSearchDone:
             PostAppCommand(9010);
             break;
         case kStateReading:
@@ -235,7 +244,9 @@ void CVozevevaApp::ProcessFolder(const std::string& folder, int kindHint) {
 }
 
 int CVozevevaApp::ProcessChosenFiles(const std::string& path, int kindHint) {
-    GetPreferences().SetByte(pref::FolderMode, 0);
+    // A file followed by Live Stats or searched by Speedtally is no choice of the main window's:
+    // its stored choice between the folder and one file stays as the user set it.
+    if (kindHint != kKindSpeedtally && kindHint != kKindLiveCounters) GetPreferences().SetByte(pref::FolderMode, 0);
     StartTrace();
     ResetRun();
     GetAnalysisState().RunMode = 2;
@@ -254,6 +265,11 @@ int CVozevevaApp::ProcessFileList(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         const int result = CollectInputFiles(path, 0);
         BeginProcessing(result);
+        if (filesOverLimit_) {
+            // A list read in part would be shown as if it were whole: none of it is read.
+            SetState(kStateIdle);
+            break;
+        }
     }
     return static_cast<int>(paths.size());
 }
@@ -296,6 +312,20 @@ void CVozevevaApp::BeginProcessing(int collectResult) {
     }
 }
 
+void CVozevevaApp::ShowRunOver() {
+    ShowRunning(false);
+    if (display_) {
+        display_->EnableBox(RunWindow::Main, 1015, false);
+        display_->EnableBox(RunWindow::Main, 1014, false);
+    }
+    EnableProcessButtons();
+    DetailsShown = 0;
+    for (RunWindow w : {RunWindow::Main, RunWindow::Compact}) {
+        if (!display_ || !display_->HasWindow(w)) continue;
+        for (int box : {1027, 1028, 1029}) display_->EnableBox(w, box, false);
+    }
+}
+
 int CVozevevaApp::FinishProcessing() {
     AnalysisState& a = GetAnalysisState();
     const Preferences& prefs = GetPreferences();
@@ -312,17 +342,7 @@ int CVozevevaApp::FinishProcessing() {
     }
     // A scheduled run opens no window.
     if (prefs.IsOn(pref::ShowReport) && !scheduled_) PostAppCommand(7007);
-    ShowRunning(false);
-    if (display_) {
-        display_->EnableBox(RunWindow::Main, 1015, false);
-        display_->EnableBox(RunWindow::Main, 1014, false);
-    }
-    EnableProcessButtons();
-    DetailsShown = 0;
-    for (RunWindow w : {RunWindow::Main, RunWindow::Compact}) {
-        if (!display_ || !display_->HasWindow(w)) continue;
-        for (int box : {1027, 1028, 1029}) display_->EnableBox(w, box, false);
-    }
+    ShowRunOver();
     BuildFileChoiceList();
     if (prefs.IsOn(pref::SaveData) && IsStatisticsKind(a.AnalysisKind)) {
         a.SaveMode = 1;
@@ -337,8 +357,34 @@ int CVozevevaApp::FinishProcessing() {
 
 void CVozevevaApp::MarkReportDone() {
     GetAnalysisState().ReportWritten = 1;
-    ShowStatusText(29970, 2);
+    ShowRunEnd();
     SetState(kStateDone);
 }
 
-void CVozevevaApp::MarkDone() { ShowStatusText(29970, 2); }
+void CVozevevaApp::MarkDone() { ShowRunEnd(); }
+
+void CVozevevaApp::NoteOutputFailed(const std::string& statusText) {
+    const std::string text = statusText.empty() ? "failed" : statusText;
+    // A save and a report that both failed are both said.
+    if (std::find(outputFailures_.begin(), outputFailures_.end(), text) == outputFailures_.end())
+        outputFailures_.push_back(text);
+}
+
+void CVozevevaApp::ShowRunEnd() {
+    if (outputFailures_.empty()) {
+        ShowStatusText(29970, 2);
+        return;
+    }
+    // A failed save or report is no success: the status keeps what failed, and the desktop says
+    // it in a box (a scheduled run says it on the standard error).
+    std::string status, box;
+    for (const std::string& failure : outputFailures_) {
+        status += (status.empty() ? "" : " ") + failure;
+        box += (box.empty() ? "" : "\n") + failure;
+    }
+    ShowStatusString(status);
+    if (GetPreferences().IsOn(pref::PlayErrorSound)) PlayRunSound(5);
+    if (scheduled_) return;
+    if (questionHook_) questionHook_(box, "Warning", kAlertOk);
+    else ShowAlert(box.c_str(), "Warning", kAlertOk);
+}

@@ -138,7 +138,18 @@ void CVozevevaApp::ShowRunning(bool on) {
     for (int box : {1016, 1010, 1013, 1012, 1025, 1011, 1022}) display_->SetBoxText(RunWindow::Main, box, "");
 }
 
-void CVozevevaApp::ShowStatusText(int listId, int item) { ShowStatusString(RunListText(listId, item)); }
+void CVozevevaApp::ShowStatusText(int listId, int item) {
+    // Between runs, a prompt to click Process while Process is greyed (one-file mode) would send
+    // the user to a button that does nothing: the start's hint says what can start a run instead.
+    const int state = State();
+    const bool between = state == kStateIdle || state == kStateDone || state == kStateSearchDone ||
+                         state == kStateStopped || state == kStateReportDone;
+    if (listId == 29970 && (item == 5 || item == 16) && between && GetPreferences().GetByte(pref::FolderMode) != 1) {
+        ShowStatusString(StartHintText());
+        return;
+    }
+    ShowStatusString(RunListText(listId, item));
+}
 
 void CVozevevaApp::ShowStatusString(const std::string& text) {
     lastStatus_ = text;

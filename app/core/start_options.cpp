@@ -190,6 +190,11 @@ bool ParseStartArguments(const std::vector<std::string>& args, StartOptions* out
             }
             const std::string& value = args[++i];
             if (arg == "--if-due") {
+                // An empty condition is no condition met: the run would start whatever the day.
+                if (value.empty()) {
+                    *error = "--if-due needs TYPE:YYYY-MM-DD:WEEKS, not ''";
+                    return false;
+                }
                 options.ifDue = value;
             } else if (arg == "--schedule") {
                 if (!options.schedule.empty()) {

@@ -277,7 +277,8 @@ int CVozevevaApp::DoCommand(int32_t command) {
             return 1;
         }
         case 9010:
-            if (State() != kStateDone || !folderMode || analysis.SettingsChanged != 0) return 1;
+            if ((State() != kStateDone && State() != kStateSearchDone) || !folderMode || analysis.SettingsChanged != 0)
+                return 1;
             if (Ask(1, kAlertYesNo) == kAlertResultYes) {
                 ResetRun();
                 PostAppCommand(9009);
@@ -505,7 +506,7 @@ bool CVozevevaApp::RunEnded() const {
 }
 
 int CVozevevaApp::RunExitStatus() const {
-    if (!outputFailure_.empty()) return 4;
+    if (!outputFailures_.empty()) return 4;
     if (State() == kStateDone && GetAnalysisState().FilesDone > 0) return 0;
     return 1;
 }
@@ -585,8 +586,8 @@ void CVozevevaApp::EndRunHeadless() {
     runEnded_ = true;
     gOutcome.exitStatus = RunExitStatus();
     gOutcome.output = BuildRunSummary().Format();
-    if (!outputFailure_.empty()) {
-        gOutcome.errors.push_back(outputFailure_);
+    if (!outputFailures_.empty()) {
+        for (const std::string& failure : outputFailures_) gOutcome.errors.push_back(failure);
     } else if (gOutcome.exitStatus != 0) {
         gOutcome.errors.push_back(lastStatus_.empty() ? std::string("nothing was processed") : lastStatus_);
     }

@@ -116,7 +116,7 @@ struct RunSummary {
 // Processing states.
 enum ProcessingStateCode : int32_t {
     kStateIdle = 0, kStateStartReading = 1, kStateReading = 2, kStateFilesRead = 3, kStateStopped = 4,
-    kStatePaused = 5, kStateLiveWait = 6, kStateDone = 7, kStateReport = 9, kStateReportDone = 10,
+    kStatePaused = 5, kStateLiveWait = 6, kStateDone = 7, kStateSearchDone = 8, kStateReport = 9, kStateReportDone = 10,
     kStateSaving = 11, kStateSaved = 12, kStateLoading = 13, kStateLoaded = 14, kStateCompareOpen = 15,
     kStateCompareLoading = 16, kStateCompareLoaded = 17,
 };
@@ -339,6 +339,8 @@ public:
     // button greyed because folder runs are off): where to choose a folder or a file. Later calls
     // (`atStart` false) replace that hint once a log folder and folder runs are set.
     void UpdateStartHint(bool atStart);
+    // That hint: "Choose a log folder in Settings, or a log file with Open File."
+    static const char* StartHintText();
     void BuildFileChoiceList();
     // TotalLogins: the sum of the twelve protocol logins.
     int32_t ShowRunTotals();
@@ -358,9 +360,11 @@ public:
     // What the save and the report wrote, for the summary ("none" while empty).
     void SetSavedPath(const std::string& path) { savedPath_ = path; }
     void SetReportPath(const std::string& path) { reportPath_ = path; }
-    // A save or report the settings asked for failed: the run ends with exit status 4 and this
-    // text on stderr.
-    void NoteOutputFailed(const std::string& statusText) { outputFailure_ = statusText.empty() ? "failed" : statusText; }
+    // A save or report the settings asked for failed: the run ends with exit status 4 and each
+    // such text on stderr; on the desktop the run's end keeps them in the status and shows them in
+    // a message box.
+    void NoteOutputFailed(const std::string& statusText);
+    const std::vector<std::string>& OutputFailures() const { return outputFailures_; }
 
     // The file choice list of the report windows ("All Files=0;a.txt=1;").
     std::string FileChoiceList;
@@ -380,6 +384,11 @@ private:
     void StartTrace();
     void ShowRunButtons(bool running);
     void EndRunHeadless();
+    // The main window's run controls once a run's reading is over: no run to pause, stop or
+    // detail, and the start buttons by the folder mode.
+    void ShowRunOver();
+    // The end of a run's output: "Done....Click View to see Report.", or what failed.
+    void ShowRunEnd();
     // The scheduled task's status put into the settings (and a run started for a running task).
     void ApplyTaskStatus(uint32_t status, bool read);
     // The status read since the main window was made, put to use once it has come; with `wait`,
@@ -389,6 +398,8 @@ private:
     bool OpenFile(InputFile& file);
     // Keeps "The log file PATH cannot be read: REASON." for the run's status.
     void NoteUnreadable(const InputFile& file, int error);
+    // Drops the files registered so far and keeps the reason the run is refused.
+    void RefuseOverLimit(const std::string& reason);
 
     CRunDisplay* display_ = nullptr;
     std::unique_ptr<CRunDisplay> ownDisplay_;
@@ -397,12 +408,15 @@ private:
     // The file named on the command line holds no saved analysis: said once the main window is up.
     bool invalidStartFile_ = false;
     bool noFilesFound_ = false;
-    // What said the last log file or folder of the run could not be read ("" when none): said in
-    // place of "Wrong File Format..." when nothing could be taken.
+    // A file was refused because the run already holds the most files an analysis can take.
+    bool filesOverLimit_ = false;
+    // What said the last log file or folder of the run could not be read, or was refused as one
+    // file too many ("" when none): said in place of "Wrong File Format..." when nothing could be
+    // taken.
     std::string unreadable_;
     std::string savedPath_;
     std::string reportPath_;
-    std::string outputFailure_;
+    std::vector<std::string> outputFailures_;
     bool tracing_ = false;
     bool runEnded_ = false;
     std::vector<int> stateTrace_;

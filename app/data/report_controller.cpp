@@ -222,10 +222,7 @@ MemHandle TakeTextTableHandle(TextTable* table) {
 }
 
 int32_t CReportController::FileIndexOf(const AnalysisDataSet& ds, std::string_view name) {
-    for (const auto& [index, fileName] : *ds.inputFileNames) {
-        if (fileName == name) return index;
-    }
-    return -1;
+    return ds.inputFiles ? FileIndexIn(*ds.inputFiles, name) : -1;
 }
 
 std::string CReportController::FileNameOf(const AnalysisDataSet& ds, int32_t index) {

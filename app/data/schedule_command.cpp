@@ -169,6 +169,11 @@ bool FillSchedulePage(const std::string& action, const std::vector<std::pair<std
         *error = "--begin needs a date YYYY-MM-DD from 1904 to 2039, not '" + begin + "'";
         return false;
     }
+    // A task that runs once runs on its begin date only: one already past would never run.
+    if (type == 0 && values.beginStart / 86400 < today / 86400) {
+        *error = "--schedule once never runs: its date " + begin + " is past";
+        return false;
+    }
     if (!end.empty() && !DateOption(end, 0, 0, &values.endDate)) {
         *error = "--end needs a date YYYY-MM-DD from 1904 to 2039, not '" + end + "'";
         return false;
@@ -202,6 +207,16 @@ bool FillSchedulePage(const std::string& action, const std::vector<std::pair<std
             return false;
         }
         for (int i = 0; i < 12; ++i) values.months[i] = (mask >> i) & 1;
+        // Some chosen day must lie in some chosen month (the 29th of February in a leap year).
+        bool runs = false;
+        for (int month = 1; month <= 12 && !runs; ++month) {
+            if (!values.months[month - 1]) continue;
+            for (int day = 1; day <= DaysInMonth(month, 2024) && !runs; ++day) runs = (values.monthDays >> (day - 1)) & 1;
+        }
+        if (!runs) {
+            *error = "--schedule monthly never runs: no day of --month-days is in a month of --months";
+            return false;
+        }
     }
     *page = values;
     return true;

@@ -263,12 +263,20 @@ void CLiveStatsForm::Browse() {
         GetAnalysisState().AnalysisKind = 6;
     } else if (result == kCollectOddHeader) {
         app->SetState(kStateIdle);
-        if (CLiveStatsWindow* window = LiveWindow()) {
-            Str255 text{};
-            CToPStr(text, RunListText(29970, 15).c_str());
-            window->SetStatusMessage(text);
-        }
+        ShowStatus(RunListText(29970, 15));
         ErrorSound();
+    } else if (result == kCollectNothing) {
+        // A file of another format (Format 7 among them) would be followed counting nothing.
+        ShowStatus(RunListText(29970, 14) + " Live Stats follows Format 8 statistics files.");
+        ErrorSound();
+    }
+}
+
+void CLiveStatsForm::ShowStatus(const std::string& text) {
+    if (CLiveStatsWindow* window = LiveWindow()) {
+        Str255 p{};
+        CToPStr(p, text.c_str());
+        window->SetStatusMessage(p);
     }
 }
 
@@ -287,6 +295,7 @@ void CLiveStatsForm::ShowButtons(bool cont, bool pause, bool stop) {
 
 void CLiveStatsForm::SetProcessingMode(int mode) {
     CVozevevaApp* app = CVozevevaApp::Instance();
+    const int before = processingMode_;
     processingMode_ = mode;
     switch (mode) {
         case 1:
@@ -308,8 +317,14 @@ void CLiveStatsForm::SetProcessingMode(int mode) {
                 }
                 file_.reset(NewTextFile());
                 RefreshCurrentTab();
+                // Nothing is followed any more: a new file is chosen with Browse.
+                ShowButtons(false, false, false);
+                processingMode_ = 0;
+            } else {
+                // The following goes on as it was, running or paused.
+                processingMode_ = before;
+                ShowButtons(before == 2, before != 2, true);
             }
-            ShowButtons(true, true, false);
             break;
         }
         default: break;
@@ -372,6 +387,8 @@ void CLiveStatsForm::MouseDown(int x, int y) {
         a.LiveGroup = LiveMethodCodeOf(id);
         CreateHourlyPane();
         BuildHourlyTable(a.LiveGroup, true);
+        // On the Chart tab the chosen method's chart is drawn at once, not at the next read.
+        if (a.LiveView == 3 && DrawLiveStatsChart(a.LiveGroup)) lastChartCode_ = a.LiveGroup;
         return;
     }
     if (id == kDetailsOn || id == kDetailsOff) {

@@ -77,6 +77,8 @@ private:
     void RefreshCurrentTab();
     void TabChosen();
     void ShowButtons(bool cont, bool pause, bool stop);
+    // A text in the window's status bar.
+    void ShowStatus(const std::string& text);
 
     std::unique_ptr<CTextFile> file_;
     bool paneMade_ = false;

@@ -101,8 +101,14 @@ TEST(ReaderHelpers, NormalizeDateRollsOver) {
 TEST(AnalysedFiles, IndexAndNameLookUps) {
     AnalysisData& d = Analysis();
     d.InputFileNames.clear();
-    d.InputFileNames[0] = "a.log";
-    d.InputFileNames[1] = "b.log";
+    d.InputFiles.clear();
+    for (int16_t i : {0, 1}) {
+        InputFile file;
+        file.name = i == 0 ? "a.log" : "b.log";
+        file.record.Index = i;
+        d.InputFileNames[i] = file.name;
+        d.InputFiles.emplace(file.name, std::move(file));
+    }
     EXPECT_EQ(GetFileIndex("b.log"), 1);
     EXPECT_EQ(GetFileIndex("All Files"), -1);
     EXPECT_EQ(GetFileIndex(nullptr), -1);
@@ -110,6 +116,7 @@ TEST(AnalysedFiles, IndexAndNameLookUps) {
     EXPECT_STREQ(GetFileNameByIndex(5), "");
     EXPECT_EQ(d.InputFileNames.size(), 2u);
     d.InputFileNames.clear();
+    d.InputFiles.clear();
 
     auto date = ParseDateDigits("20240302xyz");
     ASSERT_TRUE(date.has_value());

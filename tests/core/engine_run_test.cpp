@@ -370,6 +370,60 @@ TEST_F(EngineRun, AFailedSaveGivesExitStatusFour) {
     EXPECT_EQ(Summary("saved"), "none");
 }
 
+// A save and a report that both fail: the run's end keeps both in the status and says both in a
+// box, in place of "Done"; both are kept for the standard error of a scheduled run.
+TEST_F(EngineRun, AFailedSaveAndReportAreShownNotDone) {
+    WriteStats("a.log");
+    SetSwitch(pref::SaveData);
+    SetSwitch(pref::CreateReport);
+    EngineHooks hooks;
+    hooks.writeAnalysedDataStep = [](CVozevevaApp& app, int) {
+        app.NoteOutputFailed("File Not Saved. /full/a.qnl: No space left on device");
+        app.SetState(kStateSaved);
+        return 0;
+    };
+    hooks.reportStep = [](CVozevevaApp& app, int) {
+        app.NoteOutputFailed("The report folder /x/file/Reports cannot be made: Not a directory");
+        return 19;
+    };
+    SetEngineHooks(hooks);
+    app_.SetQuestionHook(&Note);
+    gAsked.clear();
+    ASSERT_TRUE(RunFolder());
+    EXPECT_EQ(app_.State(), kStateDone);
+    EXPECT_EQ(app_.RunExitStatus(), 4);
+    const std::string both = "File Not Saved. /full/a.qnl: No space left on device\n"
+                             "The report folder /x/file/Reports cannot be made: Not a directory";
+    EXPECT_EQ(gAsked, both);
+    EXPECT_EQ(app_.LastStatus(), "File Not Saved. /full/a.qnl: No space left on device "
+                                 "The report folder /x/file/Reports cannot be made: Not a directory");
+    EXPECT_EQ(app_.OutputFailures().size(), 2u);
+    for (const std::string& status : display_.CallsStartingWith("status main 2 ")) EXPECT_NE(status, std::string("status main 2 ") + kDone);
+}
+
+// A report kind that no report has still writes the default report, not "Done" without one.
+TEST_F(EngineRun, AReportKindOutsideTheKindsWritesTheDefaultReport) {
+    static int asked;
+    for (int32_t kind : {0, 4, -7}) {
+        SCOPED_TRACE(kind);
+        app_.ClearAnalysisTables();
+        ClearAnalysisState(GetAnalysisState(), GetProcessingState());
+        WriteStats("a.log");
+        SetSwitch(pref::CreateReport);
+        SetSwitch(pref::Report, kind);
+        asked = 0;
+        EngineHooks hooks;
+        hooks.reportStep = [](CVozevevaApp&, int report) {
+            asked = report;
+            return 19;
+        };
+        SetEngineHooks(hooks);
+        ASSERT_TRUE(RunFolder());
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(app_.State(), kStateDone);
+    }
+}
+
 TEST_F(EngineRun, OneChosenFile) {
     WriteStats("one.log");
     EXPECT_EQ(app_.ProcessChosenFiles(dir_.file("one.log"), 0), 1);

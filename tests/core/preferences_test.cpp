@@ -127,6 +127,7 @@ TEST(Preferences, SavedAndLoadedAgainByteForByte) {
     for (size_t i = 0; i < kPreferencesSize; i += 97) p.bytes[i] ^= static_cast<uint8_t>(i);
     p.SetInt(pref::ResourceId, 0);
     p.SetInt(pref::WebFilter, 0);
+    p.SetInt(pref::Report, 2);  // a kind of report there is
     WebFilterMap filters;
     ASSERT_TRUE(SavePreferences(p, store.rez, filters));
     store.Reopen();
@@ -135,6 +136,25 @@ TEST(Preferences, SavedAndLoadedAgainByteForByte) {
     ASSERT_TRUE(LoadPreferences(back, store.rez, loaded));
     EXPECT_EQ(0, std::memcmp(back.bytes, p.bytes, kPreferencesSize));
     EXPECT_EQ(store.rez->GetResourceSize(kPreferencesType, 0), 14044);
+}
+
+// A stored report kind that no report has (an older settings file's) is read as the default, HTML.
+TEST(Preferences, AStoredReportKindOutsideTheKindsIsTheDefault) {
+    for (int32_t stored : {0, 1, 2, 3, 4, -1, 255}) {
+        SCOPED_TRACE(stored);
+        ScratchStore store;
+        Preferences p = Defaults();
+        p.SetInt(pref::ResourceId, 0);
+        p.SetInt(pref::WebFilter, 0);
+        p.SetInt(pref::Report, stored);
+        EXPECT_EQ(ReportKindOf(p), stored >= 1 && stored <= 3 ? stored : 1);
+        ASSERT_TRUE(SavePreferences(p, store.rez, WebFilterMap{}));
+        store.Reopen();
+        Preferences back = Defaults();
+        WebFilterMap loaded;
+        ASSERT_TRUE(LoadPreferences(back, store.rez, loaded));
+        EXPECT_EQ(back.GetInt(pref::Report), stored >= 1 && stored <= 3 ? stored : 1);
+    }
 }
 
 TEST(Preferences, WebFilterListIsStoredBesideTheRecord) {

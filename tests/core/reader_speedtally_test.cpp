@@ -2,6 +2,7 @@
 // and the chunks of 200 lines.
 #include "core/speedtally_search.h"
 #include "reader_fixture.h"
+#include "runtime/services/settings.h"
 
 using readertest::Header8;
 using readertest::ReaderTest;
@@ -115,4 +116,50 @@ TEST(SpeedtallyLimits, FieldLimitByListKind) {
     EXPECT_EQ(SpeedtallyFieldLimit(17, true), 6);
     EXPECT_EQ(SpeedtallyFieldLimit(18, false), 7);
     EXPECT_EQ(SpeedtallyFieldLimit(23, true), 5);
+}
+
+namespace {
+int gSearchQuestions = 0;
+int CountQuestion(const std::string&, const std::string&, int) {
+    ++gSearchQuestions;
+    return kAlertResultNo;
+}
+}  // namespace
+
+// A finished search leaves the main window with no run to pause or stop, a status that says what
+// its buttons can start, and a Process button that answers (asking first, as after a run).
+TEST_F(SpeedtallySearch, AFinishedSearchLeavesTheMainWindowReadyForARun) {
+    for (uint8_t folderMode : {1, 0}) {
+        SCOPED_TRACE(static_cast<int>(folderMode));
+        app_.ClearAnalysisTables();
+        ClearAnalysisState(GetAnalysisState(), GetProcessingState());
+        display_.calls.clear();
+        GetPreferences().SetByte(pref::FolderMode, folderMode);
+        GetPreferences().SetText(pref::LogFolder, dir_.path());
+        SetSwitch(pref::SpeedtallySelection, 10);
+        EngineHooks hooks = GetEngineHooks();
+        hooks.buildSpeedtallyReport = [](CVozevevaApp&) { return static_cast<int>(kStateSearchDone); };
+        SetEngineHooks(hooks);
+        Write("s.log", Header8(false, false) + "20240304\t081502\t17\tLogin\tanna\tGUI\tWindows\n");
+        ASSERT_EQ(app_.ProcessChosenFiles(dir_.file("s.log"), kKindSpeedtally), kCollectAccepted);
+        EXPECT_EQ(GetPreferences().GetByte(pref::FolderMode), folderMode);
+        for (int i = 0; i < 100 && app_.HasRunWork(); ++i) app_.RunStep();
+        ASSERT_EQ(app_.State(), kStateSearchDone);
+        for (int box : {1027, 1028, 1029}) {
+            const auto enables = display_.CallsStartingWith("enable main " + std::to_string(box) + " ");
+            ASSERT_FALSE(enables.empty());
+            EXPECT_EQ(enables.back(), "enable main " + std::to_string(box) + " 0");
+        }
+        EXPECT_EQ(display_.CallsStartingWith("enable main 1002 ").back(), std::string("enable main 1002 ") + (folderMode ? "1" : "0"));
+        EXPECT_EQ(app_.LastStatus(), folderMode ? std::string("Click Process to Continue...") : CVozevevaApp::StartHintText());
+        if (folderMode) {
+            app_.SetQuestionHook(&CountQuestion);
+            gSearchQuestions = 0;
+            app_.DoCommand(9009);  // Process
+            for (int i = 0; i < 10 && app_.HasRunWork(); ++i) app_.RunStep();
+            EXPECT_EQ(gSearchQuestions, 1);
+            app_.SetQuestionHook(nullptr);
+        }
+    }
+    GetProcessingState().State = kStateIdle;
 }

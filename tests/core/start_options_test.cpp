@@ -49,3 +49,14 @@ TEST(SetAssignment, ATakenChoiceKeepsItsValueAndField) {
 }
 
 }  // namespace
+
+// An empty --if-due is no condition: it is refused as a malformed one is, not taken as none.
+TEST(StartArguments, AnEmptyIfDueIsRefused) {
+    StartOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseStartArguments({"--scheduled", "--if-due", ""}, &options, &error));
+    EXPECT_EQ(error, "--if-due needs TYPE:YYYY-MM-DD:WEEKS, not ''");
+    error.clear();
+    EXPECT_TRUE(ParseStartArguments({"--scheduled", "--if-due", "1:2024-03-04:1"}, &options, &error)) << error;
+    EXPECT_EQ(options.ifDue, "1:2024-03-04:1");
+}

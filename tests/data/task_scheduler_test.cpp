@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "core/preferences.h"
 #include "core/start_options.h"
@@ -296,6 +297,35 @@ TEST(SchedulePage, FilledFromTheCommandsValues) {
         EXPECT_FALSE(FillSchedulePage(action, options, today, &page, &error)) << action;
         EXPECT_FALSE(error.empty());
     }
+}
+
+// A schedule that could never start its run is refused with the reason, as an impossible date is.
+TEST(SchedulePage, AScheduleThatNeverRunsIsRefused) {
+    using Options = std::vector<std::pair<std::string, std::string>>;
+    const uint32_t today = Seconds(2024, 3, 4, 15, 0);
+    SchedulePageValues page;
+    std::string error;
+    const std::string onceText = "--schedule once never runs: its date ";
+    const std::string monthlyText = "--schedule monthly never runs: no day of --month-days is in a month of --months";
+    const std::tuple<const char*, Options, std::string> never[] = {
+        {"once", {{"--at", "10:05"}, {"--begin", "1969-07-20"}}, onceText + "1969-07-20 is past"},
+        {"once", {{"--at", "10:05"}, {"--begin", "2024-03-03"}}, onceText + "2024-03-03 is past"},
+        {"monthly", {{"--at", "10:05"}, {"--month-days", "31"}, {"--months", "Feb"}}, monthlyText},
+        {"monthly", {{"--at", "10:05"}, {"--month-days", "30,31"}, {"--months", "Feb"}}, monthlyText},
+        {"monthly", {{"--at", "10:05"}, {"--month-days", "31"}, {"--months", "Apr,Jun,Sep,Nov"}}, monthlyText},
+    };
+    for (const auto& [action, options, text] : never) {
+        error.clear();
+        EXPECT_FALSE(FillSchedulePage(action, options, today, &page, &error)) << text;
+        EXPECT_EQ(error, text);
+    }
+    const std::pair<const char*, Options> runs[] = {
+        {"once", {{"--at", "10:05"}, {"--begin", "2024-03-04"}}},
+        {"monthly", {{"--at", "10:05"}, {"--month-days", "29"}, {"--months", "Feb"}}},
+        {"monthly", {{"--at", "10:05"}, {"--month-days", "31"}, {"--months", "Feb,Mar"}}},
+        {"daily", {{"--at", "10:05"}, {"--begin", "1969-07-20"}}},
+    };
+    for (const auto& [action, options] : runs) EXPECT_TRUE(FillSchedulePage(action, options, today, &page, &error)) << error;
 }
 
 TEST(ScheduledStartDue, CronsFieldsAreCompletedHere) {
