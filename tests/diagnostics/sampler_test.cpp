@@ -1,9 +1,12 @@
 // The sampling profiler: the entry buffer, the printed tree and the samples file, and samples of
 // the main thread taken from the sampler's thread.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -123,4 +126,44 @@ TEST(Sampler, CaptureFromAnotherThreadWalksTheMainThread) {
     bool found = false;
     for (int i = 0; i < count && i < 4; ++i) found = found || (record.addresses[i] >= spin && record.addresses[i] < spin + 256);
     EXPECT_TRUE(found) << GetSymbolEngine()->FormatAddress(record.addresses[0], true);
+}
+
+// A library the tests do not link, so that each load maps it and each unload unmaps it, under the
+// loader's lock.
+constexpr const char* kLoadedLibrary = "libzstd.so.1";
+
+TEST(Sampler, SamplesOfAThreadThatLoadsAndUnloadsALibraryAllEnd) {
+    void* probe = dlopen(kLoadedLibrary, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(probe, nullptr) << dlerror();
+    dlclose(probe);
+    RecordMainThread();
+    std::atomic<bool> sampling{true};
+    std::atomic<uint64_t> loads{0};
+    int answered = 0;
+    std::thread sampler([&] {
+        uint64_t seen = loads.load();
+        auto progress = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10000; ++i) {
+            TaskTraceback record;
+            if (CaptureThreadTraceback(&record) > 0) ++answered;
+            if (loads.load() != seen) {
+                seen = loads.load();
+                progress = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - progress > std::chrono::seconds(30)) {
+                // The main thread hangs inside a sample: nothing else can end this test.
+                fprintf(stderr, "The sampled thread stopped loading for 30 s: it hangs in a sample.\n");
+                std::_Exit(3);
+            }
+        }
+        sampling = false;
+    });
+    while (sampling.load()) {
+        void* library = dlopen(kLoadedLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (library) dlclose(library);
+        loads.fetch_add(1);
+    }
+    sampler.join();
+    ForgetMainThreadForTest();
+    EXPECT_GT(loads.load(), 0u);
+    EXPECT_GT(answered, 0);
 }

@@ -242,7 +242,12 @@ int WalkFramePointers(uintptr_t pc, uintptr_t framePointer, int framesToSkip, ui
 namespace {
 
 // The capture of the main thread's stack from another thread: a signal makes the main thread walk
-// its own frame pointers into this preallocated record (nothing in the handler allocates or locks).
+// its own frame-pointer chain into this preallocated record. The handler allocates nothing and
+// takes no lock: it reads through process_vm_readv and checks each return address against the
+// snapshot of executable mappings, refreshed with open and read only. The unwinder is not used
+// here: its look-up of the loaded objects takes the loader's lock, which the interrupted thread
+// holds while it loads a library on first use, and the handler would wait for itself. The targets
+// that sample keep their frame pointers.
 struct ThreadCapture {
     std::atomic<uint32_t> requested{0};
     std::atomic<uint32_t> answered{0};
@@ -256,27 +261,10 @@ int CaptureSignal() { return SIGRTMIN + 4; }
 
 void CaptureSignalHandler(int, siginfo_t* info, void* context) {
     int savedErrno = errno;
-    auto* uc = static_cast<ucontext_t*>(context);
-    uint32_t n = 0;
-    // The unwinder the crash reports use, from the interrupted context: an optimised build keeps
-    // no frame pointers, so a walk of the frame-pointer chain would stop at the first frame (or
-    // wander). Its walk of this process's own stack is safe in a signal handler, as the crash
-    // reports' walk from theirs is.
-    UnwindWalker walker(uc, true);
-    StackFrame frame;
-    while (n < kTracebackLimit && walker.Step(&frame)) gCapture.record.addresses[n++] = static_cast<uintptr_t>(frame.pc);
-    if (n == 0) {
-        // No unwind information for the interrupted code: its frame-pointer chain, as far as it goes.
-        uintptr_t fp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
-        gCapture.record.addresses[n++] = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
-        while (n < kTracebackLimit && fp) {
-            uintptr_t words[2];
-            if (!SafeRead(fp, words, sizeof words) || words[1] == 0 || words[0] <= fp) break;
-            gCapture.record.addresses[n++] = words[1];
-            fp = words[0];
-        }
-    }
-    gCapture.record.count = n;
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    const auto pc = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+    const auto fp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
+    gCapture.record.count = static_cast<uint32_t>(WalkFramePointers(pc, fp, 0, gCapture.record.addresses));
     // The request's own number: a signal that arrives late answers no later request.
     gCapture.answered.store(static_cast<uint32_t>(info->si_value.sival_int));
     errno = savedErrno;

@@ -70,7 +70,8 @@ int ScanStackForCode(uintptr_t start, int mostFinds, size_t mostBytes, ZWSym* en
 int WalkFramePointers(uintptr_t pc, uintptr_t framePointer, int framesToSkip, uintptr_t* destination);
 bool IsCodeAddress(ZWSym* engine, uintptr_t address);
 // On the main thread: its own frames while a task of the kernel runs (else 0). On any other thread:
-// the main thread's stack, walked by the main thread itself on a signal (at most 32 addresses).
+// the main thread's stack, walked by the main thread itself on a signal along its frame-pointer
+// chain (at most 32 addresses; code built without frame pointers ends the walk early).
 int CaptureThreadTraceback(TaskTraceback* out);
 void PrintTracebacks(bool detailed, bool globals, int limit, int framesToSkip, TraceOutputProc output);
 

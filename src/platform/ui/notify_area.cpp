@@ -43,15 +43,6 @@ Area& A() {
     return area;
 }
 
-// Icons whose windows are gone leave with them.
-void DropDeadIcons() {
-    auto& icons = A().icons;
-    size_t before = icons.size();
-    icons.erase(std::remove_if(icons.begin(), icons.end(), [](const NotifyIcon& i) { return !W(i.hwnd); }),
-                icons.end());
-    if (icons.size() != before) MarkScreenDirty();
-}
-
 RECT AreaRect() {
     const State& s = S();
     const int n = static_cast<int>(A().icons.size());
@@ -88,7 +79,6 @@ void Apply(NotifyIcon* icon, const NOTIFYICONDATAW& data) {
 }  // namespace
 
 void DrawNotifyArea(cairo_t* cr) {
-    DropDeadIcons();
     if (A().icons.empty() || !cr) return;
     const RECT a = AreaRect();
     const int width = a.right - a.left, height = a.bottom - a.top;
@@ -116,7 +106,6 @@ void DrawNotifyArea(cairo_t* cr) {
 }
 
 bool NotifyAreaButton(const RawInput& in, MSG* out) {
-    DropDeadIcons();
     Area& area = A();
     const POINT pt{in.x, in.y};
     for (size_t i = 0; i < area.icons.size(); ++i) {
@@ -155,6 +144,12 @@ bool NotifyAreaButton(const RawInput& in, MSG* out) {
 
 void ClearNotifyArea() { A() = Area{}; }
 
+void RemoveWindowNotifyIcons(HWND hwnd) {
+    Area& area = A();
+    if (std::erase_if(area.icons, [hwnd](const NotifyIcon& i) { return i.hwnd == hwnd; }) != 0) MarkScreenDirty();
+    if (area.lastHwnd == hwnd) area.lastHwnd = nullptr;
+}
+
 }  // namespace qnui
 
 using namespace qnui;
@@ -162,7 +157,6 @@ using namespace qnui;
 BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
     if (!data) return FALSE;
     EnsureStarted();
-    DropDeadIcons();
     NotifyIcon* icon = Find(data->hWnd, data->uID);
     switch (message) {
     case NIM_ADD: {
@@ -190,12 +184,10 @@ BOOL Shell_NotifyIconW(DWORD message, const NOTIFYICONDATAW* data) {
 }
 
 int GetNotifyIconCount() {
-    DropDeadIcons();
     return static_cast<int>(A().icons.size());
 }
 
 bool GetNotifyIconRect(HWND hwnd, UINT id, RECT* out) {
-    DropDeadIcons();
     NotifyIcon* icon = Find(hwnd, id);
     if (!icon || !out) return false;
     *out = SlotRect(static_cast<int>(icon - A().icons.data()));
@@ -203,7 +195,6 @@ bool GetNotifyIconRect(HWND hwnd, UINT id, RECT* out) {
 }
 
 bool GetNotifyAreaRect(RECT* out) {
-    DropDeadIcons();
     if (A().icons.empty() || !out) return false;
     *out = AreaRect();
     return true;

@@ -44,6 +44,8 @@ void DrawNotifyArea(cairo_t* cr);
 // icon's id and the mouse message (WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONUP...). False when
 // the point is over no icon.
 bool NotifyAreaButton(const RawInput& in, MSG* out);
+// Removes a window's icons: its destruction calls it.
+void RemoveWindowNotifyIcons(HWND hwnd);
 // Forgets every icon (the window system stops).
 void ClearNotifyArea();
 }  // namespace qnui

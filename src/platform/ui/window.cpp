@@ -5,6 +5,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/ui/mdi.h"
+#include "platform/ui/notify_area.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/wm_internal.h"
 
@@ -587,6 +588,7 @@ static void FreeTree(Window* w) {
     }
     RemoveWindowTimers(w->handle);
     RemoveWindowMessages(w->handle);
+    RemoveWindowNotifyIcons(w->handle);
     if (s.focus == w->handle) s.focus = nullptr;
     if (s.active == w->handle) s.active = nullptr;
     if (s.capture == w->handle) s.capture = nullptr;

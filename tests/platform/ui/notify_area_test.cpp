@@ -108,9 +108,10 @@ TEST_F(NotifyAreaTest, IconsStandAtTheBottomRightAndAnswerAsTheirCallbacks) {
     EXPECT_FALSE(Shell_NotifyIconW(NIM_DELETE, &d));
     EXPECT_EQ(GetNotifyIconCount(), 0);
     EXPECT_EQ(ScreenPixel(GetScreenWidth() - 5, GetScreenHeight() - 5), desktop);
-    d = Data(owner, 8, icon, nullptr);
+    d = Data(owner, 8, icon, u"Gone");
     ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &d));
     DestroyWindow(owner);
+    EXPECT_EQ(GetNotifyIconTip(owner, 8), u"");  // gone at once, before anything draws or counts
     EXPECT_EQ(GetNotifyIconCount(), 0);
     d.hWnd = owner;
     EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &d));  // a dead window gets none
