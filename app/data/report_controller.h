@@ -290,6 +290,9 @@ private:
 // name only makes the folder. 1 when done, 0 with `error` set; `folder` gets the folder used.
 int WriteDatedReportFile(const std::string& fileName, std::string_view page, std::string* folder = nullptr,
                          std::string* error = nullptr);
+// The same straight into the report folder, whatever "DOWReport" says: no dated folder is made or
+// used. 1 when done, 0 with `error` set.
+int WriteReportFileUndated(const std::string& fileName, std::string_view page, std::string* error = nullptr);
 
 // The folder this run's report pages went into (the dated one with "DOWReport" 1), without making
 // anything; empty when there is none yet.

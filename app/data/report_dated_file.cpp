@@ -205,6 +205,30 @@ std::string WrittenReportFolder() {
     return IsFolder(base) ? base : std::string();
 }
 
+namespace {
+
+// Opens a report file by a name inside `folder` (an empty name opens nothing); 1, or 0 with the
+// error text.
+int OpenReportFileIn(const std::string& folder, const std::string& fileName, CReportFile* file, std::string* error) {
+    if (fileName.empty()) return LinkedFolderOnTheWay(folder, fileName, error) ? 1 : 0;
+    if (!IsNameInside(fileName)) {
+        *error = "The report file name \"" + fileName + "\" is not a name inside the report folder.";
+        return 0;
+    }
+    if (!LinkedFolderOnTheWay(folder, fileName, error)) return 0;
+    if (!file) return 1;
+    return file->Open(JoinPath(folder, fileName), error) ? 1 : 0;
+}
+
+// The whole page through the file, committed when whole; 1 or 0 with the error text.
+int WritePage(CReportFile& file, const std::string& fileName, std::string_view page, std::string* error) {
+    if (fileName.empty()) return 1;
+    file.Write(page);
+    return file.Commit(error) ? 1 : 0;
+}
+
+}  // namespace
+
 int OpenDatedReportFile(const std::string& fileName, CReportFile* file, std::string* folderOut, std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
@@ -226,14 +250,7 @@ int OpenDatedReportFile(const std::string& fileName, CReportFile* file, std::str
         }
     }
     if (folderOut) *folderOut = folder;
-    if (fileName.empty()) return LinkedFolderOnTheWay(folder, fileName, error) ? 1 : 0;
-    if (!IsNameInside(fileName)) {
-        *error = "The report file name \"" + fileName + "\" is not a name inside the report folder.";
-        return 0;
-    }
-    if (!LinkedFolderOnTheWay(folder, fileName, error)) return 0;
-    if (!file) return 1;
-    return file->Open(JoinPath(folder, fileName), error) ? 1 : 0;
+    return OpenReportFileIn(folder, fileName, file, error);
 }
 
 int WriteDatedReportFile(const std::string& fileName, std::string_view page, std::string* folderOut, std::string* error) {
@@ -241,9 +258,16 @@ int WriteDatedReportFile(const std::string& fileName, std::string_view page, std
     if (!error) error = &ignored;
     CReportFile file;
     if (!OpenDatedReportFile(fileName, &file, folderOut, error)) return 0;
-    if (fileName.empty()) return 1;
-    file.Write(page);
-    return file.Commit(error) ? 1 : 0;
+    return WritePage(file, fileName, page, error);
+}
+
+int WriteReportFileUndated(const std::string& fileName, std::string_view page, std::string* error) {
+    std::string ignored, base;
+    if (!error) error = &ignored;
+    error->clear();
+    CReportFile file;
+    if (!EnsureBaseFolder(GetPreferences(), &base, error) || !OpenReportFileIn(base, fileName, &file, error)) return 0;
+    return WritePage(file, fileName, page, error);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // still hourly chart, the OS chart and the client versions link.
 #include "viewer/main_protocol_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/analysis_data.h"
@@ -16,6 +17,7 @@
 #include "fields/zwt_pane.h"
 #include "output/chart.h"
 #include "output/chart_boxes.h"
+#include "runtime/memhandle.h"
 #include "runtime/services/settings.h"
 #include "runtime/textops/number_format.h"
 #include "viewer/protocol_panes.h"
@@ -328,6 +330,88 @@ int BuildClientPlatformChart(CFormWind* window, const std::string& fileName, int
         }
     }
     ShowOsChart(labels, values, yScaleKind, valueTableFlag, window, kOsChartBox);
+    return 1;
+}
+
+bool ClassicPlatformCounts(const std::string& fileName, int32_t counts[7]) {
+    int32_t all[12];
+    if (!PlatformCounts(fileName, all)) {
+        std::memset(counts, 0, 7 * sizeof(int32_t));
+        return false;
+    }
+    // Windows, Mac, Unix, Dos, Clui, Pda, Others: the order of the OS chart's own labels.
+    std::memcpy(counts, all, 7 * sizeof(int32_t));
+    return true;
+}
+
+int DrawPlatformChart(CFormWind* window) {
+    CForm* form = window ? window->GetForm() : nullptr;
+    CBox* box = form ? form->FindBox(kOsChartBox) : nullptr;
+    if (!box) return 1;
+    int32_t counts[7];
+    ClassicPlatformCounts(CReportWindows::SelectedFile(), counts);
+    const RECT& r = box->Bounds();
+    CChart chart;
+    if (!chart.CreateImage(r.right - r.left, r.bottom - r.top, false)) return 1;
+    MemHandle png = chart.DrawOsChart(counts, true);
+    if (png) {
+        form->SetBoxPictureData(box, LockHandle(png), static_cast<int32_t>(GetHandleLength(png)));
+        UnlockHandle(png);
+        FreeHandle(&png);
+    }
+    chart.FreeImage();
+    return 1;
+}
+
+PlatformGauges PlatformGaugeValues(const std::string& fileName) {
+    PlatformGauges g;
+    if (fileName == kAllFiles) {
+        // The run's counts; the largest of the first six is every gauge's full scale.
+        const CountRow* rows = PlatformChartTable();
+        for (int k = 0; k < 7 && rows[k].id != 0; ++k) {
+            g.boxes.push_back(static_cast<int16_t>(rows[k].id));
+            g.values.push_back(rows[k].counter ? *rows[k].counter : 0);
+        }
+        for (size_t k = 0; k < g.values.size() && k < 6; ++k) {
+            g.maximum = std::max(g.maximum, g.values[k]);
+            g.total += g.values[k];
+        }
+        return g;
+    }
+    int32_t counts[7];
+    if (!ClassicPlatformCounts(fileName, counts)) return g;
+    int64_t sum = 0;
+    for (int32_t c : counts) sum += c;
+    g.total = static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
+    g.maximum = 100;
+    g.moveUp = true;
+    for (int k = 0; k < 7; ++k) {
+        g.boxes.push_back(static_cast<int16_t>(1120 + k));
+        g.values.push_back(sum > 0 ? static_cast<int32_t>(static_cast<int64_t>(counts[k]) * 100 / sum) : 0);
+    }
+    return g;
+}
+
+int ShowPlatformGauges(CFormWind* window, const std::string& fileName) {
+    CForm* form = window ? window->GetForm() : nullptr;
+    if (!form) return 1;
+    const PlatformGauges g = PlatformGaugeValues(fileName);
+    for (size_t k = 0; k < g.boxes.size(); ++k) {
+        CBox* gauge = form->FindBox(g.boxes[k]);
+        if (!gauge) continue;
+        int32_t maximum = g.maximum;
+        gauge->SetProperty(22, &maximum, 4, 3);
+        form->SetBoxValue(gauge, g.values[k]);
+    }
+    if (g.boxes.empty()) return 1;
+    SetText(form, 1039, std::to_string(g.total));
+    if (CBox* box = g.moveUp ? form->FindBox(1061) : nullptr) {
+        RECT r = box->Bounds();
+        r.top -= 200;
+        r.bottom -= 200;
+        box->SetBounds(r);
+        box->Invalidate(0);
+    }
     return 1;
 }
 

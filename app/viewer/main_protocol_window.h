@@ -2,7 +2,9 @@
 // activity and period chart, plus the client platform rows, the client versions link and the
 // OS chart.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "viewer/protocol_report_window.h"
 
@@ -36,6 +38,24 @@ int FillPlatformRows(CForm* form, int32_t rowIndex, int32_t iconId, const std::s
                      int32_t total, float percent, bool filterMark, int32_t rowTag);
 // The OS chart of the selection into picture 1006.
 int BuildClientPlatformChart(CFormWind* window, const std::string& fileName, int yScaleKind, int valueTableFlag);
+
+// The seven classic platforms' counts of a selection (Windows, Mac, Unix, Dos, Clui, Pda,
+// Others); false (and zeros) for a file that names no analysed file.
+bool ClassicPlatformCounts(const std::string& fileName, int32_t counts[7]);
+// The OS chart of the seven classic platforms of the selected file into picture 1006.
+int DrawPlatformChart(CFormWind* window);
+// What the platform gauges show for a selection: for one file gauges 1120-1126 at each platform's
+// whole percentage of the seven (full scale 100), box 1061 moved 200 up; for "All Files" the
+// platform chart table's gauges at the run's counts, full scale the largest of the first six.
+struct PlatformGauges {
+    std::vector<int16_t> boxes;
+    std::vector<int32_t> values;
+    int32_t maximum = 0;
+    int32_t total = 0;  // shown in box 1039
+    bool moveUp = false;
+};
+PlatformGauges PlatformGaugeValues(const std::string& fileName);
+int ShowPlatformGauges(CFormWind* window, const std::string& fileName);
 
 }  // namespace mainprotocol
 

@@ -339,3 +339,8 @@ const int32_t* PeriodCounts(int protocolIndex, int32_t period, int* count) {
 }
 
 }  // namespace protocolpanes
+
+void CReportWindows::LayoutChartsBarLabels() {
+    CReportWindows::PlaceChartsBoxes(2000, 7, 65, RECT{34, 342, 79, 343});
+    CReportWindows::PlaceChartsBoxes(1500, 7, 65, RECT{24, 317, 89, 334});
+}

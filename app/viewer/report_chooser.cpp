@@ -171,6 +171,40 @@ void CReportWindows::FillFileChooser(CFormWind* window, const std::vector<std::s
     }
 }
 
+namespace {
+
+// The chooser's items from the analysed files that declare the IP column, in analysis order,
+// after "All Files" when asked for; the item of the current file is the selection (0 when none).
+std::vector<std::string> AnalysedFileChoices(bool withAllFiles, const std::string& currentFile, int32_t* selected) {
+    std::vector<std::string> choices;
+    if (withAllFiles) choices.push_back(kAllFiles);
+    *selected = 0;
+    AnalysisDataSet ds = LiveDataSet();
+    if (!ds.fileAnalyses) return choices;
+    // Each analysed name's file index, the first in index order as FileIndexOf gives it, looked
+    // up once for all records instead of a walk over the names for each.
+    std::unordered_map<std::string_view, int32_t> indexOfName;
+    if (ds.inputFileNames)
+        for (const auto& [index, fileName] : *ds.inputFileNames) indexOfName.emplace(fileName, index);
+    for (const FileAnalysis& fa : *ds.fileAnalyses) {
+        std::string name(fa.Name, strnlen(fa.Name, sizeof fa.Name));
+        // The record keeps a cut name: the whole one is the analysed file's.
+        const auto found = indexOfName.find(name);
+        const int32_t index = found == indexOfName.end() ? -1 : found->second;
+        if (index >= 0) {
+            const std::string whole = CReportController::FileNameOf(ds, index);
+            if (!whole.empty()) name = whole;
+        }
+        int32_t ipFlag = 0, ouLayout = 0;
+        if (!CReportController::GetFileColumnFlags(ds, name, &ipFlag, &ouLayout) || ipFlag != 1) continue;
+        choices.push_back(name);
+        if (name == currentFile) *selected = static_cast<int32_t>(choices.size() - 1);
+    }
+    return choices;
+}
+
+}  // namespace
+
 void CReportWindows::FillFileChooserFromFiles(CFormWind* window, const std::string& currentFile) {
     CForm* form = window ? window->GetForm() : nullptr;
     if (!form) return;
@@ -178,31 +212,28 @@ void CReportWindows::FillFileChooserFromFiles(CFormWind* window, const std::stri
         ShowSingleFileName(form);
         return;
     }
-    std::vector<std::string> choices{kAllFiles};
     int32_t selected = 0;
-    AnalysisDataSet ds = LiveDataSet();
-    if (ds.fileAnalyses) {
-        // Each analysed name's file index, the first in index order as FileIndexOf gives it, looked
-        // up once for all records instead of a walk over the names for each.
-        std::unordered_map<std::string_view, int32_t> indexOfName;
-        if (ds.inputFileNames)
-            for (const auto& [index, fileName] : *ds.inputFileNames) indexOfName.emplace(fileName, index);
-        for (const FileAnalysis& fa : *ds.fileAnalyses) {
-            std::string name(fa.Name, strnlen(fa.Name, sizeof fa.Name));
-            // The record keeps a cut name: the whole one is the analysed file's.
-            const auto found = indexOfName.find(name);
-            const int32_t index = found == indexOfName.end() ? -1 : found->second;
-            if (index >= 0) {
-                const std::string whole = CReportController::FileNameOf(ds, index);
-                if (!whole.empty()) name = whole;
-            }
-            int32_t ipFlag = 0, ouLayout = 0;
-            if (!CReportController::GetFileColumnFlags(ds, name, &ipFlag, &ouLayout) || ipFlag != 1) continue;
-            choices.push_back(name);
-            if (name == currentFile) selected = static_cast<int32_t>(choices.size() - 1);
+    const std::vector<std::string> choices = AnalysedFileChoices(true, currentFile, &selected);
+    FillFileChooser(window, choices, selected);
+}
+
+void CReportWindows::FillFileChooserWithoutAllFiles(CFormWind* window, const std::string& currentFile) {
+    CForm* form = window ? window->GetForm() : nullptr;
+    if (!form) return;
+    if (GetPreferences().GetByte(pref::FolderMode) != 1) {
+        ShowSingleFileName(form);
+        return;
+    }
+    int32_t selected = 0;
+    const std::vector<std::string> choices = AnalysedFileChoices(false, currentFile, &selected);
+    FillFileChooser(window, choices, selected);
+    // A saved analysis has no file of its own to choose among: the chooser is put away.
+    if (AnalysisLoadedFromFile) {
+        if (CBox* popup = form->FindBox(kChooserPopup); popup && !popup->IsHidden()) {
+            form->HideBoxByID(kChooserPopup);
+            popup->Invalidate(0);
         }
     }
-    FillFileChooser(window, choices, selected);
 }
 
 bool CReportWindows::IsBoxShown(CBox* box) { return box && !(box->Attrs() & kBoxHidden); }

@@ -34,6 +34,8 @@ struct ReportKindOps {
     // activity, performance, Speedtally, Live Stats and comparison windows' own operations),
     // called at the point the opener names. Answers 0 when the view opened.
     int (*openView)(CReportWindow* window, const ReportOpenArgs& args) = nullptr;
+    // The Settings window's page chosen by the opener's tab is now the one shown.
+    void (*pageShown)(CReportWindow* window, int16_t pageId) = nullptr;
 };
 
 void SetReportKindOps(ReportKind kind, const ReportKindOps& ops);

@@ -20,6 +20,7 @@
 #include "runtime/pstring.h"
 #include "runtime/services/settings.h"
 #include "viewer/protocol_panes.h"
+#include "viewer/report_kinds.h"
 #include "viewer/report_registry.h"
 #include "viewer/report_table_window.h"
 #include "viewer/report_window.h"
@@ -354,4 +355,22 @@ void CReportWindows::AttachReportWindow(CFormWind* window) {
         if (CBox* picture = form->FindBox(5555)) form->SetBoxValue(picture, AnalysisLoadedFromFile ? 28023 : 28022);
     }
     RegisterReportWindow(window);
+}
+
+void CReportWindows::PlaceChartsBoxes(int16_t first, int count, int step, const RECT& atZero) {
+    CReportWindow* window = GetReportKindWindow(ReportKind::Charts);
+    CForm* form = window ? window->GetForm() : nullptr;
+    if (!form) return;
+    for (int i = 0; i < count; ++i) {
+        CBox* box = form->FindBox(static_cast<int16_t>(first + i));
+        if (!box) continue;
+        const RECT r{atZero.left + step * i, atZero.top, atZero.right + step * i, atZero.bottom};
+        box->SetBounds(r);
+        box->Invalidate(0);
+    }
+}
+
+void CReportWindows::LayoutChartsColumns() {
+    PlaceChartsBoxes(2100, 12, 40, RECT{29, 343, 64, 344});
+    PlaceChartsBoxes(1600, 12, 40, RECT{26, 318, 66, 335});
 }

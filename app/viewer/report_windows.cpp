@@ -521,6 +521,8 @@ void CReportWindows::SelectSettingsTab(int tab) {
         form->EnableBoxByID(id, true, kGroupItself);
         form->ShowBoxByID(id, true, kGroupItself);
     }
+    // The window names the page now shown, so that it never keeps the last page's name.
+    if (const auto pageShown = GetReportKindOps(ReportKind::Settings).pageShown) pageShown(window, kTabs[tab][1]);
     if (HWND hwnd = form->GetHWND()) InvalidateWindowTree(hwnd);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/report_controller.h"
+#include "platform/win_types.h"
 
 class CBox;
 class CFormWind;
@@ -112,6 +113,9 @@ public:
     static std::vector<std::string> FileChoices();
     static void FillFileChooser(CFormWind* window, const std::vector<std::string>& choices, int32_t selected);
     static void FillFileChooserFromFiles(CFormWind* window, const std::string& currentFile);
+    // The same without "All Files": the analysed files numbered from 0; while a saved analysis is
+    // shown the popup is hidden.
+    static void FillFileChooserWithoutAllFiles(CFormWind* window, const std::string& currentFile);
     // Copies the chosen file into the selection.
     static void OnFileChooserChanged(CFormWind* window);
     // The chooser's value (0 when the window or box is missing); its file becomes the selection.
@@ -126,6 +130,16 @@ public:
     static void SetSelectedFile(const std::string& name);
 
     // ---- List panes and tabs
+    // The Charts window's twelve column labels and their marks: box 1600 + i at (26 + 40i, 318,
+    // 66 + 40i, 335), box 2100 + i at (29 + 40i, 343, 64 + 40i, 344); a box the form lacks is
+    // skipped.
+    static void LayoutChartsColumns();
+    // The Charts window's seven bar labels and their marks: box 1500 + i at (24 + 65i, 317,
+    // 89 + 65i, 334), box 2000 + i at (34 + 65i, 342, 79 + 65i, 343).
+    static void LayoutChartsBarLabels();
+    // Sets the bounds of boxes first, first + 1, ... of the Charts window's form: box i at
+    // (left + step * i, top, right + step * i, bottom). A missing window or box is skipped.
+    static void PlaceChartsBoxes(int16_t first, int count, int step, const RECT& atZero);
     static void AddListColumns(CZwtPane* pane, int count, int width, int16_t format, int32_t list, int first);
     static void AddListColumnsEx(CZwtPane* pane, int count, const int32_t* widths, int16_t format, int32_t list,
                                  const int32_t* items);

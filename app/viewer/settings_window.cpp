@@ -20,7 +20,9 @@
 #include "core/vozeveva_app.h"
 #include "data/qnl_reader.h"
 #include "data/qnl_source.h"
+#include "fields/choice_field.h"
 #include "fields/duplication_list.h"
+#include "fields/tab_group.h"
 #include "files/textfile.h"
 #include "files/pathutil.h"
 #include "files/resources/resource_chain.h"
@@ -33,6 +35,7 @@
 #include "runtime/services/settings.h"
 #include "viewer/report_kinds.h"
 #include "viewer/report_registry.h"
+#include "viewer/settings_rules.h"
 #include "windows/box.h"
 #include "windows/command_handler.h"
 #include "windows/menu_state.h"
@@ -223,6 +226,35 @@ void SetWindowStatus(const std::string& text) {
     window->SetStatusMessage(p);
 }
 
+// The fields the window edits, as (offset, bytes): every control's setting and the fields it
+// reads and writes itself.
+std::vector<std::pair<size_t, size_t>> EditedFields() {
+    std::vector<std::pair<size_t, size_t>> fields;
+    for (size_t i = 0; SettingsKeyTable[i].key; ++i) fields.emplace_back(SettingsKeyTable[i].offset, 4);
+    for (size_t text : {pref::LogFolder, pref::PreviousLogFolder, pref::ReportFolder, pref::SavedAnalysisPath,
+                        pref::VoiceText1, pref::VoiceText2})
+        fields.emplace_back(text, pref::kPStringSize);
+    for (size_t value : {pref::DateFormat, pref::DateSeparatorCode, pref::TimeFormat, pref::TimeSeparatorCode,
+                         pref::WebDateFormat, pref::WebDateSeparatorCode, pref::WebTimeFormat,
+                         pref::WebTimeSeparatorCode})
+        fields.emplace_back(value, 4);
+    fields.emplace_back(pref::FolderMode, 1);
+    return fields;
+}
+
+// An item of list 29970 in the main window's status line; the text shown.
+std::string ShowMainStatusItem(int item, const char* fallback) {
+    std::string text;
+    if (!GetListText(29970, item, &text) || text.empty()) text = fallback;
+    if (CVozevevaApp* app = CVozevevaApp::Instance()) app->ShowStatusString(text);
+    if (auto* main = dynamic_cast<CTBWind*>(GetMainWindow())) {
+        unsigned char message[256];
+        BytesToPStrMax(message, text.data(), static_cast<int>(std::min<size_t>(text.size(), 255)), 255);
+        main->SetStatusMessage(message);
+    }
+    return text;
+}
+
 // A new folder for the run: what the stop question's Yes does, so that no reader is left on
 // records that are gone; then the start buttons follow the folder mode.
 void ResetAnalysisForNewFolder() {
@@ -343,6 +375,9 @@ int CSettingsWindow::OpenView(const std::string&) {
     PutText(1252, p.GetText(pref::VoiceText1));
     PutText(1257, p.GetText(pref::VoiceText2));
     DrawChartPreview(p.GetInt(pref::ImChartType));
+    // Each switch greys or hides the groups that do not apply while it is off.
+    RunSettingsRules(form);
+    KeepShownSettings();
     form->Update();
     return 0;
 }
@@ -384,7 +419,25 @@ bool CSettingsWindow::Apply() {
     if (p.IsOn(pref::TaskScheduler)) ApplySchedule();
     if (p.IsOn(pref::WebFilter)) StoreWebFilterList();
     // The same commit as --set: saved, the ranges and the filter patterns rebuilt.
-    return CommitSettingChanges(p);
+    const bool saved = CommitSettingChanges(p);
+    KeepShownSettings();
+    return saved;
+}
+
+void CSettingsWindow::KeepShownSettings() {
+    const Preferences& p = Prefs();
+    shownSettings_.assign(p.bytes, p.bytes + kPreferencesSize);
+}
+
+void CSettingsWindow::RestoreShownSettings() {
+    if (shownSettings_.size() != kPreferencesSize) return;
+    Preferences& p = Prefs();
+    const uint8_t folderMode = p.GetByte(pref::FolderMode);
+    for (const auto& [offset, size] : EditedFields())
+        if (offset + size <= kPreferencesSize) std::memcpy(p.bytes + offset, shownSettings_.data() + offset, size);
+    // The start buttons follow the folder mode put back.
+    if (folderMode != p.GetByte(pref::FolderMode))
+        if (CVozevevaApp* app = CVozevevaApp::Instance()) app->EnableProcessButtons();
 }
 
 void CSettingsWindow::ShowOnlyPage(int16_t pageId) {
@@ -396,8 +449,14 @@ void CSettingsWindow::ShowOnlyPage(int16_t pageId) {
     }
     EnableGroupOrBox(form, pageId, true);
     ShowGroupOrBox(form, pageId, true);
+    NameShownPage(pageId);
+    if (HWND hwnd = form->GetHWND()) InvalidateWindowTree(hwnd);
+}
+
+void CSettingsWindow::NameShownPage(int16_t pageId) {
     // The status line names the page now shown, whichever way it was reached (a header button
-    // may leave no icon under the pointer), so it never keeps the name of a page that is gone.
+    // may leave no icon under the pointer, the opener picks a tab), so it never keeps the name of
+    // a page that is gone.
     if (CSettingsForm* settings = SettingsForm()) settings->DropHighlight();
     for (size_t i = 0; i < std::size(kPageTable); ++i) {
         if (kPageTable[i].page != pageId) continue;
@@ -406,7 +465,6 @@ void CSettingsWindow::ShowOnlyPage(int16_t pageId) {
             if (row[0] == kPageTable[i].icon && GetListText(29985, row[1], &text)) SetWindowStatus(text);
         }
     }
-    if (HWND hwnd = form->GetHWND()) InvalidateWindowTree(hwnd);
 }
 
 void CSettingsWindow::SelectPage(int16_t headerId, int16_t pageId) {
@@ -567,7 +625,10 @@ int CSettingsForm::DoCommand(int32_t command) {
             window->Hide();
             return 1;
         case 7009:
-        case 4: window->Hide(); return 1;
+        case 4:
+            window->RestoreShownSettings();
+            window->Hide();
+            return 1;
         case 111:
         case 112:
             CReportWindows::DispatchReportCommand(command);
@@ -610,23 +671,22 @@ void CSettingsForm::ChooseAnalysedData() {
     std::unique_ptr<CTextFile> file(NewTextFile());
     if (!file) return;
     const StatusCode status = file->ChooseFileFromList(0, 0, 29991);
-    if (status == 4109 || status != 0) {
-        std::string text;
-        if (!GetListText(29970, 5, &text) || text.empty()) text = "Click Process to Select File...";
-        if (CVozevevaApp* app = CVozevevaApp::Instance()) app->ShowStatusString(text);
-        if (auto* main = dynamic_cast<CTBWind*>(GetMainWindow())) {
-            unsigned char message[256];
-            BytesToPStrMax(message, text.data(), static_cast<int>(std::min<size_t>(text.size(), 255)), 255);
-            main->SetStatusMessage(message);
-        }
+    if (status != 0) {
+        ShowMainStatusItem(5, "Click Process to Select File...");
         return;
     }
+    // Only a saved analysis of this version is taken: a resource file without the header, or one
+    // of another version, would give the Speedtally window nothing it can read.
     const std::string path = file->FullPath();
-    if (path.size() > 254) return;
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.compare(dot, std::string::npos, ".qnl") != 0) return;
     QnlSource source;
-    if (source.OpenFile(path) != 0 || CheckVersionHeader(source) != 0) return;
+    if (path.size() > 254 || dot == std::string::npos || path.compare(dot, std::string::npos, ".qnl") != 0 ||
+        source.OpenFile(path) != 0 || CheckVersionHeader(source) != 2) {
+        LogPrintf("Analysed data refused for Speedtally: %s\n", path.c_str());
+        // Said where the user looks: this window's status line too.
+        SetWindowStatus(ShowMainStatusItem(14, "Wrong File Format..."));
+        return;
+    }
     Prefs().SetText(pref::SavedAnalysisPath, path);
     PutText(1453, path);
 }
@@ -649,7 +709,14 @@ void CSettingsForm::MouseDown(int x, int y) {
     CReportForm::MouseDown(x, y);
     CForm* form = Form();
     if (!form) return;
-    if (CBox* box = form->BoxAtPoint(x, y)) Clicked(box);
+    CBox* box = form->BoxAtPoint(x, y);
+    // A click on a tab's header shows the tab: the first field of the tab takes the focus, but a
+    // drop-down list there opens only when it is clicked itself.
+    if (dynamic_cast<CMainTabGroup*>(box) || dynamic_cast<CSingleTabGroup*>(box)) {
+        auto* choices = dynamic_cast<CFieldWithChoices*>(form->FocusBox());
+        if (choices && choices != box && choices->PopupOpen()) form->EndEdit();
+    }
+    if (box) Clicked(box);
     // After every click the folder mode and folder follow the controls.
     Preferences& p = Prefs();
     p.SetByte(pref::FolderMode, GetId(1078) == 1 ? 1 : 0);
@@ -777,6 +844,7 @@ int CSettingsForm::RequestFocus(CBox* box) {
     if (!window || !box) return 1;
     Preferences& p = Prefs();
     const int16_t id = box->ID();
+    if (IsSettingsRuleBox(id)) RunBoxScript(Form(), box);
     switch (id) {
         case 1451: p.SetInt(pref::LoadAnalyzedData, GetId(1451)); break;
         case 1093:
@@ -856,5 +924,8 @@ void InstallSettingsWindow() {
     ReportKindOps ops;
     ops.make = &MakeSettingsWindow;
     ops.openView = &OpenSettingsView;
+    ops.pageShown = [](CReportWindow* base, int16_t pageId) {
+        if (auto* window = dynamic_cast<CSettingsWindow*>(base)) window->NameShownPage(pageId);
+    };
     SetReportKindOps(ReportKind::Settings, ops);
 }

@@ -35,6 +35,8 @@ public:
     void SelectPage(int16_t headerId, int16_t pageId);
     // Shows only the page (the headers as they are).
     void ShowOnlyPage(int16_t pageId);
+    // The status line names the page (and no icon keeps the hover highlight).
+    void NameShownPage(int16_t pageId);
     // The style preview of the chart type in picture box 1042; false without the box.
     bool DrawChartPreview(int32_t chartType);
     void LoadVoiceChartOptions();
@@ -70,7 +72,13 @@ public:
 
     CSettingsForm* SettingsForm() const;
 
+    // The settings as the window last showed or applied them: Cancel and Close put back every
+    // field the window edits, since some controls write their setting the moment they change.
+    void KeepShownSettings();
+    void RestoreShownSettings();
+
 private:
+    std::vector<uint8_t> shownSettings_;
     // The date and time ranges handed out so far while the list loads: entries take the stored
     // ranges in the order they were stored.
     int32_t loadDate_ = 0, loadTime_ = 0;

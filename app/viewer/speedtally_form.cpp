@@ -17,6 +17,7 @@
 #include "graphics/drag_drop.h"
 #include "graphics/folder_chooser.h"
 #include "graphics/sound_player.h"
+#include "runtime/debuglog.h"
 #include "runtime/services/settings.h"
 #include "viewer/control_text.h"
 #include "viewer/report_registry.h"
@@ -142,6 +143,10 @@ void CSpeedtallyForm::StoreFileChoice() {
     Preferences& p = GetPreferences();
     p.SetInt(pref::SpeedtallySource, GetValueByID(kModeGroup) == 2 ? 1 : 0);
     SetControlPString(Window(), kPathText, p.GetText(InputMode() == 1 ? pref::SpeedtallyPath1 : pref::SpeedtallyPath0));
+    // Kept at once: the next start shows the same file or folder and mode, whether or not the
+    // Settings window's OK is ever pressed.
+    if (!SavePreferences(p, GetPreferencesStore(), WebFilterPatterns()))
+        LogPrintf("The Speedtally window's file choice could not be saved\n");
 }
 
 void CSpeedtallyForm::ShowPage(int16_t page) {

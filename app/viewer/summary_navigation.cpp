@@ -132,11 +132,7 @@ void LayoutSummaryNavigation(CFormWind* window, int32_t command) {
     form->Invalidate();
 }
 
-void ShowSummaryCategoryItems(CFormWind* window, int32_t command) {
-    CForm* form = window ? window->GetForm() : nullptr;
-    const int row = SummaryCategoryRowOf(command);
-    if (!form || row < 0) return;
-    CReportWindows::ReadFileChooser(window);
+void SummaryEntryFlags(int32_t command, bool flags[4]) {
     AnalysisDataSet ds = LiveDataSet();
     const std::string selected = CReportWindows::SelectedFile();
     const bool all = selected == kAllFiles;
@@ -153,7 +149,7 @@ void ShowSummaryCategoryItems(CFormWind* window, int32_t command) {
             hasOu = ouLayout == 2;
         }
     }
-    bool flags[4] = {false, false, false, false};
+    flags[0] = flags[1] = flags[2] = flags[3] = false;
     switch (command) {
         case 7086:
             flags[0] = p.IsOn(pref::UsersDailyActivity);
@@ -183,6 +179,15 @@ void ShowSummaryCategoryItems(CFormWind* window, int32_t command) {
             break;
         default: break;
     }
+}
+
+void ShowSummaryCategoryItems(CFormWind* window, int32_t command) {
+    CForm* form = window ? window->GetForm() : nullptr;
+    const int row = SummaryCategoryRowOf(command);
+    if (!form || row < 0) return;
+    CReportWindows::ReadFileChooser(window);
+    bool flags[4];
+    SummaryEntryFlags(command, flags);
     const SummaryCategoryRecord& record = kCategories[row];
     int k = 0;
     for (int e = 0; e < 4; ++e) {
@@ -193,6 +198,47 @@ void ShowSummaryCategoryItems(CFormWind* window, int32_t command) {
             SetCaption(form, caption, record.captions[e]);
         ++k;
     }
+}
+
+int SetBoxEnabledIfPresent(CFormWind* window, int16_t boxId, int32_t flag) {
+    CForm* form = window ? window->GetForm() : nullptr;
+    if (!form || !form->FindBox(boxId)) return 0;
+    form->EnableBoxByID(boxId, flag != 1);
+    return 1;
+}
+
+std::vector<int32_t> BuildSummaryCategoryList(CFormWind* window) {
+    // The flat list's items in their order, each with its category command and entry.
+    struct Item {
+        int32_t item, command, entry;
+    };
+    static const Item kItems[] = {{1, 7089, 0},  {2, 7086, 2}, {3, 7086, 0}, {11, 7088, 0},
+                                  {4, 7089, 1},  {5, 7086, 3}, {6, 7086, 1}, {7, 7087, 0},
+                                  {8, 7087, 1},  {9, 7087, 2}, {10, 7089, 2}};
+    // Position: picture box, caption box.
+    static const int16_t kPositions[8][2] = {{2010, 1016}, {2011, 1026}, {2012, 1027}, {2013, 1025},
+                                             {2014, 1028}, {2015, 1022}, {2016, 1029}, {2017, 2030}};
+    // Item: picture resource, caption item of list 29981.
+    static const int32_t kItemPictures[12] = {0,     14211, 14209, 13500, 14208, 14212,
+                                              14213, 13501, 24051, 23024, 14214, 23062};
+    CForm* form = window ? window->GetForm() : nullptr;
+    if (window) CReportWindows::ReadFileChooser(window);
+    if (form && form->FindBox(2001)) form->EnableBoxByID(2001, false);
+    bool flags[4][4] = {};
+    for (int row = 0; row < kSummaryCategories; ++row) SummaryEntryFlags(kCategories[row].command, flags[row]);
+    std::vector<int32_t> items;
+    for (const Item& it : kItems)
+        if (flags[SummaryCategoryRowOf(it.command)][it.entry]) items.push_back(it.item);
+    if (form) {
+        // More than eight items: the button that pages on (2000) is offered.
+        if (items.size() > 8) SetBoxEnabledIfPresent(window, 2000, 0);
+        else SetBoxEnabledIfPresent(window, 2001, 1);
+        for (size_t i = 0; i < items.size() && i < 8; ++i) {
+            if (CBox* picture = form->FindBox(kPositions[i][0])) SetEntryPicture(form, picture, kItemPictures[items[i]]);
+            if (CBox* caption = form->FindBox(kPositions[i][1])) SetCaption(form, caption, items[i]);
+        }
+    }
+    return items;
 }
 
 void UpdateMainSourceIndicator() {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CFormWind;
 
@@ -36,6 +37,17 @@ void LayoutSummaryNavigation(CFormWind* window, int32_t command);
 // first picture and caption boxes.
 void ShowSummaryCategoryItems(CFormWind* window, int32_t command);
 inline void HandleSummaryCommand(CFormWind* window, int32_t command) { ShowSummaryCategoryItems(window, command); }
+// The four entries of category `command` (7086-7089) that have something to show for the
+// selected file; all false for another command.
+void SummaryEntryFlags(int32_t command, bool flags[4]);
+// Every available report item as one flat list of at most eight rows (items 1-11 of list 29981, in
+// the order Charts, Statistics Control, User Activity, Performance, Hourly Logins, IP Activity,
+// Organizational Unit, Conference, Folder, Document, Html Report), each row's picture and caption
+// boxes set where the window's form has them; answers the available items in that order.
+std::vector<int32_t> BuildSummaryCategoryList(CFormWind* window);
+// Enables the window's box when `flag` is not 1, disables it when it is 1; 0 (and nothing) without
+// the window or the box.
+int SetBoxEnabledIfPresent(CFormWind* window, int16_t boxId, int32_t flag);
 // Disables box 5555 of the main window.
 void UpdateMainSourceIndicator();
 // The protocol boxes (disabled when the method's switch or count is 0) and filter marks 3000-3011

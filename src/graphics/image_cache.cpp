@@ -22,6 +22,7 @@
 #include "runtime/debuglog.h"
 #include "runtime/pstring.h"
 #include "runtime/resource_hooks.h"
+#include "windows/window_utils.h"
 
 namespace {
 
@@ -301,6 +302,23 @@ void SetBroadcastFreeImagesHook(void (*hook)()) { gBroadcast = hook; }
 void BroadcastFreeImages() {
     if (gBroadcast) gBroadcast();
 }
+void SendFreeImagesToPanes() {
+    // Every pane of every program window (not the windows themselves) lets go of the pictures it
+    // holds.
+    ForEachAppWindow(
+        [](CWin* window, void*) {
+            ForEachDescendant(
+                window,
+                [](CView* view, void* owner) {
+                    if (view != owner) view->DoCommand(kCmdFreeImages);
+                    return 1;
+                },
+                window);
+            return 0;
+        },
+        nullptr);
+}
+
 void SetFreeAllPictureDataHook(void (*hook)()) { gFreePictureData = hook; }
 CImageCacheEntry* GetImageCacheHead() { return gHead; }
 

@@ -82,6 +82,10 @@ CDeviceImage* ReleaseCachedImage(CDeviceImage** image);
 // Asks every pane of every program window to let go of its pictures (installed by the windows layer).
 void SetBroadcastFreeImagesHook(void (*hook)());
 void BroadcastFreeImages();
+// The command a pane is asked to perform when images must go: it lets go of the pictures it holds.
+constexpr int32_t kCmdFreeImages = 403;
+// What the program installs as the broadcast: command 403 to every pane of every program window.
+void SendFreeImagesToPanes();
 // The pictures layer's hook that frees every picture's data.
 void SetFreeAllPictureDataHook(void (*hook)());
 CImageCacheEntry* GetImageCacheHead();

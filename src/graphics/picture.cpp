@@ -408,5 +408,6 @@ void CPictureViewPane::GetPictureBounds(RECT* out) {
 void InstallPictureHooks() {
     InstallBitmapToPICT();
     SetFreeAllPictureDataHook(&FreeAllPictureData);
+    SetBroadcastFreeImagesHook(&SendFreeImagesToPanes);
     InstallImageViewerHooks();
 }

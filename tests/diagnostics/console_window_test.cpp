@@ -10,6 +10,7 @@
 #include "diagnostics/console/console_state.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/notify_area.h"
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
 
@@ -172,17 +173,62 @@ TEST_F(ConsoleWindow, PostedTextIsTakenOnlyFromConsolePostText) {
     EXPECT_EQ(ConsoleText().LogicalLine(0), "from a thread");
 }
 
-TEST_F(ConsoleWindow, TheContextMenuOffersTheConsoleCommandsAndGraysTheTray) {
+TEST_F(ConsoleWindow, TheContextMenuOffersTheConsoleCommandsAndTheTrayOption) {
     InitConsoleWindow();
     HMENU menu = ConsoleContextMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_NE(GetMenuState(menu, kConsoleTray, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(GetMenuState(menu, kConsoleTray, MF_BYCOMMAND) & MF_GRAYED, 0u);
     EXPECT_EQ(GetMenuState(menu, kConsoleTray, MF_BYCOMMAND) & MF_CHECKED, 0u);
     EXPECT_NE(GetMenuState(menu, kConsoleCopy, MF_BYCOMMAND) & MF_GRAYED, 0u);
     EXPECT_EQ(GetMenuState(menu, kConsoleMark, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    for (bool on : {true, false}) {
+        Command(kConsoleTray);
+        EXPECT_EQ(GetConsoleSettings().tray, on);
+        EXPECT_EQ(Setting("Tray"), on ? 1 : 0);
+        EXPECT_EQ((GetMenuState(menu, kConsoleTray, MF_BYCOMMAND) & MF_CHECKED) != 0, on);
+    }
+}
+
+// With the tray option the console minimises into the notification area of the virtual screen,
+// its icon tipped with the console's title and answering with message 9911; a click on the icon
+// brings the console back.
+TEST_F(ConsoleWindow, MinimisedWithTheTrayOptionItWaitsInTheNotificationArea) {
+    WriteSettings("Tray=1");
+    ASSERT_TRUE(InitConsoleWindow());
+    HWND hwnd = ConsoleWindowHandle();
+    ASSERT_NE(hwnd, nullptr);
+    SetConsoleTitle("Console of the tests");
+    const UINT id = static_cast<UINT>(getpid());
+    EXPECT_FALSE(ConsoleInTray());
+    ConsoleMinimize();
+    qnui::PumpMessages();
+    EXPECT_TRUE(ConsoleInTray());
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(GetNotifyIconTip(hwnd, id), u"Console of the tests");
+    HMENU menu = ConsoleContextMenu();
+    EXPECT_EQ(GetMenuState(menu, kConsoleRestore, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_NE(GetMenuState(menu, kConsoleMinimize, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    SetConsoleTitle("Renamed");
+    EXPECT_EQ(GetNotifyIconTip(hwnd, id), u"Renamed");
+    // A click on the icon, as the pointer gives it.
+    RECT icon{};
+    ASSERT_TRUE(GetNotifyIconRect(hwnd, id, &icon));
+    const int x = (icon.left + icon.right) / 2, y = (icon.top + icon.bottom) / 2;
+    qnui::InjectMouseMove(x, y);
+    qnui::InjectMouseButton(0, true, x, y);
+    qnui::InjectMouseButton(0, false, x, y);
+    qnui::PumpMessages();
+    EXPECT_FALSE(ConsoleInTray());
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_FALSE(IsIconic(hwnd));
+    EXPECT_EQ(GetNotifyIconCount(), 0);
+    EXPECT_EQ(Setting("State"), 2);
+    // Without the option the console minimises on the desktop as before.
     Command(kConsoleTray);
-    EXPECT_FALSE(GetConsoleSettings().tray);
-    EXPECT_EQ(Setting("Tray"), 0);
+    ConsoleMinimize();
+    qnui::PumpMessages();
+    EXPECT_FALSE(ConsoleInTray());
+    EXPECT_TRUE(IsIconic(hwnd));
 }
 
 TEST_F(ConsoleWindow, TypedCharactersWaitForALineReadAndAreNeverRun) {
@@ -268,4 +314,19 @@ TEST_F(ConsoleWindow, TheStartTitleGivesWayOnceTheConsoleIsUp) {
         ASSERT_NE(ConsoleWindowHandle(), nullptr);
         EXPECT_EQ(GetWindowTextUtf8(ConsoleWindowHandle()), c.shown);
     }
+}
+
+// The console opened on the calling thread, once; a formatted message reaches the log hook like
+// any debug message.
+TEST_F(ConsoleWindow, StartedOnTheCallingThreadOnceAndPrintedToLikeAnyDebugMessage) {
+    EXPECT_EQ(ConsoleWindowHandle(), nullptr);
+    EXPECT_TRUE(StartConsoleThread());
+    HWND first = ConsoleWindowHandle();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(StartConsoleThread());
+    EXPECT_EQ(ConsoleWindowHandle(), first);
+    Logged().clear();
+    ConsolePrintf("Console line %d of %s\n", 7, "the tests");
+    ASSERT_EQ(Logged().size(), 1u);
+    EXPECT_EQ(Logged()[0], "Console line 7 of the tests\n");
 }

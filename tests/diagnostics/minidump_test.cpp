@@ -1,16 +1,19 @@
 // The dump container over bytes, the crash-information record, the writer and the reader.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "diagnostics/base/minidump_format.h"
 #include "diagnostics/crash/crash_files.h"
 #include "diagnostics/crash/crash_handler.h"
+#include "diagnostics/crash/crash_search.h"
 #include "diagnostics/crash/minidump.h"
 #include "diagnostics/crash_fixture.h"
 #include "support/test_support.h"
@@ -229,6 +232,68 @@ TEST_F(MiniDump, SecondReportOfARunWritesNoDump) {
     EXPECT_NE(first.find("       Error: Divide by zero\r\n"), std::string::npos) << first;
     EXPECT_EQ(second.find("Generating Dump File"), std::string::npos) << second;
     EXPECT_NE(second.find("Summary Traceback:"), std::string::npos) << second;
+}
+
+}  // namespace
+
+namespace {
+
+// The search over the crash folder finds this program's reports and dumps in name order; with no
+// crash file name set it looks for the program's own name, which its crash files carry.
+TEST_F(MiniDump, CrashFileSearchFindsTheProgramsReportsAndDumps) {
+    std::string found;
+    EXPECT_FALSE(HasCrashFile(std::string(), &found));  // an empty crash folder
+    const std::string base = ProgramBaseName();
+    for (const std::string& name : {base + ".RPT", base + "1.RPT", base + ".DMP", base + ".txt", "other.dmp"})
+        qntest::WriteFileBytes(Path(name), "x");
+    ASSERT_EQ(mkdir(Path(base + ".rpt").c_str(), 0700), 0);  // a folder is never a crash file
+    CrashFileSearch search;
+    std::vector<std::string> names;
+    std::vector<bool> dumps;
+    bool isDump = false;
+    for (StatusCode s = FindFirstCrashFile(&search, nullptr, &isDump); s == 0;
+         s = FindNextCrashFile(&search, nullptr, &isDump)) {
+        names.emplace_back(search.entry.name);
+        dumps.push_back(isDump);
+    }
+    EndCrashFileSearch(&search);
+    EXPECT_EQ(names, (std::vector<std::string>{base + ".DMP", base + ".RPT", base + "1.RPT"}));
+    EXPECT_EQ(dumps, (std::vector<bool>{true, false, false}));
+    EXPECT_TRUE(HasCrashFile(std::string(), &found));
+    EXPECT_EQ(found, Path(base + ".DMP"));
+    // Extra suffixes, and another folder.
+    const char* const extra[] = {".txt", nullptr};
+    EXPECT_EQ(FindFirstCrashFile(&search, extra, nullptr), 0);
+    int count = 1;
+    while (FindNextCrashFile(&search, extra, nullptr) == 0) ++count;
+    EndCrashFileSearch(&search);
+    EXPECT_EQ(count, 4);
+    qntest::TempDir other;
+    EXPECT_FALSE(HasCrashFile(other.path(), &found));
+    // A crash file name of the program's choice.
+    SetCrashFileName("Crash");
+    qntest::WriteFileBytes(other.file("crash2.rpt"), "x");
+    EXPECT_TRUE(HasCrashFile(other.path(), &found));
+    EXPECT_EQ(found, other.file("crash2.rpt"));
+}
+
+}  // namespace
+
+namespace {
+
+// The task filter names itself on the debugger, filters as the others do, and says what it chose.
+TEST_F(MiniDump, TaskFilterNamesItselfAndItsChoice) {
+    ExceptionRecord record;
+    record.code = kExceptionBreakpoint;
+    ExceptionPointers pointers;
+    pointers.record = &record;
+    testing::internal::CaptureStderr();
+    const int result = ZWTaskExceptionFilter(&pointers);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(said.find("ZWTaskExceptionFilter: exception detected.\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("Breakpoint exception - ignoring.\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("ZWTaskExceptionFilter: returning -1...\n"), std::string::npos) << said;
 }
 
 }  // namespace

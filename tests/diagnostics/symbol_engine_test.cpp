@@ -132,3 +132,34 @@ TEST(SymbolEngine, ReportsDoNotWaitLongForABusyLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SymbolEngine, SymbolsByNameAsLinkedOrAsATracebackShowsThem) {
+    ZWSym* engine = GetSymbolEngine();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_TRUE(engine->IsReady());
+    struct Case {
+        const char* name;
+        uintptr_t address;  // 0: found anywhere
+        int found;
+    } const cases[] = {
+        {"SymbolEngineSubject", reinterpret_cast<uintptr_t>(&SymbolEngineSubject), 1},
+        {"GetSymbolEngine", reinterpret_cast<uintptr_t>(&GetSymbolEngine), 1},   // demangled
+        {"_Z15GetSymbolEnginev", reinterpret_cast<uintptr_t>(&GetSymbolEngine), 1},  // as linked
+        {"getpid", 0, 1},                                                          // the C library's
+        {"noSuchSymbolAnywhere", 0, 0},
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SymbolRecord record;
+        EXPECT_EQ(engine->LookupSymbolByName(c.name, &record), c.found) << c.name;
+        if (c.found && c.address) {
+            EXPECT_EQ(record.address, c.address) << c.name;
+            EXPECT_GT(record.size, 0u) << c.name;
+        }
+        if (!c.found) EXPECT_EQ(record.address, 0u) << c.name;
+    }
+}
+
+}  // namespace

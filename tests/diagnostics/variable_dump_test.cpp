@@ -14,6 +14,9 @@
 #include "diagnostics/crash/traceback.h"
 #include "diagnostics/crash/variable_dump.h"
 
+// A global of the program that the dump by name finds.
+int gDumpByNameGlobal = 42;
+
 namespace {
 
 std::string gDump;
@@ -53,6 +56,45 @@ TEST(VariableDump, LocalsOfARealFrame) {
     EXPECT_NE(gDump.find("    Local login [Credentials] \n      id [int32] = 7 (0x00000007)\n"), std::string::npos) << gDump;
     EXPECT_EQ(gDump.find("userPassword"), std::string::npos) << gDump;
     EXPECT_EQ(gDump.find("secret"), std::string::npos) << gDump;
+}
+
+// The caller's variable of that name, or else a global of it; 1 when found.
+__attribute__((noinline)) int DumpCallerVariable(const char* name) {
+    ucontext_t here;
+    getcontext(&here);
+    UnwindWalker walker(&here, false);
+    StackFrame frame;
+    if (!walker.Step(&frame) || !walker.Step(&frame)) return -1;
+    return DumpSymbolByName(GetSymbolEngine(), frame.pc - 1, walker.FrameBase(), name, Capture);
+}
+
+__attribute__((noinline, no_sanitize_address, optimize("O0"))) void DumpByNameSubject(const char* name, int* found) {
+    int count = 5;
+    int other = 9;
+    *found = DumpCallerVariable(name);
+    asm volatile("" : : "r"(&count), "r"(&other) : "memory");
+}
+
+TEST(VariableDump, OneVariableByNameFromTheFrameOrTheGlobals) {
+    struct Case {
+        const char* name;
+        int found;
+        const char* dump;
+    } const cases[] = {
+        {"count", 1, "    Local count [int32] = 5 (0x00000005)\n"},
+        {"gDumpByNameGlobal", 1, "gDumpByNameGlobal [int32] = 42 ("},
+        {"noSuchVariableAnywhere", 0, ""},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        gDump.clear();
+        int found = -1;
+        DumpByNameSubject(c.name, &found);
+        EXPECT_EQ(found, c.found) << c.name;
+        if (*c.dump) EXPECT_NE(gDump.find(c.dump), std::string::npos) << c.name << "\n" << gDump;
+        EXPECT_EQ(gDump.find("other"), std::string::npos) << c.name << "\n" << gDump;
+        if (!c.found) EXPECT_EQ(gDump, "") << c.name;
+    }
 }
 
 // Synthetic types, kept alive for the test.

@@ -231,3 +231,41 @@ TEST_F(CaptureTest, CaptureOffDrawsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tabs move the pen to the stops at multiples of the tab width from the origin; the runs between
+// them are drawn where the pen stands.
+TEST_F(TextTest, TabbedTextRunsStartAtTheTabStops) {
+    RealizeCurrentFont();
+    const int a = TextWidth("a", 1), wide = TextWidth("wwwwwwww", 8);
+    struct Case {
+        std::string text;
+        int width, origin, startX;
+        int endX;  // where the pen stands afterwards
+    } const cases[] = {
+        {"a\tb", 40, 10, 10, 50 + TextWidth("b", 1)},
+        {"a\t\tb", 40, 10, 10, 90 + TextWidth("b", 1)},     // two tabs, two stops
+        {"\tb", 40, 10, 10, 50 + TextWidth("b", 1)},        // a tab at a stop goes to the next
+        {"wwwwwwww\tb", 20, 0, 0, ((wide / 20) + 1) * 20 + TextWidth("b", 1)},
+        {"\t", 40, 10, 5, 10},                               // the stops count from the origin
+        {"\t", 40, 10, -45, -30},                            // also left of it
+        {"a\tb", 0, 10, 10, 10 + a + TextWidth("b", 1)},    // no stops: the tab is skipped
+        {"plain", 40, 10, 10, 10 + TextWidth("plain", 5)},
+    };
+    for (const Case& c : cases) {
+        MoveToPoint(c.startX, 40);
+        DrawTabbedText(c.text.data(), int(c.text.size()), c.width, c.origin);
+        POINT pen{};
+        GetPenPosition(&pen);
+        EXPECT_EQ(pen.x, c.endX) << c.text << " width " << c.width;
+        EXPECT_EQ(pen.y, 40) << c.text;
+    }
+    // The run after a tab is drawn at its stop.
+    canvas().Clear(kWhite);
+    MoveToPoint(10, 40);
+    DrawTabbedText("\tX", 2, 100, 10);
+    EXPECT_GE(Ink().left, 110);
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
-// The Settings window's pictures: opened on the Statistics Log page and on the Report page as
+// The Settings window's pictures: opened on the Statistics Log page and on the Report page (with
+// Create Report off, and ticked) as
 // qn-script draws them headless, against their golden pictures, and the same scripts on the X
 // display (under xvfb-run) giving the same pixels. QN_UPDATE_GOLDENS=1 rewrites the pictures (only
 // on purpose, with the reason in the commit).
@@ -24,7 +25,10 @@ void PrintTo(const Page& page, std::ostream* out) { *out << page.name; }
 
 const Page kPages[] = {
     {"StatisticsLog", "settings.png", "move #1003\n"},
+    // Create Report is off at first: its groups are greyed.
     {"Report", "settings_report.png", "command 8012\nidle\nmove #1017\n"},
+    // Ticked, the groups take clicks again.
+    {"ReportCreated", "settings_report_on.png", "command 8012\nidle\nclick #1017\nidle\nmove #1017\n"},
 };
 
 class SettingsGolden : public ::testing::TestWithParam<Page> {

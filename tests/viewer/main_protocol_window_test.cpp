@@ -173,3 +173,58 @@ TEST_F(MainProtocolWindow, AllFilesFrequentUsersAreListedWhenAWebLogWasIdentifie
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainProtocolWindow, PlatformGaugesOfOneFileAndOfAllFiles) {
+    Run("qnl/Mon", {"CliVer=1"});
+    using mainprotocol::PlatformGaugeValues;
+    const std::vector<int16_t> boxes{1120, 1121, 1122, 1123, 1124, 1125, 1126};
+    struct Case {
+        const char* file;
+        std::vector<int16_t> boxes;
+        std::vector<int32_t> values;
+        int32_t maximum, total;
+        bool moveUp;
+    } const cases[] = {
+        {"a.log", boxes, {50, 50, 0, 0, 0, 0, 0}, 100, 2, true},
+        {"All Files", boxes, {2, 1, 0, 0, 0, 0, 0}, 2, 3, false},
+        {"none.log", {}, {}, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const mainprotocol::PlatformGauges g = PlatformGaugeValues(c.file);
+        EXPECT_EQ(g.boxes, c.boxes) << c.file;
+        EXPECT_EQ(g.values, c.values) << c.file;
+        EXPECT_EQ(g.maximum, c.maximum) << c.file;
+        EXPECT_EQ(g.total, c.total) << c.file;
+        EXPECT_EQ(g.moveUp, c.moveUp) << c.file;
+    }
+    CReportWindow* w = OpenMain("a.log");
+    ASSERT_NE(w, nullptr);
+    w->GetForm()->SetBoxText(w->GetForm()->FindBox(1039), "unchanged", 9);
+    EXPECT_EQ(mainprotocol::ShowPlatformGauges(w, "none.log"), 1);
+    EXPECT_EQ(Text(w, 1039), "unchanged");
+    EXPECT_EQ(mainprotocol::ShowPlatformGauges(w, "All Files"), 1);
+    EXPECT_EQ(Text(w, 1039), "3");
+}
+
+TEST_F(MainProtocolWindow, PlatformChartDrawsTheSevenClassicPlatformsOfTheSelection) {
+    Run("qnl/Mon", {"CliVer=1"});
+    CReportWindow* w = OpenMain("a.log");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(mainprotocol::DrawPlatformChart(w), 1);
+    RECT r{};
+    ASSERT_TRUE(w->GetForm()->GetBoxBounds(1006, &r));
+    CChart chart;
+    ASSERT_TRUE(chart.CreateImage(r.right - r.left, r.bottom - r.top, false));
+    const int32_t counts[7] = {1, 1, 0, 0, 0, 0, 0};
+    MemHandle png = chart.DrawOsChart(counts, true);
+    ASSERT_NE(png, 0u);
+    const std::string expected(static_cast<const char*>(LockHandle(png)), GetHandleLength(png));
+    UnlockHandle(png);
+    FreeHandle(&png);
+    EXPECT_TRUE(Picture(w, 1006) == expected);
+    EXPECT_EQ(mainprotocol::DrawPlatformChart(nullptr), 1);
+}
+
+}  // namespace

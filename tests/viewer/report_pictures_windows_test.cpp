@@ -271,3 +271,47 @@ TEST_F(OrgUnitWindow, ARemovedLogGivesNoDetailsAndNoWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Charts window's label layouts place their boxes where the form holds them; boxes the form
+// lacks are skipped.
+TEST_F(ChartsWindow, LabelLayoutsPlaceTheirBoxes) {
+    RunFolder(qntest::FixturePath("report_tables/Tue"), {"FolderMode=1"});
+    CReportWindows::LayoutChartsColumns();  // before the window: nothing to place
+    CReportWindows::OpenChartsWindow();
+    CReportWindow* window = GetReportKindWindow(ReportKind::Charts);
+    ASSERT_NE(window, nullptr);
+    CForm* form = window->GetForm();
+    // Each layout's boxes, but the last of each run, added to the form.
+    for (int16_t first : {2100, 1600, 2000, 1500}) {
+        const int count = first >= 2100 || (first >= 1600 && first < 2000) ? 12 : 7;
+        for (int i = 0; i + 1 < count; ++i) {
+            ASSERT_EQ(form->FindBox(static_cast<int16_t>(first + i)), nullptr) << first + i;
+            CBox* box = new CBox();
+            box->Init(0, static_cast<int16_t>(first + i), {0, 0, 1, 1});
+            ASSERT_TRUE(form->FormRootBox()->AddChild(box, -1, false));
+        }
+    }
+    CReportWindows::LayoutChartsColumns();
+    CReportWindows::LayoutChartsBarLabels();
+    struct Case {
+        int16_t id;
+        RECT bounds;
+    } const cases[] = {
+        {2100, {29, 343, 64, 344}}, {2110, {429, 343, 464, 344}}, {1600, {26, 318, 66, 335}},
+        {1610, {426, 318, 466, 335}}, {2000, {34, 342, 79, 343}}, {2005, {359, 342, 404, 343}},
+        {1500, {24, 317, 89, 334}},  {1505, {349, 317, 414, 334}},
+    };
+    for (const Case& c : cases) {
+        CBox* box = form->FindBox(c.id);
+        ASSERT_NE(box, nullptr) << c.id;
+        const RECT& r = box->Bounds();
+        EXPECT_EQ(r.left, c.bounds.left) << c.id;
+        EXPECT_EQ(r.top, c.bounds.top) << c.id;
+        EXPECT_EQ(r.right, c.bounds.right) << c.id;
+        EXPECT_EQ(r.bottom, c.bounds.bottom) << c.id;
+    }
+}
+
+}  // namespace

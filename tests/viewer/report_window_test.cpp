@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "controller_fixture.h"
+#include "core/vozeveva_app.h"
+#include "fields/choice_field.h"
+#include "runtime/memhandle.h"
 
 namespace {
 
@@ -233,6 +236,48 @@ TEST_F(ReportWindowPattern, FocusOnTheFormMakesTheChosenFileCurrent) {
     CReportWindows::SetSelectedFile("a.log");
     w->GetForm()->FocusGained();
     EXPECT_EQ(CReportWindows::SelectedFile(), "b.log");
+}
+
+}  // namespace
+
+namespace {
+
+// The popup's items as its choice list holds them.
+std::string ChoiceList(CForm* form) {
+    auto* popup = dynamic_cast<CFieldWithChoices*>(form->FindBox(4444));
+    if (!popup || !popup->OwnChoices()) return "(none)";
+    const char* bytes = static_cast<const char*>(LockHandle(popup->OwnChoices()));
+    std::string list(bytes, GetHandleLength(popup->OwnChoices()));
+    UnlockHandle(popup->OwnChoices());
+    return list.substr(0, list.find('\0'));
+}
+
+TEST_F(ReportWindowPattern, ChooserWithoutAllFilesNumbersTheFilesFromZero) {
+    RunMon();
+    CTestReportWindow* w = Open();
+    struct Case {
+        bool withAll;
+        const char* current;
+        const char* list;
+        int32_t value;
+    } const cases[] = {
+        {true, "b.log", "All Files=0;a.log=1;b.log=2", 2},
+        {false, "b.log", "a.log=0;b.log=1", 1},
+        {false, "a.log", "a.log=0;b.log=1", 0},
+        {false, "c.log", "a.log=0;b.log=1", 0},
+    };
+    for (const Case& c : cases) {
+        if (c.withAll) CReportWindows::FillFileChooserFromFiles(w, c.current);
+        else CReportWindows::FillFileChooserWithoutAllFiles(w, c.current);
+        EXPECT_EQ(ChoiceList(w->GetForm()), c.list) << c.current;
+        EXPECT_EQ(w->GetForm()->GetValueByID(4444), c.value) << c.current;
+        EXPECT_FALSE(w->GetForm()->FindBox(4444)->IsHidden()) << c.current;
+    }
+    // While a saved analysis is shown the chooser is put away.
+    AnalysisLoadedFromFile = 1;
+    CReportWindows::FillFileChooserWithoutAllFiles(w, "a.log");
+    AnalysisLoadedFromFile = 0;
+    EXPECT_TRUE(w->GetForm()->FindBox(4444)->IsHidden());
 }
 
 }  // namespace

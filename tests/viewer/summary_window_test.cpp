@@ -327,3 +327,55 @@ TEST_F(SummaryWindow, HourlyLoginsNeedsLoginDetailsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The flat list of report items follows the switches in its own order, and pages on past eight.
+TEST_F(SummaryNavigation, FlatCategoryListTakesTheAvailableItemsInItsOrder) {
+    CSummaryReportWindow* w = OpenAfterMon();
+    ASSERT_NE(w, nullptr);
+    Preferences& p = GetPreferences();
+    const size_t switches[] = {pref::Charts,       pref::Actions,      pref::UsersDailyActivity, pref::Performance,
+                               pref::LoginDetails, pref::ActivityByIp, pref::OuActivity,         pref::Conference,
+                               pref::Folder,       pref::Document,     pref::CreateReport};
+    struct Case {
+        std::vector<size_t> on;
+        std::vector<int32_t> items;
+    } const cases[] = {
+        {{}, {}},
+        {{pref::Performance, pref::Charts}, {1, 11}},
+        {{pref::LoginDetails, pref::UsersDailyActivity, pref::Actions}, {2, 3, 4}},
+        {{pref::Charts, pref::Actions, pref::UsersDailyActivity, pref::Performance, pref::LoginDetails}, {1, 2, 3, 11, 4}},
+    };
+    for (const Case& c : cases) {
+        for (size_t key : switches) p.SetInt(key, 0);
+        for (size_t key : c.on) p.SetInt(key, 1);
+        EXPECT_EQ(BuildSummaryCategoryList(w), c.items) << c.items.size();
+    }
+    // The HTML report counts once its folder is ready and the report is HTML.
+    p.SetInt(pref::CreateReport, 1);
+    p.SetInt(pref::Report, 1);
+    p.SetByte(pref::ReportFolderReady, 1);
+    EXPECT_EQ(BuildSummaryCategoryList(w), std::vector<int32_t>({1, 2, 3, 11, 4, 10}));
+    p.SetByte(pref::ReportFolderReady, 0);
+    EXPECT_EQ(BuildSummaryCategoryList(nullptr), std::vector<int32_t>({1, 2, 3, 11, 4}));
+}
+
+TEST_F(SummaryNavigation, BoxEnabledIfPresentFollowsTheFlag) {
+    CSummaryReportWindow* w = OpenAfterMon();
+    ASSERT_NE(w, nullptr);
+    CForm* form = w->GetForm();
+    ASSERT_NE(form->FindBox(4000), nullptr);
+    struct Case {
+        int32_t flag;
+        bool disabled;
+    } const cases[] = {{1, true}, {0, false}, {1, true}, {2, false}, {-1, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SetBoxEnabledIfPresent(w, 4000, c.flag), 1);
+        EXPECT_EQ(form->FindBox(4000)->IsDisabled(), c.disabled) << c.flag;
+    }
+    EXPECT_EQ(SetBoxEnabledIfPresent(w, 31999, 1), 0);
+    EXPECT_EQ(SetBoxEnabledIfPresent(nullptr, 4000, 1), 0);
+}
+
+}  // namespace

@@ -29,6 +29,7 @@ struct ConsoleState {
     uintptr_t timer = 0;
     uint64_t lastActivity = 0;
     bool autoScroll = true;
+    bool trayShown = false;  // the console's icon is in the notification area
     uint32_t ownerThread = 0;
     std::string copyFileName;
 };

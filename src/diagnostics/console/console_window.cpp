@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -17,12 +18,21 @@
 #include "platform/gdi/gdi.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/notify_area.h"
 #include "platform/ui/testhooks.h"
 #include "platform/ui/window.h"
 #include "runtime/debuglog.h"
 #include "runtime/services/settings.h"
+#include "windows/application.h"
+#include "windows/window_utils.h"
 
 namespace {
+
+NOTIFYICONDATAW ConsoleTrayData(UINT flags);
+bool AddConsoleTrayIcon();
+void RemoveConsoleTrayIcon();
+void OpenConsoleContextMenu(POINT at);
+void ConsoleTrayCallback(WPARAM id, LPARAM mouseMessage);
 
 const WCHAR kClassName[] = u"ZWConsole";
 constexpr int kStringList = 1620;  // the texts of the console's context menu
@@ -212,7 +222,7 @@ LRESULT Command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         UpdateConsoleMenus();
         return 0;
     case kConsoleTray:
-        c.settings.tray = false;  // no notification area here
+        c.settings.tray = !c.settings.tray;
         UpdateConsoleMenus();
         return 0;
     case kConsoleMinimize:
@@ -253,6 +263,7 @@ LRESULT ConsoleWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_DESTROY:
+        RemoveConsoleTrayIcon();
         c.text.CloseCopyFile();
         c.text.Free();
         c.enabled = false;
@@ -335,10 +346,9 @@ LRESULT ConsoleWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         if (c.contextMenu) {
-            UpdateConsoleMenus();
             POINT at{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
             ClientToScreen(hwnd, &at);
-            TrackPopupMenu(c.contextMenu, TPM_CENTERALIGN, at.x, at.y, 0, hwnd, nullptr);
+            OpenConsoleContextMenu(at);
             return 0;
         }
         break;
@@ -366,7 +376,9 @@ LRESULT ConsoleWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         delete[] copy;
         return 1;
     }
-    case kConsoleTrayMessage: return 1;
+    case kConsoleTrayMessage:
+        ConsoleTrayCallback(wParam, lParam);
+        return 0;
     case kConsoleIdleMessage: return 0;
     default: break;
     }
@@ -378,6 +390,67 @@ std::string ModulePathTitle() {
     char path[512] = {};
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+// The console's notification icon: the program's own icon, named by the process, with the
+// console's title as its tip.
+NOTIFYICONDATAW ConsoleTrayData(UINT flags) {
+    ConsoleState& c = Console();
+    NOTIFYICONDATAW data;
+    data.hWnd = c.hwnd;
+    data.uID = static_cast<UINT>(getpid());
+    data.uFlags = flags;
+    data.uCallbackMessage = kConsoleTrayMessage;
+    auto* app = dynamic_cast<CFrameApplication*>(gApplication);
+    CMdiFrame* frame = app ? app->GetFrameWindow() : nullptr;
+    data.hIcon = frame ? frame->TrayIcon() : nullptr;
+    const std::u16string tip = Utf8ToUtf16(c.title.substr(0, 127));
+    const size_t n = std::min(tip.size(), sizeof(data.szTip) / sizeof(data.szTip[0]) - 1);
+    std::copy_n(tip.begin(), n, data.szTip);
+    data.szTip[n] = 0;
+    return data;
+}
+
+bool AddConsoleTrayIcon() {
+    ConsoleState& c = Console();
+    if (c.trayShown) return true;
+    if (!c.hwnd) return false;
+    NOTIFYICONDATAW data = ConsoleTrayData(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+    c.trayShown = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    return c.trayShown;
+}
+
+void RemoveConsoleTrayIcon() {
+    ConsoleState& c = Console();
+    if (!c.trayShown) return;
+    c.trayShown = false;
+    NOTIFYICONDATAW data = ConsoleTrayData(0);
+    Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
+void OpenConsoleContextMenu(POINT at) {
+    ConsoleState& c = Console();
+    if (!c.contextMenu) return;
+    UpdateConsoleMenus();
+    if (c.hwnd) SetForegroundWindow(c.hwnd);
+    TrackPopupMenu(c.contextMenu, TPM_CENTERALIGN, at.x, at.y, 0, c.hwnd, nullptr);
+}
+
+// A click on the console's icon: the left button brings the console back, the right one opens its
+// menu.
+void ConsoleTrayCallback(WPARAM id, LPARAM mouseMessage) {
+    ConsoleState& c = Console();
+    if (!c.trayShown || id != static_cast<WPARAM>(static_cast<UINT>(getpid()))) return;
+    switch (static_cast<UINT>(mouseMessage)) {
+    case WM_LBUTTONUP: ConsoleRestore(); return;
+    case WM_RBUTTONDOWN: {
+        POINT at{};
+        GetCursorPos(&at);
+        OpenConsoleContextMenu(at);
+        return;
+    }
+    default: return;
+    }
 }
 
 bool RegisterConsoleClass() {
@@ -577,6 +650,31 @@ void StartConsoleWindow(const char* title) {
     else if (ConsoleWindowHandle()) SetConsoleTitle(ModulePathTitle().c_str());
 }
 
+bool StartConsoleThread() {
+    ConsoleState& c = Console();
+    // The window system serves one thread, the one with the message loop: the console runs on the
+    // calling thread, which its commands and messages then reach; a console already up stays on
+    // the thread that made it.
+    if (!c.initialised || !c.hwnd) {
+        InitConsoleWindow();
+        ConsoleYield();
+    }
+    return c.hwnd != nullptr;
+}
+
+int ConsolePrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int result = ConsolePrintV(format, args);
+    va_end(args);
+    return result;
+}
+
+int ConsolePrintV(const char* format, va_list args) {
+    // Like any debug message: the debug log, the console and the log hook.
+    return format ? LogPrintV(0, format, args) : 0;
+}
+
 void CloseConsole() {
     ConsoleState& c = Console();
     c.enabled = false;
@@ -590,14 +688,19 @@ void CloseConsole() {
 
 HWND ConsoleWindowHandle() { return Console().hwnd; }
 
+bool ConsoleInTray() { return Console().trayShown; }
+
 void ConsoleMinimize() {
     ConsoleState& c = Console();
     if (!c.hwnd && !CreateConsoleWindow()) return;
     c.visible = false;
     c.settings.state = 0;
     WriteConsoleSetting("State", 0);
+    // With the tray option the console goes into the notification area instead of the desktop's
+    // row of minimised windows.
+    const bool toTray = c.settings.tray && AddConsoleTrayIcon();
     UpdateConsoleMenus();
-    ShowWindow(c.hwnd, SW_SHOWMINIMIZED);
+    ShowWindow(c.hwnd, toTray ? SW_HIDE : SW_SHOWMINIMIZED);
     WriteConsoleSetting("Tray", c.settings.tray ? 1 : 0);
 }
 
@@ -607,6 +710,7 @@ void ConsoleRestore() {
     c.visible = true;
     c.settings.state = 2;
     c.showCommand = SW_SHOWNORMAL;
+    RemoveConsoleTrayIcon();
     UpdateConsoleMenus();
     ShowWindow(c.hwnd, SW_SHOWNORMAL);
     UpdateWindow(c.hwnd);
@@ -642,6 +746,10 @@ void SetConsoleTitle(const char* text) {
     ConsoleState& c = Console();
     c.title = text ? std::string(text).substr(0, 511) : std::string();
     if (c.hwnd) SetWindowTextUtf8(c.hwnd, c.title.c_str());
+    if (c.trayShown) {
+        NOTIFYICONDATAW data = ConsoleTrayData(NIF_TIP);
+        Shell_NotifyIconW(NIM_MODIFY, &data);
+    }
 }
 
 uintptr_t SetConsoleSlice(int millis) {
@@ -777,16 +885,15 @@ void UpdateConsoleMenus() {
     ConsoleState& c = Console();
     if (c.contextMenu) {
         bool canCopy = c.text.markMode && !c.text.SelectionEmpty();
-        EnableMenuItem(c.contextMenu, kConsoleCopy, MF_BYCOMMAND | (canCopy ? MF_ENABLED : MF_GRAYED));
+        EnableMenuItem(c.contextMenu, kConsoleCopy, MF_BYCOMMAND | (canCopy && !c.trayShown ? MF_ENABLED : MF_GRAYED));
+        // In the notification area only Restore applies; otherwise everything but Restore.
         for (int id : {kConsoleMinimize, kConsoleMark, kConsoleSelectAll})
-            EnableMenuItem(c.contextMenu, static_cast<UINT>(id), MF_BYCOMMAND | MF_ENABLED);
-        EnableMenuItem(c.contextMenu, kConsoleRestore, MF_BYCOMMAND | MF_GRAYED);
-        // The notification area does not exist here: the option is cleared and its item grayed.
-        c.settings.tray = false;
-        CheckMenuItem(c.contextMenu, kConsoleTray, MF_BYCOMMAND | MF_UNCHECKED);
-        EnableMenuItem(c.contextMenu, kConsoleTray, MF_BYCOMMAND | MF_GRAYED);
+            EnableMenuItem(c.contextMenu, static_cast<UINT>(id), MF_BYCOMMAND | (c.trayShown ? MF_GRAYED : MF_ENABLED));
+        EnableMenuItem(c.contextMenu, kConsoleRestore, MF_BYCOMMAND | (c.trayShown ? MF_ENABLED : MF_GRAYED));
+        CheckMenuItem(c.contextMenu, kConsoleTray, MF_BYCOMMAND | (c.settings.tray ? MF_CHECKED : MF_UNCHECKED));
+        EnableMenuItem(c.contextMenu, kConsoleTray, MF_BYCOMMAND | MF_ENABLED);
     }
-    if (c.settingsRead) WriteSettingString("Console", "Tray", "0");
+    if (c.settingsRead) WriteSettingString("Console", "Tray", c.settings.tray ? "1" : "0");
 }
 
 void InstallConsoleHooks();

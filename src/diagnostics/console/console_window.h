@@ -2,6 +2,7 @@
 // scrolling, keys and mouse, its commands and context menu, and the framework's hooks that start
 // it and write every debug message into it.
 #pragma once
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,7 +25,7 @@ struct ConsoleSettings {
     int height = 25;    // Height: rows the window is sized for, 10 to 256
     int posX = 10, posY = 10;
     int state = 1;      // 0 minimised, 1 shown, 2 restored
-    bool tray = false;  // unsupported here: always cleared
+    bool tray = false;  // minimising puts the console into the notification area
     int uiSanity = 1;
     int slice = 25;
 };
@@ -32,10 +33,15 @@ struct ConsoleSettings {
 // Start-up and life.
 void StartConsoleWindow(const char* title);  // the framework's StartConsole
 int InitConsoleWindow();
+// Opens the console on the calling thread unless it is up already; whether it has a window.
+bool StartConsoleThread();
 void ReadConsoleSettings();
 const ConsoleSettings& GetConsoleSettings();
 void CloseConsole();
 HWND ConsoleWindowHandle();
+// Whether the console's icon is in the notification area (it is while the console, minimised with
+// the tray option, is hidden there).
+bool ConsoleInTray();
 void ConsoleMinimize();
 void ConsoleRestore();
 void ConsoleStartMinimized();
@@ -53,6 +59,10 @@ bool ConsolePump();
 bool ConsoleYield();
 
 // Text.
+// A formatted debug message: to the debug log, the console and the log hook, as every debug
+// message goes; LogPrintV's result.
+int ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int ConsolePrintV(const char* format, va_list args);
 void ConsoleWriteText(const char* text, size_t length);  // the framework's ConsoleWrite
 // From any thread: a copy of the text is posted to the console window (message 9910).
 bool ConsolePostText(const char* text, size_t length);

@@ -84,15 +84,15 @@ int OpenCrashFile(const char* path) {
     return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-bool IsCrashFileEntry(const CrashFileEntry& entry, const char* const* extraSuffixes, bool* isDump) {
+bool IsCrashFileOf(const char* base, const CrashFileEntry& entry, const char* const* extraSuffixes, bool* isDump) {
     if (isDump) *isDump = false;
-    const char* base = GetCrashFileName();
-    if (!base || (entry.flags & 1) || !entry.name) return false;
+    if (!base || !*base || (entry.flags & 1) || !entry.name) return false;
     size_t baseLength = strlen(base);
     size_t length = strlen(entry.name);
     if (length < baseLength) return false;
     for (size_t i = 0; i < baseLength; ++i)
-        if (tolower(static_cast<unsigned char>(entry.name[i])) != base[i]) return false;
+        if (tolower(static_cast<unsigned char>(entry.name[i])) != tolower(static_cast<unsigned char>(base[i])))
+            return false;
     size_t rest = length - baseLength;  // a suffix must not reach into the base name
     const char* const* extensions = GetCrashFileExtensions();
     for (int i = 0; extensions[i]; ++i) {
@@ -104,4 +104,11 @@ bool IsCrashFileEntry(const CrashFileEntry& entry, const char* const* extraSuffi
     for (int i = 0; extraSuffixes && extraSuffixes[i]; ++i)
         if (strlen(extraSuffixes[i]) <= rest && EndsWithNoCase(entry.name, length, extraSuffixes[i])) return true;
     return false;
+}
+
+bool IsCrashFileEntry(const CrashFileEntry& entry, const char* const* extraSuffixes, bool* isDump) {
+    if (isDump) *isDump = false;
+    const char* base = GetCrashFileName();
+    if (!base) return false;
+    return IsCrashFileOf(base, entry, extraSuffixes, isDump);
 }

@@ -36,3 +36,5 @@ struct CrashFileEntry {
 // Whether the entry is a crash file of the set crash file name: it begins with the name and ends
 // in ".dmp" or ".rpt" (any case) or one of the extra suffixes (null-terminated list).
 bool IsCrashFileEntry(const CrashFileEntry& entry, const char* const* extraSuffixes, bool* isDump);
+// The same test against a given base name (any case); false for an empty one.
+bool IsCrashFileOf(const char* base, const CrashFileEntry& entry, const char* const* extraSuffixes, bool* isDump);

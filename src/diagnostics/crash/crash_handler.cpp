@@ -433,6 +433,15 @@ int ZWUnhandledExceptionFilter(ExceptionPointers* pointers) {
     return DefaultExceptionFilter(pointers);
 }
 
+int ZWTaskExceptionFilter(ExceptionPointers* pointers) {
+    DebuggerText("ZWTaskExceptionFilter: exception detected.\n");
+    const int result = ExceptionFilterWithGlobals(pointers, 1);
+    char line[64];
+    SafeFormat(line, sizeof line, "ZWTaskExceptionFilter: returning %ld...\n", static_cast<long>(result));
+    DebuggerText(line);
+    return result;
+}
+
 int DefaultExceptionFilter(ExceptionPointers* pointers) {
     return ExceptionFilterWithGlobals(pointers, gSettings.dumpGlobals);
 }

@@ -39,6 +39,8 @@ void SetCrashSettingsForTest(const CrashSettings& settings);
 // -1 continue execution.
 int ZWUnhandledExceptionFilter(ExceptionPointers* pointers);
 int DefaultExceptionFilter(ExceptionPointers* pointers);
+// The filter for a task's code: the filtering with the globals section, named on the debugger.
+int ZWTaskExceptionFilter(ExceptionPointers* pointers);
 int ExceptionFilterWithGlobals(ExceptionPointers* pointers, int globals);
 int TraceFilter(ExceptionPointers* pointers);
 int FilterAndHandle(ExceptionPointers* pointers);

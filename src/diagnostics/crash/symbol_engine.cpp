@@ -278,6 +278,64 @@ uint64_t ZWSym::GetModuleBase(uint64_t address) {
     return GetModuleInfo(address, &info) ? info.base : 0;
 }
 
+namespace {
+
+struct NameSearch {
+    const char* name;
+    bool demangled;  // compare the names as a traceback shows them
+    SymbolRecord* out;
+    bool found;
+};
+
+// A module's functions and objects: the first whose name matches ends the walk.
+int FindNamedSymbol(Dwfl_Module* mod, void**, const char*, Dwarf_Addr, void* arg) {
+    auto* search = static_cast<NameSearch*>(arg);
+    const int count = dwfl_module_getsymtab(mod);
+    for (int i = 1; i < count; ++i) {
+        GElf_Sym sym;
+        GElf_Addr address = 0;
+        const char* raw = dwfl_module_getsym_info(mod, i, &sym, &address, nullptr, nullptr, nullptr);
+        if (!raw || address == 0 || sym.st_shndx == SHN_UNDEF) continue;
+        const int type = GELF_ST_TYPE(sym.st_info);
+        if (type != STT_FUNC && type != STT_OBJECT) continue;
+        char shown[256];
+        const char* name = raw;
+        if (search->demangled) {
+            CleanName(raw, shown, sizeof shown);
+            name = shown;
+        }
+        if (strcmp(name, search->name) != 0) continue;
+        search->out->address = address;
+        search->out->size = static_cast<uint32_t>(sym.st_size);
+        CleanName(raw, search->out->name, sizeof search->out->name);
+        search->found = true;
+        return DWARF_CB_ABORT;
+    }
+    return DWARF_CB_OK;
+}
+
+}  // namespace
+
+int ZWSym::LookupSymbolByName(const char* name, SymbolRecord* out) {
+    SymbolRecord record;
+    if (out) *out = record;
+    if (!name || !*name || !IsReady()) return 0;
+    DebugLibraryHold hold;
+    if (!hold.Held()) return 0;
+    Dwfl* session = DebugLibrarySession();
+    if (!session) return 0;
+    // The name as linked first, then as a traceback shows it (demangled, without parameters).
+    for (bool demangled : {false, true}) {
+        NameSearch search{name, demangled, &record, false};
+        dwfl_getmodules(session, FindNamedSymbol, &search, 0);
+        if (search.found) {
+            if (out) *out = record;
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int ZWSym::GetSymbolAndLine(uint64_t address, SymbolRecord* out, uint64_t* offset) {
     SymbolRecord record;
     if (offset) *offset = 0;

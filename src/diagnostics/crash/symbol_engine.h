@@ -38,6 +38,9 @@ public:
     uint64_t GetModuleBase(uint64_t address);
     // 1 with the symbol (and line when known) of the address, 0 when none.
     int GetSymbolAndLine(uint64_t address, SymbolRecord* out, uint64_t* offset);
+    // 1 with the address, size and shown name of the function or object of that name (as linked,
+    // or as a traceback shows it: demangled, without parameters), 0 when there is none.
+    int LookupSymbolByName(const char* name, SymbolRecord* out);
     // The source line of an address, 0 when unknown.
     uint32_t LineOfAddress(uint64_t address);
     // 1 with the symbol, its offset and the module prefix ("LIBC.SO.6!"; empty for the program).

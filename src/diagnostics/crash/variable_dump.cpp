@@ -505,16 +505,21 @@ void DumpSymbol(const DumpSymbolInfo& symbol, uint64_t frameBase, TraceOutputPro
     Emit(line, output);
 }
 
-void PrintFrameLocals(ZWSym* engine, uint64_t pc, uint64_t frameBase, TraceOutputProc output) {
-    if (!engine || !engine->IsReady()) return;
+namespace {
+
+// The frame's parameters and locals in scope at pc (only the one named `only`, when given),
+// printed; how many were printed.
+int DumpFrameLocals(ZWSym* engine, uint64_t pc, uint64_t frameBase, TraceOutputProc output, const char* only) {
+    if (!engine || !engine->IsReady()) return 0;
     if (!output) output = DefaultTraceOutput;
     DebugLibraryHold hold;
-    if (!hold.Held()) return;
+    if (!hold.Held()) return 0;
+    int printed = 0;
     Dwfl* session = DebugLibrarySession();
     Dwfl_Module* mod = session ? dwfl_addrmodule(session, pc) : nullptr;
     Dwarf_Addr bias = 0;
     Dwarf_Die* cu = mod ? dwfl_module_addrdie(mod, pc, &bias) : nullptr;
-    if (!cu) return;
+    if (!cu) return 0;
     if (gTypes.size() > 20000) {
         gTypes.clear();
         gTypeCache.clear();
@@ -540,21 +545,28 @@ void PrintFrameLocals(ZWSym* engine, uint64_t pc, uint64_t frameBase, TraceOutpu
                 if (tag != DW_TAG_formal_parameter && tag != DW_TAG_variable) continue;
                 DumpSymbolInfo symbol;
                 uint32_t flags = tag == DW_TAG_formal_parameter ? kSymbolParameter : kSymbolLocal;
-                if (DescribeVariable(&child, pc - bias, bias, cfaBase, flags, &symbol)) DumpSymbol(symbol, frameBase, output);
+                if (DescribeVariable(&child, pc - bias, bias, cfaBase, flags, &symbol) &&
+                    (!only || symbol.name == only)) {
+                    DumpSymbol(symbol, frameBase, output);
+                    ++printed;
+                }
             } while (dwarf_siblingof(&child, &child) == 0);
         }
     }
     free(scopes);
+    return printed;
 }
 
-void PrintGlobals(ZWSym* engine, TraceOutputProc output) {
-    if (!engine || !engine->IsReady()) return;
+// The program's globals (only the one named `only`, when given), printed; how many were printed.
+int DumpGlobals(ZWSym* engine, TraceOutputProc output, const char* only) {
+    if (!engine || !engine->IsReady()) return 0;
     if (!output) output = DefaultTraceOutput;
     DebugLibraryHold hold;
-    if (!hold.Held()) return;
+    if (!hold.Held()) return 0;
+    int printed = 0;
     Dwfl* session = DebugLibrarySession();
     Dwfl_Module* mod = session ? dwfl_addrmodule(session, engine->ProgramBase()) : nullptr;
-    if (!mod) return;
+    if (!mod) return 0;
     Dwarf_Addr bias = 0;
     Dwarf_Die* cu = nullptr;
     while ((cu = dwfl_module_nextcu(mod, cu, &bias)) != nullptr) {
@@ -563,8 +575,28 @@ void PrintGlobals(ZWSym* engine, TraceOutputProc output) {
         do {
             if (dwarf_tag(&child) != DW_TAG_variable) continue;
             DumpSymbolInfo symbol;
-            if (DescribeVariable(&child, 0, bias, false, 0, &symbol) && !(symbol.flags & kSymbolRegister))
+            if (DescribeVariable(&child, 0, bias, false, 0, &symbol) && !(symbol.flags & kSymbolRegister) &&
+                (!only || symbol.name == only)) {
                 DumpSymbol(symbol, 0, output);
+                ++printed;
+                // One variable asked for: the first of its name is the one.
+                if (only) return printed;
+            }
         } while (dwarf_siblingof(&child, &child) == 0);
     }
+    return printed;
+}
+
+}  // namespace
+
+void PrintFrameLocals(ZWSym* engine, uint64_t pc, uint64_t frameBase, TraceOutputProc output) {
+    DumpFrameLocals(engine, pc, frameBase, output, nullptr);
+}
+
+void PrintGlobals(ZWSym* engine, TraceOutputProc output) { DumpGlobals(engine, output, nullptr); }
+
+int DumpSymbolByName(ZWSym* engine, uint64_t pc, uint64_t frameBase, const char* name, TraceOutputProc output) {
+    if (!name || !*name) return 0;
+    if (pc && DumpFrameLocals(engine, pc, frameBase, output, name) > 0) return 1;
+    return DumpGlobals(engine, output, name) > 0 ? 1 : 0;
 }

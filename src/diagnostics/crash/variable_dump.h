@@ -53,3 +53,7 @@ void DumpSymbol(const DumpSymbolInfo& symbol, uint64_t frameBase, TraceOutputPro
 void PrintFrameLocals(ZWSym* engine, uint64_t pc, uint64_t frameBase, TraceOutputProc output);
 // Variables of the program's own module with fixed addresses.
 void PrintGlobals(ZWSym* engine, TraceOutputProc output);
+// One variable by name as the dump prints it: a parameter or local in scope at pc of the frame
+// (frameBase its canonical frame address; pc 0 looks at no frame), else a global of the program.
+// 1 when found, 0 when not.
+int DumpSymbolByName(ZWSym* engine, uint64_t pc, uint64_t frameBase, const char* name, TraceOutputProc output);

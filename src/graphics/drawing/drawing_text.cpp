@@ -6,6 +6,7 @@
 
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/drawing_hooks.h"
+#include "graphics/drawing/drawing_shapes.h"
 #include "runtime/encoding/wide_text.h"
 
 namespace {
@@ -174,6 +175,24 @@ void DrawTextRun(const char* text, int length) {
     LocalWide local;
     WideText w = Convert(text, length, &local);
     TextOutW(dc, 0, 0, w.units, w.count);
+}
+
+void DrawTabbedText(const char* text, int length, int tabWidth, int origin) {
+    if (!text || length <= 0) return;
+    int start = 0;
+    for (int i = 0; i <= length; ++i) {
+        if (i < length && text[i] != '\t') continue;
+        if (i > start) DrawTextRun(text + start, i - start);
+        start = i + 1;
+        if (i == length || tabWidth < 1) continue;
+        // The next stop strictly after the pen, so that two tabs in a row pass two stops.
+        POINT pen{};
+        GetPenPosition(&pen);
+        const long long offset = static_cast<long long>(pen.x) - origin;
+        long long stops = offset / tabWidth;
+        if (offset < 0 && offset % tabWidth != 0) --stops;  // floor for a pen left of the origin
+        MoveToPoint(static_cast<int>(origin + (stops + 1) * tabWidth), pen.y);
+    }
 }
 
 void DrawPString(ConstStringPtr text) {

@@ -10,6 +10,10 @@
 constexpr int kAlignBaseline = 0, kAlignCentre = 1, kAlignLeftTop = 2, kAlignWrap = 3, kAlignRight = -1;
 
 void DrawTextRun(const char* text, int length);
+// Draws text at the pen run by run, split at its tabs: each tab moves the pen on to the next tab
+// stop, the stops lying at multiples of `tabWidth` from x = `origin` (a width below 1 sets no
+// stops: the tab is skipped).
+void DrawTabbedText(const char* text, int length, int tabWidth, int origin);
 void DrawPString(ConstStringPtr text);
 // One line in a rectangle (codes above); gives 0, or code + 1 for an unknown code (nothing drawn).
 int DrawTextAligned(const RECT& rect, int baselineOffset, const char* text, int length, int code);
