@@ -107,7 +107,6 @@ int CComparisonReportWindow::ShowHourlyLoginTables() {
     int result = 0;
     for (int i = 0; i < kHourlyTablePanes; ++i) {
         CMemDataSource* source = NewSource();
-        // All nine are shown at first; the first tab click sorts them out.
         CZwtPane* pane = SetupComparisonTablePane(form, kHosts[i], source, columns, TableText(i), true);
         result = pane && source->GetRowCount() > 0 ? 0 : 1;
         if (!pane) continue;
@@ -117,6 +116,8 @@ int CComparisonReportWindow::ShowHourlyLoginTables() {
     }
     SetSideTabTitles(1006, 5004, 5003, 5002);
     SetSideTabTitles(1002, 1003, 1010, 1012);
+    // The window opens on its outer tab's tables alone, not all nine drawn over one another.
+    if (comparisonForm) comparisonForm->ShowTabPanes(1001);
     return result;
 }
 

@@ -208,6 +208,11 @@ void CComparisonReportForm::MouseDown(int x, int y) {
     CForm::MouseDown(x, y);
     if (!ResolveHandlerRef(self)) return;
     auto* tabs = dynamic_cast<CMainTabGroup*>(BoxAtPoint(x, y));
+    if (tabs) ShowTabPanes(tabs->ID());
+}
+
+void CComparisonReportForm::ShowTabPanes(int16_t groupId) {
+    auto* tabs = dynamic_cast<CMainTabGroup*>(FindBox(groupId));
     if (!tabs || !tabs->GetCurrentTab()) return;
     const auto found = TabRegistry().find(tabs->ID());
     if (found == TabRegistry().end() || !found->second) return;

@@ -161,6 +161,8 @@ public:
     std::vector<CZwtPane*> Panes() const;
     // Shows `shown` and hides every other pane of the form.
     void ShowOnlyPanes(const std::vector<CZwtPane*>& shown);
+    // Shows the panes of the current tab of a registered tab group, hiding the others.
+    void ShowTabPanes(int16_t groupId);
 
 private:
     CZwtPane* loginUserIdPane_ = nullptr;

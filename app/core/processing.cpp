@@ -296,7 +296,13 @@ void CVozevevaApp::BeginProcessing(int collectResult) {
                 ShowStatusString(unreadable_);
                 break;
             }
-            if (GetPreferences().GetInt(pref::SpeedtallySelection) < 1) ShowStatusText(29970, 13);
+            if (GetPreferences().GetInt(pref::SpeedtallySelection) < 1) {
+                ShowStatusText(29970, 13);
+            } else if (display_) {
+                // A search reads Format 8 files only: the window the user searched from says why
+                // nothing came of it.
+                display_->SetStatusText(RunWindow::Speedtally, 2, RunListText(29970, 14));
+            }
             break;
         case kCollectAccepted:
         case kCollectOddHeader:

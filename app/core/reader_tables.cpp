@@ -683,19 +683,19 @@ int ContinueReading(CVozevevaApp& app) {
     return 1;
 }
 
-int FinishStatisticsFile(CVozevevaApp& app, InputFile& file, int fileIndex, bool named) {
+int FinishStatisticsFile(CVozevevaApp& app, InputFile& file, int fileIndex, bool showPercent) {
     FileAnalysis& fa = GetCurrentFileAnalysis();
     fa.HasOuColumn = file.hasOu() ? 1 : 0;
     fa.HasIpColumn = file.hasIp() ? 1 : 0;
     fa.Source = 0;
-    if (named) {
-        std::snprintf(fa.Name, sizeof fa.Name, "%s", file.name.c_str());
-        std::snprintf(fa.Path, sizeof fa.Path, "%s", file.path.c_str());
-        fa.FileIndex = fileIndex;
-    }
+    // A search's record is named too: its double clicks read the user's lines back from the file,
+    // which the report side finds by the record's name.
+    std::snprintf(fa.Name, sizeof fa.Name, "%s", file.name.c_str());
+    std::snprintf(fa.Path, sizeof fa.Path, "%s", file.path.c_str());
+    fa.FileIndex = fileIndex;
     GetFileAnalyses().push_back(fa);
     file.Close();
-    if (named) app.ShowPercentRead();
+    if (showPercent) app.ShowPercentRead();
     app.CopyProtocolHourCounts();
     file.record.ReaderStatus = 2;
     ++GetAnalysisState().FilesDone;

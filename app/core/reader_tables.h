@@ -178,11 +178,12 @@ void CopyCut(char* target, size_t size, std::string_view text);
 
 // The ends of a reader's call. A call that stops before the end of its file shows the progress
 // and leaves the state machine reading: 1. A statistics file's end completes the current
-// FileAnalysis (with the file's name and path when `named`), appends it, closes the file and adds
+// FileAnalysis (with the file's name and path, so that the report side finds the log file again;
+// the main window's percent only when `showPercent`), appends it, closes the file and adds
 // the file's hour counts to the run: 2. Another kind's end closes the file: 2. Both count the file
 // as done.
 int ContinueReading(CVozevevaApp& app);
-int FinishStatisticsFile(CVozevevaApp& app, InputFile& file, int fileIndex, bool named);
+int FinishStatisticsFile(CVozevevaApp& app, InputFile& file, int fileIndex, bool showPercent);
 int FinishInputFile(InputFile& file);
 
 // Whole-line reading for a reader: lines up to 65 535 bytes (a longer one is skipped as one and

@@ -120,6 +120,6 @@ int ReadFormat8Search(CVozevevaApp& app, InputFile& file) {
         app.SetState(kStateReading);
         return 1;
     }
-    // This search never names its FileAnalysis.
+    // The Speedtally window shows its own progress.
     return FinishStatisticsFile(app, file, fileIndex, false);
 }

@@ -21,10 +21,13 @@ namespace {
 constexpr const char* kAllFiles = "All Files";
 constexpr const char* kDone = "Done Processing....";
 constexpr const char* kNoData = "No Data Found.";
-constexpr int32_t kLayoutBase = 29992, kReportLayout = 161;
 constexpr int kIpKind = 17, kOuKind = 18;
 
 SpeedtallyReportHooks gHooks;
+
+// A search's lines are of every event, so their columns are titled by the layout common to all
+// events, with the file's address and unit columns where it has them.
+constexpr int32_t kCommonLayout = 165;
 
 struct KindRow {
     int kind;
@@ -65,26 +68,10 @@ std::string SelectedFileName() {
     return std::string(a.SelectedFile, strnlen(a.SelectedFile, sizeof a.SelectedFile));
 }
 
-// The source file of the n-th record: its own name, or (a search's records carry none) the name
-// of the analysed file of that index.
+// The source file of the n-th record.
 std::string FileNameOf(const AnalysisDataSet& ds, size_t n) {
     const FileAnalysis& record = (*ds.fileAnalyses)[n];
-    std::string name(record.Name, strnlen(record.Name, sizeof record.Name));
-    if (name.empty()) {
-        const auto it = ds.inputFileNames->find(static_cast<int16_t>(n));
-        if (it != ds.inputFileNames->end()) name = it->second;
-    }
-    return name;
-}
-
-// The input file a search read, opened again read-only (a search's records carry no name for the
-// report side's look-up by record).
-std::unique_ptr<ReportLogFile> OpenSearchedFile(const AnalysisDataSet& ds, int32_t fileIndex) {
-    const auto name = ds.inputFileNames->find(static_cast<int16_t>(fileIndex));
-    if (fileIndex < 0 || name == ds.inputFileNames->end()) return nullptr;
-    const auto file = ds.inputFiles->find(name->second);
-    if (file == ds.inputFiles->end()) return nullptr;
-    return ReportLogFile::Open(file->second.path);
+    return std::string(record.Name, strnlen(record.Name, sizeof record.Name));
 }
 
 // Whether any action of the file holds user events.
@@ -92,13 +79,6 @@ bool HasEvents(const AnalysisDataSet& ds, int32_t file) {
     bool any = false;
     ds.userEvents->ForEachList(file, [&](int32_t, int32_t, const UserEvent*, size_t count) { any = any || count > 0; });
     return any;
-}
-
-// The layout code of a file's lines: 1 with the address column, 2 more with the unit column.
-int32_t LayoutOf(const AnalysisDataSet& ds, const std::string& file) {
-    int32_t ipFlag = 0, ouFlag = 0;
-    CReportController::GetFileColumnFlags(ds, file, &ipFlag, &ouFlag);
-    return kLayoutBase + (ipFlag == 1 ? 1 : 0) + (ouFlag == 2 ? 2 : 0);
 }
 
 std::string FirstName() {
@@ -111,6 +91,13 @@ std::string FirstName() {
 void SetSpeedtallyReportHooks(const SpeedtallyReportHooks& hooks) { gHooks = hooks; }
 
 const SpeedtallyReportHooks& GetSpeedtallyReportHooks() { return gHooks; }
+
+int32_t SpeedtallyLineLayout(const AnalysisDataSet& ds, const std::string& file) {
+    const std::string name = file == kAllFiles && !ds.fileAnalyses->empty() ? FileNameOf(ds, 0) : file;
+    int32_t ipFlag = 0, ouFlag = 0;
+    CReportController::GetFileColumnFlags(ds, name, &ipFlag, &ouFlag);
+    return kCommonLayout + (ipFlag == 1 ? 1 : 0) + (ouFlag == 2 ? 2 : 0);
+}
 
 int32_t SpeedtallyResultsIcon(int listKind) {
     for (const KindRow& row : kKinds)
@@ -129,7 +116,7 @@ std::string BuildSpeedtallyIpLines(int32_t fileIndex, int32_t ipIndex) {
     std::string out;
     std::vector<int32_t> offsets = CReportController::AddressLineOffsets(ds, fileIndex, ipIndex);
     if (offsets.empty()) return out;
-    if (std::unique_ptr<ReportLogFile> log = OpenSearchedFile(ds, fileIndex)) log->AppendLines(offsets, out);
+    if (std::unique_ptr<ReportLogFile> log = CReportController::OpenLogFileByIndex(ds, fileIndex)) log->AppendLines(offsets, out);
     return out;
 }
 
@@ -179,13 +166,14 @@ int BuildSpeedtallyFileReport(CVozevevaApp& app) {
         }
         seen = seen || !offsets.empty();
         // AppendLines sorts the offsets and skips a line that cannot be read.
-        if (std::unique_ptr<ReportLogFile> log = OpenSearchedFile(ds, file)) log->AppendLines(offsets, result);
+        if (std::unique_ptr<ReportLogFile> log = CReportController::OpenLogFileByIndex(ds, file)) log->AppendLines(offsets, result);
         if (!seen) {
             NoData(app);
         } else if (!several) {
-            if (gHooks.showTable) gHooks.showTable("Speedtally Report", result, kReportLayout, SelectedFileName());
+            if (gHooks.showTable) gHooks.showTable("Speedtally Report", result, SpeedtallyLineLayout(ds, SelectedFileName()),
+                                                SelectedFileName());
         } else if (gHooks.showFileTable) {
-            gHooks.showFileTable("Speedtally Report", result, kReportLayout, kAllFiles);
+            gHooks.showFileTable("Speedtally Report", result, SpeedtallyLineLayout(ds, kAllFiles), kAllFiles);
         }
     }
     return 1;
@@ -208,7 +196,7 @@ int BuildSpeedtallyReport(CVozevevaApp& app) {
             NoData(app);
             return 0;
         }
-        const int32_t layout = LayoutOf(ds, name);
+        const int32_t layout = SpeedtallyLineLayout(ds, name);
         if (ListKind() == kIpKind && ds.ipAddresses->GetCount() == 1) {
             // The one address's lines are shown before the file choice, not built and dropped.
             const std::string address = FirstName();
@@ -239,7 +227,7 @@ int BuildSpeedtallyReport(CVozevevaApp& app) {
         if (sets.SpeedtallyObjects.size() == 1) BuildSpeedtallyFileReport(app);
     } else if (n > 1) {
         if (sets.SpeedtallyNames.size() == 1 && ds.userIds->GetCount() == 1) {
-            if (gHooks.showAllFilesLoginDetail) gHooks.showAllFilesLoginDetail(FirstName(), 0, 161);
+            if (gHooks.showAllFilesLoginDetail) gHooks.showAllFilesLoginDetail(FirstName(), 0, kCommonLayout);
         } else if (sets.SpeedtallyNames.size() > 1 && ds.userIds->GetCount() > 1) {
             ShowSpeedtallyFileChoice(app);
         } else {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class CVozevevaApp;
+struct AnalysisDataSet;
 
 // The state a finished search rests in (like 7, a run that is done).
 constexpr int kStateSpeedtallyDone = 8;
@@ -37,6 +38,9 @@ void ShowSpeedtallyFileChoice(CVozevevaApp& app);
 int BuildSpeedtallyFileReport(CVozevevaApp& app);
 // The lines of one file whose events carry the address index, each ended by "\r".
 std::string BuildSpeedtallyIpLines(int32_t fileIndex, int32_t ipIndex);
+// The column layout of a search's lines from a file ("All Files": the first file read): the
+// layout common to every event, with the file's address and unit columns.
+int32_t SpeedtallyLineLayout(const AnalysisDataSet& ds, const std::string& file);
 // The list kinds' results icons and column titles (kinds 10 to 23; other kinds give 0 and "").
 int32_t SpeedtallyResultsIcon(int listKind);
 std::string SpeedtallyColumnTitle(int listKind);

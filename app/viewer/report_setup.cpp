@@ -340,6 +340,15 @@ int CReportWindows::ShowAllFilesLoginDetail(const std::string& userId, int32_t m
     if (!table || table->empty()) {
         ShowNoDataMessage();
     } else {
+        // The lines' address and unit columns are titled as one file's are: by the first file's.
+        if (ds.inputFiles && !ds.fileAnalyses->empty()) {
+            const FileAnalysis& first = ds.fileAnalyses->front();
+            auto it = ds.inputFiles->find(std::string(first.Name, strnlen(first.Name, sizeof first.Name)));
+            if (it != ds.inputFiles->end()) {
+                if (it->second.record.HasIpColumn == 1) columns += 1;
+                if (it->second.record.HasOuColumn == 1) columns += 2;
+            }
+        }
         const std::string title = userId + " -" + kAllFiles;
         ShowFileReportTable(title.c_str(), *table, columns, kAllFiles);
     }

@@ -31,7 +31,8 @@
 namespace {
 
 constexpr int32_t kWaitCursor = 4, kArrowCursor = 0;
-constexpr int32_t kTableAttrs = 11, kColumnWidth = 130, kReportLayout = 29992;
+// A user's lines are of every event: their columns are titled by the layout common to all events.
+constexpr int32_t kTableAttrs = 11, kColumnWidth = 130, kCommonLayout = 165;
 constexpr int16_t kTablePlace = 11137;
 constexpr const char* kAllFiles = "All Files";
 
@@ -327,9 +328,7 @@ int32_t CSpeedtallyTablePane::DblClick(int, int, int32_t, int32_t, int32_t sourc
     const size_t files = ds.inputFileNames->size();
     const int kind = GetPreferences().GetInt(pref::SpeedtallySelection);
     if (kind == 17) {
-        int32_t ipFlag = 0, ouFlag = 0;
-        CReportController::GetFileColumnFlags(ds, file, &ipFlag, &ouFlag);
-        const int32_t layout = kReportLayout + (ipFlag == 1 ? 1 : 0) + (ouFlag == 2 ? 2 : 0);
+        const int32_t layout = SpeedtallyLineLayout(ds, file);
         const TextTable lines = CReportController::BuildSpeedtallyDetailTable(ds, file, item);
         SetTableText(item + " - " + file, lines.value_or(std::string()), layout, file);
     } else if (kind == 18) {
@@ -340,11 +339,11 @@ int32_t CSpeedtallyTablePane::DblClick(int, int, int32_t, int32_t, int32_t sourc
         } else {
             lines = CReportController::BuildUserLoginSessions(ds, 0, item, file);
         }
-        SetTableText(item + " -" + file, lines.value_or(std::string()), kReportLayout, file);
+        SetTableText(item + " -" + file, lines.value_or(std::string()), SpeedtallyLineLayout(ds, file), file);
     } else if (files == 1 && !file.empty() && file != kAllFiles) {
-        CReportWindows::ShowUserLoginDetail(file, item, 0, 161);
+        CReportWindows::ShowUserLoginDetail(file, item, 0, kCommonLayout);
     } else if (files > 1 && file == kAllFiles) {
-        CReportWindows::ShowAllFilesLoginDetail(item, 0, 161);
+        CReportWindows::ShowAllFilesLoginDetail(item, 0, kCommonLayout);
     }
     SetCursorById(kArrowCursor);
     return 1;

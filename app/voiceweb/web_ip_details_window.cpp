@@ -47,7 +47,8 @@ std::string WebVisitTimeText(uint32_t seconds) {
     const char* day = d.dayOfWeek >= 1 && d.dayOfWeek <= 7 ? kWeekdayNames[d.dayOfWeek - 1] : "";
     const char* month = d.month >= 1 && d.month <= 12 ? kMonthNames[d.month - 1] : "";
     char text[96];
-    std::snprintf(text, sizeof text, "%s,%s %d, %d-%d:%d:%d", day, month, d.day, d.year, d.hour, d.minute, d.second);
+    // Minutes and seconds in two digits, as a clock shows them ("0:16:03", never "0:16:3").
+    std::snprintf(text, sizeof text, "%s,%s %d, %d-%d:%02d:%02d", day, month, d.day, d.year, d.hour, d.minute, d.second);
     return text;
 }
 

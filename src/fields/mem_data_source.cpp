@@ -154,8 +154,16 @@ CMemDataSource::CMemDataSource() = default;
 CMemDataSource::~CMemDataSource() { Clear(); }
 
 void CMemDataSource::Clear() {
-    if (text_) FreeHandle(&text_);
-    if (recordHandle_) FreeHandle(&recordHandle_);
+    // The text and the row starts stay locked while the source reads them through its pointers:
+    // the locks end before the blocks go, as nothing holds those pointers any more.
+    if (text_) {
+        if (bytes_) UnlockHandle(text_);
+        FreeHandle(&text_);
+    }
+    if (recordHandle_) {
+        if (records_) UnlockHandle(recordHandle_);
+        FreeHandle(&recordHandle_);
+    }
     std::string().swap(ownedText_);
     std::vector<Point>().swap(points_);
     bytes_ = nullptr;

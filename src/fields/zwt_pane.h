@@ -65,6 +65,9 @@ public:
     // free-layout modes print as a plain pane.
     void PrintInto(CPrintPages* job) override;
     void PrintPages(CPrintPages* job);
+    // One band of columns (firstColumn -1: with the row titles) through all rows; false when the
+    // job was cancelled or ended.
+    bool PrintBand(CPrintPages* job, int32_t firstColumn, int32_t leftColumn, int32_t lastColumn, bool freshPage);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // The display list's operations in their table form.
@@ -137,8 +140,11 @@ public:
     bool SortMarkRect(int32_t column, const RECT& title, RECT* mark);
     // Mode 0 find next, 1 a typed character, 2 a search started afresh; the row found or -1.
     int32_t TypeAheadFind(uint16_t character, uint32_t ticks, int mode);
-    // The text export: each cell then a tab, each row then a line end; 6001 without a source.
+    // The text export: a line of the column titles, then each row's cells between tabs, each line
+    // ended; the row numbers and group marks are left out. 6001 without a source.
     int32_t ExportText(CTextWriter* writer);
+    // The title a column shows: its own, else the data source's name of its column, else the number.
+    std::string ColumnTitleText(CZwtColumn* column);
     // The cell's text as the pane reads it; empty when missing.
     std::string CellText(int32_t sourceRow, int32_t sourceColumn);
 

@@ -421,7 +421,7 @@ void CZwtPane::DrawTableArea(const RECT& area, int32_t firstRow, int32_t lastRow
     if (tableAttrs_ & kTableVLines) {
         const int32_t top = std::max<int32_t>(dataTop, area.top);
         int32_t x = rowTitleWidth_ - 1;
-        for (int32_t c = std::max(leftColumn, 0); c < count && x < area.right; c++) {
+        for (int32_t c = std::max(leftColumn, 0); c < count && c <= lastColumn && x < area.right; c++) {
             x += DrawnWidth(c, x + 1);
             if (x >= area.left) PaintRectangle(RECT{x, top, x + 1, area.bottom});
         }
@@ -487,11 +487,7 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
             return;
         }
         if (col->format_ == kColumnImage) return;
-        unsigned char title[256] = {0};
-        col->GetTitle(title);
-        if (!title[0] && DataSource() && sourceColumn >= 0) DataSource()->GetColumnName(sourceColumn, title, 255);
-        std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
-        if (text.empty()) text = std::to_string(sourceColumn);
+        const std::string text = ColumnTitleText(col);
         SetForeColorRGB(RGB(0, 0, 0));
         const int baseline = metrics_.ascent + (xTitleHeight_ - metrics_.height) / 2;
         DrawTextAligned(textArea, baseline, text.data(), static_cast<int>(text.size()),
@@ -915,20 +911,41 @@ LRESULT CZwtPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return CDisplayList::WindowProc(message, wParam, lParam);
 }
 
+std::string CZwtPane::ColumnTitleText(CZwtColumn* col) {
+    if (!col) return std::string();
+    unsigned char title[256] = {0};
+    col->GetTitle(title);
+    const int32_t sourceColumn = col->dataSourceColumn_;
+    if (!title[0] && DataSource() && sourceColumn >= 0) DataSource()->GetColumnName(sourceColumn, title, 255);
+    std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
+    if (text.empty()) text = std::to_string(sourceColumn);
+    return text;
+}
+
 int32_t CZwtPane::ExportText(CTextWriter* writer) {
     if (!DataSource() || !writer) return 6001;
-    int32_t result = 0;
+    // The columns of cells: the row numbers and group marks are the pane's own, not the table's.
+    std::vector<CZwtColumn*> cells;
+    for (CZwtColumn* c : columns_)
+        if (c->dataSourceColumn_ >= 0) cells.push_back(c);
+    // The column titles head the text, as they head the table.
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i) writer->Tab();
+        const std::string title = ColumnTitleText(cells[i]);
+        if (!title.empty() && writer->Write(title.data(), static_cast<int32_t>(title.size())) != 0) return 6001;
+    }
+    int32_t result = writer->NewLine();
     CTypedValue value;
     for (int32_t r = 0; r < RowCount(); r++) {
         const int32_t id = rows_.GetRowId(r);
-        for (CZwtColumn* c : columns_) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i) writer->Tab();
             value.SetKind(kValueText);
-            if (GetSourceCell(id, c->dataSourceColumn_, r, &value) == 0) {
+            if (GetSourceCell(id, cells[i]->dataSourceColumn_, r, &value) == 0) {
                 int32_t length = 0;
                 const char* text = value.GetTextPointer(&length);
                 if (text && length > 0 && writer->Write(text, length) != 0) return 6001;
             }
-            writer->Tab();
         }
         result = writer->NewLine();
     }

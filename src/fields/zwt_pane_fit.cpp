@@ -39,14 +39,16 @@ void CZwtPane::FitColumnsToContent() {
         }
     }
     const int32_t rows = std::min(RowCount(), kMeasuredRows);
-    for (int32_t i = 0; i < GetColumnCount() && room > 0; ++i) {
+    for (int32_t i = 0; i < GetColumnCount(); ++i) {
         CZwtColumn* c = columns_[static_cast<size_t>(i)];
         if (c->dataSourceColumn_ < 0 || !c->IsTextFormat()) continue;
         unsigned char title[256] = {0};
         c->GetTitle(title);
         if (!title[0] && DataSource()) DataSource()->GetColumnName(c->dataSourceColumn_, title, 255);
-        int32_t need = title[0] ? TextWidth(reinterpret_cast<const char*>(title + 1), title[0]) + 5 + kSortMarkRoom : 0;
-        for (int32_t row = 0; row < rows; ++row) {
+        // A title is never cut, room or not: the table scrolls sideways instead.
+        const int32_t titleNeed = title[0] ? TextWidth(reinterpret_cast<const char*>(title + 1), title[0]) + 5 + kSortMarkRoom : 0;
+        int32_t need = titleNeed;
+        for (int32_t row = 0; room > 0 && row < rows; ++row) {
             const std::string text = CellText(rows_.GetRowId(row), c->dataSourceColumn_);
             if (text.empty()) continue;
             // Indented rows (grouped members) start 4 pixels further in per level.
@@ -54,7 +56,8 @@ void CZwtPane::FitColumnsToContent() {
             need = std::max<int32_t>(need, TextWidth(text.data(), static_cast<int>(std::min<size_t>(text.size(), 1000))) +
                                                5 + indent);
         }
-        const int32_t grow = std::min(need - c->width_, room);
+        // Values widen a column only while the pane has room.
+        const int32_t grow = std::max(titleNeed - c->width_, std::min(need - c->width_, std::max<int32_t>(room, 0)));
         if (grow <= 0) continue;
         c->width_ += grow;
         room -= grow;

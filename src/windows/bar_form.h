@@ -48,7 +48,8 @@ int32_t FindBarStateRecord(CItemCache* store, bool shared, int32_t position, int
 
 class CBarForm : public CForm {
 public:
-    CBarForm(BarSlot* holder, intptr_t target) : holder_(holder), target_(target) {}
+    // A bar holds the window's controls, not its content: Save as Text leaves it out.
+    CBarForm(BarSlot* holder, intptr_t target) : holder_(holder), target_(target) { SetTextExport(false); }
     ~CBarForm() override;
 
     // Builds the bar from a request: 0 or a status (-1 for a missing template).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/drives.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/input.h"
 #include "runtime/debuglog.h"
 #include "runtime/resource_hooks.h"
@@ -123,11 +124,13 @@ std::string ListItem(int16_t listId, int index, size_t longest) {
     return item;
 }
 
-// Save as text: the save dialog on the proposed name, in the Download folder.
+// Save as text: the save dialog on the proposed name, starting where the other dialogs start (the
+// folder of the last choice, else home), never in the program's own folder.
 StatusCode TextExportPath(const std::string& proposedName, std::string* path) {
     ZWFile* file = ZWFile::New();
     if (!file) return 4108;
-    file->SetLocation("Download", "");
+    const std::string folder = qnui::DefaultDialogFolder();
+    file->SetPathC(((folder == "/" ? folder : folder + "/") + "x.txt").c_str());
     file->SetName(proposedName.c_str(), true);
     const std::string prompt = LoadStringText(kSaveAsTextPrompt);
     unsigned char p[256];

@@ -125,10 +125,12 @@ TEST_F(ComparisonHourlyTablesWindow, TheNinePanesHoldTheirTablesAndTheTabsTheSid
     }
 }
 
-TEST_F(ComparisonHourlyTablesWindow, AllPanesShowAtFirstThenEachTabShowsItsOwn) {
+// The window opens on its first tab's table alone (the weekday and month tables are not drawn over
+// it); each tab then shows its own.
+TEST_F(ComparisonHourlyTablesWindow, TheFirstTabShowsAtFirstThenEachTabShowsItsOwn) {
     window_ = OpenHourlyComparisonWindow();
     ASSERT_NE(window_, nullptr);
-    EXPECT_EQ(Shown(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(Shown(), (std::vector<int>{1}));
     ClickTab(1006, 1);  // tab 5003: the right side's hours
     EXPECT_EQ(Shown(), (std::vector<int>{2}));
     ClickTab(1006, 2);

@@ -13,17 +13,17 @@
 namespace comparisontest {
 
 // A pane's export (qn-script's `export`) as the table tool prints its table: no byte-order mark,
-// each row's closing tab gone, rows ended by "\n".
+// no line of column titles, rows ended by "\n".
 inline std::string Rows(const std::string& exported) {
     std::string text = exported;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    const size_t titles = text.find("\r\n");
+    text.erase(0, titles == std::string::npos ? text.size() : titles + 2);
     std::string out;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find("\r\n", at);
         if (end == std::string::npos) end = text.size();
-        std::string row = text.substr(at, end - at);
-        if (!row.empty() && row.back() == '\t') row.pop_back();
-        out += row + "\n";
+        out += text.substr(at, end - at) + "\n";
         at = end + 2;
     }
     return out;

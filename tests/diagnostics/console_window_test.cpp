@@ -90,6 +90,28 @@ TEST_F(ConsoleWindow, AnOutOfRangeStateShowsTheConsoleRestored) {
     EXPECT_EQ(Setting("State"), 0);
 }
 
+// A console stored minimised starts as the system's small minimised bar, titled, and keeps its own
+// place and size for when it is restored.
+TEST_F(ConsoleWindow, AConsoleStoredMinimisedStartsAsTheSmallBar) {
+    WriteSettings("State=0\r\nPosX=40\r\nPosY=30");
+    StartConsoleWindow(nullptr);
+    HWND hwnd = ConsoleWindowHandle();
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_TRUE(IsIconic(hwnd));
+    RECT bar{};
+    GetWindowRect(hwnd, &bar);
+    EXPECT_EQ(bar.right - bar.left, GetSystemMetrics(SM_CXMINIMIZED));
+    EXPECT_EQ(bar.bottom - bar.top, GetSystemMetrics(SM_CYMINIMIZED));
+    EXPECT_EQ(Setting("PosX"), 40);
+    EXPECT_EQ(Setting("PosY"), 30);
+    ConsoleRestore();
+    RECT restored{};
+    GetWindowRect(hwnd, &restored);
+    EXPECT_EQ(restored.left, 40);
+    EXPECT_EQ(restored.top, 30);
+    EXPECT_EQ(restored.right - restored.left, IdealConsoleWidth());
+}
+
 TEST_F(ConsoleWindow, DraggingTheFrameKeepsTheSizeAndMovingRewritesThePosition) {
     InitConsoleWindow();
     HWND hwnd = ConsoleWindowHandle();
@@ -294,15 +316,16 @@ TEST_F(ConsoleWindow, ScrollKeysAndTheWheelMoveTheViewWithinItsLimits) {
 }
 
 // "Initializing..." titles the console only while it starts; once started it carries the title
-// it was given, or the program's path when none was given.
+// it was given, or names itself and the program's file (not its whole path) when none was given.
 TEST_F(ConsoleWindow, TheStartTitleGivesWayOnceTheConsoleIsUp) {
     char self[512] = {};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
+    const std::string path(self, static_cast<size_t>(n));
     const struct {
         const char* given;
         std::string shown;
-    } cases[] = {{nullptr, std::string(self, static_cast<size_t>(n))}, {"Run 7", "Run 7"}};
+    } cases[] = {{nullptr, "Debug Console - " + path.substr(path.rfind('/') + 1)}, {"Run 7", "Run 7"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         ResetConsoleForTest();

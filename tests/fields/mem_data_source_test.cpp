@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fields/mem_data_source.h"
+#include "runtime/debuglog.h"
 #include "runtime/pstring.h"
 #include "support/test_support.h"
 
@@ -379,3 +382,33 @@ TEST(MemDataSource, CellTextComparisonEqualsTheLocaleComparison) {
         }
     }
 }
+
+namespace {
+
+std::vector<std::string>& LoggedLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void KeepLogLine(int32_t, int32_t, const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    LoggedLines().push_back(line);
+}
+
+// A source over a handle reads its text and row starts through locked blocks; giving them back (a
+// new load, or the source going with its window) frees no block while it is still locked.
+TEST(MemDataSourceHandles, ClearingAndDisposingFreeNoLockedBlock) {
+    LoggedLines().clear();
+    SetLogHook(&KeepLogLine);
+    {
+        CMemDataSource source;
+        Load(&source, "a\tb\r1\t2\r");
+        Load(&source, "c\r3\r");
+        EXPECT_EQ(source.GetRowCount(), 2);
+    }
+    SetLogHook(nullptr);
+    for (const std::string& line : LoggedLines()) EXPECT_EQ(line.find("while it is locked"), std::string::npos) << line;
+}
+
+}  // namespace

@@ -360,6 +360,33 @@ TEST_F(TablePaneTest, ColumnsFitTheirTitlesAndValuesWhileThePaneHasRoom) {
     EXPECT_EQ(narrow.GetColumn(1)->width_, 80);
 }
 
+// Titles are never cut: a column as narrow as 80 pixels widens to its whole title even where the
+// pane has no room left (the table scrolls sideways), while its values take only the room left.
+TEST_F(TablePaneTest, ColumnsWidenToTheirWholeTitlesEvenWithoutRoom) {
+    CMemDataSource titled;
+    const std::string text =
+        "$Organizational Unit\tIP Address of the Client\tClient Version\n" + std::string(100, 'w') + "\t1\t2\n";
+    MemHandle h = 0;
+    ASSERT_EQ(HandleFromBytes(text.data(), &h, static_cast<uint32_t>(text.size())), 0);
+    ASSERT_EQ(titled.LoadText(&h, '\t'), 0);
+    CZwtPane narrow;
+    ASSERT_EQ(narrow.CreateWithDataSource(RECT{0, 0, 200, 100}, &parent, nullptr, &titled, 11), 0);
+    narrow.SetColumnCount(3);
+    narrow.SyncWithSource();
+    for (int i = 0; i < 3; ++i) narrow.GetColumn(i)->width_ = 80;
+    narrow.FitColumnsToContent();
+    narrow.BeginDraw();
+    for (int i = 0; i < 3; ++i) {
+        unsigned char title[256] = {0};
+        titled.GetColumnName(i, title, 255);
+        const int need = TextWidth(reinterpret_cast<const char*>(title + 1), title[0]) + 5 + 15;
+        EXPECT_GE(narrow.GetColumn(i)->width_, need) << i;
+    }
+    // The first column's long value took the room the pane had, not more.
+    EXPECT_LT(narrow.GetColumn(0)->width_, TextWidth(std::string(100, 'w').c_str(), 100));
+    narrow.EndDraw();
+}
+
 TEST_F(TablePaneTest, CellTextsOfDatesAndLineEnds) {
     EXPECT_EQ(CellDisplayText(kColumnDate, nullptr, 0, true, 3599, false), "-");
     const std::string date = CellDisplayText(kColumnDate, nullptr, 0, true, 3600, false);
@@ -594,12 +621,14 @@ TEST_F(TablePaneTest, ScrollingIsByRowsAndColumnsWithinTheirLimits) {
     EXPECT_EQ(size.cy, pane.xTitleHeight_ + 100 * pane.xRowHeight_);
 }
 
-TEST_F(TablePaneTest, ExportWritesEveryCellWithATabAndEveryRowWithALineEnd) {
+// The export heads the rows with the column titles, and writes the cells between tabs: no cell
+// before a row, none after it.
+TEST_F(TablePaneTest, ExportWritesTheTitlesThenEveryRowsCellsBetweenTabs) {
     Load("b\t2\na\t1\n", 2);
     ClickTitle(0);
     StringWriter writer;
     EXPECT_EQ(pane.ExportText(&writer), 0);
-    EXPECT_EQ(writer.text, "a\t1\t\r\nb\t2\t\r\n");
+    EXPECT_EQ(writer.text, "A\tB\r\na\t1\r\nb\t2\r\n");
     CZwtPane empty;
     EXPECT_EQ(empty.ExportText(&writer), 6001);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,6 +152,52 @@ TEST_F(TableWindowProgram, PrintingTheActivityTableFromTheMenuPrintsEveryRowOnce
     std::vector<std::string> expected;
     for (const auto& row : rows) expected.push_back(row.front());
     EXPECT_EQ(firstCells, expected);
+}
+
+// Save as Text from the File menu: the dialog starts at home before any choice (never in the
+// program's folder), and the file holds the column titles, then the rows the table tool prints,
+// without the tool bar's captions or a cell of its own before each row.
+TEST_F(TableWindowProgram, SaveAsTextWritesTheTitlesAndTheRowsAndStartsAtHome) {
+    const std::string home = tmp_.file("home"), out = tmp_.file("saved/anna.txt");
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(tmp_.file("saved"));
+    const char* saved = std::getenv("HOME");
+    const std::string savedHome = saved ? saved : "";
+    setenv("HOME", home.c_str(), 1);
+    const auto r = Play("windows\nchoose " + out + "\nmenu 14\nidle\ndialog-start\nexport #0 " + tmp_.file("pane.txt"),
+                        false);
+    if (savedHome.empty()) unsetenv("HOME");
+    else setenv("HOME", savedHome.c_str(), 1);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("dialog-start=save-file " + home + "\n"), std::string::npos) << r.out;
+    const std::string text = qntest::ReadFileBytes(out);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(viewertest::ExportTitleLine(text).rfind("Action\tUserID\tDate\tTime", 0), 0u) << text;
+    // The pane's own export and the saved file are one text.
+    EXPECT_EQ(text.substr(0, text.size() - 2), qntest::ReadFileBytes(tmp_.file("pane.txt")));
+    const auto tool = qntest::RunProgram(
+        QN_REPORT_TABLE_PATH,
+        {"--run", qntest::FixturePath("qnl/Mon"), "BuildUserLoginSessions", "2", "anna", "a.log"}, tmp_.path());
+    ASSERT_EQ(tool.status, 0) << tool.err;
+    EXPECT_EQ(viewertest::NormaliseTableExport(text.substr(0, text.size() - 2)), viewertest::NormaliseToolTable(tool.out));
+}
+
+// A table wider than the page goes on in further bands of pages: every column title is printed.
+TEST_F(TableWindowProgram, PrintingAWideTablePrintsEveryColumn) {
+    const std::string pdf = tmp_.file("wide.pdf"), pane = tmp_.file("pane.txt");
+    const auto r = Play("export #0 " + pane + "\nmenu 9\nprint pdf\nchoose " + pdf, false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string titles = viewertest::ExportTitleLine(qntest::ReadFileBytes(pane));
+    std::vector<std::string> names;
+    for (size_t at = 0; at <= titles.size();) {
+        const size_t tab = std::min(titles.find('\t', at), titles.size());
+        names.push_back(titles.substr(at, tab - at));
+        at = tab + 1;
+    }
+    ASSERT_GE(names.size(), 10u) << titles;
+    std::string printed;
+    for (int page = 1; page <= qntest::PdfPages(pdf); ++page) printed += qntest::Collapsed(qntest::PdfText(pdf, page)) + "\n";
+    for (const std::string& name : names) EXPECT_NE(printed.find(name), std::string::npos) << name << "\n" << printed;
 }
 
 TEST_F(TableWindowProgram, AMenuLineSendsOnlyAnEnabledCommandOfTheMenuBar) {

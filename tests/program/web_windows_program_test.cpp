@@ -13,6 +13,7 @@
 
 #include "support/png_compare.h"
 #include "support/test_support.h"
+#include "viewer/table_export.h"
 
 namespace {
 
@@ -63,17 +64,11 @@ protected:
         EXPECT_EQ(r.status, 0) << r.err;
         return r.out;
     }
-    // A pane's export without its byte-order mark, its rows ended by CR as the builders end them
-    // and without the trailing tab of each row.
+    // A pane's export without its byte-order mark and its line of titles, its rows ended by CR as
+    // the builders end them.
     std::string Exported(const std::string& path) {
-        std::string text = qntest::ReadFileBytes(path);
-        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
         std::string out;
-        for (size_t from = 0, at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2) {
-            std::string row = text.substr(from, at - from);
-            if (!row.empty() && row.back() == '\t') row.pop_back();
-            out += row + "\r";
-        }
+        for (char c : viewertest::NormaliseTableExport(qntest::ReadFileBytes(path))) out += c == '\n' ? '\r' : c;
         return out;
     }
     static bool Has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }

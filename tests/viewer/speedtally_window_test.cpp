@@ -20,6 +20,7 @@
 #include "data/speedtally_report.h"
 #include "fields/choice_field.h"
 #include "fields/mem_data_source.h"
+#include "fields/zwt_column.h"
 #include "graphics/drag_drop.h"
 #include "support/sound_test_support.h"
 #include "viewer/report_table_window.h"
@@ -40,6 +41,9 @@ using namespace soundtest;
 
 const char* const kError = "open 8/1/8005";
 const char* const kNoData = "open 8/1/8006";
+// The lines of a file with address and unit columns are titled over those columns: a search's lines
+// are of every event, so past the unit the cells are plain values.
+const char* const kLineTitles = "Date/Time/Session/Action/UserID/IP Address/Organizational Unit/Value";
 
 class Dropped : public CDroppedItems {
 public:
@@ -191,6 +195,19 @@ protected:
         }
         return text;
     }
+    // The titles of a table window's titled columns, joined with "/".
+    static std::string Titles(CReportTableWindow* window) {
+        std::string titles;
+        CZwtPane* pane = window ? window->Pane() : nullptr;
+        for (int32_t i = 0; pane && i < pane->GetColumnCount(); ++i) {
+            unsigned char title[256] = {0};
+            pane->GetColumn(i)->GetTitle(title);
+            if (title[0] == 0) continue;
+            if (!titles.empty()) titles += '/';
+            titles.append(reinterpret_cast<char*>(title + 1), title[0]);
+        }
+        return titles;
+    }
     static std::set<int32_t> Events(const std::vector<std::string>& names) {
         std::set<int32_t> out;
         for (const std::string& n : names) out.insert(Analysis().ActionNames.Find(std::string_view(n)));
@@ -290,6 +307,59 @@ TEST_F(SpeedtallyWindow, ViewListsTheMatchedUsers) {
     EXPECT_NE(users.find("dave"), std::string::npos);
     EXPECT_EQ(Label(Form(), 2101), "User Info ");
     EXPECT_EQ(Label(Form(), 3333), "c.log");
+}
+
+// A double click on a matched user shows the user's lines the file holds, under their titles.
+TEST_F(SpeedtallyWindow, ADoubleClickOnAMatchedUserShowsItsLines) {
+    Open();
+    Type(1112, "dave");
+    Form()->DoCommand(121);
+    EXPECT_EQ(Finish(), kStateSpeedtallyDone);
+    Form()->DoCommand(122);
+    CSpeedtallyWindow* window = GetSpeedtallyWindowObject();
+    ASSERT_NE(window->ItemPane(), nullptr);
+    int32_t row = -1;
+    for (int32_t r = 0; r < window->ItemSource()->GetRowCount(); ++r)
+        if (window->ItemPane()->CellText(r, 0) == "dave") row = r;
+    ASSERT_GE(row, 0);
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    qnui::SetMessageBoxHook([](const qnui::BoxRequest& request, unsigned*) {
+        boxes.push_back(request.text);
+        return IDOK;
+    });
+    while (CReportTableWindow* w = LastReportTableWindow()) w->Dispose();
+    EXPECT_EQ(window->ItemPane()->DblClick(0, 0, 0, 0, row, 0), 1);
+    qnui::SetMessageBoxHook(nullptr);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    CReportTableWindow* table = LastReportTableWindow();
+    ASSERT_NE(table, nullptr);
+    std::ifstream in(log_, std::ios::binary);
+    std::string expected;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("\tdave\t") == std::string::npos) continue;
+        while (!line.empty() && (line.back() == '\t' || line.back() == '\r')) line.pop_back();
+        expected += line + "\r";
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Rows(table->Source()), expected);
+    EXPECT_EQ(Titles(table).rfind(kLineTitles, 0), 0u) << Titles(table);
+}
+
+// A search reads Format 8 files: a Format 7 file is refused with the reason in the window's status.
+TEST_F(SpeedtallyWindow, AFormat7FileSaysItIsOfTheWrongFormat) {
+    const std::string log = tmp_.file("seven.log");
+    qntest::WriteFileBytes(log,
+        "StatsFormat\tQNSERVER\t20240305\t000000\t\t\tFormat=7\tDelimiter=9\tDates=Fixed\tPeriod=D\tIP=Y\tOU=Y\t\n"
+        "Login\tdave\t20240305\t081500\t192.0.2.20\tSales\tGUI\tWindows\t\t\t1100\t\n");
+    GetPreferences().SetText(pref::SpeedtallyPath0, log);
+    Open()->SelectKind(11);
+    Form()->DoCommand(121);
+    Finish();
+    EXPECT_EQ(Status(), "Wrong File Format...");
+    ASSERT_FALSE(Played().empty());
+    EXPECT_EQ(Played().back(), kError);
+    EXPECT_EQ(LastReportTableWindow(), nullptr);
 }
 
 TEST_F(SpeedtallyWindow, CustomTwiceSelectsTheSameEvents) {
@@ -425,18 +495,26 @@ TEST_F(SpeedtallyWindow, WithTwoFilesAndOneChosenADoubleClickOpensNothing) {
         boxes.push_back(request.text);
         return IDOK;
     });
-    if (CReportTableWindow* shown = LastReportTableWindow()) shown->Dispose();
-    // "All Files": the user's logins of every file are asked for (a search keeps no logins, so the
-    // program says there are no details).
+    while (CReportTableWindow* shown = LastReportTableWindow()) shown->Dispose();
+    // "All Files": the user's lines of every file, both copies of the log, titled as one file's.
     form->SetValueByID(4444, 0);
     EXPECT_EQ(window->ItemPane()->DblClick(0, 0, 0, 0, 0, 0), 1);
     EXPECT_EQ(CReportWindows::SelectedFile(), "All Files");
-    EXPECT_EQ(boxes, std::vector<std::string>{"No Details Available."});
+    EXPECT_TRUE(boxes.empty());
+    CReportTableWindow* all = LastReportTableWindow();
+    ASSERT_NE(all, nullptr);
+    const std::string user = window->ItemPane()->CellText(0, 0);
+    std::ifstream in(log_, std::ios::binary);
+    int32_t lines = 0;
+    for (std::string line; std::getline(in, line);) lines += line.find("\t" + user + "\t") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(all->Source()->GetRowCount(), 2 * lines);
+    EXPECT_EQ(Titles(all).rfind(kLineTitles, 0), 0u) << Titles(all);
+    all->Dispose();
     // One of the two files: nothing at all.
     form->SetValueByID(4444, 1);
     EXPECT_EQ(window->ItemPane()->DblClick(0, 0, 0, 0, 0, 0), 1);
     EXPECT_EQ(CReportWindows::SelectedFile(), "c.log");
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(LastReportTableWindow(), nullptr);
     qnui::SetMessageBoxHook(nullptr);
 }
@@ -583,6 +661,7 @@ TEST_F(SpeedtallyWindow, ProcessOfEveryKindOpensItsReport) {
             CReportTableWindow* table = LastReportTableWindow();
             ASSERT_NE(table, nullptr);
             EXPECT_EQ(table->Source()->GetRowCount(), c.lines);
+            EXPECT_EQ(Titles(table).rfind(kLineTitles, 0), 0u) << Titles(table);
         } else {
             ClickId(1005);  // View
             ASSERT_NE(GetSpeedtallyWindowObject()->ItemPane(), nullptr);

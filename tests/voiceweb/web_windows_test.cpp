@@ -100,7 +100,8 @@ TEST(TableLookups, ComparisonListRows) {
 }
 
 TEST(WebIpDetailsWindow, VisitTimesAndLengths) {
-    EXPECT_EQ(WebVisitTimeText(Seconds(2009, 1, 5, 13, 4, 7)), "Monday,January 5, 2009-13:4:7");
+    EXPECT_EQ(WebVisitTimeText(Seconds(2009, 1, 5, 13, 4, 7)), "Monday,January 5, 2009-13:04:07");
+    EXPECT_EQ(WebVisitTimeText(Seconds(2026, 12, 1, 0, 16, 3)), "Tuesday,December 1, 2026-0:16:03");
     const struct {
         uint32_t first, last;
         const char* text;

@@ -297,8 +297,9 @@ LRESULT ConsoleWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_WINDOWPOSCHANGING: {
         auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
-        // The frame can be dragged, but the window keeps the size of its cells.
-        if (c.visible && !(pos->flags & SWP_NOSIZE)) {
+        // The frame can be dragged, but the window keeps the size of its cells; minimised it is
+        // the system's small bar, never a bar as wide as the console.
+        if (c.visible && !IsIconic(hwnd) && !(pos->flags & SWP_NOSIZE)) {
             pos->cx = IdealConsoleWidth();
             pos->cy = IdealConsoleHeight();
         }
@@ -306,7 +307,8 @@ LRESULT ConsoleWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_WINDOWPOSCHANGED: {
         auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
-        if (c.visible && !(pos->flags & SWP_NOMOVE) && pos->x >= GetSystemMetrics(SM_XVIRTUALSCREEN) &&
+        // The place of the minimised bar is not the console's place.
+        if (c.visible && !IsIconic(hwnd) && !(pos->flags & SWP_NOMOVE) && pos->x >= GetSystemMetrics(SM_XVIRTUALSCREEN) &&
             pos->y >= GetSystemMetrics(SM_YVIRTUALSCREEN) && (pos->x != c.settings.posX || pos->y != c.settings.posY)) {
             c.settings.posX = pos->x;
             c.settings.posY = pos->y;
@@ -385,11 +387,14 @@ LRESULT ConsoleWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// The program's path, the console's own title while nobody gives it another.
-std::string ModulePathTitle() {
+// The console's own title while nobody gives it another: what the window is and whose, by the
+// program's file name (its whole path says more than a title bar can hold).
+std::string ConsoleOwnTitle() {
     char path[512] = {};
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+    if (n <= 0) return std::string();
+    const std::string whole(path, static_cast<size_t>(n));
+    return "Debug Console - " + whole.substr(whole.rfind('/') + 1);
 }
 
 // The console's notification icon: the program's own icon, named by the process, with the
@@ -489,7 +494,7 @@ bool RegisterConsoleClass() {
         AppendMenuUtf8(c.contextMenuBar, MF_POPUP, reinterpret_cast<uintptr_t>(c.contextMenu), "EWCONTEXT");
         UpdateConsoleMenus();
     }
-    const std::string path = ModulePathTitle();
+    const std::string path = ConsoleOwnTitle();
     if (!path.empty()) c.title = path;
     return true;
 }
@@ -647,7 +652,7 @@ void StartConsoleWindow(const char* title) {
     // "Initializing..." is only for the start: once the console is up it names the program (or
     // what the caller asked), so that a console left open for the session says whose it is.
     if (title) SetConsoleTitle(title);
-    else if (ConsoleWindowHandle()) SetConsoleTitle(ModulePathTitle().c_str());
+    else if (ConsoleWindowHandle()) SetConsoleTitle(ConsoleOwnTitle().c_str());
 }
 
 bool StartConsoleThread() {

@@ -61,6 +61,8 @@ void AnswerNextFileDialog(const std::string& path);
 // The folder of the path an open or save dialog chose last in this run (empty before the first
 // choice): a dialog given no folder of its own starts there, else in the home folder.
 std::string LastFileDialogFolder();
+// Where a dialog without a folder of its own starts: that folder, else the home folder.
+std::string DefaultDialogFolder();
 void ForgetFileDialogFolder();
 // Answers not yet typed (tests and scripts check that theirs were used).
 size_t PendingFileDialogAnswers();

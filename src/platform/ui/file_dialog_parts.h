@@ -78,9 +78,8 @@ std::string HomeFolder();
 // The folder holding an absolute path ("/" for the root and its entries).
 std::string ParentOf(const std::string& path);
 // An open or save dialog's choice: its folder is where the next dialog without a folder of its
-// own starts (DefaultDialogFolder: that folder, else the home folder).
+// own starts (DefaultDialogFolder, file_dialog.h).
 void RememberFileDialogChoice(const std::string& path);
-std::string DefaultDialogFolder();
 // Shows the folder, else its nearest parent that can be listed, else the home folder.
 bool ShowFolderOrParent(HWND h, PathDialog& d, const std::string& folder);
 // Tells the dialog start hook (testhooks.h) where a dialog of the kind started.
