@@ -679,7 +679,11 @@ void TypeAnswer(HWND dialog, const std::string& path) {
         }
         InjectKeyPress(0, c);
     }
-    InjectKeyPress(VK_RETURN, u'\r');
+    // OK pressed by the pointer, as a user presses it, so that an answered dialog takes the path
+    // of a user's click on its button; Return where there is no button to press.
+    HWND ok = GetDlgItem(dialog, IDOK);
+    if (ok && IsWindowVisible(ok)) InjectClickOn(ok);
+    else InjectKeyPress(VK_RETURN, u'\r');
 }
 
 bool SomebodyCanAnswerDialog() {

@@ -55,7 +55,7 @@ DWORD CommDlgExtendedError();
 namespace qnui {
 
 // The file or folder dialog that is up, or else the next one to open, gets `path` typed into its
-// name field followed by Return, through input injection. Answers queue up: while a dialog stays
+// name field and then its OK pressed by the pointer, through input injection. Answers queue up: while a dialog stays
 // up after one (a refused name, a "No" to replacing), the next one is typed.
 void AnswerNextFileDialog(const std::string& path);
 // The folder of the path an open or save dialog chose last in this run (empty before the first

@@ -339,6 +339,12 @@ void InjectClick(int x, int y, int button) {
     InjectMouseButton(button, false, x, y);
 }
 
+void InjectClickOn(HWND window) {
+    RECT r{};
+    if (!GetWindowRect(window, &r)) return;
+    InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
 void InjectWheel(int delta, int x, int y) {
     EnsureStarted();
     RawInput in{RawKind::Wheel, x, y};

@@ -40,6 +40,11 @@ HFONT BoxFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     auto* d = reinterpret_cast<ButtonData*>(GetWindowLongPtrW(h, GWLP_USERDATA));
     switch (msg) {
+    case WM_NCCREATE:
+        // Every button carries its pressed state from its birth, whichever window made it: one
+        // without it could never see its own press, and a click on it would do nothing.
+        SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new ButtonData()));
+        return DefWindowProcW(h, msg, wp, lp);
     case WM_NCDESTROY:
         delete d;
         SetWindowLongPtrW(h, GWLP_USERDATA, 0);
@@ -266,9 +271,8 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     for (size_t i = 0; i < buttons.size(); ++i) {
         HWND b = CreateWindowExW(0, kButtonClass, buttons[i].label, WS_CHILD | WS_VISIBLE, bx, by, kButtonW, kButtonH, box,
                                  reinterpret_cast<HMENU>(static_cast<uintptr_t>(buttons[i].id)), nullptr, nullptr);
-        auto* bd = new ButtonData();
-        bd->isDefault = i == defIndex;
-        SetWindowLongPtrW(b, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(bd));
+        if (auto* bd = b ? reinterpret_cast<ButtonData*>(GetWindowLongPtrW(b, GWLP_USERDATA)) : nullptr)
+            bd->isDefault = i == defIndex;
         bx += kButtonW + kGap;
     }
     bool ownerWasEnabled = ownerTop && IsWindowEnabled(ownerTop);

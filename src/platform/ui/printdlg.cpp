@@ -361,25 +361,26 @@ bool RunPrintDialog(HWND owner, PrintDialogState* state) {
     if (!state || state->destinations.empty()) return false;
     EnsureStarted();
     state->result = 0;
+    // A queued answer fills the dialog in and presses its OK with the pointer, as a user does.
+    bool answered = false;
     if (!QueuedAnswers().empty()) {
         const std::string queued = QueuedAnswers().front();
         QueuedAnswers().pop_front();
         if (!ApplyPrintAnswer(queued, state)) return false;
-        state->result = IDOK;
-        return true;
+        answered = true;
     }
     std::ostringstream request;
     for (size_t i = 0; i < state->destinations.size(); ++i) request << (i ? "\n" : "") << state->destinations[i];
     std::string answer;
     bool handled = false;
-    const bool ok = AskDialogHook(state->setupOnly ? "print-setup" : "print", request.str(), &answer, &handled);
+    const bool ok = !answered && AskDialogHook(state->setupOnly ? "print-setup" : "print", request.str(), &answer, &handled);
     if (handled) {
         if (!ok) return false;
         if (!ApplyPrintAnswer(answer, state)) return false;
         state->result = IDOK;
         return true;
     }
-    if (!SomebodyCanAnswerDialog()) return false;
+    if (!answered && !SomebodyCanAnswerDialog()) return false;
     HWND dialog = CreatePrintDialog(owner, state);
     if (!dialog) return false;
     Window* ow = W(owner);
@@ -388,7 +389,14 @@ bool RunPrintDialog(HWND owner, PrintDialogState* state) {
     if (ownerWasEnabled) EnableWindow(ownerTop, FALSE);
     ShowWindow(dialog, SW_SHOW);
     if (Dialog* d = Get(dialog); d && d->dest) SetFocus(d->dest);
-    RunModalLoop([&] { return !W(dialog) || state->result != 0; }, dialog);
+    if (answered) InjectClickOn(GetDlgItem(dialog, IDOK));
+    // Headless, nobody answers once the queued input has run out: that is a Cancel.
+    const bool headless = !S().backend || S().backend->kind() == BackendKind::Headless;
+    RunModalLoop([&] {
+        if (!W(dialog) || state->result != 0) return true;
+        if (headless && S().rawInput.empty() && S().cooked.empty()) state->result = IDCANCEL;
+        return state->result != 0;
+    }, dialog);
     if (ownerWasEnabled && W(ownerTop)) EnableWindow(ownerTop, TRUE);
     if (W(dialog)) DestroyWindow(dialog);
     if (ownerTop && W(ownerTop) && GetActiveWindow() != ownerTop) SetActiveWindow(ownerTop);

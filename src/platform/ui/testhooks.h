@@ -26,6 +26,9 @@ void SetTimeSourceMs(uint64_t (*source)());
 void InjectMouseMove(int x, int y);
 void InjectMouseButton(int button, bool down, int x, int y);
 void InjectClick(int x, int y, int button = 0);  // down and up at one point
+// A left click in the middle of a window as the pointer gives it (answers typed for scripts press
+// their dialog's OK this way, through the path a user's click takes).
+void InjectClickOn(HWND window);
 void InjectWheel(int delta, int x, int y);
 // vk: a virtual key; ch: the character it types (0 for none).
 void InjectKey(int vk, bool down, char32_t ch = 0);
