@@ -19,6 +19,13 @@
 #include "platform/gdi/gdi_text_layouts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#define QN_GDI_TEXT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QN_GDI_TEXT_ASAN 1
+#endif
+#endif
+#if defined(QN_GDI_TEXT_ASAN)
 // Fontconfig links its patterns and character sets through encoded offsets that the leak checker
 // cannot follow, and Pango matches fonts on a thread of its own: the font sets they keep for the
 // life of the process would all be reported as lost.
