@@ -81,6 +81,8 @@ CForm* MainWindowForm() {
 // ---- The main window
 
 CMainWindow::CMainWindow() {
+    // Closing the main window ends the program: a stray Escape must not do that.
+    closesOnEscape_ = false;
     SetAppWindow(AppWindow::Main, this);
     if (!AnalysisLoadedFromFile) GetAnalysisState() = AnalysisState{};
     // A saved analysis named on the command line waits in state 13 for this window: the loading
@@ -355,6 +357,7 @@ void CVozevevaApp::ReadViewChoices(CFormWind* window) {
     for (int i = 0; i < 3; ++i) {
         CBox* box = form->FindBox(ids[i]);
         RunButtonsShown.shown[i] = box && !box->IsHidden() ? 1 : 0;
+        RunButtonsShown.enabled[i] = box && !box->IsDisabled() ? 1 : 0;
     }
 }
 
@@ -382,6 +385,11 @@ void CVozevevaApp::ShowCompactMode() {
     std::memcpy(p + 1, title.data(), title.size());
     compact->SetTitle(p);
     const int16_t ids[3] = {mainbox::Continue, mainbox::Pause, mainbox::Stop};
-    for (int i = 0; i < 3; ++i) form->ShowBoxByID(ids[i], State() != kStateIdle && RunButtonsShown.shown[i] != 0);
+    // The strip's run buttons are the main window's: shown and enabled as they are there, so that
+    // Pause, Stop and Continue answer only while a run can be paused, stopped or continued.
+    for (int i = 0; i < 3; ++i) {
+        form->ShowBoxByID(ids[i], State() != kStateIdle && RunButtonsShown.shown[i] != 0);
+        form->EnableBoxByID(ids[i], RunButtonsShown.enabled[i] != 0);
+    }
     compact->Invalidate();
 }

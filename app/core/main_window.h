@@ -108,6 +108,7 @@ const AppWindowMakers& GetAppWindowMakers();
 // Whether each run button (1027, 1028, 1029) was shown when the compact mode took over.
 struct RunButtonsRecord {
     int32_t shown[3] = {};
+    int32_t enabled[3] = {};
 };
 extern RunButtonsRecord RunButtonsShown;
 

@@ -20,7 +20,13 @@ CFormWind* MakeAboutWindow() { return new CAboutWindow(); }
 }  // namespace
 
 void RestoreNormalMode() {
-    if (CWin* compact = GetCompactModeWindow()) compact->Hide();
+    // The strip goes once it is left: the tray menu then offers Compact Mode again, and choosing it
+    // makes a new strip. It closes from the queue, as its own button may be what called here.
+    if (CWin* compact = GetCompactModeWindow()) {
+        compact->Hide();
+        SetAppWindow(AppWindow::CompactMode, nullptr);
+        PostEvent(compact, 101, 0);
+    }
     GetPreferences().SetByte(pref::CompactMode, 0);
     // The run's progress and file name go back to the main window with it.
     CompactModeActive = 0;

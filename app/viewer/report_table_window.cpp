@@ -194,18 +194,6 @@ int CReportTableWindow::DoCommand(int32_t command) {
     return CTBWind::DoCommand(command);
 }
 
-void CReportTableWindow::DoKey(int character, int keyCode) {
-    // Escape closes the window from idle time, as it closes a form window. The key arrives twice,
-    // as its key-down and as its character: the key-down closes, and the character goes nowhere,
-    // or its close would reach whichever window comes to the front next.
-    if (keyCode == 27) {
-        PostCommand(101, 0);
-        return;
-    }
-    if (character == 27 && keyCode == 0) return;
-    CTBWind::DoKey(character, keyCode);
-}
-
 int32_t CReportTableWindow::BuildTable(int32_t rows, int32_t columns, CMemDataSource* source, const char* title,
                                        int32_t columnListId, int32_t columnWidth, int32_t inputKind) {
     return Build(rows, columns, source, title, columnListId, columnWidth, inputKind, kTableToolBar, true,
@@ -245,7 +233,8 @@ int32_t CReportTableWindow::Build(int32_t rows, int32_t columns, CMemDataSource*
         return -1;
     }
     pane_ = pane;
-    pane->SetSizing(1, 1);
+    // The table takes the whole client area and follows the window's size (maximised or dragged).
+    pane->SetSizing(0, 0);
     pane->SetRowCount(rows);
     unsigned char text[256];
     ToPString(title ? title : "", text);

@@ -56,13 +56,12 @@ private:
 
 class CReportTableWindow : public CTBWind {
 public:
-    CReportTableWindow() = default;
+    CReportTableWindow() { closesOnEscape_ = true; }
     ~CReportTableWindow() override;
 
     StatusCode AddChildObject(CPropertyRoot** child) override;
     void UpdateMenus() override;
     int DoCommand(int32_t command) override;
-    void DoKey(int character, int keyCode) override;
 
     // Make the window and its pane over `source` (which the window then owns). 0, -1 when the
     // pane cannot be made, else the window's creation status.

@@ -683,16 +683,6 @@ std::string ViewerCaption(const CBox* field) {
     return "Picture";
 }
 
-// The viewer's window: Escape closes it once. The key comes as a key-down and then as its
-// character; a second close posted by the character would reach the window left in front.
-class CPictureViewerWind : public CFormWind {
-public:
-    void DoKey(int character, int keyCode) override {
-        if (character == 27 && keyCode != 27) return;
-        CFormWind::DoKey(character, keyCode);
-    }
-};
-
 }  // namespace
 
 StatusCode CBlobField::OpenViewer(bool thumbnail) {
@@ -712,7 +702,7 @@ StatusCode CBlobField::OpenViewer(bool thumbnail) {
     auto* owner = dynamic_cast<CTBWind*>(framed);
     const int32_t toolBar = owner ? owner->GetBarFormID(kBarTool) : 0;
     const int32_t statusBar = owner ? owner->GetBarFormID(kBarStatus) : 0;
-    auto* wind = new CPictureViewerWind();
+    auto* wind = new CFormWind();
     RECT rect{0, 0, shown.width, shown.height};
     if (wind->Create(377, &rect, nullptr, kPictureViewerView, toolBar, statusBar, -1, nullptr, 0, 0) != 0) {
         wind->Dispose();

@@ -603,7 +603,9 @@ int CForm::EndEdit() {
 
 void CForm::ActivateFocusedBox(int mode) {
     if (!focusBox_) return;
-    static const int32_t kNoEditorOnClick[] = {21, 28, 29, 32, 34, 35, 36, 44, 46, 58, 59, 60, 61, 62, 81, 103, 113};
+    // A drop-down list (the choice-only fields 28, 60 and 61) opens on the click that focuses it:
+    // one click opens the list, as a user expects of a drop-down, where a second was needed.
+    static const int32_t kNoEditorOnClick[] = {21, 29, 32, 34, 35, 36, 44, 46, 58, 59, 62, 81, 103, 113};
     if (mode == 1) {
         const int32_t cls = focusBox_->GetClassId();
         for (int32_t c : kNoEditorOnClick)

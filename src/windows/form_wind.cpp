@@ -120,15 +120,6 @@ int CFormWind::DoCommand(int32_t command) {
     }
 }
 
-void CFormWind::DoKey(int character, int keyCode) {
-    // Escape closes the window from idle time, after the key's own handling is over.
-    if (character == 27 || keyCode == 27) {
-        PostCommand(101, 0);
-        return;
-    }
-    CTBWind::DoKey(character, keyCode);
-}
-
 void CFormWind::GetContextValues(int32_t* first, int32_t* second) {
     if (!first || !second) return;
     *first = context1_;

@@ -12,11 +12,10 @@ RECT CentreRectInArea(const RECT& rect, const RECT& area);
 
 class CFormWind : public CTBWind {
 public:
-    CFormWind() = default;
+    CFormWind() { closesOnEscape_ = true; }
     ~CFormWind() override = default;
 
     int DoCommand(int32_t command) override;
-    void DoKey(int character, int keyCode) override;
     void GetContextValues(int32_t* first, int32_t* second) override;
     // 1 puts the window's data into the form, 0 takes it back (0 keeps the window open).
     virtual int ExchangeFormData(int) { return 1; }

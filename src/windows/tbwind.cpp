@@ -77,6 +77,15 @@ void CTBWind::GetBounds(RECT* rect) {
     AdjustRectForBars(rect, -1);
 }
 
+void CTBWind::DoKey(int character, int keyCode) {
+    if (closesOnEscape_ && keyCode == 27) {
+        PostCommand(101, 0);
+        return;
+    }
+    if (closesOnEscape_ && character == 27 && keyCode == 0) return;
+    CWind::DoKey(character, keyCode);
+}
+
 void CTBWind::Resized(int width, int height) {
     RECT frame{};
     GetFrame(&frame);

@@ -32,6 +32,10 @@ public:
     void SetBusy(int on) override;
     void ClearProgress() override;
     int GetIdealRect(RECT* rect) override;
+    // Escape closes a window that closes on it (command 101, from idle time, after the key's own
+    // handling is over) on the key's key-down; the character that follows goes nowhere, or its
+    // close would reach whichever window comes to the front next.
+    void DoKey(int character, int keyCode) override;
     // The docking drag asks the window for the edge strip under the pointer and drops on it.
     int DragMessage(int message, int flags, int x, int y, CDragItem* data) override;
 
@@ -100,4 +104,5 @@ protected:
     int32_t currentBar_ = 5;
     uint8_t flag_ = 0;
     bool dockArmed_ = false;
+    bool closesOnEscape_ = false;  // form and table windows close on Escape; the main window does not
 };

@@ -8,17 +8,31 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/pdf_read.h"
 #include "support/test_support.h"
+#include "x11_shell.h"
 
 namespace {
 
 std::string Mon() { return qntest::FixturePath("qnl/Mon"); }
 
 bool Have(const char* tool) { return access((std::string("/usr/bin/") + tool).c_str(), X_OK) == 0; }
+
+// The "NAME=at X Y" lines of qn-script's `where` lines, by NAME.
+std::map<std::string, std::string> Points(const std::string& out) {
+    std::map<std::string, std::string> points;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find("=at ");
+        if (at != std::string::npos) points[line.substr(0, at)] = line.substr(at + 4);
+    }
+    return points;
+}
 
 class TrayMenuProgram : public ::testing::Test {
 protected:
@@ -56,12 +70,42 @@ TEST_F(TrayMenuProgram, TheTrayMenuOpensCompactModeAboutAndTheCustomisingWindow)
     const auto r = Play(std::string(kRunAndView) +
                         "rclick tray\npick 117\nidle\nwindows\n"
                         "rclick tray\npick 118\nidle\nwindows\n"
-                        "rclick tray\npick 10\nidle\nwindows\n"
+                        "rclick tray\npick 10\nidle\nwindows\nkey Escape\nidle\nstate\nwindows\n"
                         "rclick tray\npick 670\nidle\nwindows\n");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     EXPECT_NE(r.out.find("window=QN Log Vazozaza\n"), std::string::npos) << r.out;  // the compact window
-    EXPECT_NE(r.out.find("window=Quillane\xC2\xAE Log Vazozaza"), std::string::npos) << r.out;  // About
+    const size_t about = r.out.find("window=Quillane\xC2\xAE Log Vazozaza");  // About, in front
+    ASSERT_NE(about, std::string::npos) << r.out;
+    // Escape closes About and nothing else: the next listing starts with the window it covered
+    const size_t after = r.out.find("state=", about);
+    ASSERT_NE(after, std::string::npos) << r.out;
+    const size_t next = r.out.find("window=", after);
+    ASSERT_NE(next, std::string::npos) << r.out;
+    EXPECT_NE(r.out.substr(next, r.out.find('\n', next) - next), "window=Quillane\xC2\xAE Log Vazozaza") << r.out;
     EXPECT_NE(r.out.find("pick=670\n"), std::string::npos) << r.out;
+}
+
+// Compact Mode after a run: its Pause and Stop are not offered while nothing runs; its Normal Mode
+// button leaves it for good, so that the tray menu offers Compact Mode again and opens it.
+TEST_F(TrayMenuProgram, CompactModeIsLeftByItsButtonAndOffersNoRunButtonsWhileIdle) {
+    const auto r = Play(std::string(kRunAndView) + "rclick tray\npick 117\nidle\nwindows\n"
+                        "frame #1027\nframe #1028\nframe #1029\nclick #1004\nidle\nwindows\n"
+                        "rclick tray\npick 117\nidle\nwindows\n");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    std::istringstream in(r.out);
+    std::vector<std::string> windows, frames;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("window=", 0) == 0) windows.push_back(line);
+        if (line.rfind("#102", 0) == 0) frames.push_back(line);
+    }
+    ASSERT_EQ(frames.size(), 3u) << r.out;
+    for (const std::string& f : frames)
+        EXPECT_TRUE(f.find("hidden") != std::string::npos || f.find("disabled") != std::string::npos) << f;
+    // the strip in front, then gone, then in front again
+    size_t strips = 0;
+    for (const std::string& w : windows) strips += w == "window=QN Log Vazozaza" ? 1 : 0;
+    EXPECT_EQ(strips, 2u) << r.out;
+    EXPECT_NE(r.out.find("pick=117\n", r.out.find("pick=117\n") + 1), std::string::npos) << r.out;
 }
 
 TEST_F(TrayMenuProgram, AGrayedItemOfTheTrayMenuCannotBePicked) {
@@ -91,10 +135,12 @@ bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint3
     return true;
 }
 
-// The real program on its own X display, through the desktop alone: the buttons and the
-// notification icon found on qn-script's picture of the same start, the menus by their letters,
-// the dialogs by the keyboard.
-TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndReachesCompactModeAndAbout) {
+// The real program on its own X display, through the desktop alone: the buttons, the
+// notification icon and the strip's Normal Mode button found on qn-script's pictures and points
+// of the same start, the menus by their letters, the dialogs' OK by the pointer. Each step waits
+// for the window it leads to: the Print dialog, its PDF, the Compact Mode strip shown and left
+// (through the tray menu and through the strip's own button).
+TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndEntersAndLeavesCompactMode) {
     for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "pdfinfo"})
         if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
     qntest::PrivateHome home;
@@ -102,8 +148,16 @@ TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndReachesCompactMode
     auto r = qntest::RunProgram(QN_PROGRAM_PATH, {"--set", "LogFolder=" + Mon(), "--set", "FolderMode=1"}, tmp_.path());
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string start = tmp_.file("start.png");
-    r = Play("grab " + start + "\n");
-    ASSERT_EQ(r.status, 0) << r.err;
+    r = Play("grab " + start + "\n" + kRunAndView + "where-dialog print\nwhere-dialog save\n"
+             "rclick tray\npick 117\nidle\nwhere #1004\n");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const std::map<std::string, std::string> p = Points(r.out);
+    for (const char* key : {"dialog-ok", "#1004"}) ASSERT_TRUE(p.count(key)) << key << "\n" << r.out;
+    // The print dialog's OK and the save dialog's, in the order the two `where-dialog` lines gave.
+    const size_t firstOk = r.out.find("dialog-ok=at "), secondOk = r.out.find("dialog-ok=at ", firstOk + 1);
+    ASSERT_NE(secondOk, std::string::npos) << r.out;
+    const std::string printOk = r.out.substr(firstOk + 13, r.out.find('\n', firstOk) - firstOk - 13);
+    const std::string saveOk = r.out.substr(secondOk + 13, r.out.find('\n', secondOk) - secondOk - 13);
     int w = 0, h = 0;
     std::vector<uint32_t> px;
     ASSERT_TRUE(ReadPng(start, &w, &h, &px));
@@ -133,31 +187,53 @@ TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndReachesCompactMode
     const std::string view = std::to_string(left + 175) + " " + std::to_string(top + 39);
 
     const std::string pdf = tmp_.file("printed.pdf");
+    const std::string log = tmp_.file("x11.log");
+    // The menus take the keys typed after the click that opens them in their order: the display
+    // queues them, and the menu's loop reads them once it is up.
     const std::string shell =
+        "exec >'" + log + "' 2>&1\n" + qntest::X11WaitFunctions() +
         "'" + std::string(QN_PROGRAM_PATH) + "' & pid=$!\n"
-        "for i in $(seq 100); do xwininfo -root -tree 2>/dev/null | grep -q '1280x1024+0+0' && break; sleep 0.2; done\n"
-        "sleep 2\n"
-        "xdotool mousemove " + process + " click 1\nsleep 3\n"
-        "xdotool mousemove " + view + " click 1\nsleep 2\n"
-        // the icon's menu: File (opened on its first item, Preferences), P moves on to Print, the
-        // print dialog's OK, the name
-        "xdotool mousemove " + tray + " click 3\nsleep 1\n"
-        "xdotool type f\nsleep 0.5\nxdotool type p\nsleep 0.3\nxdotool key Return\nsleep 1\n"
-        "xdotool key Return\nsleep 1\n"
-        "xdotool type '" + pdf + "'\nsleep 0.5\nxdotool key Return\nsleep 4\n"
+        "waitscreen || exit 1\n"
+        "waitfor 'Quillane Log Vazozaza' || exit 1\n"
+        "xdotool mousemove " + process + " click 1\n"
+        // View until the run is done and the Summary opens (View says "Click Process" before).
+        "for i in $(seq 150); do xdotool mousemove " + view + " click 1;"
+        " xdotool search --name '^Summary Report$' >/dev/null 2>&1 && break; sleep 0.2; done\n"
+        "waitfor 'Summary Report' && echo summary\n"
+        // the icon's menu: File (opened on its first item, Preferences), P moves on to Print; the
+        // print dialog's OK; the name of the PDF and the save dialog's OK
+        "xdotool mousemove " + tray + " click 3\nxdotool type f\nxdotool type p\nxdotool key Return\n"
+        "waitfor Print && xdotool mousemove " + printOk + " click 1\n"
+        "waitfor 'Save As' && xdotool type '" + pdf + "' && xdotool mousemove " + saveOk + " click 1\n"
+        "waitfile '" + pdf + "' && echo printed\n"
+        "waitfor 'Summary Report' || exit 1\n"
         // the menu's own items: About, Compact Mode (then Normal Mode in its place), Exit
-        "xdotool mousemove " + tray + " click 3\nsleep 1\nxdotool key Down Down Return\nsleep 2\n"
-        "xdotool mousemove " + tray + " click 3\nsleep 1\nxdotool key Down Down Return\nsleep 2\n"
-        "xdotool mousemove " + tray + " click 3\nsleep 1\nxdotool key Down Return\nsleep 2\n"
+        "xdotool mousemove " + tray + " click 3\nxdotool key Down Down Return\n"
+        "waitfor 'QN Log Vazozaza' && echo compact\n"
+        "xdotool mousemove " + tray + " click 3\nxdotool key Down Down Return\n"
+        "waitgone 'QN Log Vazozaza' && echo normal\n"
+        // Compact Mode again, left by the strip's own button: the tray offers Compact Mode again
+        "xdotool mousemove " + tray + " click 3\nxdotool key Down Down Return\n"
+        "waitfor 'QN Log Vazozaza' && echo compact-again\n"
+        "xdotool mousemove " + p.at("#1004") + " click 1\n"
+        "waitgone 'QN Log Vazozaza' && echo normal-again\n"
+        "xdotool mousemove " + tray + " click 3\nxdotool key Down Down Return\n"
+        "waitfor 'QN Log Vazozaza' && echo compact-third\n"
+        "xdotool mousemove " + tray + " click 3\nxdotool key Down Down Return\n"
+        "waitgone 'QN Log Vazozaza' && echo normal-third\n"
         "kill -0 $pid && echo alive\n"
         "kill $pid; wait $pid\n";
     const std::string script = tmp_.file("run.sh");
     qntest::WriteFileBytes(script, shell);
     unsetenv("QN_HEADLESS");
-    r = qntest::RunProgram("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", script}, tmp_.path());
+    r = qntest::RunProgramWithin("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", script}, tmp_.path(),
+                                 240);
     setenv("QN_HEADLESS", "1", 1);
-    EXPECT_NE(r.out.find("alive"), std::string::npos) << r.err;
-    ASSERT_GT(qntest::PdfPages(pdf), 0) << r.err;
+    const std::string said = qntest::ReadFileBytes(log);
+    for (const char* step : {"summary", "printed", "compact", "normal", "compact-again", "normal-again", "compact-third",
+                             "normal-third", "alive"})
+        EXPECT_NE(said.find(std::string(step) + "\n"), std::string::npos) << step << "\n" << said << r.err;
+    EXPECT_GT(qntest::PdfPages(pdf), 0) << said;
 }
 
 }  // namespace

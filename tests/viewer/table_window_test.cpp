@@ -317,6 +317,27 @@ TEST_F(TableWindow, SplitMakesTwoPanesOverOneSourceWithAFourUnitBar) {
     }
 }
 
+// The table takes the window's whole client area and follows it when the window is dragged
+// larger or maximised.
+TEST_F(TableWindow, TheTableFollowsTheWindowsSize) {
+    CReportTableWindow* w = Open("a\tb\rc\td\r", 0, "", false);
+    ASSERT_NE(w, nullptr);
+    ZwtPaneTest* pane = w->Pane();
+    RECT before{}, window{};
+    pane->GetFrame(&before);
+    ASSERT_TRUE(GetWindowRect(w->GetHWND(), &window));
+    SetWindowPos(w->GetHWND(), nullptr, window.left, window.top, window.right - window.left + 120,
+                 window.bottom - window.top + 90, SWP_NOZORDER | SWP_NOACTIVATE);
+    qnui::PumpMessages();
+    RECT after{};
+    pane->GetFrame(&after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right - before.right, 120);
+    EXPECT_EQ(after.bottom - before.bottom, 90);
+    w->Dispose();
+}
+
 TEST_F(TableWindow, LayoutRestoreBringsBackAWidenedColumn) {
     CReportTableWindow* w = Open("a\tb\rc\td\r", 0, "", false);
     ForgetSavedTableLayout();

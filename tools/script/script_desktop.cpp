@@ -40,6 +40,7 @@
 #include "script_boxes.h"
 #include "script_player.h"
 #include "script_customising.h"
+#include "script_dialogs.h"
 #include "script_drop.h"
 #include "script_protocol.h"
 #include "script_sweep.h"
@@ -723,9 +724,14 @@ bool RunLine(size_t i) {
         case ScriptLine::kWhere: {
             POINT p{};
             if (!ScriptScreenPoint(MakeScriptTarget(front), line.a, &p)) return false;
-            std::printf("#%d=at %d %d\n", line.a.boxId, static_cast<int>(p.x), static_cast<int>(p.y));
+            if (line.a.place == ScriptPoint::kTray) std::printf("tray=at %d %d\n", static_cast<int>(p.x), static_cast<int>(p.y));
+            else std::printf("#%d=at %d %d\n", line.a.boxId, static_cast<int>(p.x), static_cast<int>(p.y));
             return true;
         }
+        case ScriptLine::kWhereDialog:
+            return PrintDialogPoints(line.text, front ? front->GetHWND() : nullptr);
+        case ScriptLine::kWhereItem:
+            return PrintChoicePoint(front ? front->GetForm() : nullptr, line.a.boxId, line.number);
         case ScriptLine::kWhereRow: {
             CZwtPane* pane = PaneOver(line.a.boxId);
             RECT r{};

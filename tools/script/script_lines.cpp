@@ -166,12 +166,37 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         return !(in >> rest);
     }
     if (verb == "where") {
-        // where #ID: the screen point at the box's centre, where a click on it lands.
+        // where #ID: the screen point at the box's centre, where a click on it lands; where tray:
+        // the program's notification icon.
         line->kind = ScriptLine::kWhere;
+        std::string box;
+        long id = 0;
+        if (!(in >> box)) return false;
+        if (box == "tray") {
+            line->a.place = ScriptPoint::kTray;
+            return !(in >> rest);
+        }
+        if (box.size() < 2 || box[0] != '#' || !Number(box.substr(1), 0, 32767, &id)) return false;
+        line->a.boxId = static_cast<int>(id);
+        return !(in >> rest);
+    }
+    if (verb == "where-dialog") {
+        // where-dialog KIND: OK and Cancel of the open, save, folder or print dialog that would
+        // open over the front window, where a click on them lands.
+        line->kind = ScriptLine::kWhereDialog;
+        if (!(in >> line->text)) return false;
+        if (line->text != "open" && line->text != "save" && line->text != "folder" && line->text != "print")
+            return false;
+        return !(in >> rest);
+    }
+    if (verb == "where-item") {
+        // where-item #ID N: the N-th row (from 0) of the box's drop-down list once it is open.
+        line->kind = ScriptLine::kWhereItem;
         std::string box;
         long id = 0;
         if (!(in >> box) || box.size() < 2 || box[0] != '#' || !Number(box.substr(1), 0, 32767, &id)) return false;
         line->a.boxId = static_cast<int>(id);
+        if (!(in >> line->number) || line->number < 0) return false;
         return !(in >> rest);
     }
     if (verb == "frame") {

@@ -21,7 +21,7 @@ struct ScriptLine {
         kDrop,
         kSize, kFrame, kDoubleClickRow, kLaunches, kPick,
         kMark, kSweep, kSweepMain, kWhere, kWhereRow, kDialogStart,
-        kTab,
+        kTab, kWhereDialog, kWhereItem,
     } kind = kClick;
     ScriptPoint a, b;
     bool shift = false, control = false;

@@ -401,11 +401,25 @@ LRESULT CListPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         DoKey(0, key);
         return r;
     }
+    case WM_LBUTTONDOWN:
+        pressedInList_ = true;
+        return CWin::DefaultProc(message, wParam, lParam);
     case WM_LBUTTONUP: {
         HandlerRef self = MakeHandlerRef(this);
-        if (ButtonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) != 0 || !ResolveHandlerRef(self) || !IsWindowAlive(this))
-            return 0;
-        return CWin::DefaultProc(message, wParam, lParam);
+        const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+        const bool pressed = pressedInList_;
+        pressedInList_ = false;
+        if (ButtonUp(x, y) != 0 || !ResolveHandlerRef(self) || !IsWindowAlive(this)) return 0;
+        const LRESULT r = CWin::DefaultProc(message, wParam, lParam);
+        if (!ResolveHandlerRef(self) || !IsWindowAlive(this)) return r;
+        // One click picks an item of a pop-up list, as Return does: the press went down on it
+        // (the control has selected it) and the release came inside the list.
+        RECT client{};
+        if (hwnd_) GetClientRect(hwnd_, &client);
+        if (pressed && IsPopup() && GetNextHandler() && x >= client.left && x < client.right && y >= client.top &&
+            y < client.bottom && CurrentIndex() >= 0)
+            PostEnd(kCmdChosen);
+        return r;
     }
     case WM_LBUTTONDBLCLK:
         DoubleClick(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));

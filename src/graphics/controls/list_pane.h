@@ -1,6 +1,7 @@
 // CListPane wraps one LISTBOX control as a pane: items that are texts, data words or copied
 // records of a fixed size, the control's font from the drawing state, owner-drawn items through
-// DrawItem, selection by text or by data, and, as a pop-up list, Enter and Escape as commands.
+// DrawItem, selection by text or by data, and, as a pop-up list, Enter, a click on an item and
+// Escape as commands.
 #pragma once
 #include <cstdint>
 
@@ -95,4 +96,5 @@ protected:
     uint32_t flags_ = 0;
     HFONT font_ = nullptr;
     bool ended_ = false;
+    bool pressedInList_ = false;  // a pop-up list chooses on the release of a press made in it
 };

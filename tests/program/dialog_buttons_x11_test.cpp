@@ -1,0 +1,168 @@
+// The real program on an X display of its own (xvfb-run), driven with xdotool as a user drives it:
+// OK and Cancel of every dialog kind (open, folder, print, save) pressed with the pointer, and an
+// item of a report's file chooser (a drop-down list) picked with two clicks, one that opens the
+// list and one on the item. The points come from qn-script on the same start (both draw the same
+// screen); each step waits for the window it leads to, or for its file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/pdf_read.h"
+#include "support/test_support.h"
+#include "x11_shell.h"
+
+namespace {
+
+bool Have(const char* tool) { return access((std::string("/usr/bin/") + tool).c_str(), X_OK) == 0; }
+
+std::string Mon() { return qntest::FixturePath("qnl/Mon"); }
+
+// qn-script's "NAME=at X Y" lines by NAME; a name given twice keeps each (NAME, NAME#2, ...).
+std::map<std::string, std::string> Points(const std::string& out) {
+    std::map<std::string, std::string> points;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find("=at ");
+        if (at == std::string::npos) continue;
+        std::string name = line.substr(0, at);
+        for (int n = 2; points.count(name); ++n) name = line.substr(0, at) + "#" + std::to_string(n);
+        points[name] = line.substr(at + 4);
+    }
+    return points;
+}
+
+class DialogButtonsX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "pdfinfo"})
+            if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    // The points that qn-script finds headless for `lines` under the settings.
+    std::map<std::string, std::string> Find(const std::vector<std::string>& settings, const std::string& lines) {
+        setenv("QN_HEADLESS", "1", 1);
+        auto r = qntest::RunProgram(QN_PROGRAM_PATH, settings, tmp_.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string script = tmp_.file("where.txt");
+        qntest::WriteFileBytes(script, lines);
+        std::vector<std::string> args = {"--script", script};
+        args.insert(args.end(), settings.begin(), settings.end());
+        r = qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_.path());
+        EXPECT_EQ(r.status, 0) << r.err << r.out;
+        out_ = r.out;
+        return Points(r.out);
+    }
+    // Runs the shell lines on a display of their own with the program started; what they echo.
+    std::string Drive(const std::string& lines) {
+        const std::string log = tmp_.file("x11.log");
+        const std::string shell = "exec >'" + log + "' 2>&1\n" + qntest::X11WaitFunctions() + "'" +
+                                  std::string(QN_PROGRAM_PATH) + "' & pid=$!\n" +
+                                  "waitscreen || exit 1\nwaitfor 'Quillane Log Vazozaza' || exit 1\n" + lines +
+                                  "kill -0 $pid && echo alive\nkill $pid; wait $pid\n";
+        qntest::WriteFileBytes(tmp_.file("run.sh"), shell);
+        unsetenv("QN_HEADLESS");
+        const auto r = qntest::RunProgramWithin("/usr/bin/xvfb-run",
+                                                {"-a", "-s", "-screen 0 1280x1024x24", "sh", tmp_.file("run.sh")},
+                                                tmp_.path(), 240);
+        setenv("QN_HEADLESS", "1", 1);
+        return qntest::ReadFileBytes(log) + r.err;
+    }
+    static void ExpectSteps(const std::string& said, const std::vector<std::string>& steps) {
+        for (const std::string& step : steps) EXPECT_NE(said.find(step + "\n"), std::string::npos) << step << "\n" << said;
+    }
+    qntest::TempDir tmp_;
+    qntest::PrivateHome home_;
+    std::string out_;
+};
+
+// The open dialog of the main window's Open File: Cancel, then a file named and OK.
+TEST_F(DialogButtonsX11, TheOpenDialogsOkAndCancelTakeAClick) {
+    const std::vector<std::string> settings = {"--set", "LogFolder=" + Mon(), "--set", "FolderMode=0"};
+    std::map<std::string, std::string> p = Find(settings, "where #1024\nwhere-dialog open\n");
+    for (const char* key : {"#1024", "dialog-ok", "dialog-cancel"}) ASSERT_TRUE(p.count(key)) << key << "\n" << out_;
+    const std::string main = "Quillane Log Vazozaza";
+    const std::string said = Drive(
+        "xdotool mousemove " + p["#1024"] + " click 1\n"
+        "waitaway '" + main + "' && echo open-up\n"
+        "xdotool mousemove " + p["dialog-cancel"] + " click 1\n"
+        "waitfor '" + main + "' && echo open-cancelled\n"
+        "xdotool mousemove " + p["#1024"] + " click 1\n"
+        "waitaway '" + main + "' || exit 1\n"
+        "xdotool type '" + Mon() + "/a.log'\n"
+        "xdotool mousemove " + p["dialog-ok"] + " click 1\n"
+        "waitfor '" + main + "' && echo open-chosen\n");
+    ExpectSteps(said, {"open-up", "open-cancelled", "open-chosen", "alive"});
+}
+
+// The folder dialog of Settings' Browse, the print dialog and the PDF's save dialog through the
+// notification icon's menu, and the Statistics report's file chooser.
+TEST_F(DialogButtonsX11, FolderPrintAndSaveDialogsAndAFileChooserTakeTheirClicks) {
+    const std::vector<std::string> settings = {"--set", "LogFolder=" + Mon(), "--set", "FolderMode=1", "--set",
+                                               "Actions=1"};
+    std::map<std::string, std::string> p =
+        Find(settings,
+             "where tray\nwhere #1001\nclick #1001\nidle\nwhere #1082\nwhere-dialog folder\nkey Escape\nidle\n"
+             "where #1002\nwhere #1003\nclick #1002\nidle\nclick #1003\nidle\nwhere-dialog print\nwhere-dialog save\n"
+             "where #1020\nclick #1020\nidle\nwhere #4004\nclick #4004\nidle\nwhere #4444\nwhere-item #4444 1\n"
+             "windows\n");
+    for (const char* key : {"tray", "#1001", "#1082", "dialog-ok", "dialog-cancel", "#1002", "#1003", "dialog-ok#2",
+                            "dialog-cancel#2", "dialog-ok#3", "dialog-cancel#3", "#1020", "#4004", "#4444",
+                            "#4444 item 1"})
+        ASSERT_TRUE(p.count(key)) << key << "\n" << out_;
+    const std::string main = "Quillane Log Vazozaza", summary = "Summary Report";
+    const std::string pdf = tmp_.file("printed.pdf");
+    // the tray menu: File (opened on its first item), P moves on to Print, Return opens it; the
+    // menu reads the keys typed after the click that opened it in their order
+    const std::string print = "xdotool mousemove $tray click 3\nxdotool type f\nxdotool type p\nxdotool key Return\n";
+    const std::string said = Drive(
+        "tray='" + p["tray"] + "'\n"
+        // Settings, its Browse: Cancel, then OK
+        "xdotool mousemove " + p["#1001"] + " click 1\n"
+        "waitaway '" + main + "' || exit 1\nsettings=\"$(front)\"\n"
+        "xdotool mousemove " + p["#1082"] + " click 1\n"
+        "waitaway \"$settings\" && echo folder-up\n"
+        "xdotool mousemove " + p["dialog-cancel"] + " click 1\n"
+        "waitfor \"$settings\" && echo folder-cancelled\n"
+        "xdotool mousemove " + p["#1082"] + " click 1\n"
+        "waitaway \"$settings\" || exit 1\n"
+        "xdotool mousemove " + p["dialog-ok"] + " click 1\n"
+        "waitfor \"$settings\" && echo folder-chosen\n"
+        "xdotool key Escape\nwaitfor '" + main + "' || exit 1\n"
+        // Process, then View until the run is done and the Summary opens
+        "xdotool mousemove " + p["#1002"] + " click 1\n"
+        "for i in $(seq 150); do xdotool mousemove " + p["#1003"] + " click 1;"
+        " xdotool search --name '^" + summary + "$' >/dev/null 2>&1 && break; sleep 0.2; done\n"
+        "waitfor '" + summary + "' || exit 1\n"
+        // Print: Cancel; then OK, and the PDF's save dialog: Cancel; then OK with a name
+        + print + "waitaway '" + summary + "' && echo print-up\n"
+        "xdotool mousemove " + p["dialog-cancel#2"] + " click 1\n"
+        "waitfor '" + summary + "' && echo print-cancelled\n"
+        + print + "waitaway '" + summary + "' || exit 1\nprinting=\"$(front)\"\n"
+        "xdotool mousemove " + p["dialog-ok#2"] + " click 1\n"
+        "waitaway \"$printing\" '" + summary + "' && echo save-up\n"
+        "xdotool mousemove " + p["dialog-cancel#3"] + " click 1\n"
+        "waitfor '" + summary + "' && echo save-cancelled\n"
+        + print + "waitaway '" + summary + "' || exit 1\nprinting=\"$(front)\"\n"
+        "xdotool mousemove " + p["dialog-ok#2"] + " click 1\n"
+        "waitaway \"$printing\" '" + summary + "' || exit 1\n"
+        "xdotool type '" + pdf + "'\n"
+        "xdotool mousemove " + p["dialog-ok#3"] + " click 1\n"
+        "waitfile '" + pdf + "' && echo saved\n"
+        "waitfor '" + summary + "' || exit 1\n"
+        // the Statistics report, its file chooser: one click opens the list, one picks the item
+        "xdotool mousemove " + p["#1020"] + " click 1\n"
+        "xdotool mousemove " + p["#4004"] + " click 1\n"
+        "waitaway '" + summary + "' || exit 1\nstatistics=\"$(front)\"\necho \"$statistics\"\n"
+        "xdotool mousemove " + p["#4444"] + " click 1\n"
+        "xdotool mousemove " + p["#4444 item 1"] + " click 1\n"
+        "waitaway \"$statistics\" && echo picked\necho \"$(front)\"\n");
+    ExpectSteps(said, {"folder-up", "folder-cancelled", "folder-chosen", "print-up", "print-cancelled", "save-up",
+                       "save-cancelled", "saved", "picked", "alive"});
+    EXPECT_GT(qntest::PdfPages(pdf), 0) << said;
+}
+
+}  // namespace
