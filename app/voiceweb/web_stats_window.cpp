@@ -1,5 +1,6 @@
 // The view machine of the Web Stats and Web Host Details windows.
 #include "voiceweb/web_stats_window.h"
+#include "viewer/control_text.h"
 
 #include "voiceweb/held_paints.h"
 
@@ -471,9 +472,7 @@ void CWebStatsWindow::ShowLocation() {
     for (const WebCountryRow& r : FillTopCountryList(host_)) {
         const int32_t at = form->AddDuplicateRow(1100, -1);
         if (at < 0) break;
-        std::vector<uint8_t> flag;
-        if (HookedResource(MakeFourCC("PNGf"), static_cast<int16_t>(r.flagId), &flag) && !flag.empty())
-            if (CBox* box = form->FindBoxByID(3000, at, true)) form->SetBoxPictureData(box, flag.data(), static_cast<int32_t>(flag.size()));
+        SetFlagPicture(form, form->FindBoxByID(3000, at, true), r.flagId);
         if (CBox* box = form->FindBoxByID(3001, at, true)) form->SetBoxText(box, r.name.data(), static_cast<int32_t>(r.name.size()));
         form->SetValueByID(3002, r.hits, at);
         if (CBox* box = form->FindBoxByID(3003, at, true))
