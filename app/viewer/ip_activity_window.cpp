@@ -290,6 +290,9 @@ void CIpActivityForm::FillCountryList() {
     if (!window || !list) return;
     list->TrimItems(0);
     for (const IpCountryRow& row : CIpActivityWindow::CountryRows(window->FileName())) {
+        // Each country after the last: with no row chosen the list adds at its end (a chosen row
+        // would take the next one before it, and the largest share would come last).
+        list->Select(nullptr);
         const int32_t index = list->AddItemAtCurrent();
         if (index < 0) break;
         SetFlagPicture(this, FindBoxByID(3000, index, true), row.pictureId);
