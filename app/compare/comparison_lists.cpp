@@ -8,16 +8,18 @@
 
 namespace {
 
-// User lists take "UserID" and "Duration" of list 1589; the count lists their name and count
-// titles; the address list "IP Address" twice, "Host Name" and "Country" of list 1581.
+// Each side's column stands under a title of what it holds: the user and unit lists name their
+// users and units on both sides ("UserID", "Organizational Unit" of lists 1589 and 1575); the count
+// lists each side's names and counts (the container's name, "Statistics Control" and "Counts" of
+// list 1575); the address list "IP Address" twice, "Host Name" and "Country" of list 1581.
 constexpr ComparisonListRow kListRows[] = {
-    {13500, MakeFourCC("FUid"), 2, 11233, "UsersActivity", {150, 85, 0, 0}, 1589, {2, 3, 0, 0}},
-    {13501, MakeFourCC("xcon"), 4, 11171, "Conference", {150, 85, 150, 85}, 1589, {2, 3, 2, 3}},
-    {24051, MakeFourCC("xfol"), 4, 11140, "Folder", {150, 85, 150, 85}, 1589, {2, 3, 2, 3}},
-    {23024, MakeFourCC("xdoc"), 4, 11128, "Document", {150, 85, 150, 85}, 1589, {2, 3, 2, 3}},
+    {13500, MakeFourCC("FUid"), 2, 11233, "UsersActivity", {150, 150, 0, 0}, 1589, {2, 2, 0, 0}},
+    {13501, MakeFourCC("xcon"), 4, 11171, "Conference", {150, 85, 150, 85}, 1575, {8, 5, 8, 5}},
+    {24051, MakeFourCC("xfol"), 4, 11140, "Folder", {150, 85, 150, 85}, 1575, {9, 5, 9, 5}},
+    {23024, MakeFourCC("xdoc"), 4, 11128, "Document", {150, 85, 150, 85}, 1575, {10, 5, 10, 5}},
     {14209, MakeFourCC("Acti"), 4, 11232, "Statistics", {150, 85, 150, 85}, 1575, {4, 5, 4, 5}},
     {14212, MakeFourCC("QNip"), 4, 11234, "IPActivity", {85, 85, 150, 100}, 1581, {2, 2, 3, 4}},
-    {14213, MakeFourCC("QNou"), 4, 14246, "OUActivity", {150, 85, 150, 85}, 1575, {6, 7, 6, 7}},
+    {14213, MakeFourCC("QNou"), 2, 14246, "OUActivity", {150, 150, 0, 0}, 1575, {6, 6, 0, 0}},
 };
 
 std::string ListItem(int16_t list, int16_t item) {

@@ -5,6 +5,8 @@
 #include "compare/comparison_files.h"
 #include "compare/comparison_report_window.h"
 #include "compare/comparison_values.h"
+#include "data/report_controller.h"
+#include "fields/choice_field.h"
 #include "runtime/memhandle.h"
 #include "viewer/control_text.h"
 #include "viewer/report_windows.h"
@@ -29,18 +31,14 @@ void SetNumber(CFormWind* window, int16_t id, int32_t value) { SetControlPString
 void ShowSidePerformanceValues(CFormWind* window, bool left, const std::string& name) {
     const AnalysisDataSet& side = GetComparisonDataSet(left ? kLeftSide : kRightSide).Bundle();
     PerformanceStats& stats = SideStats(left);
-    if (name == "All Files") {
-        ComputePerformanceStats(side, -1, -1, &stats);
-    } else {
-        // A name that is no analysed file's gives position -1: the values of every file.
-        const int32_t position = ComparisonFilePosition(side, name);
-        ComputePerformanceStats(side, position, -1, &stats);
-        if (side.fileAnalyses)
-            for (const FileAnalysis& fa : *side.fileAnalyses) {
-                if (fa.FileIndex != position) continue;
-                SetNumber(window, kVersionField, fa.PerfValue1);
-                SetNumber(window, kBuildField, fa.PerfValue2);
-            }
+    // "All Files", and a name that is no analysed file's (position -1): the values of every file.
+    const int32_t position = name == "All Files" ? -1 : ComparisonFilePosition(side, name);
+    ComputePerformanceStats(side, position, -1, &stats);
+    // The server's version and build: the file's own, or for every file those of the last file
+    // whose records carry them, so that the boxes never stand empty beside the values.
+    if (const FileAnalysis* carrier = CReportController::ServerVersionCarrier(side, position)) {
+        SetNumber(window, kVersionField, carrier->PerfValue1);
+        SetNumber(window, kBuildField, carrier->PerfValue2);
     }
     for (int k = 0; k < kComparedStatistics; ++k) {
         const ComparisonFieldRow& row = ComparisonFieldTable[k];
@@ -76,9 +74,8 @@ int CComparisonReportWindow::FillPerformanceFileChoices() {
             ShowSidePerformanceValues(this, left, ComparisonSideName(side));
             continue;
         }
-        // Several files: their choices, and the value fields keep what the template holds; the
-        // differences are those of all the side's files, never a value left by an earlier window.
-        ComputePerformanceStats(ds, -1, -1, &SideStats(left));
+        // Several files: their choices, showing "All Files" and the values of all the side's files
+        // (a form of zeros beside a choice reading "All Files" would say the server did nothing).
         const std::string list = BuildPerFileChoiceList(ds);
         MemHandle h = 0;
         if (HandleFromBytes(list.data(), &h, static_cast<uint32_t>(list.size())) == 0) {
@@ -89,9 +86,24 @@ int CComparisonReportWindow::FillPerformanceFileChoices() {
         form->ShowBoxByID(choices, true);
         form->EnableBoxByID(nameField, false);
         form->ShowBoxByID(nameField, false);
+        ShowSidePerformanceValues(this, left, "All Files");
     }
     ShowPerformanceDifferences(this);
     return 1;
+}
+
+bool ShowChosenPerformanceValues(CFormWind* window, CBox* box) {
+    if (!window || !box || (box->ID() != kLeftChoices && box->ID() != kRightChoices)) return false;
+    auto* choices = dynamic_cast<CFieldWithChoices*>(box);
+    if (!choices) return false;
+    unsigned char text[256] = {0};
+    choices->TextFromValue(text);
+    std::string chosen(reinterpret_cast<char*>(text + 1), text[0]);
+    // The list's first item reads "All Files " (its blank before the "=").
+    if (chosen == "All Files ") chosen = "All Files";
+    ShowSidePerformanceValues(window, box->ID() == kLeftChoices, chosen);
+    ShowPerformanceDifferences(window);
+    return true;
 }
 
 int OpenPerformanceComparisonWindow() {

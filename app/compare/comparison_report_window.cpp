@@ -203,6 +203,11 @@ int CComparisonReportForm::DoCommand(int32_t command) {
     return CForm::DoCommand(command);
 }
 
+int CComparisonReportForm::BoxChanged(CBox* box) {
+    const int result = CForm::BoxChanged(box);
+    return ShowChosenPerformanceValues(dynamic_cast<CFormWind*>(GetWindow()), box) ? 1 : result;
+}
+
 void CComparisonReportForm::MouseDown(int x, int y) {
     HandlerRef self = MakeHandlerRef(this);
     CForm::MouseDown(x, y);

@@ -13,6 +13,7 @@
 #include "runtime/memhandle.h"
 #include "viewer/report_window.h"
 
+class CBox;
 class CChart;
 class CComparisonReportForm;
 class CKeyedTable;
@@ -144,6 +145,8 @@ class CComparisonReportForm : public CForm {
 public:
     int DoCommand(int32_t command) override;
     void MouseDown(int x, int y) override;
+    // The performance form's file choices show the chosen file's values.
+    int BoxChanged(CBox* box) override;
 
     CZwtPane* LoginUserIdPane() const { return loginUserIdPane_; }
     void SetLoginUserIdPane(CZwtPane* pane) { loginUserIdPane_ = pane; }
@@ -185,6 +188,9 @@ int OpenComparisonChartsWindow();
 // differences (right minus left), which the second call writes.
 void ShowSidePerformanceValues(CFormWind* window, bool left, const std::string& name);
 void ShowPerformanceDifferences(CFormWind* window);
+// A change of the performance form's file choice `box` (2550 left, 2551 right): that side's values
+// for the chosen file, and the differences again; false for another box.
+bool ShowChosenPerformanceValues(CFormWind* window, CBox* box);
 
 // ---- Text builders (also in the table tool)
 // The protocol flag of a comparison code (0 for another code).

@@ -245,8 +245,9 @@ std::string BuildComparisonListTable(int32_t reportCode, const AnalysisDataSet& 
             CollectAddresses(right, &r, -1);
             return BuildAddressPresenceTable(l, r);
         case 14209:
-            SumActionCounts(left, &lc, 0);
-            SumActionCounts(right, &rc, 0);
+            // Every file of each side, as its other lists and its summary count them.
+            SumActionCounts(left, &lc, -1);
+            SumActionCounts(right, &rc, -1);
             return BuildCountComparisonTable(lc, rc, names(left.runActions), names(right.runActions));
         case 13501:
         case 24051:

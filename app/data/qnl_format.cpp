@@ -2,7 +2,9 @@
 #include "data/qnl_format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -181,6 +183,27 @@ void SortShares(std::vector<CountryShare>& list) {
     });
 }
 }  // namespace
+
+std::vector<std::string> SharePercentTexts(const std::vector<CountryShare>& list) {
+    std::vector<int32_t> whole(list.size(), 0);
+    std::vector<size_t> order(list.size());
+    double sum = 0;
+    int64_t given = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const double percent = std::clamp(static_cast<double>(list[i].Share), 0.0, 1.0) * 100.0;
+        sum += percent;
+        whole[i] = static_cast<int32_t>(percent);
+        given += whole[i];
+        order[i] = i;
+    }
+    const auto fraction = [&](size_t i) { return std::clamp(static_cast<double>(list[i].Share), 0.0, 1.0) * 100.0 - whole[i]; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fraction(a) > fraction(b); });
+    const int64_t target = std::min<int64_t>(std::llround(sum), 100);
+    for (size_t k = 0; k < order.size() && given < target; ++k, ++given) ++whole[order[k]];
+    std::vector<std::string> texts;
+    for (int32_t p : whole) texts.push_back(std::to_string(p) + " %");
+    return texts;
+}
 
 void ComputeCountryShares(const std::vector<std::map<std::string, int32_t>>& fileCounts,
                           std::vector<CountryShare>& runWide, std::vector<std::vector<CountryShare>>& perFile) {

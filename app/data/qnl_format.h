@@ -70,6 +70,10 @@ struct CountryShare {
 // per-file counts of country code to distinct addresses.
 void ComputeCountryShares(const std::vector<std::map<std::string, int32_t>>& fileCounts,
                           std::vector<CountryShare>& runWide, std::vector<std::vector<CountryShare>>& perFile);
+// Each share of `list` as a whole percent, "N %": rounded so that together they make the percent
+// the list's shares make (100 for a whole list) rather than falling short by their cut fractions,
+// the largest fractions rounded up first.
+std::vector<std::string> SharePercentTexts(const std::vector<CountryShare>& list);
 // The 'ip2d' bytes: files + 1 blocks of n records, n the smaller of the run-wide count and
 // `showCount`; a short list is padded with zero records.
 std::string CountrySharesToBlob(const std::vector<CountryShare>& runWide,

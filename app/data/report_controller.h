@@ -217,6 +217,10 @@ public:
     static bool HasContainerOpens(const AnalysisDataSet& ds, int32_t kind);
     static ControlActionButtons BuildControlActionButtons(const AnalysisDataSet& ds, const std::string& fileName);
     static TextTable BuildPerformanceSeriesTable(const AnalysisDataSet& ds, int32_t fileIndex, int32_t counter);
+    // The file analysis whose server version and build a performance view shows: file
+    // `fileIndex`'s own; for every file (-1), the last one whose Performance records carry them
+    // (the server as it is now). Null when there is none.
+    static const FileAnalysis* ServerVersionCarrier(const AnalysisDataSet& ds, int32_t fileIndex);
 
     // --- Charts window series, input kinds, Live Stats fills
     static std::array<int32_t, 24> HourlyLoginTotal(AnalysisDataSet& ds);

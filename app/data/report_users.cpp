@@ -285,6 +285,16 @@ TextTable CReportController::BuildPerformanceSeriesTable(const AnalysisDataSet& 
     return out;
 }
 
+const FileAnalysis* CReportController::ServerVersionCarrier(const AnalysisDataSet& ds, int32_t fileIndex) {
+    const FileAnalysis* carrier = nullptr;
+    if (!ds.fileAnalyses) return nullptr;
+    for (const FileAnalysis& f : *ds.fileAnalyses) {
+        if (fileIndex >= 0 ? f.FileIndex == fileIndex : (f.PerfValue1 != 0 || f.PerfValue2 != 0)) carrier = &f;
+        if (fileIndex >= 0 && carrier) break;
+    }
+    return carrier;
+}
+
 // --- Organisational units, addresses, summary
 
 TextTable CReportController::BuildSpeedtallyOuList(const AnalysisDataSet& ds, const std::string& fileName) {

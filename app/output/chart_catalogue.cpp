@@ -85,6 +85,17 @@ bool CChart::DrawStyleData(gdImagePtr im, const int32_t* values, int count, int 
 gdImagePtr CChart::DrawFixedChart(const FixedChart& f) {
     gdImagePtr im = f.im;
     if (!im) return nullptr;
+    // The grid, the percent labels and the data share one scale: a chart labelled up to 110 %
+    // has eleven rows of 10 % with 0 % at its floor and its largest value at 100 %.
+    struct Scale {
+        CChart& c;
+        int32_t top, rows;
+        ~Scale() { c.yMax = top, c.yDivisions = rows; }
+    } kept{*this, yMax, yDivisions};
+    if (f.yLabels == 100 || f.yLabels == 110) {
+        yMax = f.yLabels;
+        yDivisions = f.yLabels / 10;
+    }
     ChartColour(im, 255, 255, 255);
     ChartColour(im, 0, 0, 0);
     const bool hasTitle = !f.title.empty();

@@ -97,7 +97,9 @@ bool CChart::DrawBars(gdImagePtr im, const int32_t* values, int count) {
     if (!values || count < 1) return false;
     const std::vector<int> p = PercentOfMax(values, count);
     std::vector<int> heights(p.size());
-    for (size_t i = 0; i < p.size(); ++i) heights[i] = ToPixel(static_cast<double>(p[i]) * plotHeight / 100);
+    // Percents of the largest value, on the chart's scale as its areas and ribbons are.
+    const int ym = SafeYMax(yMax);
+    for (size_t i = 0; i < p.size(); ++i) heights[i] = ToPixel(static_cast<double>(p[i]) * plotHeight / ym);
     return DrawBarHeights(*this, im, heights, count);
 }
 

@@ -231,26 +231,42 @@ EventDetailTable BuildFileEventDetail(const AnalysisDataSet& ds, int32_t fileInd
     return result;
 }
 
-TextTable BuildAllFilesEventDetail(const AnalysisDataSet& ds, int32_t eventNumber) {
-    if (!ds.inputFileNames) return std::nullopt;
-    std::string out;
-    bool any = false;
+EventDetailTable BuildAllFilesEventDetail(const AnalysisDataSet& ds, int32_t eventNumber) {
+    EventDetailTable all;
+    if (!ds.inputFileNames) return all;
     for (const auto& [index, name] : *ds.inputFileNames) {
         const EventDetailTable file = BuildFileEventDetail(ds, index, eventNumber);
         if (!file.opened) continue;
-        any = true;
+        all.opened = true;
+        for (size_t h = 0; h < all.hours.size(); ++h) all.hours[h] += file.hours[h];
         size_t from = 0;
         while (from < file.rows.size()) {
             size_t end = file.rows.find('\r', from);
             if (end == std::string::npos) end = file.rows.size() - 1;
-            out += name;
-            out += '\t';
-            out.append(file.rows, from, end + 1 - from);
+            all.rows += name;
+            all.rows += '\t';
+            all.rows.append(file.rows, from, end + 1 - from);
             from = end + 1;
         }
     }
-    if (!any) return std::nullopt;
-    return out;
+    return all;
+}
+
+EventDetailTable BuildEventDetail(const AnalysisDataSet& ds, const std::string& fileName, int32_t eventNumber) {
+    if (fileName == report::kAllFiles) return BuildAllFilesEventDetail(ds, eventNumber);
+    return BuildFileEventDetail(ds, CReportController::FileIndexOf(ds, fileName), eventNumber);
+}
+
+std::string EventHourlyRows(const std::array<int32_t, 24>& hours) {
+    float total = 0;
+    for (int32_t count : hours) total += static_cast<float>(count);
+    std::string rows;
+    for (int h = 0; h < 24; ++h) {
+        const int32_t count = hours[static_cast<size_t>(h)];
+        const double share = total > 0 ? static_cast<double>(static_cast<float>(count) * 100.0f / total) : 0.0;
+        report::AppendFormat(rows, "%.2d:%.2d\t%d\t%.02f%c\r", h, h + 1, count, share, '%');
+    }
+    return rows;
 }
 
 TextTable EventLinesOfFile(const AnalysisDataSet& ds, int32_t fileIndex, const std::string& eventName) {

@@ -44,9 +44,17 @@ struct EventDetailTable {
 };
 EventDetailTable BuildFileEventDetail(const AnalysisDataSet& ds, int32_t fileIndex, int32_t eventNumber);
 
-// Every file's rows of one event, files in index order, each row led by its file's name. Files
-// whose log is gone add nothing; null when no file's log could be read.
-TextTable BuildAllFilesEventDetail(const AnalysisDataSet& ds, int32_t eventNumber);
+// Every file's rows of one event, files in index order, each row led by its file's name, and the
+// events per hour of day of all of them. Files whose log is gone add nothing; `opened` is false
+// when no file's log could be read.
+EventDetailTable BuildAllFilesEventDetail(const AnalysisDataSet& ds, int32_t eventNumber);
+
+// The event's table of a file by name, or of "All Files".
+EventDetailTable BuildEventDetail(const AnalysisDataSet& ds, const std::string& fileName, int32_t eventNumber);
+
+// The hourly table of an event's hours: per hour "HH:HH\tcount\tpercent%\r", the percent of their
+// sum with two decimals (0.00 when there are none).
+std::string EventHourlyRows(const std::array<int32_t, 24>& hours);
 
 // The log lines of one event (by name) in one file, in file order, each ended by "\r"; kept per
 // (file, event) for the rest of the analysis. Null when the log cannot be read (nothing is kept).

@@ -128,36 +128,27 @@ int CActivityDetailWindow::OpenEventView(const std::string& fileName, int32_t ac
     const int32_t number = EventNumberOfCode(activityCode);
     name_ = EventKeyOf(number);
     const bool all = fileName == kAllFiles;
-    std::string rows;
-    if (all) {
-        const TextTable table = BuildAllFilesEventDetail(ds, number);
-        if (!table) {
-            CReportController::ShowNoDataMessage();
-            return 1;
-        }
-        rows = *table;
-    } else {
-        const EventDetailTable table =
-            BuildFileEventDetail(ds, CReportController::FileIndexOf(ds, fileName), number);
-        if (!table.opened) {
-            CReportController::ShowNoDataMessage();
-            return 1;
-        }
-        rows = table.rows;
-        hours_ = table.hours;
-        std::copy(hours_.begin(), hours_.end(), ds.state->DetailHours);
+    // "All Files" adds up every file's users and hours, so that its hourly table and chart show
+    // the event as its rows do.
+    const EventDetailTable table = BuildEventDetail(ds, fileName, number);
+    if (!table.opened) {
+        CReportController::ShowNoDataMessage();
+        return 1;
     }
+    hours_ = table.hours;
+    std::copy(hours_.begin(), hours_.end(), ds.state->DetailHours);
     StoreDetailName(*ds.state, name_);
-    if (!MakeForm(rows, 27)) return 1;
+    if (!MakeForm(table.rows, 27)) return 1;
     CZwtPane* pane = ItemPane();
-    if (all) AddTitledColumns(pane, {1, 4, 5}, {212, 212, 212});
-    else AddTitledColumns(pane, {4, 5}, {212, 212});
-    if (!all) BuildHourlyTable(212);
+    // The rows name who caused the event: "UserID" (an event's own name heads its window).
+    if (all) AddTitledColumns(pane, {1, 3, 5}, {212, 212, 212});
+    else AddTitledColumns(pane, {3, 5}, {212, 212});
+    BuildHourlyTable(212);
     CReportWindows::AttachReportWindow(this);
     CReportWindows::FillFileChooserFromFiles(this, fileName);
     ShowChosenChooser(GetForm());
     GetForm()->SetValueByID(kSource, -1);
-    if (!all) SetText(GetForm(), kNameBox, name_);
+    SetText(GetForm(), kNameBox, name_);
     // Ungrouping already lays the rows out and sorts them: sorting again would rank every row twice more.
     if (all) {
         pane->PutGroupSortColumn(0);
@@ -193,7 +184,7 @@ int CActivityDetailWindow::OpenObjectView(const std::string& fileName, const std
     if (!MakeForm(rows, 11)) return 1;
     CZwtPane* pane = ItemPane();
     CReportWindows::AttachReportWindow(this);
-    AddTitledColumns(pane, {4, 5}, {180, 180});
+    AddTitledColumns(pane, {3, 5}, {180, 180});
     CForm* form = GetForm();
     if (CBox* group = form->FindBox(kScale)) {
         form->SetBoxText(group, objectName.data(), static_cast<int32_t>(objectName.size()));
@@ -221,16 +212,9 @@ void CActivityDetailWindow::BuildHourlyTable(int width) {
     SetPane(1, pane);
     KeepSource(source);
     if (CReportForm* f = ReportForm()) f->SetRolePane(1, pane);
-    float total = 0;
-    for (int32_t count : hours_) total += static_cast<float>(count);
-    std::string rows;
-    for (int h = 0; h < 24; ++h) {
-        const int32_t count = hours_[static_cast<size_t>(h)];
-        const double share = total > 0 ? static_cast<double>(static_cast<float>(count) * 100.0f / total) : 0.0;
-        report::AppendFormat(rows, "%.2d:%.2d\t%d\t%.02f%c\r", h, h + 1, count, share, '%');
-    }
-    LoadRows(source, rows);
-    CReportWindows::AddListColumns(pane, 3, width, 1, 29972, 1);
+    LoadRows(source, EventHourlyRows(hours_));
+    // Text columns: the hours, counts and percents are words to read, not pictures.
+    CReportWindows::AddListColumns(pane, 3, width, 0, 29972, 1);
     pane->Hide();
     pane->SetGroupSortColumn(-1);  // lays the rows out and sorts them
     pane->AdjustScrollBars();

@@ -22,6 +22,7 @@
 #include "runtime/memhandle.h"
 #include "runtime/objects/typed_value.h"
 #include "runtime/services/settings.h"
+#include "viewer/control_text.h"
 #include "viewer/host_resolver.h"
 #include "viewer/report_kinds.h"
 #include "viewer/report_table_window.h"
@@ -38,6 +39,7 @@ constexpr FourCC kViewStateType = MakeFourCC('Q', 'N', 'i', 'p');
 constexpr int16_t kLookupBox = 1002, kTabGroup = 1003, kTablePlace = 1038, kCountryList = 1100, kChartBox = 1012;
 constexpr int16_t kTabAddresses = 5000, kTabCountries = 5001, kTabChart = 5002;
 constexpr int32_t kUnknownFlag = 29393;
+constexpr size_t kMostCountryBars = 15;
 constexpr int32_t kColumnTitles = 1581;
 constexpr const char* kAllFiles = "All Files";
 
@@ -250,30 +252,56 @@ void CIpActivityForm::MouseDown(int x, int y) {
     }
 }
 
+std::vector<IpCountryRow> CIpActivityWindow::CountryRows(const std::string& fileName, size_t most) {
+    size_t allFiles = 0;
+    const std::vector<CountryShare>& tallies = CountryTallies(fileName, &allFiles);
+    const size_t shown = std::min({tallies.size(), allFiles, most,
+                                   static_cast<size_t>(std::max(0, GetPreferences().GetInt(pref::ShowNumofCountry)))});
+    const std::vector<std::string> percents = SharePercentTexts(tallies);
+    std::vector<IpCountryRow> rows;
+    for (size_t i = 0; i < shown; ++i) {
+        const CountryRecord row = CountryOfCode(std::string_view(tallies[i].Country, 2));
+        rows.push_back({row.code, row.name, row.pictureId, tallies[i].Count, percents[i]});
+    }
+    return rows;
+}
+
+MemHandle CIpActivityWindow::DrawCountryChart(const std::string& fileName, int width, int height) {
+    ChartValues values;
+    ChartLabels labels;
+    std::vector<int32_t> flags;
+    for (const IpCountryRow& row : CountryRows(fileName, kMostCountryBars)) {
+        labels.push_back(row.code);
+        flags.push_back(row.pictureId);
+        // The chart takes the counts and draws each as its share of their sum.
+        values.push_back(row.count);
+    }
+    CChart chart;
+    if (!chart.CreateImage(width, height, false)) return 0;
+    MemHandle png = chart.DrawTopCountryChart("Top Country", values, labels, flags);
+    chart.FreeImage();
+    return png;
+}
+
 void CIpActivityForm::FillCountryList() {
     auto* window = dynamic_cast<CIpActivityWindow*>(GetWindow());
     // The list itself: a group looked for as a box answers its first row.
     auto* list = dynamic_cast<CDuplicationList*>(FindGroupByID(kCountryList));
     if (!window || !list) return;
-    size_t allFiles = 0;
-    const std::vector<CountryShare>& tallies = CountryTallies(window->FileName(), &allFiles);
-    const size_t shown = std::min({tallies.size(), allFiles,
-                                   static_cast<size_t>(std::max(0, GetPreferences().GetInt(pref::ShowNumofCountry)))});
     list->TrimItems(0);
-    for (size_t i = 0; i < shown; ++i) {
+    for (const IpCountryRow& row : CIpActivityWindow::CountryRows(window->FileName())) {
+        // Each country after the last: with no row chosen the list adds at its end (a chosen row
+        // would take the next one before it, and the largest share would come last).
+        list->Select(nullptr);
         const int32_t index = list->AddItemAtCurrent();
         if (index < 0) break;
-        const CountryShare& share = tallies[i];
-        const CountryRecord row = CountryOfCode(std::string_view(share.Country, 2));
-        SetValueByID(3000, row.pictureId, index);
+        SetFlagPicture(this, FindBoxByID(3000, index, true), row.pictureId);
         Str255 text{};
-        CToPStrMax(text, row.name, 255);
+        CToPStrMax(text, row.name.c_str(), 255);
         SetBoxPString(3001, text, index);
-        CToPStrMax(text, std::to_string(share.Count).c_str(), 255);
+        CToPStrMax(text, std::to_string(row.count).c_str(), 255);
         SetBoxPString(3002, text, index);
-        char percent[32];
-        std::snprintf(percent, sizeof percent, "%d %s", static_cast<int>(share.Share * 100.0f), "%");
-        CToPStrMax(text, percent, 255);
+        CToPStrMax(text, row.percent.c_str(), 255);
         SetBoxPString(3003, text, index);
     }
     listFilled_ = true;
@@ -284,27 +312,10 @@ void CIpActivityForm::DrawCountryChart() {
     auto* window = dynamic_cast<CIpActivityWindow*>(GetWindow());
     RECT r{};
     if (!window || !GetBoxBounds(kChartBox, &r)) return;
-    size_t allFiles = 0;
-    const std::vector<CountryShare>& tallies = CountryTallies(window->FileName(), &allFiles);
-    const size_t shown = std::min({tallies.size(), allFiles, size_t{15},
-                                   static_cast<size_t>(std::max(0, GetPreferences().GetInt(pref::ShowNumofCountry)))});
-    ChartValues values;
-    ChartLabels labels;
-    std::vector<int32_t> flags;
-    for (size_t i = 0; i < shown; ++i) {
-        const CountryRecord row = CountryOfCode(std::string_view(tallies[i].Country, 2));
-        labels.push_back(row.code);
-        flags.push_back(row.pictureId);
-        values.push_back(tallies[i].Share);
-    }
-    CChart chart;
-    if (chart.CreateImage(r.right - r.left, r.bottom - r.top, false)) {
-        MemHandle png = chart.DrawTopCountryChart("Top Country", values, labels, flags);
-        chart.FreeImage();
-        if (png) {
-            SetBoxTextFromHandle(kChartBox, png);
-            FreeHandle(&png);
-        }
+    MemHandle png = CIpActivityWindow::DrawCountryChart(window->FileName(), r.right - r.left, r.bottom - r.top);
+    if (png) {
+        SetBoxTextFromHandle(kChartBox, png);
+        FreeHandle(&png);
     }
     chartDrawn_ = true;
 }

@@ -2,9 +2,12 @@
 // with their countries and, on request, their host names; the country list with flags, counts and
 // shares; the "Top Country" chart; and each address's log lines on a double click.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "runtime/memhandle.h"
 #include "viewer/report_window.h"
 
 class CMemDataSource;
@@ -19,6 +22,16 @@ static_assert(sizeof(IpActivityViewState) == 8);
 IpActivityViewState& GetIpActivityViewState();
 
 class CIpActivityTablePane;
+
+// One country of the Country tab: its code, name and flag picture, its count of addresses and its
+// share as a whole percent ("N %").
+struct IpCountryRow {
+    std::string code;
+    std::string name;
+    int32_t pictureId = 0;
+    int32_t count = 0;
+    std::string percent;
+};
 
 class CIpActivityWindow : public CReportWindow {
 public:
@@ -35,6 +48,12 @@ public:
     // ignored.
     static bool LoadViewState(IpActivityViewState* state);
     static bool SaveViewState(const IpActivityViewState& state);
+    // The countries of a file's addresses ("All Files": the run's), largest share first, as many
+    // as the settings keep and at most `most`; the Country tab's rows and its chart's bars.
+    static std::vector<IpCountryRow> CountryRows(const std::string& fileName, size_t most = SIZE_MAX);
+    // The "Top Country" chart of a file's countries (at most 15 bars) at the given size; a PNG
+    // handle the caller frees, 0 when it cannot be drawn.
+    static MemHandle DrawCountryChart(const std::string& fileName, int width, int height);
 
     CIpActivityTablePane* TablePane() const { return pane_; }
     CMemDataSource* Source() const { return source_; }

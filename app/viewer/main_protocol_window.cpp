@@ -208,18 +208,6 @@ void CQuillaneReportForm::MouseDown(int x, int y) {
     CBox* box = protocolpanes::BoxUnderPoint(this, x, y, true);
     if (!box) return;
     auto* window = dynamic_cast<CFormWind*>(GetWindow());
-    switch (box->ID()) {
-    case 1501:
-    case 1502:
-    case 1033: ShowPeriod(this); return;
-    case 1011:
-    case 1007:
-    case 1012:
-        mainprotocol::BuildClientPlatformChart(window, CReportWindows::SelectedFile(), ValueOf(this, 1005),
-                                               ValueOf(this, 1012));
-        return;
-    default: break;
-    }
     if (box->ID() != kTabGroup) return;
     auto* tabs = dynamic_cast<CMainTabGroup*>(box);
     const int32_t tab = tabs && tabs->GetCurrentTab() ? tabs->GetCurrentTab()->ID() : 0;
@@ -233,6 +221,26 @@ void CQuillaneReportForm::MouseDown(int x, int y) {
         mainprotocol::BuildClientPlatformChart(window, CReportWindows::SelectedFile(), ValueOf(this, 1005),
                                                ValueOf(this, 1012));
     }
+}
+
+int CQuillaneReportForm::BoxChanged(CBox* box) {
+    HandlerRef self = MakeHandlerRef(this);
+    const int result = CReportForm::BoxChanged(box);
+    if (!ResolveHandlerRef(self) || !box) return result;
+    // Drawn from the controls' new values: on a press the "Actual" and "Percent" buttons have not
+    // changed yet, and a chart drawn then showed the kind just left.
+    // (A radio button's change is its group's: 1500 for the period chart, 1005 for the OS chart.)
+    switch (box->ID()) {
+    case 1500:
+    case 1033: ShowPeriod(this); break;
+    case 1005:
+    case 1012:
+        mainprotocol::BuildClientPlatformChart(dynamic_cast<CFormWind*>(GetWindow()), CReportWindows::SelectedFile(),
+                                               ValueOf(this, 1005), ValueOf(this, 1012));
+        break;
+    default: break;
+    }
+    return result;
 }
 
 void CQuillaneReportForm::AdjustCursor(int x, int y) {

@@ -23,6 +23,8 @@ class CQuillaneReportForm : public CReportForm {
 public:
     int DoCommand(int32_t command) override;
     void MouseDown(int x, int y) override;
+    // The charts' scale and value-table controls draw their chart again once their value changed.
+    int BoxChanged(CBox* box) override;
     void AdjustCursor(int x, int y) override;
 };
 

@@ -118,13 +118,7 @@ void CPerformanceWindow::ShowCounterSummary(const std::string& fileName) {
     // The server's version and build: one file's own; for every file, those of the last file whose
     // Performance records carry them (the server as it is now). Without any, the zeros read "0.0"
     // and "0" rather than leaving the boxes empty.
-    const FileAnalysis* carrier = nullptr;
-    if (ds.fileAnalyses) {
-        for (const FileAnalysis& f : *ds.fileAnalyses) {
-            if (index >= 0 ? f.FileIndex == index : (f.PerfValue1 != 0 || f.PerfValue2 != 0)) carrier = &f;
-            if (index >= 0 && carrier) break;
-        }
-    }
+    const FileAnalysis* carrier = CReportController::ServerVersionCarrier(ds, index >= 0 ? index : -1);
     char version[64];
     std::snprintf(version, sizeof version, "%.1lf", static_cast<double>(carrier ? carrier->PerfValue1 : 0));
     SetText(form, kVersion, version);

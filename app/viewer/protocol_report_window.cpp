@@ -155,8 +155,14 @@ int CProtocolReportForm::BoxChanged(CBox* box) {
                        member_.kind == ReportKind::Nntp || member_.kind == ReportKind::Pop3 ||
                        member_.kind == ReportKind::Voice || member_.kind == ReportKind::Http);
     if (wait) SetCursorById(kWaitCursor);
+    HandlerRef self = MakeHandlerRef(this);
     const int result = CReportForm::BoxChanged(box);
     if (wait) SetCursorById(kArrowCursor);
+    // The chart is drawn from the scale and value-table controls' new values: on a press the
+    // "Actual" and "Percent" buttons have not changed yet.
+    // (A radio button's change is its group's, 1500.)
+    if (ResolveHandlerRef(self) && box && (box->ID() == 1500 || box->ID() == 1033))
+        ShowActivityChart();
     return result;
 }
 
@@ -169,10 +175,6 @@ void CProtocolReportForm::MouseDown(int x, int y) {
     CBox* box = BoxUnder(x, y, true);
     if (!box) return;
     const int16_t id = box->ID();
-    if (id == 1501 || id == 1502 || id == 1033) {
-        ShowActivityChart();
-        return;
-    }
     if (id != kTabGroup) return;
     if (CurrentTabId(box) == 5003) {
         ShowPane(RolePane(kActivityPane), false);

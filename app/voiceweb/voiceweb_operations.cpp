@@ -11,10 +11,7 @@
 #include "voiceweb/web_countries.h"
 #include "voiceweb/web_tables.h"
 
-namespace {
-
-// The PNG bytes of a chart handle (freed); no result without a handle.
-TextTable Png(MemHandle handle) {
+TextTable PngTable(MemHandle handle) {
     if (!handle) return std::nullopt;
     std::string bytes(GetHandleLength(handle), '\0');
     uint32_t count = static_cast<uint32_t>(bytes.size());
@@ -23,6 +20,8 @@ TextTable Png(MemHandle handle) {
     FreeHandle(&handle);
     return bytes;
 }
+
+namespace {
 
 WebChartOptions Options(int32_t yKind, int32_t xKind, int32_t valueLabels, int32_t first) {
     WebChartOptions o;
@@ -75,19 +74,19 @@ std::map<std::string, VoiceWebOperation> VoiceWebOperations() {
     // Web charts: HOST [KIND] WIDTH HEIGHT and the options.
     ops["ShowHostSiteChart"] = {{"number", "number", "number", "number", "number", "number", "number"},
                                 [](const T&, const N& n) {
-        return Png(ShowHostSiteChart(n[0], n[1], n[2], Options(n[3], n[4], n[5], n[6]))); }};
+        return PngTable(ShowHostSiteChart(n[0], n[1], n[2], Options(n[3], n[4], n[5], n[6]))); }};
     ops["ShowWebAgentChart"] = {{"number", "number", "number", "number", "number", "number", "number", "number"},
                                 [](const T&, const N& n) {
-        return Png(ShowWebAgentChart(n[0], n[1], n[2], n[3], Options(n[4], n[5], n[6], n[7]))); }};
+        return PngTable(ShowWebAgentChart(n[0], n[1], n[2], n[3], Options(n[4], n[5], n[6], n[7]))); }};
     ops["ShowWebTimeChart"] = {{"number", "number", "number", "number", "number", "number", "number"},
                                [](const T&, const N& n) {
         WebHostStats stats;
         SumWebTimeCounters(&stats, n[0], n[3]);
-        return Png(ShowWebTimeChart(stats, n[1], n[2], n[3], Options(n[4], n[5], n[6], 0))); }};
+        return PngTable(ShowWebTimeChart(stats, n[1], n[2], n[3], Options(n[4], n[5], n[6], 0))); }};
     ops["ShowWebTimeMiniChart"] = {{"number", "number", "number", "number"}, [](const T&, const N& n) {
         WebHostStats stats;
         SumWebTimeCounters(&stats, n[0], n[3]);
-        return Png(ShowWebTimeMiniChart(stats, n[1], n[2], n[3])); }};
+        return PngTable(ShowWebTimeMiniChart(stats, n[1], n[2], n[3])); }};
     // Countries: HOST.
     ops["FillTopCountryList"] = {{"number"}, [](const T&, const N& n) -> TextTable {
         CountCountries(n[0]);
@@ -101,7 +100,7 @@ std::map<std::string, VoiceWebOperation> VoiceWebOperations() {
         return out; }};
     ops["ShowTopCountryChart"] = {{"number"}, [](const T&, const N& n) {
         CountCountries(n[0]);
-        return Png(ShowTopCountryChart(n[0])); }};
+        return PngTable(ShowTopCountryChart(n[0])); }};
     // Voice tables.
     ops["BuildVoicePortTable"] = {{"number", "number", "number"},
                                   [](const T&, const N& n) { return BuildVoicePortTable(n[0], n[1], n[2]); }};
@@ -118,16 +117,16 @@ std::map<std::string, VoiceWebOperation> VoiceWebOperations() {
     // or outbound (1) calls, the port chart of FILE PORT DIRECTION, the in/out chart with colours.
     ops["ShowVoiceHourlyChart"] = {{"number", "number", "text", "number", "number", "number", "number"},
                                    [](const T& t, const N& n) {
-        return Png(ShowVoiceHourlyChart(n[0], n[1], t[2], RunHours(n[3]), {n[4], n[5], n[6]})); }};
+        return PngTable(ShowVoiceHourlyChart(n[0], n[1], t[2], RunHours(n[3]), {n[4], n[5], n[6]})); }};
     ops["ShowVoicePortChart"] = {{"number", "number", "number", "number", "number", "text", "number", "number", "number"},
                                  [](const T& t, const N& n) {
-        return Png(ShowVoicePortChart(n[0], n[1], n[2], n[3], n[4], t[5], {n[6], n[7], n[8]})); }};
+        return PngTable(ShowVoicePortChart(n[0], n[1], n[2], n[3], n[4], t[5], {n[6], n[7], n[8]})); }};
     ops["ShowVoiceInOutChart"] = {{"number", "number", "text", "number", "number", "number", "number", "number"},
                                   [](const T& t, const N& n) {
         const std::array<int32_t, 24> in = RunHours(0), out = RunHours(1);
         std::vector<std::string> labels;
         for (int h = 0; h < 24; ++h) labels.push_back(std::to_string(h));
-        return Png(ShowVoiceInOutChart(n[0], n[1], labels, {in.begin(), in.end()}, {out.begin(), out.end()}, t[2],
+        return PngTable(ShowVoiceInOutChart(n[0], n[1], labels, {in.begin(), in.end()}, {out.begin(), out.end()}, t[2],
                                        {n[3], n[4], n[5]}, static_cast<uint32_t>(n[6]), static_cast<uint32_t>(n[7]))); }};
     return ops;
 }

@@ -14,3 +14,5 @@ struct VoiceWebOperation {
     std::function<TextTable(const std::vector<std::string>& texts, const std::vector<int32_t>& numbers)> run;
 };
 std::map<std::string, VoiceWebOperation> VoiceWebOperations();
+// The PNG bytes of a chart handle (freed); no result without a handle.
+TextTable PngTable(MemHandle handle);

@@ -129,12 +129,11 @@ std::vector<WebCountryRow> FillTopCountryList(int32_t host) {
     const std::vector<CountryShare>& list = ShareList(host);
     const size_t shown = std::min(static_cast<size_t>(std::max(Setting(pref::ShowNumofCountry), 0)), list.size());
     std::vector<WebCountryRow> rows;
+    const std::vector<std::string> percents = SharePercentTexts(list);
     for (size_t i = 0; i < shown; ++i) {
         const CountryShare& share = list[i];
         const CountryRecord country = CountryOf(share.Country);
-        char text[32];
-        std::snprintf(text, sizeof text, "%d %s", static_cast<int>(share.Share * 100), "%");
-        rows.push_back({country.code, country.pictureId, country.name, share.Count, text});
+        rows.push_back({country.code, country.pictureId, country.name, share.Count, percents[i]});
     }
     return rows;
 }

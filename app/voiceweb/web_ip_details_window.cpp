@@ -1,5 +1,6 @@
 // The WebIP Details window.
 #include "voiceweb/web_ip_details_window.h"
+#include "viewer/control_text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,10 +54,10 @@ std::string WebVisitTimeText(uint32_t seconds) {
 }
 
 std::string WebVisitLengthText(uint32_t first, uint32_t last) {
-    DateRecord d{};
-    SecondsToDateRecord(last - first, &d);
+    // Whole days are hours too: a visit over several days is as long as all its hours.
+    const uint32_t length = last > first ? last - first : 0;
     char text[64];
-    std::snprintf(text, sizeof text, "%d Hours - %d Min - %d Sec", d.hour, d.minute, d.second);
+    std::snprintf(text, sizeof text, "%u Hours - %u Min - %u Sec", length / 3600, length / 60 % 60, length % 60);
     return text;
 }
 
@@ -87,6 +88,7 @@ void CWebIpDetailsWindow::ShowVisit(int32_t host, int32_t address, int32_t hits)
     CForm* form = GetForm();
     if (!form) return;
     form->SetValueByID(1033, host);
+    address_ = address;
     WebVisit visit;
     if (auto it = Web().WebVisits.find(address); it != Web().WebVisits.end()) visit = it->second;
     const CKeyedTable& addresses = Analysis().IpAddressTable;
@@ -99,9 +101,7 @@ void CWebIpDetailsWindow::ShowVisit(int32_t host, int32_t address, int32_t hits)
         const int found = code && std::strlen(code) == 2 ? countries.Find(std::string_view(code, 2)) : -1;
         if (found >= 0 && countries.CopyRecordAt(&row, found)) {
             SetText(form, 1004, std::string(row.name, strnlen(row.name, sizeof row.name)));
-            std::vector<uint8_t> flag;
-            if (HookedResource(MakeFourCC("PNGf"), static_cast<int16_t>(row.pictureId), &flag) && !flag.empty())
-                if (CBox* box = form->FindBox(3000)) form->SetBoxPictureData(box, flag.data(), static_cast<int32_t>(flag.size()));
+            SetFlagPicture(form, form->FindBox(3000), row.pictureId);
         } else {
             SetText(form, 1004, "UnKnown");
         }
@@ -136,8 +136,9 @@ void CWebIpDetailsWindow::ShowVisit(int32_t host, int32_t address, int32_t hits)
 
 int CWebIpDetailsForm::DoCommand(int32_t command) {
     if (command != 7200) return CForm::DoCommand(command);
-    const std::string text = BoxText(this, 1002);
-    const int32_t address = text.empty() ? -1 : Analysis().IpAddressTable.Find(text);
+    // The visit's own address: the shown text is the window's, not a field to look another up by.
+    auto* window = dynamic_cast<CWebIpDetailsWindow*>(GetWindow());
+    const int32_t address = window ? window->Address() : -1;
     if (address >= 0) ShowWebIpLogLines(GetValueByID(1033), address);
     return 1;
 }

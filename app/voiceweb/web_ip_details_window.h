@@ -21,11 +21,16 @@ public:
     CForm* NewForm() override { return new CWebIpDetailsForm(); }
     void Dispose() override;
     void ShowVisit(int32_t host, int32_t address, int32_t hits);
+    // The address index of the visit shown (-1 before one is).
+    int32_t Address() const { return address_; }
+
+private:
+    int32_t address_ = -1;
 };
 
 // "%s,%s %d, %d-%d:%d:%d" of a time in seconds since 1904, numbers without leading zeros.
 std::string WebVisitTimeText(uint32_t seconds);
-// "%d Hours - %d Min - %d Sec" of a visit's length below a day.
+// "%d Hours - %d Min - %d Sec" of a visit's length, its whole days counted in its hours.
 std::string WebVisitLengthText(uint32_t first, uint32_t last);
 // The link of a domain text: "http://<host>/" for a host of letters, digits, "-" and "." (at most
 // 253 bytes, labels of at most 63); empty for anything else.

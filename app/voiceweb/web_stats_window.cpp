@@ -15,12 +15,14 @@
 #include "fields/blob_field.h"
 #include "fields/tab_group.h"
 #include "fields/zwt_column.h"
+#include "fields/duplication_list.h"
 #include "graphics/drawing/drawing_context.h"
 #include "output/chart.h"
 #include "output/chart_pixels.h"
 #include "runtime/resource_hooks.h"
 #include "runtime/services/settings.h"
 #include "viewer/report_windows.h"
+#include "viewer/control_text.h"
 #include "voiceweb/web_charts.h"
 #include "voiceweb/web_countries.h"
 #include "voiceweb/web_views.h"
@@ -464,21 +466,27 @@ void CWebStatsWindow::ShowLocation() {
     CountWebCountriesByHost(host_, 0);
     BuildWebCountryShares(host_);
     CForm* form = GetForm();
-    if (!form || !form->FindBox(1100)) return;
+    // The list itself: a duplication list is found as a group (looked for as a box it answers its
+    // first row, and there is none before the first country).
+    auto* list = form ? dynamic_cast<CDuplicationList*>(form->FindGroupByID(1100)) : nullptr;
+    if (!list) return;
     // The list's rows are made anew: one per country.
-    while (form->RemoveDuplicateRow(1100, -1) >= 0) {
-    }
+    list->TrimItems(0);
     for (const WebCountryRow& r : FillTopCountryList(host_)) {
-        const int32_t at = form->AddDuplicateRow(1100, -1);
+        // Each country after the last: with no row chosen the list adds at its end (a chosen row
+        // would take the next one before it, and the largest share would come last).
+        list->Select(nullptr);
+        const int32_t at = list->AddItemAtCurrent();
         if (at < 0) break;
-        std::vector<uint8_t> flag;
-        if (HookedResource(MakeFourCC("PNGf"), static_cast<int16_t>(r.flagId), &flag) && !flag.empty())
-            if (CBox* box = form->FindBoxByID(3000, at, true)) form->SetBoxPictureData(box, flag.data(), static_cast<int32_t>(flag.size()));
+        SetFlagPicture(form, form->FindBoxByID(3000, at, true), r.flagId);
         if (CBox* box = form->FindBoxByID(3001, at, true)) form->SetBoxText(box, r.name.data(), static_cast<int32_t>(r.name.size()));
-        form->SetValueByID(3002, r.hits, at);
+        // The count as text: a number field of the row holds a value and draws nothing.
+        const std::string hits = std::to_string(r.hits);
+        if (CBox* box = form->FindBoxByID(3002, at, true)) form->SetBoxText(box, hits.data(), static_cast<int32_t>(hits.size()));
         if (CBox* box = form->FindBoxByID(3003, at, true))
             form->SetBoxText(box, r.shareText.data(), static_cast<int32_t>(r.shareText.size()));
     }
+    list->Invalidate(7);
     MemHandle png = ::ShowTopCountryChart(host_);
     if (png) {
         form->SetBoxTextFromHandle(1099, png);

@@ -125,7 +125,7 @@ TEST_F(ComparisonListsScript, TheUsersListHoldsTheToolsRowsLargestSecondColumnFi
     EXPECT_EQ(clean, "carl\t\nbob\t\nanna\t\n\tdave\n");
     EXPECT_EQ(Sorted(clean), Sorted(Tool({"BuildComparisonListTable", "13500"})));
     // The tool gives the pane's columns: width, justification.
-    EXPECT_EQ(Tool({"ComparisonListColumns", "13500"}), "150\t0\n85\t8\n");
+    EXPECT_EQ(Tool({"ComparisonListColumns", "13500"}), "150\t0\n150\t8\n");
 }
 
 TEST_F(ComparisonListsScript, HeadlessPictureEqualsTheGolden) { ExpectGolden(UsersList(), ListGolden()); }

@@ -181,20 +181,22 @@ TEST_F(ComparisonLists, EachCodeHasItsTitleColumnsAndTheRowsOfItsBuilderSortedBy
     Event(Right(), "Login", "bob", "192.0.2.20");
     Event(Right(), "Login", "carl", "192.0.2.30");
     Event(Right(), "Login", "carl", "192.0.2.30");
-    const std::vector<std::string> users{"UserID", "Duration", "UserID", "Duration"};
+
     const struct {
         int32_t code;
         const char* name;
         std::vector<std::string> titles;
         std::vector<int32_t> widths;
     } cases[] = {
-        {13500, "UsersActivity", {"UserID", "Duration"}, {150, 85}},
-        {13501, "Conference", users, {150, 85, 150, 85}},
-        {24051, "Folder", users, {150, 85, 150, 85}},
-        {23024, "Document", users, {150, 85, 150, 85}},
+        // Each side's column is titled by what it holds: the users' and units' names on both sides,
+        // the containers' names and counts.
+        {13500, "UsersActivity", {"UserID", "UserID"}, {150, 150}},
+        {13501, "Conference", {"Conference Name", "Counts", "Conference Name", "Counts"}, {150, 85, 150, 85}},
+        {24051, "Folder", {"Folder Name", "Counts", "Folder Name", "Counts"}, {150, 85, 150, 85}},
+        {23024, "Document", {"Document Name", "Counts", "Document Name", "Counts"}, {150, 85, 150, 85}},
         {14209, "Statistics", {"Statistics Control", "Counts", "Statistics Control", "Counts"}, {150, 85, 150, 85}},
         {14212, "IPActivity", {"IP Address", "IP Address", "Host Name", "Country"}, {85, 85, 150, 100}},
-        {14213, "OUActivity", {"Organizational Unit", "User Count", "Organizational Unit", "User Count"}, {150, 85, 150, 85}},
+        {14213, "OUActivity", {"Organizational Unit", "Organizational Unit"}, {150, 150}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

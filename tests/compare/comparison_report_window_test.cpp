@@ -14,6 +14,7 @@
 #include <map>
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "compare/comparison_files.h"
@@ -375,6 +376,18 @@ TEST_F(ComparisonReportWindow, HourlyCountsAndBaseComeFromOneRecord) {
     }
 }
 
+// The values a side's fields show (label, minimum or average, maximum per row), or the differences'.
+std::string ShownPerformance(CForm* form, int which) {
+    std::string shown;
+    for (const ComparisonFieldRow& row : ComparisonFieldTable) {
+        const int32_t low = which == 0 ? row.leftLow : which == 1 ? row.rightLow : row.diffLow;
+        const int32_t high = which == 0 ? row.leftHigh : which == 1 ? row.rightHigh : row.diffHigh;
+        shown += std::string(row.label) + "\t" + ComparisonBoxText(form, static_cast<int16_t>(low)) + "\t" +
+                 ComparisonBoxText(form, static_cast<int16_t>(high)) + "\n";
+    }
+    return shown;
+}
+
 TEST_F(ComparisonReportWindow, PerformanceFormShowsChoicesOrOneFilesValues) {
     Load(*mon_, *tue_);
     CComparisonReportWindow* w = OpenPerformance();
@@ -382,7 +395,7 @@ TEST_F(ComparisonReportWindow, PerformanceFormShowsChoicesOrOneFilesValues) {
     CForm* form = w->GetForm();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(Title(w), "Performance  Comparison");
-    // Monday has two files: its choices, its name field off and its values as the template has them.
+    // Monday has two files: its choices, showing "All Files", and its name field off.
     CBox* choices = form->FindBox(2550);
     ASSERT_NE(choices, nullptr);
     EXPECT_FALSE(choices->IsDisabled());
@@ -396,24 +409,61 @@ TEST_F(ComparisonReportWindow, PerformanceFormShowsChoicesOrOneFilesValues) {
         items.assign(static_cast<const char*>(lock.data()), GetHandleLength(h));
     }
     EXPECT_EQ(items.substr(0, items.find('\0')), "All Files =0;a.log=1;b.log=2;");
-    for (const ComparisonFieldRow& row : ComparisonFieldTable) EXPECT_EQ(Text(w, static_cast<int16_t>(row.leftHigh)), "0");
-    // Tuesday has one file: its name and values, as the table tool computes them.
+    // Tuesday has one file: its name, values, and its server's version and build.
     EXPECT_TRUE(form->FindBox(2551)->IsDisabled());
     EXPECT_FALSE(form->FindBox(1081)->IsDisabled());
     EXPECT_EQ(Text(w, 1081), "c.log");
     const std::string values = Tool({"--load", *mon_, "--load", *tue_, "ShowPerformanceValues", "right", "c.log"});
-    const std::string differences =
-        Tool({"--load", *mon_, "--load", *tue_, "ShowPerformanceDifferences", "All Files", "c.log"});
-    std::string shown, shownDifferences;
-    for (const ComparisonFieldRow& row : ComparisonFieldTable) {
-        shown += std::string(row.label) + "\t" + Text(w, static_cast<int16_t>(row.rightLow)) + "\t" +
-                 Text(w, static_cast<int16_t>(row.rightHigh)) + "\n";
-        shownDifferences += std::string(row.label) + "\t" + Text(w, static_cast<int16_t>(row.diffLow)) + "\t" +
-                            Text(w, static_cast<int16_t>(row.diffHigh)) + "\n";
-    }
-    EXPECT_EQ(shown, values);
-    EXPECT_EQ(shownDifferences, differences);
+    EXPECT_EQ(ShownPerformance(form, 1), values);
+    EXPECT_EQ(ShownPerformance(form, 2),
+              Tool({"--load", *mon_, "--load", *tue_, "ShowPerformanceDifferences", "All Files", "c.log"}));
     EXPECT_NE(values.find("Network Connections\t12\t12"), std::string::npos);
+    EXPECT_EQ(Text(w, 1002) + "\t" + Text(w, 1003) + "\n",
+              Tool({"--load", *mon_, "--load", *tue_, "ShowServerVersion", "right", "c.log"}));
+}
+
+// A side of several files with server statistics shows the values of all of them under "All Files"
+// (never the template's zeros), the server's version and build, and a file's own values once it is
+// chosen; the differences follow.
+TEST_F(ComparisonReportWindow, PerformanceFormShowsAllFilesValuesAndTheChosenFilesOnes) {
+    const std::string perf = Save(*home_, "compare_perf", "Perf");
+    Load(perf, *tue_);
+    CComparisonReportWindow* w = OpenPerformance();
+    ASSERT_NE(w, nullptr);
+    CForm* form = w->GetForm();
+    ASSERT_NE(form, nullptr);
+    CBox* choices = form->FindBox(2550);
+    ASSERT_NE(choices, nullptr);
+    EXPECT_FALSE(choices->IsDisabled());
+    EXPECT_EQ(Text(w, 2550), "All Files ");
+    const std::vector<std::string> sides{"--load", perf, "--load", *tue_};
+    auto tool = [&](std::vector<std::string> operation) {
+        std::vector<std::string> args = sides;
+        args.insert(args.end(), operation.begin(), operation.end());
+        return Tool(args);
+    };
+    const std::string all = tool({"ShowPerformanceValues", "left", "All Files"});
+    EXPECT_NE(all.find("Network Connections\t3\t30\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("Remote Session\t2\t9\n"), std::string::npos) << all;
+    EXPECT_EQ(ShownPerformance(form, 0), all);
+    EXPECT_EQ(ShownPerformance(form, 2), tool({"ShowPerformanceDifferences", "All Files", "c.log"}));
+    // The version and build of the last file whose records carry them: the right side's one file
+    // is shown after the left, so they are read from the tool for the right.
+    EXPECT_NE(Text(w, 1002), "");
+    EXPECT_EQ(Text(w, 1002) + "\t" + Text(w, 1003) + "\n", tool({"ShowServerVersion", "right", "c.log"}));
+    EXPECT_EQ(tool({"ShowServerVersion", "left", "All Files"}), "8\t515\n");
+    // Choosing one of the files shows that file's values, its version and build, and the
+    // differences from it.
+    for (const auto& [value, file, version] :
+         {std::tuple{1, "d1.log", "7\t412"}, std::tuple{2, "d2.log", "8\t515"}, std::tuple{0, "All Files", "8\t515"}}) {
+        SCOPED_TRACE(file);
+        form->SetValueByID(2550, value);
+        form->BoxChanged(choices);
+        EXPECT_EQ(ShownPerformance(form, 0), tool({"ShowPerformanceValues", "left", file}));
+        EXPECT_EQ(ShownPerformance(form, 2), tool({"ShowPerformanceDifferences", file, "c.log"}));
+        EXPECT_EQ(Text(w, 1002) + "\t" + Text(w, 1003), version);
+    }
+    EXPECT_NE(tool({"ShowPerformanceValues", "left", "d1.log"}), all);
 }
 
 TEST_F(ComparisonReportWindow, AFileGoneAfterLoadingLeavesItsPaneEmptyAndTheRestFilled) {

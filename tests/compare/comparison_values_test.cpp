@@ -124,11 +124,11 @@ TEST_F(ComparisonTables, CountsOfBothSides) {
     (*Left().containerOpens)[1][0] = {{0, 1}, {7, 9}};  // 7 names nothing
     (*Right().containerOpens)[0][0] = {{0, 5}};
     EXPECT_EQ(BuildComparisonListTable(13501, Left(), Right()), "Board\t4\tBoard\t5\rGeneral\t3\t\t0\r");
-    // Actions: the first file of each side.
+    // Actions: every file of each side.
     (*Left().actionCounts)[0] = {{0, 2}};
     (*Left().actionCounts)[1] = {{0, 5}};
     (*Right().actionCounts)[0] = {{0, 1}};
-    EXPECT_EQ(BuildComparisonListTable(14209, Left(), Right()), "Login\t2\tLogin\t1\r");
+    EXPECT_EQ(BuildComparisonListTable(14209, Left(), Right()), "Login\t7\tLogin\t1\r");
     CountMap all;
     ASSERT_TRUE(SumActionCounts(Left(), &all, -1));
     EXPECT_EQ(all, (CountMap{{0, 7}}));

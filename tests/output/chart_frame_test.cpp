@@ -247,3 +247,46 @@ TEST_F(ChartFrameTest, SecondSeriesRibbonIsShiftedUpAndRight) {
     ChartSeriesList().clear();
     chart.FreeImage();
 }
+
+namespace {
+
+// Horizontal grid lines on the back wall, counted down one column (dots fall on every other
+// pixel, so two neighbouring columns together show every line).
+int CountGridRows(const Decoded& png, int x) {
+    int n = 0;
+    for (int y = 1; y < png.height(); ++y) {
+        const bool here = png.at(x, y) == Rgb{99, 99, 170} || png.at(x + 1, y) == Rgb{99, 99, 170};
+        const bool above = png.at(x, y - 1) == Rgb{99, 99, 170} || png.at(x + 1, y - 1) == Rgb{99, 99, 170};
+        if (here && !above) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// A chart labelled up to 110 % has a grid row per 10 % down to 0 % at its floor, one row more than
+// one labelled up to 100 %, in every chart type (the labels are the rows' own).
+TEST_F(ChartFrameTest, PercentAxisUpTo110HasARowPerTenPercentDownToZero) {
+    Set(pref::Yaxis, 1);
+    Set(pref::Xaxis, 0);
+    int32_t hours[24] = {};
+    hours[20] = 7;
+    for (int style : {1, 2, 3}) {
+        Set(pref::ImChartType, style);
+        int rows[2] = {};
+        for (int labels : {100, 110}) {
+            CChart chart;
+            ASSERT_TRUE(chart.CreateImage(620, 290, false));
+            Decoded png(DecodeHandle(labels == 110 ? chart.DrawLiveHourlyChart(1, hours)
+                                                   : chart.DrawServiceHourlyChart(1, hours, true)));
+            ASSERT_TRUE(png) << style;
+            rows[labels == 110] = CountGridRows(png, 120);
+            chart.FreeImage();
+            // The chart's own scale is as it was.
+            EXPECT_EQ(chart.yMax, 100);
+            EXPECT_EQ(chart.yDivisions, 10);
+        }
+        EXPECT_GE(rows[0], 10) << style;
+        EXPECT_EQ(rows[1], rows[0] + 1) << style;
+    }
+}

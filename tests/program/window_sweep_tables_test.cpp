@@ -1,8 +1,10 @@
-// Every table and list of the report windows, reached as a user reaches them on a folder of every
-// log kind the generator writes, against the table tool's operation for the same table of the
-// same run: where the tool gives rows the window shows them, and its cells (counts among them)
-// are the tool's. The web, voice and disk-use windows open only on a run of their own kind, so
-// those logs are also run from folders of their own.
+// Every table, list and chart of the report windows, reached as a user reaches them on a folder of
+// every log kind the generator writes, against the table tool's operation for the same table of
+// the same run: the window shows the tool's rows, its cells (counts among them) are the tool's, and
+// a chart is the one the tool draws from its series. A table the tool gives none of is a failure,
+// unless the pane is named as one expected empty. The tool analyses each folder once, for all its
+// operations (a batch); the web, voice and disk-use windows open only on a run of their own kind,
+// so those logs are also run from folders of their own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +62,9 @@ struct Pane {
     std::vector<std::string> operation;
     // The window sorts its rows by its first columns (users, files) where the table does not.
     bool anyOrder = false;
+    // Why the window is expected to show no rows here (the tool then gives none); null when it
+    // must show rows.
+    const char* emptyBecause = nullptr;
 };
 
 // One window kind: the folder it is run on, the lines that open it from the main window after
@@ -75,6 +81,8 @@ struct Protocol {
     const char* name;
     int index;
     int mask;
+    // Why its user tables are expected empty (the generated logs hold no logins of it), or null.
+    const char* noLogins = nullptr;
 };
 
 // The protocol windows: their report command, protocol index and login mask.
@@ -82,7 +90,8 @@ const Protocol kProtocols[] = {
     {238, "Finger", 11, 0x2000000}, {239, "FTP", 10, 0x80000},   {240, "Voice", 2, 0x4000},
     {241, "HTTP", 5, 0x10000},      {242, "POP3", 6, 0x20000},   {243, "IMAP4", 7, 0x40000},
     {244, "SMTP", 8, 0x100000},     {245, "NNTP", 9, 0x200000},  {246, "Gateway", 3, 0x400000},
-    {247, "LDAP", 12, 0x4000000},   {275, "CIFS", 13, 0x8000000},
+    {247, "LDAP", 12, 0x4000000, "the generated logs hold no LDAP logins"},
+    {275, "CIFS", 13, 0x8000000, "the generated logs hold no CIFS logins"},
 };
 
 std::vector<WindowTables> Windows() {
@@ -137,7 +146,11 @@ std::vector<WindowTables> Windows() {
           {{"command 7093", "idle"}, 1130, {"BuildWebHostItemTable", "-1", "1", "1"}},
           {{"command 7097", "idle"}, 1130, {"BuildWebHostItemTable", "-1", "5", "0"}},
           {{"command 7098", "idle"}, 1130, {"BuildWebEntryExitTable", "-1", "0"}},
-          {{"command 7090", "idle"}, 1074, {"BuildWebAgentTable", "-1", "1", "1"}}}},
+          {{"command 7090", "idle"}, 1074, {"BuildWebAgentTable", "-1", "1", "1"}},
+          // The time view (daily, as the settings start it) and the home pages.
+          {{"command 7083", "idle"}, 1074, {"BuildWebTimeTable", "-1", "0"}},
+          // The home pages pane sorts its rows by user.
+          {{"command 7084", "idle"}, 1074, {"BuildWebHomeDirTable", "-1"}, true}}},
         // The voice lists of calls and users are sorted by user.
         {"Voice Inbound Channels",
          "voice",
@@ -160,8 +173,8 @@ std::vector<WindowTables> Windows() {
         list.push_back({p.name + std::string(" Report"),
                         "all",
                         {"report " + std::to_string(p.command), "idle"},
-                        {{{}, 3500, {"BuildUserLoginsTable", all, mask, index}},
-                         {{"tab #1010 1", "idle"}, 1100, {"BuildAllFilesUserLoginTable", mask}},
+                        {{{}, 3500, {"BuildUserLoginsTable", all, mask, index}, false, p.noLogins},
+                         {{"tab #1010 1", "idle"}, 1100, {"BuildAllFilesUserLoginTable", mask}, false, p.noLogins},
                          {{"tab #1010 2", "idle"}, 1200, {"BuildHourlyTable", index}}}});
     }
     return list;
@@ -169,9 +182,15 @@ std::vector<WindowTables> Windows() {
 
 // A suite of its own beside the key sweep's WindowSweep: GoogleTest lets one suite name have one fixture
 // class only.
+// The rows of one tool operation, or none when it gave no table.
+using ToolRows = std::optional<Rows>;
+
 class WindowSweepTables : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // The generated folders, made once for the suite.
+    static void SetUpTestSuite() {
+        tmp_ = new qntest::TempDir();
+        folders_ = new std::map<std::string, std::string>();
         const struct {
             const char* kind;
             const char* file;
@@ -179,54 +198,99 @@ protected:
         } kKinds[] = {{"format7", "stats7.log", nullptr}, {"format8", "stats8.log", nullptr},
                       {"diskuse", "diskuse.txt", "diskuse"}, {"voice", "voice.log", "voice"},
                       {"web", "web.log", "web"},             {"combined", "access.log", nullptr}};
-        folders_["all"] = tmp_.file("all");
-        mkdir(folders_["all"].c_str(), 0700);
+        (*folders_)["all"] = tmp_->file("all");
+        mkdir((*folders_)["all"].c_str(), 0700);
         for (const auto& k : kKinds) {
-            std::vector<std::string> into = {folders_["all"]};
+            std::vector<std::string> into = {(*folders_)["all"]};
             if (k.alone) {
-                folders_[k.alone] = tmp_.file(k.alone);
-                mkdir(folders_[k.alone].c_str(), 0700);
-                into.push_back(folders_[k.alone]);
+                (*folders_)[k.alone] = tmp_->file(k.alone);
+                mkdir((*folders_)[k.alone].c_str(), 0700);
+                into.push_back((*folders_)[k.alone]);
             }
             for (const std::string& folder : into) {
                 const auto r = qntest::RunProgram(QN_LOGGEN_PATH,
                                                   {"--kind", k.kind, "--seed", "81", "--lines", "400", "--users", "12",
                                                    "-o", folder + "/" + k.file},
-                                                  tmp_.path());
-                ASSERT_EQ(r.status, 0) << k.kind << ": " << r.err;
+                                                  tmp_->path());
+                if (r.status != 0) generationError_ = new std::string(std::string(k.kind) + ": " + r.err);
             }
         }
     }
+    static void TearDownTestSuite() {
+        delete folders_;
+        delete tmp_;
+        delete generationError_;
+        folders_ = nullptr;
+        tmp_ = nullptr;
+        generationError_ = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(generationError_, nullptr) << *generationError_; }
 
-    std::vector<std::string> Settings() const {
-        std::vector<std::string> args;
+    // The settings, and the sample IP-to-country ranges (the generator's documentation addresses)
+    // in place of the program folder's, for the program and the tool alike.
+    static std::vector<std::string> Settings() {
+        std::vector<std::string> args{"--country-data", QN_SAMPLES_DIR};
         for (const std::string& s : kReportSettings) args.insert(args.end(), {"--set", s});
         return args;
     }
 
-    // The tool's rows of `operation` over a run of `folder`; none when it gives no rows.
-    Rows Tool(const std::string& folder, const std::vector<std::string>& operation) {
-        std::vector<std::string> args{"--run", folders_.at(folder)};
+    // The tool's tables of `operations` over one run of `folder` (one analysis for all of them):
+    // each operation's rows, or none where it gave no table or no rows.
+    std::vector<ToolRows> ToolBatch(const std::string& folder, const std::vector<std::vector<std::string>>& operations) {
+        std::string list;
+        for (const auto& operation : operations) list += Join(operation) + "\n";
+        const std::string file = tmp_->file("batch.txt");
+        qntest::WriteFileBytes(file, list);
+        std::vector<std::string> args{"--run", folders_->at(folder)};
+        const std::vector<std::string> settings = Settings();
+        args.insert(args.end(), settings.begin(), settings.end());
+        args.insert(args.end(), {"--batch", file});
+        const auto r = qntest::RunProgram(QN_REPORT_TABLE_PATH, args, tmp_->path());
+        ++toolRuns_;
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<ToolRows> out(operations.size());
+        std::istringstream in(r.out);
+        size_t at = 0;
+        for (std::string line; std::getline(in, line);) {
+            size_t number = 0;
+            char kind[8] = {};
+            if (line.rfind("== ", 0) == 0 && std::sscanf(line.c_str(), "== %zu %7s", &number, kind) == 2 && number >= 1 &&
+                number <= out.size()) {
+                at = number;
+                if (std::string(kind) == "table") out[at - 1] = Rows{};
+                continue;
+            }
+            if (at >= 1 && out[at - 1] && !line.empty()) out[at - 1]->push_back(Cells(line));
+        }
+        return out;
+    }
+    // One operation alone (its own analysis).
+    ToolRows Tool(const std::string& folder, const std::vector<std::string>& operation) {
+        return ToolBatch(folder, {operation}).front();
+    }
+    // The raw bytes one operation prints (a chart's PNG), "" when it gave none.
+    std::string ToolBytes(const std::string& folder, const std::vector<std::string>& operation) {
+        std::vector<std::string> args{"--run", folders_->at(folder), "--raw"};
         const std::vector<std::string> settings = Settings();
         args.insert(args.end(), settings.begin(), settings.end());
         args.insert(args.end(), operation.begin(), operation.end());
-        const auto r = qntest::RunProgram(QN_REPORT_TABLE_PATH, args, tmp_.path());
-        // 3: no table or no rows, which the window must match with none.
-        EXPECT_TRUE(r.status == 0 || r.status == 3) << Join(operation) << ": " << r.err;
-        return r.status == 0 ? RowsOf(r.out) : Rows{};
+        const auto r = qntest::RunProgram(QN_REPORT_TABLE_PATH, args, tmp_->path());
+        ++toolRuns_;
+        return r.status == 0 ? r.out : std::string();
     }
 
     // Plays `lines` after Process on `folder`; the script's output, or its error.
     qntest::ProgramResult Play(const std::string& folder, const std::vector<std::string>& lines) {
-        const std::string script = tmp_.file("tables.txt");
+        const std::string script = tmp_->file("tables.txt");
         std::string text = "launches\nclick #1002\nidle\n";
         for (const std::string& l : lines) text += l + "\n";
         qntest::WriteFileBytes(script, text);
-        std::vector<std::string> args{"--script",     script, "--home", tmp_.file("home"), "--set", "FolderMode=1",
-                                      "--set", "LogFolder=" + folders_.at(folder)};
+        std::vector<std::string> args{"--script",     script, "--home", tmp_->file("home"), "--set", "FolderMode=1",
+                                      "--set", "LogFolder=" + folders_->at(folder)};
         const std::vector<std::string> settings = Settings();
         args.insert(args.end(), settings.begin(), settings.end());
-        return qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_.path());
+        ++programRuns_;
+        return qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_->path());
     }
 
     // The rows a pane's export holds; none when the export was not written.
@@ -237,8 +301,23 @@ protected:
 
     // The window's rows against the tool's: as many, and each row's shown cells the tool's first
     // cells (a window may show fewer columns than the table holds). Prints one line of the table
-    // of windows; false on a difference.
-    bool Compare(const std::string& what, Rows shown, Rows tool, bool anyOrder) {
+    // of windows; false on a difference. The tool giving no table is a failure unless the pane is
+    // named as one expected empty (`emptyBecause`), where the window must show none either.
+    bool Compare(const std::string& what, Rows shown, const ToolRows& given, bool anyOrder,
+                 const char* emptyBecause = nullptr) {
+        if (emptyBecause) {
+            std::printf("%-28s %-56s %5zu %5s expected empty: %s\n", what.substr(0, what.find(" | ")).c_str(),
+                        what.substr(what.find(" | ") + 3).c_str(), shown.size(), "none", emptyBecause);
+            EXPECT_FALSE(given) << what << ": expected empty (" << emptyBecause << "), the tool gives "
+                                << given->size() << " rows";
+            EXPECT_TRUE(shown.empty()) << what << ": expected empty (" << emptyBecause << ")";
+            return !given && shown.empty();
+        }
+        if (!given) {
+            ADD_FAILURE() << what << ": the tool gave no table";
+            return false;
+        }
+        Rows tool = *given;
         size_t columns = 0;
         for (const auto& row : shown) columns = std::max(columns, row.size());
         size_t toolColumns = 0;
@@ -266,20 +345,30 @@ protected:
         return same;
     }
 
-    qntest::TempDir tmp_;
-    std::map<std::string, std::string> folders_;
+    static inline qntest::TempDir* tmp_ = nullptr;
+    static inline std::map<std::string, std::string>* folders_ = nullptr;
+    static inline std::string* generationError_ = nullptr;
+    int programRuns_ = 0, toolRuns_ = 0;
 };
 
 TEST_F(WindowSweepTables, EveryTableMatchesTheReportTool) {
     std::printf("%-28s %-56s %5s %5s %s\n", "window", "table (tool operation)", "shown", "tool", "columns");
-    int panes = 0, windows = 0;
-    for (const WindowTables& w : Windows()) {
+    const std::vector<WindowTables> windows = Windows();
+    // Each folder's tables from one analysis.
+    std::map<std::string, std::vector<std::vector<std::string>>> operations;
+    for (const WindowTables& w : windows)
+        for (const Pane& p : w.panes) operations[w.folder].push_back(p.operation);
+    std::map<std::string, std::vector<ToolRows>> tool;
+    for (const auto& [folder, list] : operations) tool[folder] = ToolBatch(folder, list);
+    std::map<std::string, size_t> next;
+    int panes = 0, shownWindows = 0;
+    for (const WindowTables& w : windows) {
         SCOPED_TRACE(w.name);
         std::vector<std::string> lines = w.open;
         std::vector<std::string> files;
         for (size_t i = 0; i < w.panes.size(); ++i) {
             lines.insert(lines.end(), w.panes[i].before.begin(), w.panes[i].before.end());
-            files.push_back(tmp_.file("pane" + std::to_string(i) + ".txt"));
+            files.push_back(tmp_->file("pane" + std::to_string(i) + ".txt"));
             std::filesystem::remove(files.back());
             // A tab's placeholder is shown: a pane exported over a hidden one (its tab hidden) would
             // be another tab's pane standing at the same place. (Other windows hide their
@@ -299,40 +388,25 @@ TEST_F(WindowSweepTables, EveryTableMatchesTheReportTool) {
                                            [](const std::string& l) { return l.rfind("tab ", 0) == 0; });
             if (onTab && i < frames.size())
                 EXPECT_EQ(frames[i].find(" hidden"), std::string::npos) << w.name << ": " << frames[i];
-            const Rows tool = Tool(w.folder, p.operation);
+            const ToolRows& given = tool[w.folder][next[w.folder]++];
             // A pane the window could not show (its export line failed) has no rows.
-            if (!tool.empty() && !std::filesystem::exists(files[i]))
+            if (given && !std::filesystem::exists(files[i]))
                 ADD_FAILURE() << w.name << " #" << p.box << ": no pane to export where " << Join(p.operation)
-                              << " gives " << tool.size() << " rows\n" << r.err;
-            Compare(w.name + " | #" + std::to_string(p.box) + " " + Join(p.operation), Exported(files[i]), tool,
-                    p.anyOrder);
+                              << " gives " << given->size() << " rows\n" << r.err;
+            Compare(w.name + " | #" + std::to_string(p.box) + " " + Join(p.operation), Exported(files[i]), given,
+                    p.anyOrder, p.emptyBecause);
             ++panes;
         }
-        ++windows;
+        ++shownWindows;
     }
-    std::printf("%d windows, %d tables compared with the table tool\n", windows, panes);
+    std::printf("%d windows, %d tables compared with the table tool in %d tool runs\n", shownWindows, panes, toolRuns_);
+    EXPECT_EQ(toolRuns_, static_cast<int>(operations.size()));
 }
 
 // The table windows a row's double click opens: a user's login lines from User Activity, Client
 // Versions and the protocol windows (the tool's sessions of that user and file), and an event's
 // lines from Statistics Control (as many as the count the statistics table gives that event).
 TEST_F(WindowSweepTables, EveryRowDoubleClickTableMatchesTheReportTool) {
-    const Rows users = Tool("all", {"BuildUserActivityTable", "All Files"});
-    const Rows events = Tool("all", {"BuildStatisticsTable", "All Files"});
-    ASSERT_GE(users.size(), 13u);
-    ASSERT_GE(events.size(), 2u);
-    // The first user of the first file and the first of the second (another log format).
-    for (size_t row : {size_t(0), size_t(12)}) {
-        ASSERT_GE(users[row].size(), 2u);
-        const std::string file = users[row][0], user = users[row][1];
-        const std::string out = tmp_.file("sessions.txt");
-        const auto r = Play("all", {"report 233", "idle", "dclick-row #1038 " + std::to_string(row), "idle", "windows",
-                                    "export #0 " + out});
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find("window=" + user + " -" + file + "\n"), std::string::npos) << r.out;
-        Compare("User Activity row | #0 BuildUserLoginSessions 0 " + user + " " + file, Exported(out),
-                Tool("all", {"BuildUserLoginSessions", "0", user, file}), false);
-    }
     // A user's row of the Client Versions window's user list, and of each protocol window's Login
     // UserID list: that user's logins of that protocol (the Quillane logins for the versions).
     struct UserList {
@@ -358,22 +432,62 @@ TEST_F(WindowSweepTables, EveryRowDoubleClickTableMatchesTheReportTool) {
                          1100,
                          {"BuildAllFilesUserLoginTable", std::to_string(p.mask)},
                          std::to_string(p.mask)});
-    for (const UserList& l : lists) {
+    // The rows the double clicks land on, from one analysis.
+    std::vector<std::vector<std::string>> listOperations = {{"BuildUserActivityTable", "All Files"},
+                                                            {"BuildStatisticsTable", "All Files"}};
+    for (const UserList& l : lists) listOperations.push_back(l.operation);
+    const std::vector<ToolRows> given = ToolBatch("all", listOperations);
+    ASSERT_TRUE(given[0] && given[1]) << "the tool gave no table";
+    const Rows users = *given[0], events = *given[1];
+    ASSERT_GE(users.size(), 13u);
+    ASSERT_GE(events.size(), 2u);
+
+    // Each opened table window's rows and the tool's sessions they should be, compared after one
+    // more analysis for all the sessions.
+    struct Opened {
+        std::string what;
+        Rows shown;
+        std::vector<std::string> operation;
+    };
+    std::vector<Opened> opened;
+    // The first user of the first file and the first of the second (another log format).
+    for (size_t row : {size_t(0), size_t(12)}) {
+        ASSERT_GE(users[row].size(), 2u);
+        const std::string file = users[row][0], user = users[row][1];
+        const std::string out = tmp_->file("sessions.txt");
+        std::filesystem::remove(out);
+        const auto r = Play("all", {"report 233", "idle", "dclick-row #1038 " + std::to_string(row), "idle", "windows",
+                                    "export #0 " + out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("window=" + user + " -" + file + "\n"), std::string::npos) << r.out;
+        opened.push_back({"User Activity row | #0 BuildUserLoginSessions 0 " + user + " " + file, Exported(out),
+                          {"BuildUserLoginSessions", "0", user, file}});
+    }
+    for (size_t k = 0; k < lists.size(); ++k) {
+        const UserList& l = lists[k];
         SCOPED_TRACE(l.name);
-        const Rows rows = Tool("all", l.operation);
-        if (rows.empty()) continue;
+        const ToolRows& list = given[k + 2];
+        // A protocol the generated logs have no logins of lists nobody (the protocol windows' own
+        // tables are compared in the suite's other test).
+        if (!list) continue;
+        const Rows& rows = *list;
         ASSERT_GE(rows[0].size(), 2u);
         const std::string file = rows[0][0], user = rows[0][1];
-        const std::string out = tmp_.file("logins.txt");
+        const std::string out = tmp_->file("logins.txt");
         std::filesystem::remove(out);
         std::vector<std::string> lines = l.open;
         lines.insert(lines.end(), {"dclick-row #" + std::to_string(l.box) + " 0", "idle", "windows", "export #0 " + out});
         const auto r = Play("all", lines);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("window=" + user + " -" + file + "\n"), std::string::npos) << r.out;
-        Compare(l.name + " row | #0 BuildUserLoginSessions " + l.mask + " " + user + " " + file, Exported(out),
-                Tool("all", {"BuildUserLoginSessions", l.mask, user, file}), false);
+        opened.push_back({l.name + " row | #0 BuildUserLoginSessions " + l.mask + " " + user + " " + file,
+                          Exported(out), {"BuildUserLoginSessions", l.mask, user, file}});
     }
+    std::vector<std::vector<std::string>> sessionOperations;
+    for (const Opened& o : opened) sessionOperations.push_back(o.operation);
+    const std::vector<ToolRows> sessions = ToolBatch("all", sessionOperations);
+    for (size_t k = 0; k < opened.size(); ++k) Compare(opened[k].what, opened[k].shown, sessions[k], false);
+
     // The first event, and the logins of the second file (the issue's own row).
     size_t login = events.size();
     for (size_t i = 0; i < events.size() && login == events.size(); ++i)
@@ -381,7 +495,7 @@ TEST_F(WindowSweepTables, EveryRowDoubleClickTableMatchesTheReportTool) {
     ASSERT_LT(login, events.size());
     for (size_t row : {size_t(0), login}) {
         ASSERT_EQ(events[row].size(), 3u);
-        const std::string out = tmp_.file("event.txt");
+        const std::string out = tmp_->file("event.txt");
         const auto r = Play("all", {"report 232", "idle", "dclick-row #1038 " + std::to_string(row), "idle", "windows",
                                     "export #0 " + out, "key Escape", "idle", "windows"});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -394,6 +508,94 @@ TEST_F(WindowSweepTables, EveryRowDoubleClickTableMatchesTheReportTool) {
                     (events[row][0] + " " + events[row][1] + " (its count)").c_str(), shown.size(),
                     events[row][2].c_str());
         EXPECT_EQ(std::to_string(shown.size()), events[row][2]) << events[row][0] << " " << events[row][1];
+    }
+    // Two analyses for every table of the suite's double clicks.
+    EXPECT_EQ(toolRuns_, 2);
+}
+
+// The country lists and charts: the IP Address Activity window's Country tab (flag, name, count
+// and percent of each country) and "Top Country" chart, and Web Stats' Location list and chart,
+// against the tool's country rows, its chart series and the chart it draws of them at the window's
+// size. The percents of a whole list add up to 100.
+TEST_F(WindowSweepTables, EveryCountryListAndChartMatchesTheReportTool) {
+    struct CountryView {
+        std::string name, folder;
+        std::vector<std::string> open;
+        std::vector<std::string> listOperation;
+        size_t firstToolColumn;  // the tool's name column: the list shows it and those after it
+        std::vector<std::string> chartTab;
+        int chartBox;
+        std::vector<std::string> chartOperation;  // "W" and "H" become the box's size
+    };
+    const std::vector<CountryView> views = {
+        {"IP Activity", "all", {"report 234", "idle", "tab #1003 1", "idle"}, {"BuildIpCountryList", "All Files"}, 1,
+         {"tab #1003 2", "idle"}, 1012, {"DrawIpCountryChart", "All Files", "W", "H"}},
+        {"Web Stats Location", "web", {"click #1003", "idle", "command 7094", "idle"}, {"FillTopCountryList", "-1"}, 1,
+         {}, 1099, {"ShowTopCountryChart", "-1"}},
+    };
+    std::map<std::string, std::vector<std::vector<std::string>>> operations;
+    for (const CountryView& v : views) operations[v.folder].push_back(v.listOperation);
+    operations["all"].push_back({"IpCountryChartSeries", "All Files"});
+    std::map<std::string, std::vector<ToolRows>> tool;
+    for (const auto& [folder, list] : operations) tool[folder] = ToolBatch(folder, list);
+    std::map<std::string, size_t> next;
+    for (const CountryView& v : views) {
+        SCOPED_TRACE(v.name);
+        const ToolRows& given = tool[v.folder][next[v.folder]++];
+        const std::string flag = tmp_->file("flag.png"), chart = tmp_->file("chart.png");
+        std::filesystem::remove(flag);
+        std::filesystem::remove(chart);
+        std::vector<std::string> lines = v.open;
+        lines.insert(lines.end(), {"rows #1100", "picture #3000 " + flag});
+        lines.insert(lines.end(), v.chartTab.begin(), v.chartTab.end());
+        lines.insert(lines.end(), {"frame #" + std::to_string(v.chartBox), "picture #" + std::to_string(v.chartBox) + " " + chart});
+        const auto r = Play(v.folder, lines);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The list's rows: each row's fields in id order (flag, name, count, percent).
+        Rows shown;
+        long left = 0, top = 0, right = 0, bottom = 0;
+        std::istringstream out(r.out);
+        for (std::string line; std::getline(out, line);) {
+            if (line.rfind("#" + std::to_string(v.chartBox) + "=box ", 0) == 0) {
+                std::sscanf(line.c_str() + line.find("=box ") + 5, "%ld %ld %ld %ld", &left, &top, &right, &bottom);
+                continue;
+            }
+            const std::vector<std::string> cells = Cells(line);
+            if (cells.size() == 4) shown.push_back({cells[1], cells[2], cells[3]});
+        }
+        ASSERT_TRUE(given) << v.name << ": the tool gave no table";
+        Rows expected;
+        for (const auto& row : *given)
+            if (row.size() > v.firstToolColumn) expected.emplace_back(row.begin() + static_cast<long>(v.firstToolColumn), row.end());
+        Compare(v.name + " | #1100 " + Join(v.listOperation), shown, expected, false);
+        int percents = 0;
+        for (const auto& row : expected) percents += std::atoi(row.back().c_str());
+        EXPECT_EQ(percents, 100) << v.name;
+        // The first country's flag is drawn.
+        EXPECT_GT(std::filesystem::exists(flag) ? std::filesystem::file_size(flag) : 0, 24u) << v.name;
+        // The chart is the one the tool draws of the same countries at the box's size.
+        std::vector<std::string> chartOperation = v.chartOperation;
+        for (std::string& a : chartOperation) {
+            if (a == "W") a = std::to_string(right - left);
+            if (a == "H") a = std::to_string(bottom - top);
+        }
+        const std::string drawn = ToolBytes(v.folder, chartOperation);
+        ASSERT_GT(drawn.size(), 24u) << Join(chartOperation);
+        EXPECT_TRUE(std::filesystem::exists(chart) && qntest::ReadFileBytes(chart) == drawn)
+            << v.name << ": the chart is not the tool's " << Join(chartOperation);
+        std::printf("%-28s %-56s %5zu %5zu chart %s\n", v.name.c_str(), Join(v.listOperation).c_str(), shown.size(),
+                    expected.size(), Join(chartOperation).c_str());
+    }
+    // The IP chart's series are the list's first countries and their counts.
+    const ToolRows& series = tool["all"].back();
+    ASSERT_TRUE(series && tool["all"].front());
+    for (size_t k = 0; k < series->size() && k < tool["all"].front()->size(); ++k) {
+        const auto& bar = (*series)[k];
+        const auto& row = (*tool["all"].front())[k];
+        ASSERT_EQ(bar.size(), 2u);
+        ASSERT_GE(row.size(), 3u);
+        EXPECT_EQ(bar[0], row[0]);
+        EXPECT_EQ(bar[1], row[2]);
     }
 }
 

@@ -2,8 +2,11 @@
 // event lines (kept once read), the Activity Detail window's item, hourly and chart views in both
 // log formats, the container windows and their way to a container's openers, the User Activity
 // window's columns and login lines, and logs changed or gone since the run.
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -341,11 +344,14 @@ TEST_F(ActivityDetailWindow, OneFileShowsItsUsersHoursAndChart) {
     EXPECT_EQ(Title(window), "Login Report - d8.log");
     EXPECT_EQ(BoxText(window->GetForm(), 1009), "Login");
     EXPECT_EQ(PaneText(window->ItemPane()), "user1\t20\ruser2\t20\r");
-    EXPECT_EQ(Columns(window->ItemPane()), (std::vector<std::string>{"Statistics Control/212", "Counts/212"}));
+    EXPECT_EQ(Columns(window->ItemPane()), (std::vector<std::string>{"UserID/212", "Counts/212"}));
     const std::string hourly = PaneText(window->HourlyPane());
     EXPECT_NE(hourly.find("09:10\t3\t7.50%\r"), std::string::npos) << hourly;
     EXPECT_NE(hourly.find("00:01\t0\t0.00%\r"), std::string::npos) << hourly;
     EXPECT_EQ(Columns(window->HourlyPane()), (std::vector<std::string>{"Time/212", "Count/212", "Percent/212"}));
+    // Its cells and titles are drawn as text (an image column draws neither).
+    for (int32_t i = 0; i < window->HourlyPane()->GetColumnCount(); ++i)
+        EXPECT_TRUE(window->HourlyPane()->GetColumn(i)->IsTextFormat()) << i;
     EXPECT_EQ(GetAnalysisState().DetailHours[9], 3);
 
     // The chart tab's picture is the count chart of the 24 hours in the picture box's size.
@@ -424,10 +430,25 @@ TEST_F(ActivityDetailWindow, AllFilesRowsComeFromEachFilesLines) {
     for (const auto& [index, name] : *ds.inputFileNames)
         expected += name == "d7.log" ? "d7.log\tuser2\t1.00 MB\r" : "d8.log\tuser1\t2.00 MB\r";
     EXPECT_EQ(PaneText(window->ItemPane()), expected);
-    EXPECT_EQ(window->HourlyPane(), nullptr);
-    EXPECT_EQ(Columns(window->ItemPane()),
-              (std::vector<std::string>{"FileName/212", "Statistics Control/212", "Counts/212"}));
+    EXPECT_EQ(Columns(window->ItemPane()), (std::vector<std::string>{"FileName/212", "UserID/212", "Counts/212"}));
     EXPECT_EQ(Title(window), "Upload Report - All Files");
+    // The event's name, and its hours: those of every file added up, in the table and the chart.
+    EXPECT_EQ(BoxText(window->GetForm(), 1009), "Upload");
+    std::array<int32_t, 24> hours{};
+    for (const auto& [index, name] : *ds.inputFileNames) {
+        const EventDetailTable file = BuildFileEventDetail(ds, index, 31);
+        for (size_t h = 0; h < 24; ++h) hours[h] += file.hours[h];
+    }
+    EXPECT_GT(std::accumulate(hours.begin(), hours.end(), 0), 0);
+    EXPECT_EQ(window->Hours(), hours);
+    ASSERT_NE(window->HourlyPane(), nullptr);
+    const std::string hourly = PaneText(window->HourlyPane());
+    for (size_t h = 0; h < 24; ++h)
+        if (hours[h] > 0) {
+            char row[32];
+            std::snprintf(row, sizeof row, "%.2d:%.2d\t%d\t", int(h), int(h) + 1, hours[h]);
+            EXPECT_NE(hourly.find(row), std::string::npos) << row << "\n" << hourly;
+        }
 }
 
 TEST_F(ActivityDetailWindow, LinesChangedSinceTheRunAreSkipped) {
@@ -498,7 +519,7 @@ TEST_F(ContainerWindows, OneFileAndAllFilesTables) {
     EXPECT_EQ(BoxText(form, 1004), "Conference Name:");
     EXPECT_EQ(BoxText(form, 1009), "General");
     EXPECT_EQ(PaneText(detail->ItemPane()), "erin\t2\rfrank\t1\r");
-    EXPECT_EQ(Columns(detail->ItemPane()), (std::vector<std::string>{"Statistics Control/180", "Counts/180"}));
+    EXPECT_EQ(Columns(detail->ItemPane()), (std::vector<std::string>{"UserID/180", "Counts/180"}));
     EXPECT_NE(PaneText(detail->HourlyPane()).find("10:11\t3\t100.00%\r"), std::string::npos);
     EXPECT_EQ(form->GetValueByID(1008), 0);
     // "Detail" shows the lines the double click read.

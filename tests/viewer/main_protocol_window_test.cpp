@@ -100,10 +100,16 @@ TEST_F(MainProtocolWindow, ChartTabsDrawTheStillHourlyChartAndTheOsChart) {
     EXPECT_EQ(Tabs(w)->GetCurrentTab()->ID(), 5004);
     ASSERT_TRUE(w->GetForm()->GetBoxBounds(1006, &r));
     const std::string os = LastFrame([&](const ChartFrameSink& sink) {
-        ShowOsChart({"Windows", "Mac"}, {1, 1}, 0, 0, r.right - r.left, r.bottom - r.top, sink);
+        ShowOsChart({"Windows", "Mac"}, {1, 1}, 1, 0, r.right - r.left, r.bottom - r.top, sink);
     });
     ASSERT_FALSE(os.empty());
+    // "Actual" (the counts) as the form starts; "Percent" chosen draws the percents.
     EXPECT_TRUE(Picture(w, 1006) == os);
+    ClickBox(w, 1007);
+    const std::string percents = LastFrame([&](const ChartFrameSink& sink) {
+        ShowOsChart({"Windows", "Mac"}, {1, 1}, 2, 0, r.right - r.left, r.bottom - r.top, sink);
+    });
+    EXPECT_TRUE(Picture(w, 1006) == percents);
     // The panes of the tabs.
     const struct {
         int tab;

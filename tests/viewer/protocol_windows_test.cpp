@@ -133,16 +133,17 @@ TEST_F(ProtocolWindows, TabsShowTheirPanes) {
     RECT r{};
     ASSERT_TRUE(w->GetForm()->GetBoxBounds(1001, &r));
     const int width = r.right - r.left, height = r.bottom - r.top;
-    // The chart is FTP's (code 8) of the file's hourly, weekday or month block.
+    // The chart is FTP's (code 8) of the file's hourly, weekday or month block: its counts while
+    // "Actual" is chosen, their percents once "Percent" is.
     const struct {
         int32_t command;
         const int32_t* values;
         int count;
         int yKind;
-    } charts[] = {{0, record->HourlyLogins[kFbFtp], 24, 0},
-                 {kPeriodWeekday, record->WeekdayLogins[kFbFtp] + 1, 7, 0},
-                 {kPeriodMonthly, record->MonthlyLogins[kFbFtp] + 1, 12, 0},
-                 {1502, record->MonthlyLogins[kFbFtp] + 1, 12, 1}};
+    } charts[] = {{0, record->HourlyLogins[kFbFtp], 24, 1},
+                 {kPeriodWeekday, record->WeekdayLogins[kFbFtp] + 1, 7, 1},
+                 {kPeriodMonthly, record->MonthlyLogins[kFbFtp] + 1, 12, 1},
+                 {1502, record->MonthlyLogins[kFbFtp] + 1, 12, 2}};
     for (const auto& c : charts) {
         SCOPED_TRACE(c.command);
         if (c.command == 1502) ClickBox(w, 1502);

@@ -44,16 +44,18 @@ TEST_F(WebCountriesTest, AddressesOutsideEveryRangeAreOneUnknownRow) {
     EXPECT_EQ(rows[0].shareText, "100 %");
 }
 
-TEST_F(WebCountriesTest, ThirdsShowAsThirtyThreePercent) {
+// Whole percents of thirds add up to 100: the first of the equal shares takes the point their cut
+// fractions leave.
+TEST_F(WebCountriesTest, ThirdsAddUpToAHundredPercent) {
     Ranges({"FR", "US", "JP"});
     for (int k = 0; k < 3; ++k) ASSERT_TRUE(Get("s", "/a", "q", Address(k)));
     Count(-1);
     const std::vector<WebCountryRow> rows = FillTopCountryList(-1);
     ASSERT_EQ(rows.size(), 3u);
-    for (const WebCountryRow& row : rows) {
-        EXPECT_EQ(row.shareText, "33 %");
-        EXPECT_EQ(row.hits, 1);
-    }
+    for (const WebCountryRow& row : rows) EXPECT_EQ(row.hits, 1);
+    EXPECT_EQ(rows[0].shareText, "34 %");
+    EXPECT_EQ(rows[1].shareText, "33 %");
+    EXPECT_EQ(rows[2].shareText, "33 %");
     EXPECT_EQ(rows[0].code, "FR");
     EXPECT_EQ(rows[0].name, "FRANCE");
     EXPECT_NE(rows[0].flagId, 29393);
@@ -108,7 +110,7 @@ TEST_F(WebCountriesTest, OneHostSiteHasItsOwnShares) {
     EXPECT_EQ(t.WebCountrySharesAll[1].Count, 1);
     const std::vector<WebCountryRow> rows = FillTopCountryList(two);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].shareText, "66 %");
+    EXPECT_EQ(rows[0].shareText, "67 %");
     EXPECT_EQ(rows[1].shareText, "33 %");
     // The other host site was not counted.
     EXPECT_TRUE(FillTopCountryList(0).empty());

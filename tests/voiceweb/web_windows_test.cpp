@@ -109,6 +109,11 @@ TEST(WebIpDetailsWindow, VisitTimesAndLengths) {
         {Seconds(2009, 1, 5, 23, 58, 10), Seconds(2009, 1, 6, 0, 1, 15), "0 Hours - 3 Min - 5 Sec"},
         {Seconds(2009, 1, 5, 10, 0, 0), Seconds(2009, 1, 5, 10, 0, 0), "0 Hours - 0 Min - 0 Sec"},
         {Seconds(2009, 1, 5, 10, 0, 0), Seconds(2009, 1, 5, 12, 30, 1), "2 Hours - 30 Min - 1 Sec"},
+        // A visit over days counts the days' hours: 2 days, 23 hours and 39 minutes.
+        {Seconds(2009, 1, 5, 0, 10, 0), Seconds(2009, 1, 7, 23, 49, 0), "71 Hours - 39 Min - 0 Sec"},
+        {Seconds(2009, 1, 5, 0, 0, 0), Seconds(2009, 2, 5, 0, 0, 1), "744 Hours - 0 Min - 1 Sec"},
+        // A last time before the first (a log out of order) is no visit length.
+        {Seconds(2009, 1, 5, 12, 0, 0), Seconds(2009, 1, 5, 10, 0, 0), "0 Hours - 0 Min - 0 Sec"},
     };
     for (const auto& c : cases) EXPECT_EQ(WebVisitLengthText(c.first, c.last), c.text);
 }

@@ -2,7 +2,9 @@
 // one table of the period comparison of two saved analyses (--load LEFT --load RIGHT).
 // Operations that take counts take the protocol index whose run-wide hourly block they read.
 //   qn-report-table (--run FOLDER | --load FILE.qnl [--load FILE.qnl]) [--set KEY=VALUE]...
-//                   [--select NAME] [--unscramble] [--raw] OPERATION [ARG]...
+//                   [--select NAME] [--unscramble] [--raw] (OPERATION [ARG]... | --batch FILE)
+// --batch FILE: one analysis, then each operation of FILE (one a line, arguments tab-separated).
+// --country-data FOLDER: the folder of "ip-to-country.csv", else the program's.
 // Exit 0 printed, 1 usage, 2 source refused, 3 no table or no rows.
 #include <array>
 #include <cstdio>
@@ -19,13 +21,17 @@
 #include "compare/comparison_report_window.h"
 #include "compare/comparison_tables.h"
 #include "compare/comparison_values.h"
+#include "core/ip_country.h"
+#include "core/preferences.h"
 #include "data/analysis_session.h"
 #include "data/qnl_reader.h"
 #include "data/report_controller.h"
 #include "files/resources/rez_container.h"
 #include "platform/ui/screen.h"
+#include "viewer/activity_detail_table.h"
 #include "viewer/disk_use_window.h"
 #include "viewer/hourly_logins_window.h"
+#include "viewer/ip_activity_window.h"
 #include "viewer/org_unit_window.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "voiceweb/voiceweb_operations.h"
@@ -37,7 +43,7 @@ int Usage(const std::string& why) {
     std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
     std::fprintf(stderr,
                  "usage: %s (--run FOLDER | --load FILE.qnl) [--set KEY=VALUE]... [--select NAME] [--unscramble] "
-                 "[--raw] OPERATION [ARG]...\n",
+                 "[--raw] [--country-data FOLDER] (OPERATION [ARG]... | --batch FILE)\n",
                  kProgram);
     return 1;
 }
@@ -134,6 +140,28 @@ void AddReportTableOperations(std::map<std::string, Operation>& ops) {
     ops["BuildWeeklyLoginsTable"] = {text, [](auto& ds, auto& t, auto&) { return CHourlyLoginsWindow::BuildWeeklyLoginsTable(ds, t[0]); }};
     ops["BuildMonthlyLoginsTable"] = {text, [](auto& ds, auto& t, auto&) { return CHourlyLoginsWindow::BuildMonthlyLoginsTable(ds, t[0]); }};
     ops["BuildOrgUnitTable"] = {text, [](auto& ds, auto& t, auto&) { return COrgUnitWindow::BuildOrgUnitTable(ds, t[0]); }};
+    // The IP Address Activity window's Country tab and its "Top Country" chart (FILE, or "All Files").
+    ops["BuildIpCountryList"] = {text, [](auto&, auto& t, auto&) {
+        std::vector<std::string> rows;
+        for (const IpCountryRow& r : CIpActivityWindow::CountryRows(t[0]))
+            rows.push_back(r.code + "\t" + r.name + "\t" + std::to_string(r.count) + "\t" + r.percent);
+        return Lines(rows); }};
+    ops["IpCountryChartSeries"] = {text, [](auto&, auto& t, auto&) {
+        std::vector<std::string> rows;
+        for (const IpCountryRow& r : CIpActivityWindow::CountryRows(t[0], 15)) rows.push_back(r.code + "\t" + std::to_string(r.count));
+        return Lines(rows); }};
+    ops["DrawIpCountryChart"] = {{"text", "number", "number"}, [](auto&, auto& t, auto& n) -> TextTable {
+        return PngTable(CIpActivityWindow::DrawCountryChart(t[0], n[1], n[2])); }};
+    // The Activity Detail window of a statistics event (its number, 1 to 41) in a file or "All
+    // Files": who caused it, and its hourly table (the hours its chart draws).
+    ops["BuildEventDetailTable"] = {textNumber, [](auto& ds, auto& t, auto& n) -> TextTable {
+        const EventDetailTable table = BuildEventDetail(ds, t[0], n[1]);
+        if (!table.opened) return std::nullopt;
+        return table.rows; }};
+    ops["BuildEventHourlyTable"] = {textNumber, [](auto& ds, auto& t, auto& n) -> TextTable {
+        const EventDetailTable table = BuildEventDetail(ds, t[0], n[1]);
+        if (!table.opened) return std::nullopt;
+        return EventHourlyRows(table.hours); }};
     ops["HourlyLoginTotal"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::HourlyLoginTotal(ds)); }};
     ops["WeekdayLoginTotals"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::WeekdayLoginTotals(ds)); }};
     ops["MonthLoginTotals"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::MonthLoginTotals(ds)); }};
@@ -310,6 +338,13 @@ std::map<std::string, ComparisonOperation> ComparisonOperations() {
             rows.push_back(std::string(ComparisonFieldTable[k].label) + "\t" + std::to_string(p.low) + "\t" + std::to_string(p.high));
         }
         return Lines(rows); }};
+    // The server version and build the performance form shows beside a side's values.
+    ops["ShowServerVersion"] = {{"side", "text"}, [](auto& t, auto&) -> TextTable {
+        AnalysisDataSet& ds = SideSet(SideOf(t[0]));
+        const FileAnalysis* carrier =
+            CReportController::ServerVersionCarrier(ds, t[1] == "All Files" ? -1 : ComparisonFilePosition(ds, t[1]));
+        if (!carrier) return std::nullopt;
+        return Lines({std::to_string(carrier->PerfValue1) + "\t" + std::to_string(carrier->PerfValue2)}); }};
     // The comparison report window's texts: the "Login UserID" and hourly activity tables of a
     // comparison code (1900-1911), and the chart series (one row per side) of a chart code.
     ops["BuildLoginUserIdText"] = {{"number"}, [](auto&, auto& n) -> TextTable {
@@ -364,10 +399,63 @@ int Compare(const std::string& left, const std::string& right, std::vector<Setti
     return PrintTable(op->second.run(operands, numbers), operation, unscramble, raw);
 }
 
+// One operation of the command line or of a batch file: its name, arguments and numbers.
+struct Call {
+    std::string operation;
+    std::vector<std::string> operands;
+    std::vector<int32_t> numbers;
+    const Operation* op = nullptr;
+};
+
+// Finds the operation and reads its numbers; the reason when the call is wrong.
+std::string PrepareCall(const std::map<std::string, Operation>& ops, Call* call) {
+    const auto op = ops.find(call->operation);
+    if (op == ops.end()) return "unknown operation " + call->operation;
+    if (call->operands.size() != op->second.args.size())
+        return call->operation + " takes " + std::to_string(op->second.args.size()) + " arguments";
+    call->numbers.assign(call->operands.size(), 0);
+    for (size_t k = 0; k < call->operands.size(); ++k) {
+        if (std::strcmp(op->second.args[k], "number") == 0 && !Number(call->operands[k], &call->numbers[k]))
+            return "not a number: " + call->operands[k];
+    }
+    call->op = &op->second;
+    return std::string();
+}
+
+// The calls of a batch file: one operation a line, its arguments after it, tab-separated; empty
+// lines are skipped. False (with the reason) when the file cannot be read.
+bool ReadBatch(const std::string& path, std::vector<Call>* calls, std::string* reason) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *reason = "cannot read " + path;
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        Call call;
+        size_t from = 0;
+        for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+            (call.operation.empty() ? call.operation : call.operands.emplace_back()) = line.substr(from, tab - from);
+        (call.operation.empty() ? call.operation : call.operands.emplace_back()) = line.substr(from);
+        calls->push_back(std::move(call));
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string runFolder, loadFile, rightFile, select, operation;
+    std::string runFolder, loadFile, rightFile, select, operation, batch, countryData;
     bool unscramble = false, raw = false;
     std::vector<SettingChange> changes;
     std::vector<std::string> operands;
@@ -380,7 +468,8 @@ int main(int argc, char** argv) {
         };
         if (!operation.empty()) {
             operands.push_back(a);
-        } else if (a == "--run" || a == "--load" || a == "--set" || a == "--select") {
+        } else if (a == "--run" || a == "--load" || a == "--set" || a == "--select" || a == "--batch" ||
+                   a == "--country-data") {
             const char* v = value(a.c_str());
             if (!v) return Usage(a + " needs a value");
             if (a == "--run") runFolder = v;
@@ -389,6 +478,8 @@ int main(int argc, char** argv) {
                 (loadFile.empty() ? loadFile : rightFile) = v;
             }
             if (a == "--select") select = v;
+            if (a == "--batch") batch = v;
+            if (a == "--country-data") countryData = v;
             if (a == "--set") {
                 SettingChange change;
                 std::string error;
@@ -406,17 +497,22 @@ int main(int argc, char** argv) {
         }
     }
     if (runFolder.empty() == loadFile.empty()) return Usage("give one of --run and --load");
-    if (operation.empty()) return Usage("no operation");
-    if (!rightFile.empty()) return Compare(loadFile, rightFile, changes, operation, operands, unscramble, raw);
+    if (operation.empty() == batch.empty()) return Usage(batch.empty() ? "no operation" : "an operation or --batch, not both");
+    if (!rightFile.empty()) {
+        if (!batch.empty()) return Usage("--batch takes one source");
+        return Compare(loadFile, rightFile, changes, operation, operands, unscramble, raw);
+    }
     const std::map<std::string, Operation> ops = Operations(loadFile);
-    auto op = ops.find(operation);
-    if (op == ops.end()) return Usage("unknown operation " + operation);
-    if (operands.size() != op->second.args.size()) return Usage(operation + " takes " + std::to_string(op->second.args.size()) + " arguments");
-    std::vector<int32_t> numbers(operands.size(), 0);
-    for (size_t k = 0; k < operands.size(); ++k) {
-        if (std::strcmp(op->second.args[k], "number") == 0 && !Number(operands[k], &numbers[k])) {
-            return Usage("not a number: " + operands[k]);
-        }
+    std::vector<Call> calls;
+    if (batch.empty()) {
+        calls.push_back({operation, operands, {}, nullptr});
+    } else {
+        std::string reason;
+        if (!ReadBatch(batch, &calls, &reason)) return Usage(reason);
+    }
+    for (size_t k = 0; k < calls.size(); ++k) {
+        const std::string wrong = PrepareCall(ops, &calls[k]);
+        if (!wrong.empty()) return Usage(batch.empty() ? wrong : "line " + std::to_string(k + 1) + ": " + wrong);
     }
 
     // A run takes the default settings, never the stored ones, and neither saves nor reports.
@@ -429,9 +525,17 @@ int main(int argc, char** argv) {
     SetScreenUnseen(true);
     // The web reader loads the agent keys through the web statistics' hook.
     InstallVoiceWebHooks();
+    // The IP-to-country data from another folder than the program's (a test's own ranges).
+    if (!countryData.empty()) ResetCountryLoader(countryData);
     CVozevevaApp app;
     CHeadlessRunDisplay display;
     PrepareSession(app, display, changes);
+    // The country data load before the run, as the program loads them from idle time before a user
+    // starts one, so that every address read is looked up in them.
+    for (int step = 0; step < 100000 && CountryLoader().Enabled && CountryLoader().Phase != 2 &&
+                       GetPreferences().GetInt(pref::Loadiptocountry) != 0;
+         ++step)
+        CountryLoaderStep(app);
     if (!runFolder.empty()) {
         if (!RunFolderSession(app, runFolder) || app.State() != kStateDone) {
             std::fprintf(stderr, "%s: the folder run did not finish: %s\n", kProgram, app.LastStatus().c_str());
@@ -451,5 +555,21 @@ int main(int argc, char** argv) {
         std::memset(ds.state->SelectedFile, 0, sizeof ds.state->SelectedFile);
         std::memcpy(ds.state->SelectedFile, select.data(), std::min(select.size(), sizeof ds.state->SelectedFile - 1));
     }
-    return PrintTable(op->second.run(ds, operands, numbers), operation, unscramble, raw);
+    if (batch.empty()) return PrintTable(calls[0].op->run(ds, calls[0].operands, calls[0].numbers), operation, unscramble, raw);
+    // A batch: the folder is analysed (or the file loaded) once; each operation's table follows a
+    // line "== N table" (N its line from 1), or stands as "== N none" when it gave no table or no
+    // rows.
+    for (size_t k = 0; k < calls.size(); ++k) {
+        TextTable table = calls[k].op->run(ds, calls[k].operands, calls[k].numbers);
+        const bool rows = table && !table->empty();
+        std::printf("== %zu %s\n", k + 1, rows ? "table" : "none");
+        if (!rows) continue;
+        if (unscramble) ScrambleText(*table);
+        if (!raw)
+            for (char& c : *table)
+                if (c == '\r') c = '\n';
+        std::fwrite(table->data(), 1, table->size(), stdout);
+        if (table->back() != '\n') std::fputc('\n', stdout);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 2;
 }

@@ -2,6 +2,7 @@
 // X display with --x11), under temporary folders, and plays a script against its windows.
 //
 //   qn-script [--script FILE] [--home DIR] [--set KEY=VALUE]... [--x11] [--size W H] [--rez FILE]
+//             [--country-data FOLDER]  (the folder of "ip-to-country.csv", else the program's)
 //             [FILE.qnl]
 //
 // Without --home the four XDG folders (settings, state, documents, runtime) are made under a new
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ip_country.h"
 #include "core/start_options.h"
 #include "core/vozeveva_app.h"
 #include "diagnostics/base/clock.h"
@@ -42,7 +44,7 @@ const char* kSelf = "qn-script";
 int Usage() {
     std::fprintf(stderr,
                  "usage: %s [--script FILE] [--home DIR] [--set KEY=VALUE]... [--x11] [--size W H] [--rez FILE] "
-                 "[FILE.qnl]\n",
+                 "[--country-data FOLDER] [FILE.qnl]\n",
                  kSelf);
     return 2;
 }
@@ -78,7 +80,7 @@ bool PrepareHome(const std::string& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string scriptPath, home, rez, file, record, effects;
+    std::string scriptPath, home, rez, file, record, effects, countryData;
     long awaitMs = 0;
     std::vector<std::string> startArgs;
     long width = 1280, height = 1024;
@@ -107,6 +109,8 @@ int main(int argc, char** argv) {
             i += 2;
         } else if (a == "--rez") {
             if (!value(&rez)) return Usage();
+        } else if (a == "--country-data") {
+            if (!value(&countryData) || countryData.empty()) return Usage();
         } else if (a == "--step-times") {
             stepTimes = true;
         } else if (a == "--record-display") {
@@ -122,6 +126,9 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
+
+    // The IP-to-country data from another folder than the program's (a test's own ranges).
+    if (!countryData.empty()) ResetCountryLoader(countryData);
 
     std::vector<ScriptLine> lines;
     if (!scriptPath.empty()) {
