@@ -22,11 +22,12 @@ protected:
     int Run(const std::vector<std::string>& args, bool display = false) {
         return qntest::RunFormViewer(QN_FORMVIEW_PATH, "", args, tmp_, display, &err_);
     }
-    // Column `n` of each exported row.
+    // Column `n` of each exported row (the line of column titles first is not a row).
     std::vector<std::string> Column(const std::string& text, size_t n) {
         std::vector<std::string> out;
         std::istringstream lines(text);
         std::string line;
+        std::getline(lines, line);
         while (std::getline(lines, line)) {
             std::istringstream cells(line);
             std::string cell;
@@ -84,17 +85,16 @@ TEST_F(TableViewer, FirstTitleClicksSortTheExportAscendingThenDescending) {
 }
 
 TEST_F(TableViewer, GroupAndFilterWorkAsTheUserWould) {
-    // Grouped by column 2: the group column stands before it in the export (an empty cell), and
-    // each group's rows follow its first row.
+    // Grouped by column 2: each group's rows follow its first row (the group marks are the pane's
+    // own and are not exported).
     qntest::WriteFileBytes(tmp_.file("none.input"), "");
     ASSERT_EQ(Run({"--table", TableFixture("thirty.txt"), "--group", "2", "--input", tmp_.file("none.input"), "--text",
                    tmp_.file("g.txt")}),
               0)
         << err_;
-    const std::vector<std::string> groups = Column(qntest::ReadFileBytes(tmp_.file("g.txt")), 3);
+    const std::vector<std::string> groups = Column(qntest::ReadFileBytes(tmp_.file("g.txt")), 2);
     ASSERT_EQ(groups.size(), 30u);
     EXPECT_EQ(std::vector<std::string>(groups.begin(), groups.begin() + 10), std::vector<std::string>(10, "north"));
-    EXPECT_EQ(Column(qntest::ReadFileBytes(tmp_.file("g.txt")), 2)[0], "");
     const std::vector<std::string> filtered = Script("", {"--filter", "ECHO"});
     EXPECT_EQ(filtered, (std::vector<std::string>{"echo04", "echo14", "echo24"}));
 }
@@ -106,8 +106,8 @@ TEST_F(TableViewer, CommaSeparatedFilesShowTheirQuotedCells) {
               0)
         << err_;
     // The column count counts every comma of the longest line, the quoted one too: a third,
-    // missing column follows.
-    EXPECT_EQ(qntest::ReadFileBytes(tmp_.file("c.txt")), "smith, j\ta\t\t\r\njones\tb\t\t\r\n");
+    // missing column follows, titled by its number.
+    EXPECT_EQ(qntest::ReadFileBytes(tmp_.file("c.txt")), "Name\tNote\t2\r\nsmith, j\ta\t\r\njones\tb\t\r\n");
 }
 
 TEST_F(TableViewer, BadOptionsAndFilesSayWhatWentWrong) {

@@ -363,6 +363,7 @@ TEST_F(TablePaneTest, ColumnsFitTheirTitlesAndValuesWhileThePaneHasRoom) {
 // Titles are never cut: a column as narrow as 80 pixels widens to its whole title even where the
 // pane has no room left (the table scrolls sideways), while its values take only the room left.
 TEST_F(TablePaneTest, ColumnsWidenToTheirWholeTitlesEvenWithoutRoom) {
+    Load("$a\nx\n", 1);
     CMemDataSource titled;
     const std::string text =
         "$Organizational Unit\tIP Address of the Client\tClient Version\n" + std::string(100, 'w') + "\t1\t2\n";
@@ -370,7 +371,7 @@ TEST_F(TablePaneTest, ColumnsWidenToTheirWholeTitlesEvenWithoutRoom) {
     ASSERT_EQ(HandleFromBytes(text.data(), &h, static_cast<uint32_t>(text.size())), 0);
     ASSERT_EQ(titled.LoadText(&h, '\t'), 0);
     CZwtPane narrow;
-    ASSERT_EQ(narrow.CreateWithDataSource(RECT{0, 0, 200, 100}, &parent, nullptr, &titled, 11), 0);
+    ASSERT_EQ(narrow.CreateWithDataSource(RECT{0, 0, 300, 100}, &parent, nullptr, &titled, 11), 0);
     narrow.SetColumnCount(3);
     narrow.SyncWithSource();
     for (int i = 0; i < 3; ++i) narrow.GetColumn(i)->width_ = 80;

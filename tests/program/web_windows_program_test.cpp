@@ -216,13 +216,13 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 // The rows a "Detail" table shows of the lines of a log file that hold `part`: each line (its
-// CR LF end taken off) after the table's empty first column, ended by CR.
+// CR LF end taken off), ended by CR.
 std::string LinesWith(const std::string& log, const std::string& part) {
     std::string out;
     for (size_t from = 0, end; (end = log.find('\n', from)) != std::string::npos; from = end + 1) {
         std::string line = log.substr(from, end - from);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find(part) != std::string::npos) out += "\t" + line + "\r";
+        if (line.find(part) != std::string::npos) out += line + "\r";
     }
     return out;
 }

@@ -71,9 +71,9 @@ TEST_F(TableExport, AllFilesActivityGroupedByFileExportsTheToolsRows) {
 
 // The normalisation itself, on bytes written out by hand.
 TEST(TableExportNormalisation, TakesOffOnlyTheExportsOwnBytes) {
-    EXPECT_EQ(viewertest::NormaliseTableExport("\xEF\xBB\xBFA\tB\r\na\tb\r\n\tc\t\r\n"), "a\tb\n\tc\t\n");
+    EXPECT_EQ(viewertest::NormaliseTableExport("\xEF\xBB\xBF" "A\tB\r\na\tb\r\n\tc\t\r\n"), "a\tb\n\tc\t\n");
     EXPECT_EQ(viewertest::NormaliseTableExport("A\r\nx\r\n"), "x\n");
-    EXPECT_EQ(viewertest::ExportTitleLine("\xEF\xBB\xBFA\tB\r\na\tb\r\n"), "A\tB");
+    EXPECT_EQ(viewertest::ExportTitleLine("\xEF\xBB\xBF" "A\tB\r\na\tb\r\n"), "A\tB");
     EXPECT_EQ(viewertest::NormaliseToolTable("a\tb\rc\r\nd\n"), "a\tb\nc\nd\n");
 }
 
