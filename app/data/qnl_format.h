@@ -19,7 +19,10 @@ constexpr FourCC kVerh = MakeFourCC("Verh"), kVers = MakeFourCC("Vers"), kQNgl =
                  kQNip = MakeFourCC("QNip"), kIp2d = MakeFourCC("ip2d"), kQNou = MakeFourCC("QNou"),
                  kFUid = MakeFourCC("FUid"), kXcon = MakeFourCC("xcon"), kXfol = MakeFourCC("xfol"),
                  kXdoc = MakeFourCC("xdoc"), kXcfd = MakeFourCC("xcfd"), kQNpr = MakeFourCC("QNpr"),
-                 kSfmk = MakeFourCC("sfmk");
+                 kSfmk = MakeFourCC("sfmk"),
+                 // The file name the analysis was saved under: a dated copy of it is known as the
+                 // program's own by this (readers of the analysis pass it by).
+                 kSvnm = MakeFourCC("Svnm");
 constexpr char kSignature[] = "QNLA";
 constexpr int kVersion = 1100;
 constexpr size_t kPreferencesBytes = 14044, kAnalysisStateBytes = 3712, kInputFileBytes = 108,

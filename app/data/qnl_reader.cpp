@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <type_traits>
 
 #include "core/vozeveva_app.h"
 #include "runtime/debuglog.h"
@@ -157,6 +158,33 @@ bool PlainName(const char* name, size_t size) {
     return true;
 }
 
+// Whether any of the counts (logins, calls) is below zero: a count is never negative, and one that
+// is would show as a change of some two thousand million once compared.
+template <typename T>
+bool AnyNegative(const T& values) {
+    if constexpr (std::is_array_v<T>) {
+        for (const auto& v : values) {
+            if (AnyNegative(v)) return true;
+        }
+        return false;
+    } else {
+        return values < 0;
+    }
+}
+
+bool NegativeCounts(const AnalysisState& a) {
+    return AnyNegative(a.ProtocolLogins) || AnyNegative(a.TotalLogins) || AnyNegative(a.PlatformLogins) ||
+           AnyNegative(a.HourlyLogins) || AnyNegative(a.WeekdayLogins) || AnyNegative(a.MonthlyLogins) ||
+           AnyNegative(a.HourlyLoginTotal) || AnyNegative(a.InboundByHour) || AnyNegative(a.OutboundByHour) ||
+           AnyNegative(a.CallsByHour) || AnyNegative(a.CallsByWeekday) || AnyNegative(a.CallsByMonth) ||
+           AnyNegative(a.InboundCalls) || AnyNegative(a.OutboundCalls);
+}
+
+bool NegativeCounts(const FileAnalysis& f) {
+    return AnyNegative(f.AccessLogins) || AnyNegative(f.PlatformLogins) || AnyNegative(f.WeekdayTotal) ||
+           AnyNegative(f.HourlyLogins) || AnyNegative(f.WeekdayLogins) || AnyNegative(f.MonthlyLogins);
+}
+
 // The current load: its source and the file count the checks gave.
 struct LoadJob {
     QnlSource source;
@@ -202,6 +230,10 @@ bool CheckAnalysedDataContents(QnlSource& source, int32_t* files, std::string* r
         *reason = "file count " + std::to_string(n) + " out of range";
         return false;
     }
+    if (NegativeCounts(a)) {
+        *reason = "a negative count in the analysis record";
+        return false;
+    }
     source.Get(qnl::kQNfn, 0, &names);
     source.Get(qnl::kQNdt, 0, &records);
     if (names.size() < static_cast<size_t>(n) * qnl::kInputFileBytes ||
@@ -219,6 +251,13 @@ bool CheckAnalysedDataContents(QnlSource& source, int32_t* files, std::string* r
             r.Index < 0 || r.Index >= n || !seenIndexes.insert(r.Index).second || r.Kind < 1 || r.Kind > 10 ||
             r.Kind == kKindDiskUse) {
             *reason = "file record " + std::to_string(i) + " unusable";
+            return false;
+        }
+        FileAnalysis record{};
+        LoadFileAnalysis(record, reinterpret_cast<const uint8_t*>(records.data()) + static_cast<size_t>(i) * qnl::kFileAnalysisBytes,
+                         qnl::kFileAnalysisBytes);
+        if (NegativeCounts(record)) {
+            *reason = "a negative count in file record " + std::to_string(i);
             return false;
         }
     }

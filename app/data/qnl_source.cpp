@@ -1,6 +1,8 @@
 // Reading saved-analysis resources read-only, and building a new container image.
 #include "data/qnl_source.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -98,6 +100,7 @@ bool QnlSource::Get(FourCC type, int32_t id, std::string* out) {
 void QnlImage::Add(FourCC type, int32_t id, std::string bytes) {
     lastStart_ = dataLength_;
     dataLength_ += 4 + bytes.size();
+    if (std::find(types_.begin(), types_.end(), type) == types_.end()) types_.push_back(type);
     entries_.push_back(Entry{type, static_cast<int16_t>(id), std::move(bytes)});
 }
 

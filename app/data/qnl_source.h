@@ -41,6 +41,12 @@ public:
     bool Has(FourCC type, int32_t id) const;
     // False once a resource would start beyond the container's 24-bit data offsets.
     bool Fits() const { return lastStart_ < kRezNoDataOffset; }
+    // False once the container's map cannot list every resource: its offsets are 16-bit, so that
+    // it holds some 5,440 resources at most, whatever their size.
+    bool MapFits() const {
+        return kRezMapHeaderSize + types_.size() * kRezTypeEntrySize + entries_.size() * kRezRefEntrySize <= 0xFFFF;
+    }
+    size_t ResourceCount() const { return entries_.size(); }
     // The container's bytes in file order as pieces: the resources' own bytes, and the header,
     // length fields and map laid out in `fixed`; no resource is copied. The pieces stay valid
     // while the image and `fixed` are unchanged. 0, or 4704 when a resource would start beyond
@@ -50,9 +56,11 @@ public:
     StatusCode Build(std::vector<uint8_t>* out) const;
     void Clear() {
         entries_.clear();
+        types_.clear();
         dataLength_ = lastStart_ = 0;
     }
 private:
+    std::vector<FourCC> types_;  // in the order first added
     struct Entry {
         FourCC type;
         int16_t id;

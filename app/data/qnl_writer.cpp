@@ -30,27 +30,20 @@ void (*gBeforeRenameHook)(const std::string& target, const std::string& kept) = 
 struct SaveJob {
     QnlImage image;
     std::string target;
-    std::string temp;
-    int fd = -1;
+    FileReplacement file;  // the temporary beside the target, renamed over it at the end
     bool open = false;
     void Reset() {
         image.Clear();
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-        if (!temp.empty()) ::unlink(temp.c_str());
-        temp.clear();
+        file.Abandon();
         target.clear();
         open = false;
     }
+    // A program that ends during a save (Exit while it runs) leaves no temporary behind.
+    ~SaveJob() { file.Abandon(); }
 };
 SaveJob& Job() {
     static SaveJob job;
     return job;
-}
-
-bool PathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 void Progress(CVozevevaApp& app, int step) {
@@ -304,6 +297,16 @@ void FailSave(CVozevevaApp& app, const std::string& reason) {
     app.SetState(kStateSaved);
 }
 
+// The reason a save of too many log files fails: the container lists some 5,440 tables at most,
+// up to 16 of them for each log file (one for each protocol and table it has), so that an analysis
+// of some 340 busy log files cannot be saved, whatever their size.
+std::string TooManyTables(const AnalysisDataSet& ds) {
+    return "the analysis of " + std::to_string(FileCountOf(ds)) +
+           " log files has more tables than one saved analysis can hold (at most " +
+           std::to_string((0xFFFF - kRezMapHeaderSize - 32 * kRezTypeEntrySize) / kRezRefEntrySize) +
+           ", up to 16 for each log file) (status 4703)";
+}
+
 // Writes the pieces in order, many to a call, from their own bytes.
 bool WritePieces(int fd, const std::vector<std::string_view>& pieces) {
     constexpr size_t kBatch = 256;  // well under any system's limit on pieces per call
@@ -365,44 +368,51 @@ bool KeepEarlierSave(const std::string& target, std::string* kept, std::string* 
 
 void Finish(CVozevevaApp& app) {
     SaveJob& job = Job();
+    // The name it is saved under: its dated copy, once it is replaced, is known by it as the
+    // program's own.
+    const size_t slash = job.target.rfind('/');
+    job.image.Add(qnl::kSvnm, 0, slash == std::string::npos ? job.target : job.target.substr(slash + 1));
     // Written from the tables' own bytes: no image of the whole file is made.
     std::vector<std::string_view> pieces;
     std::string fixed;
     StatusCode err = job.image.Pieces(&pieces, &fixed);
     if (err) {
-        FailSave(app, "the analysis is too large for one file (status " + std::to_string(err) + ")");
+        FailSave(app, err == kRezInconsistent ? TooManyTables(LiveDataSet())
+                                              : "the analysis is too large for one file (status " + std::to_string(err) + ")");
         return;
     }
-    if (!WritePieces(job.fd, pieces) || ::fsync(job.fd) != 0) {
+    if (!WritePieces(job.file.fd(), pieces)) {
         FailSave(app, std::string("writing failed: ") + std::strerror(errno));
         return;
     }
-    ::close(job.fd);
-    job.fd = -1;
     std::string kept, reason;
     if (!KeepEarlierSave(job.target, &kept, &reason)) {
         FailSave(app, reason);
         return;
     }
     if (gBeforeRenameHook) gBeforeRenameHook(job.target, kept);
-    if (::rename(job.temp.c_str(), job.target.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
+    if (const int error = job.file.Commit()) {
+        const std::string why = std::strerror(error);
         // The name still holds the earlier save: its dated link goes.
         if (!kept.empty()) ::unlink(kept.c_str());
         FailSave(app, "the file could not be put in place: " + why);
         return;
     }
     if (!kept.empty()) LogPrintf("Saved analysis: the earlier save is kept as %s\n", kept.c_str());
+    // The copies removed are named where the user looks: the debug log, stderr and the status.
+    std::string removedNames;
     for (const std::string& removed : PruneDatedSaves(job.target, DatedSavesToKeep(), kept)) {
         LogPrintf("Saved analysis: the older dated copy %s is removed\n", removed.c_str());
+        std::fprintf(stderr, "Saved analysis: the older dated copy %s is removed\n", removed.c_str());
+        removedNames += (removedNames.empty() ? "" : ", ") + removed.substr(removed.rfind('/') + 1);
     }
-    job.temp.clear();
     const std::string target = job.target;
     job.Reset();
     if (CRunDisplay* display = app.GetRunDisplay()) display->ShowProgress(RunWindow::Main, false);
     app.SetSavedPath(target);
     app.SetState(kStateSaved);
-    app.ShowStatusString("File Saved.");
+    app.ShowStatusString(removedNames.empty() ? std::string("File Saved.")
+                                              : "File Saved. Older dated copies removed: " + removedNames + ".");
     app.PlayRunSound(1);
 }
 }  // namespace
@@ -462,41 +472,20 @@ std::string MakeAnalysedDataFileName(const AnalysisDataSet& ds) {
     return stem + ".qnl";
 }
 
-std::string ArchiveNameFor(const std::string& path) {
-    struct stat st {};
-    time_t when = ::lstat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
-    struct tm local {};
-    localtime_r(&when, &local);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    std::string base = path;
-    if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".qnl") == 0) base.resize(base.size() - 4);
-    base += stamp;
-    std::string name = base + ".qnl";
-    for (int i = 1; PathExists(name) && i < 100000; ++i) name = base + "-" + std::to_string(i) + ".qnl";
-    return name;
-}
-
 // Opens the temporary the file is written to, beside `target`, after removing the temporaries
 // that killed saves of that name left; the finished file is renamed over `target`.
 static bool StartSaveBeside(SaveJob& job, const std::string& target, std::string* reason) {
     for (const std::string& removed : RemoveStaleSiblingTemps(target)) {
         LogPrintf("Removed %s, left by an interrupted save\n", removed.c_str());
     }
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
-    std::string temp = folder + (folder == "/" ? "." : "/.") + target.substr(slash + 1) + ".XXXXXX";
-    job.fd = ::mkstemp(temp.data());
-    if (job.fd < 0) {
-        *reason = std::string("no temporary file in ") + folder + ": " + std::strerror(errno);
+    if (const int error = job.file.Begin(target)) {
+        const size_t slash = target.rfind('/');
+        const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
+        *reason = error == EINVAL ? "a file that is no saved analysis has that name"
+                                  : std::string("no temporary file in ") + folder + ": " + std::strerror(error);
         return false;
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(job.fd, 0666 & ~mask);
     job.target = target;
-    job.temp = temp;
     job.open = true;
     return true;
 }
@@ -594,6 +583,12 @@ int WriteAnalysedDataStep(CVozevevaApp& app, int /*saveMode*/) {
         // Resources must start within the container's 16 MiB of data offsets: stop at once
         // rather than build the rest of a file that cannot be written.
         FailSave(app, "the analysis is too large for one file (status 4704)");
+        return 29;
+    }
+    if (!Job().image.MapFits()) {
+        // Nor can the container list more tables than its map's 16-bit offsets reach, however
+        // small they are: some 13 to 16 tables a log file.
+        FailSave(app, TooManyTables(ds));
         return 29;
     }
     return step + 1;

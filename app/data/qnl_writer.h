@@ -26,9 +26,6 @@ std::string AnalysedDataFolderOf(const Preferences& prefs);
 // Opens the save of the current analysis: its target path and a new temporary file beside it.
 // False with the reason when the folder or the file cannot be made.
 bool OpenAnalysedDataFile(std::string* reason);
-// The name an earlier saved analysis is kept under: "<stem>-YYYYMMDD-HHMMSS.qnl" of its
-// modification time (local), then "-1", "-2"... while a file of that name exists.
-std::string ArchiveNameFor(const std::string& path);
 // Offers the save of the current analysis in the save dialog ("Save Analyzed Data"), starting in
 // the analysed-data folder (the default one, made, when the setting is empty) with the analysis's
 // file name, and opens the chosen file as OpenAnalysedDataFile does: the writer's steps from 1 on

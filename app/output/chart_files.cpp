@@ -3,56 +3,40 @@
 // encoder.
 #include "output/chart_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <ctime>
-
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
-#include "data/report_dated_file.h"
 #include "files/pathutil.h"
 #include "platform/os/regular_file.h"
 #include "runtime/debuglog.h"
 
 namespace {
 
-// Renames `part` over `path`. The file replaced is let go only after it, under a second name
-// (`held`, shaped as a temporary so that a writer killed in between leaves nothing that stays):
-// dropping the last name of a file frees its pages and blocks, which a rename does while it holds
-// the folder, so that the workers replacing a report's charts would take turns; an unlink does it
-// after letting the folder go. `path` is there throughout.
-bool ReplaceFile(const std::string& part, const std::string& path) {
-    std::string held = part;
-    held.back() = held.back() == 'z' ? 'y' : 'z';
-    // Taken by another writer's temporary: the file replaced is let go by the rename itself.
-    const bool holding = ::link(path.c_str(), held.c_str()) == 0;
-    const bool renamed = ::rename(part.c_str(), path.c_str()) == 0;
-    if (holding) ::unlink(held.c_str());
-    return renamed;
+// The folders whose stale temporaries this report has swept: one sweep a folder, not one a chart.
+// Forgotten when the report's charts settle, so that the next report sweeps again.
+std::mutex gSweptLock;
+std::set<std::string> gSwept;
+
+void SweepFolderOnce(const std::string& folder) {
+    {
+        std::lock_guard<std::mutex> hold(gSweptLock);
+        if (!gSwept.insert(folder).second) return;
+    }
+    for (const std::string& removed : RemoveStaleTemps(folder)) {
+        DebugPrintLocked("Removed %s, left by an interrupted report\n", removed.c_str());
+    }
 }
 
-// The fixed temporaries of earlier writers of a chart (".<name>.part" and its held ".old"): removed
-// as stale temporaries are, once they are a minute old.
-void RemoveFixedTemps(const std::string& folder, const std::string& name) {
-    const time_t limit = ::time(nullptr) - 60;
-    for (const char* ending : {".part", ".part.old"}) {
-        std::string old = folder;
-        AppendPathName(&old, ("." + name + ending).c_str());
-        struct stat st {};
-        if (::lstat(old.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtime <= limit &&
-            ::unlink(old.c_str()) == 0) {
-            DebugPrintLocked("Removed %s, left by an interrupted report\n", old.c_str());
-        }
-    }
+void ForgetSweptFolders() {
+    std::lock_guard<std::mutex> hold(gSweptLock);
+    gSwept.clear();
 }
 
 }  // namespace
@@ -71,29 +55,24 @@ std::string EncodeChartPng(gdImagePtr im) {
 bool WriteChartFile(const std::string& folder, const std::string& name, const std::string& bytes) {
     std::string path = folder;
     AppendPathName(&path, name.c_str());
-    // As every file of the report: the temporaries that writes of this chart killed midway left in
-    // a folder that may be published go first, and ours is made next.
+    // As every file of the report: the temporaries that killed writes left in a folder that may be
+    // published go first, and ours is made next.
     RemoveChartTemps(path);
-    RemoveFixedTemps(folder, name);
-    bool written = false;
-    std::string part;
-    const int fd = bytes.empty() ? -1 : CreateSiblingTempFile(path, &part);
-    if (fd >= 0) {
-        // Charts are pictures others may read, as the files they replace were.
-        ::fchmod(fd, 0644);
-        const bool whole = WriteWholeBytes(fd, bytes.data(), bytes.size());
-        const bool closed = ::close(fd) == 0;
-        written = whole && closed && ReplaceFile(part, path);
-        if (!written) ::unlink(part.c_str());
-    }
+    // The chart replaced is let go after the rename, so that the workers replacing a report's
+    // charts do not take turns at the folder; a chart need not survive a crash.
+    ReplaceSteps steps;
+    steps.sync = false;
+    steps.releaseAfterRename = true;
+    const bool written = !bytes.empty() && ReplaceFileContents(path, bytes.data(), bytes.size(), steps) == 0;
     if (!written) DebugPrintLocked("Chart %s could not be written", path.c_str());
     return written;
 }
 
 void RemoveChartTemps(const std::string& path) {
-    for (const std::string& removed : RemoveStaleSiblingTemps(path)) {
-        DebugPrintLocked("Removed %s, left by an interrupted report\n", removed.c_str());
-    }
+    std::string target;
+    if (!ResolveWriteTarget(path, &target)) return;
+    const size_t slash = target.rfind('/');
+    SweepFolderOnce(slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : target.substr(0, slash));
 }
 
 namespace {
@@ -219,7 +198,10 @@ bool OnChartWorker() { return tOnWorker; }
 
 void QueueOnChartWorkers(std::function<void()> work) { Workers().Queue(std::move(work)); }
 
-void SettleChartFiles() { Workers().Settle(); }
+void SettleChartFiles() {
+    Workers().Settle();
+    ForgetSweptFolders();
+}
 
 void StopChartWorkers() { Workers().Stop(); }
 

@@ -14,8 +14,8 @@ std::string EncodeChartPng(gdImagePtr im);
 // the name that were killed midway are removed first.
 bool WriteChartFile(const std::string& folder, const std::string& name, const std::string& bytes);
 
-// Removes the temporary files that an interrupted writer of the file `path` left beside it, noting
-// each in the debug log (from any thread).
+// Removes the stale temporaries that interrupted writers left in the folder of the file `path`,
+// noting each in the debug log (from any thread); once for each folder until the charts settle.
 void RemoveChartTemps(const std::string& path);
 
 // While set on a thread, CChart::SavePng hands the PNG bytes of its chart with the chart's file

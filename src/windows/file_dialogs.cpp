@@ -188,6 +188,9 @@ StatusCode ChooseFileWithDialog(ZWFile* file, int32_t mode, uint32_t flags, cons
     rec.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     rec.lpstrTitle = prompt ? title.c_str() : nullptr;
     rec.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    // A file that cannot be written is no place to save (a PDF, a text export), as in the save
+    // dialog of the lists: refused before the question whether to replace it.
+    if (mode != 0) rec.Flags |= OFN_NOREADONLYRETURN;
     if (flags & 8) rec.Flags |= (flags & 1) ? OFN_FILEMUSTEXIST : OFN_PATHMUSTEXIST;
     if (!RunFileDialog(&rec, mode == 0 ? 0 : 1)) return kCancelled;
     return TakeChosenPath(file, buffer.data());

@@ -2,7 +2,9 @@
 // the new one in place, and the temporaries that killed saves leave behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -11,6 +13,7 @@
 
 #include "data/crontab.h"
 #include "data/qnl_writer.h"
+#include "platform/os/regular_file.h"
 #include "qnl_test_support.h"
 
 using namespace qnltest;
@@ -95,22 +98,56 @@ TEST_F(HostileFiles, ASaveKilledBeforeItsRenameLeavesTheEarlierFileUnderItsName)
     EXPECT_EQ(Saved(), path);
 }
 
-TEST_F(HostileFiles, TheNextSaveRemovesStaleTemporariesOfItsName) {
+// The temporaries of killed saves carry the mark and are removed once a minute old; a fresh one (a
+// save in progress elsewhere) and one that is a folder stay. Files of the user's beside the saves,
+// hidden, shaped like a temporary without the mark, a link or a folder, stay over many saves.
+TEST_F(HostileFiles, SavesRemoveOnlyTheirOwnStaleTemporaries) {
     ASSERT_TRUE(EnsureAnalysedDataFolder());
     const std::string folder = DataFolder();
-    // Two of a killed save, older than a minute; one just made (a save in progress elsewhere);
-    // one of another name; one that is a folder.
-    for (const char* name : {".Mon.qnl.a1B2c3", ".Mon.qnl.ZZZZZZ", ".Mon.qnl.new123", ".Tue.qnl.a1B2c3"}) {
-        qntest::WriteFileBytes(folder + "/" + name, "partial");
+    const std::vector<std::string> stale = {SiblingTempName("Mon.qnl", "a1B2c3"), SiblingTempName("Mon.qnl", "ZZZZZZ"),
+                                            SiblingTempName("Tue.qnl", "a1B2c3")};
+    const std::string fresh = SiblingTempName("Mon.qnl", "new123"), markedFolder = SiblingTempName("Mon.qnl", "dir123");
+    const std::vector<std::string> users = {".Mon.qnl.backup", ".Mon.qnl.a1B2c3", ".Mon.qnl.ZZZZZZ", ".Tue.qnl.a1B2c3",
+                                            "notes.txt",       ".linked.qnl.a1B2c3", ".folder.qnl.a1B2c3"};
+    for (const std::string& name : stale) qntest::WriteFileBytes(folder + "/" + name, "partial");
+    qntest::WriteFileBytes(folder + "/" + fresh, "partial");
+    ASSERT_EQ(mkdir((folder + "/" + markedFolder).c_str(), 0755), 0);
+    for (const std::string& name : users) {
+        if (name == ".linked.qnl.a1B2c3") ASSERT_EQ(symlink("notes.txt", (folder + "/" + name).c_str()), 0);
+        else if (name == ".folder.qnl.a1B2c3") ASSERT_EQ(mkdir((folder + "/" + name).c_str(), 0755), 0);
+        else qntest::WriteFileBytes(folder + "/" + name, "the user's");
     }
-    ASSERT_EQ(mkdir((folder + "/.Mon.qnl.dir123").c_str(), 0755), 0);
-    for (const char* name : {".Mon.qnl.a1B2c3", ".Mon.qnl.ZZZZZZ", ".Tue.qnl.a1B2c3", ".Mon.qnl.dir123"}) {
-        Age(folder + "/" + name, 120);
+    for (const std::string& name : stale) Age(folder + "/" + name, 120);
+    for (const std::string& name : users) Age(folder + "/" + name, 120);
+    Age(folder + "/" + markedFolder, 120);
+    for (int save = 0; save < 3; ++save) {
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(Saved(), folder + "/Mon.qnl");
+        for (const std::string& name : users) Age(folder + "/" + name, 120);
     }
-    ASSERT_TRUE(Run());
-    EXPECT_EQ(Saved(), folder + "/Mon.qnl");
-    EXPECT_EQ(FolderNames(folder),
-              (std::vector<std::string>{".Mon.qnl.dir123", ".Mon.qnl.new123", ".Tue.qnl.a1B2c3", "Mon.qnl"}));
+    const std::vector<std::string> names = FolderNames(folder);
+    auto has = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    for (const std::string& name : stale) EXPECT_FALSE(has(name)) << name;
+    for (const std::string& name : users) EXPECT_TRUE(has(name)) << name;
+    EXPECT_TRUE(has(fresh));
+    EXPECT_TRUE(has(markedFolder));
+}
+
+// A program that ends while a save is under way (Exit during a save) leaves no temporary.
+TEST_F(HostileFiles, AnExitDuringASaveLeavesNoTemporary) {
+    const std::string folder = DataFolder();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string reason;
+        const bool opened = Run() && OpenAnalysedDataFile(&reason);
+        std::exit(opened ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (const std::string& name : FolderNames(folder)) EXPECT_FALSE(IsSiblingTempName(name)) << name;
 }
 
 // A program folder and settings folder with backslashes, percent signs and quotes: the cron line

@@ -20,6 +20,12 @@ protected:
         path_ = Saved();
         return qntest::ReadFileBytes(path_);
     }
+    // Saves the Monday fixture; its settings, analysis record, file names and file records.
+    bool SaveMondayRecords(std::string* prefs, std::string* state, std::string* names, std::string* records) {
+        SaveMonday();
+        return Resource(path_, "QNgl", 0, prefs) && Resource(path_, "QNla", 0, state) &&
+               Resource(path_, "QNfn", 0, names) && Resource(path_, "QNdt", 0, records);
+    }
     bool Load(const std::string& path, std::string* reason) {
         Reset({});
         return LoadSavedSession(app_, path, reason);
@@ -123,12 +129,8 @@ TEST_F(QnlReader, FileWithoutHeaderIsInvalidAndTheProgramGoesOn) {
 }
 
 TEST_F(QnlReader, BadFileCountsAreRefusedWithTheAnalysisOnScreenIntact) {
-    SaveMonday();
     std::string prefs, state, names, records;
-    ASSERT_TRUE(Resource(path_, "QNgl", 0, &prefs));
-    ASSERT_TRUE(Resource(path_, "QNla", 0, &state));
-    ASSERT_TRUE(Resource(path_, "QNfn", 0, &names));
-    ASSERT_TRUE(Resource(path_, "QNdt", 0, &records));
+    ASSERT_TRUE(SaveMondayRecords(&prefs, &state, &names, &records));
     ASSERT_TRUE(Run());  // the analysis on screen
     const int users = Analysis().UserIdTable.GetCount();
     const std::vector<uint8_t> onScreen = SerializeAnalysisState(GetAnalysisState());
@@ -154,6 +156,52 @@ TEST_F(QnlReader, BadFileCountsAreRefusedWithTheAnalysisOnScreenIntact) {
             EXPECT_EQ(Analysis().UserIdTable.GetCount(), users);
             const std::vector<uint8_t> now = SerializeAnalysisState(GetAnalysisState());
             EXPECT_EQ(now, onScreen);
+        }
+    }
+}
+
+// A count below zero (logins, calls, of the run or of one file) is no saved analysis: the load and
+// the comparison's load refuse it before anything live changes.
+TEST_F(QnlReader, NegativeCountsAreRefused) {
+    std::string prefs, state, names, records;
+    ASSERT_TRUE(SaveMondayRecords(&prefs, &state, &names, &records));
+    ASSERT_GE(records.size(), qnl::kFileAnalysisBytes);
+    const struct {
+        const char* what;
+        bool inFile;
+        size_t offset;
+    } cases[] = {
+        {"none", false, 0},
+        {"protocol logins", false, offsetof(AnalysisState, ProtocolLogins)},
+        {"total logins", false, offsetof(AnalysisState, TotalLogins)},
+        {"platform logins", false, offsetof(AnalysisState, PlatformLogins) + 4 * 11},
+        {"hourly logins", false, offsetof(AnalysisState, HourlyLogins) + 4 * 5},
+        {"monthly logins", false, offsetof(AnalysisState, MonthlyLogins)},
+        {"inbound calls", false, offsetof(AnalysisState, InboundCalls)},
+        {"calls by month", false, offsetof(AnalysisState, CallsByMonth)},
+        {"a file's logins", true, offsetof(FileAnalysis, AccessLogins)},
+        {"a file's weekday logins", true, offsetof(FileAnalysis, WeekdayLogins) + 4 * 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string s = state, r = records;
+        const bool damaged = std::string(c.what) != "none";
+        if (damaged) {
+            const int32_t negative = -1577;
+            std::memcpy(&(c.inFile ? r : s)[c.offset], &negative, 4);
+        }
+        const std::string bytes = Container({{"Verh", 0, "QNLA"}, {"Vers", 0, "1100"}, {"QNgl", 0, prefs},
+                                             {"QNla", 0, s}, {"QNfn", 0, names}, {"QNdt", 0, r}});
+        QnlSource source;
+        ASSERT_EQ(source.OpenMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
+        int32_t files = 0;
+        std::string reason;
+        EXPECT_EQ(CheckAnalysedDataContents(source, &files, &reason), !damaged) << reason;
+        const std::string path = home_.root().file("counts.qnl");
+        qntest::WriteFileBytes(path, bytes);
+        EXPECT_EQ(Load(path, &reason), !damaged) << reason;
+        if (damaged) {
+            EXPECT_EQ(app_.LastStatus(), "Invalid File Format.");
         }
     }
 }

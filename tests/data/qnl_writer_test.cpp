@@ -7,6 +7,7 @@
 #include <regex>
 #include <sys/stat.h>
 
+#include "data/dated_saves.h"
 #include "data/qnl_writer.h"
 #include "qnl_test_support.h"
 
@@ -34,10 +35,13 @@ TEST_F(QnlWriter, MondayFolderIsSavedWithItsResourcesInWriterOrder) {
     EXPECT_EQ(TypesOf(bytes), (std::vector<std::string>{"Verh", "Vers", "QNgl", "QNla", "QNfn", "FNum", "QNdt", "Qten",
                                                          "Qnli", "Qnlc", "Vten", "Hten", "Pten", "Iten", "Sten", "Nten",
                                                          "Ftte", "Fite", "Lten", "Gten", "UAct", "Acti", "Actc", "QNip",
-                                                         "ip2d", "FUid", "sfmk", "xcfd"}));
+                                                         "ip2d", "FUid", "sfmk", "xcfd", "Svnm"}));
     std::string r;
     ASSERT_TRUE(Resource(path, "Verh", 0, &r));
     EXPECT_EQ(r, "QNLA");
+    // The name it is saved under, by which its dated copy is known as the program's own.
+    ASSERT_TRUE(Resource(path, "Svnm", 0, &r));
+    EXPECT_EQ(r, "Mon.qnl");
     ASSERT_TRUE(Resource(path, "Vers", 0, &r));
     EXPECT_EQ(r, "1100");
     ASSERT_TRUE(Resource(path, "QNgl", 0, &r));
@@ -330,6 +334,28 @@ TEST(QnlImage, IsLaidOutAsTheContainerWriterLaysANewContainer) {
     std::string bytes;
     ASSERT_TRUE(source.Get(MakeFourCC("Qnli"), -1, &bytes));
     EXPECT_EQ(bytes, std::string(70000, 'z'));
+}
+
+}  // namespace
+
+namespace {
+
+// The container lists some 5,440 tables at most, up to 16 for each log file: a run of 3,000 small
+// logs is not saved, and the reason names the real limit rather than a size.
+TEST(QnlWriterProgram, ASaveOfTooManyLogFilesNamesTheLimit) {
+    qntest::PrivateHome home;
+    const std::string logs = home.root().file("many");
+    ASSERT_EQ(mkdir(logs.c_str(), 0755), 0);
+    const std::string log = qntest::ReadFileBytes(qntest::FixturePath("qnl/Mon/a.log"));
+    for (int i = 0; i < 3000; ++i) qntest::WriteFileBytes(logs + "/" + std::to_string(10000 + i) + ".log", log);
+    const std::vector<std::string> args{"--scheduled", "--set", "LogFolder=" + logs, "--set", "SaveData=1",
+                                        "--set", "CliVer=1"};
+    const qntest::ProgramResult run = qntest::RunProgram(QN_PROGRAM_PATH, args, home.root().path());
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_NE(run.err.find("File Not Saved."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the analysis of 3000 log files has more tables than one saved analysis can hold (at most 5437"),
+              std::string::npos)
+        << run.err;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // shortened before their extension, blobs whose sizes do not add up, and pictures from and to files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "files/zwfile.h"
 #include "graphics/image_codecs.h"
 #include "image_test_support.h"
+#include "platform/os/regular_file.h"
 #include "support/test_support.h"
 
 namespace {
@@ -301,7 +304,8 @@ TEST_F(BlobField, SavingWritesThePictureBytesOverTheChosenFile) {
     EXPECT_EQ(f.DoCommand(kCmdSavePicture), 1);
     EXPECT_EQ(gDialogModes[1], 1);  // a save dialog
     EXPECT_EQ(qntest::ReadFileBytes(gChosenPath), std::string(png.begin(), png.end()));
-    EXPECT_FALSE(qntest::FileExists(gChosenPath + ".saving"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(IsSiblingTempName(entry.path().filename().string())) << entry.path();
     // without a picture nothing is asked or written
     CBlobField none;
     gDialogModes[1] = -1;

@@ -2,6 +2,9 @@
 // the keys, the tools, what a view shows turned and zoomed, and saving over an old file.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include "platform/ui/window.h"
 #include "runtime/services/settings.h"
 #include "runtime/time/dates.h"
+#include "platform/os/regular_file.h"
 #include "support/test_support.h"
 #include "windows/command_handler.h"
 #include "windows/menu_state.h"
@@ -308,12 +312,25 @@ TEST_F(PictureEditPane, SaveWritesThePictureAndAFailedSaveLeavesTheOldFile) {
     localtime_r(&st.st_mtime, &local);
     EXPECT_EQ(local.tm_year + 1900, 2001);
     EXPECT_EQ(local.tm_mon + 1, 2);
-    // the temporary file cannot be written: the old file stays as it was
+    // the new file cannot be written whole (no more than 16 bytes a file): the old file stays as
+    // it was, and no temporary is left beside it
     gChosenPath = dir.file("kept.png");
     qntest::WriteFileBytes(gChosenPath, "old picture");
-    std::filesystem::create_directory(gChosenPath + ".saving");
-    EXPECT_NE(pane.SaveImage(), 0);
+    {
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 16;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const StatusCode saved = pane.SaveImage();
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, oldSignal);
+        EXPECT_NE(saved, 0);
+    }
     EXPECT_EQ(qntest::ReadFileBytes(gChosenPath), "old picture");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(IsSiblingTempName(entry.path().filename().string())) << entry.path();
 }
 
 // The edit pane inside a shown window: the cursor the zoom tool shows follows Shift and Control

@@ -24,6 +24,7 @@
 #include "platform/os/folders.h"
 #include "runtime/services/settings.h"
 #include "runtime/time/dates.h"
+#include "platform/os/regular_file.h"
 #include "support/test_support.h"
 
 namespace {
@@ -264,14 +265,23 @@ TEST_F(HtmlReportTest, StaleTemporariesOfEveryChartAreRemoved) {
     CopyFixture();
     const std::string images = report_ + "/Images";
     std::filesystem::create_directories(images);
-    const std::vector<std::string> stale = {".Login Hourly Chart.png.Ab12Cd", ".qnWkly.png.x9Y8z7", ".access.png.QQQQQQ",
-                                            ".qnhly.png.a1b2c3",             ".qnMtly.png.part",   ".Wkly.png.part.old"};
+    const std::vector<std::string> stale = {SiblingTempName("Login Hourly Chart.png", "Ab12Cd"),
+                                            SiblingTempName("qnWkly.png", "x9Y8z7"), SiblingTempName("access.png", "QQQQQQ"),
+                                            SiblingTempName("qnhly.png", "a1b2c3")};
+    // A user's files beside the charts, old as they may be: no mark, so never the report's.
+    const std::vector<std::string> users = {".qnMtly.png.part", ".Wkly.png.part.old", ".qnhly.png.a1b2c3",
+                                            ".access.png.backup"};
+    for (const std::string& name : users) {
+        qntest::WriteFileBytes(images + "/" + name, "mine");
+        struct timeval old[2] = {{1700000000, 0}, {1700000000, 0}};
+        ASSERT_EQ(utimes((images + "/" + name).c_str(), old), 0);
+    }
     for (const std::string& name : stale) {
         qntest::WriteFileBytes(images + "/" + name, "half a chart");
         struct timeval old[2] = {{1700000000, 0}, {1700000000, 0}};
         ASSERT_EQ(utimes((images + "/" + name).c_str(), old), 0);
     }
-    const std::string fresh = images + "/.access.png.Fresh1";
+    const std::string fresh = images + "/" + SiblingTempName("access.png", "Fresh1");
     qntest::WriteFileBytes(fresh, "being written");
     for (bool drawnAhead : {false, true}) {
         SCOPED_TRACE(drawnAhead);
@@ -284,6 +294,7 @@ TEST_F(HtmlReportTest, StaleTemporariesOfEveryChartAreRemoved) {
         ASSERT_TRUE(RunFolder());
         EXPECT_TRUE(GetHtmlReport().FirstFailure().empty()) << GetHtmlReport().FirstFailure();
         for (const std::string& name : stale) EXPECT_FALSE(qntest::FileExists(images + "/" + name)) << name;
+        for (const std::string& name : users) EXPECT_TRUE(qntest::FileExists(images + "/" + name)) << name;
         EXPECT_TRUE(qntest::FileExists(fresh));
         EXPECT_TRUE(IsFile(images + "/Login Hourly Chart.png"));
     }
@@ -923,9 +934,11 @@ TEST_F(HostileFiles, TheNextReportRemovesStaleTemporariesOfItsFiles) {
     CopyFixture();
     ASSERT_TRUE(RunFolder());
     ASSERT_EQ(app_.RunExitStatus(), 0);
-    const std::vector<std::string> stale{report_ + "/.index.html.a1B2c3", report_ + "/.orgunit.html.ZZZZZZ",
-                                         report_ + "/Images/.hourly.png.x9y8z7"};
-    const std::string fresh = report_ + "/.index.html.new123", other = report_ + "/.notes.txt.a1B2c3";
+    const std::vector<std::string> stale{report_ + "/" + SiblingTempName("index.html", "a1B2c3"),
+                                         report_ + "/" + SiblingTempName("orgunit.html", "ZZZZZZ"),
+                                         report_ + "/Images/" + SiblingTempName("hourly.png", "x9y8z7")};
+    const std::string fresh = report_ + "/" + SiblingTempName("index.html", "new123");
+    const std::string other = report_ + "/.index.html.a1B2c3";  // a user's: no mark
     for (const std::string& path : stale) qntest::WriteFileBytes(path, "partial");
     qntest::WriteFileBytes(fresh, "partial");
     qntest::WriteFileBytes(other, "partial");
@@ -941,7 +954,7 @@ TEST_F(HostileFiles, TheNextReportRemovesStaleTemporariesOfItsFiles) {
     ASSERT_EQ(app_.RunExitStatus(), 0);
     for (const std::string& path : stale) EXPECT_FALSE(IsFile(path)) << path;
     EXPECT_TRUE(IsFile(fresh));  // a report being written elsewhere now
-    EXPECT_TRUE(IsFile(other));  // no file of the report's
+    EXPECT_TRUE(IsFile(other));  // no temporary of the program's
 }
 
 // The image-folder copy the report does not use: the program image folder's pictures and style

@@ -220,6 +220,31 @@ TEST_F(ChooseFileTest, ReplacingAsksAndNoKeepsTheDialog) {
     EXPECT_EQ(qnui::RecordedMessageBoxes().size(), 1u);
 }
 
+// A save through ChooseFile (Print to PDF, Save as Text) refuses a read-only file before it asks
+// whether to replace it, as the save dialog of a list does; an open dialog takes it, to read.
+TEST_F(ChooseFileTest, ASaveRefusesAReadOnlyFileBeforeAskingToReplaceIt) {
+    const std::string locked = folder_ + "/locked.pdf";
+    qntest::WriteFileBytes(locked, "old");
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    ASSERT_EQ(file_->SetPathC(folder_.c_str()), 0);
+    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
+    qnui::AnswerNextFileDialog("locked.pdf");
+    qnui::AnswerNextFileDialog("free.pdf");
+    EXPECT_EQ(file_->ChooseFile(0, 1, 0, nullptr), 0);
+    EXPECT_EQ(file_->FullPath(), folder_ + "/free.pdf");
+    ASSERT_EQ(qnui::RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(qnui::RecordedMessageBoxes()[0].text,
+              locked + "\nThis file is set to read-only.\nTry again with a different file name.");
+    qnui::ClearRecordedMessageBoxes();
+    qnui::AnswerNextFileDialog("locked.pdf");
+    EXPECT_EQ(file_->ChooseFile(0, 0, 9, nullptr), 0);
+    EXPECT_EQ(file_->FullPath(), locked);
+    EXPECT_TRUE(qnui::RecordedMessageBoxes().empty());
+    struct stat st {};
+    ASSERT_EQ(stat(locked.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
 TEST_F(ChooseFileTest, ThePreviousModalWindowIsPutBackWithTheOthersDisabled) {
     HWND previous = CreateWindowUtf8(0, "EDIT", "modal", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 200, 100, nullptr,
                                      nullptr, nullptr, nullptr);

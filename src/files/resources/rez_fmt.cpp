@@ -60,19 +60,6 @@ std::string NameText(ConstStringPtr name) { return name ? PStrToString(name) : s
 
 bool ValidId(int32_t id) { return id >= INT16_MIN && id <= INT16_MAX; }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 StatusCode ErrnoStatus(int e) {
     switch (e) {
     case ENOSPC: case EDQUOT: return kFsDiskFull;
@@ -569,65 +556,27 @@ StatusCode CRezFmt::WriteImage(const std::vector<uint8_t>& image) {
     }
     // A disk file is replaced as a whole: the new container goes to a temporary file in the same
     // folder, reaches the disk, and only then takes the original's name. Any failure before the
-    // rename leaves the original untouched.
+    // rename leaves the original untouched. Through a symbolic link the file it names is replaced,
+    // not the link; only a regular file is ever replaced: a FIFO, a device or a dangling link under
+    // the name is left as it is.
     std::string path = file_->FullPath();
     if (path.empty()) return kFsNotFound;
-    // The usual case, a regular file under its own name, is replaced there at once. Through a
-    // symbolic link the file it names is replaced, not the link. Only a regular file is ever
-    // replaced: a FIFO, a device or a dangling link under the name is left as it is. Each step of
-    // the replacement looks up one name in the open folder, not the whole path each time (a save
-    // right after the program has been busy elsewhere pays for every walk).
-    std::string name;
-    int folderFd = OpenFolderOf(path, &name);
-    struct stat st {};
-    if (folderFd >= 0 && ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-        return ReplaceInFolder(folderFd, name, st.st_mode, image);
-    if (folderFd >= 0) ::close(folderFd);
-    std::string target;
-    if (!ResolveWriteTarget(path, &target)) {
+    FileReplacement replacement;
+    if (const int error = replacement.Begin(path)) {
+        if (error != EINVAL) return ErrnoStatus(error);
         DebugPrintLine("CRezFmt: %s is not a regular file; not written", path.c_str());
         return kFsAccessDenied;
     }
-    folderFd = OpenFolderOf(target, &name);
-    if (folderFd < 0) return ErrnoStatus(errno);
-    // A file not there yet is made as the temporary is, readable and writable by its owner only.
-    const unsigned mode = ::fstatat(folderFd, name.c_str(), &st, 0) == 0 ? st.st_mode : 0600;
-    return ReplaceInFolder(folderFd, name, mode, image);
-}
-
-StatusCode CRezFmt::ReplaceInFolder(int folderFd, const std::string& name, unsigned mode,
-                                    const std::vector<uint8_t>& image) {
-    // The temporary reaches the disk, takes the name, and the folder's new entry reaches the disk
-    // (the new name must survive a crash too); any failure before the rename leaves the original.
-    std::string temp;
-    const int fd = CreateSiblingTempFileAt(folderFd, name, &temp);
-    if (fd < 0) {
-        const int savedErrno = errno;
-        ::close(folderFd);
-        return ErrnoStatus(savedErrno);
-    }
-    ::fchmod(fd, mode & 07777);
-    bool ok = WriteAll(fd, image.data(), image.size());
-    int savedErrno = errno;
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok || ::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) {
-        if (ok) savedErrno = errno;
-        ::close(fd);
-        ::unlinkat(folderFd, temp.c_str(), 0);
-        ::close(folderFd);
-        return ErrnoStatus(savedErrno);
-    }
-    ::fsync(folderFd);
-    ::close(folderFd);
-    // The temporary's descriptor now reads and writes the file under its name: the file object
-    // goes on with it instead of opening the name again (the container is open for reading and
-    // writing whenever it saves).
+    // The temporary's descriptor reads and writes the file under its name once it is in place: the
+    // file object goes on with it instead of opening the name again (the container is open for
+    // reading and writing whenever it saves).
     auto* disk = dynamic_cast<CDiskFile*>(file_);
-    if (disk && openAccess_ == (fsRead | fsWrite) && disk->AdoptReplacement(fd)) return kNoErr;
-    ::close(fd);
+    const bool adopt = disk && openAccess_ == (fsRead | fsWrite);
+    if (!replacement.Write(image.data(), image.size())) return ErrnoStatus(errno);
+    if (const int error = replacement.Commit(ReplaceSteps{}, adopt)) return ErrnoStatus(error);
+    const int fd = replacement.TakeDescriptor();
+    if (adopt && fd >= 0 && disk->AdoptReplacement(fd)) return kNoErr;
+    if (fd >= 0) ::close(fd);
     file_->Close();
     return file_->Open(openAccess_, openShare_);
 }

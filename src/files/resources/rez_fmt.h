@@ -69,10 +69,6 @@ private:
     StatusCode CreateIn(ZWFile* file, ConstStringPtr folder, ConstStringPtr name, FourCC fileType,
                         FourCC creator, bool useLocation);
     StatusCode WriteImage(const std::vector<uint8_t>& image);
-    // WriteImage's replacement of the file `name` in the open folder `folderFd` (which it closes)
-    // by a temporary of mode `mode`.
-    StatusCode ReplaceInFolder(int folderFd, const std::string& name, unsigned mode,
-                               const std::vector<uint8_t>& image);
     void ReadCodePage();
 
     ZWFile* file_ = nullptr;

@@ -27,9 +27,9 @@ struct Printer {
     int width = 2480, height = 3508;  // device pixels at 300 dpi
     cairo_surface_t* surface = nullptr;
     cairo_t* page = nullptr;
-    int fd = -1;
+    FileReplacement file;  // the document's bytes, put in place when it ends
     bool writeFailed = false;
-    std::string path, temp;
+    std::string path;
     int pages = 0;
     int inversions = 0;
 
@@ -42,10 +42,7 @@ struct Printer {
             cairo_surface_destroy(surface);
         }
         surface = nullptr;
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-        if (!temp.empty()) ::unlink(temp.c_str());
-        temp.clear();
+        file.Abandon();
     }
 };
 
@@ -60,17 +57,9 @@ Dc* PrinterDc(HDC hdc) {
 
 cairo_status_t WriteToFd(void* closure, const unsigned char* data, unsigned int length) {
     auto* p = static_cast<Printer*>(closure);
-    while (length > 0) {
-        ssize_t n = ::write(p->fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            p->writeFailed = true;
-            return CAIRO_STATUS_WRITE_ERROR;
-        }
-        data += n;
-        length -= static_cast<unsigned>(n);
-    }
-    return CAIRO_STATUS_SUCCESS;
+    if (p->file.Write(data, length)) return CAIRO_STATUS_SUCCESS;
+    p->writeFailed = true;
+    return CAIRO_STATUS_WRITE_ERROR;
 }
 
 std::string Lower(std::string s) {
@@ -339,20 +328,9 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
     p.inversions = 0;
     p.writeFailed = false;
     p.path = info->lpszOutput;
-    const size_t slash = p.path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.path.substr(0, slash));
-    const std::string name = slash == std::string::npos ? p.path : p.path.substr(slash + 1);
-    if (name.empty()) return SP_ERROR;
-    // A short name of its own: the PDF's name may be as long as a name can be, and nothing may be
-    // added to it.
-    std::string temp = folder + (folder == "/" ? ".print-XXXXXX" : "/.print-XXXXXX");
-    std::vector<char> buffer(temp.begin(), temp.end());
-    buffer.push_back('\0');
-    p.fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (p.fd < 0) return SP_ERROR;
-    p.temp = buffer.data();
-    // The document is made as any new file would be: readable as far as the umask allows.
-    ::fchmod(p.fd, NewFileMode());
+    // Replaced as any file the program writes: the document's name is taken only when it is whole,
+    // with the mode of the file it replaces, or the umask's for a new one.
+    if (p.file.Begin(p.path) != 0) return SP_ERROR;
     const double w = p.width * 72.0 / kDpi, h = p.height * 72.0 / kDpi;
     p.surface = cairo_pdf_surface_create_for_stream(WriteToFd, &p, w, h);
     if (cairo_surface_status(p.surface) != CAIRO_STATUS_SUCCESS) {
@@ -398,14 +376,10 @@ int EndDoc(HDC hdc) {
     const bool ok = !p.writeFailed && cairo_surface_status(p.surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(p.surface);
     p.surface = nullptr;
-    const bool synced = ok && ::fsync(p.fd) == 0;
-    const bool closed = ::close(p.fd) == 0;
-    p.fd = -1;
-    if (!synced || !closed || ::rename(p.temp.c_str(), p.path.c_str()) != 0) {
+    if (!ok || p.file.Commit() != 0) {
         p.Abort();
         return SP_ERROR;
     }
-    p.temp.clear();
     return 1;
 }
 

@@ -290,43 +290,7 @@ uint32_t CopyList(const std::vector<std::string>& names, char* dest, uint32_t si
 // and the folder synced, so that a crash leaves either the old or the new file. A symbolic link
 // to a settings file stays a link: the file it names is replaced.
 bool WriteAtomically(const std::string& target, const std::string& bytes) {
-    std::string folder = ".";
-    size_t slash = target.rfind('/');
-    if (slash != std::string::npos) folder = slash == 0 ? "/" : target.substr(0, slash);
-    std::string tmpl = folder + "/.profile-XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st{};
-    mode_t mode = 0644;
-    if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    else mode = NewFileMode();
-    fchmod(fd, mode);
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(name.data(), target.c_str()) != 0) ok = false;
-    if (!ok) {
-        unlink(name.data());
-        return false;
-    }
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
+    return ReplaceFileContents(target, bytes.data(), bytes.size()) == 0;
 }
 
 // A key the reader could never find again: empty, a section header or comment at the start of a

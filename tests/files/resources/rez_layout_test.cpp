@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rez_test_util.h"
+#include "platform/os/regular_file.h"
 #include "support/test_support.h"
 
 using namespace reztest;
@@ -227,11 +228,12 @@ TEST(RezLayout, StaleTemporariesOfInterruptedSavesAreRemoved) {
         }
         return p;
     };
-    const std::string stale = makeTemp(".doc.rez.a1B2c3", true);
-    const std::string fresh = makeTemp(".doc.rez.Z9y8X7", false);        // maybe a save running now
-    const std::string held = makeTemp(".doc.rez.Held00", true);          // open in this process
-    const std::string otherName = makeTemp(".other.rez.a1B2c3", true);   // another file's
-    const std::string longer = makeTemp(".doc.rez.a1B2c3d", true);       // not the pattern
+    const std::string stale = makeTemp(SiblingTempName("doc.rez", "a1B2c3"), true);
+    const std::string fresh = makeTemp(SiblingTempName("doc.rez", "Z9y8X7"), false);   // maybe a save running now
+    const std::string held = makeTemp(SiblingTempName("doc.rez", "Held00"), true);     // open in this process
+    const std::string otherName = makeTemp(SiblingTempName("other.rez", "a1B2c3"), true);  // another file's, ours too
+    const std::string longer = makeTemp(SiblingTempName("doc.rez", "a1B2c3d"), true);  // not the pattern
+    const std::string users = makeTemp(".doc.rez.a1B2c3", true);  // a user's: no mark
     int heldFd = open(held.c_str(), O_RDONLY);
     ASSERT_GE(heldFd, 0);
 
@@ -250,8 +252,9 @@ TEST(RezLayout, StaleTemporariesOfInterruptedSavesAreRemoved) {
     EXPECT_FALSE(qntest::FileExists(stale));
     EXPECT_TRUE(qntest::FileExists(fresh));
     EXPECT_TRUE(qntest::FileExists(held));
-    EXPECT_TRUE(qntest::FileExists(otherName));
+    EXPECT_FALSE(qntest::FileExists(otherName));
     EXPECT_TRUE(qntest::FileExists(longer));
+    EXPECT_TRUE(qntest::FileExists(users));
 }
 
 }  // namespace
