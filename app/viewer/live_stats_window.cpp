@@ -273,11 +273,9 @@ void CLiveStatsForm::Browse() {
 }
 
 void CLiveStatsForm::ShowStatus(const std::string& text) {
-    if (CLiveStatsWindow* window = LiveWindow()) {
-        Str255 p{};
-        CToPStr(p, text.c_str());
-        window->SetStatusMessage(p);
-    }
+    // Through the run display, as the reader says what became of the followed file.
+    CVozevevaApp* app = CVozevevaApp::Instance();
+    if (CRunDisplay* display = app ? app->GetRunDisplay() : nullptr) display->SetStatusText(RunWindow::LiveStats, 2, text);
 }
 
 void CLiveStatsForm::ShowButtons(bool cont, bool pause, bool stop) {

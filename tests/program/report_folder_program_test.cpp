@@ -80,6 +80,20 @@ TEST(ReportFolderProgram, AFolderUnderAPlainFileEndsWithStatusFourEveryTime) {
     }
 }
 
+// A save and a report that both fail: the standard error names both, not only the last.
+TEST(ReportFolderProgram, AFailedSaveAndReportAreBothNamed) {
+    qntest::PrivateHome home;
+    const std::string plain = home.root().file("F");
+    qntest::WriteFileBytes(plain, "x\n");
+    std::vector<std::string> args = ReportArguments(plain + "/rep");
+    args.push_back("--set");
+    args.push_back("AnalysedDataFolder=" + plain + "/data");
+    const qntest::ProgramResult r = qntest::RunProgramWithin(QN_PROGRAM_PATH, args, home.root().path(), 120);
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("the folder " + plain + "/data cannot be made"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The report folder " + plain + "/rep could not be made"), std::string::npos) << r.err;
+}
+
 TEST(ReportFolderProgram, ALinkedImagesFolderIsRefusedWithStatusFour) {
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE(run);

@@ -231,6 +231,33 @@ TEST_F(LiveStatsWindow, HourlyAndChartTabsFollowTheChosenMethod) {
     EXPECT_EQ(GetLiveStatsWindow()->LiveForm()->LastChartCode(), 7);
 }
 
+// On the Chart tab a method button draws its chart at once, not at the file's next read.
+TEST_F(LiveStatsWindow, AMethodButtonOnTheChartTabDrawsAtOnce) {
+    Open();
+    StartFollowing();
+    AppendChunk2();
+    ClickTab(4);
+    const int drawn = LiveStatsChartsDrawn();
+    Click(3029);  // IMAP4's chart button
+    EXPECT_EQ(GetAnalysisState().LiveGroup, 7);
+    EXPECT_EQ(LiveStatsChartsDrawn(), drawn + 1);
+    EXPECT_EQ(GetLiveStatsWindow()->LiveForm()->LastChartCode(), 7);
+}
+
+// A Format 7 file is refused with the reason in the window, not followed counting nothing.
+TEST_F(LiveStatsWindow, AFormatSevenFileIsRefusedWithTheReason) {
+    Open();
+    qntest::WriteFileBytes(path_, "StatsFormat\tQNSERVER\t20240304\t000000\tFormat=7\tDelimiter=9\tDates=Fixed\t"
+                                  "Period=D\tIP=N\tOU=N\t\nLogin\tanna\t20240304\t081502\tGUI\tMac\n");
+    Form()->DoCommand(7070);
+    for (int i = 0; i < 5; ++i) live_->RunStep();
+    EXPECT_EQ(live_->State(), kStateIdle);
+    EXPECT_EQ(GetAnalysisState().LinesRead, 0);
+    EXPECT_EQ(display_window_.StatusText(RunWindow::LiveStats),
+              "Wrong File Format... Live Stats follows Format 8 statistics files.");
+    for (int16_t id : {1001, 1002, 1003}) EXPECT_FALSE(Shown(id)) << id;
+}
+
 TEST_F(LiveStatsWindow, ADayWithoutLoginsReadsZeroPercentInEveryRow) {
     Open();
     Form()->DoCommand(7070);
@@ -254,26 +281,32 @@ TEST_F(LiveStatsWindow, StopAsksAndOnlyYesClearsTheCounts) {
     EXPECT_FALSE(shown(1001));
     EXPECT_TRUE(shown(1002));
     EXPECT_TRUE(shown(1003));
-    // No: the counts stay; Continue and Pause shown, Stop hidden.
+    // No: the counts stay and the following goes on as it was: Pause and Stop shown.
     qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDNO; });
     Form()->DoCommand(2029);
     ASSERT_FALSE(qnui::RecordedMessageBoxes().empty());
     EXPECT_EQ(qnui::RecordedMessageBoxes().back().caption, "Warning");
     EXPECT_EQ(qnui::RecordedMessageBoxes().back().text, "Do you want to Terminate File  Processing?");
     EXPECT_EQ(GetAnalysisState().ProtocolLogins[kCntQuillane], 2);
-    EXPECT_TRUE(shown(1001));
+    EXPECT_FALSE(shown(1001));
     EXPECT_TRUE(shown(1002));
-    EXPECT_FALSE(shown(1003));
+    EXPECT_TRUE(shown(1003));
     EXPECT_EQ(live_->State(), kStateLiveWait);
-    // Pause and Continue.
+    // Paused, No keeps it paused: Continue and Stop shown.
     Form()->DoCommand(2028);
     EXPECT_EQ(live_->State(), kStatePaused);
+    Form()->DoCommand(2029);
+    EXPECT_EQ(live_->State(), kStatePaused);
+    EXPECT_TRUE(shown(1001));
+    EXPECT_FALSE(shown(1002));
+    EXPECT_TRUE(shown(1003));
     Form()->DoCommand(2027);
     EXPECT_EQ(live_->State(), kStateReading);
-    // Yes: state 4 and every count zero.
+    // Yes: state 4 and every count zero; nothing is followed, so none of the three is shown.
     qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
     Form()->DoCommand(2029);
     EXPECT_EQ(live_->State(), kStateStopped);
+    for (int16_t id : {1001, 1002, 1003}) EXPECT_FALSE(shown(id)) << id;
     for (int i = 0; i < 12; ++i) EXPECT_EQ(GetAnalysisState().ProtocolLogins[i], 0);
     EXPECT_EQ(Text(1039), "0");
     EXPECT_EQ(Text(1077), "0");
@@ -388,10 +421,13 @@ TEST_F(LiveStatsWindow, DetailsShowTheProgressAndHideIt) {
 }
 
 // Closing the window, following or paused, leaves the main window at rest: no run buttons, and
-// the status asks for a Process.
+// the status asks for a Process where Process can be clicked (folder runs on), and otherwise says
+// what can start a run.
 TEST_F(LiveStatsWindow, ClosingLeavesTheMainWindowAtRest) {
     for (bool paused : {false, true}) {
         SCOPED_TRACE(paused);
+        const uint8_t folderMode = paused ? 0 : 1;
+        GetPreferences().SetByte(pref::FolderMode, folderMode);
         display_window_.enabled.clear();
         display_window_.shown.clear();
         Open();
@@ -405,7 +441,8 @@ TEST_F(LiveStatsWindow, ClosingLeavesTheMainWindowAtRest) {
             EXPECT_FALSE(display_window_.enabled[box]) << box;
             EXPECT_FALSE(display_window_.shown[box]) << box;
         }
-        EXPECT_EQ(live_->LastStatus(), "Click Process to Continue...");
+        EXPECT_EQ(live_->LastStatus(), folderMode ? std::string("Click Process to Continue...") : CVozevevaApp::StartHintText());
+        EXPECT_EQ(GetPreferences().GetByte(pref::FolderMode), folderMode);
     }
 }
 
