@@ -206,11 +206,15 @@ TEST_F(SettingsWindow, DefaultColours) {
     for (const auto& c : cases) EXPECT_EQ(static_cast<uint32_t>(StoredInt(c.field)), c.value) << c.field;
 }
 
-TEST_F(SettingsWindow, ChartStyleIsStoredAtOnce) {
-    // Chosen and then cancelled: the live record has it, so the next OK stores it.
+TEST_F(SettingsWindow, ChartStyleChosenAndCancelledIsNotKept) {
+    // Chosen and then cancelled: the style is the old one again, so the next OK stores that.
     const auto r = Play({"click #1001", "command 8010", "click #1049", "click #1013", "front Quillane Log Vazozaza",
                          "click #1001", "click #1012"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(StoredInt(pref::ImChartType), 1);
+    // Chosen and then OK: stored.
+    const auto ok = Play({"click #1001", "command 8010", "click #1049", "click #1012"});
+    ASSERT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(StoredInt(pref::ImChartType), 2);
 }
 
