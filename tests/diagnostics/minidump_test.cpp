@@ -244,7 +244,7 @@ TEST_F(MiniDump, CrashFileSearchFindsTheProgramsReportsAndDumps) {
     std::string found;
     EXPECT_FALSE(HasCrashFile(std::string(), &found));  // an empty crash folder
     const std::string base = ProgramBaseName();
-    for (const std::string& name : {base + ".RPT", base + "1.RPT", base + ".DMP", base + ".txt", "other.dmp"})
+    for (const std::string& name : std::vector<std::string>{base + ".RPT", base + "1.RPT", base + ".DMP", base + ".txt", "other.dmp"})
         qntest::WriteFileBytes(Path(name), "x");
     ASSERT_EQ(mkdir(Path(base + ".rpt").c_str(), 0700), 0);  // a folder is never a crash file
     CrashFileSearch search;
@@ -261,6 +261,8 @@ TEST_F(MiniDump, CrashFileSearchFindsTheProgramsReportsAndDumps) {
     EXPECT_EQ(dumps, (std::vector<bool>{true, false, false}));
     EXPECT_TRUE(HasCrashFile(std::string(), &found));
     EXPECT_EQ(found, Path(base + ".DMP"));
+    EXPECT_EQ(FindCrashDump(&search), 0);
+    EXPECT_EQ(std::string(search.entry.name), base + ".DMP");
     // Extra suffixes, and another folder.
     const char* const extra[] = {".txt", nullptr};
     EXPECT_EQ(FindFirstCrashFile(&search, extra, nullptr), 0);
@@ -270,6 +272,8 @@ TEST_F(MiniDump, CrashFileSearchFindsTheProgramsReportsAndDumps) {
     EXPECT_EQ(count, 4);
     qntest::TempDir other;
     EXPECT_FALSE(HasCrashFile(other.path(), &found));
+    search.folder = other.path();
+    EXPECT_EQ(FindCrashDump(&search), 4105);
     // A crash file name of the program's choice.
     SetCrashFileName("Crash");
     qntest::WriteFileBytes(other.file("crash2.rpt"), "x");

@@ -206,11 +206,15 @@ TEST_F(SettingsWindow, DefaultColours) {
     for (const auto& c : cases) EXPECT_EQ(static_cast<uint32_t>(StoredInt(c.field)), c.value) << c.field;
 }
 
-TEST_F(SettingsWindow, ChartStyleIsStoredAtOnce) {
-    // Chosen and then cancelled: the live record has it, so the next OK stores it.
+TEST_F(SettingsWindow, ChartStyleChosenAndCancelledIsNotKept) {
+    // Chosen and then cancelled: the style is the old one again, so the next OK stores that.
     const auto r = Play({"click #1001", "command 8010", "click #1049", "click #1013", "front Quillane Log Vazozaza",
                          "click #1001", "click #1012"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(StoredInt(pref::ImChartType), 1);
+    // Chosen and then OK: stored.
+    const auto ok = Play({"click #1001", "command 8010", "click #1049", "click #1012"});
+    ASSERT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(StoredInt(pref::ImChartType), 2);
 }
 
@@ -334,6 +338,33 @@ TEST_F(SettingsSchedule, NoPasswordBoxExists) {
         const auto r = Play({"click #1001", "command 8010", "click #6004", box});
         EXPECT_EQ(r.status, 2) << box;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Settings opened again after Cancel shows the Statistics Log page, and its status line names that
+// page, not the one shown last.
+TEST_F(SettingsWindow, ReopenedItNamesThePageItShows) {
+    const auto r = Play({"click #1001", "command 8012", "idle", "status", "command 7009", "idle", "click #1001", "idle",
+                         "windows", "status"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t first = r.out.find("status=Report\n");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("status=Statistics Log\n", first), std::string::npos) << r.out;
+}
+
+// A spinner changed and cancelled shows its old value at the next opening, and OK then stores that.
+TEST_F(SettingsWindow, CancelledChangesAreGoneAtTheNextOpening) {
+    const auto r = Play({"click #1001", "click #6002", "idle", "dclick #1093", "type 25", "key Tab", "idle",
+                         "text #1093", "command 7009", "idle", "click #1001", "click #6002", "idle", "text #1093",
+                         "command 7008", "idle"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t changed = r.out.find("#1093=25\n");
+    ASSERT_NE(changed, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("#1093=10\n", changed), std::string::npos) << r.out;
+    EXPECT_EQ(StoredInt(pref::Top10List), 10);
 }
 
 }  // namespace

@@ -676,8 +676,9 @@ int ConsolePrintf(const char* format, ...) {
 }
 
 int ConsolePrintV(const char* format, va_list args) {
-    // Like any debug message: the debug log, the console and the log hook.
-    return format ? LogPrintV(0, format, args) : 0;
+    // Like any debug message: to the log hook when one is set, else to the debug log and the
+    // console.
+    return format ? DebugPrintLevelV(0, 0, format, args) : 0;
 }
 
 void CloseConsole() {

@@ -59,8 +59,8 @@ bool ConsolePump();
 bool ConsoleYield();
 
 // Text.
-// A formatted debug message: to the debug log, the console and the log hook, as every debug
-// message goes; LogPrintV's result.
+// A formatted debug message, as every debug message goes: to the log hook when one is set, else
+// to the debug log and the console.
 int ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int ConsolePrintV(const char* format, va_list args);
 void ConsoleWriteText(const char* text, size_t length);  // the framework's ConsoleWrite

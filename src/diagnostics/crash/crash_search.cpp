@@ -45,6 +45,15 @@ void EndCrashFileSearch(CrashFileSearch* search) {
     if (search && search->pair.handle >= 0) FindEnd(&search->pair, false);
 }
 
+StatusCode FindCrashDump(CrashFileSearch* search) {
+    if (!search) return 4105;
+    bool isDump = false;
+    StatusCode status = FindFirstCrashFile(search, nullptr, &isDump);
+    while (status == 0 && !isDump) status = FindNextCrashFile(search, nullptr, &isDump);
+    EndCrashFileSearch(search);
+    return status == 0 ? 0 : 4105;
+}
+
 bool HasCrashFile(const std::string& folder, std::string* path) {
     CrashFileSearch search;
     search.folder = folder;

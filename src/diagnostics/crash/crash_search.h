@@ -20,5 +20,8 @@ StatusCode FindFirstCrashFile(CrashFileSearch* search, const char* const* extraS
 StatusCode FindNextCrashFile(CrashFileSearch* search, const char* const* extraSuffixes, bool* isDump);
 // Ends the search's listing.
 void EndCrashFileSearch(CrashFileSearch* search);
+// The first dump among the crash files into search->entry; the search is ended. 0, or 4105 when
+// there is none.
+StatusCode FindCrashDump(CrashFileSearch* search);
 // Whether the folder (empty: the crash folder) holds a crash file; its path into *path.
 bool HasCrashFile(const std::string& folder, std::string* path);
