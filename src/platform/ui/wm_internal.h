@@ -11,11 +11,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/ui/clipboard.h"
+#include "platform/ui/dragdrop.h"
 #include "platform/ui/input.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/messages.h"
@@ -144,10 +146,11 @@ public:
     virtual int clipboardFlush() { return -1; }
     // Drags out to other programs (DragOutStep and the rest in dragdrop.h); the headless backend
     // has no other programs: every step is over the program itself.
-    virtual int dragOutStep(const std::shared_ptr<ClipboardOffer>&, int /*allowed*/, int /*x*/, int /*y*/) {
-        return -1;
+    virtual std::optional<DropEffect> dragOutStep(const std::shared_ptr<ClipboardOffer>&, DropEffect /*wanted*/,
+                                                  int /*x*/, int /*y*/) {
+        return std::nullopt;
     }
-    virtual int dragOutDrop() { return 0; }
+    virtual DropEffect dragOutDrop() { return DropEffect::NoDrop; }
     virtual void dragOutLeave() {}
 };
 std::unique_ptr<Backend> MakeHeadlessBackend();
