@@ -158,6 +158,22 @@ std::unique_ptr<Backend> MakeX11Backend(int width, int height);  // null when no
 // The size of the X display's work area (the screen less panels), false without a display.
 bool QueryX11WorkArea(int* width, int* height);
 
+// The last button that went down, for double clicks: on which window (and which part of it: a
+// notification icon's id), which button, when and where; whether it was itself the second click of
+// a double click.
+struct ClickRecord {
+    HWND hwnd = nullptr;
+    UINT part = 0;
+    int button = -1;
+    uint64_t time = 0;
+    POINT pt{};
+    bool wasDouble = false;
+};
+// Whether a button going down makes a double click with the last one (the same window, part and
+// button, within the double-click time and distance, the last not already a double click's
+// second); the record then holds this one.
+bool NoteButtonDown(ClickRecord* last, HWND hwnd, UINT part, int button, uint64_t time, POINT pt);
+
 struct State {
     bool started = false;
     int screenW = 1280;
@@ -215,11 +231,7 @@ struct State {
     int cursorCount = 0;
     unsigned beeps = 0;
     // double clicks
-    uint64_t lastDownTime = 0;
-    int lastDownButton = -1;
-    POINT lastDownPt{};
-    HWND lastDownHwnd = nullptr;
-    bool lastWasDouble = false;
+    ClickRecord lastDown;
     HWND lastMouseHwnd = nullptr;
     // the program has the user's input (SetApplicationActive)
     bool appActive = true;
