@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/codecs/jpeg_png.h"
+
 // Every PNG writer of the program is made here (the link sends png_create_write_struct through
 // this function): the library's check that each written palette index lies inside the palette is
 // turned off. It reads every pixel of every row again (a thirtieth of a run that writes an HTML
@@ -102,15 +104,8 @@ void FillChartPolygon(gdImagePtr im, const gdPoint* p, int n, int color) {
 }
 
 bool PngHeaderSize(const void* bytes, size_t size, int* width, int* height) {
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    // The signature, then the header chunk, which must come first: its length (13), its type,
-    // and the width and height as big-endian 32-bit numbers.
-    if (!p || size < 24 || std::memcmp(p, kSignature, 8) != 0 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;
-    auto word = [p](size_t at) {
-        return (uint32_t{p[at]} << 24) | (uint32_t{p[at + 1]} << 16) | (uint32_t{p[at + 2]} << 8) | uint32_t{p[at + 3]};
-    };
-    const uint32_t w = word(16), h = word(20);
+    uint32_t w = 0, h = 0;
+    if (!qnimg::PeekPngHeader(static_cast<const uint8_t*>(bytes), size, &w, &h)) return false;
     if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
     *width = static_cast<int>(w);
     *height = static_cast<int>(h);

@@ -151,7 +151,6 @@ public:
     // Rows numbered from 1 in the group column while the rows are not grouped (the table
     // windows' number column): the column stays when grouping is removed.
     void SetNumberedRows(bool on) { numberedRows_ = on; }
-    bool NumberedRows() const { return numberedRows_; }
     // The text of a numbered row's number cell ("" for a row that shows a group mark instead).
     std::string RowNumberText(int32_t row);
     // Fits the columns to their content: the number column to the largest row number, then each

@@ -37,7 +37,6 @@ struct Extension {
 constexpr Extension kExtensions[] = {{".rle", 1}, {".gif", 2}, {".png", 3},  {".pcx", 6}, {".bmp", 4},
                                      {".pct", 5}, {".dcx", 10}, {".jpg", 9}, {".jpeg", 9}};
 
-const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 const uint8_t kJfif[10] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'};
 const uint8_t kExifStart[4] = {0xFF, 0xD8, 0xFF, 0xE1};
 const uint8_t kDCXMagic[4] = {0xB1, 0x68, 0xDE, 0x3A};
@@ -75,7 +74,7 @@ int32_t DetectImageFormat(const void* data, size_t length, ImageInfo* info, int3
         format = hint == 1 ? kFormatGIFRunLength : kFormatGIF;
     } else {
         if (hint == 1) hint = 0;
-        if (length >= 8 && std::memcmp(d, kPngSignature, 8) == 0) format = kFormatPNG;
+        if (StartsAsPng(d, length)) format = kFormatPNG;
         else if (length >= 2 && d[0] == 'B' && d[1] == 'M') format = kFormatBMP;
         else if (length >= 10 && (std::memcmp(d, kJfif, 10) == 0 ||
                                   (std::memcmp(d, kExifStart, 4) == 0 && std::memcmp(d + 6, "Exif", 4) == 0)))

@@ -328,13 +328,9 @@ int CApplication::DoCommand(int32_t command) {
     case 606:
         if (gUrlOpener && gEventValue) gUrlOpener(reinterpret_cast<const char*>(gEventValue));
         return 0;
-    case 662: {
-        POINT p{};
-        GetCursorPos(&p);
-        int32_t chosen = TrackMenuBarPopup(p.x, p.y);
-        if (chosen) PostCommand(chosen, 0);
+    case 662:
+        if (const int32_t chosen = TrackMenuBarPopupAtPointer()) PostCommand(chosen, 0);
         return 0;
-    }
     default:
         return CCommandHandler::DoCommand(command);
     }

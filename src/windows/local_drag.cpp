@@ -1,6 +1,8 @@
 // The local drag loop and the drop-effect mapping.
 #include "windows/local_drag.h"
 
+#include <optional>
+
 #include "graphics/drawing/drawing_context.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/dragdrop.h"
@@ -83,10 +85,11 @@ int TrackLocalDrag(CWin* window, CDragItem** holder, int flags, CWin* fixedTarge
         if (IsKeyDown(VK_MENU)) stepFlags |= kDragAlt;
         if (mayLeave) {
             if (!offer) offer = gOfferMaker(item);
-            // Control asks for a copy where a move is allowed too
-            const int allowed = (stepFlags & kDragControl) && (flags & kDragMayCopy) ? kDragMayCopy : flags & 3;
-            const int external = qnui::DragOutStep(offer, allowed, now.x, now.y);
-            outside = external >= 0;
+            // a copy where the drag allows one, else a move
+            const auto wanted = (flags & kDragMayCopy) || !(flags & kDragMayMove) ? qnui::DropEffect::Copy
+                                                                                   : qnui::DropEffect::Move;
+            const std::optional<qnui::DropEffect> external = qnui::DragOutStep(offer, wanted, now.x, now.y);
+            outside = external.has_value();
             if (outside) {
                 // another program's window has the pointer: ours hears that the drag left
                 if (target) {
@@ -98,7 +101,7 @@ int TrackLocalDrag(CWin* window, CDragItem** holder, int flags, CWin* fixedTarge
                     DrawDragOutline(item, window, start.x, start.y, shownAt.x, shownAt.y);
                     shown = false;
                 }
-                answer = external;
+                answer = qnui::AnswerOfDropEffect(*external);
                 SetCursorById(answer == 2 ? kCursorMove : answer == 1 || answer == 3 ? kCursorCopy : kCursorNoDrop);
                 last = now;
                 continue;
@@ -142,7 +145,7 @@ int TrackLocalDrag(CWin* window, CDragItem** holder, int flags, CWin* fixedTarge
     int result = 0;
     if (outside) {
         SetCursorById(kCursorWait);
-        result = qnui::DragOutDrop();
+        result = qnui::AnswerOfDropEffect(qnui::DragOutDrop());
     } else if (target && (answer == 1 || answer == 2)) {
         SetCursorById(kCursorWait);
         const POINT p = LocalPointOf(target, last.x, last.y);

@@ -106,6 +106,12 @@ int32_t CContextMenu::Track(int x, int y) {
     return TrackHandle(menu_, x, y);
 }
 
+int32_t TrackMenuBarPopupAtPointer() {
+    POINT p{};
+    GetCursorPos(&p);
+    return TrackMenuBarPopup(p.x, p.y);
+}
+
 int32_t TrackMenuBarPopup(int x, int y) {
     if (!gMenuBar || !gMenuBar->GetMenu()) return 0;
     HMENU temporary = CreatePopupMenu();

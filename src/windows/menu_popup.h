@@ -35,6 +35,8 @@ private:
 
 // The chosen command or 0.
 int32_t TrackMenuBarPopup(int x, int y);
+// The whole menu bar as a pop-up at the pointer (command 662): the chosen command or 0.
+int32_t TrackMenuBarPopupAtPointer();
 int32_t TrackListPopupMenu(int x, int y, int32_t listId);
 void ShowContextMenu(CCommandHandler* cut, CCommandHandler* handler, int x, int y, int32_t buildCommand);
 void ShowWindowContextMenu(int x, int y, CCommandHandler* handler);

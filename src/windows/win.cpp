@@ -635,12 +635,8 @@ void CWin::AdjustCursor(int, int) {
 
 int CWin::DoCommand(int32_t command) {
     if (command == 662) {
-        // the whole menu bar as a pop-up at the pointer; the chosen command comes back to this
-        // window as an event, after the menu has gone
-        POINT p{};
-        GetCursorPos(&p);
-        const int32_t chosen = TrackMenuBarPopup(p.x, p.y);
-        if (chosen) PostEvent(this, chosen, 0);
+        // the chosen command comes back to this window as an event, after the menu has gone
+        if (const int32_t chosen = TrackMenuBarPopupAtPointer()) PostEvent(this, chosen, 0);
         return 1;
     }
     if (DoScrollCommand(command, 0)) return 1;

@@ -1,8 +1,6 @@
 // The windows layer's hooks into the runtime and its class factories.
 #include "windows/windows_setup.h"
 
-#include <unistd.h>
-
 #include "graphics/drawing/drawing_hooks.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/input.h"
@@ -58,12 +56,6 @@ bool RemoveTimerMessageHook() {
     return PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE) != 0;
 }
 
-// A wait sleeps, unless the window system runs on its fake clock: then the wait moves that clock
-// on, which nothing else would while the wait goes on.
-void SleepHook(uint64_t micros) {
-    if (qnui::IsFakeClock()) qnui::AdvanceFakeTime(micros / 1000 + 1);
-    else usleep(static_cast<useconds_t>(micros));
-}
 
 // Status reports of the runtime go to the status line.
 void StatusReportToStatusLine(ConstStringPtr message) {
@@ -95,7 +87,7 @@ void InstallWindowLayerHooks() {
     hooks.isKeyDown = &IsKeyDownHook;
     hooks.beep = &BeepHook;
     hooks.removeTimerMessage = &RemoveTimerMessageHook;
-    hooks.sleep = &SleepHook;
+    hooks.sleep = &qnui::SleepMicros;
     SetSystemServiceHooks(hooks);
     InstallErrorMessageHook();
     SetStatusReportHook(&StatusReportToStatusLine);

@@ -2,6 +2,9 @@
 // the main thread taken from the sampler's thread.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +40,52 @@ __attribute__((noinline)) void SpinInMainThread() {
     gSpinning = true;
     while (__atomic_load_n(&gSpin, __ATOMIC_SEQ_CST)) asm volatile("" ::: "memory");
     gSpinning = false;
+}
+
+}  // namespace
+
+namespace {
+
+// The loader's look-up of loaded objects, counted when the main thread asks it while it spins in
+// SpinInMainThread (which asks nothing itself): only a sample's signal handler can then ask it.
+// The first test here, so that no sample before it has filled the unwinder's caches.
+using PhdrWalk = int (*)(int (*)(dl_phdr_info*, size_t, void*), void*);
+PhdrWalk gRealPhdrWalk = nullptr;
+std::atomic<long> gMainTid{0};
+std::atomic<bool> gCountLookups{false};
+std::atomic<int> gMainThreadLookups{0};
+
+}  // namespace
+
+extern "C" int dl_iterate_phdr(int (*callback)(dl_phdr_info*, size_t, void*), void* data) {
+    if (gCountLookups.load() && syscall(SYS_gettid) == gMainTid.load()) ++gMainThreadLookups;
+    if (!gRealPhdrWalk) gRealPhdrWalk = reinterpret_cast<PhdrWalk>(dlsym(RTLD_NEXT, "dl_iterate_phdr"));
+    return gRealPhdrWalk(callback, data);
+}
+
+namespace {
+
+TEST(Sampler, ASampleNeverAsksTheLoaderForItsObjects) {
+    gRealPhdrWalk = reinterpret_cast<PhdrWalk>(dlsym(RTLD_NEXT, "dl_iterate_phdr"));
+    ASSERT_NE(gRealPhdrWalk, nullptr);
+    RecordMainThread();
+    gMainTid = syscall(SYS_gettid);
+    gMainThreadLookups = 0;
+    SetSpin(true);
+    int answered = 0;
+    std::thread sampler([&] {
+        while (!gSpinning) std::this_thread::yield();
+        gCountLookups = true;
+        TaskTraceback record;
+        for (int i = 0; i < 200; ++i) answered += CaptureThreadTraceback(&record) > 0;
+        gCountLookups = false;
+        SetSpin(false);
+    });
+    SpinInMainThread();
+    sampler.join();
+    ForgetMainThreadForTest();
+    EXPECT_GT(answered, 0);
+    EXPECT_EQ(gMainThreadLookups.load(), 0);
 }
 
 }  // namespace
@@ -128,6 +177,8 @@ TEST(Sampler, CaptureFromAnotherThreadWalksTheMainThread) {
     EXPECT_TRUE(found) << GetSymbolEngine()->FormatAddress(record.addresses[0], true);
 }
 
+namespace {
+
 // A library the tests do not link, so that each load maps it and each unload unmaps it, under the
 // loader's lock.
 constexpr const char* kLoadedLibrary = "libzstd.so.1";
@@ -167,3 +218,5 @@ TEST(Sampler, SamplesOfAThreadThatLoadsAndUnloadsALibraryAllEnd) {
     EXPECT_GT(loads.load(), 0u);
     EXPECT_GT(answered, 0);
 }
+
+}  // namespace

@@ -1,7 +1,9 @@
 // Drags out to other programs: what a dragged item offers (text, links as text/uri-list, pictures
 // as PNG), a table's selected rows as the drag's text, and on the X display a row dragged with
 // the pointer (xdotool) out of the program onto a small XDND target of the test's own, which gets
-// the rows' text; a target that never answers ends the drag within the wait and takes nothing.
+// the rows' text; a target that never answers ends the drag within the wait and takes nothing; a
+// target that answers late still takes the drop, and the program paints and runs its timers while
+// the drop waits.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -135,6 +137,9 @@ TEST(DragOffer, TheSelectedRowsAreTheDragsText) {
 // text from XdndSelection and says XdndFinished.
 struct DropTarget {
     bool silent = false;
+    // how long each XdndStatus, and the XdndFinished after the data came, keep the source waiting
+    int statusDelayMs = 0, finishedDelayMs = 0;
+    Clock::time_point dropAt{};
     int x = 700, y = 60, size = 200;
     std::atomic<bool> ready{false}, stop{false};
     std::vector<std::string> types, selectionTargets;
@@ -247,11 +252,14 @@ struct DropTarget {
                 types = AtomNames(d, atoms);
             } else if (t == type("XdndPosition")) {
                 ++positions;
-                if (!silent) reply("XdndStatus", 1, 0, 0, static_cast<long>(copy));
+                if (silent) continue;
+                std::this_thread::sleep_for(std::chrono::milliseconds(statusDelayMs));
+                reply("XdndStatus", 1, 0, 0, static_cast<long>(copy));
             } else if (t == type("XdndLeave")) {
                 ++leaves;
             } else if (t == type("XdndDrop")) {
                 ++drops;
+                dropAt = Clock::now();
                 if (silent) continue;
                 const Time time = static_cast<Time>(e.xclient.data.l[2]);
                 std::string raw;
@@ -263,6 +271,7 @@ struct DropTarget {
                     selectionTargets = AtomNames(d, atoms);
                 }
                 const bool got = Convert(d, w, type("UTF8_STRING"), time, &text, &actual);
+                std::this_thread::sleep_for(std::chrono::milliseconds(finishedDelayMs));
                 reply("XdndFinished", got ? 1 : 0, got ? static_cast<long>(copy) : 0, 0, 0);
                 finishedSent = true;
             }
@@ -387,6 +396,71 @@ TEST_F(DragOutX11, ATargetThatNeverAnswersEndsTheDragWithinTheWaitAndTakesNothin
     EXPECT_LT(seconds, qnui::kClipboardWaitMs / 1000.0 + 1.5);
     EXPECT_EQ(pane_->RowCount(), 3);
     EXPECT_EQ(pane_->SelectedRowsText(), "beta\t22\t\r");
+}
+
+TEST_F(DragOutX11, ATargetWhoseEveryStatusComesLateStillTakesTheDrop) {
+    // Each answer comes within the wait for it; the pointer moved on over the target before the
+    // first came, so the drop waits for the answer to that last position too.
+    DropTarget target;
+    target.statusDelayMs = qnui::kClipboardWaitMs * 9 / 10;
+    DragSecondRowOnto(target);
+    EXPECT_EQ(target.enters, 1);
+    EXPECT_GE(target.positions, 2);
+    EXPECT_EQ(target.drops, 1);
+    EXPECT_EQ(target.leaves, 0);
+    EXPECT_EQ(target.text, "beta\t22\t\n");
+    EXPECT_TRUE(target.finishedSent);
+}
+
+// A window of the window system's own that counts its paints and the ticks of its timer, each
+// tick asking for a paint, with the time of each.
+struct TickingWindow {
+    static inline std::vector<Clock::time_point> ticks, paints;
+    static LRESULT Proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+        if (message == WM_TIMER) {
+            ticks.push_back(Clock::now());
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        }
+        if (message == WM_PAINT) {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            paints.push_back(Clock::now());
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wp, lp);
+    }
+    static int Within(const std::vector<Clock::time_point>& times, Clock::time_point from, Clock::time_point to) {
+        int n = 0;
+        for (const Clock::time_point& t : times) n += t >= from && t <= to;
+        return n;
+    }
+};
+
+TEST_F(DragOutX11, TheProgramPaintsAndRunsItsTimersWhileADropWaitsForItsTarget) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &TickingWindow::Proc;
+    wc.lpszClassName = u"QnTickingTest";
+    RegisterClassW(&wc);
+    HWND ticking = CreateWindowExW(0, u"QnTickingTest", u"Ticks", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 420, 10, 150, 100,
+                                   nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(ticking, nullptr);
+    TickingWindow::ticks.clear();
+    TickingWindow::paints.clear();
+    SetTimer(ticking, 1, 50, nullptr);
+    DropTarget target;
+    target.finishedDelayMs = 1500;
+    DragSecondRowOnto(target);
+    KillTimer(ticking, 1);
+    DestroyWindow(ticking);
+    ASSERT_EQ(target.drops, 1);
+    EXPECT_TRUE(target.finishedSent);
+    // while the target holds the drop, the timer ticks and the window is painted again
+    const Clock::time_point from = target.dropAt + std::chrono::milliseconds(200);
+    const Clock::time_point to = target.dropAt + std::chrono::milliseconds(1300);
+    EXPECT_GE(TickingWindow::Within(TickingWindow::ticks, from, to), 3);
+    EXPECT_GE(TickingWindow::Within(TickingWindow::paints, from, to), 3);
 }
 
 }  // namespace

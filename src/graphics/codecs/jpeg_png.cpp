@@ -282,15 +282,6 @@ void PngWrite(png_structp png, png_bytep bytes, size_t count) {
 
 void PngFlush(png_structp) {}
 
-// The IHDR fields straight from the bytes; false when the data does not start like a PNG.
-bool PeekPngHeader(const uint8_t* data, size_t length, uint32_t* width, uint32_t* height) {
-    if (!data || length < 33 || std::memcmp(data, kPngSignature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
-        return false;
-    *width = ReadBE32(data + 16);
-    *height = ReadBE32(data + 20);
-    return true;
-}
-
 StatusCode DecompressPNG(const uint8_t* data, size_t length, CDIBitmap* bitmap, int32_t keepAlpha) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngError, &PngWarning);
     if (!png) return kImgNoData;
@@ -445,6 +436,17 @@ bool CompressPNG(CDIBitmap* bitmap, CImageWrite* out) {
 }
 
 }  // namespace
+
+bool StartsAsPng(const uint8_t* data, size_t length) {
+    return data && length >= 8 && std::memcmp(data, kPngSignature, 8) == 0;
+}
+
+bool PeekPngHeader(const uint8_t* data, size_t length, uint32_t* width, uint32_t* height) {
+    if (length < 33 || !StartsAsPng(data, length) || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    *width = ReadBE32(data + 16);
+    *height = ReadBE32(data + 20);
+    return true;
+}
 
 MemHandle WriteJPEG(CDIBitmap* bitmap, int32_t quality, char* status) {
     if (!bitmap || bitmap->kind != kDIBRGBA || !bitmap->pixels) {

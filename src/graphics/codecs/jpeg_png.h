@@ -23,5 +23,10 @@ MemHandle WritePNG(CDIBitmap* bitmap);
 // with an alpha channel and no tRNS chunk is composed over its background colour (or black).
 StatusCode ReadPNG(const uint8_t* data, size_t length, CDIBitmap* bitmap, int32_t keepAlpha);
 bool GetPNGInfo(const uint8_t* data, size_t length, ImageInfo* info);
+// Whether the bytes start with the PNG signature.
+bool StartsAsPng(const uint8_t* data, size_t length);
+// The width and height of the header chunk, which must come first, straight from the bytes; false
+// when the data does not start like a PNG.
+bool PeekPngHeader(const uint8_t* data, size_t length, uint32_t* width, uint32_t* height);
 
 }  // namespace qnimg

@@ -102,6 +102,7 @@ public:
         selection_ = std::make_unique<X11Selection>(d_);
         xdnd_ = std::make_unique<X11Xdnd>(d_, win_, selection_.get());
         dragSource_ = std::make_unique<X11XdndSource>(d_, win_, selection_.get());
+        selection_->setProgram([this](XEvent& e) { handle(e); }, [this] { return runQueue(); });
         XMapWindow(d_, win_);
         // wait until the window is mapped, so that the first picture is not lost
         for (;;) {
@@ -201,10 +202,11 @@ public:
         return selection_->read(target, bytes);
     }
     int clipboardFlush() override { return selection_->flush(); }
-    int dragOutStep(const std::shared_ptr<ClipboardOffer>& offer, int allowed, int x, int y) override {
-        return dragSource_->step(offer, allowed, x, y);
+    std::optional<DropEffect> dragOutStep(const std::shared_ptr<ClipboardOffer>& offer, DropEffect wanted, int x,
+                                          int y) override {
+        return dragSource_->step(offer, wanted, x, y);
     }
-    int dragOutDrop() override { return dragSource_->drop(); }
+    DropEffect dragOutDrop() override { return dragSource_->drop(); }
     void dragOutLeave() override { dragSource_->leave(); }
 
     cairo_surface_t* grab(cairo_surface_t* screen) override {
@@ -227,6 +229,25 @@ public:
     }
 
 private:
+    // While a wait for another program holds the loop (a clipboard read, a drop): the program's
+    // paints and due timers run, its input waits in the queue. The milliseconds to the next timer,
+    // -1 when none is set.
+    int runQueue() {
+        MSG m;
+        // a window painted validates itself; the bound keeps one that does not from holding the wait
+        for (int n = 0; n < 256 && PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++n) DispatchMessageW(&m);
+        for (UINT message : {static_cast<UINT>(WM_TIMER), WM_SYSTIMER_INTERNAL}) {
+            for (size_t n = S().timers.size(); n > 0 && PeekMessageW(&m, nullptr, message, message, PM_REMOVE); --n)
+                DispatchMessageW(&m);
+        }
+        PresentIfDirty();
+        uint64_t next = UINT64_MAX;
+        for (const Timer& t : S().timers) next = std::min(next, t.due);
+        if (next == UINT64_MAX) return -1;
+        const uint64_t now = NowMs();
+        return next <= now ? 0 : static_cast<int>(std::min<uint64_t>(next - now, 60000));
+    }
+
     void handle(XEvent& e) {
         if (selection_->handle(e) || xdnd_->handle(e) || dragSource_->handle(e)) return;
         RawInput in;

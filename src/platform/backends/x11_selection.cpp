@@ -1,6 +1,8 @@
 // The CLIPBOARD selection over Xlib: serving our offer to other clients (whole, or INCR in pieces
 // when larger than one request), reading theirs (INCR accepted), each wait for another client
-// ending after kClipboardWaitMs. Requests for MULTIPLE are refused.
+// ending after kClipboardWaitMs. Requests for MULTIPLE are refused. Its wait is the backend's one
+// wait for another client (the drag source's too): requests are served and the program paints and
+// runs its timers meanwhile.
 #include "platform/backends/x11_selection.h"
 
 #include <X11/Xatom.h>
@@ -71,10 +73,16 @@ X11Selection::~X11Selection() {
 }
 
 bool X11Selection::handle(const XEvent& e) {
+    if (waitTake_ && (*waitTake_)(e)) {
+        lastSign_ = SteadyMs();
+        return true;
+    }
     switch (e.type) {
     case SelectionRequest:
         if (e.xselectionrequest.owner != win_) return false;
         serve(e.xselectionrequest);
+        // the other client at work
+        lastSign_ = SteadyMs();
         return true;
     case SelectionClear:
         if (e.xselectionclear.window != win_) return false;
@@ -98,6 +106,7 @@ bool X11Selection::handle(const XEvent& e) {
             Outgoing& o = outgoing_[i];
             if (o.requestor != e.xproperty.window || o.property != e.xproperty.atom) continue;
             step(o);
+            lastSign_ = SteadyMs();
             if (o.done) {
                 XSelectInput(d_, o.requestor, NoEventMask);
                 outgoing_.erase(outgoing_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -209,24 +218,67 @@ void X11Selection::step(Outgoing& o) {
     if (n == 0) o.done = true;
 }
 
-bool X11Selection::waitFor(const std::function<bool(const XEvent&)>& match, XEvent* out, int timeoutMs) {
-    const uint64_t deadline = SteadyMs() + static_cast<uint64_t>(timeoutMs);
+void X11Selection::setProgram(std::function<void(XEvent&)> events, std::function<int()> queue) {
+    programEvents_ = std::move(events);
+    programQueue_ = std::move(queue);
+}
+
+bool X11Selection::wait(const std::function<bool(const XEvent&)>& take, const std::function<bool()>& done, int silentMs,
+                        int totalMs) {
+    const uint64_t start = SteadyMs();
+    lastSign_ = start;
+    const std::function<bool(const XEvent&)>* outer = waitTake_;
+    waitTake_ = &take;
+    bool ended = false;
     for (;;) {
         XEvent e;
-        while (XCheckIfEvent(d_, &e, &IsSelectionEvent, nullptr)) {
-            if (match(e)) {
-                *out = e;
-                return true;
+        if (programEvents_) {
+            while (XPending(d_)) {
+                XNextEvent(d_, &e);
+                // the backend's handling gives the selection's events to handle(), which offers
+                // them to this wait first
+                programEvents_(e);
             }
-            handle(e);
+        } else {
+            while (XCheckIfEvent(d_, &e, &IsSelectionEvent, nullptr)) handle(e);
+        }
+        if (done()) {
+            ended = true;
+            break;
+        }
+        int nextTimer = -1;
+        if (programQueue_) {
+            nextTimer = programQueue_();
+            if (done()) {
+                ended = true;
+                break;
+            }
         }
         const uint64_t now = SteadyMs();
-        if (now >= deadline) return false;
+        const uint64_t silentEnd = lastSign_ + static_cast<uint64_t>(silentMs);
+        const uint64_t end = std::min(silentEnd, start + static_cast<uint64_t>(totalMs));
+        if (now >= end) break;
         // events read while flushing sit in the queue, not on the socket: poll would miss them
         if (XEventsQueued(d_, QueuedAfterFlush) > 0) continue;
+        int timeout = static_cast<int>(end - now);
+        if (nextTimer >= 0) timeout = std::min(timeout, nextTimer);
         pollfd p{ConnectionNumber(d_), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(std::min<uint64_t>(deadline - now, 50)));
+        poll(&p, 1, timeout);
     }
+    waitTake_ = outer;
+    return ended;
+}
+
+bool X11Selection::waitFor(const std::function<bool(const XEvent&)>& match, XEvent* out, int timeoutMs) {
+    bool got = false;
+    return wait(
+        [&](const XEvent& e) {
+            if (got || !match(e)) return false;
+            *out = e;
+            got = true;
+            return true;
+        },
+        [&] { return got; }, timeoutMs, timeoutMs);
 }
 
 Time X11Selection::serverTime() {
@@ -260,15 +312,6 @@ void X11Selection::dropOther() {
     XFlush(d_);
     other_ = 0;
     otherOffer_.reset();
-}
-
-void X11Selection::serveQueued() {
-    std::vector<XEvent> others;
-    XEvent e;
-    while (XCheckIfEvent(d_, &e, &IsSelectionEvent, nullptr))
-        if (!handle(e)) others.push_back(e);
-    // put back in their order: each goes to the front of the queue
-    for (size_t i = others.size(); i-- > 0;) XPutBackEvent(d_, &others[i]);
 }
 
 bool X11Selection::own() {

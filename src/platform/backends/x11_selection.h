@@ -23,8 +23,8 @@ public:
     X11Selection(const X11Selection&) = delete;
     X11Selection& operator=(const X11Selection&) = delete;
 
-    // Takes the event when it belongs to the selection (requests, clears, property changes of
-    // transfers); false for every other event.
+    // Takes the event when a wait under way waits for it, or when it belongs to the selection
+    // (requests, clears, property changes of transfers); false for every other event.
     bool handle(const XEvent& e);
     // Ends transfers whose requestor has stopped taking pieces.
     void expire();
@@ -41,9 +41,19 @@ public:
     // ownership, CurrentTime when the display refused it. dropOther lets it go.
     Time ownOther(Atom selection, std::shared_ptr<ClipboardOffer> offer);
     void dropOther();
-    // Handles the selection events waiting in the queue (requests for our selections, transfers in
-    // pieces) and leaves every other event there: a wait of the drag source serves the target.
-    void serveQueued();
+    // The rest of the program while a wait for another client lasts: `events` is the backend's
+    // handling of each event of the connection (the selection's own through handle(), then
+    // exposures, input, drags coming in), `queue`
+    // runs the program's paints and due timers and gives the milliseconds to its next timer (-1:
+    // none). Without them a wait takes the selection's events only.
+    void setProgram(std::function<void(XEvent&)> events, std::function<int()> queue);
+    // Every wait for another client, the clipboard's and the drag source's: each event of the
+    // connection goes to `take` first (true: a sign of the other client), then to the selection
+    // (a request served or a piece taken is a sign too), then to the program, whose paints and
+    // timers run meanwhile. True once done() holds; false after `silentMs` without a sign or
+    // `totalMs` in all.
+    bool wait(const std::function<bool(const XEvent&)>& take, const std::function<bool()>& done, int silentMs,
+              int totalMs);
     // The piece size of INCR transfers and the largest property written whole.
     size_t chunk() const { return chunk_; }
 
@@ -62,8 +72,7 @@ private:
     bool answerTarget(::Window requestor, Atom property, Atom target, const std::shared_ptr<ClipboardOffer>& offer,
                       Time since);
     void step(Outgoing& o);
-    // Waits for the selection event that `match` accepts, serving requests meanwhile; false
-    // when the time runs out.
+    // Waits for the selection event that `match` accepts; false when the time runs out.
     bool waitFor(const std::function<bool(const XEvent&)>& match, XEvent* out, int timeoutMs);
     Time serverTime();
     // Reads and deletes our property; false when it is missing or too large.
@@ -81,8 +90,12 @@ private:
     Atom other_ = 0;
     std::shared_ptr<ClipboardOffer> otherOffer_;
     Time otherTime_ = CurrentTime;
-    // Set while waiting for a SelectionNotify of our own conversion.
-    Atom waitingSelection_ = 0;
+    std::function<void(XEvent&)> programEvents_;
+    std::function<int()> programQueue_;
+    // The innermost wait's `take` and the time of the last sign of the other client: the program's
+    // queue, run during a wait, reads events too, and what the wait waits for must reach it.
+    const std::function<bool(const XEvent&)>* waitTake_ = nullptr;
+    uint64_t lastSign_ = 0;
 };
 
 }  // namespace qnui

@@ -26,6 +26,22 @@ XdndAtoms::XdndAtoms(Display* d)
       typeList(XInternAtom(d, "XdndTypeList", False)), copy(XInternAtom(d, "XdndActionCopy", False)),
       move(XInternAtom(d, "XdndActionMove", False)), link(XInternAtom(d, "XdndActionLink", False)) {}
 
+Atom XdndAtoms::actionOf(DropEffect effect) const {
+    switch (effect) {
+    case DropEffect::Copy: return copy;
+    case DropEffect::Move: return move;
+    case DropEffect::Link: return link;
+    case DropEffect::NoDrop: break;
+    }
+    return None;
+}
+
+DropEffect XdndAtoms::effectOf(Atom action) const {
+    if (action == move) return DropEffect::Move;
+    if (action == link) return DropEffect::Link;
+    return DropEffect::Copy;
+}
+
 X11Xdnd::X11Xdnd(Display* d, ::Window win, X11Selection* selection)
     : d_(d), win_(win), selection_(selection), atoms_(d) {
     long version = kXdndVersion;
@@ -61,21 +77,6 @@ void SendXdndMessage(Display* d, ::Window from, ::Window to, Atom type, long l1,
 
 void X11Xdnd::send(::Window to, Atom type, long l1, long l2, long l3, long l4) {
     SendXdndMessage(d_, win_, to, type, l1, l2, l3, l4);
-}
-
-int X11Xdnd::allowedFlags(Atom action) const {
-    if (action == atoms_.move) return 1;
-    if (action == atoms_.link) return 4;
-    return 2;
-}
-
-Atom X11Xdnd::actionOf(int result) const {
-    switch (result) {
-    case 1: return atoms_.copy;
-    case 2: return atoms_.move;
-    case 3: return atoms_.link;
-    default: return None;
-    }
 }
 
 std::string X11Xdnd::chooseType() const {
@@ -114,7 +115,7 @@ void X11Xdnd::enter(const XClientMessageEvent& m) {
     }
     entered_ = true;
     firstPosition_ = true;
-    lastResult_ = 0;
+    lastEffect_ = DropEffect::NoDrop;
 }
 
 void X11Xdnd::position(const XClientMessageEvent& m) {
@@ -124,15 +125,15 @@ void X11Xdnd::position(const XClientMessageEvent& m) {
     int x = rootX, y = rootY;
     ::Window child = 0;
     XTranslateCoordinates(d_, DefaultRootWindow(d_), win_, rootX, rootY, &x, &y, &child);
-    flags_ = allowedFlags(static_cast<Atom>(m.data.l[4]));
+    flags_ = DragFlagsAllowing(atoms_.effectOf(static_cast<Atom>(m.data.l[4])));
     ExternalDrop drop;
     drop.types = types_;
     const int message = firstPosition_ ? 0 : 1;
     firstPosition_ = false;
-    lastResult_ = DeliverExternalDrag(message, x, y, flags_, drop);
+    lastEffect_ = DropEffectOfAnswer(DeliverExternalDrag(message, x, y, flags_, drop));
     lastX_ = x;
     lastY_ = y;
-    const Atom action = chooseType().empty() ? None : actionOf(lastResult_);
+    const Atom action = chooseType().empty() ? None : atoms_.actionOf(lastEffect_);
     // bit 1: send positions even inside the same rectangle
     send(source_, atoms_.status, (action != None ? 1 : 0) | 2, 0, 0, static_cast<long>(action));
 }
@@ -152,19 +153,19 @@ void X11Xdnd::drop(const XClientMessageEvent& m) {
     ExternalDrop drop;
     drop.types = types_;
     const std::string type = chooseType();
-    int result = 0;
-    if (!type.empty() && (lastResult_ == 1 || lastResult_ == 2 || lastResult_ == 3) &&
+    DropEffect result = DropEffect::NoDrop;
+    if (!type.empty() && lastEffect_ != DropEffect::NoDrop &&
         selection_->readSelection(atoms_.selectionAtom, XInternAtom(d_, type.c_str(), False),
                                   static_cast<Time>(m.data.l[2]), &drop.bytes)) {
         drop.type = type;
-        result = DeliverExternalDrag(3, lastX_, lastY_, flags_, drop);
+        result = DropEffectOfAnswer(DeliverExternalDrag(3, lastX_, lastY_, flags_, drop));
     } else {
         // nothing came (or nothing wanted): the pane hears that the drag left
         DeliverExternalDrag(2, lastX_, lastY_, flags_, drop);
     }
     entered_ = false;
     source_ = 0;
-    const Atom action = actionOf(result);
+    const Atom action = atoms_.actionOf(result);
     if (version_ >= 2) send(source, atoms_.finished, action != None ? 1 : 0, static_cast<long>(action), 0, 0);
 }
 

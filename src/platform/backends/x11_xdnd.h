@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/dragdrop.h"
+
 namespace qnui {
 
 class X11Selection;
@@ -15,6 +17,9 @@ class X11Selection;
 struct XdndAtoms {
     explicit XdndAtoms(Display* d);
     Atom aware, enter, position, status, leave, drop, finished, selectionAtom, typeList, copy, move, link;
+    // A drop effect as the protocol's action and back (an action it does not name: a copy).
+    Atom actionOf(DropEffect effect) const;
+    DropEffect effectOf(Atom action) const;
 };
 
 // One XDND client message from window `from` to window `to`: the sender in its first word, then the
@@ -33,8 +38,6 @@ private:
     void leave(const XClientMessageEvent& m);
     void drop(const XClientMessageEvent& m);
     void send(::Window to, Atom type, long l1, long l2, long l3, long l4);
-    int allowedFlags(Atom action) const;
-    Atom actionOf(int result) const;
     std::string chooseType() const;
 
     Display* d_;
@@ -44,7 +47,8 @@ private:
     ::Window source_ = 0;
     int version_ = 0;
     std::vector<std::string> types_;
-    int lastX_ = 0, lastY_ = 0, lastResult_ = 0, flags_ = 2;
+    int lastX_ = 0, lastY_ = 0, flags_ = 2;
+    DropEffect lastEffect_ = DropEffect::NoDrop;
     bool entered_ = false;
     bool firstPosition_ = true;
 };

@@ -5,7 +5,6 @@
 #include "platform/backends/x11_xdnd_source.h"
 
 #include <X11/Xatom.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,21 +27,6 @@ uint64_t SteadyMs() {
             .count());
 }
 
-struct Interest {
-    ::Window win;
-    Atom status, finished;
-};
-
-// The events a wait of the drop takes from the queue: the selection's and our answers.
-Bool IsDropEvent(Display*, XEvent* e, XPointer arg) {
-    const auto* i = reinterpret_cast<const Interest*>(arg);
-    if (e->type == SelectionRequest || e->type == SelectionClear || e->type == SelectionNotify ||
-        e->type == PropertyNotify)
-        return True;
-    return e->type == ClientMessage && e->xclient.window == i->win &&
-           (e->xclient.message_type == i->status || e->xclient.message_type == i->finished);
-}
-
 }  // namespace
 
 X11XdndSource::X11XdndSource(Display* d, ::Window win, X11Selection* selection)
@@ -55,30 +39,23 @@ bool X11XdndSource::handle(const XEvent& e) {
     const Atom t = e.xclient.message_type;
     if (t != atoms_.status && t != atoms_.finished) return false;
     // answers from a window that is no longer our target are late: dropped
-    if (!target_ || static_cast<::Window>(e.xclient.data.l[0]) != target_) return true;
-    activity_ = SteadyMs();
+    if (!isAnswer(e)) return true;
     if (t == atoms_.status) {
         status(e.xclient);
     } else {
         gotFinished_ = true;
         // before version 5 the target names no action: the last status stands
-        finishedAnswer_ = version_ >= 5 ? answerOf(e.xclient.data.l[1] & 1, static_cast<Atom>(e.xclient.data.l[2]))
-                                        : answer_;
+        finishedAnswer_ = version_ < 5 ? answer_
+                          : (e.xclient.data.l[1] & 1) ? atoms_.effectOf(static_cast<Atom>(e.xclient.data.l[2]))
+                                                      : DropEffect::NoDrop;
     }
     return true;
-}
-
-int X11XdndSource::answerOf(bool accepted, Atom action) const {
-    if (!accepted) return 0;
-    if (action == atoms_.move) return 2;
-    if (action == atoms_.link) return 3;
-    return 1;
 }
 
 void X11XdndSource::status(const XClientMessageEvent& m) {
     waitingStatus_ = false;
     accepted_ = (m.data.l[1] & 1) != 0;
-    answer_ = answerOf(accepted_, static_cast<Atom>(m.data.l[4]));
+    answer_ = accepted_ ? atoms_.effectOf(static_cast<Atom>(m.data.l[4])) : DropEffect::NoDrop;
     if (positionPending_) sendPosition();
 }
 
@@ -144,12 +121,13 @@ void X11XdndSource::end() {
     types_.clear();
     target_ = 0;
     waitingStatus_ = positionPending_ = accepted_ = gotFinished_ = false;
-    answer_ = finishedAnswer_ = 0;
+    answer_ = finishedAnswer_ = DropEffect::NoDrop;
     XDeleteProperty(d_, win_, atoms_.typeList);
     selection_->dropOther();
 }
 
-int X11XdndSource::step(const std::shared_ptr<ClipboardOffer>& offer, int allowed, int x, int y) {
+std::optional<DropEffect> X11XdndSource::step(const std::shared_ptr<ClipboardOffer>& offer, DropEffect wanted, int x,
+                                              int y) {
     int rootX = x, rootY = y;
     ::Window child = 0;
     XTranslateCoordinates(d_, win_, DefaultRootWindow(d_), x, y, &rootX, &rootY, &child);
@@ -160,14 +138,14 @@ int X11XdndSource::step(const std::shared_ptr<ClipboardOffer>& offer, int allowe
         send(atoms_.leave, 0, 0, 0, 0);
         target_ = 0;
     }
-    if (self) return -1;
-    if (!found) return 0;
-    if (offer != offer_ && !start(offer)) return 0;
+    if (self) return std::nullopt;
+    if (!found) return DropEffect::NoDrop;
+    if (offer != offer_ && !start(offer)) return DropEffect::NoDrop;
     if (found != target_) {
         target_ = found;
         version_ = version;
         waitingStatus_ = positionPending_ = accepted_ = gotFinished_ = false;
-        answer_ = 0;
+        answer_ = DropEffect::NoDrop;
         // up to three types go in the message itself; more are read from XdndTypeList
         long l1 = static_cast<long>(version_) << 24;
         if (types_.size() > 3) l1 |= 1;
@@ -177,68 +155,48 @@ int X11XdndSource::step(const std::shared_ptr<ClipboardOffer>& offer, int allowe
     }
     rootX_ = rootX;
     rootY_ = rootY;
-    action_ = (allowed & 2) ? atoms_.copy : (allowed & 1) ? atoms_.move : (allowed & 4) ? atoms_.link : atoms_.copy;
+    action_ = atoms_.actionOf(wanted == DropEffect::NoDrop ? DropEffect::Copy : wanted);
     positionPending_ = true;
     // a target that has not answered the last position for a wait's length has lost it: the
     // next one goes anyway, and until it answers nothing is accepted
     if (waitingStatus_ && SteadyMs() - sentAt_ > static_cast<uint64_t>(kClipboardWaitMs)) {
         waitingStatus_ = false;
         accepted_ = false;
-        answer_ = 0;
+        answer_ = DropEffect::NoDrop;
     }
     if (!waitingStatus_) sendPosition();
     return answer_;
 }
 
-template <typename Done>
-bool X11XdndSource::waitFor(Done done, int totalMs) {
-    const uint64_t start = SteadyMs();
-    activity_ = start;
-    Interest interest{win_, atoms_.status, atoms_.finished};
-    for (;;) {
-        XEvent e;
-        std::vector<XEvent> others;
-        while (XCheckIfEvent(d_, &e, &IsDropEvent, reinterpret_cast<XPointer>(&interest))) {
-            if (handle(e)) continue;
-            if (selection_->handle(e)) {
-                // a request for the data, or a piece of it taken: the target is at work
-                if (e.type == SelectionRequest || e.type == PropertyNotify) activity_ = SteadyMs();
-                continue;
-            }
-            others.push_back(e);
-        }
-        for (size_t i = others.size(); i-- > 0;) XPutBackEvent(d_, &others[i]);
-        if (done()) return true;
-        const uint64_t now = SteadyMs();
-        if (now - activity_ >= static_cast<uint64_t>(kClipboardWaitMs) || now - start >= static_cast<uint64_t>(totalMs))
-            return false;
-        if (!others.empty()) {
-            // events for others wait in the queue, where poll would not see them: sleep on the
-            // clock (the next check reads what came meanwhile)
-            poll(nullptr, 0, 5);
-            continue;
-        }
-        pollfd p{ConnectionNumber(d_), POLLIN, 0};
-        poll(&p, 1, 20);
-    }
+bool X11XdndSource::isAnswer(const XEvent& e) const {
+    return e.type == ClientMessage && e.xclient.window == win_ && e.xclient.format == 32 && target_ &&
+           (e.xclient.message_type == atoms_.status || e.xclient.message_type == atoms_.finished) &&
+           static_cast<::Window>(e.xclient.data.l[0]) == target_;
 }
 
-int X11XdndSource::drop() {
+bool X11XdndSource::waitUntil(const std::function<bool()>& done, int totalMs) {
+    return selection_->wait([this](const XEvent& e) { return isAnswer(e) && handle(e); }, done, kClipboardWaitMs,
+                            totalMs);
+}
+
+DropEffect X11XdndSource::drop() {
     if (!target_) {
         end();
-        return 0;
+        return DropEffect::NoDrop;
     }
-    // the answer to the last position decides
-    if (waitingStatus_) waitFor([this] { return !waitingStatus_; }, kClipboardWaitMs);
+    // The answer to the last position decides. A position still to send (the pointer moved on
+    // before the answer came) goes with that answer, and its own answer is awaited in turn: each
+    // within a wait's length.
+    if (waitingStatus_) waitUntil([this] { return !waitingStatus_; }, 2 * kClipboardWaitMs);
     if (waitingStatus_ || !accepted_) {
         send(atoms_.leave, 0, 0, 0, 0);
         end();
-        return 0;
+        return DropEffect::NoDrop;
     }
     gotFinished_ = false;
     send(atoms_.drop, 0, static_cast<long>(time_), 0, 0);
-    int result = 0;
-    if (waitFor([this] { return gotFinished_; }, kDragOutTransferMs)) result = finishedAnswer_;
+    DropEffect result = DropEffect::NoDrop;
+    if (waitUntil([this] { return gotFinished_; }, kDragOutTransferMs)) result = finishedAnswer_;
     // without its XdndFinished the drop is taken as not made: the source keeps what it had
     end();
     return result;

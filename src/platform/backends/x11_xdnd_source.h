@@ -7,7 +7,9 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/backends/x11_xdnd.h"
@@ -27,8 +29,8 @@ public:
     // Takes XdndStatus and XdndFinished sent to the program's window; false for other events.
     bool handle(const XEvent& e);
     // DragOutStep, DragOutDrop and DragOutLeave of the window system (x, y in the window).
-    int step(const std::shared_ptr<ClipboardOffer>& offer, int allowed, int x, int y);
-    int drop();
+    std::optional<DropEffect> step(const std::shared_ptr<ClipboardOffer>& offer, DropEffect wanted, int x, int y);
+    DropEffect drop();
     void leave();
 
 private:
@@ -40,11 +42,12 @@ private:
     void send(Atom type, long l1, long l2, long l3, long l4);
     void sendPosition();
     void status(const XClientMessageEvent& m);
-    int answerOf(bool accepted, Atom action) const;
-    // Waits for our messages' answers and serves the target's requests for the data until `done`
-    // holds, at most kClipboardWaitMs without a sign of the target and `totalMs` in all.
-    template <typename Done>
-    bool waitFor(Done done, int totalMs);
+    // Whether the event is our target's answer (XdndStatus, XdndFinished).
+    bool isAnswer(const XEvent& e) const;
+    // Waits through the selection's wait for our messages' answers, serving the target's requests
+    // for the data, until `done` holds: at most kClipboardWaitMs without a sign of the target and
+    // `totalMs` in all. The program paints and runs its timers meanwhile.
+    bool waitUntil(const std::function<bool()>& done, int totalMs);
 
     Display* d_;
     ::Window win_;
@@ -61,11 +64,10 @@ private:
     bool waitingStatus_ = false;  // a position was sent and has no answer yet
     bool positionPending_ = false;
     uint64_t sentAt_ = 0;
-    uint64_t activity_ = 0;  // the last sign of the target
     bool accepted_ = false;
-    int answer_ = 0;
+    DropEffect answer_ = DropEffect::NoDrop;
     bool gotFinished_ = false;
-    int finishedAnswer_ = 0;
+    DropEffect finishedAnswer_ = DropEffect::NoDrop;
 };
 
 }  // namespace qnui

@@ -1,11 +1,6 @@
 // Where the open, save and folder dialogs start: the folder an open or save dialog chose last in
 // this run (what a dialog without a folder of its own starts in), the nearest folder that can be
 // listed when the one asked for cannot, and the test hook told where each dialog started.
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "platform/ui/file_dialog_parts.h"
 #include "platform/ui/testhooks.h"
 
@@ -31,12 +26,6 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string HomeFolder() {
-    if (const char* home = getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/";
-}
-
 std::string LastFileDialogFolder() { return LastFolder(); }
 
 void RememberFileDialogChoice(const std::string& path) {
@@ -46,7 +35,7 @@ void RememberFileDialogChoice(const std::string& path) {
 
 void ForgetFileDialogFolder() { LastFolder().clear(); }
 
-std::string DefaultDialogFolder() { return LastFolder().empty() ? HomeFolder() : LastFolder(); }
+std::string DefaultDialogFolder() { return LastFolder().empty() ? GetHomeFolder() : LastFolder(); }
 
 bool ShowFolderOrParent(HWND h, PathDialog& d, const std::string& folder) {
     // A folder that is gone (or cannot be read) starts the dialog in its nearest listable parent,
@@ -57,7 +46,7 @@ bool ShowFolderOrParent(HWND h, PathDialog& d, const std::string& folder) {
         at = ParentOf(at);
         if (ShowFolder(h, d, at, false)) return true;
     }
-    return ShowFolder(h, d, HomeFolder(), false);
+    return ShowFolder(h, d, GetHomeFolder(), false);
 }
 
 void SetDialogStartHook(DialogStartHook hook) { StartHook() = std::move(hook); }

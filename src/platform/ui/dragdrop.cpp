@@ -25,14 +25,44 @@ int DeliverExternalDrag(int message, int x, int y, int flags, const ExternalDrop
     return gHandler ? gHandler(message, x, y, flags, drop) : 0;
 }
 
-int DragOutStep(const std::shared_ptr<ClipboardOffer>& offer, int allowed, int x, int y) {
-    Backend* b = DisplayBackend();
-    return b && offer ? b->dragOutStep(offer, allowed, x, y) : -1;
+DropEffect DropEffectOfAnswer(int answer) {
+    switch (answer) {
+    case 1: return DropEffect::Copy;
+    case 2: return DropEffect::Move;
+    case 3: return DropEffect::Link;
+    default: return DropEffect::NoDrop;
+    }
 }
 
-int DragOutDrop() {
+int AnswerOfDropEffect(DropEffect effect) {
+    switch (effect) {
+    case DropEffect::Copy: return 1;
+    case DropEffect::Move: return 2;
+    case DropEffect::Link: return 3;
+    case DropEffect::NoDrop: break;
+    }
+    return 0;
+}
+
+int DragFlagsAllowing(DropEffect effect) {
+    switch (effect) {
+    case DropEffect::Move: return 1;
+    case DropEffect::Copy: return 2;
+    case DropEffect::Link: return 4;
+    case DropEffect::NoDrop: break;
+    }
+    return 0;
+}
+
+std::optional<DropEffect> DragOutStep(const std::shared_ptr<ClipboardOffer>& offer, DropEffect wanted, int x, int y) {
     Backend* b = DisplayBackend();
-    return b ? b->dragOutDrop() : 0;
+    if (!b || !offer) return std::nullopt;
+    return b->dragOutStep(offer, wanted, x, y);
+}
+
+DropEffect DragOutDrop() {
+    Backend* b = DisplayBackend();
+    return b ? b->dragOutDrop() : DropEffect::NoDrop;
 }
 
 void DragOutLeave() {

@@ -766,7 +766,7 @@ std::string DialogPathFromWide(const std::u16string& wide) {
 
 std::string ResolveTypedPath(const std::string& folder, const std::string& typed) {
     std::string whole;
-    if (typed == "~" || typed.rfind("~/", 0) == 0) whole = HomeFolder() + "/" + typed.substr(1);
+    if (typed == "~" || typed.rfind("~/", 0) == 0) whole = GetHomeFolder() + "/" + typed.substr(1);
     else if (!typed.empty() && typed[0] == '/') whole = typed;
     else whole = (folder.empty() ? std::string("/") : folder) + "/" + typed;
     std::vector<std::string> parts;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/os/folders.h"
 #include "platform/ui/file_dialog.h"
 
 namespace qnui {
@@ -73,8 +74,6 @@ void MakeButtons(HWND dialog, PathDialog& d, const RECT& okRect, const RECT& can
 void TypeAnswer(HWND dialog, const std::string& path);
 PathDialog* PathDialogOf(HWND dialog);
 
-// The user's home folder ($HOME, else the account's).
-std::string HomeFolder();
 // The folder holding an absolute path ("/" for the root and its entries).
 std::string ParentOf(const std::string& path);
 // An open or save dialog's choice: its folder is where the next dialog without a folder of its

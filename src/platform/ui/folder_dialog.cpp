@@ -110,7 +110,7 @@ HWND CreateFolderDialog(HWND owner, FolderDialogRun* run) {
     const int buttonTop = nameTop + fieldH + 8;
     MakeButtons(h, *d, RECT{W - m - 2 * buttonW - 6, buttonTop, W - m - buttonW - 6, buttonTop + buttonH},
                 RECT{W - m - buttonW, buttonTop, W - m, buttonTop + buttonH});
-    ShowFolderOrParent(h, *d, ResolveTypedPath("/", HomeFolder()));
+    ShowFolderOrParent(h, *d, ResolveTypedPath("/", GetHomeFolder()));
     // The callback starts the chooser where its caller wants it.
     Tell(h, *d, BFFM_INITIALIZED, 0);
     ShowWindow(h, SW_SHOW);

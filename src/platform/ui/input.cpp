@@ -172,18 +172,9 @@ bool CookRawInput(const RawInput& in, MSG* out) {
             Deliver(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(th), MAKELPARAM(hit, downMsg[b]));
             if (!W(th)) return false;
         }
-        bool dbl = false;
-        UINT dblClk = GetDoubleClickTime();
-        int dx = std::abs(pt.x - s.lastDownPt.x), dy = std::abs(pt.y - s.lastDownPt.y);
-        if (!s.lastWasDouble && s.lastDownButton == b && s.lastDownHwnd == th && in.time - s.lastDownTime <= dblClk &&
-            dx <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 && dy <= GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
-            dbl = hit != HTCLIENT || (target->cls->style & CS_DBLCLKS);
-        }
-        s.lastDownTime = in.time;
-        s.lastDownButton = b;
-        s.lastDownPt = pt;
-        s.lastDownHwnd = th;
-        s.lastWasDouble = dbl;
+        const bool dbl = NoteButtonDown(&s.lastDown, th, 0, b, in.time, pt) &&
+                         (hit != HTCLIENT || (target->cls->style & CS_DBLCLKS));
+        s.lastDown.wasDouble = dbl;
         if (hit == HTCLIENT) {
             *out = MSG{th, dbl ? dblMsg[b] : downMsg[b], in.keys, MAKELPARAM(client.x, client.y), time, pt, 0};
         } else {
@@ -195,6 +186,15 @@ bool CookRawInput(const RawInput& in, MSG* out) {
     if (hit == HTCLIENT) *out = MSG{th, upMsg[b], in.keys, MAKELPARAM(client.x, client.y), time, pt, 0};
     else *out = MSG{th, WM_NCLBUTTONUP + static_cast<UINT>(b) * 3, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y), time, pt, 0};
     return true;
+}
+
+bool NoteButtonDown(ClickRecord* last, HWND hwnd, UINT part, int button, uint64_t time, POINT pt) {
+    const bool twice = !last->wasDouble && last->hwnd == hwnd && last->part == part && last->button == button &&
+                       time - last->time <= GetDoubleClickTime() &&
+                       std::abs(pt.x - last->pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                       std::abs(pt.y - last->pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    *last = ClickRecord{hwnd, part, button, time, pt, twice};
+    return twice;
 }
 
 void ActivateWindow(Window* w, WORD how) {

@@ -5,7 +5,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -30,12 +29,7 @@ constexpr int kIconSize = 16;
 struct Area {
     std::vector<NotifyIcon> icons;
     // the last button that went down over an icon, for double clicks
-    HWND lastHwnd = nullptr;
-    UINT lastId = 0;
-    int lastButton = -1;
-    uint64_t lastTime = 0;
-    POINT lastPt{};
-    bool lastWasDouble = false;
+    ClickRecord lastDown;
 };
 
 Area& A() {
@@ -122,19 +116,9 @@ bool NotifyAreaButton(const RawInput& in, MSG* out) {
         static const UINT dbl[3] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
         UINT mouse = in.down ? down[b] : up[b];
         if (in.down) {
-            const bool twice = !area.lastWasDouble && area.lastHwnd == icon.hwnd && area.lastId == icon.id &&
-                               area.lastButton == b && in.time - area.lastTime <= GetDoubleClickTime() &&
-                               std::abs(pt.x - area.lastPt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-                               std::abs(pt.y - area.lastPt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-            if (twice) mouse = dbl[b];
-            area.lastHwnd = icon.hwnd;
-            area.lastId = icon.id;
-            area.lastButton = b;
-            area.lastTime = in.time;
-            area.lastPt = pt;
-            area.lastWasDouble = twice;
+            if (NoteButtonDown(&area.lastDown, icon.hwnd, icon.id, b, in.time, pt)) mouse = dbl[b];
             // a click here is no first half of a double click on a window
-            S().lastDownHwnd = nullptr;
+            S().lastDown.hwnd = nullptr;
         }
         *out = MSG{icon.hwnd, icon.callback, icon.id, static_cast<LPARAM>(mouse), static_cast<DWORD>(in.time), pt, 0};
         return true;
@@ -147,7 +131,7 @@ void ClearNotifyArea() { A() = Area{}; }
 void RemoveWindowNotifyIcons(HWND hwnd) {
     Area& area = A();
     if (std::erase_if(area.icons, [hwnd](const NotifyIcon& i) { return i.hwnd == hwnd; }) != 0) MarkScreenDirty();
-    if (area.lastHwnd == hwnd) area.lastHwnd = nullptr;
+    if (area.lastDown.hwnd == hwnd) area.lastDown.hwnd = nullptr;
 }
 
 }  // namespace qnui

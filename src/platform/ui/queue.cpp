@@ -35,9 +35,16 @@ uint64_t NowMs() {
     return RawNowMs() - s.realBase;
 }
 
+static void RealSleep(uint64_t micros) { usleep(static_cast<useconds_t>(micros)); }
+static void FakeSleep(uint64_t micros) { AdvanceFakeTime(micros / 1000 + 1); }
+static void (*gSleep)(uint64_t) = &RealSleep;
+
+void SleepMicros(uint64_t micros) { gSleep(micros); }
+
 void UseFakeClock(bool on, uint64_t startMs) {
     State& s = S();
     s.fakeClock = on;
+    gSleep = on ? &FakeSleep : &RealSleep;
     s.fakeNow = startMs;
     // timers keep their distance to now when the clock changes
     uint64_t now = NowMs();

@@ -17,6 +17,9 @@ bool IsFakeClock();
 void SetFakeTime(uint64_t ms);
 void AdvanceFakeTime(uint64_t ms);
 uint64_t NowMs();  // the clock in force
+// A wait of the program's own: it sleeps on the real clock; the fake clock, while on, is moved on
+// by the wait instead (nothing else would move it while the wait goes on).
+void SleepMicros(uint64_t micros);
 // Takes time from another clock (milliseconds, never going back), so that the window system and
 // the program's own clock agree: the layer above both installs it at start-up. Null returns to
 // the window system's own monotonic clock. The fake clock above still wins while it is on.

@@ -11,11 +11,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/ui/clipboard.h"
+#include "platform/ui/dragdrop.h"
 #include "platform/ui/input.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/messages.h"
@@ -144,16 +146,33 @@ public:
     virtual int clipboardFlush() { return -1; }
     // Drags out to other programs (DragOutStep and the rest in dragdrop.h); the headless backend
     // has no other programs: every step is over the program itself.
-    virtual int dragOutStep(const std::shared_ptr<ClipboardOffer>&, int /*allowed*/, int /*x*/, int /*y*/) {
-        return -1;
+    virtual std::optional<DropEffect> dragOutStep(const std::shared_ptr<ClipboardOffer>&, DropEffect /*wanted*/,
+                                                  int /*x*/, int /*y*/) {
+        return std::nullopt;
     }
-    virtual int dragOutDrop() { return 0; }
+    virtual DropEffect dragOutDrop() { return DropEffect::NoDrop; }
     virtual void dragOutLeave() {}
 };
 std::unique_ptr<Backend> MakeHeadlessBackend();
 std::unique_ptr<Backend> MakeX11Backend(int width, int height);  // null when no display
 // The size of the X display's work area (the screen less panels), false without a display.
 bool QueryX11WorkArea(int* width, int* height);
+
+// The last button that went down, for double clicks: on which window (and which part of it: a
+// notification icon's id), which button, when and where; whether it was itself the second click of
+// a double click.
+struct ClickRecord {
+    HWND hwnd = nullptr;
+    UINT part = 0;
+    int button = -1;
+    uint64_t time = 0;
+    POINT pt{};
+    bool wasDouble = false;
+};
+// Whether a button going down makes a double click with the last one (the same window, part and
+// button, within the double-click time and distance, the last not already a double click's
+// second); the record then holds this one.
+bool NoteButtonDown(ClickRecord* last, HWND hwnd, UINT part, int button, uint64_t time, POINT pt);
 
 struct State {
     bool started = false;
@@ -212,11 +231,7 @@ struct State {
     int cursorCount = 0;
     unsigned beeps = 0;
     // double clicks
-    uint64_t lastDownTime = 0;
-    int lastDownButton = -1;
-    POINT lastDownPt{};
-    HWND lastDownHwnd = nullptr;
-    bool lastWasDouble = false;
+    ClickRecord lastDown;
     HWND lastMouseHwnd = nullptr;
     // the program has the user's input (SetApplicationActive)
     bool appActive = true;
