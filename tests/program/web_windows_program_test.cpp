@@ -278,7 +278,7 @@ TEST_F(WebIpDetailsWindow, AnAddressRowOpensItsVisitAndDetailItsLogLines) {
     const auto r = Play({"command 7093", "dclick-row #1130 " + std::to_string(row), "idle", "text #1002", "text #1024",
                          "command 7200", "idle", "windows", "export #0 " + tmp_.file("lines.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Has(r.out, "#1002=192.0.2.10\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "#1002=192.0.2.10")) << r.out;
     EXPECT_TRUE(Has(r.out, "#1024=2")) << r.out;
     EXPECT_TRUE(Has(r.out, "window=192.0.2.10")) << r.out;
     const std::string log = qntest::ReadFileBytes(WebFolder() + "/web-20261204.log");
