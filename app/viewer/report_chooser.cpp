@@ -205,30 +205,33 @@ std::vector<std::string> AnalysedFileChoices(bool withAllFiles, const std::strin
 
 }  // namespace
 
-void CReportWindows::FillFileChooserFromFiles(CFormWind* window, const std::string& currentFile) {
+namespace {
+
+// The chooser of the analysed files (after "All Files" when asked for), or the single file's
+// name outside folder mode; the form filled, null without one.
+CForm* FillAnalysedFileChooser(CFormWind* window, const std::string& currentFile, bool withAllFiles) {
     CForm* form = window ? window->GetForm() : nullptr;
-    if (!form) return;
+    if (!form) return nullptr;
     if (GetPreferences().GetByte(pref::FolderMode) != 1) {
         ShowSingleFileName(form);
-        return;
+        return form;
     }
     int32_t selected = 0;
-    const std::vector<std::string> choices = AnalysedFileChoices(true, currentFile, &selected);
-    FillFileChooser(window, choices, selected);
+    const std::vector<std::string> choices = AnalysedFileChoices(withAllFiles, currentFile, &selected);
+    CReportWindows::FillFileChooser(window, choices, selected);
+    return form;
+}
+
+}  // namespace
+
+void CReportWindows::FillFileChooserFromFiles(CFormWind* window, const std::string& currentFile) {
+    FillAnalysedFileChooser(window, currentFile, true);
 }
 
 void CReportWindows::FillFileChooserWithoutAllFiles(CFormWind* window, const std::string& currentFile) {
-    CForm* form = window ? window->GetForm() : nullptr;
-    if (!form) return;
-    if (GetPreferences().GetByte(pref::FolderMode) != 1) {
-        ShowSingleFileName(form);
-        return;
-    }
-    int32_t selected = 0;
-    const std::vector<std::string> choices = AnalysedFileChoices(false, currentFile, &selected);
-    FillFileChooser(window, choices, selected);
+    CForm* form = FillAnalysedFileChooser(window, currentFile, false);
     // A saved analysis has no file of its own to choose among: the chooser is put away.
-    if (AnalysisLoadedFromFile) {
+    if (form && AnalysisLoadedFromFile) {
         if (CBox* popup = form->FindBox(kChooserPopup); popup && !popup->IsHidden()) {
             form->HideBoxByID(kChooserPopup);
             popup->Invalidate(0);
