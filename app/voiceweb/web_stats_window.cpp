@@ -641,7 +641,6 @@ void CWebStatsWindow::ViewMouseDownAt(int x, int y) {
     const int16_t id = box->ID();
     int32_t value = 0;
     box->GetValue(&value);
-    value = WebSelectorOfDrawnPicture(value);
     const int32_t viewChart = ViewChart();
     const WebViewRow row = SelectViewByIcon(value);
     if (id == 2000 && IsStatsWindow()) {

@@ -1,10 +1,7 @@
 // The web windows' view table and selector strips.
 #include "voiceweb/web_views.h"
 
-#include <vector>
-
 #include "core/preferences.h"
-#include "runtime/resource_hooks.h"
 
 namespace {
 
@@ -73,27 +70,13 @@ bool IsWebSelectorPicture(int32_t picture) {
     return false;
 }
 
-namespace {
-constexpr int32_t kLocationSelector = 14252;
-}  // namespace
-
-int32_t WebSelectorDrawnPicture(int32_t picture) {
-    if (picture != kLocationSelector) return picture;
-    std::vector<uint8_t> bytes;
-    return HookedResource(MakeFourCC("PNGi"), static_cast<int16_t>(kWebLocationPicture), &bytes) && !bytes.empty()
-               ? kWebLocationPicture
-               : picture;
-}
-
-int32_t WebSelectorOfDrawnPicture(int32_t drawn) { return drawn == kWebLocationPicture ? kLocationSelector : drawn; }
-
 const WebViewStripRow WebViewStripTable[5] = {
     {7082, 179, 5,
      {{6000, 6001, 23004, 1, pref::WebSummary},
       {6002, 6003, 23064, 3, pref::WebHostSites},
       {6014, 6015, 13518, 7, pref::WebOS},
       {6012, 6013, 14212, 10, pref::WebIP},
-      {6022, 6023, 14252, 12, pref::WebByLocation}}},
+      {6022, 6023, 14252, 12, pref::WebByLocation, kWebLocationPicture}}},
     {7090, 179, 3,
      {{6016, 6017, 13516, 8, pref::WebBrowserInfo},
       {6030, 6031, 24086, 2, pref::WebPdaBrowsers},

@@ -17,22 +17,19 @@ extern const WebViewRow WebViewTable[kWebViewCount + 1];
 // The 17 selector pictures, in view order.
 bool IsWebSelectorPicture(int32_t picture);
 // The Location view's own picture: its selector id (14252) is the voice windows' "Calls In/Out"
-// icon, so the selector is drawn with this one when the program holds it.
+// icon, so its selector draws this one while its value stays the id that names the view.
 constexpr int32_t kWebLocationPicture = 23066;
-// The picture a selector button draws for a view's selector picture id; the id itself stays the
-// button's value, which names the view.
-int32_t WebSelectorDrawnPicture(int32_t picture);
-// The selector picture id of a button's value (its drawn picture).
-int32_t WebSelectorOfDrawnPicture(int32_t drawn);
 
-// One slot of a selector strip: icon box, caption box, picture, caption item, enabling setting
-// (-1: never filled).
+// One slot of a selector strip: icon box, caption box, picture (the selector's value, which names
+// the view), caption item, enabling setting (-1: never filled), and the picture drawn when it is
+// not the value's own (0).
 struct WebStripSlot {
     int16_t iconBox;
     int16_t captionBox;
     int32_t picture;
     int32_t captionItem;
     int32_t setting;
+    int32_t drawnPicture = 0;
 };
 struct WebViewStripRow {
     int32_t command;

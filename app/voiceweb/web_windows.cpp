@@ -182,9 +182,9 @@ void ShowWebViewChoices(CFormWind* window, int32_t command) {
         const WebStripSlot& at = row->slots[k];
         const WebStripSlot& own = command == 7082 && !stats ? row->slots[i < 1 ? 0 : i + 1 > 4 ? 4 : (i == 0 ? 0 : i + 1)] : slot;
         form->SetValueByID(at.iconBox, own.picture);
-        // The selector shows the view's picture.
+        // The selector shows the view's picture; its value names the view.
         if (auto* button = dynamic_cast<CButton*>(form->FindBox(at.iconBox))) {
-            button->resourceId_ = static_cast<int16_t>(WebSelectorDrawnPicture(own.picture));
+            button->SetDrawnPicture(static_cast<int16_t>(own.drawnPicture));
             button->Invalidate(1);
         }
         std::string caption;

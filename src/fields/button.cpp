@@ -230,7 +230,7 @@ void CButton::SetToolTip(const std::string& text, bool explicitTip) {
 
 RECT CButton::GetIconRect() const {
     RECT r{0, 0, 0, 0};
-    if (resourceId_ == 0 || !GetPictureResourceBounds(&r, resourceId_, 0)) return RECT{0, 0, 0, 0};
+    if (DrawnPicture() == 0 || !GetPictureResourceBounds(&r, DrawnPicture(), 0)) return RECT{0, 0, 0, 0};
     if (IsToolBarButton() && !IsEmpty(iconBox_)) r = iconBox_;
     return r;
 }
@@ -363,7 +363,7 @@ void CButton::DrawPressed(int pressed, int asked) {
     if (attrs_ & 0x20) {
         RECT ir = iconRect;
         if (state == kStateHot || (state_ & 0x8)) ir = RECT{ir.left - 4, ir.top - 4, ir.right + 4, ir.bottom + 4};
-        if (!IsEmpty(iconRect)) DrawIconResource(ir, resourceId_, iconMode);
+        if (!IsEmpty(iconRect)) DrawIconResource(ir, DrawnPicture(), iconMode);
         if (ShowsText() && !IsEmpty(captionRect)) {
             std::string text(255, '\0');
             const int32_t n = GetData(text.data(), 255);
@@ -381,7 +381,7 @@ void CButton::DrawPressed(int pressed, int asked) {
         cap.textRect = captionRect;
         IconRecord icon;
         icon.rect = iconRect;
-        icon.id = resourceId_;
+        icon.id = DrawnPicture();
         DrawPushButton(this, contentRect_, state, IsToolBarButton() ? 1 : 0, (state_ & 0x1) ? 1 : 0, attrs_, backClr_,
                        caption.empty() ? nullptr : &cap, IsEmpty(iconRect) ? nullptr : &icon, 0);
     }
@@ -393,7 +393,7 @@ void CButton::DrawPressed(int pressed, int asked) {
         const int x = mark == 1 ? absRect_.left + 1 : mark == 2 ? absRect_.right - 2 : pointer.x;
         DrawColoredLine(x, absRect_.top, x, absRect_.bottom, 0, 2);
     }
-    if (resourceId_ && IsEmpty(iconRect) && !iconLookedUp_) {
+    if (DrawnPicture() && IsEmpty(iconRect) && !iconLookedUp_) {
         // No colour icon of that id: the caption stands alone, and the button looks only once.
         iconLookedUp_ = true;
     }

@@ -60,6 +60,13 @@ public:
     void SetIconSize(int width, int height) { iconBox_ = RECT{0, 0, width, height}; }
     const RECT& IconBox() const { return iconBox_; }
     void SetCaptionFromCommand(bool on) { tbbOptions_ = on ? (tbbOptions_ & ~0x10) : (tbbOptions_ | 0x10); }
+    // The picture drawn when it is not the value itself (0: the value is the picture): a selector
+    // whose value names a view shows a picture of its own.
+    void SetDrawnPicture(int16_t id) {
+        drawnPicture_ = id;
+        iconLookedUp_ = false;
+    }
+    int16_t DrawnPicture() const { return drawnPicture_ ? drawnPicture_ : resourceId_; }
     // The icon's size (the fixed icon box for a tool-bar button), empty without an icon.
     RECT GetIconRect() const;
     // The caption's natural size at (0, 0); gives its height.
@@ -94,6 +101,7 @@ protected:
     bool iconLookedUp_ = false;
     int drawCount_ = 0;
     RECT iconBox_ = {0, 0, 0, 0};
+    int16_t drawnPicture_ = 0;
 
 public:
     // Run-time tool-bar buttons (bit 0x8: the user may remove it).

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/table_lookups.h"
-#include "runtime/resource_hooks.h"
+#include "fields/button.h"
 #include "runtime/time/dates.h"
 #include "voiceweb/web_ip_details_window.h"
 #include "voiceweb/web_views.h"
@@ -38,35 +38,31 @@ TEST(TableLookups, WebViewsBySelectorLabelAndPicture) {
     EXPECT_EQ(FindWebViewByThird(12345, WebViewTable, &absent), 0);
 }
 
-namespace {
-bool gHoldsLocationPicture = false;
-bool LocationPictureOnly(FourCC type, int16_t id, std::vector<uint8_t>* out) {
-    if (!gHoldsLocationPicture || type != MakeFourCC("PNGi") || id != kWebLocationPicture) return false;
-    *out = {0x89, 'P', 'N', 'G'};
-    return true;
-}
-}  // namespace
-
-// The Location selector draws its own picture when the program holds it and the voice windows'
-// shared id otherwise; a click on either names the Location view. Other selectors are unchanged.
-TEST(WebSelectors, TheLocationSelectorDrawsItsOwnPictureAndStillNamesItsView) {
-    ResourceHooks hooks;
-    hooks.getResource = &LocationPictureOnly;
-    const ResourceHooks previous = SetResourceHooks(hooks);
-    for (bool held : {false, true}) {
-        gHoldsLocationPicture = held;
-        const int32_t drawn = WebSelectorDrawnPicture(14252);
-        EXPECT_EQ(drawn, held ? kWebLocationPicture : 14252) << held;
-        EXPECT_EQ(WebSelectorOfDrawnPicture(drawn), 14252) << held;
-        WebViewRow row{};
-        EXPECT_EQ(FindWebViewByThird(WebSelectorOfDrawnPicture(drawn), WebViewTable, &row), 2004) << held;
-        EXPECT_STREQ(row.title, "Location");
-        for (int32_t other : {23004, 23064, 13518, 14212, 69}) {
-            EXPECT_EQ(WebSelectorDrawnPicture(other), other);
-            EXPECT_EQ(WebSelectorOfDrawnPicture(other), other);
+// The Location selector draws its own picture while its value stays the id that names its view,
+// and a click on it (its value) names the Location view; every other selector draws its value.
+TEST(WebSelectors, TheLocationSelectorDrawsItsOwnPictureAndItsValueNamesItsView) {
+    int slots = 0;
+    for (int32_t command : {7082, 7083, 7084, 7085, 7090}) {
+        const WebViewStripRow* row = FindWebViewStrip(command);
+        ASSERT_NE(row, nullptr) << command;
+        for (int i = 0; i < row->used; ++i) {
+            const WebStripSlot& slot = row->slots[i];
+            ++slots;
+            CButton button;
+            button.SetValue(slot.picture);
+            button.SetDrawnPicture(static_cast<int16_t>(slot.drawnPicture));
+            int32_t value = 0;
+            button.GetValue(&value);
+            EXPECT_EQ(value, slot.picture) << command << " " << i;
+            EXPECT_EQ(button.DrawnPicture(), slot.picture == 14252 ? kWebLocationPicture : slot.picture) << slot.picture;
+            WebViewRow view{};
+            if (slot.picture == 14252) {
+                EXPECT_EQ(FindWebViewByThird(value, WebViewTable, &view), 2004);
+                EXPECT_STREQ(view.title, "Location");
+            }
         }
     }
-    SetResourceHooks(previous);
+    EXPECT_EQ(slots, 17);
 }
 
 TEST(TableLookups, ComparisonListRows) {

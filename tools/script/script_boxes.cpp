@@ -18,8 +18,9 @@ namespace {
 
 // The text of one box, as `text #ID` prints it.
 std::string TextOf(CBox* box) {
-    if (auto* button = dynamic_cast<CButton*>(box); button && button->resourceId_ != 0)
-        return std::to_string(button->resourceId_);
+    // a picture button: the picture it shows
+    if (auto* button = dynamic_cast<CButton*>(box); button && button->DrawnPicture() != 0)
+        return std::to_string(button->DrawnPicture());
     const int32_t length = box->GetDataLength();
     if (length > 0) {
         std::string text(static_cast<size_t>(length), '\0');
