@@ -326,24 +326,30 @@ void CDataComparisonForm::ShowSideNames() {
     ShowDateLine(GetComparisonFile(kRightSide).path, kRightCreatedBox);
 }
 
+void CDataComparisonForm::ShowSideChoices() {
+    // A side that covers several files offers them one by one, "All Files" first; a side of one
+    // file has nothing to choose and its box stays greyed.
+    for (int side : {kLeftSide, kRightSide}) {
+        const int16_t box = side == kLeftSide ? kLeftChoiceBox : kRightChoiceBox;
+        AnalysisDataSet& ds = GetComparisonDataSet(side).Bundle();
+        const bool several = ds.inputFileNames && ds.inputFileNames->size() > 1;
+        const std::string list = several ? BuildPerFileChoiceList(ds) : std::string("All Files =0;");
+        MemHandle h = 0;
+        if (HandleFromBytes(list.data(), &h, static_cast<uint32_t>(list.size())) == 0) {
+            SetBoxTextFromHandle(box, h);
+            FreeHandle(&h);
+        }
+        SetValueByID(box, 0);
+        EnableBoxByID(box, several);
+    }
+}
+
 void CDataComparisonForm::SwapComparisonSides() {
     // The names, analyses and file records move; each side's open file and other tables stay.
     SwapComparisonSets();
     ShowBothPaths();
     ShowSideNames();
-    for (int16_t id : {kLeftChoiceBox, kRightChoiceBox}) EnableBoxByID(id, false);
-    for (int side : {kLeftSide, kRightSide}) {
-        AnalysisDataSet& ds = GetComparisonDataSet(side).Bundle();
-        if (!ds.inputFileNames || ds.inputFileNames->size() <= 1) continue;
-        const int16_t box = side == kLeftSide ? kLeftChoiceBox : kRightChoiceBox;
-        const std::string list = BuildPerFileChoiceList(ds);
-        MemHandle h = 0;
-        if (HandleFromBytes(list.data(), &h, static_cast<uint32_t>(list.size())) != 0) continue;
-        SetBoxTextFromHandle(box, h);
-        FreeHandle(&h);
-        SetValueByID(box, 0);
-        EnableBoxByID(box, true);
-    }
+    ShowSideChoices();
     AnalysisDataSet& left = GetComparisonDataSet(kLeftSide).Bundle();
     AnalysisDataSet& right = GetComparisonDataSet(kRightSide).Bundle();
     ShowSummaryRows(this, AnalysisRowCounts(*left.state), AnalysisRowCounts(*right.state), *left.prefs, *right.prefs);
@@ -376,6 +382,7 @@ void CDataComparisonForm::ShowDateLine(const std::string& path, int16_t field) {
 
 void CDataComparisonForm::CompareDataSets() {
     ShowSideNames();
+    ShowSideChoices();
     EnableBoxByID(kComparisonArea, true, 0x8000);
     EnableBoxByID(kCreatedGroup, true, 0x8000);
     CDataComparisonWindow* window = ComparisonWindow();

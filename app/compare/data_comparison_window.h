@@ -71,6 +71,8 @@ public:
     void ResetComparison();
     // Icon 1017: the sides change places.
     void SwapComparisonSides();
+    // Each side's file choices: enabled and filled where the side covers several files.
+    void ShowSideChoices();
     // Shows both loaded sides (state 17 and command 7082).
     void CompareDataSets();
     // The first two paths are opened as comparison files and put on sides by the drop point; a

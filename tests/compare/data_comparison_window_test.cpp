@@ -20,6 +20,7 @@
 #include "data/analysis_session.h"
 #include "data/qnl_format.h"
 #include "fields/choice_field.h"
+#include "graphics/controls/list_pane.h"
 #include "fields/choice_setup.h"
 #include "fields/date_res_setup.h"
 #include "fields/display_fields_setup.h"
@@ -336,6 +337,34 @@ TEST_F(DataComparisonWindow, ResetEmptiesTheSidesButKeepsTheLivePreferences) {
     }
     EXPECT_TRUE(Text(kLeftPathBox).empty() && Text(kRightPathBox).empty());
     EXPECT_TRUE(Disabled(kComparisonArea, 0x8000));
+}
+
+// A side of several files offers them as soon as it is loaded, and one click opens its list, on
+// either side after a swap too.
+TEST_F(DataComparisonWindow, ASideOfSeveralFilesOffersThemOnLoadAndOneClickOpensTheList) {
+    Open();
+    ChooseBoth(*mon_, *tue_);
+    Settle();
+    ASSERT_FALSE(Disabled(kLeftChoiceBox));
+    EXPECT_TRUE(Disabled(kRightChoiceBox));
+    auto* left = dynamic_cast<CFieldWithChoices*>(Form()->FindBox(kLeftChoiceBox));
+    ASSERT_NE(left, nullptr);
+    MemHandle list = left->GetChoices();
+    ASSERT_NE(list, MemHandle{});
+    std::string text;
+    {
+        HandleLock lock(list);
+        text.assign(static_cast<const char*>(lock.data()), GetHandleLength(list));
+    }
+    EXPECT_EQ(text.substr(0, text.find('\0')), "All Files =0;a.log=1;b.log=2;");
+    Click(kLeftChoiceBox);
+    EXPECT_NE(dynamic_cast<CListPane*>(Form()->Editor()), nullptr);
+    Click(kSwapIcon);
+    EXPECT_EQ(Form()->Editor(), nullptr);
+    EXPECT_TRUE(Disabled(kLeftChoiceBox));
+    ASSERT_FALSE(Disabled(kRightChoiceBox));
+    Click(kRightChoiceBox);
+    EXPECT_NE(dynamic_cast<CListPane*>(Form()->Editor()), nullptr);
 }
 
 TEST_F(DataComparisonWindow, SwapMovesTheAnalysesAndTheChoicesShowOneFile) {

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,20 +20,6 @@ namespace {
 bool Have(const char* tool) { return access((std::string("/usr/bin/") + tool).c_str(), X_OK) == 0; }
 
 std::string Mon() { return qntest::FixturePath("qnl/Mon"); }
-
-// qn-script's "NAME=at X Y" lines by NAME; a name given twice keeps each (NAME, NAME#2, ...).
-std::map<std::string, std::string> Points(const std::string& out) {
-    std::map<std::string, std::string> points;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        const size_t at = line.find("=at ");
-        if (at == std::string::npos) continue;
-        std::string name = line.substr(0, at);
-        for (int n = 2; points.count(name); ++n) name = line.substr(0, at) + "#" + std::to_string(n);
-        points[name] = line.substr(at + 4);
-    }
-    return points;
-}
 
 class DialogButtonsX11 : public ::testing::Test {
 protected:
@@ -54,7 +39,7 @@ protected:
         r = qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_.path());
         EXPECT_EQ(r.status, 0) << r.err << r.out;
         out_ = r.out;
-        return Points(r.out);
+        return qntest::ScriptPoints(r.out);
     }
     // Runs the shell lines on a display of their own with the program started; what they echo.
     std::string Drive(const std::string& lines) {

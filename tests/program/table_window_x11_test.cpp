@@ -13,22 +13,11 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "x11_shell.h"
 
 namespace {
 
 bool Have(const char* tool) { return access((std::string("/usr/bin/") + tool).c_str(), X_OK) == 0; }
-
-// The "#ID=at X Y" and "#ID row N=at X Y" lines of qn-script's `where` and `where-row`, by what
-// comes before "=at".
-std::map<std::string, std::string> Points(const std::string& out) {
-    std::map<std::string, std::string> points;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        const size_t at = line.find("=at ");
-        if (at != std::string::npos) points[line.substr(0, at)] = line.substr(at + 4);
-    }
-    return points;
-}
 
 TEST(TableWindowDesktop, X11EscapeInAStatisticsTableClosesItAndTheProgramGoesOn) {
     for (const char* tool : {"xvfb-run", "xdotool", "xwininfo"})
@@ -51,7 +40,7 @@ TEST(TableWindowDesktop, X11EscapeInAStatisticsTableClosesItAndTheProgramGoesOn)
     args.insert(args.end(), settings.begin(), settings.end());
     r = qntest::RunProgram(QN_SCRIPT_PATH, args, tmp.path());
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    std::map<std::string, std::string> p = Points(r.out);
+    std::map<std::string, std::string> p = qntest::ScriptPoints(r.out);
     for (const char* key : {"#1002", "#1003", "#1020", "#4004", "#1038 row 0"}) ASSERT_TRUE(p.count(key)) << key << "\n" << r.out;
     // The front window after the double click: the first title of the last `windows` listing.
     const size_t first = r.out.find("window=", r.out.find("#1038 row 0=at"));

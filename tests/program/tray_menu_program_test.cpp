@@ -23,17 +23,6 @@ std::string Mon() { return qntest::FixturePath("qnl/Mon"); }
 
 bool Have(const char* tool) { return access((std::string("/usr/bin/") + tool).c_str(), X_OK) == 0; }
 
-// The "NAME=at X Y" lines of qn-script's `where` lines, by NAME.
-std::map<std::string, std::string> Points(const std::string& out) {
-    std::map<std::string, std::string> points;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        const size_t at = line.find("=at ");
-        if (at != std::string::npos) points[line.substr(0, at)] = line.substr(at + 4);
-    }
-    return points;
-}
-
 class TrayMenuProgram : public ::testing::Test {
 protected:
     qntest::ProgramResult Play(const std::string& lines) {
@@ -151,13 +140,10 @@ TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndEntersAndLeavesCom
     r = Play("grab " + start + "\n" + kRunAndView + "where-dialog print\nwhere-dialog save\n"
              "rclick tray\npick 117\nidle\nwhere #1004\n");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    const std::map<std::string, std::string> p = Points(r.out);
-    for (const char* key : {"dialog-ok", "#1004"}) ASSERT_TRUE(p.count(key)) << key << "\n" << r.out;
+    const std::map<std::string, std::string> p = qntest::ScriptPoints(r.out);
     // The print dialog's OK and the save dialog's, in the order the two `where-dialog` lines gave.
-    const size_t firstOk = r.out.find("dialog-ok=at "), secondOk = r.out.find("dialog-ok=at ", firstOk + 1);
-    ASSERT_NE(secondOk, std::string::npos) << r.out;
-    const std::string printOk = r.out.substr(firstOk + 13, r.out.find('\n', firstOk) - firstOk - 13);
-    const std::string saveOk = r.out.substr(secondOk + 13, r.out.find('\n', secondOk) - secondOk - 13);
+    for (const char* key : {"dialog-ok", "dialog-ok#2", "#1004"}) ASSERT_TRUE(p.count(key)) << key << "\n" << r.out;
+    const std::string printOk = p.at("dialog-ok"), saveOk = p.at("dialog-ok#2");
     int w = 0, h = 0;
     std::vector<uint32_t> px;
     ASSERT_TRUE(ReadPng(start, &w, &h, &px));

@@ -2,6 +2,8 @@
 // xdotool: each waits for a state (a window of a title in front, a window gone, a file written)
 // by polling it, never for a fixed time, and gives up after a bound with a line that says so.
 #pragma once
+#include <map>
+#include <sstream>
 #include <string>
 
 namespace qntest {
@@ -23,6 +25,21 @@ inline std::string X11WaitFunctions() {
            " sleep 0.1; done; echo \"timed out waiting for $1 to go\"; return 1; }\n"
            "waitfile() { for i in $(seq 300); do [ -s \"$1\" ] && return 0; sleep 0.1; done;"
            " echo \"timed out waiting for $1\"; return 1; }\n";
+}
+
+// qn-script's "NAME=at X Y" lines (`where`, `where-row`, `where-dialog`, `where-item`) by NAME;
+// a name given again is kept as NAME#2, NAME#3, ...
+inline std::map<std::string, std::string> ScriptPoints(const std::string& out) {
+    std::map<std::string, std::string> points;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find("=at ");
+        if (at == std::string::npos) continue;
+        std::string name = line.substr(0, at);
+        for (int n = 2; points.count(name); ++n) name = line.substr(0, at) + "#" + std::to_string(n);
+        points[name] = line.substr(at + 4);
+    }
+    return points;
 }
 
 }  // namespace qntest
