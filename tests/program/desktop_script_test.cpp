@@ -405,7 +405,9 @@ TEST_F(MainWindow, OpenFileRunsALogOrLoadsASavedAnalysis) {
         {{"click #1024", "choose " + Mon() + "/a.log", "idle", "state", "status"},
          "state=7\nstatus=Done....Click View to see Report.\n"},
         {{"click #1024", "choose " + saved, "idle", "state"}, "state=7\n"},
-        {{"click #1024", "state", "status"}, "state=0\nstatus=Click Process to Select File...\n"},
+        // Cancelled: Process is greyed (one-file mode), so the status says what can start a run.
+        {{"click #1024", "state", "status"},
+         "state=0\nstatus=Choose a log folder in Settings, or a log file with Open File.\n"},
     };
     for (const auto& c : cases) {
         const auto r = Play(c.lines);  // a fresh home: FolderMode 0, the open-file button enabled
