@@ -116,7 +116,9 @@ void ExpectActionAnswers(const CUserEventLog& log, const Model& model) {
     }
     size_t k = 0;
     for (const auto& [where, list] : users) {
-        const auto [file, action] = where;
+        // Plain copies, not a structured binding: the lambda below captures them.
+        const auto file = where.first;
+        const auto action = where.second;
         // Every other action by its users, the rest by their lists.
         if (k++ % 2 == 0) {
             EXPECT_EQ(log.Users(file, action), list);
