@@ -6,7 +6,12 @@ set(qn_long_tests
   WindowSweep.EveryWindowOnAFolderOfEveryLogKind
   WindowSweep.TheSummaryWithTheReportSettingsOff
   WindowSweepTables.EveryTableMatchesTheReportTool
-  WindowSweepTables.EveryRowDoubleClickTableMatchesTheReportTool)
+  WindowSweepTables.EveryRowDoubleClickTableMatchesTheReportTool
+  WindowSweepTables.EveryCountryListAndChartMatchesTheReportTool
+  Sampler.SamplesOfAThreadThatLoadsAndUnloadsALibraryAllEnd
+  EngineFileLimit.AFolderPastTheLimitIsRefusedWhole
+  DialogButtonsX11.TheOpenDialogsOkAndCancelTakeAClick
+  DialogButtonsX11.FolderPrintAndSaveDialogsAndAFileChooserTakeTheirClicks)
 foreach(qn_test IN LISTS qn_long_tests)
   set_tests_properties(${qn_test} PROPERTIES COST 1000 TIMEOUT 900)
 endforeach()
