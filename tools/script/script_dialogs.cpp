@@ -63,7 +63,8 @@ bool PrintChoicePoint(CForm* form, int boxId, long row) {
     if (rows <= 0 || row >= rows) return false;
     const long line = (r.bottom - r.top) / rows;
     // The list lies inside its one-pixel border, a row's text from its left.
-    POINT p{r.left + std::min<long>(20, (r.right - r.left) / 2), r.top + 1 + row * line + line / 2};
+    POINT p{static_cast<LONG>(r.left + std::min<long>(20, (r.right - r.left) / 2)),
+            static_cast<LONG>(r.top + 1 + row * line + line / 2)};
     form->LocalToScreen(&p);
     std::printf("#%d item %ld=at %d %d\n", boxId, row, static_cast<int>(p.x), static_cast<int>(p.y));
     return true;
