@@ -66,6 +66,6 @@ bool PrintChoicePoint(CForm* form, int boxId, long row) {
     POINT p{static_cast<LONG>(r.left + std::min<long>(20, (r.right - r.left) / 2)),
             static_cast<LONG>(r.top + 1 + row * line + line / 2)};
     form->LocalToScreen(&p);
-    std::printf("#%d item %ld=at %d %d\n", boxId, row, static_cast<int>(p.x), static_cast<int>(p.y));
+    std::printf("#%d item %d=at %d %d\n", boxId, static_cast<int>(row), static_cast<int>(p.x), static_cast<int>(p.y));
     return true;
 }

@@ -437,7 +437,7 @@ int ZWTaskExceptionFilter(ExceptionPointers* pointers) {
     DebuggerText("ZWTaskExceptionFilter: exception detected.\n");
     const int result = ExceptionFilterWithGlobals(pointers, 1);
     char line[64];
-    SafeFormat(line, sizeof line, "ZWTaskExceptionFilter: returning %ld...\n", static_cast<long>(result));
+    SafeFormat(line, sizeof line, "ZWTaskExceptionFilter: returning %lld...\n", static_cast<long long>(result));
     DebuggerText(line);
     return result;
 }
