@@ -38,8 +38,9 @@ TEST_F(ChoiceForms, EscapeClosesTheListAndKeepsTheValue) {
     const std::string kept = Export("click #1020\nkey Space\nkey Down\nkey Escape\n");
     EXPECT_NE(kept.find("Low"), std::string::npos) << kept;
     EXPECT_EQ(kept.find("Medium"), std::string::npos) << kept;
-    // a letter opens nothing in a list that cannot be typed in
-    const std::string typed = Export("click #1020\ntype m\nkey Return\n");
+    // a letter opens nothing in a list that cannot be typed in (the click opens the list, Escape
+    // closes it again with the focus kept)
+    const std::string typed = Export("click #1020\nkey Escape\ntype m\nkey Return\n");
     EXPECT_NE(typed.find("Low"), std::string::npos) << typed;
 }
 
