@@ -9,9 +9,7 @@ set(qn_long_tests
   WindowSweepTables.EveryRowDoubleClickTableMatchesTheReportTool
   WindowSweepTables.EveryCountryListAndChartMatchesTheReportTool
   Sampler.SamplesOfAThreadThatLoadsAndUnloadsALibraryAllEnd
-  EngineFileLimit.AFolderPastTheLimitIsRefusedWhole
-  DialogButtonsX11.TheOpenDialogsOkAndCancelTakeAClick
-  DialogButtonsX11.FolderPrintAndSaveDialogsAndAFileChooserTakeTheirClicks)
+  EngineFileLimit.AFolderPastTheLimitIsRefusedWhole)
 foreach(qn_test IN LISTS qn_long_tests)
   set_tests_properties(${qn_test} PROPERTIES COST 1000 TIMEOUT 900)
 endforeach()

@@ -257,6 +257,11 @@ int ReportFaultInAllocator() {
 }
 
 TEST_F(CrashReport, AFaultInTheAllocatorIsReportedWithoutSymbols) {
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the allocator is the address sanitizer's, linked into the test program itself";
+#endif
+#endif
     ASSERT_NE(GetSymbolEngine(), nullptr);
     EXPECT_TRUE(IsInMemoryAllocator(reinterpret_cast<uintptr_t>(&malloc) + 1));
     EXPECT_TRUE(IsInMemoryAllocator(reinterpret_cast<uintptr_t>(&free)));

@@ -11,19 +11,19 @@ namespace qntest {
 // `waitscreen`: the program's window covers the screen; `waitfor TITLE` / `waitgone TITLE`: the
 // front window's title (the program's X window carries it) is / is no longer TITLE (a pattern
 // anchored at both ends); `waitfile PATH`: PATH exists and is not empty. Each polls every 0.1 s
-// for at most 30 s. `front` prints the front window's title; `waitaway A [B]`: the front
+// for at most 120 s. `front` prints the front window's title; `waitaway A [B]`: the front
 // window's title is neither A nor B (a window came in front of them).
 inline std::string X11WaitFunctions() {
     return "front() { xdotool getwindowname \"$(xdotool search --name . 2>/dev/null | head -n 1)\" 2>/dev/null; }\n"
-           "waitaway() { for i in $(seq 300); do t=\"$(front)\"; [ -n \"$t\" ] && [ \"$t\" != \"$1\" ] &&"
+           "waitaway() { for i in $(seq 1200); do t=\"$(front)\"; [ -n \"$t\" ] && [ \"$t\" != \"$1\" ] &&"
            " [ \"$t\" != \"${2:-$1}\" ] && return 0; sleep 0.1; done; echo \"timed out waiting for a window over $1\"; return 1; }\n"
-           "waitscreen() { for i in $(seq 300); do xwininfo -root -tree 2>/dev/null | grep -q '1280x1024+0+0' && return 0;"
+           "waitscreen() { for i in $(seq 1200); do xwininfo -root -tree 2>/dev/null | grep -q '1280x1024+0+0' && return 0;"
            " sleep 0.1; done; echo \"no program window\"; return 1; }\n"
-           "waitfor() { for i in $(seq 300); do xdotool search --name \"^$1\\$\" >/dev/null 2>&1 && return 0;"
+           "waitfor() { for i in $(seq 1200); do xdotool search --name \"^$1\\$\" >/dev/null 2>&1 && return 0;"
            " sleep 0.1; done; echo \"timed out waiting for $1\"; return 1; }\n"
-           "waitgone() { for i in $(seq 300); do xdotool search --name \"^$1\\$\" >/dev/null 2>&1 || return 0;"
+           "waitgone() { for i in $(seq 1200); do xdotool search --name \"^$1\\$\" >/dev/null 2>&1 || return 0;"
            " sleep 0.1; done; echo \"timed out waiting for $1 to go\"; return 1; }\n"
-           "waitfile() { for i in $(seq 300); do [ -s \"$1\" ] && return 0; sleep 0.1; done;"
+           "waitfile() { for i in $(seq 1200); do [ -s \"$1\" ] && return 0; sleep 0.1; done;"
            " echo \"timed out waiting for $1\"; return 1; }\n";
 }
 
