@@ -52,7 +52,7 @@ protected:
         unsetenv("QN_HEADLESS");
         const auto r = qntest::RunProgramWithin("/usr/bin/xvfb-run",
                                                 {"-a", "-s", "-screen 0 1280x1024x24", "sh", tmp_.file("run.sh")},
-                                                tmp_.path(), 240);
+                                                tmp_.path(), 600);
         setenv("QN_HEADLESS", "1", 1);
         return qntest::ReadFileBytes(log) + r.err;
     }

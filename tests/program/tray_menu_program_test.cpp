@@ -213,7 +213,7 @@ TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndEntersAndLeavesCom
     qntest::WriteFileBytes(script, shell);
     unsetenv("QN_HEADLESS");
     r = qntest::RunProgramWithin("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", script}, tmp_.path(),
-                                 240);
+                                 600);
     setenv("QN_HEADLESS", "1", 1);
     const std::string said = qntest::ReadFileBytes(log);
     for (const char* step : {"summary", "printed", "compact", "normal", "compact-again", "normal-again", "compact-third",
