@@ -44,8 +44,9 @@ TEST_F(SpeedtallySearch, ListKindTenWithoutNamesRecordsEveryLineOfFiveFields) {
     EXPECT_EQ(display_.CallsStartingWith("box speedtally 1100 ").back(), "box speedtally 1100 Found in line number - 3");
     // It counts nothing else.
     EXPECT_EQ(Analysis().ActionCountsByFile.size(), 0u);
+    // Its file record carries the file's name, so that a matched user's lines can be found again.
     ASSERT_EQ(GetFileAnalyses().size(), 1u);
-    EXPECT_STREQ(GetFileAnalyses()[0].Name, "");
+    EXPECT_STREQ(GetFileAnalyses()[0].Name, "f.log");
 }
 
 TEST_F(SpeedtallySearch, AddressesMatchWithoutTheirPortAndNeedTheColumn) {
