@@ -116,7 +116,8 @@ bool CChart::DrawArea(gdImagePtr im, const int32_t* values, int count) {
         total += values[i];
     }
     std::vector<int> p(static_cast<size_t>(count), 0);
-    if (total > 0 && static_cast<int>(max / total * 100) >= 1) p = PercentOfMax(values, count);
+    // Compared as it is: the largest value over a small total (counts of both signs) passes an int.
+    if (total > 0 && max / total * 100 >= 1) p = PercentOfMax(values, count);
     const int st = plotWidth / (count - 1);
     const int ym = SafeYMax(yMax);
     std::vector<gdPoint> pts(static_cast<size_t>(count) + 2);
