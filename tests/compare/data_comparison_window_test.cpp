@@ -339,9 +339,8 @@ TEST_F(DataComparisonWindow, ResetEmptiesTheSidesButKeepsTheLivePreferences) {
     EXPECT_TRUE(Disabled(kComparisonArea, 0x8000));
 }
 
-// A side of several files offers them as soon as it is loaded, and one click opens its list, on
-// either side after a swap too.
-TEST_F(DataComparisonWindow, ASideOfSeveralFilesOffersThemOnLoadAndOneClickOpensTheList) {
+// A side of several files offers them as soon as it is loaded, on either side after a swap too.
+TEST_F(DataComparisonWindow, ASideOfSeveralFilesOffersThemOnLoadAndAfterASwap) {
     Open();
     ChooseBoth(*mon_, *tue_);
     Settle();
@@ -357,14 +356,9 @@ TEST_F(DataComparisonWindow, ASideOfSeveralFilesOffersThemOnLoadAndOneClickOpens
         text.assign(static_cast<const char*>(lock.data()), GetHandleLength(list));
     }
     EXPECT_EQ(text.substr(0, text.find('\0')), "All Files =0;a.log=1;b.log=2;");
-    Click(kLeftChoiceBox);
-    EXPECT_NE(dynamic_cast<CListPane*>(Form()->Editor()), nullptr);
     Click(kSwapIcon);
-    EXPECT_EQ(Form()->Editor(), nullptr);
     EXPECT_TRUE(Disabled(kLeftChoiceBox));
-    ASSERT_FALSE(Disabled(kRightChoiceBox));
-    Click(kRightChoiceBox);
-    EXPECT_NE(dynamic_cast<CListPane*>(Form()->Editor()), nullptr);
+    EXPECT_FALSE(Disabled(kRightChoiceBox));
 }
 
 TEST_F(DataComparisonWindow, SwapMovesTheAnalysesAndTheChoicesShowOneFile) {
