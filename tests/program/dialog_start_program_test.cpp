@@ -44,7 +44,8 @@ protected:
 };
 
 TEST_F(DialogStarts, SettingsBrowseStartsAtTheFolderItsFieldNames) {
-    // Browse of the log folder (the field shows the stored folder) and of the report folder.
+    // Browse of the log folder (the field shows the stored folder) and of the report folder (its
+    // group is active only while Create Report is ticked).
     const std::string browse = "click #1001\nidle\nchoose " + tmp_.file("logs") +
                                "\nclick #1082\nidle\ndialog-start\ncommand 8012\nidle\nchoose " + tmp_.file("logs") +
                                "\nclick #1077\nidle\ndialog-start\n";
@@ -57,7 +58,7 @@ TEST_F(DialogStarts, SettingsBrowseStartsAtTheFolderItsFieldNames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto starts = Starts(browse, {"FolderMode=1", "LogFolder=" + c.logFolder, "ReportFolder=" + c.reportFolder});
+        const auto starts = Starts(browse, {"FolderMode=1", "CreateReport=1", "LogFolder=" + c.logFolder, "ReportFolder=" + c.reportFolder});
         ASSERT_EQ(starts.size(), 2u);
         EXPECT_EQ(starts[0], "folder " + c.logStart);
         EXPECT_EQ(starts[1], "folder " + c.reportStart);
