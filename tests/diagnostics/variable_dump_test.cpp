@@ -48,6 +48,11 @@ __attribute__((noinline, no_sanitize_address, optimize("O0"))) void VariableDump
 }
 
 TEST(VariableDump, LocalsOfARealFrame) {
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "clang's address sanitizer keeps a frame's locals in a frame of its own, not where its debug information places them";
+#endif
+#endif
     gDump.clear();
     VariableDumpSubject();
     EXPECT_NE(gDump.find("    Local count [int32] = 5 (0x00000005)\n"), std::string::npos) << gDump;
@@ -76,6 +81,11 @@ __attribute__((noinline, no_sanitize_address, optimize("O0"))) void DumpByNameSu
 }
 
 TEST(VariableDump, OneVariableByNameFromTheFrameOrTheGlobals) {
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "clang's address sanitizer keeps a frame's locals in a frame of its own, not where its debug information places them";
+#endif
+#endif
     struct Case {
         const char* name;
         int found;
