@@ -123,6 +123,11 @@ TEST(Traceback, WalkStackReportsADamagedFirstFrame) {
 }
 
 TEST(Traceback, StackScanStartsAtTheMultipleOfFourAndStopsAt32) {
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "under clang's address sanitizer the scan of this frame's array meets the sanitizer's own words";
+#endif
+#endif
     alignas(16) uint64_t words[64];
     uint64_t code = reinterpret_cast<uintptr_t>(&TracebackCodeTarget) + 4;
     for (auto& w : words) w = code;
