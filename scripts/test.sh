@@ -11,16 +11,20 @@ cd "$top"
 stages=()
 stage_start=$SECONDS
 cpu_file=$(mktemp)
-# children_cpu: the processor seconds the script's finished children took so far, user and system.
+# children_cpu: sets cpu_now to the processor seconds the script's finished children took so far,
+# user and system. It runs in this shell, not in a command substitution, whose subshell would count
+# only its own children.
 children_cpu() {
   times >"$cpu_file"
-  awk 'NR == 2 { n = 0; for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] } printf "%d", n }' "$cpu_file"
+  cpu_now=$(awk 'NR == 2 { n = 0; for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] } printf "%d", n }' "$cpu_file")
 }
-stage_cpu=$(children_cpu)
+children_cpu
+stage_cpu=$cpu_now
 # stage_done NAME: notes how long the stage that just ended took, on the clock and in processor time.
 stage_done() {
   local spent=$((SECONDS - stage_start)) cpu
-  cpu=$(children_cpu)
+  children_cpu
+  cpu=$cpu_now
   stages+=("$1: ${spent} s (cpu $((cpu - stage_cpu)) s);")
   echo "stage: $1 took ${spent} s, $((cpu - stage_cpu)) processor seconds"
   stage_start=$SECONDS
