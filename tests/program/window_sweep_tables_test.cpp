@@ -2,8 +2,10 @@
 // every log kind the generator writes, against the table tool's operation for the same table of
 // the same run: the window shows the tool's rows, its cells (counts among them) are the tool's, and
 // a chart is the one the tool draws from its series. A table the tool gives none of is a failure,
-// unless the pane is named as one expected empty. The tool analyses each folder once, for all its
-// operations (a batch); the web, voice and disk-use windows open only on a run of their own kind,
+// unless the pane is named as one expected empty. Each folder is analysed once by the tool, for all
+// its operations (a batch), and once by the program, which then opens each window of the folder in
+// turn, closing it before the next (a saved analysis holds none of these tables, so neither side
+// can start from one); the web, voice and disk-use windows open only on a run of their own kind,
 // so those logs are also run from folders of their own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -293,6 +295,65 @@ protected:
         return qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_->path());
     }
 
+    // One run of `folder` for several windows: after Process, each segment's lines from the main
+    // window, then Escapes until the main window alone is left (one more Escape there leaves it
+    // open). The program analyses the folder once for all of them. Each segment's output, the
+    // lines it printed; a segment after a line that could not be carried out has none.
+    struct Segments {
+        qntest::ProgramResult run;
+        std::vector<std::string> out;
+        // Per segment: the windows open after its closing Escapes, when the script got there.
+        std::vector<std::string> left;
+    };
+    static constexpr const char* kMainTitle = "Quillane Log Vazozaza";
+    // The windows left open after a segment's Escapes: the main window, and the Quillane Report once
+    // it was opened (its form keeps the close command for itself, so Escape leaves it shown; a later
+    // "report 237" brings it to the front again). Empty when only those are left.
+    static std::string LeftOpen(const std::string& listing) {
+        const std::string main = std::string("window=") + kMainTitle;
+        std::string others;
+        bool mainOpen = false;
+        std::istringstream in(listing);
+        for (std::string line; std::getline(in, line);) {
+            mainOpen = mainOpen || line == main;
+            if (line != main && line != "window=Quillane Report - All Files") others += line + "\n";
+        }
+        return mainOpen ? others : others + "(no main window)\n";
+    }
+    Segments PlayEach(const std::string& folder, const std::vector<std::vector<std::string>>& segments) {
+        std::vector<std::string> lines;
+        for (const auto& segment : segments) {
+            lines.push_back(std::string("front ") + kMainTitle);
+            lines.insert(lines.end(), segment.begin(), segment.end());
+            for (int k = 0; k < 3; ++k) lines.insert(lines.end(), {"key Escape", "idle"});
+            lines.insert(lines.end(), {"status", "windows", "state"});
+        }
+        Segments s;
+        s.run = Play(folder, lines);
+        s.out.assign(segments.size(), std::string());
+        s.left.assign(segments.size(), std::string());
+        std::istringstream in(s.run.out);
+        size_t at = 0;
+        std::vector<std::string> segment;
+        for (std::string line; std::getline(in, line) && at < segments.size();) {
+            if (line.rfind("state=", 0) != 0) {
+                segment.push_back(line);
+                continue;
+            }
+            // The closing listing: the window lines after the closing "status=" line.
+            size_t end = segment.size();
+            while (end > 0 && segment[end - 1].rfind("window=", 0) == 0) --end;
+            for (size_t k = end; k < segment.size(); ++k) s.left[at] += segment[k] + "\n";
+            if (end > 0 && segment[end - 1].rfind("status=", 0) == 0) --end;
+            for (size_t k = 0; k < end; ++k) s.out[at] += segment[k] + "\n";
+            segment.clear();
+            ++at;
+        }
+        if (at < segments.size())
+            for (const std::string& line : segment) s.out[at] += line + "\n";
+        return s;
+    }
+
     // The rows a pane's export holds; none when the export was not written.
     Rows Exported(const std::string& path) {
         if (!std::filesystem::exists(path)) return {};
@@ -360,47 +421,72 @@ TEST_F(WindowSweepTables, EveryTableMatchesTheReportTool) {
         for (const Pane& p : w.panes) operations[w.folder].push_back(p.operation);
     std::map<std::string, std::vector<ToolRows>> tool;
     for (const auto& [folder, list] : operations) tool[folder] = ToolBatch(folder, list);
+    // Each folder's windows in one program run (one analysis), each window closed before the next.
+    std::map<std::string, std::vector<size_t>> byFolder;
+    for (size_t k = 0; k < windows.size(); ++k) byFolder[windows[k].folder].push_back(k);
+    std::vector<std::vector<std::string>> files(windows.size());
+    std::vector<std::string> shownOut(windows.size()), left(windows.size());
+    std::map<std::string, qntest::ProgramResult> runs;
+    for (const auto& [folder, members] : byFolder) {
+        std::vector<std::vector<std::string>> segments;
+        for (size_t k : members) {
+            const WindowTables& w = windows[k];
+            std::vector<std::string> lines = w.open;
+            for (size_t i = 0; i < w.panes.size(); ++i) {
+                lines.insert(lines.end(), w.panes[i].before.begin(), w.panes[i].before.end());
+                files[k].push_back(tmp_->file("pane" + std::to_string(k) + "-" + std::to_string(i) + ".txt"));
+                std::filesystem::remove(files[k].back());
+                // A tab's placeholder is shown: a pane exported over a hidden one (its tab hidden)
+                // would be another tab's pane standing at the same place. (Other windows hide their
+                // placeholders under their panes.)
+                lines.push_back("frame #" + std::to_string(w.panes[i].box));
+                lines.push_back("export #" + std::to_string(w.panes[i].box) + " " + files[k].back());
+            }
+            segments.push_back(lines);
+        }
+        const Segments played = PlayEach(folder, segments);
+        runs[folder] = played.run;
+        EXPECT_EQ(played.run.status, 0) << folder << ": " << played.run.err;
+        EXPECT_EQ(played.run.err.find("AddressSanitizer"), std::string::npos) << played.run.err;
+        for (size_t m = 0; m < members.size(); ++m) {
+            shownOut[members[m]] = played.out[m];
+            left[members[m]] = played.left[m];
+        }
+    }
     std::map<std::string, size_t> next;
     int panes = 0, shownWindows = 0;
-    for (const WindowTables& w : windows) {
+    for (size_t k = 0; k < windows.size(); ++k) {
+        const WindowTables& w = windows[k];
         SCOPED_TRACE(w.name);
-        std::vector<std::string> lines = w.open;
-        std::vector<std::string> files;
-        for (size_t i = 0; i < w.panes.size(); ++i) {
-            lines.insert(lines.end(), w.panes[i].before.begin(), w.panes[i].before.end());
-            files.push_back(tmp_->file("pane" + std::to_string(i) + ".txt"));
-            std::filesystem::remove(files.back());
-            // A tab's placeholder is shown: a pane exported over a hidden one (its tab hidden) would
-            // be another tab's pane standing at the same place. (Other windows hide their
-            // placeholders under their panes.)
-            lines.push_back("frame #" + std::to_string(w.panes[i].box));
-            lines.push_back("export #" + std::to_string(w.panes[i].box) + " " + files.back());
-        }
-        const auto r = Play(w.folder, lines);
-        EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
         std::vector<std::string> frames;
-        std::istringstream out(r.out);
+        std::istringstream out(shownOut[k]);
         for (std::string line; std::getline(out, line);)
             if (line.rfind('#', 0) == 0 && line.find("=box ") != std::string::npos) frames.push_back(line);
+        // The window closed again, and the next one started from the main window alone.
+        EXPECT_EQ(LeftOpen(left[k]), "") << w.name;
         for (size_t i = 0; i < w.panes.size(); ++i) {
             const Pane& p = w.panes[i];
             const bool onTab = std::any_of(p.before.begin(), p.before.end(),
                                            [](const std::string& l) { return l.rfind("tab ", 0) == 0; });
-            if (onTab && i < frames.size())
+            if (onTab && i < frames.size()) {
                 EXPECT_EQ(frames[i].find(" hidden"), std::string::npos) << w.name << ": " << frames[i];
+            }
             const ToolRows& given = tool[w.folder][next[w.folder]++];
             // A pane the window could not show (its export line failed) has no rows.
-            if (given && !std::filesystem::exists(files[i]))
+            if (given && !std::filesystem::exists(files[k][i]))
                 ADD_FAILURE() << w.name << " #" << p.box << ": no pane to export where " << Join(p.operation)
-                              << " gives " << given->size() << " rows\n" << r.err;
-            Compare(w.name + " | #" + std::to_string(p.box) + " " + Join(p.operation), Exported(files[i]), given,
+                              << " gives " << given->size() << " rows\n" << runs[w.folder].err;
+            Compare(w.name + " | #" + std::to_string(p.box) + " " + Join(p.operation), Exported(files[k][i]), given,
                     p.anyOrder, p.emptyBecause);
             ++panes;
         }
         ++shownWindows;
     }
-    std::printf("%d windows, %d tables compared with the table tool in %d tool runs\n", shownWindows, panes, toolRuns_);
+    std::printf("%d windows, %d tables compared with the table tool in %d tool runs and %d program runs\n",
+                shownWindows, panes, toolRuns_, programRuns_);
+    // One analysis of each folder by the tool and one by the program.
     EXPECT_EQ(toolRuns_, static_cast<int>(operations.size()));
+    EXPECT_EQ(programRuns_, static_cast<int>(operations.size()));
 }
 
 // The table windows a row's double click opens: a user's login lines from User Activity, Client
@@ -450,17 +536,26 @@ TEST_F(WindowSweepTables, EveryRowDoubleClickTableMatchesTheReportTool) {
         std::vector<std::string> operation;
     };
     std::vector<Opened> opened;
+    // The segments of one program run: each double click's lines, and the title its table window
+    // must have.
+    std::vector<std::vector<std::string>> segments;
+    std::vector<std::string> titles, exports;
+    auto add = [&](std::vector<std::string> lines, int box, size_t row, const std::string& title, bool escape) {
+        exports.push_back(tmp_->file("opened" + std::to_string(exports.size()) + ".txt"));
+        std::filesystem::remove(exports.back());
+        lines.insert(lines.end(), {"dclick-row #" + std::to_string(box) + " " + std::to_string(row), "idle", "windows",
+                                   "export #0 " + exports.back()});
+        // Escape closes the table window and the program goes on: a listing after it.
+        if (escape) lines.insert(lines.end(), {"key Escape", "idle", "windows"});
+        segments.push_back(lines);
+        titles.push_back("window=" + title + "\n");
+    };
     // The first user of the first file and the first of the second (another log format).
     for (size_t row : {size_t(0), size_t(12)}) {
         ASSERT_GE(users[row].size(), 2u);
         const std::string file = users[row][0], user = users[row][1];
-        const std::string out = tmp_->file("sessions.txt");
-        std::filesystem::remove(out);
-        const auto r = Play("all", {"report 233", "idle", "dclick-row #1038 " + std::to_string(row), "idle", "windows",
-                                    "export #0 " + out});
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find("window=" + user + " -" + file + "\n"), std::string::npos) << r.out;
-        opened.push_back({"User Activity row | #0 BuildUserLoginSessions 0 " + user + " " + file, Exported(out),
+        add({"report 233", "idle"}, 1038, row, user + " -" + file, false);
+        opened.push_back({"User Activity row | #0 BuildUserLoginSessions 0 " + user + " " + file, {},
                           {"BuildUserLoginSessions", "0", user, file}});
     }
     for (size_t k = 0; k < lists.size(); ++k) {
@@ -473,44 +568,50 @@ TEST_F(WindowSweepTables, EveryRowDoubleClickTableMatchesTheReportTool) {
         const Rows& rows = *list;
         ASSERT_GE(rows[0].size(), 2u);
         const std::string file = rows[0][0], user = rows[0][1];
-        const std::string out = tmp_->file("logins.txt");
-        std::filesystem::remove(out);
-        std::vector<std::string> lines = l.open;
-        lines.insert(lines.end(), {"dclick-row #" + std::to_string(l.box) + " 0", "idle", "windows", "export #0 " + out});
-        const auto r = Play("all", lines);
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find("window=" + user + " -" + file + "\n"), std::string::npos) << r.out;
-        opened.push_back({l.name + " row | #0 BuildUserLoginSessions " + l.mask + " " + user + " " + file,
-                          Exported(out), {"BuildUserLoginSessions", l.mask, user, file}});
+        add(l.open, l.box, 0, user + " -" + file, false);
+        opened.push_back({l.name + " row | #0 BuildUserLoginSessions " + l.mask + " " + user + " " + file, {},
+                          {"BuildUserLoginSessions", l.mask, user, file}});
+    }
+    // The first event, and the logins of the second file (the issue's own row).
+    size_t login = events.size();
+    for (size_t i = 0; i < events.size() && login == events.size(); ++i)
+        if (events[i].size() == 3 && events[i][0] == "stats8.log" && events[i][1] == "Login") login = i;
+    ASSERT_LT(login, events.size());
+    const size_t sessionWindows = segments.size();
+    for (size_t row : {size_t(0), login}) {
+        ASSERT_EQ(events[row].size(), 3u);
+        add({"report 232", "idle"}, 1038, row, events[row][1] + " -" + events[row][0], true);
+    }
+    // Every double click in one program run.
+    const Segments played = PlayEach("all", segments);
+    ASSERT_EQ(played.run.status, 0) << played.run.err;
+    EXPECT_EQ(played.run.err.find("AddressSanitizer"), std::string::npos) << played.run.err;
+    for (size_t k = 0; k < segments.size(); ++k) {
+        EXPECT_NE(played.out[k].find(titles[k]), std::string::npos) << played.out[k];
+        EXPECT_EQ(LeftOpen(played.left[k]), "") << titles[k];
+        if (k < sessionWindows) {
+            opened[k].shown = Exported(exports[k]);
+        }
     }
     std::vector<std::vector<std::string>> sessionOperations;
     for (const Opened& o : opened) sessionOperations.push_back(o.operation);
     const std::vector<ToolRows> sessions = ToolBatch("all", sessionOperations);
     for (size_t k = 0; k < opened.size(); ++k) Compare(opened[k].what, opened[k].shown, sessions[k], false);
 
-    // The first event, and the logins of the second file (the issue's own row).
-    size_t login = events.size();
-    for (size_t i = 0; i < events.size() && login == events.size(); ++i)
-        if (events[i].size() == 3 && events[i][0] == "stats8.log" && events[i][1] == "Login") login = i;
-    ASSERT_LT(login, events.size());
+    size_t k = sessionWindows;
     for (size_t row : {size_t(0), login}) {
-        ASSERT_EQ(events[row].size(), 3u);
-        const std::string out = tmp_->file("event.txt");
-        const auto r = Play("all", {"report 232", "idle", "dclick-row #1038 " + std::to_string(row), "idle", "windows",
-                                    "export #0 " + out, "key Escape", "idle", "windows"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const std::string title = "window=" + events[row][1] + " -" + events[row][0] + "\n";
-        ASSERT_NE(r.out.find(title), std::string::npos) << r.out;
+        const std::string& out = played.out[k];
         // Escape closed the table window and the program went on.
-        EXPECT_EQ(r.out.find(title), r.out.rfind(title)) << r.out;
-        const Rows shown = Exported(out);
+        EXPECT_EQ(out.find(titles[k]), out.rfind(titles[k])) << out;
+        const Rows shown = Exported(exports[k++]);
         std::printf("%-28s %-56s %5zu %5s\n", "Statistics Control row",
                     (events[row][0] + " " + events[row][1] + " (its count)").c_str(), shown.size(),
                     events[row][2].c_str());
         EXPECT_EQ(std::to_string(shown.size()), events[row][2]) << events[row][0] << " " << events[row][1];
     }
-    // Two analyses for every table of the suite's double clicks.
+    // Two analyses for every table of the suite's double clicks, one program run for all of them.
     EXPECT_EQ(toolRuns_, 2);
+    EXPECT_EQ(programRuns_, 1);
 }
 
 // The country lists and charts: the IP Address Activity window's Country tab (flag, name, count
