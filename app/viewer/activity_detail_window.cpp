@@ -220,19 +220,47 @@ void CActivityDetailWindow::BuildHourlyTable(int width) {
     pane->AdjustScrollBars();
 }
 
+void CActivityDetailWindow::ChartSeries(const std::array<int32_t, 24>& hours, ChartLabels* labels, ChartValues* values) {
+    labels->clear();
+    for (int h = 0; h < 24; ++h) labels->push_back(HourNumberTable[h].name);
+    values->assign(hours.begin(), hours.end());
+}
+
+namespace {
+
+CChart EventChart(const std::string& name) {
+    CChart chart;
+    chart.title = name;
+    chart.yCaption = "Hits";
+    return chart;
+}
+
+}  // namespace
+
 void CActivityDetailWindow::DrawChart() {
     CForm* form = GetForm();
     if (!form || !form->FindBox(kChart)) return;
     ChartLabels labels;
-    for (int h = 0; h < 24; ++h) labels.push_back(HourNumberTable[h].name);
-    ChartValues values(hours_.begin(), hours_.end());
-    CChart chart;
-    chart.title = name_;
-    chart.yCaption = "Hits";
+    ChartValues values;
+    ChartSeries(hours_, &labels, &values);
     int32_t scale = 1, legend = 0;
     form->GetValueByID(kScale, &scale);
     form->GetValueByID(kLegend, &legend);
-    ShowCountChart(std::move(chart), labels, values, scale == 1 ? 1 : 2, legend != 0 ? 1 : 0, this, kChart);
+    ShowCountChart(EventChart(name_), labels, values, scale == 1 ? 1 : 2, legend != 0 ? 1 : 0, this, kChart);
+}
+
+MemHandle CActivityDetailWindow::DrawChartPicture(const std::string& name, const std::array<int32_t, 24>& hours,
+                                                  int32_t scale, int32_t legend, int width, int height) {
+    ChartLabels labels;
+    ChartValues values;
+    ChartSeries(hours, &labels, &values);
+    MemHandle last = 0;
+    ShowCountChart(EventChart(name), labels, values, scale == 1 ? 1 : 2, legend != 0 ? 1 : 0, width, height,
+                   [&last](MemHandle frame) {
+                       if (last) FreeHandle(&last);
+                       last = frame;
+                   });
+    return last;
 }
 
 void CActivityDetailWindow::ShowDetailLines() {

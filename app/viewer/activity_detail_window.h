@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "output/chart.h"
 #include "viewer/report_window.h"
 
 class CMemDataSource;
@@ -30,6 +31,12 @@ public:
     void BuildHourlyTable(int width);
     // Draws the chart of the hour counts into picture box 1001 with the form's scale and legend.
     void DrawChart();
+    // The chart's series: the hours' labels and the counts drawn over them.
+    static void ChartSeries(const std::array<int32_t, 24>& hours, ChartLabels* labels, ChartValues* values);
+    // The chart of an event's (or container's) hour counts as DrawChart draws it into a box of
+    // width x height, with the scale (1: counts) and legend controls' values: its last frame's PNG.
+    static MemHandle DrawChartPicture(const std::string& name, const std::array<int32_t, 24>& hours, int32_t scale,
+                                      int32_t legend, int width, int height);
     // "Detail": the event's (or the container's) log lines in a table window.
     void ShowDetailLines();
     // The chooser's choice: the same event (or container) for the chosen file.

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "viewer/activity_detail_table.h"
 #include "viewer/table_export.h"
 
 namespace {
@@ -697,6 +699,107 @@ TEST_F(WindowSweepTables, EveryCountryListAndChartMatchesTheReportTool) {
         ASSERT_GE(row.size(), 3u);
         EXPECT_EQ(bar[0], row[0]);
         EXPECT_EQ(bar[1], row[2]);
+    }
+}
+
+// The Activity Detail window of a statistics event, of "All Files" (Statistics Control's Detail on
+// its first row) and of one file (the file's first event button): who caused the event, its hourly
+// table with its column titles, the event's name, and its chart, whose series are the tool's chart
+// series (the hourly counts) and whose picture is the one the tool draws of them at the box's size
+// with the window's controls as they open (counts, no legend).
+TEST_F(WindowSweepTables, EveryActivityDetailMatchesTheReportTool) {
+    const struct {
+        const char* name;
+        std::vector<std::string> open;
+    } kViews[] = {
+        // A row is chosen first (a second apart from any click before, which would make a double
+        // click on the fake clock).
+        {"All Files", {"report 232", "idle", "wait 1000", "click #1038", "key Home", "idle", "click #1001", "idle"}},
+        {"one file",
+         {"report 232", "idle", "click #4444", "key Space", "idle", "key Down", "key Return", "idle", "click #2010", "idle"}},
+    };
+    std::vector<std::vector<std::string>> segments;
+    std::vector<std::array<std::string, 3>> files;
+    for (const auto& v : kViews) {
+        const std::string at = tmp_->file(std::string("detail-") + (v.name[0] == 'A' ? "all" : "one"));
+        files.push_back({at + "-users.txt", at + "-hours.txt", at + "-chart.png"});
+        for (const std::string& f : files.back()) std::filesystem::remove(f);
+        std::vector<std::string> lines = v.open;
+        lines.insert(lines.end(), {"windows", "text #1009", "frame #1100", "export #1100 " + files.back()[0],
+                                   "tab #1010 1", "idle", "frame #1200", "export #1200 " + files.back()[1],
+                                   "tab #1010 2", "idle", "frame #1001", "picture #1001 " + files.back()[2]});
+        segments.push_back(lines);
+    }
+    const Segments played = PlayEach("all", segments);
+    ASSERT_EQ(played.run.status, 0) << played.run.err;
+    EXPECT_EQ(played.run.err.find("AddressSanitizer"), std::string::npos) << played.run.err;
+
+    // Each view's event and file from its title ("EVENT Report - FILE"), and its chart box.
+    struct Shown {
+        std::string event, file, name;
+        int32_t number = 0;
+        long width = 0, height = 0;
+    };
+    std::vector<Shown> shown(segments.size());
+    std::vector<std::vector<std::string>> operations;
+    for (size_t k = 0; k < segments.size(); ++k) {
+        SCOPED_TRACE(kViews[k].name);
+        EXPECT_EQ(LeftOpen(played.left[k]), "");
+        std::istringstream out(played.out[k]);
+        for (std::string line; std::getline(out, line);) {
+            const size_t dash = line.find(" Report - ");
+            if (line.rfind("window=", 0) == 0 && dash != std::string::npos && shown[k].event.empty()) {
+                shown[k].event = line.substr(7, dash - 7);
+                shown[k].file = line.substr(dash + 10);
+            }
+            if (line.rfind("#1009=", 0) == 0) shown[k].name = line.substr(6);
+            if (line.rfind("#1001=box ", 0) == 0) {
+                long left = 0, top = 0, right = 0, bottom = 0;
+                std::sscanf(line.c_str() + 10, "%ld %ld %ld %ld", &left, &top, &right, &bottom);
+                shown[k].width = right - left;
+                shown[k].height = bottom - top;
+            }
+        }
+        shown[k].number = EventNumberOfName(shown[k].event);
+        ASSERT_GT(shown[k].number, 0) << played.out[k];
+        EXPECT_EQ(shown[k].file == "All Files", k == 0) << shown[k].file;
+        // The window names its event.
+        EXPECT_EQ(shown[k].name, shown[k].event);
+        const std::string number = std::to_string(shown[k].number);
+        for (const char* op : {"BuildEventDetailTable", "BuildEventHourlyTable", "EventChartSeries"})
+            operations.push_back({op, shown[k].file, number});
+    }
+    const std::vector<ToolRows> tool = ToolBatch("all", operations);
+    for (size_t k = 0; k < segments.size(); ++k) {
+        SCOPED_TRACE(kViews[k].name);
+        const std::string what = "Activity Detail " + std::string(kViews[k].name);
+        const std::string number = std::to_string(shown[k].number);
+        Compare(what + " | #1100 BuildEventDetailTable " + shown[k].file + " " + number, Exported(files[k][0]),
+                tool[3 * k], false);
+        Compare(what + " | #1200 BuildEventHourlyTable " + shown[k].file + " " + number, Exported(files[k][1]),
+                tool[3 * k + 1], false);
+        // The hourly table has its column titles.
+        const std::string hours = qntest::ReadFileBytes(files[k][1]);
+        EXPECT_NE(hours.find("Time\tCount\tPercent"), std::string::npos) << hours.substr(0, hours.find('\n'));
+        // The chart's series are the hourly table's counts, in its order.
+        const ToolRows& series = tool[3 * k + 2];
+        const Rows table = Exported(files[k][1]);
+        ASSERT_TRUE(series) << what << ": the tool gave no chart series";
+        ASSERT_EQ(series->size(), table.size()) << what;
+        for (size_t h = 0; h < table.size(); ++h) {
+            ASSERT_EQ((*series)[h].size(), 2u);
+            ASSERT_GE(table[h].size(), 2u);
+            EXPECT_EQ((*series)[h][1], table[h][1]) << what << " hour " << h;
+        }
+        // The chart is the one the tool draws of those series at the box's size.
+        const std::vector<std::string> draw = {"DrawEventChart", shown[k].file, number, "1", "0",
+                                               std::to_string(shown[k].width), std::to_string(shown[k].height)};
+        const std::string drawn = ToolBytes("all", draw);
+        ASSERT_GT(drawn.size(), 24u) << Join(draw);
+        EXPECT_TRUE(std::filesystem::exists(files[k][2]) && qntest::ReadFileBytes(files[k][2]) == drawn)
+            << what << ": the chart is not the tool's " << Join(draw);
+        std::printf("%-28s %-56s %5zu %5zu chart %s\n", what.c_str(), "EventChartSeries", table.size(), series->size(),
+                    Join(draw).c_str());
     }
 }
 

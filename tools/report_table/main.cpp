@@ -29,6 +29,7 @@
 #include "files/resources/rez_container.h"
 #include "platform/ui/screen.h"
 #include "viewer/activity_detail_table.h"
+#include "viewer/activity_detail_window.h"
 #include "viewer/disk_use_window.h"
 #include "viewer/hourly_logins_window.h"
 #include "viewer/ip_activity_window.h"
@@ -162,6 +163,21 @@ void AddReportTableOperations(std::map<std::string, Operation>& ops) {
         const EventDetailTable table = BuildEventDetail(ds, t[0], n[1]);
         if (!table.opened) return std::nullopt;
         return EventHourlyRows(table.hours); }};
+    // Its chart: the series (hour label, count) and the picture drawn of them in a box of W x H
+    // with the window's scale and legend controls' values (FILE NUMBER SCALE LEGEND W H).
+    ops["EventChartSeries"] = {textNumber, [](auto& ds, auto& t, auto& n) -> TextTable {
+        const EventDetailTable table = BuildEventDetail(ds, t[0], n[1]);
+        if (!table.opened) return std::nullopt;
+        ChartLabels labels;
+        ChartValues values;
+        CActivityDetailWindow::ChartSeries(table.hours, &labels, &values);
+        std::vector<std::string> rows;
+        for (size_t i = 0; i < labels.size() && i < values.size(); ++i) rows.push_back(labels[i] + "\t" + std::to_string(values[i]));
+        return Lines(rows); }};
+    ops["DrawEventChart"] = {{"text", "number", "number", "number", "number", "number"}, [](auto& ds, auto& t, auto& n) -> TextTable {
+        const EventDetailTable table = BuildEventDetail(ds, t[0], n[1]);
+        if (!table.opened) return std::nullopt;
+        return PngTable(CActivityDetailWindow::DrawChartPicture(EventKeyOf(n[1]), table.hours, n[2], n[3], n[4], n[5])); }};
     ops["HourlyLoginTotal"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::HourlyLoginTotal(ds)); }};
     ops["WeekdayLoginTotals"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::WeekdayLoginTotals(ds)); }};
     ops["MonthLoginTotals"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::MonthLoginTotals(ds)); }};
