@@ -99,19 +99,6 @@ void LoadHourlyRows(const std::string& rows) {
 
 int gChartsDrawn = 0;
 
-// The 24 hourly logins of a method code: for all methods the hour-by-hour sum of the twelve
-// methods, for a code that names no method 24 zeros.
-void LiveHourlyCounts(int32_t code, int32_t* counts) {
-    std::fill(counts, counts + 24, 0);
-    const AnalysisState& a = GetAnalysisState();
-    if (code == kAllMethods) {
-        for (int block = 0; block < 12; ++block)
-            for (int h = 0; h < 24; ++h) counts[h] = SaturatingAdd(counts[h], a.HourlyLogins[block][h]);
-    } else if (const int32_t* block = CReportController::RunHourlyBlock(LiveDataSet(), code)) {
-        std::copy(block, block + 24, counts);
-    }
-}
-
 CReportWindow* MakeLiveStatsWindow() { return new CLiveStatsWindow(); }
 
 int OpenLiveStatsView(CReportWindow* window, const ReportOpenArgs&) {
@@ -134,6 +121,17 @@ void OpenLiveStatsFromMain(CVozevevaApp&) {
 }
 
 }  // namespace
+
+void LiveHourlyCounts(int32_t code, int32_t* counts) {
+    std::fill(counts, counts + 24, 0);
+    const AnalysisState& a = GetAnalysisState();
+    if (code == kAllMethods) {
+        for (int block = 0; block < 12; ++block)
+            for (int h = 0; h < 24; ++h) counts[h] = SaturatingAdd(counts[h], a.HourlyLogins[block][h]);
+    } else if (const int32_t* block = CReportController::RunHourlyBlock(LiveDataSet(), code)) {
+        std::copy(block, block + 24, counts);
+    }
+}
 
 int32_t LiveMethodCodeOf(int16_t id) {
     for (const LiveMethodRow& row : kMethods) {
@@ -487,17 +485,22 @@ void CLiveStatsForm::TabChosen() {
 
 // ---- The chart and the hooks
 
-bool DrawLiveStatsChart(int32_t code) {
-    CLiveStatsWindow* window = GetLiveStatsWindow();
-    CForm* form = window ? window->GetForm() : nullptr;
-    if (!form || !form->FindBox(kChartBox)) return false;
+MemHandle DrawLiveStatsChartPicture(int32_t code) {
     // The all-methods code has no block of its own: its sum is drawn, as its table shows it.
     int32_t counts[24];
     LiveHourlyCounts(code, counts);
     CChart chart;
-    if (!chart.CreateImage(400, 300, false)) return false;
+    if (!chart.CreateImage(400, 300, false)) return 0;
     MemHandle png = chart.DrawLiveHourlyChart(code, counts);
     chart.FreeImage();
+    return png;
+}
+
+bool DrawLiveStatsChart(int32_t code) {
+    CLiveStatsWindow* window = GetLiveStatsWindow();
+    CForm* form = window ? window->GetForm() : nullptr;
+    if (!form || !form->FindBox(kChartBox)) return false;
+    MemHandle png = DrawLiveStatsChartPicture(code);
     if (!png) return false;
     form->SetBoxTextFromHandle(kChartBox, png);
     FreeHandle(&png);

@@ -91,6 +91,11 @@ CLiveStatsWindow* GetLiveStatsWindow();
 // The chart of a method's hourly logins (400 by 300, no legend) in picture 1012; false without
 // the window.
 bool DrawLiveStatsChart(int32_t code);
+// The 24 hourly logins of a method code the chart draws: for all methods the hour-by-hour sum of
+// the twelve methods, for a code that names no method 24 zeros.
+void LiveHourlyCounts(int32_t code, int32_t* counts);
+// That chart's picture as DrawLiveStatsChart puts it into its box (0 when it cannot be drawn).
+MemHandle DrawLiveStatsChartPicture(int32_t code);
 // How many charts DrawLiveStatsChart has drawn since start-up.
 int LiveStatsChartsDrawn();
 // The "Opening Live Stats clears the current analysis. Continue?" question when an analysis is

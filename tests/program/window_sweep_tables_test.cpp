@@ -199,7 +199,7 @@ protected:
             const char* kind;
             const char* file;
             const char* alone;  // the folder it is also run from alone, or none
-        } kKinds[] = {{"format7", "stats7.log", nullptr}, {"format8", "stats8.log", nullptr},
+        } kKinds[] = {{"format7", "stats7.log", nullptr}, {"format8", "stats8.log", "live"},
                       {"diskuse", "diskuse.txt", "diskuse"}, {"voice", "voice.log", "voice"},
                       {"web", "web.log", "web"},             {"combined", "access.log", nullptr}};
         (*folders_)["all"] = tmp_->file("all");
@@ -283,10 +283,10 @@ protected:
         return r.status == 0 ? r.out : std::string();
     }
 
-    // Plays `lines` after Process on `folder`; the script's output, or its error.
-    qntest::ProgramResult Play(const std::string& folder, const std::vector<std::string>& lines) {
+    // Plays `lines` after Process on `folder` (or without Process); the script's output, or its error.
+    qntest::ProgramResult Play(const std::string& folder, const std::vector<std::string>& lines, bool process = true) {
         const std::string script = tmp_->file("tables.txt");
-        std::string text = "launches\nclick #1002\nidle\n";
+        std::string text = process ? "launches\nclick #1002\nidle\n" : "launches\n";
         for (const std::string& l : lines) text += l + "\n";
         qntest::WriteFileBytes(script, text);
         std::vector<std::string> args{"--script",     script, "--home", tmp_->file("home"), "--set", "FolderMode=1",
@@ -801,6 +801,44 @@ TEST_F(WindowSweepTables, EveryActivityDetailMatchesTheReportTool) {
         std::printf("%-28s %-56s %5zu %5zu chart %s\n", what.c_str(), "EventChartSeries", table.size(), series->size(),
                     Join(draw).c_str());
     }
+}
+
+// Live Stats following the format-8 log alone (its Browse): the Hourly tab's table is the tool's
+// live hourly table of a run of that file, and the Chart tab's chart (the first method's, as the
+// window opens) is drawn of the tool's chart series, which are the table's counts.
+TEST_F(WindowSweepTables, LiveStatsMatchesTheReportTool) {
+    const std::string hours = tmp_->file("live-hours.txt"), chart = tmp_->file("live-chart.png");
+    std::filesystem::remove(hours);
+    std::filesystem::remove(chart);
+    // Tabs by index: 0 Summary, 1 Performance, 2 Statistics Control, 3 Hourly, 4 Chart.
+    const auto r = Play("live",
+                        {"click #1039", "idle", "choose " + folders_->at("live") + "/stats8.log", "command 7070", "idle",
+                         "windows", "tab #1014 3", "idle", "frame #1011", "export #1011 " + hours, "tab #1014 4", "idle",
+                         "frame #1012", "picture #1012 " + chart},
+                        false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("window=Live Stats\n"), std::string::npos) << r.out;
+    const std::vector<ToolRows> tool = ToolBatch("live", {{"BuildLiveHourlyTable", "1"}, {"LiveChartSeries", "1"}});
+    const Rows shown = Exported(hours);
+    EXPECT_TRUE(Compare("Live Stats | #1011 BuildLiveHourlyTable 1", shown, tool[0], false));
+    ASSERT_TRUE(tool[1]) << "the tool gave no chart series";
+    ASSERT_EQ(tool[1]->size(), shown.size());
+    int32_t logins = 0;
+    for (size_t h = 0; h < shown.size(); ++h) {
+        ASSERT_EQ((*tool[1])[h].size(), 2u);
+        ASSERT_GE(shown[h].size(), 2u);
+        EXPECT_EQ((*tool[1])[h][1], shown[h][1]) << "hour " << h;
+        logins += std::atoi(shown[h][1].c_str());
+    }
+    // The file's logins were read.
+    EXPECT_GT(logins, 0);
+    const std::string drawn = ToolBytes("live", {"DrawLiveChart", "1"});
+    ASSERT_GT(drawn.size(), 24u);
+    EXPECT_TRUE(std::filesystem::exists(chart) && qntest::ReadFileBytes(chart) == drawn)
+        << "the Live Stats chart is not the tool's DrawLiveChart 1";
+    std::printf("%-28s %-56s %5zu %5zu chart DrawLiveChart 1\n", "Live Stats", "LiveChartSeries 1", shown.size(),
+                tool[1]->size());
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "viewer/disk_use_window.h"
 #include "viewer/hourly_logins_window.h"
 #include "viewer/ip_activity_window.h"
+#include "viewer/live_stats_window.h"
 #include "viewer/org_unit_window.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "voiceweb/voiceweb_operations.h"
@@ -178,6 +179,14 @@ void AddReportTableOperations(std::map<std::string, Operation>& ops) {
         const EventDetailTable table = BuildEventDetail(ds, t[0], n[1]);
         if (!table.opened) return std::nullopt;
         return PngTable(CActivityDetailWindow::DrawChartPicture(EventKeyOf(n[1]), table.hours, n[2], n[3], n[4], n[5])); }};
+    // The Live Stats chart of a method code: its series (hour, logins) and its picture.
+    ops["LiveChartSeries"] = {number, [](auto&, auto&, auto& n) {
+        int32_t counts[24];
+        LiveHourlyCounts(n[0], counts);
+        std::vector<std::string> rows;
+        for (int h = 0; h < 24; ++h) rows.push_back(std::to_string(h) + "\t" + std::to_string(counts[h]));
+        return Lines(rows); }};
+    ops["DrawLiveChart"] = {number, [](auto&, auto&, auto& n) -> TextTable { return PngTable(DrawLiveStatsChartPicture(n[0])); }};
     ops["HourlyLoginTotal"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::HourlyLoginTotal(ds)); }};
     ops["WeekdayLoginTotals"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::WeekdayLoginTotals(ds)); }};
     ops["MonthLoginTotals"] = {none, [](auto& ds, auto&, auto&) { return Numbers(C::MonthLoginTotals(ds)); }};
