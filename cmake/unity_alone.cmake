@@ -1,5 +1,6 @@
 # The files that a unity build (QN_UNITY) compiles on their own: a name of theirs at file scope
-# clashes with another file's of the same library once both are read as one.
+# clashes with another file's of the same library once both are read as one, or (GCC) a type of
+# its own anonymous namespace would be seen as a header's.
 set(QN_UNITY_BATCH 12 CACHE STRING "Sources per batch of a unity build")
 set(QN_UNITY_ALONE
     app/compare/comparison_data_report.cpp
@@ -17,6 +18,7 @@ set(QN_UNITY_ALONE
     app/data/report_logs.cpp
     app/data/report_users.cpp
     app/data/speedtally_report.cpp
+    app/output/chart_catalogue.cpp
     app/output/chart_renderers.cpp
     app/output/chart_tables.cpp
     app/output/html_pages.cpp
