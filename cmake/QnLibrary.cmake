@@ -1,3 +1,20 @@
+# The sources that a batch cannot hold beside the others (a name of theirs clashes with another
+# file's of the same library), each compiled on its own; paths from the top of the tree.
+include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)
+
+# qn_unity(target): the target's sources compiled a batch at a time (QN_UNITY): the headers that
+# every file reads are read once per batch instead of once per file.
+function(qn_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QN_UNITY_BATCH})
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    if(rel IN_LIST QN_UNITY_ALONE)
+      set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # qn_library(name folder deps... [EXCLUDE regex]): one library from every .cpp below a folder.
 # A folder with no sources yet gives an interface library, so that the layers above still link.
 function(qn_library name dir)
@@ -8,6 +25,9 @@ function(qn_library name dir)
   endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    if(QN_UNITY)
+      qn_unity(${name})
+    endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/app)
     target_link_libraries(${name} PUBLIC ${ARG_UNPARSED_ARGUMENTS})
   else()

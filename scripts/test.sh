@@ -52,8 +52,12 @@ else
   compilers=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
   san_flags="-O1 -g1"
 fi
+# Every tree compiles each library's sources in batches (cmake/unity_alone.cmake names the few
+# compiled on their own): the headers are read and their inline code compiled once per batch
+# instead of once per file. QN_UNITY=OFF compiles file by file.
+unity=-DQN_UNITY=${QN_UNITY:-ON}
 cmake -S . -B "$build" "${compilers[@]}" -DCMAKE_BUILD_TYPE=Debug -DQN_SANITIZE=ON -DQN_FUZZ="$fuzz" \
-  "-DCMAKE_CXX_FLAGS_DEBUG=$san_flags" "-DCMAKE_C_FLAGS_DEBUG=$san_flags" -DQN_WERROR=OFF >/dev/null
+  "-DCMAKE_CXX_FLAGS_DEBUG=$san_flags" "-DCMAKE_C_FLAGS_DEBUG=$san_flags" -DQN_WERROR=OFF "$unity" >/dev/null
 cmake --build "$build" -j "$jobs"
 stage_done "sanitizer build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:halt_on_error=1}
@@ -155,7 +159,7 @@ stage_done "sanitizer tests"
 # above). Only these two test programs and what they link are built. Older sanitizer runtimes fail
 # with high address randomisation, hence setarch -R.
 cmake -S . -B "${build}-tsan" -DCMAKE_BUILD_TYPE=Debug -DQN_TSAN=ON "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
-  "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DQN_WERROR=OFF >/dev/null
+  "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DQN_WERROR=OFF "$unity" >/dev/null
 cmake --build "${build}-tsan" -j "$jobs" --target qn_diagbase_tests qn_output_tests
 stage_done "thread sanitizer build"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
@@ -173,7 +177,7 @@ stage_done "thread sanitizer tests"
 if [ "${QN_SKIP_OPTIMISED:-0}" != "1" ]; then
   cmake -S . -B "${build}-opt" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=${QN_OPT_FLAGS:--O2 -DNDEBUG}" \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=${QN_OPT_FLAGS:--O2 -DNDEBUG}" -DQN_WERROR=OFF >/dev/null
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=${QN_OPT_FLAGS:--O2 -DNDEBUG}" -DQN_WERROR=OFF "$unity" >/dev/null
   cmake --build "${build}-opt" -j "$jobs"
   stage_done "optimised build"
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "${build}-opt" --output-on-failure -j "$jobs" \

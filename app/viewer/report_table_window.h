@@ -50,8 +50,6 @@ public:
 private:
     CMemDataSource* memSource_ = nullptr;
     CView* cellEditor_ = nullptr;
-    int32_t editorRow_ = -1;
-    int32_t editorColumn_ = -1;
 };
 
 class CReportTableWindow : public CTBWind {

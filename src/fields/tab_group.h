@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/drawing/classic_controls.h"
 #include "windows/group.h"
 
 class CSingleTabGroup;
 
-// Header drawing flags.
-constexpr int kTabFirst = 0x1, kTabLast = 0x2, kTabCurrent = 0x100, kTabHot = 0x200, kTabDisabled = 0x400;
+// Header drawing flags: the classic tab's (kTabFirst, kTabLast, kTabHot, kTabDisabled); the
+// current header is drawn as the selected one.
+constexpr int kTabCurrent = kTabSelected;
 // The event kind a tab with SendClickToServer reports at every selection.
 constexpr int kTabSelectedEvent = 12;
 

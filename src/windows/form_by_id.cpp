@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kNoValue = static_cast<int32_t>(0x80000000u);
+constexpr int32_t kNoBoxValue = static_cast<int32_t>(0x80000000u);
 // The longest text a replaced box hands to its successor.
 constexpr int32_t kChangedClassTextMax = 500;
 
@@ -62,15 +62,15 @@ bool SetBoxTextFromHandle(CBox* box, MemHandle handle) {
 int CForm::GetValueByID(int16_t id, int32_t* value) {
     const int32_t v = GetValueByID(id, 0);
     if (value) *value = v;
-    return v == kNoValue ? 0 : 1;
+    return v == kNoBoxValue ? 0 : 1;
 }
 
 int32_t CForm::GetBoxValue(CBox* box) {
-    if (!box) return kNoValue;
+    if (!box) return kNoBoxValue;
     int32_t propertyId = 0, type = 0;
     box->GetValueProperty(&propertyId, &type);
-    if (propertyId == 0 || type == propTextHandle || type == propHandle) return kNoValue;
-    int32_t value = kNoValue;
+    if (propertyId == 0 || type == propTextHandle || type == propHandle) return kNoBoxValue;
+    int32_t value = kNoBoxValue;
     box->GetValue(&value);
     return value;
 }

@@ -89,7 +89,7 @@ void PutBE32(std::vector<uint8_t>* v, uint32_t x) {
 uint32_t GetBE32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
-int16_t GetBE16(const uint8_t* p) { return static_cast<int16_t>((p[0] << 8) | p[1]); }
+int16_t TextBE16(const uint8_t* p) { return static_cast<int16_t>((p[0] << 8) | p[1]); }
 
 // A typed record as the stream writer lays it out.
 std::vector<uint8_t> EncodeRecord(int32_t id, int type, const uint8_t* data, size_t n) {
@@ -118,9 +118,9 @@ void FollowCodePage(int32_t id, int type, const uint8_t* p, size_t n, uint16_t* 
     if (id != 38) return;
     int32_t v = 0;
     if (type == propByte && n >= 1) v = static_cast<int8_t>(p[0]);
-    else if ((type == propShort || type == 5) && n == 2) v = GetBE16(p);
+    else if ((type == propShort || type == 5) && n == 2) v = TextBE16(p);
     else if ((type == propLong || type == propLong2 || type == 6) && n == 4) v = static_cast<int32_t>(GetBE32(p));
-    else if ((type == propLong || type == propLong2 || type == 6) && n == 2) v = GetBE16(p);
+    else if ((type == propLong || type == propLong2 || type == 6) && n == 2) v = TextBE16(p);
     if (v != 0) *codePage = static_cast<uint16_t>(v);
 }
 
@@ -198,7 +198,7 @@ std::string RenderValue(int type, const uint8_t* p, size_t n, bool hex, uint16_t
         break;
     case propShort:
     case 5:
-        if (n == 2) return number(GetBE16(p), hex ? 32 : 16);
+        if (n == 2) return number(TextBE16(p), hex ? 32 : 16);
         break;
     case propLong:
     case propLong2:
@@ -207,7 +207,8 @@ std::string RenderValue(int type, const uint8_t* p, size_t n, bool hex, uint16_t
         break;
     case propRect:
         if (n == 8) {
-            std::snprintf(buf, sizeof buf, "%d %d %d %d", GetBE16(p + 2), GetBE16(p), GetBE16(p + 6), GetBE16(p + 4));
+            std::snprintf(buf, sizeof buf, "%d %d %d %d", TextBE16(p + 2), TextBE16(p), TextBE16(p + 6),
+                          TextBE16(p + 4));
             return buf;
         }
         break;
@@ -334,7 +335,7 @@ bool DumpTemplateText(const uint8_t* b, size_t end, std::string* text, size_t* d
         const bool marker = r.type == 0 && r.dataLength == 0;
         const bool short16 = r.type == propShort && r.dataLength == 2;
         if (r.id == 250 && short16) {
-            const int16_t classId = GetBE16(r.data);
+            const int16_t classId = TextBE16(r.data);
             *text += indent() + "class " + ClassName(classId) + "\n";
             if (level >= 0 && level < 64) {
                 classAt[level] = classId;
@@ -362,7 +363,7 @@ bool DumpTemplateText(const uint8_t* b, size_t end, std::string* text, size_t* d
             continue;
         }
         if (r.id == 253 && short16) {
-            *text += indent() + "version " + std::to_string(GetBE16(r.data)) + "\n";
+            *text += indent() + "version " + std::to_string(TextBE16(r.data)) + "\n";
             continue;
         }
         if (r.id == 18 && short16 && !FindRow(currentClass, 18, true)) {
@@ -370,7 +371,7 @@ bool DumpTemplateText(const uint8_t* b, size_t end, std::string* text, size_t* d
             if (pos < end && ScanRecord(b, end, pos, false, &face) && face.id == 17 && face.type == propTextHandle) {
                 const std::vector<uint8_t> faceNatural = EncodeRecord(17, face.type, face.data, face.dataLength);
                 if (faceNatural.size() == face.size && std::memcmp(faceNatural.data(), b + face.start, face.size) == 0) {
-                    *text += inner() + "font " + std::to_string(GetBE16(r.data)) + " " +
+                    *text += inner() + "font " + std::to_string(TextBE16(r.data)) + " " +
                              RenderText(face.data, face.dataLength, codePage) + "\n";
                     pos += face.size;
                     continue;

@@ -1,4 +1,4 @@
-// Helpers shared by the files of CView and CWin (view.cpp, win.cpp, win_paint.cpp, win_proc.cpp).
+// Helpers shared by the files of CView, CWin and CWind (view.cpp, win.cpp, win_paint.cpp, win_proc.cpp, wind.cpp).
 #pragma once
 #include <cstdint>
 

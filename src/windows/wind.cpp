@@ -18,10 +18,10 @@
 #include "windows/menu_fonts.h"
 #include "windows/menu_popup.h"
 #include "windows/menu_state.h"
+#include "windows/view_internal.h"
 #include "windows/window_utils.h"
 
 namespace {
-bool EmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 WindowIconMaker gIconMaker = nullptr;
 }  // namespace
 
@@ -101,7 +101,7 @@ int CWind::CreateFromWindResource(const RECT* rectIn, int16_t viewId, CCommandHa
     auto be16 = [&](size_t at) { return static_cast<int16_t>((record[at] << 8) | record[at + 1]); };
     RECT rect = rectIn ? *rectIn : RECT{0, 0, 0, 0};
     RECT saved{};
-    if (have && record.size() >= 14 && EmptyRect(rect) && !GetSavedWindowRect(viewId, &saved, nullptr)) {
+    if (have && record.size() >= 14 && view_detail::EmptyRect(rect) && !GetSavedWindowRect(viewId, &saved, nullptr)) {
         // points to pixels at the screen's resolution
         HDC screen = GetDC(nullptr);
         int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
@@ -133,9 +133,9 @@ int CWind::Create(uint32_t flags, const RECT* rectIn, CCommandHandler* nextHandl
     activatable_ = !(flags & 0x4);
     busyDepth_ = 0;
     RECT rect = rectIn ? *rectIn : paneRect_;
-    if (EmptyRect(rect)) {
+    if (view_detail::EmptyRect(rect)) {
         int32_t value = 0;
-        if (!GetSavedWindowRect(placementId, &rect, &value) || EmptyRect(rect)) {
+        if (!GetSavedWindowRect(placementId, &rect, &value) || view_detail::EmptyRect(rect)) {
             if (IsFrameWindowObject(this)) {
                 GetScreenWorkArea(&rect);
                 rect.top += 2 * GetSystemMetrics(SM_CYCAPTION);

@@ -48,50 +48,46 @@ TEST(TableWindowDesktop, X11EscapeInAStatisticsTableClosesItAndTheProgramGoesOn)
     const std::string table = r.out.substr(first + 7, r.out.find('\n', first) - first - 7);
     ASSERT_NE(table.find(" -"), std::string::npos) << "no table window in front: " << table;
 
-    // The real program: each step waits, at most a bounded time, for the title it leads to.
+    // The real program: each step waits, at most a bounded time, for the window it leads to.
     const std::string log = tmp.file("x11.log");
-    auto waitFor = [](const std::string& title, int tenths) {
-        return "for i in $(seq " + std::to_string(tenths) + "); do xdotool search --name '^" + title +
-               "$' >/dev/null 2>&1 && break; sleep 0.1; done\n";
-    };
+    const std::string summary = "Summary Report";
     const std::string shell =
-        "exec >'" + log + "' 2>&1\n"
-        "'" + std::string(QN_PROGRAM_PATH) + "' & pid=$!\n"
-        "for i in $(seq 100); do xwininfo -root -tree 2>/dev/null | grep -q '1280x1024+0+0' && break; sleep 0.2; done\n"
-        "sleep 1\n"
+        "exec >'" + log + "' 2>&1\n" + qntest::X11WaitFunctions() + "'" + std::string(QN_PROGRAM_PATH) +
+        "' & pid=$!\n"
+        "waitscreen || exit 1\nwaitfor 'Quillane Log Vazozaza' || exit 1\n"
         "xdotool mousemove " + p["#1002"] + " click 1\n"
         // View until the run is done and the Summary opens (View says "Click Process" before).
-        "for i in $(seq 60); do xdotool mousemove " + p["#1003"] + " click 1; sleep 0.5;"
-        " xdotool search --name '^Summary Report$' >/dev/null 2>&1 && break; done\n"
-        "xdotool search --name '^Summary Report$' >/dev/null 2>&1 && echo summary\n"
-        "sleep 0.5\n"
-        // The "Activity Analysis" category, then its "Statistics Control" entry.
-        "xdotool mousemove " + p["#1020"] + " click 1\nsleep 1\n"
-        "xdotool mousemove " + p["#4004"] + " click 1\n" +
-        waitFor("Statistics Report.*", 100) +
-        "xdotool search --name '^Statistics Report' >/dev/null 2>&1 && echo statistics\n"
-        "sleep 0.5\n"
-        "xdotool mousemove " + p["#1038 row 0"] + " click --repeat 2 --delay 60 1\n" +
-        waitFor(table, 100) +
-        "xdotool search --name '^" + table + "$' >/dev/null 2>&1 && echo table-open\n"
-        "sleep 0.5\n"
+        "for i in $(seq 600); do xdotool mousemove " + p["#1003"] + " click 1;"
+        " xdotool search --name '^" + summary + "$' >/dev/null 2>&1 && break; sleep 0.2; done\n"
+        "waitfor '" + summary + "' && echo summary\n"
+        // The "Activity Analysis" category, then its "Statistics Control" entry: the program reads
+        // the clicks in their order.
+        "xdotool mousemove " + p["#1020"] + " click 1\n"
+        "xdotool mousemove " + p["#4004"] + " click 1\n"
+        "waitfor 'Statistics Report.*' && echo statistics\n"
+        // A double click on the first row; should its two clicks come too far apart on a busy
+        // machine, it is given again while the Statistics window is still in front.
+        "for i in 1 2 3; do xdotool mousemove " + p["#1038 row 0"] + " click --repeat 2 --delay 60 1;"
+        " for j in $(seq 100); do xdotool search --name '^" + table + "$' >/dev/null 2>&1 && break 2; sleep 0.1; done;"
+        " done\n"
+        "waitfor '" + table + "' && echo table-open\n"
         "xdotool key Escape\n"
-        "for i in $(seq 100); do xdotool search --name '^" + table + "$' >/dev/null 2>&1 || break; sleep 0.1; done\n"
-        "sleep 1\n"
-        "xdotool search --name '^" + table + "$' >/dev/null 2>&1 && echo table-still-open\n"
+        "waitgone '" + table + "' || echo table-still-open\n"
+        "waitfor 'Statistics Report.*' && echo statistics-again\n"
         "kill -0 $pid && echo alive\n"
         "kill $pid; wait $pid\n";
     qntest::WriteFileBytes(tmp.file("run.sh"), shell);
     unsetenv("QN_HEADLESS");
     double seconds = 0;
     r = qntest::RunProgramWithin("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", tmp.file("run.sh")},
-                                 tmp.path(), 120, &seconds);
+                                 tmp.path(), 600, &seconds);
     setenv("QN_HEADLESS", "1", 1);
     const std::string said = qntest::ReadFileBytes(log);
     EXPECT_NE(said.find("summary"), std::string::npos) << said << r.err;
     EXPECT_NE(said.find("statistics"), std::string::npos) << said << r.err;
     EXPECT_NE(said.find("table-open"), std::string::npos) << table << "\n" << said << r.err;
     EXPECT_EQ(said.find("table-still-open"), std::string::npos) << said;
+    EXPECT_NE(said.find("statistics-again"), std::string::npos) << said;
     EXPECT_NE(said.find("alive"), std::string::npos) << said << r.err;
     EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
 }

@@ -39,7 +39,6 @@ public:
 private:
     int32_t valid_ = 0;
     int32_t platform_ = kPlatformUnknown;
-    int32_t reserved_ = 0;
     uint32_t version_ = 0;
     uint32_t processors_ = 0;
     uint32_t flags_ = 0;

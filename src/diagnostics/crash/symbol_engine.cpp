@@ -199,7 +199,7 @@ const char* IndexedSymbolAt(Dwfl_Module* mod, uint64_t address, GElf_Off* offset
 
 }  // namespace
 
-ZWSym::ZWSym(intptr_t userValue, intptr_t) : userValue_(userValue) {
+ZWSym::ZWSym(intptr_t, intptr_t) {
     // Made at start-up, and so cheap: the debugging session over the process's modules and the
     // program's symbols and lines are made when first asked for (the first traceback, or a
     // crash), not here. What a crash needs before it may ask (whether it faulted inside the

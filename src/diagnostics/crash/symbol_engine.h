@@ -23,7 +23,7 @@ struct SymbolRecord {
 class ZWSym {
 public:
     static constexpr int kMaxModules = 64;
-    ZWSym(intptr_t userValue, intptr_t unused);
+    ZWSym(intptr_t userValue, intptr_t unused);  // neither is kept
     ~ZWSym();
     ZWSym(const ZWSym&) = delete;
     ZWSym& operator=(const ZWSym&) = delete;
@@ -52,7 +52,6 @@ public:
     const uint64_t* Modules() const { return modules_; }
 
 private:
-    intptr_t userValue_;
     uint64_t modules_[kMaxModules] = {};
     int count_ = 0;
     int capacity_ = 0;

@@ -1,0 +1,76 @@
+# The files that a unity build (QN_UNITY) compiles on their own: a name of theirs at file scope
+# clashes with another file's of the same library once both are read as one, or (GCC) a type of
+# its own anonymous namespace would be seen as a header's.
+set(QN_UNITY_BATCH 12 CACHE STRING "Sources per batch of a unity build")
+set(QN_UNITY_ALONE
+    app/compare/comparison_data_report.cpp
+    app/compare/comparison_hourly_tables.cpp
+    app/compare/comparison_hourly_window.cpp
+    app/core/format7_reader.cpp
+    app/core/format8_reader.cpp
+    app/core/input_files.cpp
+    app/core/live_counters.cpp
+    app/core/speedtally_search.cpp
+    app/core/user_event_log.cpp
+    app/core/web_reader.cpp
+    app/data/report_controller.cpp
+    app/data/report_hourly.cpp
+    app/data/report_logs.cpp
+    app/data/report_users.cpp
+    app/data/speedtally_report.cpp
+    app/output/chart_catalogue.cpp
+    app/output/chart_renderers.cpp
+    app/output/chart_tables.cpp
+    app/output/html_pages.cpp
+    app/output/html_tables.cpp
+    app/output/text_report.cpp
+    app/output/text_report_sections.cpp
+    app/viewer/charts_window.cpp
+    app/viewer/client_versions_window.cpp
+    app/viewer/container_windows.cpp
+    app/viewer/disk_use_window.cpp
+    app/viewer/hourly_logins_window.cpp
+    app/viewer/ip_activity_window.cpp
+    app/viewer/live_stats_window.cpp
+    app/viewer/main_protocol_window.cpp
+    app/viewer/org_unit_window.cpp
+    app/viewer/performance_report_window.cpp
+    app/viewer/performance_window.cpp
+    app/viewer/protocol_report_window.cpp
+    app/viewer/report_chooser.cpp
+    app/viewer/report_commands.cpp
+    app/viewer/report_setup.cpp
+    app/viewer/report_window.cpp
+    app/viewer/settings_schedule.cpp
+    app/viewer/settings_window.cpp
+    app/viewer/speedtally_form.cpp
+    app/viewer/speedtally_window.cpp
+    app/viewer/stat_control_window.cpp
+    app/viewer/user_activity_window.cpp
+    app/voiceweb/voice_channel_windows.cpp
+    app/voiceweb/voice_window_parts.cpp
+    app/voiceweb/web_stats_window.cpp
+    src/diagnostics/console/console_window.cpp
+    src/fields/choice_field.cpp
+    src/fields/field_selector.cpp
+    src/fields/zwt_pane_draw.cpp
+    src/graphics/picture_edit_pane.cpp
+    src/graphics/picture_panes.cpp
+    src/platform/backends/x11_xdnd_source.cpp
+    src/platform/gdi/gdi_bitmap.cpp
+    src/platform/gdi/gdi_dc.cpp
+    src/platform/gdi/gdi_draw.cpp
+    src/platform/gdi/gdi_region.cpp
+    src/platform/gdi/gdi_text_api.cpp
+    src/platform/ui/dragdrop.cpp
+    src/platform/ui/edit.cpp
+    src/platform/ui/file_dialog.cpp
+    src/platform/ui/listbox.cpp
+    src/platform/ui/menu.cpp
+    src/platform/ui/notify_area.cpp
+    src/platform/ui/printdlg.cpp
+    src/runtime/encoding/normalisation.cpp
+    src/runtime/encoding/text_encoding.cpp
+    src/runtime/time/dates.cpp
+    src/runtime/time/time_zones.cpp
+)
