@@ -101,9 +101,10 @@ void ClearComparisonFields(CForm* form) {
 
 void ClearSummaryRows(CForm* form) {
     if (!form) return;
+    // An empty comparison counts nothing: a count of 0 would read as a file without logins.
     for (int i = 0; i < kComparisonRows; ++i) {
-        SetText(form, LeftCountBox(i), "0");
-        SetText(form, RightCountBox(i), "0");
+        SetText(form, LeftCountBox(i), "");
+        SetText(form, RightCountBox(i), "");
         SetText(form, DifferenceBox(i), "");
         SetText(form, PercentBox(i), "");
     }

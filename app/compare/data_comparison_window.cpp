@@ -235,6 +235,13 @@ void CDataComparisonForm::ShowWrongFormat() {
     }
 }
 
+void CDataComparisonForm::ClearStatus() {
+    if (CDataComparisonWindow* window = ComparisonWindow()) {
+        Str255 empty{};
+        window->SetStatusMessage(empty);
+    }
+}
+
 void CDataComparisonForm::ChooseComparisonFile(bool left) {
     std::unique_ptr<CTextFile> file(NewTextFile());
     if (!file) return;
@@ -281,6 +288,8 @@ void CDataComparisonForm::ShowBothPaths() {
 
 bool CDataComparisonForm::AssignComparisonFile(std::unique_ptr<QnlSource> source, const std::string& path, int x,
                                                int y) {
+    // A file taken answers an earlier refusal: "Wrong File Format..." is about a file no side holds.
+    ClearStatus();
     ShowNameFields();
     ShowBothPaths();
     CBox* box = BoxAtPoint(x, y, &NotHidden);
@@ -315,8 +324,11 @@ void CDataComparisonForm::ResetComparison() {
     ShowNameFields();
     if (CDataComparisonWindow* window = ComparisonWindow()) window->Zoom(3);
     ClearSummaryRows(this);
-    SetControlPString(ComparisonWindow(), kLeftPathBox, std::string());
-    SetControlPString(ComparisonWindow(), kRightPathBox, std::string());
+    // Nothing of the files let go stays: their paths, names and dates.
+    for (int16_t id : {kLeftPathBox, kRightPathBox, kLeftCreatedBox, kRightCreatedBox})
+        SetControlPString(ComparisonWindow(), id, std::string());
+    for (int16_t group : {kLeftDataGroup, kRightDataGroup}) SetGroupTitle(this, group, std::string());
+    ClearStatus();
 }
 
 void CDataComparisonForm::ShowSideNames() {

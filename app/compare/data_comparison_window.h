@@ -94,6 +94,8 @@ public:
 private:
     CDataComparisonWindow* ComparisonWindow();
     void ShowWrongFormat();
+    // Takes "Wrong File Format..." away again once a file is taken or the comparison starts anew.
+    void ClearStatus();
     void ShowSideNames();
     void ShowBothPaths();
 

@@ -168,7 +168,8 @@ CChart::FixedChart PeriodChart(Period period, gdImagePtr im, const int32_t* valu
         f.slotLabels = HourNumberTable;
         break;
     case Period::Weekdays:
-        f.xCaption = "Hours";
+        // The slots are the days of the week, and the caption names them so.
+        f.xCaption = "Day";
         f.slots = 7;
         // The value table lists the long names; the axis then makes do with short ones.
         f.slotLabels = ChartSetting(pref::ImIncData) != 0 ? kShortWeekdayTable : WeekdayNameTable;

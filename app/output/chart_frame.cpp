@@ -332,7 +332,9 @@ bool CChart::DrawTotalLogins(gdImagePtr im, int32_t total) {
     const int colour = SettingColour(im, ChartSetting(pref::ImLegendColor));
     char text[64];
     std::snprintf(text, sizeof text, "%s%d", "Total Logins = ", total);
-    gdImageString(im, gdFontGetSmall(), plotLeft - 50, plotBottom + 25, Text(text), colour);
+    // On the caption line at the plot's right end: the stamp holds the left end of that line.
+    gdFontPtr font = gdFontGetSmall();
+    gdImageString(im, font, plotLeft + plotWidth - Len(text) * font->w, height - 20, Text(text), colour);
     return true;
 }
 

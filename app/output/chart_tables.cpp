@@ -4,6 +4,7 @@
 #include <gdfontmb.h>
 #include <gdfonts.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -52,7 +53,11 @@ std::string Percent(double v) {
 
 int ValueTableRowHeight(int legendHeight, int rowHeight, int rows) {
     if (rowHeight < 1) return rowHeight;
-    return legendHeight / rowHeight > rows + 1 ? legendHeight / 25 : rowHeight;
+    if (legendHeight / rowHeight <= rows + 1) return rowHeight;
+    // A table with room to spare takes a twenty-fifth of the legend a row, but never a row lower
+    // than its text and the two lines around it, as long as the rows still fit the legend.
+    const int readable = std::min(gdFontGetSmall()->h + 2, legendHeight / (rows + 1));
+    return std::max(legendHeight / 25, readable);
 }
 
 LabelTableGeometry ComputeLabelTableGeometry(const ChartLabels& labels, int depth) {

@@ -21,6 +21,9 @@ namespace {
 constexpr int32_t kArrowCursor = 137;
 constexpr int32_t kWaitCursor = 4;
 constexpr int16_t kDailyBox = 1063, kWeeklyBox = 1012, kMonthlyBox = 1014;
+// The service name "All" (item 20 of the charts' service names): the all-methods charts are titled
+// with it, as each method's charts are with the method's name.
+constexpr int kAllServices = 20;
 
 // Box, command, service, count index, hour block, file block, file slot, marker, filter column.
 const ChartsButton kButtons[] = {
@@ -99,19 +102,19 @@ std::array<int32_t, 12> MethodMonthLogins(const AnalysisDataSet& ds, const Chart
 bool ShowChartsHourlyChart() {
     AnalysisDataSet ds = LiveDataSet();
     const std::array<int32_t, 24> hours = CReportController::HourlyLoginTotal(ds);
-    return DrawInto(ChartsWindow(), kDailyBox, [&](CChart& c) { return c.DrawDailyLoginsChart(hours.data(), 0); });
+    return DrawInto(ChartsWindow(), kDailyBox, [&](CChart& c) { return c.DrawDailyLoginsChart(hours.data(), kAllServices); });
 }
 
 bool ShowChartsWeekdayChart() {
     AnalysisDataSet ds = LiveDataSet();
     const std::array<int32_t, 7> days = CReportController::WeekdayLoginTotals(ds);
-    return DrawInto(ChartsWindow(), kWeeklyBox, [&](CChart& c) { return c.DrawWeeklyLoginsChart(days.data(), 0); });
+    return DrawInto(ChartsWindow(), kWeeklyBox, [&](CChart& c) { return c.DrawWeeklyLoginsChart(days.data(), kAllServices); });
 }
 
 bool ShowChartsMonthlyChart() {
     AnalysisDataSet ds = LiveDataSet();
     const std::array<int32_t, 12> months = CReportController::MonthLoginTotals(ds);
-    return DrawInto(ChartsWindow(), kMonthlyBox, [&](CChart& c) { return c.DrawMonthlyLoginsChart(months.data(), 0); });
+    return DrawInto(ChartsWindow(), kMonthlyBox, [&](CChart& c) { return c.DrawMonthlyLoginsChart(months.data(), kAllServices); });
 }
 
 void BuildLoginChartSeries() { ShowChartsHourlyChart(); }

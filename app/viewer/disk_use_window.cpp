@@ -533,6 +533,11 @@ void CDiskUseForm::ShowVolumeList() {
         k = kSlots;
     }
     last_ = k - 1;
+    // A slot without a volume is not shown: an icon with no name would stand for no volume.
+    for (int i = 0; i < kSlots; ++i) {
+        ShowBoxByID(static_cast<int16_t>(2010 + 2 * i), i < k);
+        ShowBoxByID(static_cast<int16_t>(2011 + 2 * i), i < k);
+    }
     for (int i = 0; i < k; ++i) {
         EnableBoxByID(static_cast<int16_t>(2010 + 2 * i), true);
         EnableBoxByID(static_cast<int16_t>(2011 + 2 * i), true);

@@ -17,8 +17,6 @@
 #include "data/report_text.h"
 #include "fields/button.h"
 #include "fields/duplication_list.h"
-#include "files/pathutil.h"
-#include "graphics/url_open.h"
 #include "output/chart.h"
 #include "runtime/debuglog.h"
 #include "viewer/org_unit_window.h"
@@ -105,11 +103,6 @@ bool ColumnPresent(const std::string& file, bool ip) {
     return ip ? ipFlag == 1 : ouLayout == 2;
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The item commands of the navigation entries (the entries' picture ids).
 void RunItemCommand(int32_t command) {
     const Preferences& p = GetPreferences();
@@ -148,14 +141,9 @@ void RunItemCommand(int32_t command) {
             if (nonZero(pref::Performance)) CReportWindows::OpenPerformanceReport(file);
             break;
         case 11212:
-            if (p.IsOn(pref::CreateReport) && p.IsOn(pref::Report)) {
-                // The run's own report page; without one nothing opens.
-                std::string path = WrittenReportFolder();
-                if (!path.empty() && AppendPathName(&path, "index.html") && IsRegularFile(path)) {
-                    const StatusCode status = ZWOpenURL(path.c_str());
-                    if (status != 0) DebugPrint("The report index %s could not be opened (%d)\n", path.c_str(), status);
-                }
-            }
+            // The run's own report page, as the report command opens it; without one the user is
+            // told there is none rather than left with a click that does nothing.
+            if (p.IsOn(pref::CreateReport) && p.IsOn(pref::Report)) CReportWindows::ShowHtmlReportIndex(file);
             break;
         case 11214:
             if (p.IsOn(pref::Actions)) {

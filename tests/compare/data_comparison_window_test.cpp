@@ -329,14 +329,37 @@ TEST_F(DataComparisonWindow, ResetEmptiesTheSidesButKeepsTheLivePreferences) {
     EXPECT_FALSE(IsComparisonSideChosen(kLeftSide) || IsComparisonSideChosen(kRightSide));
     EXPECT_EQ(GetComparisonDataSet(kLeftSide).Bundle().state->ProtocolLogins[0], 0);
     EXPECT_EQ(std::memcmp(GetPreferences().bytes, live.bytes, kPreferencesSize), 0);
+    // Nothing of the files let go is left: no counts, names, paths or dates.
     for (int i = 0; i < kComparisonRows; ++i) {
-        EXPECT_EQ(Text(LeftCountBox(i)), "0");
-        EXPECT_EQ(Text(RightCountBox(i)), "0");
+        EXPECT_EQ(Text(LeftCountBox(i)), "");
+        EXPECT_EQ(Text(RightCountBox(i)), "");
         EXPECT_EQ(Text(DifferenceBox(i)), "");
         EXPECT_EQ(Form()->GetValueByID(IndicatorBox(i)), 0);
     }
-    EXPECT_TRUE(Text(kLeftPathBox).empty() && Text(kRightPathBox).empty());
+    for (int16_t id : {kLeftPathBox, kRightPathBox, kLeftCreatedBox, kRightCreatedBox, kLeftTitleBox, kRightTitleBox})
+        EXPECT_EQ(Text(id), "") << id;
     EXPECT_TRUE(Disabled(kComparisonArea, 0x8000));
+}
+
+TEST_F(DataComparisonWindow, GoodLoadsAfterARefusedFileTakeTheWrongFormatWordsAway) {
+    Open();
+    const std::string bad = tmp_.file("bad.qnl");
+    qntest::WriteFileBytes(bad, "not an analysis");
+    choices_ = {bad};
+    Form()->DoCommand(7080);
+    DrainEventQueue();
+    ASSERT_EQ(Status(), "Wrong File Format...");
+    ChooseBoth(*mon_, *tue_);
+    Settle();
+    ASSERT_TRUE(IsComparisonSideChosen(kLeftSide) && IsComparisonSideChosen(kRightSide));
+    EXPECT_EQ(Status(), "");
+    // New after a refusal starts with a clean status line too.
+    choices_ = {bad};
+    Form()->DoCommand(7080);
+    DrainEventQueue();
+    ASSERT_EQ(Status(), "Wrong File Format...");
+    Form()->DoCommand(7083);
+    EXPECT_EQ(Status(), "");
 }
 
 // A side of several files offers them as soon as it is loaded, on either side after a swap too.

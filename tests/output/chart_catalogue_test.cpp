@@ -169,3 +169,52 @@ TEST_F(ChartCatalogueTest, OwnImageChartsAreSixHundredWide) {
     EXPECT_TRUE(chart.DrawHoursChart());
     EXPECT_TRUE(qntest::FileExists(dir_.file("Images/hourlygraph.png")));
 }
+
+// The weekly charts' slots are days: their x caption names the day, not the hours of the daily chart.
+TEST_F(ChartCatalogueTest, WeeklyChartsCaptionTheirAxisWithTheDay) {
+    const int32_t values[7] = {5, 9, 2, 7, 3, 8, 1};
+    const int32_t second[7] = {1, 2, 3, 4, 5, 6, 7};
+    using Draw = MemHandle (*)(CChart&, const int32_t*, const int32_t*);
+    const Draw draws[] = {
+        [](CChart& c, const int32_t* v, const int32_t*) { return c.DrawWeeklyLoginsChart(v, 1); },
+        [](CChart& c, const int32_t* v, const int32_t*) { return c.DrawTitledWeeklyChart("Weekly", v); },
+        [](CChart& c, const int32_t* v, const int32_t* w) { return c.DrawWeeklyComparisonChart(v, w, 1); },
+    };
+    for (Draw draw : draws) {
+        auto drawn = [&] {
+            CChart chart;
+            chart.CreateImage(620, 290, false);
+            return std::make_unique<Decoded>(DecodeHandle(draw(chart, values, second)));
+        };
+        // A caption written again over the chart changes no pixel when the chart already has it.
+        auto captioned = [&](const char* caption) {
+            auto png = drawn();
+            CChart chart;
+            chart.CreateImage(620, 290, false);
+            chart.DrawAxisCaptions(png->get(), caption, nullptr, gdFontGetSmall());
+            return png;
+        };
+        auto plain = drawn();
+        std::string where;
+        EXPECT_TRUE(SamePixels(*plain, *captioned("Day"), &where)) << where;
+        EXPECT_FALSE(SamePixels(*plain, *captioned("Hours"), &where));
+    }
+    // The comparison chart leaves its two series in the shared list: no later test sees them.
+    ChartSeriesList().clear();
+}
+
+// "Total Logins = " stands clear of the stamp in the bottom left corner.
+TEST_F(ChartCatalogueTest, TotalLoginsLineLeavesTheStampClear) {
+    const Rgb legend{1, 2, 3};
+    Set(pref::ImLegendColor, 0x01020300);
+    Set(pref::ImIncData, 0);
+    const int32_t values[7] = {10, 10, 10, 10, 10, 10, 10};
+    CChart chart;
+    chart.CreateImage(620, 290, false);
+    Decoded png(DecodeHandle(chart.DrawWeeklyLoginsChart(values, 1)));
+    ASSERT_TRUE(png);
+    // The stamp: a 16-pixel picture at x 2 and "QNZuzIdavuzor" in the large font after it.
+    EXPECT_FALSE(png.HasColour(0, 290 - 20, 22 + 13 * 8, 289, legend));
+    // The line is there all the same, under the plot.
+    EXPECT_TRUE(png.HasColour(0, 290 - 20, 619, 289, legend));
+}

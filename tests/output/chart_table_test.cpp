@@ -14,7 +14,11 @@ TEST(ChartTableGeometry, RowHeights) {
     EXPECT_EQ(ValueTableRowHeight(200, 12, 24), 12);  // 16 is not above 25 rows: the table is clipped
     EXPECT_EQ(ValueTableRowHeight(200, 35, 7), 35);
     EXPECT_EQ(ValueTableRowHeight(200, 22, 12), 22);
-    EXPECT_EQ(ValueTableRowHeight(200, 12, 5), 8);
+    // A roomy table's rows are as high as the Small font's 13 pixels and their two lines.
+    EXPECT_EQ(ValueTableRowHeight(200, 12, 5), 15);
+    EXPECT_EQ(ValueTableRowHeight(200, 12, 7), 15);  // the OS chart's seven platforms
+    EXPECT_EQ(ValueTableRowHeight(200, 12, 15), 12);  // sixteen lines of 15 would not fit 200
+    EXPECT_EQ(ValueTableRowHeight(500, 12, 5), 20);  // a tall legend: a twenty-fifth of it
 }
 
 TEST(ChartTableGeometry, LabelTableWidthFollowsTheLongestLabel) {

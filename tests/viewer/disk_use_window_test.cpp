@@ -77,6 +77,7 @@ TEST_F(DiskUseWindow, SevenVolumesGroupedAndTheStripScrolls) {
     auto* tabs = dynamic_cast<CMainTabGroup*>(form->FindBox(1001));
     EXPECT_EQ(tabs->GetCurrentTab()->ID(), 5001);
     EXPECT_EQ(Strip(form), "VOL1 VOL2 VOL3 VOL4 VOL5 ");
+    for (int16_t id = 2010; id <= 2019; ++id) EXPECT_FALSE(form->FindBox(id)->IsHidden()) << id;
     EXPECT_FALSE(form->FindBox(2000)->IsDisabled());
     EXPECT_TRUE(form->FindBox(2001)->IsDisabled());
     Click(form, 2000);
@@ -102,6 +103,11 @@ TEST_F(DiskUseWindow, TotalsAndRankingOfOneVolume) {
     EXPECT_EQ(Text(form, 1010), "15");
     EXPECT_EQ(Text(form, 1003), "2");
     EXPECT_EQ(Rows(window->DetailsPane(), 3), "anna\t1536.00 MB\t12\nbob\t1024.00 MB\t3\n");
+    // The strip shows the one volume's icon and name; the four slots without a volume are not shown.
+    form->DoCommand(250);
+    for (int16_t id : {2010, 2011}) EXPECT_FALSE(form->FindBox(id)->IsHidden()) << id;
+    for (int16_t id = 2012; id <= 2019; ++id) EXPECT_TRUE(form->FindBox(id)->IsHidden()) << id;
+    EXPECT_EQ(Text(form, 2011), "DATA");
     EXPECT_EQ(DiskUseSpaceText(1572864), "1.50 GB");
     EXPECT_EQ(DiskUseSpaceText(1048576), "1024.00 MB");
     EXPECT_EQ(DiskUseSpaceText(0), "0.00 MB");

@@ -81,7 +81,8 @@ TEST_F(ChartsWindow, TheDailyChartIsTheRunsHourlyTotalAndAMethodRedrawsAllThree)
     Size(form, 1063, &w, &h);
     CChart chart;
     chart.CreateImage(w, h, false);
-    EXPECT_EQ(Picture(form, 1063), Bytes(chart.DrawDailyLoginsChart(hours.data(), 0)));
+    // Titled as the methods' charts are, with the service name "All" (item 20).
+    EXPECT_EQ(Picture(form, 1063), Bytes(chart.DrawDailyLoginsChart(hours.data(), 20)));
     chart.FreeImage();
     const std::vector<uint8_t> weekly = Picture(form, 1012), monthly = Picture(form, 1014);
     ASSERT_FALSE(weekly.empty());
@@ -91,7 +92,7 @@ TEST_F(ChartsWindow, TheDailyChartIsTheRunsHourlyTotalAndAMethodRedrawsAllThree)
     EXPECT_NE(Picture(form, 1063), Bytes([&] {
                   CChart c;
                   c.CreateImage(w, h, false);
-                  MemHandle m = c.DrawDailyLoginsChart(hours.data(), 0);
+                  MemHandle m = c.DrawDailyLoginsChart(hours.data(), 20);
                   c.FreeImage();
                   return m;
               }()));

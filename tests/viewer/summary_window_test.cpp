@@ -1,5 +1,6 @@
 // The Summary Report window over the Monday run: its rows, total and chart for "All Files" and for
 // one file, the settings it leaves alone, the clicks on its rows and entries, and its navigation.
+#include <cstdio>
 #include <cstring>
 
 #include "controller_fixture.h"
@@ -302,6 +303,25 @@ TEST_F(SummaryWindow, TheHtmlReportEntryOpensTheRunsOwnIndexPage) {
     EXPECT_EQ(gOpened[0].rfind(reports + "/", 0), 0u) << gOpened[0];
     EXPECT_NE(gOpened[0].find("/index.html"), std::string::npos) << gOpened[0];
     EXPECT_EQ(gOpened[0].find("\\"), std::string::npos);
+}
+
+// A report page gone from its folder is said in a box, as the report command says it, not a
+// click that does nothing.
+TEST_F(SummaryWindow, TheHtmlReportEntryWithoutAnIndexPageSaysSo) {
+    gOpened.clear();
+    SetLaunchHook(&RecordOpen, nullptr);
+    const std::string reports = home_.root().path() + "/reports";
+    CSummaryReportWindow* window = OpenAfterMon({"CreateReport=1", "Report=1", "ReportFolder=" + reports});
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(std::remove((reports + "/index.html").c_str()), 0);
+    CForm* form = window->GetForm();
+    ASSERT_FALSE(form->FindBox(4004)->IsHidden());
+    qnui::ClearRecordedMessageBoxes();
+    ClickEntry(form, 4004);
+    SetLaunchHook(nullptr, nullptr);
+    EXPECT_TRUE(gOpened.empty());
+    ASSERT_EQ(qnui::RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(qnui::RecordedMessageBoxes().back().text, "No Details Available.");
 }
 
 TEST_F(SummaryWindow, EntriesOpenChartsAndHourlyLogins) {
