@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -32,6 +33,29 @@ protected:
         return qntest::RunProgram(QN_SCRIPT_PATH,
                                   {"--script", script, "--set", "FolderMode=1", "--set", "LogFolder=" + Mon()},
                                   tmp_.path());
+    }
+    // The first of the tools that is not installed, or "".
+    static std::string MissingTool(std::initializer_list<const char*> tools) {
+        for (const char* tool : tools)
+            if (!Have(tool)) return tool;
+        return {};
+    }
+    // Stores the Monday folder in the settings, as the Settings window's OK does.
+    void StoreMondayRun(qntest::ProgramResult* r) {
+        setenv("QN_HEADLESS", "1", 1);
+        *r = qntest::RunProgram(QN_PROGRAM_PATH, {"--set", "LogFolder=" + Mon(), "--set", "FolderMode=1"}, tmp_.path());
+        ASSERT_EQ(r->status, 0) << r->err;
+    }
+    // Runs the shell lines (which start the program as $pid) on a virtual X display, ends the
+    // program and gives what the lines said into `log`.
+    std::string RunOnDisplay(const std::string& lines, const std::string& log, qntest::ProgramResult* r) {
+        const std::string script = tmp_.file("run.sh");
+        qntest::WriteFileBytes(script, lines + "kill $pid; wait $pid\n");
+        unsetenv("QN_HEADLESS");
+        *r = qntest::RunProgramWithin("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", script},
+                                      tmp_.path(), 600);
+        setenv("QN_HEADLESS", "1", 1);
+        return qntest::ReadFileBytes(log);
     }
     qntest::TempDir tmp_;
 };
@@ -158,12 +182,11 @@ bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint3
 // for the window it leads to: the Print dialog, its PDF, the Compact Mode strip shown and left
 // (through the tray menu and through the strip's own button).
 TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndEntersAndLeavesCompactMode) {
-    for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "pdfinfo"})
-        if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (const std::string missing = MissingTool({"xvfb-run", "xdotool", "xwininfo", "pdfinfo"}); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed";
     qntest::PrivateHome home;
-    setenv("QN_HEADLESS", "1", 1);
-    auto r = qntest::RunProgram(QN_PROGRAM_PATH, {"--set", "LogFolder=" + Mon(), "--set", "FolderMode=1"}, tmp_.path());
-    ASSERT_EQ(r.status, 0) << r.err;
+    qntest::ProgramResult r;
+    ASSERT_NO_FATAL_FAILURE(StoreMondayRun(&r));
     const std::string start = tmp_.file("start.png");
     r = Play("grab " + start + "\n" + kRunAndView + "where-dialog print\nwhere-dialog save\n"
              "rclick tray\npick 117\nidle\nwhere #1004\n");
@@ -235,15 +258,8 @@ TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndEntersAndLeavesCom
         "waitfor 'QN Log Vazozaza' && echo compact-third\n"
         "xdotool mousemove " + tray + " click 3\nxdotool key Down Down Return\n"
         "waitgone 'QN Log Vazozaza' && echo normal-third\n"
-        "kill -0 $pid && echo alive\n"
-        "kill $pid; wait $pid\n";
-    const std::string script = tmp_.file("run.sh");
-    qntest::WriteFileBytes(script, shell);
-    unsetenv("QN_HEADLESS");
-    r = qntest::RunProgramWithin("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", script}, tmp_.path(),
-                                 600);
-    setenv("QN_HEADLESS", "1", 1);
-    const std::string said = qntest::ReadFileBytes(log);
+        "kill -0 $pid && echo alive\n";
+    const std::string said = RunOnDisplay(shell, log, &r);
     for (const char* step : {"summary", "printed", "compact", "normal", "compact-again", "normal-again", "compact-third",
                              "normal-third", "alive"})
         EXPECT_NE(said.find(std::string(step) + "\n"), std::string::npos) << step << "\n" << said << r.err;
@@ -255,12 +271,11 @@ TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndEntersAndLeavesCom
 // and About, chosen from the same menu, shows and goes by a click on its caption's close box. Each
 // step waits for the window it leads to.
 TEST_F(TrayMenuProgram, X11TheReportsMenuOpensChartsAndAboutClosesByItsCloseBox) {
-    for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "timeout"})
-        if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (const std::string missing = MissingTool({"xvfb-run", "xdotool", "xwininfo", "timeout"}); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed";
     qntest::PrivateHome home;
-    setenv("QN_HEADLESS", "1", 1);
-    auto r = qntest::RunProgram(QN_PROGRAM_PATH, {"--set", "LogFolder=" + Mon(), "--set", "FolderMode=1"}, tmp_.path());
-    ASSERT_EQ(r.status, 0) << r.err;
+    qntest::ProgramResult r;
+    ASSERT_NO_FATAL_FAILURE(StoreMondayRun(&r));
     // The points of the same start: Process, View and the icon; About's picture (box 1000) fills
     // its client area, so that the caption's close box lies just above its top right corner.
     r = Play("where #1002\nwhere #1003\nwhere tray\n" + std::string(kRunAndView) +
@@ -292,15 +307,8 @@ TEST_F(TrayMenuProgram, X11TheReportsMenuOpensChartsAndAboutClosesByItsCloseBox)
         "xdotool mousemove " + close + " click 1\n"
         "waitgone '" + about.substr(1, about.size() - 2) + "' && echo about-closed\n"
         "waitfor 'Charts Report - All Files' && echo charts-again\n"
-        "kill -0 $pid && echo alive\n"
-        "kill $pid; wait $pid\n";
-    const std::string script = tmp_.file("run.sh");
-    qntest::WriteFileBytes(script, shell);
-    unsetenv("QN_HEADLESS");
-    r = qntest::RunProgramWithin("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", script}, tmp_.path(),
-                                 600);
-    setenv("QN_HEADLESS", "1", 1);
-    const std::string said = qntest::ReadFileBytes(log);
+        "kill -0 $pid && echo alive\n";
+    const std::string said = RunOnDisplay(shell, log, &r);
     for (const char* step : {"summary", "charts", "about", "about-closed", "charts-again", "alive"})
         EXPECT_NE(said.find(std::string(step) + "\n"), std::string::npos) << step << "\n" << said << r.err;
 }
