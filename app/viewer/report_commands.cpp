@@ -104,12 +104,10 @@ int CReportWindows::DispatchReportCommand(int32_t command) {
     return 1;
 }
 
-int CReportWindows::SetupReportMenus(CFormWind* window) {
-    if (!IsWindow(window, GetSettingsWindow())) Enable(276);
-    if (!IsWindow(window, GetSummaryReportWindow())) Enable(207);
-    Enable(4);
-    return Enable(1) ? 1 : 0;
-}
+// A report window's Reports menu offers the reports that the selected file's data holds: the
+// window's menu update is the enabling by file, so that the menu (and the tray menu, which shows
+// it) never greys every report while the window in front has data to show.
+int CReportWindows::SetupReportMenus(CFormWind* window) { return SetupReportMenusForFile(window); }
 
 int CReportWindows::SetupReportMenusForFile(CFormWind* window) {
     if (gMenuBar) gMenuBar->DisableItem(605);

@@ -315,6 +315,10 @@ void ZwtPaneTest::UpdateMenus() {
         gMenuBar->EnableItem(6);
         gMenuBar->EnableItem(4);
         gMenuBar->EnableItem(1);
+        // The pane splits itself (its tool bar's Side by Side and Top and Bottom): they are
+        // offered whenever the pane is in front.
+        gMenuBar->EnableItem(818);
+        gMenuBar->EnableItem(819);
     }
     CZwtPane::UpdateMenus();
 }

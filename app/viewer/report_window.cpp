@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/app_windows.h"
 #include "fields/mem_data_source.h"
 #include "runtime/services/settings.h"
 #include "viewer/report_registry.h"
@@ -27,6 +28,10 @@ CReportWindow::CReportWindow(CReportWindow** globalSlot) : globalSlot_(globalSlo
 
 CReportWindow::~CReportWindow() {
     if (globalSlot_ && *globalSlot_ == this) *globalSlot_ = nullptr;
+    // The window's getter goes null with it: a window made later at the same address must not
+    // pass for this one (the report menus leave out the window's own command by that test).
+    for (int kind = 0; kind < static_cast<int>(AppWindow::Count); ++kind)
+        if (GetAppWindow(static_cast<AppWindow>(kind)) == this) SetAppWindow(static_cast<AppWindow>(kind), nullptr);
 }
 
 CForm* CReportWindow::NewForm() { return new CReportForm(); }

@@ -91,7 +91,9 @@ public:
     // ---- Report commands and menus
     // Opens what a report command asks for; always 1, so the caller's base class still gets it.
     static int DispatchReportCommand(int32_t command);
-    // The menu update of every report window; answers what enabling command 1 answered.
+    // The menu update of every report window: the report commands by the selected file's data
+    // (SetupReportMenusForFile), then Settings, the Summary, Close and Exit; answers what
+    // enabling command 1 answered.
     static int SetupReportMenus(CFormWind* window);
     static int SetupReportMenusForFile(CFormWind* window);
 

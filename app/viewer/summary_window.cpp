@@ -324,7 +324,9 @@ int CSummaryReportForm::DoCommand(int32_t command) {
                 if (inColumn && ContainsBox(focused) && !focused->IsHidden() && !focused->IsDisabled())
                     SetFocusBox(focused, 0);
             } else {
-                CForm::DoCommand(command);
+                // The report commands (the Reports menu, the tray menu) open their windows from
+                // here as from every report form.
+                CReportForm::DoCommand(command);
             }
             break;
     }

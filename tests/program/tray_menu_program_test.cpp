@@ -1,13 +1,15 @@
 // The application's menu as a user reaches it: the notification icon's right click and the
 // minimised frame open the tray menu, whose items act on the window in front. Played by qn-script
 // (`rclick tray`, `pick N`), and on the real program under xvfb-run with xdotool: Process, View,
-// the icon's menu, Print to "PDF file", a PDF that poppler reads; Compact Mode and back; About.
+// the icon's menu, Print to "PDF file", a PDF that poppler reads; Compact Mode and back; the
+// Reports menu in front of the Summary; About shown and closed by the pointer.
 #include <gtest/gtest.h>
 #include <cairo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -31,6 +33,29 @@ protected:
         return qntest::RunProgram(QN_SCRIPT_PATH,
                                   {"--script", script, "--set", "FolderMode=1", "--set", "LogFolder=" + Mon()},
                                   tmp_.path());
+    }
+    // The first of the tools that is not installed, or "".
+    static std::string MissingTool(std::initializer_list<const char*> tools) {
+        for (const char* tool : tools)
+            if (!Have(tool)) return tool;
+        return {};
+    }
+    // Stores the Monday folder in the settings, as the Settings window's OK does.
+    void StoreMondayRun(qntest::ProgramResult* r) {
+        setenv("QN_HEADLESS", "1", 1);
+        *r = qntest::RunProgram(QN_PROGRAM_PATH, {"--set", "LogFolder=" + Mon(), "--set", "FolderMode=1"}, tmp_.path());
+        ASSERT_EQ(r->status, 0) << r->err;
+    }
+    // Runs the shell lines (which start the program as $pid) on a virtual X display, ends the
+    // program and gives what the lines said into `log`.
+    std::string RunOnDisplay(const std::string& lines, const std::string& log, qntest::ProgramResult* r) {
+        const std::string script = tmp_.file("run.sh");
+        qntest::WriteFileBytes(script, lines + "kill $pid; wait $pid\n");
+        unsetenv("QN_HEADLESS");
+        *r = qntest::RunProgramWithin("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", script},
+                                      tmp_.path(), 600);
+        setenv("QN_HEADLESS", "1", 1);
+        return qntest::ReadFileBytes(log);
     }
     qntest::TempDir tmp_;
 };
@@ -97,6 +122,33 @@ TEST_F(TrayMenuProgram, CompactModeIsLeftByItsButtonAndOffersNoRunButtonsWhileId
     EXPECT_NE(r.out.find("pick=117\n", r.out.find("pick=117\n") + 1), std::string::npos) << r.out;
 }
 
+// With the Summary in front after a run, the Reports menu offers the reports the run holds (the
+// methods with logins, Charts) and leaves out the Summary itself; a report chosen there opens.
+TEST_F(TrayMenuProgram, TheReportsMenuInFrontOfTheSummaryOffersTheRunsReports) {
+    struct Case {
+        int command;
+        const char* opens;  // the window in front after it; null: the item is grayed
+    };
+    const Case cases[] = {
+        {235, "Charts Report - All Files"}, {237, "Quillane Report - All Files"},
+        {241, "HTTP Report - All Files"},   {242, "POP3 Report - All Files"},
+        {207, nullptr},                     {240, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto r = Play(std::string(kRunAndView) + "rclick tray\npick " + std::to_string(c.command) +
+                            "\nidle\nwindows\n");
+        if (!c.opens) {
+            EXPECT_EQ(r.status, 2) << c.command << r.out;
+            EXPECT_NE(r.err.find("no enabled item " + std::to_string(c.command)), std::string::npos) << r.err;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << c.command << r.err << r.out;
+        const size_t first = r.out.find("window=");
+        ASSERT_NE(first, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(first, r.out.find('\n', first) - first), std::string("window=") + c.opens) << r.out;
+    }
+}
+
 TEST_F(TrayMenuProgram, AGrayedItemOfTheTrayMenuCannotBePicked) {
     // The main window in front closes with no Close: the item is grayed, and the line fails as a
     // user's click on it would.
@@ -130,12 +182,11 @@ bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint3
 // for the window it leads to: the Print dialog, its PDF, the Compact Mode strip shown and left
 // (through the tray menu and through the strip's own button).
 TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndEntersAndLeavesCompactMode) {
-    for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "pdfinfo"})
-        if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (const std::string missing = MissingTool({"xvfb-run", "xdotool", "xwininfo", "pdfinfo"}); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed";
     qntest::PrivateHome home;
-    setenv("QN_HEADLESS", "1", 1);
-    auto r = qntest::RunProgram(QN_PROGRAM_PATH, {"--set", "LogFolder=" + Mon(), "--set", "FolderMode=1"}, tmp_.path());
-    ASSERT_EQ(r.status, 0) << r.err;
+    qntest::ProgramResult r;
+    ASSERT_NO_FATAL_FAILURE(StoreMondayRun(&r));
     const std::string start = tmp_.file("start.png");
     r = Play("grab " + start + "\n" + kRunAndView + "where-dialog print\nwhere-dialog save\n"
              "rclick tray\npick 117\nidle\nwhere #1004\n");
@@ -207,19 +258,59 @@ TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndEntersAndLeavesCom
         "waitfor 'QN Log Vazozaza' && echo compact-third\n"
         "xdotool mousemove " + tray + " click 3\nxdotool key Down Down Return\n"
         "waitgone 'QN Log Vazozaza' && echo normal-third\n"
-        "kill -0 $pid && echo alive\n"
-        "kill $pid; wait $pid\n";
-    const std::string script = tmp_.file("run.sh");
-    qntest::WriteFileBytes(script, shell);
-    unsetenv("QN_HEADLESS");
-    r = qntest::RunProgramWithin("/usr/bin/xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "sh", script}, tmp_.path(),
-                                 600);
-    setenv("QN_HEADLESS", "1", 1);
-    const std::string said = qntest::ReadFileBytes(log);
+        "kill -0 $pid && echo alive\n";
+    const std::string said = RunOnDisplay(shell, log, &r);
     for (const char* step : {"summary", "printed", "compact", "normal", "compact-again", "normal-again", "compact-third",
                              "normal-third", "alive"})
         EXPECT_NE(said.find(std::string(step) + "\n"), std::string::npos) << step << "\n" << said << r.err;
     EXPECT_GT(qntest::PdfPages(pdf), 0) << said;
+}
+
+// The real program through the desktop alone, with the Summary in front after a run: the tray
+// menu's Reports menu opens Charts (its sixth item: View Report Form, then the report windows),
+// and About, chosen from the same menu, shows and goes by a click on its caption's close box. Each
+// step waits for the window it leads to.
+TEST_F(TrayMenuProgram, X11TheReportsMenuOpensChartsAndAboutClosesByItsCloseBox) {
+    if (const std::string missing = MissingTool({"xvfb-run", "xdotool", "xwininfo", "timeout"}); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed";
+    qntest::PrivateHome home;
+    qntest::ProgramResult r;
+    ASSERT_NO_FATAL_FAILURE(StoreMondayRun(&r));
+    // The points of the same start: Process, View and the icon; About's picture (box 1000) fills
+    // its client area, so that the caption's close box lies just above its top right corner.
+    r = Play("where #1002\nwhere #1003\nwhere tray\n" + std::string(kRunAndView) +
+             "rclick tray\npick 10\nidle\nwhere #1000\n");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const std::map<std::string, std::string> p = qntest::ScriptPoints(r.out);
+    for (const char* key : {"#1002", "#1003", "tray", "#1000"}) ASSERT_TRUE(p.count(key)) << key << "\n" << r.out;
+    int cx = 0, cy = 0;
+    std::istringstream(p.at("#1000")) >> cx >> cy;
+    const std::string close = std::to_string(cx + 606 / 2 - 10) + " " + std::to_string(cy - 251 / 2 - 11);
+    const std::string about = "^Quillane.+ Log Vazozaza$";  // its title: the product word with the registered sign
+    const std::string log = tmp_.file("x11.log");
+    const std::string shell =
+        "exec >'" + log + "' 2>&1\n" + qntest::X11WaitFunctions() +
+        "'" + std::string(QN_PROGRAM_PATH) + "' & pid=$!\n"
+        "waitscreen || exit 1\n"
+        "waitfor 'Quillane Log Vazozaza' || exit 1\n"
+        "xdotool mousemove " + p.at("#1002") + " click 1\n"
+        // View until the run is done and the Summary opens (View says "Click Process" before).
+        "for i in $(seq 150); do xdotool mousemove " + p.at("#1003") + " click 1;"
+        " xdotool search --name '^Summary Report$' >/dev/null 2>&1 && break; sleep 0.2; done\n"
+        "waitfor 'Summary Report' && echo summary\n"
+        // Reports (R), then down its items to Charts; a grayed item would take no Return
+        "xdotool mousemove " + p.at("tray") + " click 3\nxdotool type r\nxdotool key Down Down Down Down Down Return\n"
+        "timeout 120 xdotool search --sync --name '^Charts Report - All Files$' >/dev/null && echo charts\n"
+        // About, the menu's first item, in front; its close box takes it away
+        "xdotool mousemove " + p.at("tray") + " click 3\nxdotool key Down Return\n"
+        "timeout 120 xdotool search --sync --name '" + about + "' >/dev/null && echo about\n"
+        "xdotool mousemove " + close + " click 1\n"
+        "waitgone '" + about.substr(1, about.size() - 2) + "' && echo about-closed\n"
+        "waitfor 'Charts Report - All Files' && echo charts-again\n"
+        "kill -0 $pid && echo alive\n";
+    const std::string said = RunOnDisplay(shell, log, &r);
+    for (const char* step : {"summary", "charts", "about", "about-closed", "charts-again", "alive"})
+        EXPECT_NE(said.find(std::string(step) + "\n"), std::string::npos) << step << "\n" << said << r.err;
 }
 
 }  // namespace

@@ -164,31 +164,44 @@ protected:
     RecordingMenu menu_;
 };
 
-TEST_F(ReportMenus, ReportMenusEnableSettingsSummaryCloseAndQuit) {
+// A report window's menu offers the reports the selected file's data holds (those of the file, or
+// of the run for "All Files"), each but the window's own, then Settings, the Summary, Close and
+// Exit: the Reports menu in front of a user (and the tray menu that shows it) is never all grayed
+// after a run.
+TEST_F(ReportMenus, AReportWindowsMenuUpdateOffersTheReportsOfTheSelectedFile) {
     UseTestKind(ReportKind::Settings);
     UseTestKind(ReportKind::Summary);
     UseTestKind(ReportKind::Http);
+    UseTestKind(ReportKind::Charts);
     RunMon();
     CReportWindows::OpenHttpReport("All Files", 0);
     CReportWindows::OpenSettingsWindow(0);
     CReportWindows::OpenSummaryWindow();
+    CReportWindows::OpenChartsWindow();
     struct Case {
         ReportKind kind;
+        const char* file;
         std::vector<int32_t> enabled;
     };
     const std::vector<Case> cases = {
-        {ReportKind::Http, {276, 207, 4, 1}},
-        {ReportKind::Settings, {207, 4, 1}},
-        {ReportKind::Summary, {276, 4, 1}},
+        {ReportKind::Http, "All Files", {237, 242, 235, 276, 207, 4, 1}},
+        {ReportKind::Summary, "All Files", {237, 241, 242, 235, 276, 4, 1}},
+        {ReportKind::Settings, "All Files", {237, 241, 242, 235, 207, 4, 1}},
+        {ReportKind::Charts, "All Files", {237, 241, 242, 276, 207, 4, 1}},
+        {ReportKind::Summary, "a.log", {237, 242, 235, 276, 4, 1}},
+        {ReportKind::Summary, "no such file", {235, 276, 4, 1}},
     };
     for (const Case& c : cases) {
         // Opening windows may have put their own menus in place.
         gMenuBar = &menu_;
         menu_.enabled.clear();
+        menu_.disabled.clear();
+        CReportWindows::SetSelectedFile(c.file);
         CReportWindow* window = GetReportKindWindow(c.kind);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(CReportWindows::SetupReportMenus(window), 1);
-        EXPECT_EQ(menu_.enabled, c.enabled) << static_cast<int>(c.kind);
+        EXPECT_EQ(menu_.enabled, c.enabled) << static_cast<int>(c.kind) << " " << c.file;
+        EXPECT_EQ(menu_.disabled, std::vector<int32_t>{605});
     }
 }
 
@@ -198,20 +211,22 @@ TEST_F(ReportMenus, AReportWindowsMenuUpdateIsTheReportMenus) {
     RunMon();
     CReportWindows::OpenHttpReport("All Files", 0);
     CReportWindows::OpenSummaryWindow();
-    const std::vector<std::pair<ReportKind, std::vector<int32_t>>> cases = {
-        {ReportKind::Http, {276, 207, 4, 1}},
-        {ReportKind::Summary, {276, 4, 1}},
-    };
-    for (const auto& [kind, enabled] : cases) {
+    const std::vector<ReportKind> kinds = {ReportKind::Http, ReportKind::Summary};
+    for (ReportKind kind : kinds) {
         gMenuBar = &menu_;
         menu_.enabled.clear();
         CReportWindow* window = GetReportKindWindow(kind);
         ASSERT_NE(window, nullptr);
+        CReportWindows::SetSelectedFile("All Files");
+        CReportWindows::SetupReportMenus(window);
+        const std::vector<int32_t> enabled = menu_.enabled;
+        menu_.enabled.clear();
         window->UpdateMenus();
         // The report menus come first; the window's and the program's own items follow.
         ASSERT_GE(menu_.enabled.size(), enabled.size());
         EXPECT_EQ(std::vector<int32_t>(menu_.enabled.begin(), menu_.enabled.begin() + enabled.size()), enabled)
             << static_cast<int>(kind);
+        EXPECT_TRUE(menu_.Enabled(235)) << static_cast<int>(kind);
         EXPECT_EQ(menu_.Enabled(9), GetFrameworkFlag2() != 0) << "Print follows the window's own items";
     }
 }

@@ -337,6 +337,24 @@ TEST_F(SummaryWindow, EntriesOpenChartsAndHourlyLogins) {
     EXPECT_NE(GetReportKindWindow(ReportKind::Charts), nullptr);
 }
 
+// The Reports menu (and the tray menu) in front of the Summary hands its commands to the form in
+// front: each opens its report for the file the chooser shows, as from any report window.
+TEST_F(SummaryWindow, AReportCommandInFrontOfTheSummaryOpensItsReport) {
+    const std::vector<std::pair<int32_t, ReportKind>> table = {
+        {235, ReportKind::Charts}, {237, ReportKind::Quillane}, {242, ReportKind::Pop3},
+        {231, ReportKind::HourlyLogins}};
+    for (const auto& [command, kind] : table) UseTestKind(kind);
+    CSummaryReportWindow* window = OpenAfterMon();
+    ASSERT_NE(window, nullptr);
+    for (const auto& [command, kind] : table) {
+        window->GetForm()->DoCommand(command);
+        EXPECT_NE(GetReportKindWindow(kind), nullptr) << command;
+    }
+    auto* pop = dynamic_cast<controllertest::TestKindWindow*>(GetReportKindWindow(ReportKind::Pop3));
+    ASSERT_NE(pop, nullptr);
+    EXPECT_EQ(pop->views, (std::vector<std::string>{"All Files"}));
+}
+
 TEST_F(SummaryWindow, HourlyLoginsNeedsLoginDetailsOn) {
     UseTestKind(ReportKind::HourlyLogins);
     CSummaryReportWindow* window = OpenAfterMon();

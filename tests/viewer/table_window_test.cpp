@@ -338,6 +338,29 @@ TEST_F(TableWindow, TheTableFollowsTheWindowsSize) {
     w->Dispose();
 }
 
+// The tool bar's Side by Side and Top and Bottom are the pane's own split commands: the pane in
+// front offers both, and each splits it.
+TEST_F(TableWindow, ThePaneInFrontOffersItsSplitCommands) {
+    for (int32_t command : {818, 819}) {
+        CReportTableWindow* w = Open("a\tb\rc\td\r", 0, "", false);
+        ASSERT_NE(w, nullptr);
+        RecordingMenu menu;
+        gMenuBar = &menu;
+        w->Pane()->UpdateMenus();
+        gMenuBar = nullptr;
+        EXPECT_TRUE(menu.Has(818));
+        EXPECT_TRUE(menu.Has(819));
+        EXPECT_TRUE(menu.Has(810)) << "the window's own items follow the pane's";
+        RECT before{}, after{};
+        w->Pane()->GetFrame(&before);
+        w->Pane()->DoCommand(command);
+        w->Pane()->GetFrame(&after);
+        if (command == 818) EXPECT_LT(after.right - after.left, before.right - before.left);
+        else EXPECT_LT(after.bottom - after.top, before.bottom - before.top);
+        w->Dispose();
+    }
+}
+
 TEST_F(TableWindow, LayoutRestoreBringsBackAWidenedColumn) {
     CReportTableWindow* w = Open("a\tb\rc\td\r", 0, "", false);
     ForgetSavedTableLayout();
