@@ -63,13 +63,13 @@ CForm::~CForm() {
     // tree gives the keyboard back to this pane, which then takes it without a word.
     SetActivatable(false);
     DestroyEditor();
-    focusBox_ = previousFocus_ = helpBox_ = hotBox_ = lastMouseDownBox_ = nullptr;
+    focusBox_ = previousFocus_ = hiddenFocus_ = helpBox_ = hotBox_ = lastMouseDownBox_ = nullptr;
     if (root_) {
         root_->SetPane(nullptr);
         root_->Dispose();
         root_ = nullptr;
     }
-    focusBox_ = previousFocus_ = helpBox_ = hotBox_ = lastMouseDownBox_ = nullptr;
+    focusBox_ = previousFocus_ = hiddenFocus_ = helpBox_ = hotBox_ = lastMouseDownBox_ = nullptr;
 }
 
 const PropertyTableEntry* CForm::GetPropertyTable() const { return kFormTable; }
@@ -274,6 +274,7 @@ void CForm::ForgetBox(CBox* box) {
         focusBox_ = nullptr;
     }
     if (gone(previousFocus_)) previousFocus_ = nullptr;
+    if (gone(hiddenFocus_)) hiddenFocus_ = nullptr;
     if (gone(helpBox_)) helpBox_ = nullptr;
     if (gone(hotBox_)) hotBox_ = nullptr;
     if (gone(lastMouseDownBox_)) lastMouseDownBox_ = nullptr;
@@ -337,7 +338,7 @@ void CForm::SetContentBounds(const RECT& rect) {
 
 void CForm::ClearBoxes() {
     DestroyEditor();
-    focusBox_ = previousFocus_ = helpBox_ = hotBox_ = lastMouseDownBox_ = nullptr;
+    focusBox_ = previousFocus_ = hiddenFocus_ = helpBox_ = hotBox_ = lastMouseDownBox_ = nullptr;
     if (!root_) return;
     for (int32_t i = root_->CountChildren(); i-- > 0;) {
         CBox* child = root_->GetChild(i);
@@ -421,6 +422,7 @@ void CForm::SetFocusBox(CBox* box, int kind) {
         const int16_t wanted = box && BoxIsButton(box) ? box->ID() : templateDefaultButton_;
         SetDefaultButton(wanted, false);
     }
+    hiddenFocus_ = nullptr;
     CBox* old = focusBox_;
     if (old) old->SetFocusFrame(false, box != nullptr);
     DestroyEditor();
@@ -695,18 +697,30 @@ int CForm::GetBoxBounds(int16_t id, RECT* rect, int32_t index) {
 
 void CForm::SetBoxVisible(CBox* box, bool visible) {
     if (!box) return;
+    const auto within = [box](const CBox* b) {
+        return b && (b == box || (box->IsGroup() && Within(b, static_cast<const CGroup*>(box))));
+    };
     if (visible) {
         box->SetVisible(true);
+        // The box that lost the focus by being hidden has it back, as long as nothing took it since.
+        CBox* parked = hiddenFocus_;
+        if (!focusBox_ && within(parked) && parked->IsVisibleInChain() && !parked->IsDisabled()) {
+            hiddenFocus_ = nullptr;
+            SetFocusBox(parked, 0);
+        }
         return;
     }
-    const bool inChain = focusBox_ && (focusBox_ == box || (box->IsGroup() && Within(focusBox_, static_cast<CGroup*>(box))));
-    if (inChain) DestroyEditor();
-    box->SetVisible(false);
+    // The focus leaves a hidden box without going anywhere: moving it on would open the next box's
+    // editor (a drop-down list over the form) or bring another tab forward behind the user's back.
+    CBox* focused = focusBox_;
+    const bool inChain = within(focused);
     if (inChain) {
-        if (focusBox_) focusBox_->SetFocusFrame(false, false);
+        DestroyEditor();
+        focused->SetFocusFrame(false, false);
         focusBox_ = nullptr;
-        ChooseInitialFocus(true, nullptr);
     }
+    box->SetVisible(false);
+    if (inChain) hiddenFocus_ = focused;
 }
 
 CBox* CForm::AddBox(int16_t groupId, int32_t index, CBox* box) {

@@ -207,7 +207,7 @@ int CForm::DeleteBox(CBox* box) {
 void CForm::DeleteAllBoxes() {
     if (!root_) return;
     DestroyEditor();
-    focusBox_ = previousFocus_ = helpBox_ = hotBox_ = lastMouseDownBox_ = nullptr;
+    focusBox_ = previousFocus_ = hiddenFocus_ = helpBox_ = hotBox_ = lastMouseDownBox_ = nullptr;
     root_->DeleteAllChildren();
 }
 
