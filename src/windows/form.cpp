@@ -704,7 +704,16 @@ void CForm::SetBoxVisible(CBox* box, bool visible) {
         box->SetVisible(true);
         // The box that lost the focus by being hidden has it back, as long as nothing took it since.
         CBox* parked = hiddenFocus_;
-        if (!focusBox_ && within(parked) && parked->IsVisibleInChain() && !parked->IsDisabled()) {
+        bool reachable = within(parked) && parked->IsVisibleInChain() && !parked->IsDisabled();
+        // A group that keeps the focus from its boxes (hidden, as a tab page not in front is,
+        // disabled or collapsed) keeps it from this one too.
+        for (CGroup* group = reachable ? parked->GetParent() : nullptr; group && group != root_ && reachable;
+             group = group->GetParent()) {
+            int skip = 0;
+            group->IsTabStop(&skip);
+            reachable = skip != 2;
+        }
+        if (!focusBox_ && reachable) {
             hiddenFocus_ = nullptr;
             SetFocusBox(parked, 0);
         }

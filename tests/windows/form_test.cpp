@@ -83,7 +83,7 @@ TEST_F(FormTest, TextsByIdGoThroughTheFieldData) {
 // editor (the focus neither jumps to another box nor opens that box's editor); the box has the
 // focus back when it is shown again, unless another box took the focus in between.
 TEST_F(FormTest, AHiddenFocusedBoxLeavesNoFocusAndHasItBackWhenShown) {
-    enum Between { kNothing, kFocusElsewhere, kDeleteIt, kHideItsGroupToo };
+    enum Between { kNothing, kFocusElsewhere, kDeleteIt, kHideItsGroupToo, kDisableItsGroup };
     const struct {
         const char* name;
         int16_t hidden;  // the box or group hidden (1002 holds the focus; 20 is its group)
@@ -97,6 +97,7 @@ TEST_F(FormTest, AHiddenFocusedBoxLeavesNoFocusAndHasItBackWhenShown) {
         {"another box took the focus", 1002, kFocusElsewhere, 1002, 1003, 1003},
         {"the box was deleted", 1002, kDeleteIt, 20, 0, 0},
         {"its group still hidden", 1002, kHideItsGroupToo, 1002, 0, 0},
+        {"its group disabled", 1002, kDisableItsGroup, 1002, 0, 0},
         {"a box without the focus", 1003, kNothing, 1003, 1002, 1002},
     };
     for (const auto& c : cases) {
@@ -109,6 +110,7 @@ TEST_F(FormTest, AHiddenFocusedBoxLeavesNoFocusAndHasItBackWhenShown) {
         if (c.between == kFocusElsewhere) form->SetFocusBox(form->FindBox(1003), 0);
         if (c.between == kDeleteIt) form->DeleteBoxByID(1002, 0);
         if (c.between == kHideItsGroupToo) form->SetBoxVisibleByID(20, false);
+        if (c.between == kDisableItsGroup) form->FindGroupByID(20)->SetDisabled(true);
         EXPECT_EQ(form->FocusBox() ? form->FocusBox()->ID() : 0, c.focusAfterHide);
         if (c.focusAfterHide == 0) EXPECT_EQ(form->Editor(), nullptr);
         form->SetBoxVisibleByID(c.shown, true);
