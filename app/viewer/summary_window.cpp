@@ -310,19 +310,8 @@ int CSummaryReportForm::DoCommand(int32_t command) {
         case 268: break;
         default:
             if (row >= 0) {
-                // The layout hides the column's boxes before it places them again; hiding the one
-                // that holds the focus (the clicked category button) would make the form pass the
-                // focus on to the file chooser, whose list then drops open over the tabs. The focus
-                // is set aside while the column moves and given back after.
-                CBox* focused = FocusBox();
-                CBox* column = FindBox(2103);
-                const bool inColumn = focused && column && focused != column &&
-                                      focused->Bounds().right <= column->Bounds().right;
-                if (inColumn) DropFormFocus();
                 LayoutSummaryNavigation(window, command);
                 GetAnalysisState().SummaryView = row;
-                if (inColumn && ContainsBox(focused) && !focused->IsHidden() && !focused->IsDisabled())
-                    SetFocusBox(focused, 0);
             } else {
                 // The report commands (the Reports menu, the tray menu) open their windows from
                 // here as from every report form.

@@ -1,6 +1,9 @@
-// Blob fields: the blob's header and layout read with every size checked, the resource reference,
-// loading, fitting and cropping the picture, drawing it, and pictures from and to files.
+// Blob fields: the resource reference, the picture's bytes and loading, fitting and cropping the
+// picture, drawing it, the thumbnail, commands and menus. The blob's record format is in
+// blob_record.cpp, the picture's viewer window in blob_viewer.cpp, pictures to and from files, the
+// clipboard and drags in blob_transfer.cpp.
 #include "fields/blob_field.h"
+#include "fields/blob_record.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +50,6 @@ const PropertyTableEntry kBlobTable[] = {
 };
 #pragma GCC diagnostic pop
 
-const char kBlobMagic[10] = {'Q', 'N', 'B', 'l', 'o', 'b', ' ', 'H', 'd', 'r'};
 constexpr FourCC kPictType = MakeFourCC('P', 'I', 'C', 'T');
 constexpr FourCC kJpegType = MakeFourCC('J', 'P', 'E', 'G');
 BlobPictureHooks gPictureHooks;
@@ -55,17 +57,6 @@ constexpr int16_t kThumbnailId = 32765;
 constexpr int kQuality = 50;
 constexpr uint32_t kAttrInContent = 0x8000;
 constexpr int32_t kCmdClear = 21;
-constexpr int32_t kOpenDialog = 0, kSaveDialog = 1;
-constexpr uint32_t kOpenDialogFlags = 9, kSaveDialogFlags = 5;
-
-uint32_t BE32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-uint16_t BE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-void PutBE32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 
 bool HandleBytes(MemHandle h, std::vector<uint8_t>* out) {
     const uint32_t n = GetHandleLength(h);
@@ -79,75 +70,10 @@ bool HandleBytes(MemHandle h, std::vector<uint8_t>* out) {
 
 CPropertyRoot* MakeBlob() { return new CBlobField(); }
 
-// A file object disposed of with its holder.
-struct FileObject {
-    ZWFile* file = ZWFile::New();
-    ~FileObject() {
-        if (file) file->Dispose();
-    }
-};
-
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Header, names and layout
-
-std::vector<uint8_t> EncodeBlobHeader(const BlobHeader& h) {
-    std::vector<uint8_t> b(kBlobHeaderSize, 0);
-    std::memcpy(b.data(), kBlobMagic, sizeof kBlobMagic);
-    b[10] = 0;
-    b[11] = kBlobHeaderSize;
-    PutBE32(&b[16], h.type);
-    PutBE32(&b[20], h.creator);
-    b[24] = static_cast<uint8_t>(h.flags >> 8);
-    b[25] = static_cast<uint8_t>(h.flags);
-    const std::string name = ShortenBlobName(h.name);
-    b[26] = static_cast<uint8_t>(name.size());
-    std::memcpy(&b[27], name.data(), name.size());
-    PutBE32(&b[58], h.dataSize);
-    PutBE32(&b[62], h.thumbnailSize);
-    PutBE32(&b[66], h.created);
-    PutBE32(&b[70], h.modified);
-    return b;
-}
-
-std::string ShortenBlobName(const std::string& name) {
-    if (name.size() <= static_cast<size_t>(kBlobNameMax)) return name;
-    const size_t dot = name.rfind('.');
-    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-    if (extension.size() >= static_cast<size_t>(kBlobNameMax)) extension.clear();
-    size_t keep = kBlobNameMax - extension.size();
-    // Never half a character: back off over UTF-8 continuation bytes.
-    while (keep > 0 && (static_cast<uint8_t>(name[keep]) & 0xC0) == 0x80) --keep;
-    return name.substr(0, keep) + extension;
-}
-
-BlobLayout ReadBlobLayout(const uint8_t* bytes, uint32_t size) {
-    BlobLayout layout;
-    if (!bytes || size == 0) return layout;
-    if (size < sizeof kBlobMagic || std::memcmp(bytes, kBlobMagic, sizeof kBlobMagic) != 0) {
-        layout.valid = true;
-        layout.pictureSize = size;
-        return layout;
-    }
-    layout.hasHeader = true;
-    if (size < kBlobHeaderSize) return layout;
-    const uint32_t g = BE16(bytes + 10);
-    if (g < kBlobHeaderSize || g > size) return layout;
-    const uint32_t l = BE32(bytes + 58), t = BE32(bytes + 62);
-    layout.valid = true;
-    layout.headerSize = g;
-    layout.pictureOffset = g;
-    if (t > 0 && uint64_t(g) + l + t == size) {
-        layout.pictureSize = l;
-        layout.thumbnailOffset = g + l;
-        layout.thumbnailSize = t;
-    } else {
-        // Sizes that do not add up: everything after the header is the picture.
-        layout.pictureSize = size - g;
-    }
-    return layout;
-}
+using blobrecord::BE32;
+using blobrecord::PutBE32;
 
 // ---------------------------------------------------------------------------------------------
 // Properties and data
@@ -493,71 +419,7 @@ void CBlobField::Draw(int how) {
 void CBlobField::AdjustCursor() { SetCursorById(132); }
 
 // ---------------------------------------------------------------------------------------------
-// Files
-
-StatusCode CBlobField::InsertFromFile() {
-    FileObject holder;
-    ZWFile* file = holder.file;
-    if (!file) return 6001;
-    const StatusCode chosen = file->ChooseFile(0, kOpenDialog, kOpenDialogFlags, nullptr);
-    if (chosen != 0) return chosen;
-    CloseViewer();
-    FileInfo info;
-    if (file->GetFileInfo(&info, 0) != 0) return 4101;
-    if (info.dataLength < 0 || info.dataLength > kMaxBlobFileBytes) return 6001;
-    std::ifstream in(file->FullPath(), std::ios::binary);
-    if (!in) return 4101;
-    std::vector<uint8_t> bytes(static_cast<size_t>(info.dataLength));
-    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        return 4107;
-    BlobHeader header;
-    header.name.assign(reinterpret_cast<const char*>(info.name + 1), info.name[0]);
-    header.dataSize = static_cast<uint32_t>(bytes.size());
-    header.created = info.creationDate;
-    header.modified = info.modificationDate;
-    std::vector<uint8_t> blob = EncodeBlobHeader(header);
-    blob.insert(blob.end(), bytes.begin(), bytes.end());
-    FreeData();
-    resourceId_ = 0;
-    resType_ = 0;
-    if (HandleFromBytes(blob.data(), &hData_, static_cast<uint32_t>(blob.size())) != 0) {
-        hData_ = 0;
-        return 6001;
-    }
-    hasValue_ = true;
-    const StatusCode st = LoadPicture(true);
-    if (st == 0) MakeThumbnail();
-    gEventValue = 0;
-    if (CPane* window = GetWindow()) PostEvent(window, 251, 0);
-    Invalidate(7);
-    return st;
-}
-
-StatusCode CBlobField::SaveToFile() {
-    std::vector<uint8_t> bytes;
-    if (codec_ == kCodecNone || !GetPictureBytes(&bytes)) return 6001;
-    FileObject holder;
-    ZWFile* file = holder.file;
-    if (!file) return 6001;
-    const std::string suggested = GetImageExtension(codec_);
-    unsigned char name[256];
-    name[0] = static_cast<unsigned char>(suggested.size());
-    std::memcpy(name + 1, suggested.data(), suggested.size());
-    file->SetNameP(name, true);
-    const StatusCode chosen = file->ChooseFile(0, kSaveDialog, kSaveDialogFlags, nullptr);
-    if (chosen != 0) return chosen;
-    return WriteFileReplacing(file->FullPath(), bytes.data(), bytes.size());
-}
-
-// ---------------------------------------------------------------------------------------------
 // Commands
-
-namespace {
-BlobClipboardHooks gBlobClipboard;
-}
-
-void SetBlobClipboardHooks(const BlobClipboardHooks& hooks) { gBlobClipboard = hooks; }
-const BlobClipboardHooks& GetBlobClipboardHooks() { return gBlobClipboard; }
 
 void SetBlobPictureHooks(const BlobPictureHooks& hooks) { gPictureHooks = hooks; }
 const BlobPictureHooks& GetBlobPictureHooks() { return gPictureHooks; }
@@ -574,34 +436,6 @@ CInputPane* CBlobField::CreateEditor() {
 }
 
 int CBlobField::EndEdit(CInputPane*) { return 1; }
-
-bool CBlobField::ReadHeader(BlobHeader* out) {
-    MakeLaterBytes();
-    if (!out || !hData_) return false;
-    std::vector<uint8_t> all;
-    const uint32_t size = GetHandleLength(hData_);
-    if (size < static_cast<uint32_t>(kBlobHeaderSize)) return false;
-    {
-        HandleLock lock(hData_);
-        if (!lock) return false;
-        all.assign(lock.as<const uint8_t>(), lock.as<const uint8_t>() + size);
-    }
-    const BlobLayout layout = ReadBlobLayout(all.data(), size);
-    if (!layout.valid || !layout.hasHeader) return false;
-    auto be32 = [&](size_t at) {
-        return static_cast<uint32_t>(all[at]) << 24 | static_cast<uint32_t>(all[at + 1]) << 16 |
-               static_cast<uint32_t>(all[at + 2]) << 8 | all[at + 3];
-    };
-    const size_t nameLength = std::min<size_t>(all[26], kBlobNameMax);
-    out->type = be32(16);
-    out->creator = be32(20);
-    out->name.assign(reinterpret_cast<const char*>(all.data() + 27), nameLength);
-    out->dataSize = be32(58);
-    out->thumbnailSize = be32(62);
-    out->created = be32(66);
-    out->modified = be32(70);
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Thumbnail and viewer
@@ -640,221 +474,12 @@ StatusCode CBlobField::MakeThumbnail() {
     return 0;
 }
 
-bool CBlobField::ViewerImage(bool thumbnail, DecodedImage* out) {
-    if (thumbnail) {
-        std::vector<uint8_t> bytes;
-        if (GetThumbnailBytes(&bytes)) {
-            const int codec = ::DetectImageFormat(bytes.data(), bytes.size());
-            if (codec != kCodecNone && ::DecodeImage(bytes.data(), bytes.size(), codec, out) == 0 && !out->empty())
-                return true;
-        }
-    }
-    if (picture_.empty()) return false;
-    *out = picture_;
-    return true;
-}
-
-CWind* CBlobField::Viewer() const { return dynamic_cast<CWind*>(ResolveHandlerRef(viewer_)); }
-
-void CBlobField::CloseViewer() {
-    if (CWind* viewer = Viewer()) viewer->DoCommand(4);
-    viewer_ = HandlerRef{};
-}
-
-namespace {
-
-// What a viewer shows, named for its title: the trimmed title of the tab page holding the field
-// (the Summary's chart is on its " Chart " page), else "Picture".
-std::string ViewerCaption(const CBox* field) {
-    for (const CGroup* group = field ? field->GetParent() : nullptr; group; group = group->GetParent()) {
-        auto* page = dynamic_cast<const CSingleTabGroup*>(group);
-        if (!page) continue;
-        const uint32_t length = GetHandleLength(page->hTabTitle_);
-        std::string title;
-        if (length > 0 && length <= 255) {
-            const void* p = LockHandle(page->hTabTitle_);
-            if (p) title.assign(static_cast<const char*>(p), length);
-            UnlockHandle(page->hTabTitle_);
-        }
-        const size_t first = title.find_first_not_of(' ');
-        if (first != std::string::npos) return title.substr(first, title.find_last_not_of(' ') - first + 1);
-        break;
-    }
-    return "Picture";
-}
-
-}  // namespace
-
-StatusCode CBlobField::OpenViewer(bool thumbnail) {
-    if (codec_ == kCodecNone || picture_.empty()) return 6001;
-    if (CWind* viewer = Viewer()) {
-        viewer->BringToFront();
-        return 0;
-    }
-    if (!gPictureHooks.newViewerPane) return 6001;
-    DecodedImage shown;
-    if (!ViewerImage(thumbnail, &shown)) return 6001;
-    // The viewer is framed as the form's window is, a form window without a form: the same tool
-    // and status bars and icon, no menu bar of its own (no window beside it has one), and Escape
-    // closes it.
-    CPane* formPane = GetWindow();
-    CView* framed = formPane ? formPane->GetWindow() : nullptr;
-    auto* owner = dynamic_cast<CTBWind*>(framed);
-    const int32_t toolBar = owner ? owner->GetBarFormID(kBarTool) : 0;
-    const int32_t statusBar = owner ? owner->GetBarFormID(kBarStatus) : 0;
-    auto* wind = new CFormWind();
-    RECT rect{0, 0, shown.width, shown.height};
-    if (wind->Create(377, &rect, nullptr, kPictureViewerView, toolBar, statusBar, -1, nullptr, 0, 0) != 0) {
-        wind->Dispose();
-        return 6001;
-    }
-    for (const int position : {kBarTool, kBarStatus}) {
-        const int32_t bar = wind->GetBarFormID(position);
-        if (bar > 0) wind->OpenBar(nullptr, false, false, bar, position, nullptr, 0, 0);
-    }
-    auto* ownerBar = owner ? dynamic_cast<ToolBarForm*>(owner->GetBarForm(kBarTool)) : nullptr;
-    if (auto* bar = dynamic_cast<ToolBarForm*>(wind->GetBarForm(kBarTool)); bar && ownerBar) {
-        bar->SetButtonSizeMode(ownerBar->SizeMode());
-        bar->SetButtonLabels(ownerBar->LabelsShown());
-        bar->LayoutButtons(-1);
-    }
-    // The picture's size inside the bars, the window centred where its siblings open.
-    RECT content{};
-    wind->GetLocalClientRect(&content);
-    RECT frame{};
-    wind->GetFrame(&frame);
-    frame.right += shown.width - (content.right - content.left);
-    frame.bottom += shown.height - (content.bottom - content.top);
-    RECT area{};
-    GetWindowAreaRect(&area, IsSdiMode(), IsSdiMode(), nullptr);
-    frame = CentreRectInArea(frame, area);
-    // A picture larger than the area keeps its top left corner in view.
-    const int dx = frame.left < area.left ? area.left - frame.left : 0, dy = frame.top < area.top ? area.top - frame.top : 0;
-    frame = RECT{frame.left + dx, frame.top + dy, frame.right + dx, frame.bottom + dy};
-    wind->SetFrame(frame);
-    wind->GetLocalClientRect(&content);
-    if (!gPictureHooks.newViewerPane(wind, content, shown)) {
-        wind->Dispose();
-        return 6001;
-    }
-    if (owner && owner->IconResourceId() > 0) wind->SetIconFromResource(owner->IconResourceId());
-    // The form window's title and what the viewer shows.
-    if (framed) {
-        Str255 title;
-        framed->GetTitle(title);
-        std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
-        text += " - " + ViewerCaption(this);
-        Str255 own;
-        BytesToPStrMax(own, text.data(), static_cast<int>(std::min<size_t>(text.size(), 255)), 255);
-        wind->SetTitle(own);
-    }
-    wind->Show();
-    wind->Activate();
-    viewer_ = MakeHandlerRef(wind);
-    viewerThumbnail_ = thumbnail;
-    return 0;
-}
-
-int CBlobField::MouseDownAt(int, int) {
-    if (codec_ == kCodecNone) return 0;
-    OpenViewer(gShiftDown);
-    return 1;
-}
-
-std::string BitmapWithFileHeader(const std::string& bmp) {
-    if (bmp.size() >= 2 && bmp[0] == 'B' && bmp[1] == 'M') return bmp;
-    if (bmp.size() < 40) return bmp;
-    auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(bmp[at])) |
-               static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 1])) << 8 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 2])) << 16 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 3])) << 24;
-    };
-    const uint32_t headerSize = u32(0);
-    const uint16_t bits = static_cast<uint16_t>(static_cast<uint8_t>(bmp[14]) | static_cast<uint8_t>(bmp[15]) << 8);
-    const uint32_t compression = u32(16);
-    // the palette the information header gives: its count, else a full one up to 8 bits a pixel
-    uint64_t colours = u32(32);
-    if (colours == 0 && bits <= 8) colours = uint64_t(1) << bits;
-    if (colours > 256) colours = 256;
-    uint64_t offset = 14 + static_cast<uint64_t>(headerSize) + colours * 4;
-    // bit-field masks of 16- and 32-bit bitmaps follow a 40-byte header
-    if (compression == 3 && headerSize == 40 && (bits == 16 || bits == 32)) offset += 12;
-    const uint64_t size = 14 + static_cast<uint64_t>(bmp.size());
-    if (size > UINT32_MAX || offset > size) return bmp;
-    std::string out(14, '\0');
-    out[0] = 'B';
-    out[1] = 'M';
-    for (int k = 0; k < 4; ++k) {
-        out[2 + k] = static_cast<char>((size >> (8 * k)) & 0xFF);
-        out[10 + k] = static_cast<char>((offset >> (8 * k)) & 0xFF);
-    }
-    return out + bmp;
-}
-
-StatusCode CBlobField::PasteFromClipboard(bool special) {
-    auto get = special && gBlobClipboard.getPictureSpecial ? gBlobClipboard.getPictureSpecial : gBlobClipboard.getPicture;
-    if (!IsEditable() || !get) return 6001;
-    FourCC type = 0;
-    int32_t dataType = 0;
-    std::vector<uint8_t> bytes;
-    if (!get(&type, &dataType, &bytes) || bytes.empty()) return 6001;
-    CloseViewer();
-    if (bytes.size() > static_cast<size_t>(kMaxBlobFileBytes)) return 6001;
-    if (dataType == 10) {
-        const std::string withHeader = BitmapWithFileHeader(std::string(bytes.begin(), bytes.end()));
-        bytes.assign(withHeader.begin(), withHeader.end());
-    }
-    BlobHeader header;
-    header.type = type;
-    header.name = "Image.bmp";
-    header.dataSize = static_cast<uint32_t>(bytes.size());
-    std::vector<uint8_t> blob = EncodeBlobHeader(header);
-    blob.insert(blob.end(), bytes.begin(), bytes.end());
-    FreeData();
-    resourceId_ = 0;
-    resType_ = 0;
-    if (HandleFromBytes(blob.data(), &hData_, static_cast<uint32_t>(blob.size())) != 0) {
-        hData_ = 0;
-        return 6001;
-    }
-    hasValue_ = true;
-    SetCursorById(kCursorWait);
-    const StatusCode st = LoadPicture(true);
-    if (st == 0 && hData_) MakeThumbnail();
-    SetCursorById(kCursorArrow);
-    gEventValue = 0;
-    if (CPane* window = GetWindow()) PostEvent(window, 251, 0);
-    Invalidate(7);
-    return st;
-}
-
 void CBlobField::Click(int x, int y) {
     if (codec_ != kCodecNone && WaitMouseMoved()) {
         DragPicture();
         return;
     }
     CResField::Click(x, y);
-}
-
-int CBlobField::DragPicture() {
-    std::vector<uint8_t> bytes;
-    if (codec_ == kCodecNone || !gBlobClipboard.dataTypeOfCodec || !GetPictureBytes(&bytes)) return 0;
-    auto* item = new CTextDragItem();
-    item->AddItem(AbsoluteRect());
-    item->SetText(0, gBlobClipboard.dataTypeOfCodec(codec_), std::string(bytes.begin(), bytes.end()));
-    CDragItem* held = item;
-    return TrackLocalDrag(GetWindow(), &held, kDragMayCopy, nullptr);
-}
-
-StatusCode CBlobField::CopyToClipboard() {
-    // what the field draws: the fitted or cropped copy when there is one, else the picture
-    const DecodedImage& drawn = display_.empty() ? picture_ : display_;
-    const bool ok = codec_ != kCodecNone && !drawn.empty() && gBlobClipboard.copyPicture &&
-                    gBlobClipboard.copyPicture(drawn);
-    if (ok) return 0;
-    RecordLastError(6001, this, nullptr);
-    return 6001;
 }
 
 int CBlobField::DoCommand(int32_t command) {
@@ -898,7 +523,7 @@ void CBlobField::UpdateMenus() {
     }
     if (IsEditable()) {
         gMenuBar->EnableItem(kCmdInsertPicture);
-        if (gBlobClipboard.hasPicture && gBlobClipboard.hasPicture()) {
+        if (GetBlobClipboardHooks().hasPicture && GetBlobClipboardHooks().hasPicture()) {
             gMenuBar->EnableItem(kCmdPastePicture);
             gMenuBar->EnableItem(kCmdPasteSpecial);
         }

@@ -264,6 +264,14 @@ bool CBox::SetVisible(bool on) {
 
 CPane* CBox::GetWindow() const { return parent_ ? parent_->GetWindow() : nullptr; }
 
+void CBoxFormLink::FormBoxDeleted(CBox* box) {
+    for (CBox* b = FormFocusBox(); b; b = b->GetParent())
+        if (b == box) {
+            DropFormFocus();
+            return;
+        }
+}
+
 CBoxFormLink* CBox::GetForm() const {
     CPane* pane = GetWindow();
     return pane ? pane->FormLink() : nullptr;

@@ -100,6 +100,9 @@ public:
     virtual CPaneBox* FormRootBox() { return nullptr; }
     virtual CBox* FormFocusBox() { return nullptr; }
     virtual void DropFormFocus() {}
+    // The box, and every box inside it, is leaving the tree: the form lets go of what it holds of
+    // them. Without a form class the focus is dropped when it sits in the box.
+    virtual void FormBoxDeleted(CBox* box);
     virtual bool FormDefersRules() { return false; }
     virtual void NotifyBoxChanged(CBox*) {}
     virtual void ClearRenumberTabOrder() {}

@@ -51,6 +51,7 @@ public:
     bool PaintsWholeArea() override;
     CBox* FormFocusBox() override { return focusBox_; }
     void DropFormFocus() override;
+    void FormBoxDeleted(CBox* box) override { ForgetBox(box); }
     bool FormDefersRules() override { return header_.rulesDeferred != 0 && !rulesAllowed_; }
     void NotifyBoxChanged(CBox* box) override;
     void ClearRenumberTabOrder() override { renumberTabs_ = 0; }
@@ -123,7 +124,8 @@ public:
     int EnableBoxByID(int16_t id, bool on, int32_t index = 0);
     int DisableEditingByID(int16_t id, int32_t index = 0);
     // The real show and hide of a box (0x100), not the "hidden" that some callers use for
-    // disabled: that one is DisableEditingByID and EnableEditingByID.
+    // disabled: that one is DisableEditingByID and EnableEditingByID. Hiding the focused box (or a
+    // group around it) leaves no box focused and opens nothing; shown again, it has the focus back.
     int ShowBoxByID(int16_t id, bool show, int32_t index = 0);
     int HideBoxByID(int16_t id, int32_t index = 0) { return ShowBoxByID(id, false, index); }
     int GetBoxBounds(int16_t id, RECT* rect, int32_t index = 0);
@@ -220,6 +222,9 @@ protected:
     CPaneBox* root_ = nullptr;
     CBox* focusBox_ = nullptr;
     CBox* previousFocus_ = nullptr;
+    // The box that held the focus when it, or a group around it, was hidden; it takes the focus
+    // back when it is shown again, unless another box took the focus in between.
+    CBox* hiddenFocus_ = nullptr;
     CBox* helpBox_ = nullptr;
     CBox* hotBox_ = nullptr;
     POINT lastClick_ = {0, 0};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "windows/form.h"
+#include "windows/form_boxes.h"
 #include "windows/group.h"
 #include "windows/pane_box.h"
 
@@ -26,6 +27,9 @@ int ClampShift(int d, long low, long high) {
 }
 
 }  // namespace
+
+using formboxes::kTimeZoneBox;
+using formboxes::Within;
 
 void SetFormFieldHooks(const FormFieldHooks& hooks) { gFormFieldHooks = hooks; }
 
@@ -207,7 +211,7 @@ int CForm::DeleteBox(CBox* box) {
 void CForm::DeleteAllBoxes() {
     if (!root_) return;
     DestroyEditor();
-    focusBox_ = previousFocus_ = helpBox_ = hotBox_ = lastMouseDownBox_ = nullptr;
+    focusBox_ = previousFocus_ = hiddenFocus_ = helpBox_ = hotBox_ = lastMouseDownBox_ = nullptr;
     root_->DeleteAllChildren();
 }
 
@@ -293,4 +297,204 @@ int32_t CForm::SetTabsShown(bool shown, int16_t groupId, std::span<const int> ta
     for (const int index : tabs)
         if (index >= 0 && index < count) gFormFieldHooks.setTabShown(group, index, shown);
     return answer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values and boxes by id
+
+int32_t CForm::GetValueByID(int16_t id, int32_t index) { return GetBoxValue(FindBoxByID(id, index, true)); }
+
+int CForm::SetBoxValue(CBox* box, int32_t value) {
+    if (!box) return 0;
+    box->SetValue(value);
+    if (box->ID() == kTimeZoneBox) RefreshDateFields();
+    return 1;
+}
+
+int CForm::SetValueByID(int16_t id, int32_t value, int32_t index) {
+    return SetBoxValue(FindBoxByID(id, index, true), value);
+}
+
+int32_t CForm::GetBoxData(int16_t id, void* buffer, int32_t capacity, int32_t index) {
+    CBox* box = FindBoxByID(id, index, true);
+    return box ? box->GetData(buffer, capacity) : 0;
+}
+
+int CForm::SetBoxData(int16_t id, const void* bytes, int32_t count, int32_t index) {
+    CBox* box = FindBoxByID(id, index, true);
+    if (!box) return 0;
+    return box->SetData(bytes, count) >= 0 ? 1 : 0;
+}
+
+int CForm::GetBoxPString(int16_t id, StringPtr out, int32_t index) {
+    if (!out) return 0;
+    out[0] = 0;
+    CBox* box = FindBoxByID(id, index, true);
+    if (!box) return 0;
+    const int32_t n = box->GetData(out + 1, 255);
+    out[0] = static_cast<unsigned char>(n > 0 ? n : 0);
+    return 1;
+}
+
+int CForm::SetBoxText(CBox* box, ConstStringPtr text) {
+    if (!box || !text) return 0;
+    return SetBoxText(box, text + 1, text[0]);
+}
+
+int CForm::SetBoxPString(int16_t id, ConstStringPtr text, int32_t index) {
+    return SetBoxText(FindBoxByID(id, index, true), text);
+}
+
+int CForm::EnableBoxByID(int16_t id, bool on, int32_t index) {
+    CBox* box = FindBoxByID(id, index, true);
+    if (!box) return 0;
+    box->SetDisabled(!on);
+    box->Invalidate(7);
+    return 1;
+}
+
+int CForm::DisableEditingByID(int16_t id, int32_t index) {
+    CBox* box = FindBoxByID(id, index, true);
+    if (!box) return 0;
+    box->SetAttrs((box->Attrs() | kBoxDisabled) & ~kBoxEditable);
+    box->RedrawNow(7);
+    return 1;
+}
+
+int CForm::ShowBoxByID(int16_t id, bool show, int32_t index) {
+    CBox* box = FindBoxByID(id, index, true);
+    if (!box) return 0;
+    SetBoxVisible(box, show);
+    return 1;
+}
+
+int CForm::GetBoxBounds(int16_t id, RECT* rect, int32_t index) {
+    *rect = RECT{0, 0, 0, 0};
+    CBox* box = FindBoxByID(id, index, true);
+    if (!box) return 0;
+    *rect = box->AbsoluteRect();
+    return 1;
+}
+
+void CForm::SetBoxVisible(CBox* box, bool visible) {
+    if (!box) return;
+    const auto within = [box](const CBox* b) {
+        return b && (b == box || (box->IsGroup() && Within(b, static_cast<const CGroup*>(box))));
+    };
+    if (visible) {
+        box->SetVisible(true);
+        // The box that lost the focus by being hidden has it back, as long as nothing took it since.
+        CBox* parked = hiddenFocus_;
+        bool reachable = within(parked) && parked->IsVisibleInChain() && !parked->IsDisabled();
+        // A group that keeps the focus from its boxes (hidden, as a tab page not in front is,
+        // disabled or collapsed) keeps it from this one too.
+        for (CGroup* group = reachable ? parked->GetParent() : nullptr; group && group != root_ && reachable;
+             group = group->GetParent()) {
+            int skip = 0;
+            group->IsTabStop(&skip);
+            reachable = skip != 2;
+        }
+        if (!focusBox_ && reachable) {
+            hiddenFocus_ = nullptr;
+            SetFocusBox(parked, 0);
+        }
+        return;
+    }
+    // The focus leaves a hidden box without going anywhere: moving it on would open the next box's
+    // editor (a drop-down list over the form) or bring another tab forward behind the user's back.
+    CBox* focused = focusBox_;
+    const bool inChain = within(focused);
+    if (inChain) {
+        DestroyEditor();
+        focused->SetFocusFrame(false, false);
+        focusBox_ = nullptr;
+    }
+    box->SetVisible(false);
+    if (inChain) hiddenFocus_ = focused;
+}
+
+CBox* CForm::AddBox(int16_t groupId, int32_t index, CBox* box) {
+    CGroup* group = groupId == 0 ? root_ : FindGroupByID(groupId);
+    if (!group) {
+        // The id of a box inside a duplication list's rows: a new row holds the new box.
+        CBox* sample = FindBoxByID(groupId, 0, true);
+        CGroup* row = sample ? sample->GetParent() : nullptr;
+        CGroup* list = row && row->GetClassId() == 95 ? row->GetParent() : nullptr;
+        if (!list) {
+            if (box) box->Dispose();
+            return nullptr;
+        }
+        const int32_t at = AddDuplicateRow(list->ID(), -1);
+        if (box) box->Dispose();
+        return at < 0 ? nullptr : FindBoxByID(groupId, at, true);
+    }
+    if (!box) return group->CreateChildAt(index < 0 ? group->CountChildren() : index, true);
+    if (!group->AddChild(box, index, true)) {
+        box->Dispose();
+        return nullptr;
+    }
+    BoxAdded(box->ID(), group->IndexOf(box));
+    return box;
+}
+
+CBox* CForm::AddBoxWithText(int16_t groupId, int32_t index, ConstStringPtr text) {
+    CBox* box = AddBox(groupId, index, nullptr);
+    if (box) SetBoxText(box, text);
+    return box;
+}
+
+int CForm::AddDuplicateRow(int16_t id, int32_t index) {
+    CGroup* list = FindGroupByID(id);
+    if (!list || list->GetClassId() != 94) return -1;
+    const int32_t at = index < 0 || index > list->CountChildren() ? list->CountChildren() : index;
+    return list->CreateChildAt(at, true) ? at : -1;
+}
+
+int CForm::InsertDuplicateRow(int16_t id) {
+    CGroup* list = FindGroupByID(id);
+    if (!list || list->GetClassId() != 94) return -1;
+    const FormFieldHooks& hooks = GetFormFieldHooks();
+    // Without the list class's hook the row can only be appended.
+    return hooks.addRowAtCurrent ? hooks.addRowAtCurrent(list) : AddDuplicateRow(id, -1);
+}
+
+int CForm::RemoveDuplicateRow(int16_t id, int32_t index) {
+    CGroup* list = FindGroupByID(id);
+    if (!list || list->GetClassId() != 94) return -1;
+    // -1 is the item the user is in ("Delete" under a list removes the entry clicked last); the
+    // last item only when none is current.
+    const int32_t current = index < 0 ? list->CurrentItemIndex() : index;
+    CBox* row = list->GetChild(current >= 0 ? current : list->CountChildren() - 1);
+    if (!row) return -1;
+    if (focusBox_ && (row == focusBox_ || (row->IsGroup() && Within(focusBox_, static_cast<CGroup*>(row)))))
+        DropFormFocus();
+    return list->DeleteChild(row) ? 0 : -1;
+}
+
+int32_t CForm::ForEachBox(int16_t id, int opcode, int (*proc)(CBox*, void*), void* data) {
+    if (!root_) return 0;
+    if (id == -1) return root_->ForEachChild(-1, opcode, proc, data);
+    if (CGroup* group = FindGroupByID(id)) return group->ForEachChild(-1, opcode, proc, data);
+    int32_t calls = 0;
+    for (int32_t i = 0;; ++i) {
+        CBox* box = FindBoxByID(id, i, true);
+        if (!box) break;
+        if (opcode == 0 && !box->IsSelected()) continue;
+        ++calls;
+        if (proc && proc(box, data) == 1) break;
+    }
+    return calls;
+}
+
+void CForm::BoxesToBits(int16_t first, int16_t last, uint32_t* value, bool write, bool msbFirst) {
+    for (int32_t id = first, i = 0; id <= last && i < 32; ++id, ++i) {
+        const uint32_t bit = msbFirst ? (1u << (31 - i)) : (1u << i);
+        CBox* box = FindBoxByID(static_cast<int16_t>(id), 0, true);
+        if (write) {
+            if (box) SetBoxValue(box, (*value & bit) ? 1 : 0);
+            continue;
+        }
+        const int32_t v = GetBoxValue(box);
+        *value = v != kNoValue && v != 0 ? (*value | bit) : (*value & ~bit);
+    }
 }

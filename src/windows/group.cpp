@@ -175,13 +175,7 @@ bool CGroup::DeleteChild(CBox* child) {
         DebugPrint("DeleteChild - index < 0\n\r");
         return false;
     }
-    if (CBoxFormLink* form = GetForm()) {
-        for (CBox* b = form->FormFocusBox(); b; b = b->GetParent())
-            if (b == child) {
-                form->DropFormFocus();
-                break;
-            }
-    }
+    if (CBoxFormLink* form = GetForm()) form->FormBoxDeleted(child);
     children_.erase(children_.begin() + i);
     child->SetParentLink(nullptr);
     child->Dispose();

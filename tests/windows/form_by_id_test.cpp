@@ -338,7 +338,7 @@ TEST_F(FormById, SetPStringByIdGivesTheOpenEditorTheNewTextAllSelected) {
 // ---------------------------------------------------------------------------------------------
 // Visibility and editability
 
-TEST_F(FormById, HidingAGroupHidesItsChildrenAndHidingTheFocusedBoxMovesTheFocus) {
+TEST_F(FormById, HidingAGroupHidesItsChildrenAndHidingTheFocusedBoxDropsTheFocus) {
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(form->SetBoxVisibleByID(kOuter, false), 1);
     EXPECT_TRUE(Box(4001)->IsHiddenInChain());
@@ -350,9 +350,9 @@ TEST_F(FormById, HidingAGroupHidesItsChildrenAndHidingTheFocusedBoxMovesTheFocus
     form->GoToBox(Box(kText));
     ASSERT_EQ(form->FocusBox(), Box(kText));
     EXPECT_EQ(form->SetBoxVisibleByID(kText, false), 1);
-    // ChooseInitialFocus's choice: the first usable editable box in tree order, the popup
-    ASSERT_NE(form->FocusBox(), nullptr);
-    EXPECT_EQ(form->FocusBox()->ID(), kPopup);
+    // no other box takes the focus, and no editor opens: the popup's list stays closed
+    EXPECT_EQ(form->FocusBox(), nullptr);
+    EXPECT_EQ(form->Editor(), nullptr);
 }
 
 TEST_F(FormById, SetBoxesVisibleWithAGroupTouchesItsDirectChildrenOnly) {

@@ -79,16 +79,46 @@ TEST_F(FormTest, TextsByIdGoThroughTheFieldData) {
     EXPECT_EQ(text[0], 0);
 }
 
-TEST_F(FormTest, HidingTheFocusedBoxMovesTheFocusAsInitialFocusPicks) {
-    EventForm* form = OpenWindow(9003);
-    ASSERT_NE(form, nullptr);
-    // the initial focus: the first editable box that is empty
-    ASSERT_NE(form->FocusBox(), nullptr);
-    EXPECT_EQ(form->FocusBox()->ID(), 1002);
-    form->HideBoxByID(1002);
-    ASSERT_NE(form->FocusBox(), nullptr);
-    EXPECT_EQ(form->FocusBox()->ID(), 1001);  // ChooseInitialFocus (all): the first editable box
-    EXPECT_TRUE(form->FindBox(1002)->IsHidden());
+// Hiding the focused box, or a group around it, leaves the form with no focused box and no open
+// editor (the focus neither jumps to another box nor opens that box's editor); the box has the
+// focus back when it is shown again, unless another box took the focus in between.
+TEST_F(FormTest, AHiddenFocusedBoxLeavesNoFocusAndHasItBackWhenShown) {
+    enum Between { kNothing, kFocusElsewhere, kDeleteIt, kHideItsGroupToo, kDisableItsGroup };
+    const struct {
+        const char* name;
+        int16_t hidden;  // the box or group hidden (1002 holds the focus; 20 is its group)
+        Between between;
+        int16_t shown;  // the box or group shown again after
+        int16_t focusAfterHide;  // 0: none
+        int16_t focusAfterShow;
+    } cases[] = {
+        {"the box itself", 1002, kNothing, 1002, 0, 1002},
+        {"its group", 20, kNothing, 20, 0, 1002},
+        {"another box took the focus", 1002, kFocusElsewhere, 1002, 1003, 1003},
+        {"the box was deleted", 1002, kDeleteIt, 20, 0, 0},
+        {"its group still hidden", 1002, kHideItsGroupToo, 1002, 0, 0},
+        {"its group disabled", 1002, kDisableItsGroup, 1002, 0, 0},
+        {"a box without the focus", 1003, kNothing, 1003, 1002, 1002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventForm* form = OpenWindow(9003);
+        ASSERT_NE(form, nullptr);
+        ASSERT_NE(form->FocusBox(), nullptr);
+        ASSERT_EQ(form->FocusBox()->ID(), 1002);
+        form->SetBoxVisibleByID(c.hidden, false);
+        if (c.between == kFocusElsewhere) form->SetFocusBox(form->FindBox(1003), 0);
+        if (c.between == kDeleteIt) form->DeleteBoxByID(1002, 0);
+        if (c.between == kHideItsGroupToo) form->SetBoxVisibleByID(20, false);
+        if (c.between == kDisableItsGroup) form->FindGroupByID(20)->SetDisabled(true);
+        EXPECT_EQ(form->FocusBox() ? form->FocusBox()->ID() : 0, c.focusAfterHide);
+        if (c.focusAfterHide == 0) EXPECT_EQ(form->Editor(), nullptr);
+        form->SetBoxVisibleByID(c.shown, true);
+        EXPECT_EQ(form->FocusBox() ? form->FocusBox()->ID() : 0, c.focusAfterShow);
+        window->Dispose();
+        window = nullptr;
+        qnui::PumpMessages();
+    }
 }
 
 TEST_F(FormTest, DeletingABoxInsideADuplicationGroupDeletesTheGroup) {
