@@ -339,33 +339,24 @@ CFormWind* FrontWindow() {
     return windows.empty() ? nullptr : dynamic_cast<CFormWind*>(windows.front());
 }
 
-// The table pane made over placeholder box `id` of the front window; #0 is a table window's own
-// pane. Null when there is none.
+// The table pane shown over placeholder box `id` of the front window; #0 is a table window's own
+// pane. Null when none is shown there: the panes of a tab group's other tabs stand over their own
+// boxes, often at the same place, hidden, and none of them is the one meant.
 CZwtPane* PaneOver(int id) {
     const std::vector<CWin*> windows = AppWindows();
     if (windows.empty()) return nullptr;
     if (auto* table = dynamic_cast<CReportTableWindow*>(windows.front())) return id == 0 ? table->Pane() : nullptr;
     auto* front = dynamic_cast<CFormWind*>(windows.front());
     CForm* form = front ? front->GetForm() : nullptr;
-    CBox* box = form ? form->FindBox(static_cast<int16_t>(id)) : nullptr;
-    if (!box) return nullptr;
-    RECT bounds{};
-    box->GetAbsoluteBounds(&bounds);
-    // The panes stand over their placeholders, as children of the form or of the window. Panes of
-    // other tabs may stand at the same place, hidden: the one shown is the one meant.
-    CZwtPane* hidden = nullptr;
+    if (!form || id < 0) return nullptr;
+    // The panes are children of the form or of the window.
     for (CView* parent : {static_cast<CView*>(form), static_cast<CView*>(front)}) {
         for (CView* child = parent->FirstChild(); child; child = child->NextSibling()) {
             auto* pane = dynamic_cast<CZwtPane*>(child);
-            if (!pane) continue;
-            RECT frame{};
-            pane->GetFrame(&frame);
-            if (frame.left != bounds.left || frame.top != bounds.top) continue;
-            if (pane->IsVisible()) return pane;
-            if (!hidden) hidden = pane;
+            if (pane && pane->BoxOver() == id && pane->IsVisible()) return pane;
         }
     }
-    return hidden;
+    return nullptr;
 }
 
 // The pane's rows as Save as text writes them (the byte-order mark, then each cell and a tab,
@@ -555,9 +546,9 @@ std::string WhyNotCarriedOut(const ScriptLine& line) {
     const std::string title = windows.empty() ? std::string() : "\"" + TitleOf(windows.front()) + "\"";
     if (windows.empty()) return "no window is open";
     const int id = line.a.boxId;
-    if (line.kind == ScriptLine::kDoubleClickRow) {
+    if (line.kind == ScriptLine::kDoubleClickRow || line.kind == ScriptLine::kWhereRow || line.kind == ScriptLine::kExport) {
         CZwtPane* pane = PaneOver(id);
-        if (!pane || !pane->DataSource()) return title + " has no table over box #" + std::to_string(id);
+        if (!pane || !pane->DataSource()) return title + " shows no table over box #" + std::to_string(id);
         return title + "'s table has " + std::to_string(pane->DataSource()->GetRowCount()) + " rows, no row " +
                std::to_string(line.number);
     }
@@ -840,7 +831,11 @@ void PlayScript(CVozevevaApp& app) {
                 P.mark = SIZE_MAX;
                 continue;
             }
-            std::fprintf(stderr, "qn-script: line %d cannot be carried out\n", Lines()[i].lineNumber);
+            // The lines on a table pane say why: the pane meant is not the one shown.
+            const ScriptLine::Kind kind = Lines()[i].kind;
+            const bool onPane = kind == ScriptLine::kExport || kind == ScriptLine::kDoubleClickRow || kind == ScriptLine::kWhereRow;
+            std::fprintf(stderr, "qn-script: line %d cannot be carried out%s\n", Lines()[i].lineNumber,
+                         onPane ? (": " + WhyNotCarriedOut(Lines()[i])).c_str() : "");
             P.status = 2;
             break;
         }
