@@ -29,6 +29,7 @@
 #include "files/resources/resource_chain.h"
 #include "platform/gdi/gdi.h"
 #include "platform/os/sound_device.h"
+#include "platform/ui/automation.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
@@ -798,9 +799,12 @@ void PlayScript(CVozevevaApp& app) {
         }
         SetResourceLink(kLinkSpare, P.rez);
     }
-    qnui::SetMessageBoxHook(&AnswerBox);
-    qnui::SetPopupMenuHook(&AnswerPopup);
-    qnui::SetDialogStartHook([](const std::string& kind, const std::string& folder) { P.dialogStart = kind + " " + folder; });
+    // The script answers where the program would wait for a user.
+    qnui::Automation automation;
+    automation.answerBox = &AnswerBox;
+    automation.answerPopup = &AnswerPopup;
+    automation.dialogStarted = [](const std::string& kind, const std::string& folder) { P.dialogStart = kind + " " + folder; };
+    qnui::SetAutomation(std::move(automation));
     WrapHooks();
     // Start-up: command 2 and what the main window set going.
     Idle();
@@ -880,9 +884,7 @@ void PlayScript(CVozevevaApp& app) {
         std::printf("steps=%lld\nlongest_step_ms=%.3f\nlongest_step_cpu_ms=%.3f\n", static_cast<long long>(P.steps),
                     P.longestStep * 1e3, P.longestStepCpu * 1e3);
     std::fflush(stdout);
-    qnui::SetMessageBoxHook(nullptr);
-    qnui::SetPopupMenuHook(nullptr);
-    qnui::SetDialogStartHook(nullptr);
+    qnui::SetAutomation({});
     P.picks.clear();
     UnwrapHooks();
     gScriptMenuBar.reset();

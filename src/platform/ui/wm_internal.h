@@ -265,7 +265,6 @@ struct State {
     std::vector<ParentClipOverlay> overlays;
 
     // hooks
-    BoxAnswerHook boxHook;
     std::vector<BoxRequest> boxes;
     DialogAnswerHook dialogHook;
     MessageSpy spy;
