@@ -45,8 +45,11 @@ CFormWind* FrontWindow() {
 }
 
 // The table pane shown over placeholder box `id` of the front window; #0 is a table window's own
-// pane. Null when none is shown there: the panes of a tab group's other tabs stand over their own
-// boxes, often at the same place, hidden, and none of them is the one meant.
+// pane. The panes of a tab group's tabs stand over their own boxes, often at the same place, and
+// only the pane made over the box is meant (shown, or on a tab not shown); never another box's pane.
+// A shown box no pane was made over (a tab's frame around its pane) takes the shown pane at its
+// place.
+// Null when there is none.
 CZwtPane* PaneOver(int id) {
     const std::vector<CWin*> windows = AppWindows();
     if (windows.empty()) return nullptr;
@@ -54,14 +57,30 @@ CZwtPane* PaneOver(int id) {
     auto* front = dynamic_cast<CFormWind*>(windows.front());
     CForm* form = front ? front->GetForm() : nullptr;
     if (!form || id < 0) return nullptr;
+    // Only a box shown takes a pane by its place: a box of a tab not shown is not where the shown
+    // pane stands.
+    CBox* box = form->FindBox(static_cast<int16_t>(id));
+    if (box && box->IsHiddenInChain()) box = nullptr;
+    RECT bounds{};
+    if (box) box->GetAbsoluteBounds(&bounds);
+    CZwtPane* madeOverBox = nullptr;
+    CZwtPane* atPlace = nullptr;
     // The panes are children of the form or of the window.
     for (CView* parent : {static_cast<CView*>(form), static_cast<CView*>(front)}) {
         for (CView* child = parent->FirstChild(); child; child = child->NextSibling()) {
             auto* pane = dynamic_cast<CZwtPane*>(child);
-            if (pane && pane->BoxOver() == id && pane->IsVisible()) return pane;
+            if (!pane) continue;
+            if (pane->BoxOver() == id) {
+                if (pane->IsVisible()) return pane;
+                if (!madeOverBox) madeOverBox = pane;
+                continue;
+            }
+            RECT frame{};
+            pane->GetFrame(&frame);
+            if (box && !atPlace && pane->IsVisible() && frame.left == bounds.left && frame.top == bounds.top) atPlace = pane;
         }
     }
-    return nullptr;
+    return madeOverBox ? madeOverBox : atPlace;
 }
 
 // The pane's rows as Save as text writes them (the byte-order mark, then each cell and a tab,
