@@ -97,6 +97,7 @@ CZwtPane* SetupComparisonTablePane(CForm* form, int16_t hostId, CMemDataSource* 
         pane->Dispose();
         return nullptr;
     }
+    pane->StandOver(hostId);
     pane->PutIndentColumn(1);
     CZwtColumn* group = new CZwtColumn(-3, 12, nullptr, 0, 1, 0, 0, 0, 0);
     pane->InsertColumn(&group, 0);

@@ -178,6 +178,7 @@ CZwtPane* CDataComparisonWindow::CreateListPane(int16_t box, int16_t pathField, 
         pane->Dispose();
         return nullptr;
     }
+    pane->StandOver(box);
     CReportWindows::AddListColumns(pane, 1, 130, 0, 1589, 2);
     // The side's own file, as its path field names it.
     const std::string path = ComparisonBoxText(form, pathField);

@@ -89,6 +89,7 @@ CActivityDetailTablePane* MakePane(CForm* form, int16_t place, int32_t attrs, CM
         delete source;
         return nullptr;
     }
+    pane->StandOver(place);
     pane->PutIndentColumn(1);
     *sourceOut = source;
     return pane;

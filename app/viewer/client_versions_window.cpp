@@ -68,6 +68,7 @@ int CClientVersionsWindow::OpenView(const std::string& fileName) {
     protocolpanes::ShowOneChooser(this);
     const TextTable table = SavedOrBuilt('i', fileName);
     if (pane->CreateWithDataSource(bounds, GetForm(), nullptr, source, 11) != 0) return 1;
+    pane->StandOver(1000);
     pane->PutIndentColumn(1);
     const int width = bounds.right - bounds.left;
     if (fileName == kAllFiles) {
@@ -95,6 +96,7 @@ int CClientVersionsWindow::OpenVersionsPane(int16_t boxId) {
         if (CBox* place = form->FindBox(boxId)) place->GetAbsoluteBounds(&bounds);
     SetSystemForeColor(32);
     if (pane->CreateWithDataSource(bounds, GetForm(), nullptr, source, 11) != 0) return 1;
+    pane->StandOver(boxId);
     pane->PutIndentColumn(0);
     const int width = bounds.right - bounds.left;
     const int32_t widths[2] = {width / 2, width / 2}, items[2] = {1, 2};

@@ -72,6 +72,7 @@ int CContainerWindow::OpenView(const std::string& fileName) {
         delete source;
         return 1;
     }
+    pane->StandOver(kPlaceholder);
     pane->PutIndentColumn(1);
     // The conference pane rebuilds its drawing bitmap at its first drawing.
     if (kind_ == 0) pane->Invalidate();

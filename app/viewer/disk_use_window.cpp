@@ -374,6 +374,7 @@ int CDiskUseWindow::OpenView(const std::string&) {
         if (rows) FreeHandle(&rows);
         return -1;
     }
+    pane->StandOver(kMainPlace);
     SetPane(kMainSlot, pane);
     mainSource_ = source;
     if (CReportForm* f = ReportForm()) f->SetRolePane(kMainSlot, pane);
@@ -449,6 +450,7 @@ void CDiskUseWindow::CreateDetailsPane() {
         delete pane;
         return;
     }
+    pane->StandOver(kDetailsPlace);
     SetPane(kDetailsSlot, pane);
     detailsSource_ = source;
     if (CReportForm* f = ReportForm()) f->SetRolePane(kDetailsSlot, pane);

@@ -73,6 +73,7 @@ CZwtPane* MakePane(CHourlyLoginsWindow* window, int slot, CZwtPane* pane, int16_
         delete pane;
         return nullptr;
     }
+    pane->StandOver(placeholder);
     pane->PutIndentColumn(1);
     // The placeholder only gives the place: the pane stands there instead.
     form->HideBoxByID(placeholder);

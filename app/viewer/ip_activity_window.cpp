@@ -183,6 +183,7 @@ int CIpActivityWindow::OpenView(const std::string& fileName) {
     // The pane takes the current text colour when it is made.
     SetSystemForeColor(32);
     if (pane_->CreateWithDataSource(bounds, form, nullptr, source_, 27) != 0) return 1;
+    pane_->StandOver(kTablePlace);
     // The source takes the table's memory: a copy of a large table costs more than indexing it.
     if (!table_.empty()) source_->LoadText(std::move(table_), '\t');
     // Columns by view and country data: the address, the country when known, the host name.

@@ -365,6 +365,7 @@ void CLiveStatsForm::CreateHourlyPane() {
         pane->Dispose();
         return;
     }
+    pane->StandOver(kHourlyPlace);
     pane->PutIndentColumn(1);
     CReportWindows::AddListColumns(pane, 3, 120, 0, 29972, 1);
     pane->Hide();

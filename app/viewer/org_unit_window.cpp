@@ -110,6 +110,7 @@ int COrgUnitWindow::OpenView(const std::string& fileName) {
         delete pane;
         return 1;
     }
+    pane->StandOver(kPlaceholder);
     pane->PutIndentColumn(1);
     SetPane(0, pane);
     if (CReportForm* reportForm = ReportForm()) reportForm->SetRolePane(0, pane);

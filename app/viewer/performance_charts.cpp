@@ -106,6 +106,7 @@ bool SetupPerformanceList(CZwtPane* pane, CMemDataSource* source, CForm* form, i
         delete pane;
         return false;
     }
+    pane->StandOver(kListPlace);
     pane->PutIndentColumn(1);
     // Each sample's row holds its hour, its clock time and the counter's value: the titles name
     // those (the titles of the login tables, "Time / Count / Percent", would stand over the wrong

@@ -276,6 +276,7 @@ bool SetupPerformanceHourlyPane(CZwtPane* pane, CMemDataSource* source, CFormWin
         delete pane;
         return false;
     }
+    pane->StandOver(kHourlyPlace);
     pane->PutIndentColumn(1);
     // Averaged counters show their hourly average where the others show their minimum.
     const bool averaged = (PerformanceCounterFlags(counter) & kPerfAveraged) != 0;

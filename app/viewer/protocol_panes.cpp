@@ -186,6 +186,7 @@ int BuildActivityPane(const std::string& fileName, CZwtPane* pane, CFormWind* wi
         source->Dispose();
         return 1;
     }
+    pane->StandOver(placeholder);
     pane->PutIndentColumn(1);
     AnalysisDataSet ds = LiveDataSet();
     TextTable table;
@@ -278,6 +279,7 @@ int SetupReportListPane(const TextTable& table, CZwtPane* pane, CFormWind* windo
     RECT bounds{};
     if (CBox* place = form->FindBox(1100)) place->GetAbsoluteBounds(&bounds);
     if (pane->CreateWithDataSource(bounds, form, nullptr, source, 11) != 0) return 1;
+    pane->StandOver(1100);
     pane->PutIndentColumn(1);
     CReportWindows::AddListColumns(pane, count, width, 0, 1589, first);
     FillTablePane(pane, source, table, allFiles ? 0 : -1);

@@ -292,6 +292,7 @@ int CReportWindows::SetupProtocolReportWindow(uint32_t protocolFlag, CFormWind* 
         delete source;
         return 1;
     }
+    pane->StandOver(3500);
     const int width = bounds.right - bounds.left;
     switch (InputKindOf(selected)) {
         case kKindStatsFormat7: AddListColumns(pane, 2, width / 2, 0, 1586, 1); break;

@@ -283,6 +283,7 @@ void CSpeedtallyWindow::FillItemTable(int kind) {
         source->Dispose();
         return;
     }
+    pane->StandOver(kTablePlace);
     itemPane_ = pane;
     itemSource_ = source;
     if (CReportForm* reportForm = ReportForm()) reportForm->SetRolePane(0, pane);

@@ -109,6 +109,7 @@ int CStatControlWindow::OpenView(const std::string& fileName) {
         delete source;
         return 1;
     }
+    pane->StandOver(kPlaceholder);
     pane->PutIndentColumn(1);
     SetPane(0, pane);
     KeepSource(source);

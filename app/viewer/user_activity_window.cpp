@@ -60,6 +60,7 @@ int CUserActivityWindow::OpenView(const std::string& fileName) {
         delete source;
         return 1;
     }
+    pane->StandOver(kPlaceholder);
     pane->PutIndentColumn(1);
     SetPane(0, pane);
     KeepSource(source);

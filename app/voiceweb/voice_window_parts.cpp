@@ -88,6 +88,7 @@ CZwtPane* BuildVoicePane(VoicePaneSlot& slot, CFormWind* window, int16_t boxId, 
         slot.Clear();
         return nullptr;
     }
+    slot.pane->StandOver(boxId);
     slot.pane->PutIndentColumn(1);
     FollowPlaceholder(slot.pane, place);
     if (columns.widths || columns.items) {

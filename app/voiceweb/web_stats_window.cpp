@@ -236,6 +236,7 @@ CWebStatsTablePane* CWebStatsWindow::MakePane(TextTable table, const WebViewRow&
         DropPane(pane);
         return nullptr;
     }
+    pane->StandOver(boxId);
     pane->PutIndentColumn(1);
     int32_t items[3], widths[3];
     for (int i = 0; i < 3; ++i) {

@@ -110,6 +110,10 @@ public:
     StatusCode LoadFromStream(CPropListStream* stream);
     int32_t GetTableAttrs() const { return tableAttrs_; }
     void SetTableAttrs(int32_t attrs) { tableAttrs_ = attrs; }
+    // The placeholder box of the form the pane stands over (a tab's panes may share one place, so
+    // the place alone does not say which box a pane belongs to); -1 for a pane over no box.
+    void StandOver(int16_t boxId) { boxOver_ = boxId; }
+    int16_t BoxOver() const { return boxOver_; }
 
     // Operations the table adds.
     virtual bool PointInCellContent(int h, int v, int32_t row, int32_t column, const RECT& cell);
@@ -182,6 +186,7 @@ public:
 
 protected:
     CPictureCellCache pictureCells_;
+    int16_t boxOver_ = -1;
     // The width a column is drawn with: the last one stretches to the pane's right edge.
     int32_t DrawnWidth(int32_t column, int32_t left);
     // The left edge of a column (counting back from the row titles for hidden ones).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/automation_support.h"
 #include "graphics/controls/edit_pane.h"
 #include "graphics/drawing/drawing_context.h"
 #include "platform/ui/edit.h"
@@ -288,7 +289,7 @@ TEST_F(EditPanes, StepsStopAtTheRangeAndAtOverflow) {
 
 TEST_F(EditPanes, ValidateReportsTheRangeInDisplayedUnits) {
     FakeStrings()[{438, 1}] = "The value entered must be between %ld and %ld.";
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDOK; });
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned*) { return IDOK; });
     CNumberEditPane* n = MakeNumber();
     n->SetRange(0, 600);
     n->SetMultiplier(60, 1);

@@ -3,6 +3,7 @@
 // day parts.
 #include <string>
 
+#include "support/automation_support.h"
 #include "fields/choice_setup.h"
 #include "fields/date_field.h"
 #include "fields/date_res_setup.h"
@@ -161,7 +162,7 @@ TEST_F(DatePicker, ACellOfTheNextMonthGivesThatDateAndTellsTheField) {
 
 TEST_F(DatePicker, AnUnreadableTimeShowsTheAlertAndKeepsThePickerOpen) {
     CDatePickerForm* form = Open(Seconds(2000, 2, 15, 10, 30));
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return 1; });
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned*) { return 1; });
     qnui::ClearRecordedMessageBoxes();
     ResetEventQueue();
     Str255 bad = {5, '2', '5', ':', '9', '9'};

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/automation_support.h"
 #include "fields/blob_field.h"
 #include "fields/fixed_list.h"
 #include "form_window_fixture.h"
@@ -126,7 +127,7 @@ protected:
     }
     void TearDown() override {
         SetImagePasteOpenedHook(nullptr);
-        qnui::SetMessageBoxHook(nullptr);
+        qntest::AnswerBoxes(nullptr);
         qnui::SetClipboardOffer(nullptr);
         SetBlobClipboardHooks(BlobClipboardHooks{});
         FormWindowTest::TearDown();
@@ -437,7 +438,7 @@ TEST_F(ImageAddressPaste, NothingIsFetchedBeforeYesAndAMissingPicturePastesNothi
     window_->GetForm()->AddBox(0, -1, field);
     int answer = IDNO;
     std::vector<std::string> asked;
-    qnui::SetMessageBoxHook([&](const qnui::BoxRequest& r, unsigned* after) {
+    qntest::AnswerBoxes([&](const qnui::BoxRequest& r, unsigned* after) {
         asked.push_back(r.text);
         *after = 0;
         return answer;
@@ -495,7 +496,7 @@ TEST_F(ImageAddressPaste, TheDownloadRunsOnAWorkerWhileTheLoopGoesOnAndEscapeCan
     auto* field = new CBlobField();
     field->Init(kBoxEditable, 900, RECT{4, 4, 100, 80});
     window_->GetForm()->AddBox(0, -1, field);
-    qnui::SetMessageBoxHook([&](const qnui::BoxRequest&, unsigned* after) {
+    qntest::AnswerBoxes([&](const qnui::BoxRequest&, unsigned* after) {
         *after = 0;
         return IDYES;
     });

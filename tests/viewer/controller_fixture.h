@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/automation_support.h"
 #include "core/record_filters.h"
 #include "core/run_display.h"
 #include "core/vozeveva_app.h"
@@ -110,7 +111,7 @@ protected:
         InstallReportWindows();
         HandedTables().clear();
         qnui::ClearRecordedMessageBoxes();
-        qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return 1; });
+        qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned*) { return 1; });
     }
     void TearDown() override {
         for (int k = 0; k < static_cast<int>(ReportKind::Count); ++k) {
@@ -120,7 +121,7 @@ protected:
         DeleteParkedReportWindows();
         CloseAllReportWindows();
         DrainEventQueue();
-        qnui::SetMessageBoxHook(nullptr);
+        qntest::AnswerBoxes(nullptr);
         SetEngineHooks(saved_);
         SetProtocolTableHook(nullptr);
         SetNoDataMessageHook(nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/automation_support.h"
 #include "controller_fixture.h"
 #include "core/app_windows.h"
 #include "core/ip_country.h"
@@ -315,11 +316,11 @@ TEST_F(IpActivityWindow, OverFiftyThousandLinesAskFirstAndNoOpensNothing) {
     const int32_t row = RowOf(window, "192.0.2.10");
     ASSERT_GE(row, 0);
     qnui::ClearRecordedMessageBoxes();
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDNO; });
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned*) { return IDNO; });
     window->TablePane()->DblClick(0, 0, row, 0, row, 0);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Warning|This address has 50001 log lines. Show them all?"});
     EXPECT_EQ(LastReportTableWindow(), nullptr);
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
     window->TablePane()->DblClick(0, 0, row, 0, row, 0);
     ASSERT_NE(LastReportTableWindow(), nullptr);
     EXPECT_EQ(LastReportTableWindow()->Source()->GetRowCount(), 50001);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/automation_support.h"
 #include "controller_fixture.h"
 #include "core/app_windows.h"
 #include "core/live_counters.h"
@@ -282,7 +283,7 @@ TEST_F(LiveStatsWindow, StopAsksAndOnlyYesClearsTheCounts) {
     EXPECT_TRUE(shown(1002));
     EXPECT_TRUE(shown(1003));
     // No: the counts stay and the following goes on as it was: Pause and Stop shown.
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDNO; });
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned*) { return IDNO; });
     Form()->DoCommand(2029);
     ASSERT_FALSE(qnui::RecordedMessageBoxes().empty());
     EXPECT_EQ(qnui::RecordedMessageBoxes().back().caption, "Warning");
@@ -303,7 +304,7 @@ TEST_F(LiveStatsWindow, StopAsksAndOnlyYesClearsTheCounts) {
     Form()->DoCommand(2027);
     EXPECT_EQ(live_->State(), kStateReading);
     // Yes: state 4 and every count zero; nothing is followed, so none of the three is shown.
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
     Form()->DoCommand(2029);
     EXPECT_EQ(live_->State(), kStateStopped);
     for (int16_t id : {1001, 1002, 1003}) EXPECT_FALSE(shown(id)) << id;
@@ -349,13 +350,13 @@ TEST_F(LiveStatsWindow, AnAnalysisOnScreenIsClearedOnlyWhenTheUserAgrees) {
     RunMon();
     const int32_t logins = GetAnalysisState().ProtocolLogins[kCntQuillane];
     ASSERT_GT(logins, 0);
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDNO; });
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned*) { return IDNO; });
     EXPECT_FALSE(ConfirmLiveStatsOverAnalysis());
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0], "Warning|Opening Live Stats clears the current analysis. Continue?");
     EXPECT_EQ(GetAnalysisState().ProtocolLogins[kCntQuillane], logins);
     EXPECT_EQ(GetLiveStatsWindow(), nullptr);
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
     EXPECT_TRUE(ConfirmLiveStatsOverAnalysis());
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/automation_support.h"
 #include "controller_fixture.h"
 #include "core/app_windows.h"
 #include "core/main_window.h"
@@ -324,13 +325,13 @@ TEST_F(SpeedtallyWindow, ADoubleClickOnAMatchedUserShowsItsLines) {
     ASSERT_GE(row, 0);
     static std::vector<std::string> boxes;
     boxes.clear();
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest& request, unsigned*) {
+    qntest::AnswerBoxes([](const qnui::BoxRequest& request, unsigned*) {
         boxes.push_back(request.text);
         return IDOK;
     });
     while (CReportTableWindow* w = LastReportTableWindow()) w->Dispose();
     EXPECT_EQ(window->ItemPane()->DblClick(0, 0, 0, 0, row, 0), 1);
-    qnui::SetMessageBoxHook(nullptr);
+    qntest::AnswerBoxes(nullptr);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     CReportTableWindow* table = LastReportTableWindow();
     ASSERT_NE(table, nullptr);
@@ -491,7 +492,7 @@ TEST_F(SpeedtallyWindow, WithTwoFilesAndOneChosenADoubleClickOpensNothing) {
     CForm* form = window->GetForm();
     static std::vector<std::string> boxes;
     boxes.clear();
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest& request, unsigned*) {
+    qntest::AnswerBoxes([](const qnui::BoxRequest& request, unsigned*) {
         boxes.push_back(request.text);
         return IDOK;
     });
@@ -516,7 +517,7 @@ TEST_F(SpeedtallyWindow, WithTwoFilesAndOneChosenADoubleClickOpensNothing) {
     EXPECT_EQ(CReportWindows::SelectedFile(), "c.log");
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(LastReportTableWindow(), nullptr);
-    qnui::SetMessageBoxHook(nullptr);
+    qntest::AnswerBoxes(nullptr);
 }
 
 TEST_F(SpeedtallyWindow, ChoicesComeFromTheSavedAnalysisAndNotFromATruncatedOne) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/automation_support.h"
 #include "files/zwfile.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/input.h"
@@ -204,7 +205,7 @@ TEST_F(ChooseFileTest, ReplacingAsksAndNoKeepsTheDialog) {
     qntest::WriteFileBytes(folder_ + "/x.txt", "old");
     ASSERT_EQ(file_->SetPathC(folder_.c_str()), 0);
     int asked = 0;
-    qnui::SetMessageBoxHook([&](const qnui::BoxRequest&, unsigned*) { return ++asked == 1 ? IDNO : IDYES; });
+    qntest::AnswerBoxes([&](const qnui::BoxRequest&, unsigned*) { return ++asked == 1 ? IDNO : IDYES; });
     qnui::AnswerNextFileDialog("x");
     qnui::AnswerNextFileDialog("x");
     EXPECT_EQ(file_->ChooseFileFromList(1, 0, 3000), 0);
@@ -227,7 +228,7 @@ TEST_F(ChooseFileTest, ASaveRefusesAReadOnlyFileBeforeAskingToReplaceIt) {
     qntest::WriteFileBytes(locked, "old");
     ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
     ASSERT_EQ(file_->SetPathC(folder_.c_str()), 0);
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
     qnui::AnswerNextFileDialog("locked.pdf");
     qnui::AnswerNextFileDialog("free.pdf");
     EXPECT_EQ(file_->ChooseFile(0, 1, 0, nullptr), 0);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "support/automation_support.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/notify_area.h"
@@ -84,14 +85,14 @@ protected:
         gCurrentHandler = &front;
     }
     void TearDown() override {
-        qnui::SetPopupMenuHook(nullptr);
+        qntest::AnswerPopups(nullptr);
         gCurrentHandler = nullptr;
         delete app;
         WindowsTest::TearDown();
     }
     // The next popup menu is recorded and answered with `choice`.
     void Answer(UINT choice) {
-        qnui::SetPopupMenuHook([this, choice](HMENU menu, UINT* command) {
+        qntest::AnswerPopups([this, choice](HMENU menu, UINT* command) {
             ++menus;
             items.clear();
             titles.clear();
@@ -195,7 +196,7 @@ TEST_F(FrameTrayTest, Command662ShowsTheWholeBarAndPostsTheChoiceToTheWindow) {
     ASSERT_EQ(window->Create(&r, 4, 0x0100, nullptr, app, false), 0);
     gMenuBar = FrameMenuObject();
     HMENU shown = nullptr;
-    qnui::SetPopupMenuHook([&](HMENU menu, UINT* command) {
+    qntest::AnswerPopups([&](HMENU menu, UINT* command) {
         shown = menu;
         Collect(menu, &items);
         *command = 6;

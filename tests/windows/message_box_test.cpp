@@ -2,6 +2,7 @@
 // window placements.
 #include <cstring>
 
+#include "support/automation_support.h"
 #include "platform/ui/input.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/testhooks.h"
@@ -62,7 +63,7 @@ TEST_F(MessageBoxTest, ErrorWithoutCodesShowsOnlyTheText) {
 TEST_F(MessageBoxTest, AFourthNestedBoxIsNotShownButIsLogged) {
     static int depth = 0;
     depth = 0;
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned* afterMs) {
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned* afterMs) {
         *afterMs = 0;
         if (++depth < 5) ShowErrorMessage(0, 0, ("nested " + std::to_string(depth)).c_str());
         return IDOK;
@@ -83,7 +84,7 @@ TEST_F(MessageBoxTest, RuntimeErrorReportsReachTheErrorBox) {
 
 TEST_F(MessageBoxTest, AlertsGoThroughTheMessageBox) {
     InstallWindowLayerHooks();
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest& request, unsigned* afterMs) {
+    qntest::AnswerBoxes([](const qnui::BoxRequest& request, unsigned* afterMs) {
         *afterMs = 0;
         return (request.type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
     });

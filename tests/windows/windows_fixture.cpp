@@ -1,4 +1,5 @@
 // Shared set-up of the windows layer's tests.
+#include "support/automation_support.h"
 #include "windows_fixture.h"
 
 #include "diagnostics/base/clock.h"
@@ -33,7 +34,7 @@ void WindowsTest::SetUp() {
     InitWindowSystem(1280, 1024, true);
     qnui::UseFakeClock(true, 1000);
     SetRawClockSource(&WindowClockMicros);
-    qnui::SetMessageBoxHook(nullptr);
+    qntest::AnswerBoxes(nullptr);
     qnui::ClearRecordedMessageBoxes();
     FakeStrings().clear();
     ResourceHooks hooks;
@@ -54,7 +55,7 @@ void WindowsTest::TearDown() {
     FreeEventQueue();
     gCurrentHandler = nullptr;
     gMenuBar = nullptr;
-    qnui::SetMessageBoxHook(nullptr);
+    qntest::AnswerBoxes(nullptr);
     qnui::SetMessageSpy(nullptr);
     SetResourceHooks(ResourceHooks{});
     ShutdownWindowSystem();

@@ -1,7 +1,9 @@
-// qn-script's player. Each line runs once the messages of the one before are handled and the run
-// has taken one idle step, so that pausing and stopping a run can be scripted. A message box that
-// opens takes the answer of the `answer` lines that follow the line which opened it.
+// qn-script's player: the run of the lines and what each line does. Each line runs once the
+// messages of the one before are handled and the run has taken one idle step, so that pausing and
+// stopping a run can be scripted. (The answers are in script_answers.cpp, the window queries and
+// output in script_windows.cpp, the sweep lines in script_sweep_lines.cpp.)
 #include "script_desktop.h"
+#include "script_desktop_parts.h"
 
 #include <cairo.h>
 #include <stdint.h>
@@ -29,6 +31,7 @@
 #include "files/resources/resource_chain.h"
 #include "platform/gdi/gdi.h"
 #include "platform/os/sound_device.h"
+#include "platform/ui/automation.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
@@ -56,7 +59,7 @@
 #include "windows/print_pages.h"
 #include "windows/window_table.h"
 
-namespace {
+namespace scriptplay {
 
 // Passes every call on to the window display and keeps it as the recording display does.
 class CRecordingWrapper : public CRecordingRunDisplay {
@@ -105,33 +108,7 @@ private:
     CRunDisplay* inner_;
 };
 
-struct Player {
-    ScriptPlayerOptions options;
-    CVozevevaApp* app = nullptr;
-    bool started = false;
-    bool quit = false;
-    int status = 0;
-    std::vector<bool> done;      // lines already taken (answers armed ahead)
-    std::deque<int> answers;     // armed `answer` lines, in order
-    std::vector<int> choices;    // `choose` lines handed to the file dialogs, in order
-    std::deque<int> picks;       // armed `pick` lines: the next popup menus' choices, in order
-    int badPick = -1;            // a `pick` line whose item the menu did not hold enabled
-    CResourceFile* rez = nullptr;
-    std::unique_ptr<CRecordingWrapper> recorder;
-    long steps = 0;
-    double longestStep = 0;     // seconds, by the real clock
-    double longestStepCpu = 0;  // seconds of this thread's processor time
-    // --record-effects: the program's own hooks, wrapped, and what they and the sounds did.
-    EngineHooks hooks;
-    std::vector<std::string> effects;
-    SoundRecording sound;
-    bool handedOver = false;  // a second start's commands arrived
-    PrintHooks printHooks;    // the program's own, put back at the end
-    size_t mark = SIZE_MAX;   // the last `mark` line: the lines after it open the window a sweep sweeps
-    HWND markFront = nullptr; // the front window at that line (a sweep's window is another)
-    std::vector<HWND> markWindows;  // the windows open at that line
-    std::string dialogStart;        // the kind and start folder of the last file or folder dialog
-} P;
+Player P;
 
 // A print job that says how many pages its counting pass found ("print-pages=N") when it ends,
 // printed or not.
@@ -249,220 +226,6 @@ void Settle() {
     Handle();
 }
 
-// The buttons of a message box kind, and its default answer.
-int DefaultAnswer(UINT type) {
-    static const int kButtons[6][3] = {{IDOK, 0, 0}, {IDOK, IDCANCEL, 0}, {IDABORT, IDRETRY, IDIGNORE},
-                                       {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}};
-    const UINT kind = type & 0xF;
-    if (kind > 5) return IDOK;
-    UINT index = (type >> 8) & 0xF;
-    while (index > 0 && kButtons[kind][index] == 0) --index;
-    return kButtons[kind][index > 2 ? 0 : index];
-}
-
-int AnswerBox(const qnui::BoxRequest& request, unsigned* afterMs) {
-    *afterMs = 0;
-    std::printf("box %s: %s\n", request.caption.c_str(), request.text.c_str());
-    std::fflush(stdout);
-    if (P.answers.empty()) return DefaultAnswer(request.type);
-    const int line = P.answers.front();
-    P.answers.pop_front();
-    return static_cast<int>(Lines()[static_cast<size_t>(line)].number);
-}
-
-// The command's item in a menu or its submenus, depth first: its state, or false when absent.
-bool FindMenuCommand(HMENU menu, UINT command, UINT* state, int depth = 0) {
-    const int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count && depth < 10; ++i) {
-        if (HMENU sub = GetSubMenu(menu, i)) {
-            if (FindMenuCommand(sub, command, state, depth + 1)) return true;
-            continue;
-        }
-        if (GetMenuItemID(menu, i) == command) {
-            *state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-            return true;
-        }
-    }
-    return false;
-}
-
-// A popup menu as a user chooses in it: the armed `pick` line's command when the menu holds it
-// enabled; otherwise the menu is left with nothing chosen and the line fails.
-bool AnswerPopup(HMENU menu, UINT* command) {
-    if (P.picks.empty()) return false;
-    const int line = P.picks.front();
-    P.picks.pop_front();
-    const UINT wanted = static_cast<UINT>(Lines()[static_cast<size_t>(line)].number);
-    UINT state = 0;
-    if (FindMenuCommand(menu, wanted, &state) && !(state & (MF_GRAYED | MF_DISABLED))) {
-        *command = wanted;
-        std::printf("pick=%u\n", wanted);
-    } else {
-        *command = 0;
-        if (P.badPick < 0) P.badPick = line;
-    }
-    return true;
-}
-
-void ArmChoice(size_t j) {
-    qnui::AnswerNextFileDialog(Lines()[j].text);
-    P.choices.push_back(static_cast<int>(j));
-}
-
-// The `answer` and `choose` lines right after line i wait for the boxes and dialogs its actions
-// open.
-void ArmAnswersAfter(size_t i) {
-    for (size_t j = i + 1; j < Lines().size() && !P.done[j]; ++j) {
-        if (Lines()[j].kind == ScriptLine::kAnswer) P.answers.push_back(static_cast<int>(j));
-        else if (Lines()[j].kind == ScriptLine::kChoose) ArmChoice(j);
-        else if (Lines()[j].kind == ScriptLine::kPrint) qnui::AnswerNextPrintDialog(Lines()[j].text);
-        else if (Lines()[j].kind == ScriptLine::kPick) P.picks.push_back(static_cast<int>(j));
-        else break;
-        P.done[j] = true;
-    }
-}
-
-// The program's visible top-level windows, front first.
-std::vector<CWin*> AppWindows() {
-    std::vector<CWin*> list;
-    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
-        if (!IsWindowVisible(h)) continue;
-        CWin* window = FindWindowObject(h);
-        if (!window || (!dynamic_cast<CFormWind*>(window) && !dynamic_cast<CReportTableWindow*>(window))) continue;
-        list.push_back(window);
-    }
-    return list;
-}
-
-CFormWind* FrontWindow() {
-    const std::vector<CWin*> windows = AppWindows();
-    return windows.empty() ? nullptr : dynamic_cast<CFormWind*>(windows.front());
-}
-
-// The table pane made over placeholder box `id` of the front window; #0 is a table window's own
-// pane. Null when there is none.
-CZwtPane* PaneOver(int id) {
-    const std::vector<CWin*> windows = AppWindows();
-    if (windows.empty()) return nullptr;
-    if (auto* table = dynamic_cast<CReportTableWindow*>(windows.front())) return id == 0 ? table->Pane() : nullptr;
-    auto* front = dynamic_cast<CFormWind*>(windows.front());
-    CForm* form = front ? front->GetForm() : nullptr;
-    CBox* box = form ? form->FindBox(static_cast<int16_t>(id)) : nullptr;
-    if (!box) return nullptr;
-    RECT bounds{};
-    box->GetAbsoluteBounds(&bounds);
-    // The panes stand over their placeholders, as children of the form or of the window. Panes of
-    // other tabs may stand at the same place, hidden: the one shown is the one meant.
-    CZwtPane* hidden = nullptr;
-    for (CView* parent : {static_cast<CView*>(form), static_cast<CView*>(front)}) {
-        for (CView* child = parent->FirstChild(); child; child = child->NextSibling()) {
-            auto* pane = dynamic_cast<CZwtPane*>(child);
-            if (!pane) continue;
-            RECT frame{};
-            pane->GetFrame(&frame);
-            if (frame.left != bounds.left || frame.top != bounds.top) continue;
-            if (pane->IsVisible()) return pane;
-            if (!hidden) hidden = pane;
-        }
-    }
-    return hidden;
-}
-
-// The pane's rows as Save as text writes them (the byte-order mark, then each cell and a tab,
-// each row and CR LF).
-bool ExportPane(CZwtPane* pane, const std::string& path) {
-    ZWFile* file = ZWFile::New();
-    if (!file) return false;
-    if (file->SetPathC(path.c_str()) != 0) {
-        file->Dispose();
-        return false;
-    }
-    StatusCode status = 0;
-    CFileTextWriter writer(file, nullptr, &status);
-    if (status != 0) return false;
-    status = pane->ExportText(&writer);
-    const StatusCode closed = writer.Close();
-    return status == 0 && closed == 0;
-}
-
-// The program's menu bar as it stands over a window that shows none of its own (the desktop's
-// windows show none yet): made once, on the first `menu` line, and kept to the end.
-std::unique_ptr<CMenuBar> gScriptMenuBar;
-
-// Chooses command N from the front window's menu bar as a user does: the opening menu lets the
-// window bring its items' states up to date (every item disabled, then the focused handler's chain
-// enables its own), and only an enabled item sends its command to the window, which dispatches it
-// as every menu choice. False when there is no front window, the bar has no such item, or the item
-// is grayed.
-bool ChooseMenuItem(int32_t command) {
-    const std::vector<CWin*> windows = AppWindows();
-    HWND owner = windows.empty() ? nullptr : windows.front()->GetHWND();
-    if (!owner || command <= 0 || command > 0xFFFF) return false;
-    CMenuBar* saved = gMenuBar;
-    HMENU menu = GetMenu(owner);
-    if (!menu) {
-        if (!gScriptMenuBar) {
-            gScriptMenuBar = std::make_unique<CMenuBar>();
-            gScriptMenuBar->LoadMenuBar();
-        }
-        gMenuBar = gScriptMenuBar.get();
-        menu = gScriptMenuBar->GetMenu();
-    }
-    bool chosen = false;
-    HMENU holder = nullptr;
-    const int16_t position = menu ? CMenuBar::FindMenuItem(menu, command, &holder) : -1;
-    if (position >= 0 && holder) {
-        SendMessageW(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-        const UINT state = GetMenuState(holder, static_cast<UINT>(position), MF_BYPOSITION);
-        chosen = state != 0xFFFFFFFFu && !(state & (MF_GRAYED | MF_DISABLED));
-        if (chosen && IsWindow(owner)) SendMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
-    }
-    if (gMenuBar == gScriptMenuBar.get()) gMenuBar = saved;
-    return chosen;
-}
-
-std::string TitleOf(CWin* window) { return window && window->GetHWND() ? GetWindowTextUtf8(window->GetHWND()) : ""; }
-
-std::string StatusOf(CFormWind* window) {
-    CBarForm* bar = window ? window->GetBarForm(kBarStatus) : nullptr;
-    std::string text;
-    if (bar) BoxText(bar, 1000, &text);
-    return text;
-}
-
-bool WritePng(cairo_surface_t* surface, const RECT* crop, const std::string& path) {
-    if (!surface) return false;
-    if (!crop) return GdiWriteSurfacePng(surface, path.c_str()) == 0;
-    const int w = crop->right - crop->left, h = crop->bottom - crop->top;
-    if (w <= 0 || h <= 0) return false;
-    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(part);
-    cairo_set_source_surface(cr, surface, -crop->left, -crop->top);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    const bool ok = GdiWriteSurfacePng(part, path.c_str()) == 0;
-    cairo_surface_destroy(part);
-    return ok;
-}
-
-// The screen as the display shows it (X11) or as the window system composed it (headless).
-bool Grab(const std::string& path, const RECT* crop) {
-    if (GetBackendKind() == BackendKind::X11) {
-        PresentScreen();
-        cairo_surface_t* grabbed = GrabDisplayedScreen();
-        const bool ok = WritePng(grabbed, crop, path);
-        if (grabbed) cairo_surface_destroy(grabbed);
-        return ok;
-    }
-    if (!crop) return WriteScreenPng(path.c_str()) == 0;
-    return WritePng(GetComposedScreen(), crop, path);
-}
-
-StatusCode PrintLaunch(const std::vector<std::string>& argv, void*) {
-    std::printf("launch=%s\n", argv.empty() ? "" : argv.back().c_str());
-    return 0;
-}
-
 // Runs idle steps until the run has no work and no message or queued command waits.
 bool Idle() {
     MSG msg;
@@ -491,94 +254,6 @@ void AwaitSecondStart() {
         return;
     }
     Settle();
-}
-
-bool RunLine(size_t i);
-
-// Sweeps the front window; a step that closes it has the lines between the last `mark` and the
-// sweep opened it again.
-bool SweepFront(size_t i, bool main) {
-    const std::vector<CWin*> windows = AppWindows();
-    auto* window = windows.empty() ? nullptr : dynamic_cast<CWind*>(windows.front());
-    if (!window) return false;
-    if (!main && P.mark != SIZE_MAX && window->GetHWND() == P.markFront) {
-        // The lines after the mark opened nothing: there is no window of that kind to sweep.
-        std::printf("sweep-skip %s: the window did not open: \"%s\" is still in front\n", Lines()[i].text.c_str(),
-                    TitleOf(window).c_str());
-        return true;
-    }
-    SweepDriver driver;
-    driver.settle = [] { Settle(); };
-    driver.clicks = !main;
-    driver.close = !main;
-    if (!main && P.mark != SIZE_MAX) driver.keep = P.markWindows;
-    if (!main && P.mark != SIZE_MAX && P.mark < i) {
-        driver.reopen = [i]() -> CWind* {
-            // The lines start from the window they started from the first time (a drill-down's
-            // report may have come in front of it meanwhile).
-            if (P.markFront && IsWindow(P.markFront)) {
-                SetWindowPos(P.markFront, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-                SetActiveWindow(P.markFront);
-                Settle();
-            }
-            for (size_t j = P.mark + 1; j < i && !P.quit; ++j) {
-                if (!RunLine(j)) return nullptr;
-                Settle();
-            }
-            Idle();
-            // The window the lines opened is at the front; the one they started from is no sweep's.
-            const std::vector<CWin*> now = AppWindows();
-            if (now.empty() || now.front()->GetHWND() == P.markFront) return nullptr;
-            return dynamic_cast<CWind*>(now.front());
-        };
-    }
-    SweepWindow(window, Lines()[i].text, driver);
-    // What the lines after the mark opened on the way (a report a drill-down starts from) goes too.
-    for (int round = 0; round < 4 && !main && !P.quit; ++round) {
-        bool any = false;
-        for (CWin* w : AppWindows()) {
-            if (std::find(P.markWindows.begin(), P.markWindows.end(), w->GetHWND()) != P.markWindows.end()) continue;
-            w->Close();
-            any = true;
-        }
-        if (!any) break;
-        Settle();
-    }
-    return true;
-}
-
-// Why a line that opens a window for a sweep could not be carried out, in a user's words: the box
-// it aims at is not shown, the pane has no such row, no window is there.
-std::string WhyNotCarriedOut(const ScriptLine& line) {
-    CFormWind* front = FrontWindow();
-    const std::vector<CWin*> windows = AppWindows();
-    const std::string title = windows.empty() ? std::string() : "\"" + TitleOf(windows.front()) + "\"";
-    if (windows.empty()) return "no window is open";
-    const int id = line.a.boxId;
-    if (line.kind == ScriptLine::kDoubleClickRow) {
-        CZwtPane* pane = PaneOver(id);
-        if (!pane || !pane->DataSource()) return title + " has no table over box #" + std::to_string(id);
-        return title + "'s table has " + std::to_string(pane->DataSource()->GetRowCount()) + " rows, no row " +
-               std::to_string(line.number);
-    }
-    if (id >= 0) {
-        CForm* form = front ? front->GetForm() : nullptr;
-        CBox* box = form ? form->FindBox(static_cast<int16_t>(id)) : nullptr;
-        if (!box) return title + " has no box #" + std::to_string(id);
-        if (box->IsHiddenInChain()) return title + " does not show box #" + std::to_string(id);
-        if (box->IsDisabled()) return title + " has box #" + std::to_string(id) + " disabled";
-    }
-    if (line.kind == ScriptLine::kActivityTable) return "the run has no user activity of " + line.text;
-    return "the front window " + title + " does not take it";
-}
-
-// The sweep line after line i, before the next mark; Lines().size() when there is none.
-size_t SweepAfter(size_t i) {
-    for (size_t j = i + 1; j < Lines().size(); ++j) {
-        if (Lines()[j].kind == ScriptLine::kMark) break;
-        if (Lines()[j].kind == ScriptLine::kSweep) return j;
-    }
-    return Lines().size();
 }
 
 // Carries out one line; false when it cannot be.
@@ -785,7 +460,9 @@ bool RunLine(size_t i) {
     }
 }
 
-}  // namespace
+}  // namespace scriptplay
+
+using namespace scriptplay;
 
 void PrepareScriptPlayer(const ScriptPlayerOptions& options) { P.options = options; }
 
@@ -807,9 +484,12 @@ void PlayScript(CVozevevaApp& app) {
         }
         SetResourceLink(kLinkSpare, P.rez);
     }
-    qnui::SetMessageBoxHook(&AnswerBox);
-    qnui::SetPopupMenuHook(&AnswerPopup);
-    qnui::SetDialogStartHook([](const std::string& kind, const std::string& folder) { P.dialogStart = kind + " " + folder; });
+    // The script answers where the program would wait for a user.
+    qnui::Automation automation;
+    automation.answerBox = &AnswerBox;
+    automation.answerPopup = &AnswerPopup;
+    automation.dialogStarted = [](const std::string& kind, const std::string& folder) { P.dialogStart = kind + " " + folder; };
+    qnui::SetAutomation(std::move(automation));
     WrapHooks();
     // Start-up: command 2 and what the main window set going.
     Idle();
@@ -840,7 +520,11 @@ void PlayScript(CVozevevaApp& app) {
                 P.mark = SIZE_MAX;
                 continue;
             }
-            std::fprintf(stderr, "qn-script: line %d cannot be carried out\n", Lines()[i].lineNumber);
+            // The lines on a table pane say why: the pane meant is not the one shown.
+            const ScriptLine::Kind kind = Lines()[i].kind;
+            const bool onPane = kind == ScriptLine::kExport || kind == ScriptLine::kDoubleClickRow || kind == ScriptLine::kWhereRow;
+            std::fprintf(stderr, "qn-script: line %d cannot be carried out%s\n", Lines()[i].lineNumber,
+                         onPane ? (": " + WhyNotCarriedOut(Lines()[i])).c_str() : "");
             P.status = 2;
             break;
         }
@@ -885,12 +569,10 @@ void PlayScript(CVozevevaApp& app) {
         std::printf("steps=%lld\nlongest_step_ms=%.3f\nlongest_step_cpu_ms=%.3f\n", static_cast<long long>(P.steps),
                     P.longestStep * 1e3, P.longestStepCpu * 1e3);
     std::fflush(stdout);
-    qnui::SetMessageBoxHook(nullptr);
-    qnui::SetPopupMenuHook(nullptr);
-    qnui::SetDialogStartHook(nullptr);
+    qnui::SetAutomation({});
     P.picks.clear();
     UnwrapHooks();
-    gScriptMenuBar.reset();
+    ForgetScriptMenuBar();
     if (P.recorder) {
         app.SetRunDisplay(display);
         std::string calls;

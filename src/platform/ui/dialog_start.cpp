@@ -1,6 +1,7 @@
 // Where the open, save and folder dialogs start: the folder an open or save dialog chose last in
 // this run (what a dialog without a folder of its own starts in), the nearest folder that can be
-// listed when the one asked for cannot, and the test hook told where each dialog started.
+// listed when the one asked for cannot, and the automation host told where each dialog started.
+#include "platform/ui/automation.h"
 #include "platform/ui/file_dialog_parts.h"
 #include "platform/ui/testhooks.h"
 
@@ -11,11 +12,6 @@ namespace {
 std::string& LastFolder() {
     static std::string last;
     return last;
-}
-
-DialogStartHook& StartHook() {
-    static DialogStartHook hook;
-    return hook;
 }
 
 }  // namespace
@@ -49,10 +45,8 @@ bool ShowFolderOrParent(HWND h, PathDialog& d, const std::string& folder) {
     return ShowFolder(h, d, GetHomeFolder(), false);
 }
 
-void SetDialogStartHook(DialogStartHook hook) { StartHook() = std::move(hook); }
-
 void TellDialogStart(const std::string& kind, const std::string& folder) {
-    if (StartHook()) StartHook()(kind, folder);
+    if (const auto& told = CurrentAutomation().dialogStarted) told(kind, folder);
 }
 
 }  // namespace qnui

@@ -81,7 +81,14 @@ std::string ParentOf(const std::string& path);
 void RememberFileDialogChoice(const std::string& path);
 // Shows the folder, else its nearest parent that can be listed, else the home folder.
 bool ShowFolderOrParent(HWND h, PathDialog& d, const std::string& folder);
-// Tells the dialog start hook (testhooks.h) where a dialog of the kind started.
+// Tells the automation host (automation.h) where a dialog of the kind started.
 void TellDialogStart(const std::string& kind, const std::string& folder);
+
+// Appends a code point as UTF-8.
+void AppendUtf8(std::string* out, char32_t c);
+// The next scripted answer waiting, taken off the queue; false when none waits.
+bool TakeFileDialogAnswer(std::string* path);
+// Makes `dialog` the one whose loop runs (woken when an answer is queued); gives the one before.
+HWND SetRunningFileDialog(HWND dialog);
 
 }  // namespace qnui

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/ui/automation.h"
 #include "platform/ui/menu_internal.h"
 #include "platform/ui/testhooks.h"
 
 namespace qnmenu {
-
-// The answer hook of popup menus (qnui::SetPopupMenuHook).
-std::function<bool(HMENU, UINT*)> gPopupAnswer;
 
 namespace {
 constexpr WCHAR kPopupClass[] = u"#32768";
@@ -665,10 +663,10 @@ void KeyMenu(HWND hwnd, WPARAM cmd, LPARAM lp) {
 int TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owner) {
     Menu* m = M(menu);
     if (gTracker || !m || !IsWindow(owner)) return 0;
-    if (gPopupAnswer) {
+    if (const auto& answerPopup = qnui::CurrentAutomation().answerPopup) {
         // a scripted run answers the popup without showing it
         UINT answer = 0;
-        if (gPopupAnswer(menu, &answer)) {
+        if (answerPopup(menu, &answer)) {
             if (answer && !(flags & TPM_RETURNCMD))
                 PostMessageW(owner, WM_COMMAND, answer, 0);
             return (flags & TPM_RETURNCMD) ? static_cast<int>(answer) : (answer ? 1 : 0);
@@ -706,10 +704,6 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TP
     EnsureInstalled();
     return TrackPopup(menu, flags, x, y, owner);
 }
-
-namespace qnui {
-void SetPopupMenuHook(PopupMenuHook hook) { gPopupAnswer = std::move(hook); }
-}  // namespace qnui
 
 BOOL EndMenu() {
     if (!gTracker) return FALSE;

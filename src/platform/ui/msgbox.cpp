@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/gdi.h"
+#include "platform/ui/automation.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/colordlg.h"
@@ -194,7 +195,6 @@ void RegisterSystemClasses() {
     for (auto& cls : S().classes) cls->system = true;
 }
 
-void SetMessageBoxHook(BoxAnswerHook hook) { S().boxHook = std::move(hook); }
 const std::vector<BoxRequest>& RecordedMessageBoxes() { return S().boxes; }
 void ClearRecordedMessageBoxes() { S().boxes.clear(); }
 
@@ -229,8 +229,8 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     int hookAnswer = 0;
     unsigned afterMs = 0;
     bool hooked = false;
-    if (s.boxHook) {
-        hookAnswer = s.boxHook(req, &afterMs);
+    if (const auto& answerBox = CurrentAutomation().answerBox) {
+        hookAnswer = answerBox(req, &afterMs);
         hooked = true;
     } else if (s.backend && s.backend->kind() == BackendKind::Headless) {
         // nobody can answer a headless box: it gives its default button

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/ui/automation.h"
 #include "platform/ui/notify_area.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/wm_internal.h"
@@ -170,9 +171,11 @@ void ShutdownWindowSystem() {
     s.backend.reset();
     if (s.screen) cairo_surface_destroy(s.screen);
     if (s.wakeFd >= 0) close(s.wakeFd);
-    // start afresh: the state is rebuilt in place
+    // start afresh: the state is rebuilt in place, and the answers a host installed for this
+    // window system end with it
     s.~State();
     new (&s) State();
+    SetAutomation({});
 }
 
 void ResizeVirtualScreen(int width, int height) {

@@ -1,11 +1,12 @@
 // Test hooks of the window system: a fake clock for ticks, message times and timers; input
 // injection through the same path as the display's input; a scripted pointer and key state for
-// loops that poll "while the button is down"; answer hooks for message boxes and dialogs.
+// loops that poll "while the button is down"; the message boxes asked and a dialog answer hook.
 #pragma once
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/ui/automation.h"
 #include "platform/ui/messages.h"
 
 namespace qnui {
@@ -56,18 +57,8 @@ bool PointerScriptActive();
 // unchanging pointer in quick succession (since the window system started).
 uint64_t PointerPollWaits();
 
-// ---- Answer hooks. A request records what was asked; the hook answers it.
-struct BoxRequest {
-    std::string text;     // UTF-8
-    std::string caption;  // UTF-8
-    UINT type = 0;
-    HWND owner = nullptr;
-};
-// answer: the button id to give; afterMs: how long (by the clock in force) the box stays open,
-// running its loop, before it answers. A null hook shows the box for real (X11) or, headless,
-// answers the default button at once.
-using BoxAnswerHook = std::function<int(const BoxRequest&, unsigned* afterMs)>;
-void SetMessageBoxHook(BoxAnswerHook hook);
+// ---- Answers. The message boxes asked, in order (answered by the automation interface's
+// answerBox, automation.h).
 const std::vector<BoxRequest>& RecordedMessageBoxes();
 void ClearRecordedMessageBoxes();
 
@@ -78,17 +69,6 @@ using DialogAnswerHook = std::function<bool(const std::string& kind, const std::
 void SetDialogHook(DialogAnswerHook hook);
 bool AskDialogHook(const std::string& kind, const std::string& request, std::string* answer,
                    bool* handled);
-
-// Dialog start hook: each open, save and folder dialog window, once it is up, tells the hook its
-// kind ("open-file", "save-file", "folder") and the folder it shows first. Null: nobody is told.
-using DialogStartHook = std::function<void(const std::string& kind, const std::string& folder)>;
-void SetDialogStartHook(DialogStartHook hook);
-
-// Popup menu hook: a popup about to be tracked (TrackPopupMenu) is given to the hook first; when
-// it gives true the popup is not shown and `command` (0: none chosen) is the choice. The hook may
-// look at the menu and its submenus. Null shows popups for real.
-using PopupMenuHook = std::function<bool(HMENU menu, UINT* command)>;
-void SetPopupMenuHook(PopupMenuHook hook);
 
 // ---- Runs every message that is waiting now (posted, input, paint, due timers) without
 // waiting for more; gives how many were dispatched. Stops after `max` messages.

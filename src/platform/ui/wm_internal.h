@@ -265,7 +265,6 @@ struct State {
     std::vector<ParentClipOverlay> overlays;
 
     // hooks
-    BoxAnswerHook boxHook;
     std::vector<BoxRequest> boxes;
     DialogAnswerHook dialogHook;
     MessageSpy spy;
@@ -317,6 +316,11 @@ void MakeSurface(Window* w);
 // An ARGB32 surface for window pixels, on the pixel pool's memory (contents undefined).
 cairo_surface_t* NewWindowPixels(int width, int height);
 void MarkScreenDirty();
+// The registered class of the name (case-blind); null when there is none.
+WindowClass* FindClass(const std::u16string& name);
+// Every window keeps its own pixels: sizes are bounded so that no request can ask for gigabytes.
+constexpr int kMaxWindowSize = 8192;
+constexpr int kMaxCoordinate = 1 << 20;  // far beyond any screen, far from overflowing
 // The virtual screen's pixels, made at their first use (a run that never composes makes none).
 cairo_surface_t* ScreenSurface();
 void InvalidateAll(Window* w, bool erase, bool frame);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/automation_support.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/testhooks.h"
@@ -37,14 +38,14 @@ protected:
         char cwd[4096];
         savedCwd_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
         ASSERT_EQ(chdir((root_ + "/elsewhere").c_str()), 0);
-        qnui::SetDialogStartHook([this](const std::string& kind, const std::string& folder) {
+        qntest::TellDialogStarts([this](const std::string& kind, const std::string& folder) {
             starts_.push_back({kind, folder});
         });
         top_ = MakeTop(50, 50, 600, 500);
         qnui::PumpMessages();
     }
     void TearDown() override {
-        qnui::SetDialogStartHook(nullptr);
+        qntest::TellDialogStarts(nullptr);
         qnui::ClearFileDialogAnswers();
         qnui::ForgetFileDialogFolder();
         if (chdir(savedCwd_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << savedCwd_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/automation_support.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/listbox.h"
@@ -207,7 +208,7 @@ TEST_F(FileDialogTest, WildcardNamesAndTheTypePopupFilterTheFileList) {
 
 TEST_F(FileDialogTest, SaveAppendsTheDefaultExtensionAndAsksBeforeReplacing) {
     int answers = 0;
-    qnui::SetMessageBoxHook([&](const qnui::BoxRequest&, unsigned*) { return ++answers == 1 ? IDNO : IDYES; });
+    qntest::AnswerBoxes([&](const qnui::BoxRequest&, unsigned*) { return ++answers == 1 ? IDNO : IDYES; });
     OPENFILENAMEW rec = Record(OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, nullptr, u"txt");
     // a new name gets the extension and is taken without a question
     qnui::AnswerNextFileDialog("new");
@@ -223,7 +224,7 @@ TEST_F(FileDialogTest, SaveAppendsTheDefaultExtensionAndAsksBeforeReplacing) {
     ASSERT_EQ(qnui::RecordedMessageBoxes().size(), 2u);
     EXPECT_EQ(qnui::RecordedMessageBoxes()[0].text, "x.txt already exists.\nDo you want to replace it?");
     EXPECT_EQ(qnui::RecordedMessageBoxes()[0].caption, "Save As");
-    qnui::SetMessageBoxHook(nullptr);
+    qntest::AnswerBoxes(nullptr);
 }
 
 TEST_F(FileDialogTest, BackspaceGoesUpFromAnEmptyNameOrAList) {
@@ -366,7 +367,7 @@ TEST_F(FileDialogTest, ASaveDialogRefusesAReadOnlyFileItWasToldNotToReturn) {
     const std::string locked = folder_ + "/locked.txt";
     Touch(locked);
     ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDOK; });
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned*) { return IDOK; });
     OPENFILENAMEW rec = Record(OFN_NOREADONLYRETURN | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT);
     qnui::AnswerNextFileDialog("locked.txt");
     qnui::AnswerNextFileDialog("free.txt");
@@ -377,7 +378,7 @@ TEST_F(FileDialogTest, ASaveDialogRefusesAReadOnlyFileItWasToldNotToReturn) {
               locked + "\nThis file is set to read-only.\nTry again with a different file name.");
     // without the flag the same file is only asked about, as any existing one
     qnui::ClearRecordedMessageBoxes();
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned*) { return IDYES; });
     rec = Record(OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT);
     qnui::AnswerNextFileDialog("locked.txt");
     ASSERT_TRUE(GetSaveFileNameW(&rec));
@@ -391,7 +392,7 @@ TEST_F(FileDialogTest, ASaveDialogRefusesAReadOnlyFileItWasToldNotToReturn) {
     ASSERT_TRUE(GetOpenFileNameW(&rec));
     EXPECT_EQ(Chosen(), locked);
     EXPECT_TRUE(qnui::RecordedMessageBoxes().empty());
-    qnui::SetMessageBoxHook(nullptr);
+    qntest::AnswerBoxes(nullptr);
 }
 
 }  // namespace

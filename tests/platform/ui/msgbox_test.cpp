@@ -1,5 +1,6 @@
 // Message boxes: the answer hook, what it records, the loop that keeps timers running while the
 // box is open, and the keyboard answers of a real box.
+#include "support/automation_support.h"
 #include "platform/ui/msgbox.h"
 
 #include "ui_fixture.h"
@@ -28,7 +29,7 @@ TEST_F(MsgBoxTest, TimersKeepFiringWhileTheBoxIsOpen) {
         }
         return false;
     });
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned* afterMs) {
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned* afterMs) {
         *afterMs = 100;
         return IDYES;
     });
@@ -68,7 +69,7 @@ TEST_F(MsgBoxTest, KeysAnswerAnOpenBox) {
     } cases[] = {{MB_OKCANCEL, VK_ESCAPE, 27, IDCANCEL}, {MB_YESNO, 'N', U'n', IDNO}, {MB_YESNO, VK_RETURN, U'\r', IDYES}};
     for (const Case& c : cases) {
         // the hook keeps the box open long enough for the key to arrive first
-        qnui::SetMessageBoxHook([&](const qnui::BoxRequest&, unsigned* afterMs) {
+        qntest::AnswerBoxes([&](const qnui::BoxRequest&, unsigned* afterMs) {
             *afterMs = 5000;
             qnui::InjectKeyPress(c.vk, c.ch);
             return IDABORT;
@@ -96,7 +97,7 @@ TEST_F(MsgBoxTest, TaskModalBoxDisablesTheOtherWindowsWhileOpen) {
         }
         return false;
     });
-    qnui::SetMessageBoxHook([](const qnui::BoxRequest&, unsigned* afterMs) {
+    qntest::AnswerBoxes([](const qnui::BoxRequest&, unsigned* afterMs) {
         *afterMs = 60;
         return IDOK;
     });
