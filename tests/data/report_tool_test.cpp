@@ -129,7 +129,7 @@ TEST_F(ReportTool, LogLinesOfAUserComeBackAtTheirOffsets) {
     EXPECT_EQ(Run(Mon(), {"BuildFileLoginSessions", "0x2", "b.log"}),
               "Login\tcarl\t3/5/2024\t11:05:00 PM\t10.0.0.10\tGUI\tWindows\t\t\t\t1100\r");
     // Format 8 lines lead with their date and time.
-    EXPECT_EQ(Run(Tue(), {"BuildUserLoginSessions", "2", "dave", "c.log"}, TueSettings()).substr(0, 30),
+    EXPECT_EQ(Run(Tue(), {"BuildUserLoginSessions", "2", "dave", "c.log"}, TueSettings()).substr(0, 29),
               "3/5/2024\t8:15:00 AM\t17\tLogin\t");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"BuildUserLoginSessions", "2", "nobody", "a.log"}, {"BuildUserLoginSessions", "2", "anna", "zzz.log"},
