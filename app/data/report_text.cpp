@@ -40,6 +40,14 @@ void AppendCText(std::string& out, std::string_view text) {
     out.append(text.data(), nul ? static_cast<size_t>(static_cast<const char*>(nul) - text.data()) : text.size());
 }
 
+std::string DurationClockText(int64_t seconds) {
+    if (seconds < 0) seconds = 0;
+    std::string out;
+    AppendFormat(out, "%.02lld:%.02d:%.02d", static_cast<long long>(seconds / 3600), static_cast<int>(seconds % 3600 / 60),
+                 static_cast<int>(seconds % 60));
+    return out;
+}
+
 void AppendDecimal(std::string& out, int64_t value) {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

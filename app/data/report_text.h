@@ -18,6 +18,9 @@ void AppendFormat(std::string& out, const char* format, ...) __attribute__((form
 // decimal number as "%d" / "%lld" do.
 void AppendCText(std::string& out, std::string_view text);
 void AppendDecimal(std::string& out, int64_t value);
+// A length of time in seconds as the login tables of all files show it: hours, minutes and
+// seconds, each of at least two digits ("00:03:21", "27:00:05"); a negative length reads as 0.
+std::string DurationClockText(int64_t seconds);
 // A key of a table by index; empty for a missing table or an index outside it.
 const std::string& KeyText(const CKeyedTable* table, int32_t index);
 // The input kind of an analysed file (0 when unknown).

@@ -56,14 +56,16 @@ void UserLoginRows(const AnalysisDataSet& ds, int32_t file, int32_t mask, bool a
             rows.EndRow();
             continue;
         }
-        const Hms t = HmsOf(CReportController::GetUserDuration(ds, file, entry.user, p));
+        const int64_t seconds = CReportController::GetUserDuration(ds, file, entry.user, p);
+        const Hms t = HmsOf(seconds);
         if (!allFiles) {
             rows.BeginRow();
             AppendFormat(rows.text(), "%s\t%d hour %d min %d sec\r", id.c_str(), t.h, t.m, t.s);
             rows.EndRow();
         } else if (sessions) {
             rows.BeginRow();
-            AppendFormat(rows.text(), "%s\t%.02d:%.02d:%.02d\r", id.c_str(), t.h, t.m, t.s);
+            AppendFormat(rows.text(), "%s\t%s\r", id.c_str(),
+                         report::DurationClockText(seconds).c_str());
             rows.EndRow();
         } else {
             bare.BeginRow();

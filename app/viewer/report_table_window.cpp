@@ -35,6 +35,10 @@ constexpr int16_t kRowTitleJustify = 1;
 constexpr int32_t kLayoutTitleList = 1500;
 constexpr StatusCode kNoSource = 1002;
 constexpr int16_t kListGrouped = 2;
+// The layout entries titled "Date" and "Time", and the layout of the logs' header line.
+constexpr int32_t kLayoutDateColumn = 42;
+constexpr int32_t kLayoutTimeColumn = 43;
+constexpr int32_t kStatsFormatLayout = 169;
 
 CReportTableWindow* gLastTableWindow = nullptr;
 CPropListStream* gSavedTableLayout = nullptr;
@@ -257,20 +261,55 @@ int32_t CReportTableWindow::Build(int32_t rows, int32_t columns, CMemDataSource*
     bool layoutEnded = false;
     for (int32_t i = 0; i < columns; ++i) {
         std::string name;
+        int16_t format = kColumnText;
         if (fromList) {
             HookedListString(static_cast<int16_t>(columnListId), i + 1, &name);
         } else if (layout && !layoutEnded && i < 15) {
             if (layout[i] == 0) layoutEnded = true;
             else HookedListString(kLayoutTitleList, layout[i], &name);
+            if (!layoutEnded) format = LayoutColumnFormat(layout[i]);
         }
         ToPString(name, text);
-        auto* column = new CZwtColumn(i, columnWidth, text, kColumnText, 0, 0, 0, 0, 0);
+        auto* column = new CZwtColumn(i, columnWidth, text, format, 0, 0, 0, 0, 0);
         if (pane->InsertColumn(&column, i + 1) != 0) delete column;
     }
     if (titles == Titles::LayoutOnly) pane->SetGroupSortColumn(0);
     pane->FitColumnsToContent();
     Show();
     return 0;
+}
+
+int16_t LayoutColumnFormat(int32_t layoutEntry) {
+    if (layoutEntry == kLayoutDateColumn) return kColumnDateDigits;
+    if (layoutEntry == kLayoutTimeColumn) return kColumnTimeDigits;
+    return kColumnText;
+}
+
+std::string ShownLogLines(const std::string& text, const char* fileName) {
+    FileKind kind;
+    if (fileName && std::strcmp(fileName, "All Files") == 0) kind.kind = kAllFilesInputKind;
+    else kind = LookUpFileKind(fileName);
+    const EventColumnRow* table = kind.kind == kKindStatsFormat7 ? EventColumnTable()
+                                  : kind.kind == kKindStatsFormat8 || kind.kind == 5 ? EventColumnTable2()
+                                                                                      : nullptr;
+    // Every event's layout has the date and the time where the log's header line has them.
+    const int32_t* layout = table ? FindEventLayout(kStatsFormatLayout, table) : nullptr;
+    if (!layout) return text;
+    const char separator = static_cast<char>(SeparatorFor(kind));
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    size_t column = 0, start = 0;
+    for (size_t at = 0; at <= text.size(); ++at) {
+        const bool end = at == text.size();
+        const char c = end ? '\0' : text[at];
+        if (!end && c != separator && c != '\r' && c != '\n') continue;
+        const int16_t format = column < 15 ? LayoutColumnFormat(layout[column]) : kColumnText;
+        out += CellDisplayText(format, text.data() + start, static_cast<int32_t>(at - start), false, 0, true);
+        if (!end) out += c;
+        start = at + 1;
+        column = c == separator ? column + 1 : 0;
+    }
+    return out;
 }
 
 // ---- the pane ----

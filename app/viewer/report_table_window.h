@@ -93,6 +93,14 @@ int32_t ShowFileReportTable(const char* title, MemHandle text, int32_t columnLis
 int32_t ShowReportTable(const char* title, const std::string& text, int32_t columnListId, const char* reportName);
 int32_t ShowFileReportTable(const char* title, const std::string& text, int32_t columnListId, const char* fileName);
 
+// The cell format of a column an event layout titles by `layoutEntry`: the logs' dates and times
+// show as the user's locale writes them, every other column as its text.
+int16_t LayoutColumnFormat(int32_t layoutEntry);
+// A text of log lines of the analysed file `fileName` (or "All Files") as a table window shows its
+// cells: the dates and times in the locale's way, all else as it is (for the table tool, whose
+// tables are what the windows show).
+std::string ShownLogLines(const std::string& text, const char* fileName);
+
 // The table window made last (tests and scripts find its pane); null when none is open.
 CReportTableWindow* LastReportTableWindow();
 // The layout saved by command 810, shared by every table window; null before the first save.

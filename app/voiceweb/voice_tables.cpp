@@ -2,7 +2,6 @@
 #include "voiceweb/voice_tables.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -10,6 +9,7 @@
 #include "core/analysis_data.h"
 #include "core/preferences.h"
 #include "core/voice_reader.h"
+#include "data/report_text.h"
 #include "files/resources/resource_file.h"
 #include "output/chart.h"
 #include "voiceweb/text_rows.h"
@@ -61,6 +61,15 @@ const std::string& ReasonText(int32_t typeBits) {
     auto found = d.CallKindByBit.find(bit);
     const int32_t position = found == d.CallKindByBit.end() ? 0 : found->second;
     return d.CallKindNames.KeyAt(position + 2);
+}
+
+// The style of a call: the call kind of its style bit (bit 0 "Extended", bit 1 "Transferred").
+// Only outbound lines carry one; a call without a single style bit has none.
+std::string StyleText(int32_t typeBits) {
+    const AnalysisData& d = Analysis();
+    auto found = d.CallKindByBit.find(typeBits & 3);
+    if (found == d.CallKindByBit.end() || found->second < 0 || found->second > 1) return std::string();
+    return d.CallKindNames.KeyAt(found->second);
 }
 
 std::string ChoiceListText() {
@@ -149,20 +158,23 @@ TextTable BuildVoiceCallTable(int32_t direction, int32_t file) {
                 const std::string& first = d.VoiceNumbers.KeyAt(call.party1);
                 const std::string& second = d.VoiceNumbers.KeyAt(call.party2);
                 const std::string& reason = ReasonText(call.typeBits);
-                // "%s\t%s\t%s\t%s\t%s\t%d\t\r" inbound (second column empty), "%s\t%s\t%s\t%s\t%d\t\r"
-                // outbound, written piece by piece: a million calls make a million rows.
+                // "%s\t%s\t%s\t%s\t%s\t\r" inbound, "%s\t%s\t%s\t%s\t%s\t%s\t\r" outbound with the
+                // call's style after the user id (inbound lines carry none), the duration as the
+                // login tables show one; written piece by piece: a million calls make a million rows.
                 // As "%s" prints them: up to a first NUL byte.
                 out.append(id.c_str());
-                out += direction == 0 ? "\t\t" : "\t";
+                out += '\t';
+                if (direction == 1) {
+                    out += StyleText(call.typeBits);
+                    out += '\t';
+                }
                 out.append(reason.c_str());
                 out += '\t';
                 out.append(first.c_str());
                 out += '\t';
                 out.append(second.c_str());
                 out += '\t';
-                char number[16];
-                const auto end = std::to_chars(number, number + sizeof number, call.duration).ptr;
-                out.append(number, static_cast<size_t>(end - number));
+                out += report::DurationClockText(call.duration);
                 out += "\t\r";
             }
         }

@@ -20,8 +20,9 @@ TextTable BuildVoicePortTable(int32_t file, int32_t port, int32_t direction);
 std::array<int32_t, 24> SumVoicePortHours(int32_t file, int32_t port, int32_t direction);
 // Both of the above from one walk over the ports: the table, and the hourly counts into *hours.
 TextTable BuildVoicePortTableAndHours(int32_t file, int32_t port, int32_t direction, std::array<int32_t, 24>* hours);
-// One row per call: inbound "%s\t%s\t%s\t%s\t%s\t%d\t\r" (second column empty), outbound
-// "%s\t%s\t%s\t%s\t%d\t\r".
+// One row per call, its duration as hours, minutes and seconds ("00:03:21"): inbound user id,
+// reason, first party, second party, duration; outbound the same with the call's style ("Extended"
+// or "Transferred") after the user id. Each row ends with a tab before its "\r".
 TextTable BuildVoiceCallTable(int32_t direction, int32_t file);
 // "%s\t%s\t%s\r": user id, name and DN, one row per user (the record of the last file it is in).
 TextTable BuildVoiceUserDnTable(int32_t file);

@@ -67,16 +67,18 @@ void CVsUserDetailsWindow::ShowCalls(const std::string& fileName) {
     ShowInboundCalls(BuildVoiceCallTable(0, VoiceFileSelector(fileName)).value_or(std::string()));
 }
 
+// The call style is a column of the outbound calls only: an inbound line carries no style, so
+// an inbound column of it could only ever stand empty.
 void CVsUserDetailsWindow::ShowInboundCalls(const std::string& text) {
-    static const int32_t kWidths[] = {100, 150, 110, 90, 100, 50}, kItems[] = {1, 2, 3, 4, 5, 6};
+    static const int32_t kWidths[] = {150, 150, 125, 125, 50}, kItems[] = {1, 3, 4, 5, 6};
     // Grouped by user id (column 0), sorted on it.
-    const VoiceColumns columns{6, kWidths, 0, 29982, kItems, 1, 0, 0};
+    const VoiceColumns columns{5, kWidths, 0, 29982, kItems, 1, 0, 0};
     BuildVoicePane(gInboundSlot, this, 1043, 11, columns, text, &MakeDetailsPane);
 }
 
 void CVsUserDetailsWindow::ShowOutboundCalls(const std::string& text) {
-    static const int32_t kWidths[] = {150, 150, 125, 125, 50}, kItems[] = {1, 3, 4, 5, 6};
-    const VoiceColumns columns{5, kWidths, 0, 29982, kItems, 1, 0, 0};
+    static const int32_t kWidths[] = {100, 150, 110, 90, 100, 50}, kItems[] = {1, 2, 3, 4, 5, 6};
+    const VoiceColumns columns{6, kWidths, 0, 29982, kItems, 1, 0, 0};
     BuildVoicePane(gOutboundSlot, this, 1045, 11, columns, text, &MakeDetailsPane);
 }
 

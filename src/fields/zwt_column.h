@@ -16,6 +16,11 @@ enum ZwtColumnFormat : int16_t {
     kColumnPicture = 4,
     kColumnDate = 16,
     kColumnTwoState = 32,
+    // Text cells that may hold a log's own digit forms, shown as the user's locale writes dates
+    // and times: a date "YYYYMMDD" as the short date, a time of day "HHMMSS" with its seconds.
+    // Any other text shows as it is, and the rows sort on the text they hold.
+    kColumnDateDigits = 128,
+    kColumnTimeDigits = 256,
 };
 
 class CZwtColumn : public CPropertyRoot {
@@ -35,8 +40,11 @@ public:
     void GetTitle(unsigned char* destination) const;
     // Pixel width of the title in the current font.
     int GetTitleWidth() const;
-    // Whether format 0, 2, 8 or 64: cells drawn as text.
-    bool IsTextFormat() const { return format_ == 0 || format_ == 2 || format_ == 8 || format_ == 64; }
+    // Whether format 0, 2, 8, 64 or a digit-form date or time: cells drawn as text.
+    bool IsTextFormat() const {
+        return format_ == 0 || format_ == 2 || format_ == 8 || format_ == 64 || format_ == kColumnDateDigits ||
+               format_ == kColumnTimeDigits;
+    }
 
     int32_t width_ = 1;
     int32_t dataSourceColumn_ = 0;

@@ -245,7 +245,13 @@ std::string CZwtPane::CellText(int32_t sourceRow, int32_t sourceColumn) {
     if (GetSourceCell(sourceRow, sourceColumn, -1, &value) != 0) return std::string();
     int32_t length = 0;
     const char* text = value.GetTextPointer(&length);
-    return text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+    if (!text || length <= 0) return std::string();
+    // As the cell shows it where its column writes digit-form dates or times in the locale's way
+    // (tips, copies and widths follow what is drawn).
+    for (CZwtColumn* c : columns_)
+        if (c->dataSourceColumn_ == sourceColumn && (c->format_ == kColumnDateDigits || c->format_ == kColumnTimeDigits))
+            return CellDisplayText(c->format_, text, length, false, 0, true);
+    return std::string(text, static_cast<size_t>(length));
 }
 
 bool CZwtPane::IncludeRow(int32_t sourceRow) {

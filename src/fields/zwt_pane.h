@@ -31,8 +31,8 @@ enum : int32_t {
 
 // The text a data cell of a column with `format` shows, given the cell as text and, for date
 // cells, as an unsigned value (readUnsigned false when the source has none): dates above 3599
-// seconds as short date and time, others "-"; single-line text cut to 1000 bytes with CR and LF
-// shown as "/".
+// seconds as short date and time, others "-"; digit-form dates and times as the locale writes
+// them; single-line text cut to 1000 bytes with CR and LF shown as "/".
 std::string CellDisplayText(int16_t format, const char* text, int32_t length, bool readUnsigned, uint32_t seconds,
                             bool wrapped);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "fields/zwt_pane.h"
 #include "graphics/controls/text_writer.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/messages.h"
 #include "runtime/debuglog.h"
 #include "runtime/services/settings.h"
+#include "runtime/time/dates.h"
 #include "windows/timer_task.h"
 #include "windows/window_utils.h"
 
@@ -49,6 +51,34 @@ void InvertBar(CWin* pane, int x, int height) {
     pane->EndDraw();
 }
 
+// A log's digit-form date ("20261201") or time of day ("025547") as the locale writes it; empty
+// when the text is not such a form (another date form, a word, an impossible date or time).
+std::string DigitFormText(int16_t format, std::string_view text) {
+    const size_t digits = format == kColumnDateDigits ? 8 : 6;
+    if (text.size() != digits) return std::string();
+    int n[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < digits; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::string();
+        const size_t part = format == kColumnDateDigits ? (i < 4 ? 0 : (i < 6 ? 1 : 2)) : i / 2;
+        n[part] = n[part] * 10 + (text[i] - '0');
+    }
+    char shown[256] = {0};
+    if (format == kColumnTimeDigits) {
+        if (n[0] > 23 || n[1] > 59 || n[2] > 59) return std::string();
+        FormatTimeText(static_cast<uint32_t>(n[0] * 3600 + n[1] * 60 + n[2]), 1, shown, sizeof shown);
+        return shown;
+    }
+    DateRecord date{static_cast<int16_t>(n[0]), static_cast<int16_t>(n[1]), static_cast<int16_t>(n[2]), 0, 0, 0, 0};
+    uint32_t seconds = 0;
+    DateRecord back{};
+    // A date the calendar has not (the 31st of November) reads as its digits.
+    if (n[1] < 1 || n[1] > 12 || n[2] < 1 || !DateRecordToSeconds(&date, &seconds)) return std::string();
+    SecondsToDateRecord(seconds, &back);
+    if (back.year != date.year || back.month != date.month || back.day != date.day) return std::string();
+    FormatDateText(seconds, 0, shown, sizeof shown);
+    return shown;
+}
+
 }  // namespace
 
 std::string CellDisplayText(int16_t format, const char* text, int32_t length, bool readUnsigned, uint32_t seconds,
@@ -61,6 +91,10 @@ std::string CellDisplayText(int16_t format, const char* text, int32_t length, bo
         return std::string(date) + " " + time;
     }
     if (!text || length <= 0) return std::string();
+    if (format == kColumnDateDigits || format == kColumnTimeDigits) {
+        const std::string shown = DigitFormText(format, std::string_view(text, static_cast<size_t>(length)));
+        if (!shown.empty()) return shown;
+    }
     if (wrapped) return std::string(text, static_cast<size_t>(length));
     std::string line(text, static_cast<size_t>(std::min<int32_t>(length, 1000)));
     for (char& c : line)
@@ -573,6 +607,13 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
             }
         }
         if (indented) textArea.left += 20 * level;
+        // The text stays inside its cell: a text wider than its column (a long reason, a split
+        // cell's tail) is cut at the cell's edge, off the next cell; the clip region the drawing
+        // had (an update region may be several rectangles) comes back whole.
+        HDC dc = !text.empty() ? GetCurrentDrawingContext() : nullptr;
+        HRGN savedClip = dc ? CreateRectRgn(0, 0, 0, 0) : nullptr;
+        const int hadClip = savedClip ? GetClipRgn(dc, savedClip) : -1;
+        if (hadClip >= 0) IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
         if (!text.empty()) {
             if (Variable()) {
                 DrawTextBox(text.data(), static_cast<int>(text.size()), textArea, ColumnAlignment(col->justification_));
@@ -589,6 +630,8 @@ void CZwtPane::DrawCellSplit(int32_t sourceRow, int32_t sourceColumn, const RECT
                                 ColumnAlignment(col->justification_));
             }
         }
+        if (hadClip >= 0) SelectClipRgn(dc, hadClip == 1 ? savedClip : nullptr);
+        if (savedClip) DeleteObject(savedClip);
     }
     SetTextStyle(0);
     SetForeColorRGB(RGB(0, 0, 0));
@@ -944,7 +987,9 @@ int32_t CZwtPane::ExportText(CTextWriter* writer) {
             if (GetSourceCell(id, cells[i]->dataSourceColumn_, r, &value) == 0) {
                 int32_t length = 0;
                 const char* text = value.GetTextPointer(&length);
-                if (text && length > 0 && writer->Write(text, length) != 0) return 6001;
+                // What the cell shows: a digit-form date or time as the locale writes it.
+                const std::string shown = CellDisplayText(cells[i]->format_, text, length, false, 0, true);
+                if (!shown.empty() && writer->Write(shown.data(), static_cast<int32_t>(shown.size())) != 0) return 6001;
             }
         }
         result = writer->NewLine();

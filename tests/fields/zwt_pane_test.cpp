@@ -2,6 +2,7 @@
 // testing, cell texts, column moves, scrolling, export and the factory.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -400,6 +401,68 @@ TEST_F(TablePaneTest, CellTextsOfDatesAndLineEnds) {
     EXPECT_EQ(CellDisplayText(kColumnText, longText.data(), 1500, false, 0, false).size(), 1000u);
     // A date column whose source has no unsigned value shows the text.
     EXPECT_EQ(CellDisplayText(kColumnDate, "soon", 4, false, 0, false), "soon");
+}
+
+// A log's digit-form dates and times show as the locale writes them (the default pictures
+// "M/d/yyyy" and "h:mm:ss tt"); any other text as it is.
+TEST_F(TablePaneTest, DigitFormDatesAndTimesShowAsTheLocaleWritesThem) {
+    const struct {
+        int16_t format;
+        const char* text;
+        const char* shown;
+    } kCases[] = {
+        {kColumnDateDigits, "20261201", "12/1/2026"},  {kColumnDateDigits, "19040101", "1/1/1904"},
+        {kColumnDateDigits, "20240229", "2/29/2024"},  {kColumnDateDigits, "20261131", "20261131"},
+        {kColumnDateDigits, "20231301", "20231301"},   {kColumnDateDigits, "2026120", "2026120"},
+        {kColumnDateDigits, "12/02/2026", "12/02/2026"}, {kColumnDateDigits, "Login", "Login"},
+        {kColumnTimeDigits, "025547", "2:55:47 AM"},   {kColumnTimeDigits, "000000", "12:00:00 AM"},
+        {kColumnTimeDigits, "235959", "11:59:59 PM"},  {kColumnTimeDigits, "126000", "126000"},
+        {kColumnTimeDigits, "240000", "240000"},       {kColumnTimeDigits, "12:11:46 AM", "12:11:46 AM"},
+        {kColumnTimeDigits, "20261201", "20261201"},   {kColumnText, "20261201", "20261201"},
+    };
+    for (const auto& c : kCases) {
+        const int32_t length = static_cast<int32_t>(std::strlen(c.text));
+        EXPECT_EQ(CellDisplayText(c.format, c.text, length, false, 0, false), c.shown) << c.text;
+        EXPECT_EQ(CellDisplayText(c.format, c.text, length, false, 0, true), c.shown) << c.text;
+    }
+    EXPECT_EQ(CellDisplayText(kColumnDateDigits, "", 0, false, 0, false), "");
+}
+
+// A date and a time column show, copy and export the locale's texts, and sort on the digits the
+// rows hold: in the order of the days, not of the texts shown.
+TEST_F(TablePaneTest, DateAndTimeColumnsShowTheLocalesTextsAndSortOnTheirDigits) {
+    Load("20270101\t093000\tc\n20261201\t025547\ta\n20260215\t140000\tb\n", 3);
+    pane.GetColumn(0)->format_ = kColumnDateDigits;
+    pane.GetColumn(1)->format_ = kColumnTimeDigits;
+    EXPECT_TRUE(pane.GetColumn(0)->IsTextFormat());
+    ClickTitle(0);
+    EXPECT_EQ(Firsts(0), (std::vector<std::string>{"2/15/2026", "12/1/2026", "1/1/2027"}));
+    EXPECT_EQ(Firsts(1), (std::vector<std::string>{"2:00:00 PM", "2:55:47 AM", "9:30:00 AM"}));
+    StringWriter writer;
+    EXPECT_EQ(pane.ExportText(&writer), 0);
+    EXPECT_EQ(writer.text, "A\tB\tC\r\n2/15/2026\t2:00:00 PM\tb\r\n12/1/2026\t2:55:47 AM\ta\r\n1/1/2027\t9:30:00 AM\tc\r\n");
+}
+
+// A text wider than its column is cut at the cell's edge: the next cell stays as it was.
+TEST_F(TablePaneTest, ACellsTextStaysInsideItsCell) {
+    Load("Bad password for the fourth time in a row\t\nx\t\n", 2, 0);
+    pane.GetColumn(0)->width_ = 40;
+    pane.GetColumn(1)->width_ = 200;
+    const RECT all{0, 0, 400, 300};
+    pane.BeginDraw();
+    pane.Draw(all);
+    pane.EndDraw();
+    HDC dc = GetDC(pane.GetHWND());
+    const int32_t left = pane.rowTitleWidth_ + pane.GetColumn(0)->width_;
+    const COLORREF background = GetPixel(dc, left + 150, pane.xTitleHeight_ + 2);
+    int inked = 0, inFirst = 0;
+    for (int y = pane.xTitleHeight_; y < pane.xTitleHeight_ + pane.xRowHeight_ - 1; ++y) {
+        for (int x = left + 1; x < left + 140; ++x) inked += GetPixel(dc, x, y) != background;
+        for (int x = 2; x < left - 2; ++x) inFirst += GetPixel(dc, x, y) != background;
+    }
+    ReleaseDC(pane.GetHWND(), dc);
+    EXPECT_GT(inFirst, 0);
+    EXPECT_EQ(inked, 0);
 }
 
 TEST_F(TablePaneTest, DraggingTheThirdColumnOntoTheFirstPutsItFirst) {

@@ -52,6 +52,14 @@ TEST_F(TableExport, UserLoginDetailExportsTheToolsRows) {
     const std::string tool = Tool({"BuildUserLoginSessions", "2", "anna", "a.log"});
     ASSERT_FALSE(tool.empty());
     EXPECT_EQ(viewertest::NormaliseTableExport(exported), viewertest::NormaliseToolTable(tool));
+    // The login's date and time read as the locale writes them, in the pane, its export and the
+    // tool alike ("20240304" and "081500" in the log).
+    EXPECT_EQ(viewertest::ExportTitleLine(exported).substr(0, 23), "Action\tUserID\tDate\tTime");
+    EXPECT_EQ(viewertest::NormaliseTableExport(exported).substr(0, 35), "Login\tanna\t3/4/2024\t8:15:00 AM\t192.");
+    EXPECT_EQ(w->Pane()->CellText(0, 2), "3/4/2024");
+    EXPECT_EQ(w->Pane()->CellText(0, 3), "8:15:00 AM");
+    EXPECT_EQ(w->Pane()->GetColumn(3)->format_, kColumnDateDigits);
+    EXPECT_EQ(w->Pane()->GetColumn(4)->format_, kColumnTimeDigits);
 }
 
 TEST_F(TableExport, AllFilesActivityGroupedByFileExportsTheToolsRows) {

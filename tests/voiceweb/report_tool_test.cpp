@@ -65,8 +65,11 @@ TEST(ReportTool, VoiceLogTables) {
     EXPECT_EQ(r.out, "All Ports\t2\r3\t2\r");
     r = Tool(VoiceLog(), {"BuildVoiceCallTable", "1", "-1"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "anna.adler\tVoice Menu Transfer\t0302000004\t0302000003\t45\t\r");
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\t'), 5);
+    // The outbound call's style after the user, its duration as hours, minutes and seconds.
+    EXPECT_EQ(r.out, "anna.adler\tTransferred\tVoice Menu Transfer\t0302000004\t0302000003\t00:00:45\t\r");
+    r = Tool(VoiceLog(), {"BuildVoiceCallTable", "0", "-1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "anna.adler\tCall Answer\t4001\t0301000001\t00:02:00\t\rbert.brown\tSystem Revert\t4002\t0301000002\t00:01:00\t\r");
 }
 
 TEST(ReportTool, RefusedInput) {

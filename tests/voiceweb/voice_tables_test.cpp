@@ -130,13 +130,21 @@ TEST_F(VoiceTables, PortHourlyRowsRunFromZeroOneToTwentyThreeTwentyFour) {
     EXPECT_EQ(none.substr(0, 14), "00:01\t0\t0.00%\r");
 }
 
+// Inbound rows: user, reason, parties, duration; outbound rows carry the call's style after the
+// user. Durations read as hours, minutes and seconds.
 TEST_F(VoiceTables, CallRowsOfBothDirections) {
     Call(0, 0, "anna", "4001", "0301", Bit("Call Answer"), 120);
     Call(0, 1, "anna", "0302", "0303", Bit("Transferred") | Bit("Voice Menu Transfer"), 45);
+    Call(0, 1, "anna", "0302", "0305", Bit("Extended") | Bit("Through Dial"), 90061);
+    Call(0, 1, "anna", "0302", "0306", Bit("Call Answer"), 3600);
     Call(2, 0, "bert", "4002", "0304", Bit("System Revert"), 60);
-    EXPECT_EQ(*BuildVoiceCallTable(0, -1), "anna\t\tCall Answer\t4001\t0301\t120\t\rbert\t\tSystem Revert\t4002\t0304\t60\t\r");
-    EXPECT_EQ(*BuildVoiceCallTable(1, -1), "anna\tVoice Menu Transfer\t0302\t0303\t45\t\r");
-    EXPECT_EQ(*BuildVoiceCallTable(0, 2), "bert\t\tSystem Revert\t4002\t0304\t60\t\r");
+    EXPECT_EQ(*BuildVoiceCallTable(0, -1),
+              "anna\tCall Answer\t4001\t0301\t00:02:00\t\rbert\tSystem Revert\t4002\t0304\t00:01:00\t\r");
+    EXPECT_EQ(*BuildVoiceCallTable(1, -1),
+              "anna\tTransferred\tVoice Menu Transfer\t0302\t0303\t00:00:45\t\r"
+              "anna\tExtended\tThrough Dial\t0302\t0305\t25:01:01\t\r"
+              "anna\t\tCall Answer\t0302\t0306\t01:00:00\t\r");
+    EXPECT_EQ(*BuildVoiceCallTable(0, 2), "bert\tSystem Revert\t4002\t0304\t00:01:00\t\r");
     EXPECT_EQ(*BuildVoiceCallTable(1, 2), "");
     EXPECT_EQ(*BuildVoiceCallTable(2, -1), "");
 }
@@ -145,7 +153,7 @@ TEST_F(VoiceTables, TypeOutsideTheListReadsAsCallSender) {
     Call(0, 0, "anna", "4001", "0301", static_cast<int32_t>(0x80000000u), 10);
     Call(0, 0, "anna", "4001", "0301", 0, 11);
     const size_t before = Analysis().CallKindByBit.size();
-    EXPECT_EQ(*BuildVoiceCallTable(0, 0), "anna\t\tCall Sender\t4001\t0301\t10\t\ranna\t\tCall Sender\t4001\t0301\t11\t\r");
+    EXPECT_EQ(*BuildVoiceCallTable(0, 0), "anna\tCall Sender\t4001\t0301\t00:00:10\t\ranna\tCall Sender\t4001\t0301\t00:00:11\t\r");
     // Reading the reason adds nothing to the bit map.
     EXPECT_EQ(Analysis().CallKindByBit.size(), before);
 }

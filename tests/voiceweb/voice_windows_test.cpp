@@ -354,11 +354,32 @@ TEST_F(VoiceUserWindows, UserDetailsHoldTheCallTablesGroupedByUser) {
                          kDetailsOutboundTab, "idle", "export #1045 " + tmp_.file("outbound.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "window=In/Out User Details Report\n")) << r.out;
-    // Six columns with an empty second one inbound, five outbound (the rows' closing tab is an
-    // empty cell the export does not write).
+    // Five columns inbound, six outbound with the call style second (the rows' closing tab is an
+    // empty cell the export does not write); the titles head them.
     EXPECT_EQ(Exported("inbound.txt"), WithoutClosingTabs(Tool({"BuildVoiceCallTable", "0", "-1"})));
     EXPECT_EQ(Exported("outbound.txt"), WithoutClosingTabs(Tool({"BuildVoiceCallTable", "1", "-1"})));
-    EXPECT_TRUE(Has(Exported("inbound.txt"), "anna.adler\t\tCall Answer\t"));
+    EXPECT_TRUE(Has(Exported("inbound.txt"), "anna.adler\tCall Answer\t"));
+    const std::string inbound = qntest::ReadFileBytes(tmp_.file("inbound.txt"));
+    const std::string outbound = qntest::ReadFileBytes(tmp_.file("outbound.txt"));
+    EXPECT_NE(inbound.find("UserID\tReason Code\tCall Originated\tDestination Number\tDuration\r\n"), std::string::npos)
+        << inbound;
+    EXPECT_NE(outbound.find("UserID\tCall Style\tReason Code\tCall Originated\tDestination Number\tDuration\r\n"),
+              std::string::npos)
+        << outbound;
+    EXPECT_TRUE(Has(Exported("outbound.txt"), "\tTransferred\t")) << outbound;
+    // Every call's duration reads as hours, minutes and seconds.
+    for (const std::string* text : {&inbound, &outbound}) {
+        std::istringstream rows(*text);
+        std::string row;
+        std::getline(rows, row);
+        while (std::getline(rows, row)) {
+            if (!row.empty() && row.back() == '\r') row.pop_back();
+            if (row.empty()) continue;
+            const std::string duration = row.substr(row.rfind('\t') + 1);
+            EXPECT_TRUE(duration.size() >= 8 && duration[duration.size() - 3] == ':' && duration[duration.size() - 6] == ':')
+                << row;
+        }
+    }
 }
 
 TEST_F(VoiceUserWindows, UserDnListsEachUserOnce) {

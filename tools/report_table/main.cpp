@@ -35,6 +35,7 @@
 #include "viewer/ip_activity_window.h"
 #include "viewer/live_stats_window.h"
 #include "viewer/org_unit_window.h"
+#include "viewer/report_table_window.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "voiceweb/voiceweb_operations.h"
 
@@ -78,6 +79,12 @@ TextTable Numbers(const std::array<int32_t, N>& values) {
     return Lines(rows);
 }
 
+// Log lines of a file (or "All Files") as a table window shows them.
+TextTable Shown(TextTable lines, const std::string& fileName) {
+    if (!lines) return lines;
+    return ShownLogLines(*lines, fileName.c_str());
+}
+
 // The report windows' tables; builders taking counts take the protocol index whose run-wide
 // hourly block they get.
 void AddReportTableOperations(std::map<std::string, Operation>& ops) {
@@ -104,12 +111,13 @@ void AddReportTableOperations(std::map<std::string, Operation>& ops) {
     ops["BuildAllFilesUserLoginTable"] = {number, [](auto& ds, auto&, auto& n) { return C::BuildAllFilesUserLoginTable(ds, n[0]); }};
     ops["BuildFileUserLoginTable"] = {numberNumber, [](auto& ds, auto&, auto& n) { return C::BuildFileUserLoginTable(ds, n[0], n[1]); }};
     ops["BuildUserActivityTable"] = {text, [](auto& ds, auto& t, auto&) { return C::BuildUserActivityTable(ds, t[0]); }};
+    // The login lines the table windows show: their dates and times as those windows show them.
     ops["BuildUserLoginSessions"] = {{"number", "text", "text"}, [](auto& ds, auto& t, auto& n) {
-        return C::BuildUserLoginSessions(ds, n[0], t[1], t[2]); }};
+        return Shown(C::BuildUserLoginSessions(ds, n[0], t[1], t[2]), t[2]); }};
     ops["BuildAllFilesUserLoginSessions"] = {{"number", "text"}, [](auto& ds, auto& t, auto& n) {
-        return C::BuildAllFilesUserLoginSessions(ds, n[0], t[1]); }};
+        return Shown(C::BuildAllFilesUserLoginSessions(ds, n[0], t[1]), "All Files"); }};
     ops["BuildFileLoginSessions"] = {{"number", "text"}, [](auto& ds, auto& t, auto& n) {
-        return C::BuildFileLoginSessions(ds, n[0], t[1]); }};
+        return Shown(C::BuildFileLoginSessions(ds, n[0], t[1]), t[1]); }};
     ops["BuildUserIdList"] = {none, [](auto& ds, auto&, auto&) { return C::BuildUserIdList(ds); }};
     ops["BuildUserIdLines"] = {none, [](auto& ds, auto&, auto&) { return C::BuildUserIdLines(ds); }};
     ops["BuildContainerFileTable"] = {number, [](auto& ds, auto&, auto& n) { return C::BuildContainerFileTable(ds, n[0]); }};
