@@ -130,13 +130,16 @@ CReportFile& CReportFile::operator=(CReportFile&& other) noexcept {
     path_ = std::move(other.path_);
     std::swap(replacement_, other.replacement_);
     errno_ = other.errno_;
+    refused_ = other.refused_;
     other.errno_ = 0;
+    other.refused_ = false;
     return *this;
 }
 
-bool CReportFile::IsOpen() const { return replacement_ && replacement_->fd() >= 0; }
+bool CReportFile::IsOpen() const { return refused_ || (replacement_ && replacement_->fd() >= 0); }
 
 void CReportFile::Drop() {
+    refused_ = false;
     if (replacement_) replacement_->Abandon();
 }
 
@@ -150,6 +153,11 @@ bool CReportFile::Open(const std::string& path, std::string* error) {
         DebugPrint("Removed %s, left by an interrupted report\n", removed.c_str());
     }
     if (const int failure = replacement_->Begin(path)) {
+        if (failure == EINVAL) {
+            refused_ = true;
+            errno_ = IsFolder(path) ? EISDIR : EINVAL;
+            return true;
+        }
         if (error) *error = "The report file " + path + " could not be written: " + std::strerror(failure) + ".";
         return false;
     }
@@ -165,6 +173,7 @@ bool CReportFile::Commit(std::string* error) {
     if (!IsOpen()) return false;
     int saved = errno_;
     errno_ = 0;
+    refused_ = false;
     if (saved != 0) {
         replacement_->Abandon();
     } else {

@@ -38,6 +38,9 @@ private:
     std::string path_;
     std::unique_ptr<FileReplacement> replacement_;
     int errno_ = 0;
+    // A name that is there but is not a regular file (a folder in the way): the report goes on and
+    // the file's failure is told at its commit, as a failed write's is.
+    bool refused_ = false;
 };
 
 // Opens `fileName` (such as "index.html" or "Images/x.png") in this run's report folder, resolved
