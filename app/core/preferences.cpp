@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "core/setting_ranges.h"
 #include "files/resources/resource_chain.h"
 #include "files/resources/resource_file.h"
 #include "runtime/memhandle.h"
@@ -222,7 +223,8 @@ bool WriteResource(CResourceFile* store, FourCC type, int32_t id, const void* da
 
 int ReportKindOf(const Preferences& prefs) {
     const int32_t kind = prefs.GetInt(pref::Report);
-    return kind >= 1 && kind <= 3 ? kind : 1;
+    const SettingRange& range = *SettingRangeOf(pref::Report);
+    return kind >= range.minimum && kind <= range.maximum ? kind : range.minimum;
 }
 
 bool LoadPreferences(Preferences& prefs, CResourceFile* store, WebFilterMap& webFilters) {

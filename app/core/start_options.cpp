@@ -9,6 +9,7 @@
 
 #include "core/preferences.h"
 #include "core/record_filters.h"
+#include "core/setting_ranges.h"
 #include "core/table_lookups.h"
 #include "files/pathutil.h"
 
@@ -68,35 +69,33 @@ struct NamedSetting {
     const char* key;
     size_t offset;
     bool folder;
-    int32_t maximum;
     bool byte = false;
 };
 const NamedSetting kNamed[] = {
-    {"LogFolder", pref::LogFolder, true, 0},
-    {"ReportFolder", pref::ReportFolder, true, 0},
-    {"AnalysedDataFolder", pref::AnalysedDataFolder, true, 0},
-    {"DateFormat", pref::DateFormat, false, 7},
-    {"TimeFormat", pref::TimeFormat, false, 1},
-    {"WebDateFormat", pref::WebDateFormat, false, 7},
-    {"WebTimeFormat", pref::WebTimeFormat, false, 1},
+    {"LogFolder", pref::LogFolder, true},
+    {"ReportFolder", pref::ReportFolder, true},
+    {"AnalysedDataFolder", pref::AnalysedDataFolder, true},
+    {"DateFormat", pref::DateFormat, false},
+    {"TimeFormat", pref::TimeFormat, false},
+    {"WebDateFormat", pref::WebDateFormat, false},
+    {"WebTimeFormat", pref::WebTimeFormat, false},
     // The Settings window's choice between folder runs (1) and single-file runs (0).
-    {"FolderMode", pref::FolderMode, false, 1, true},
+    {"FolderMode", pref::FolderMode, false, true},
 };
 
-// Settings-key rows whose value is one of a few choices (the Settings window's radio groups) or a
-// number within the bounds its field takes: any other value would be stored and then steer
-// nothing (a "Report" of 7 writes no report and says the run is done).
-struct KeyRange {
-    const char* key;
-    int32_t minimum;
-    int32_t maximum;
-};
-const KeyRange kKeyRanges[] = {
-    {"Report", 1, 3},
-    {"ImChartType", 1, 3},
-    {"FrequentUsers", 1, 100},
-    {"WebNumDataShow", 1, 20},
-};
+// The message for a value outside the setting's range.
+std::string OutOfRange(const std::string& key, const SettingRange& range, const std::string& value) {
+    return "--set " + key + ": the value must be a number from " + std::to_string(range.minimum) + " to " +
+           std::to_string(range.maximum) + ", not '" + value + "'";
+}
+
+std::string NotANumber(const std::string& key, const std::string& value) {
+    return "--set " + key + ": the value must be a decimal or 0x hex number, not '" + value + "'";
+}
+
+bool InRange(const SettingRange* range, int32_t value) {
+    return !range || (value >= range->minimum && value <= range->maximum);
+}
 
 bool IsScheduleOption(const std::string& arg) {
     for (const char* option : {"--at", "--begin", "--end", "--days", "--every", "--month-days", "--months"}) {
@@ -128,9 +127,9 @@ bool ParseSettingAssignment(const std::string& text, SettingChange* out, std::st
                 *error = "--set " + change.key + ": the folder is longer than 255 bytes";
                 return false;
             }
-        } else if (!ParseNumber(value, &change.value) || change.value < 0 || change.value > named.maximum) {
-            *error = "--set " + change.key + ": the value must be a number from 0 to " + std::to_string(named.maximum) +
-                     ", not '" + value + "'";
+        } else if (const SettingRange* range = SettingRangeOf(named.offset);
+                   !ParseNumber(value, &change.value) || !InRange(range, change.value)) {
+            *error = range ? OutOfRange(change.key, *range, value) : NotANumber(change.key, value);
             return false;
         }
         *out = change;
@@ -141,16 +140,12 @@ bool ParseSettingAssignment(const std::string& text, SettingChange* out, std::st
         change.tableKey = row->key;
         change.offset = row->offset;
         if (!ParseNumber(value, &change.value)) {
-            *error = "--set " + change.key + ": the value must be a decimal or 0x hex number, not '" + value + "'";
+            *error = NotANumber(change.key, value);
             return false;
         }
-        for (const KeyRange& range : kKeyRanges) {
-            if (change.key != range.key) continue;
-            if (change.value < range.minimum || change.value > range.maximum) {
-                *error = "--set " + change.key + ": the value must be a number from " + std::to_string(range.minimum) +
-                         " to " + std::to_string(range.maximum) + ", not '" + value + "'";
-                return false;
-            }
+        if (const SettingRange* range = SettingRangeOf(row->offset); !InRange(range, change.value)) {
+            *error = OutOfRange(change.key, *range, value);
+            return false;
         }
         *out = change;
         return true;

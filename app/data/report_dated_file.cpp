@@ -118,16 +118,9 @@ bool LinkedFolderOnTheWay(const std::string& folder, const std::string& fileName
 
 }  // namespace
 
-bool WriteWholeBytes(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+CReportFile::CReportFile() : replacement_(std::make_unique<FileReplacement>()) {}
+
+CReportFile::CReportFile(CReportFile&& other) noexcept : CReportFile() { *this = std::move(other); }
 
 CReportFile::~CReportFile() { Drop(); }
 
@@ -135,19 +128,19 @@ CReportFile& CReportFile::operator=(CReportFile&& other) noexcept {
     if (this == &other) return *this;
     Drop();
     path_ = std::move(other.path_);
-    temp_ = std::move(other.temp_);
-    fd_ = other.fd_;
+    std::swap(replacement_, other.replacement_);
     errno_ = other.errno_;
-    other.fd_ = -1;
+    refused_ = other.refused_;
     other.errno_ = 0;
+    other.refused_ = false;
     return *this;
 }
 
+bool CReportFile::IsOpen() const { return refused_ || (replacement_ && replacement_->fd() >= 0); }
+
 void CReportFile::Drop() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    ::unlink(temp_.c_str());
-    fd_ = -1;
+    refused_ = false;
+    if (replacement_) replacement_->Abandon();
 }
 
 bool CReportFile::Open(const std::string& path, std::string* error) {
@@ -159,29 +152,37 @@ bool CReportFile::Open(const std::string& path, std::string* error) {
     for (const std::string& removed : RemoveStaleSiblingTemps(path)) {
         DebugPrint("Removed %s, left by an interrupted report\n", removed.c_str());
     }
-    fd_ = CreateSiblingTempFile(path, &temp_);
-    if (fd_ < 0) {
-        if (error) *error = "The report file " + path + " could not be written: " + std::strerror(errno) + ".";
+    if (const int failure = replacement_->Begin(path)) {
+        if (failure == EINVAL) {
+            refused_ = true;
+            errno_ = IsFolder(path) ? EISDIR : EINVAL;
+            return true;
+        }
+        if (error) *error = "The report file " + path + " could not be written: " + std::strerror(failure) + ".";
         return false;
     }
-    // Reports are documents others may read, as the files they replace were.
-    ::fchmod(fd_, 0644);
     return true;
 }
 
 void CReportFile::Write(std::string_view bytes) {
-    if (fd_ < 0 || errno_ != 0) return;
-    if (!WriteWholeBytes(fd_, bytes.data(), bytes.size())) errno_ = errno ? errno : EIO;
+    if (!IsOpen() || errno_ != 0) return;
+    if (!replacement_->Write(bytes.data(), bytes.size())) errno_ = errno ? errno : EIO;
 }
 
 bool CReportFile::Commit(std::string* error) {
-    if (fd_ < 0) return false;
+    if (!IsOpen()) return false;
     int saved = errno_;
-    if (::close(fd_) != 0 && saved == 0) saved = errno;
-    fd_ = -1;
-    if (saved == 0 && ::rename(temp_.c_str(), path_.c_str()) != 0) saved = errno;
+    errno_ = 0;
+    refused_ = false;
+    if (saved != 0) {
+        replacement_->Abandon();
+    } else {
+        // A report is written again at the next run: it need not reach the disk before the run goes on.
+        ReplaceSteps steps;
+        steps.sync = false;
+        saved = replacement_->Commit(steps);
+    }
     if (saved == 0) return true;
-    ::unlink(temp_.c_str());
     if (error) *error = "The report file " + path_ + " could not be written: " + std::strerror(saved) + ".";
     return false;
 }

@@ -3,29 +3,28 @@
 // pages (through WriteDatedReportFile or piece by piece while a large page grows) and the text
 // reports write through it.
 #pragma once
-#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
-// Writes all `size` bytes to `fd`, again after an interrupted or partial write; false on error.
-bool WriteWholeBytes(int fd, const char* data, size_t size);
+class FileReplacement;
 
 class CReportFile {
 public:
-    CReportFile() = default;
+    CReportFile();
     // A file never committed is removed: the old report stays.
     ~CReportFile();
     CReportFile(const CReportFile&) = delete;
     CReportFile& operator=(const CReportFile&) = delete;
     // The open file passes on (a file this one held is dropped first); the other is left closed.
-    CReportFile(CReportFile&& other) noexcept { *this = std::move(other); }
+    CReportFile(CReportFile&& other) noexcept;
     CReportFile& operator=(CReportFile&& other) noexcept;
 
     // Creates the temporary file beside `path` (dropping a file left open); false with the error
     // text when it cannot be made.
     bool Open(const std::string& path, std::string* error);
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const;
     // Appends bytes; after a failed write the file only waits to be dropped.
     void Write(std::string_view bytes);
     // Closes and renames into place; false with the error text when a write, the close or the
@@ -37,9 +36,11 @@ public:
 
 private:
     std::string path_;
-    std::string temp_;
-    int fd_ = -1;
+    std::unique_ptr<FileReplacement> replacement_;
     int errno_ = 0;
+    // A name that is there but is not a regular file (a folder in the way): the report goes on and
+    // the file's failure is told at its commit, as a failed write's is.
+    bool refused_ = false;
 };
 
 // Opens `fileName` (such as "index.html" or "Images/x.png") in this run's report folder, resolved

@@ -134,11 +134,6 @@ public:
         wake_.notify_one();
     }
 
-    bool Busy() {
-        std::lock_guard<std::mutex> hold(lock_);
-        return !waiting_.empty() || busy_ > 0;
-    }
-
     void Settle() {
         std::unique_lock<std::mutex> hold(lock_);
         changed_.wait(hold, [this] { return waiting_.empty() && busy_ == 0; });
@@ -177,18 +172,12 @@ private:
     bool stopping_ = false;
 };
 
-// The workers' threads must have stopped before anything they draw with is destroyed: the
-// program stops them before its statics go (StopChartWorkers), and the object itself is never
-// destroyed, so that a late caller (a report writer that is itself a static) finds it stopped
-// rather than gone. Hosts that do not stop them have them stopped when this file's statics go.
-struct WorkersStopper {
-    ChartFileWorkers* workers;
-    ~WorkersStopper() { workers->Stop(); }
-};
-
+// The workers' threads must have stopped before anything they draw with is destroyed: every host
+// that queues work stops them before its statics go (StopChartWorkers), and the object itself is
+// never destroyed, so that a late caller (a report writer that is itself a static) finds it
+// stopped rather than gone.
 ChartFileWorkers& Workers() {
     static ChartFileWorkers* const workers = new ChartFileWorkers;
-    static const WorkersStopper stopper{workers};
     return *workers;
 }
 
@@ -204,5 +193,3 @@ void SettleChartFiles() {
 }
 
 void StopChartWorkers() { Workers().Stop(); }
-
-bool ChartWorkersBusy() { return Workers().Busy(); }

@@ -36,5 +36,3 @@ void SettleChartFiles();
 // when the program ends, before anything the workers use is destroyed. Work queued afterwards runs
 // on the queuing thread.
 void StopChartWorkers();
-// True while work waits or runs on the workers.
-bool ChartWorkersBusy();

@@ -2,18 +2,13 @@
 // names and the files themselves (written under a temporary name, then renamed into place).
 #include "output/text_report.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "core/preferences.h"
 #include "core/status_texts.h"
 #include "core/vozeveva_app.h"
 #include "data/report_dated_file.h"
 #include "platform/os/folders.h"
-#include "platform/os/regular_file.h"
 #include "runtime/debuglog.h"
 #include "runtime/resource_hooks.h"
 
@@ -66,30 +61,10 @@ int TextReportStep(CVozevevaApp& app, int reportSetting) {
 
 // --- The report file
 
-CTextReportFile::~CTextReportFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(tempPath_.c_str());
-    }
-}
-
 bool CTextReportFile::Open(const std::string& path) {
     // A report left open is dropped, never renamed into place half written.
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(tempPath_.c_str());
-        fd_ = -1;
-    }
-    path_ = path;
     buffer_.clear();
-    failed_ = false;
-    // Temporaries of reports that were killed midway go before ours is made.
-    RemoveStaleSiblingTemps(path);
-    fd_ = CreateSiblingTempFile(path, &tempPath_);
-    if (fd_ < 0) return false;
-    // Reports are documents others may read, as the files they replace were.
-    ::fchmod(fd_, 0644);
-    return true;
+    return file_.Open(path, nullptr);
 }
 
 CTextReportFile& CTextReportFile::Text(std::string_view text) {
@@ -112,21 +87,15 @@ CTextReportFile& CTextReportFile::Line(std::string_view text) {
     return *this;
 }
 
-bool CTextReportFile::Flush() {
-    if (fd_ < 0) return false;
-    if (!failed_ && !buffer_.empty() && !WriteWholeBytes(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+void CTextReportFile::Flush() {
+    file_.Write(buffer_);
     buffer_.clear();
-    return !failed_;
 }
 
 bool CTextReportFile::Close() {
-    if (fd_ < 0) return false;
-    bool ok = Flush();
-    if (::close(fd_) != 0) ok = false;
-    fd_ = -1;
-    if (ok && ::rename(tempPath_.c_str(), path_.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tempPath_.c_str());
-    return ok;
+    if (!file_.IsOpen()) return false;
+    Flush();
+    return file_.Commit(nullptr);
 }
 
 // --- Names and the folder

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/run_display.h"
+#include "data/report_dated_file.h"
 
 class CVozevevaApp;
 
@@ -18,13 +19,12 @@ class CVozevevaApp;
 class CTextReportFile {
 public:
     CTextReportFile() = default;
-    ~CTextReportFile();
     CTextReportFile(const CTextReportFile&) = delete;
     CTextReportFile& operator=(const CTextReportFile&) = delete;
 
     // Creates the temporary file beside `path`; false when it cannot be made.
     bool Open(const std::string& path);
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
     // Appends text and the CR LF line end; control characters in the text but tabs become spaces.
     CTextReportFile& Line(std::string_view text = {});
     // Appends text without a line end (a CR LF inside it is the caller's).
@@ -32,15 +32,12 @@ public:
     // Writes what is left, closes and renames; false when any write, the close or the rename
     // failed (the temporary file is then removed and the old report stays).
     bool Close();
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return file_.Path(); }
 
 private:
-    bool Flush();
-    std::string path_;
-    std::string tempPath_;
+    void Flush();
+    CReportFile file_;
     std::string buffer_;
-    int fd_ = -1;
-    bool failed_ = false;
 };
 
 // Counts of the run's login events by protocol and user, made in one pass over the events.

@@ -1,25 +1,9 @@
-// Path text conversion and the thin wrappers over the system's file and shell calls. Paths are
-// UTF-8 on both sides here, so the wrappers pass them straight through; the UTF-16 conversions
-// remain for callers that hold UTF-16 text (window-system controls, dropped-file lists).
+// The thin wrappers over the system's file and shell calls. Paths are UTF-8 on both sides here, so
+// the wrappers pass them straight through.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
-
-constexpr int kPathToWide = 0;    // UTF-8 -> UTF-16 (little-endian units)
-constexpr int kPathFromWide = 1;  // UTF-16 -> UTF-8
-constexpr size_t kWidePathUnits = 552;
-
-// Converts `sourceBytes` bytes in the given direction into `destination` (at most `capacity`
-// bytes; text that does not fit is cut at a character boundary). Null source or destination
-// gives 0; otherwise the bytes written.
-size_t ConvertPathText(const void* source, size_t sourceBytes, void* destination, size_t capacity,
-                       int direction);
-// Converts a C string with its terminator; a null text zero-fills the buffer and gives 0.
-size_t PathToWide(const char* text, char16_t* wide, size_t capacityBytes);
-// Converts a terminated UTF-16 text into `buffer` (cut to length - 1 bytes and terminated) and
-// returns the byte length of the whole converted text, whether or not it fitted.
-size_t PathFromWide(const char16_t* wide, char* buffer, size_t length);
 
 // Wrappers (paths are UTF-8; results as the system call gives them, errno set on failure).
 int CreateFileMb(const char* path, int openFlags, mode_t mode);  // descriptor or -1

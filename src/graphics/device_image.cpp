@@ -11,6 +11,7 @@
 #include "graphics/drawing/drawing_shapes.h"
 #include "graphics/drawing/icon_resources.h"
 #include "graphics/image_dispatch.h"
+#include "graphics/paper_pixels.h"
 
 namespace {
 
@@ -269,21 +270,9 @@ void CDeviceImage::StretchAsBMP(HDC dc, const RECT& dest) {
         // The page has no alpha: a picture with transparent parts is laid on white paper first,
         // or its clear parts would print black.
         int w = 0, h = 0;
-        std::vector<uint32_t> px = Pixels32(bitmap_, &w, &h);
+        const std::vector<uint32_t> px = Pixels32(bitmap_, &w, &h);
         if (!px.empty()) {
-            for (uint32_t& p : px) {
-                const uint32_t clear = 255 - (p >> 24);
-                const auto over = [&](int shift) { return std::min<uint32_t>(255, ((p >> shift) & 0xFF) + clear) << shift; };
-                p = 0xFF000000u | over(16) | over(8) | over(0);
-            }
-            BITMAPINFO bi{};
-            bi.bmiHeader.biSize = 40;
-            bi.bmiHeader.biWidth = w;
-            bi.bmiHeader.biHeight = -h;
-            bi.bmiHeader.biPlanes = 1;
-            bi.bmiHeader.biBitCount = 32;
-            StretchDIBits(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, 0, 0, w, h, px.data(),
-                          &bi, DIB_RGB_COLORS, SRCCOPY);
+            StretchOnWhitePaper(dc, dest, px.data(), w, h);
             return;
         }
     }

@@ -1,9 +1,8 @@
 // BrowseForFolder over the window system's folder chooser.
 #include "graphics/folder_chooser.h"
 
-#include <sys/stat.h>
-
 #include "files/pathutil.h"
+#include "platform/os/folders.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/input.h"
 
@@ -38,16 +37,8 @@ std::u16string FolderStatusText(const std::u16string& path) {
 }
 
 bool SetChooserStart(ZWFile* file, const std::string& path) {
-    if (!file || path.empty() || path[0] != '/') return false;
-    std::string at = path;
-    while (at.size() > 1 && at.back() == '/') at.pop_back();
-    for (;;) {
-        struct stat st {};
-        if (::stat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return file->SetPathC(at.c_str()) == 0;
-        if (at == "/") return false;
-        const size_t slash = at.rfind('/');
-        at = slash == 0 ? std::string("/") : at.substr(0, slash);
-    }
+    const std::string start = NearestExistingFolder(path);
+    return file && !start.empty() && file->SetPathC(start.c_str()) == 0;
 }
 
 int BrowseFolderCallback(HWND dialog, UINT message, LPARAM lParam, LPARAM data) {

@@ -11,6 +11,7 @@
 #include "graphics/dibitmap.h"
 #include "graphics/image_dispatch.h"
 #include "graphics/image_layer.h"
+#include "graphics/paper_pixels.h"
 #include "graphics/drawing/drawing_context.h"
 #include "graphics/drawing/icon_resources.h"
 #include "runtime/memhandle.h"
@@ -185,14 +186,7 @@ void Draw(const DecodedImage& image, const RECT& rect) {
         return;
     }
     if (GdiIsPrinterDC(dc)) {
-        std::vector<uint32_t> onWhite(image.pixels.size());
-        for (size_t i = 0; i < onWhite.size(); ++i) {
-            const uint32_t v = image.pixels[i], clear = 255 - (v >> 24);
-            onWhite[i] = 0xFF000000u | (((v >> 16 & 0xFF) + clear) << 16) | (((v >> 8 & 0xFF) + clear) << 8) |
-                         ((v & 0xFF) + clear);
-        }
-        StretchDIBits(dc, rect.left, rect.top, width, height, 0, 0, image.width, image.height, onWhite.data(), &info,
-                      DIB_RGB_COLORS, SRCCOPY);
+        StretchOnWhitePaper(dc, rect, image.pixels.data(), image.width, image.height);
         return;
     }
     void* bits = nullptr;

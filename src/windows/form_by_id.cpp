@@ -495,6 +495,6 @@ void CForm::BoxesToBits(int16_t first, int16_t last, uint32_t* value, bool write
             continue;
         }
         const int32_t v = GetBoxValue(box);
-        *value = v != kNoValue && v != 0 ? (*value | bit) : (*value & ~bit);
+        *value = v != kNoBoxValue && v != 0 ? (*value | bit) : (*value & ~bit);
     }
 }

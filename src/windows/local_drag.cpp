@@ -20,16 +20,17 @@ constexpr int kCursorNoDrop = 138, kCursorMove = 139, kCursorCopy = 140;
 
 }  // namespace
 
-int DropEffectFromFlags(int flags) {
-    const bool move = flags & 1, copy = flags & 2, link = flags & 4;
-    const bool shift = flags & 0x200, control = flags & 0x800;
+qnui::DropEffect DropEffectFromFlags(int flags) {
+    using qnui::DropEffect;
+    const bool move = flags & kDragMayMove, copy = flags & kDragMayCopy, link = flags & kDragMayLink;
+    const bool shift = flags & kDragShift, control = flags & kDragControl;
     if (move) {
-        if (control && copy) return 1;
-        if (shift && link) return 3;
-        return 2;
+        if (control && copy) return DropEffect::Copy;
+        if (shift && link) return DropEffect::Link;
+        return DropEffect::Move;
     }
-    if (copy) return shift && link ? 3 : 1;
-    return link ? 3 : 0;
+    if (copy) return shift && link ? DropEffect::Link : DropEffect::Copy;
+    return link ? DropEffect::Link : DropEffect::NoDrop;
 }
 
 int LocalDragDepth() { return gDragDepth; }

@@ -7,17 +7,18 @@
 #include <memory>
 
 #include "platform/ui/clipboard.h"
+#include "platform/ui/dragdrop.h"
 #include "windows/drag_item.h"
 #include "windows/view.h"
 
-// Drag flags: the allowed answers (1: the target may answer 2 move; 2: it may answer 1 copy) and
-// the modifier keys added during the drag.
-constexpr int kDragMayMove = 1, kDragMayCopy = 2;
+// Drag flags: the allowed answers (1: the target may answer 2 move; 2: it may answer 1 copy; 4: it
+// may answer 3 link) and the modifier keys added during the drag.
+constexpr int kDragMayMove = 1, kDragMayCopy = 2, kDragMayLink = 4;
 constexpr int kDragShift = 0x200, kDragControl = 0x800, kDragAlt = 0x100;
 
-// The drop effect (0 none, 1 copy, 2 move, 3 link) of allowed effects (1 move, 2 copy, 4 link)
-// and modifier keys (0x200 Shift, 0x800 Control).
-int DropEffectFromFlags(int flags);
+// The drop effect of the allowed effects (kDragMay...) and the modifier keys held (kDragShift,
+// kDragControl): a move where allowed, a copy with Control, a link with Shift.
+qnui::DropEffect DropEffectFromFlags(int flags);
 
 // The number of drags in progress.
 int LocalDragDepth();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/utf16_text.h"
 #include "windows/view.h"
 
 int IsDescendantOrSelf(CView* view, CView* target);
@@ -80,4 +81,4 @@ private:
 };
 
 // UTF-8 framework text as UTF-16 for the window system's calls; malformed bytes become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
+using qnos::Utf8ToUtf16;

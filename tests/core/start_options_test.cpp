@@ -24,6 +24,8 @@ TEST(SetAssignment, ChoicesAndBoundedNumbersRefuseValuesOutsideTheirRange) {
         {"FrequentUsers=0", false, "1 to 100"}, {"WebNumDataShow=20", true, ""},
         {"WebNumDataShow=21", false, "1 to 20"}, {"DateFormat=8", false, "0 to 7"},
         {"DateFormat=-1", false, "0 to 7"}, {"DateFormat=7", true, ""},
+        {"WebTimeFormat=2", false, "0 to 1"}, {"FolderMode=2", false, "0 to 1"},
+        {"WebDateFormat=x", false, "0 to 7"},
         // A switch is on only at 1, and colours take any 32 bits: neither is bounded here.
         {"CreateReport=5", true, ""},    {"ImDataColor=0xFFFFFFFF", true, ""},
     };
@@ -37,6 +39,18 @@ TEST(SetAssignment, ChoicesAndBoundedNumbersRefuseValuesOutsideTheirRange) {
         const std::string key = text.substr(0, text.find('='));
         EXPECT_EQ(error, "--set " + key + ": the value must be a number from " + c.range + ", not '" +
                              text.substr(text.find('=') + 1) + "'");
+    }
+}
+
+// A stored report kind outside the range --set holds "Report" to is read as the first kind, HTML.
+TEST(SetAssignment, AStoredReportKindOutsideTheRangeIsHtml) {
+    Preferences prefs{};
+    for (const int32_t stored : {-1, 0, 1, 2, 3, 4, 7}) {
+        prefs.SetInt(pref::Report, stored);
+        SettingChange change;
+        std::string error;
+        const bool taken = ParseSettingAssignment("Report=" + std::to_string(stored), &change, &error);
+        EXPECT_EQ(ReportKindOf(prefs), taken ? stored : 1) << stored;
     }
 }
 

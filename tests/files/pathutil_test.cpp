@@ -123,26 +123,6 @@ TEST(PathUtil, SpecialFolders) {
     EXPECT_EQ("", roaming);
 }
 
-TEST(PathConv, WideRoundTripAndCutting) {
-    const char* text = "/d\xC3\xA9j\xC3\xA0/\xF0\x9F\x98\x80.txt";
-    char16_t wide[64];
-    size_t bytes = PathToWide(text, wide, sizeof(wide));
-    EXPECT_EQ(24u, bytes);  // 12 UTF-16 units, the emoji taking two
-    char back[64];
-    EXPECT_EQ(std::strlen(text), PathFromWide(wide, back, sizeof(back)));
-    EXPECT_STREQ(text, back);
-
-    char16_t ascii[16];
-    PathToWide("abcdefghij", ascii, sizeof(ascii));
-    char small[5];
-    EXPECT_EQ(10u, PathFromWide(ascii, small, sizeof(small)));
-    EXPECT_STREQ("abcd", small);
-    EXPECT_EQ(10u, PathFromWide(ascii, nullptr, 0));
-    char16_t zeroed[4] = {1, 1, 1, 1};
-    EXPECT_EQ(0u, PathToWide(nullptr, zeroed, sizeof(zeroed)));
-    EXPECT_EQ(0, zeroed[3]);
-}
-
 TEST(FileTypes, ShortNames) {
     struct Case {
         const char* in;

@@ -1,16 +1,20 @@
 // The text report written by a run in-process: the files of each "Report" setting, their lines
 // (every one ending CR LF), the sections' counts and the failures that end a run with status 4.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/engine_fixture.h"
+#include "data/report_dated_file.h"
 #include "output/text_report.h"
 #include "output/text_report_test_files.h"
 #include "platform/os/folders.h"
@@ -489,6 +493,56 @@ TEST(TextReportFile, LinesEndCrLfAndAFailedRenameKeepsTheOldFile) {
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(qntest::ReadFileBytes(dir.file("r.txt")), "a\r\n\r\nb\tc\r\n");
     EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"r.txt", "big.txt", "d.txt", "e.txt"}));
+}
+
+// Both report writers replace a file the one way: a write that fails midway (no more than 16
+// bytes a file) leaves the old report and no temporary beside it, and a replaced report keeps the
+// mode its owner gave it.
+TEST(TextReportFile, AFailedWriteKeepsTheOldReportAndLeavesNoTemporary) {
+    qntest::TempDir dir;
+    const std::string path = dir.file("r.txt");
+    qntest::WriteFileBytes(path, "old report");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const std::string longText(4096, 'x');
+    const std::vector<std::function<bool()>> writers = {
+        [&] {
+            CTextReportFile file;
+            if (!file.Open(path)) return true;
+            file.Line(longText);
+            return file.Close();
+        },
+        [&] {
+            CReportFile file;
+            std::string error;
+            if (!file.Open(path, &error)) return true;
+            file.Write(longText);
+            const bool committed = file.Commit(&error);
+            EXPECT_NE(error.find("could not be written"), std::string::npos) << error;
+            return committed;
+        },
+    };
+    for (size_t i = 0; i < writers.size(); ++i) {
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 16;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = writers[i]();
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, oldSignal);
+        EXPECT_FALSE(written) << i;
+        EXPECT_EQ(qntest::ReadFileBytes(path), "old report") << i;
+        EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"r.txt"})) << i;
+    }
+    CTextReportFile file;
+    ASSERT_TRUE(file.Open(path));
+    file.Line("new");
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(qntest::ReadFileBytes(path), "new\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 }  // namespace

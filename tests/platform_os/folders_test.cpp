@@ -88,3 +88,27 @@ TEST(Folders, JoinPathAndMakeFolderPath) {
     qntest::WriteFileBytes(dir.path() + "/file", "");
     EXPECT_FALSE(MakeFolderPath(dir.path() + "/file/sub", 0700));
 }
+
+TEST(Folders, NearestExistingFolder) {
+    qntest::TempDir dir;
+    ASSERT_TRUE(MakeFolderPath(dir.file("a/b"), 0700));
+    qntest::WriteFileBytes(dir.file("a/file"), "");
+    const std::string a = dir.file("a"), b = dir.file("a/b");
+    const struct {
+        std::string path, nearest;
+    } cases[] = {
+        {b, b},
+        {b + "/", b},
+        {b + "//", b},
+        {b + "/not-made", b},
+        {b + "/not/made/yet/", b},
+        {a + "//gone", a},
+        {a + "/file", a},
+        {a + "/file/below", a},
+        {"/", "/"},
+        {"/no-such-folder-at-the-root/x", "/"},
+        {"", ""},
+        {"relative/path", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NearestExistingFolder(c.path), c.nearest) << c.path;
+}

@@ -68,11 +68,19 @@ protected:
 };
 
 TEST_F(LocalDrag, DropEffectFromFlagsTable) {
+    using qnui::DropEffect;
+    constexpr int move = kDragMayMove, copy = kDragMayCopy, link = kDragMayLink;
+    constexpr int shift = kDragShift, control = kDragControl;
     const struct {
-        int flags, effect;
+        int flags;
+        DropEffect effect;
     } cases[] = {
-        {1 | 2 | 0x800, 1}, {1 | 4 | 0x200, 3}, {1, 2}, {1 | 2, 2}, {1 | 0x200, 2},
-        {2 | 4 | 0x200, 3}, {2, 1},            {2 | 0x200, 1}, {4, 3}, {4 | 0x800, 3}, {0, 0}, {0x800 | 0x200, 0},
+        {move | copy | control, DropEffect::Copy}, {move | link | shift, DropEffect::Link},
+        {move, DropEffect::Move},                  {move | copy, DropEffect::Move},
+        {move | shift, DropEffect::Move},          {copy | link | shift, DropEffect::Link},
+        {copy, DropEffect::Copy},                  {copy | shift, DropEffect::Copy},
+        {link, DropEffect::Link},                  {link | control, DropEffect::Link},
+        {0, DropEffect::NoDrop},                   {control | shift, DropEffect::NoDrop},
     };
     for (const auto& c : cases) EXPECT_EQ(DropEffectFromFlags(c.flags), c.effect) << std::hex << c.flags;
 }

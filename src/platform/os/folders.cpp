@@ -39,6 +39,20 @@ std::string StripTrailingSlashes(std::string p) {
     return p;
 }
 
+}  // namespace
+
+std::string NearestExistingFolder(const std::string& path) {
+    if (path.empty() || path[0] != '/') return {};
+    std::string at = StripTrailingSlashes(path);
+    while (at != "/" && !IsFolder(at)) {
+        const size_t slash = at.rfind('/');
+        at = slash == 0 ? std::string("/") : StripTrailingSlashes(at.substr(0, slash));
+    }
+    return at;
+}
+
+namespace {
+
 // The value of XDG_DOCUMENTS_DIR in user-dirs.dirs ("$HOME/..." or an absolute path), or empty.
 std::string DocumentsFromUserDirs() {
     std::string file = JoinPath(XdgBase("XDG_CONFIG_HOME", ".config"), "user-dirs.dirs");

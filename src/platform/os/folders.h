@@ -26,6 +26,10 @@ std::string GetTemporaryFolder();
 // $HOME, else the password database's home of the user, else "/".
 std::string GetHomeFolder();
 
+// `path` when it names a folder, else the nearest folder above it that exists (a folder named in a
+// field may not be made yet); "/" at the last. Empty for an empty or relative path.
+std::string NearestExistingFolder(const std::string& path);
+
 // Makes `path` and any missing parents with the given mode; true when it exists as a folder after.
 bool MakeFolderPath(const std::string& path, mode_t mode);
 

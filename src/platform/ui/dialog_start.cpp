@@ -1,6 +1,7 @@
 // Where the open, save and folder dialogs start: the folder an open or save dialog chose last in
 // this run (what a dialog without a folder of its own starts in), the nearest folder that can be
 // listed when the one asked for cannot, and the automation host told where each dialog started.
+#include "platform/os/folders.h"
 #include "platform/ui/automation.h"
 #include "platform/ui/file_dialog_parts.h"
 #include "platform/ui/testhooks.h"
@@ -39,7 +40,8 @@ bool ShowFolderOrParent(HWND h, PathDialog& d, const std::string& folder) {
     std::string at = folder.empty() ? std::string("/") : folder;
     if (ShowFolder(h, d, at, false)) return true;
     while (at != "/") {
-        at = ParentOf(at);
+        at = NearestExistingFolder(ParentOf(at));
+        if (at.empty()) break;
         if (ShowFolder(h, d, at, false)) return true;
     }
     return ShowFolder(h, d, GetHomeFolder(), false);
