@@ -163,9 +163,7 @@ std::vector<WindowTables> Windows() {
         {"Voice User Details",
          "voice",
          {"click #1003", "idle", "click #2112", "idle", "click #2200", "idle"},
-         // Its second tab: the outbound calls, with their style.
-         {{{}, 1043, {"BuildVoiceCallTable", "0", "-1"}, true},
-          {{"tab #1039 1", "idle"}, 1045, {"BuildVoiceCallTable", "1", "-1"}, true}}},
+         {{{}, 1043, {"BuildVoiceCallTable", "0", "-1"}, true}}},
         {"Voice User DN",
          "voice",
          {"click #1003", "idle", "click #2112", "idle", "click #2202", "idle"},

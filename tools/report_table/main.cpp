@@ -28,6 +28,7 @@
 #include "data/report_controller.h"
 #include "files/resources/rez_container.h"
 #include "platform/ui/screen.h"
+#include "runtime/time/locale_dates.h"
 #include "viewer/activity_detail_table.h"
 #include "viewer/activity_detail_window.h"
 #include "viewer/disk_use_window.h"
@@ -558,6 +559,8 @@ int main(int argc, char** argv) {
     SetScreenUnseen(true);
     // The web reader loads the agent keys through the web statistics' hook.
     InstallVoiceWebHooks();
+    // Dates and times print in the locale's pictures, as the program's windows show them.
+    InstallLocaleDatePictures();
     // The IP-to-country data from another folder than the program's (a test's own ranges).
     if (!countryData.empty()) ResetCountryLoader(countryData);
     CVozevevaApp app;
