@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_date_pictures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -17,6 +18,8 @@ using Result = qntest::ProgramResult;
 
 class ReportTool : public ::testing::Test {
 protected:
+    // The tool writes dates and times in the locale's pictures: the C locale's here.
+    const qntest::ProgramDatePictures pictures_;
     Result Tool(const std::vector<std::string>& args) { return qntest::RunProgram(QN_REPORT_TABLE_PATH, args, home_.root().path()); }
     // The tool on a folder run, rows shown with "\r" as they are built.
     std::string Run(const std::string& folder, std::vector<std::string> args, const std::vector<std::string>& settings = {}) {
@@ -113,13 +116,13 @@ TEST_F(ReportTool, UserActivityCountsLoginsInFormat7AndSessionTimesInFormat8) {
 }
 
 // A user's lines come back at their offsets, their dates and times as the table windows show
-// them (the locale's short date, the time with its seconds).
+// them: the locale's short date and the time with its seconds (the C locale's here).
 TEST_F(ReportTool, LogLinesOfAUserComeBackAtTheirOffsets) {
     EXPECT_EQ(Run(Mon(), {"BuildUserLoginSessions", "2", "anna", "a.log"}),
-              "Login\tanna\t3/4/2024\t8:15:00 AM\t192.0.2.10\tGUI\tWindows\t\t\t\t1100\r"
-              "Login\tanna\t3/4/2024\t2:15:00 PM\t192.0.2.10\tGUI\tMac\t\t\t\t1200\r");
+              "Login\tanna\t03/04/24\t08:15:00\t192.0.2.10\tGUI\tWindows\t\t\t\t1100\r"
+              "Login\tanna\t03/04/24\t14:15:00\t192.0.2.10\tGUI\tMac\t\t\t\t1200\r");
     EXPECT_EQ(Run(Mon(), {"BuildUserLoginSessions", "0x10000", "anna", "b.log"}),
-              "Login\tanna\t3/5/2024\t10:10:00 AM\t10.0.0.2\tInternet\tHTTP\r");
+              "Login\tanna\t03/05/24\t10:10:00\t10.0.0.2\tInternet\tHTTP\r");
     // Mask 0: every action of the user in file order.
     EXPECT_EQ(Rows(Run(Mon(), {"BuildUserLoginSessions", "0", "anna", "a.log"})).size(), 4u);
     // "All Files" titles its columns by the Format 8 layout: its Format 7 lines keep their digits.
@@ -127,10 +130,10 @@ TEST_F(ReportTool, LogLinesOfAUserComeBackAtTheirOffsets) {
               "Login\tanna\t20240304\t081500\t192.0.2.10\tGUI\tWindows\t\t\t\t1100\r"
               "Login\tanna\t20240304\t141500\t192.0.2.10\tGUI\tMac\t\t\t\t1200\r");
     EXPECT_EQ(Run(Mon(), {"BuildFileLoginSessions", "0x2", "b.log"}),
-              "Login\tcarl\t3/5/2024\t11:05:00 PM\t10.0.0.10\tGUI\tWindows\t\t\t\t1100\r");
+              "Login\tcarl\t03/05/24\t23:05:00\t10.0.0.10\tGUI\tWindows\t\t\t\t1100\r");
     // Format 8 lines lead with their date and time.
-    EXPECT_EQ(Run(Tue(), {"BuildUserLoginSessions", "2", "dave", "c.log"}, TueSettings()).substr(0, 29),
-              "3/5/2024\t8:15:00 AM\t17\tLogin\t");
+    EXPECT_EQ(Run(Tue(), {"BuildUserLoginSessions", "2", "dave", "c.log"}, TueSettings()).substr(0, 27),
+              "03/05/24\t08:15:00\t17\tLogin\t");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"BuildUserLoginSessions", "2", "nobody", "a.log"}, {"BuildUserLoginSessions", "2", "anna", "zzz.log"},
              {"BuildSpeedtallyDetailTable", "a.log", "203.0.113.99"}}) {
@@ -148,7 +151,7 @@ TEST_F(ReportTool, ALongLogLineComesBackAsItsFirst398Bytes) {
     line += std::string(500 - line.size(), 'x');
     ASSERT_EQ(line.size(), 500u);
     qntest::WriteFileBytes(folder + "/z.log", header + line + "\n");
-    const std::string shown = "Login\tzed\t3/4/2024\t8:15:00 AM" + line.substr(std::string("Login\tzed\t20240304\t081500").size(), 398 - 25);
+    const std::string shown = "Login\tzed\t03/04/24\t08:15:00" + line.substr(std::string("Login\tzed\t20240304\t081500").size(), 398 - 25);
     EXPECT_EQ(Run(folder, {"BuildUserLoginSessions", "2", "zed", "z.log"}), shown + "\r");
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "support/program_date_pictures.h"
 #include "protocol_fixture.h"
 #include "viewer/protocol_panes.h"
 #include "data/qnl_format.h"
@@ -51,6 +52,7 @@ TEST_F(ClientVersionsWindow, VersionsAndUsersOfOneFile) {
 }
 
 TEST_F(ClientVersionsWindow, OnlyAUsersRowOfTheUserTabOpensItsSessions) {
+    const qntest::ProgramDatePictures pictures;  // as the tool shows its dates and times
     Run("qnl/Mon", {"CliVer=1"});
     CReportWindow* w = OpenVersions("a.log");
     ASSERT_NE(w, nullptr);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "support/program_date_pictures.h"
 #include "data/analysis_session.h"
 #include "fields/duplication_list.h"
 #include "output/chart.h"
@@ -135,6 +136,7 @@ TEST_F(MainProtocolWindow, CommandOneHundredOneLeavesTheWindowShown) {
 }
 
 TEST_F(MainProtocolWindow, PlatformDetailsOpenTheFilesSessionsOfThatPlatform) {
+    const qntest::ProgramDatePictures pictures;  // as the tool shows its dates and times
     Run("qnl/Mon", {"CliVer=1"});
     CReportWindow* w = OpenMain("a.log");
     ASSERT_NE(w, nullptr);

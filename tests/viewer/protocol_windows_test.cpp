@@ -3,6 +3,7 @@
 // sessions, saved and damaged analyses, and a new run closing them.
 #include <gtest/gtest.h>
 
+#include "support/program_date_pictures.h"
 #include "core/app_windows.h"
 #include "protocol_fixture.h"
 #include "viewer/protocol_panes.h"
@@ -228,6 +229,7 @@ int32_t RowOfUser(CZwtPane* pane, const std::string& user) {
 }
 
 TEST_F(ProtocolWindows, DoubleClickOnAUserShowsTheirLoginSessions) {
+    const qntest::ProgramDatePictures pictures;  // as the tool shows its dates and times
     Run("qnl/Mon", {"Users Daily Activity=1"});
     CReportWindow* w = OpenPop3("a.log");
     Idle();

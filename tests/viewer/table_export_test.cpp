@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_date_pictures.h"
 #include "controller_fixture.h"
 #include "files/zwfile.h"
 #include "graphics/controls/text_writer.h"
@@ -39,6 +40,7 @@ protected:
 };
 
 TEST_F(TableExport, UserLoginDetailExportsTheToolsRows) {
+    const qntest::ProgramDatePictures pictures;  // as the tool shows its dates and times
     RunMon();
     CReportWindows::ShowUserLoginDetail("a.log", "anna", 2, 161);
     Idle();
@@ -52,12 +54,12 @@ TEST_F(TableExport, UserLoginDetailExportsTheToolsRows) {
     const std::string tool = Tool({"BuildUserLoginSessions", "2", "anna", "a.log"});
     ASSERT_FALSE(tool.empty());
     EXPECT_EQ(viewertest::NormaliseTableExport(exported), viewertest::NormaliseToolTable(tool));
-    // The login's date and time read as the locale writes them, in the pane, its export and the
-    // tool alike ("20240304" and "081500" in the log).
+    // The login's date and time read as the locale (C) writes them, in the pane, its export and
+    // the tool alike ("20240304" and "081500" in the log).
     EXPECT_EQ(viewertest::ExportTitleLine(exported).substr(0, 23), "Action\tUserID\tDate\tTime");
-    EXPECT_EQ(viewertest::NormaliseTableExport(exported).substr(0, 35), "Login\tanna\t3/4/2024\t8:15:00 AM\t192.");
-    EXPECT_EQ(w->Pane()->CellText(0, 2), "3/4/2024");
-    EXPECT_EQ(w->Pane()->CellText(0, 3), "8:15:00 AM");
+    EXPECT_EQ(viewertest::NormaliseTableExport(exported).substr(0, 35), "Login\tanna\t03/04/24\t08:15:00\t192.0.");
+    EXPECT_EQ(w->Pane()->CellText(0, 2), "03/04/24");
+    EXPECT_EQ(w->Pane()->CellText(0, 3), "08:15:00");
     EXPECT_EQ(w->Pane()->GetColumn(3)->format_, kColumnDateDigits);
     EXPECT_EQ(w->Pane()->GetColumn(4)->format_, kColumnTimeDigits);
 }

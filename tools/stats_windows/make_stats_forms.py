@@ -127,7 +127,7 @@ LIVE_WAITING = 14200
 
 def summary_page(o):
     page(o, 5000, " Summary ")
-    o.box("CGroup", 1000, 0, 0, PAGE_W, PAGE_H)
+    o.box("CGroup", 1000, 2, 2, PAGE_W, PAGE_H)  # two pixels inside the tab frame's line
     o.open()
     o.box("CStringField", 1999, 32, 4, 130, 4 + H, h="Summary")
     o.box("CStringField", 1998, 134, 4, 224, 4 + H, h="Logins")
@@ -143,7 +143,7 @@ def summary_page(o):
 
 def performance_page(o):
     page(o, 5004, " Performance ")
-    o.box("CGroup", 1029, 0, 0, PAGE_W, PAGE_H)
+    o.box("CGroup", 1029, 2, 2, PAGE_W, PAGE_H)
     o.open()
     o.box("CTitledBox", 1030, 4, 4, PAGE_W - 4, PAGE_H - 4, h=" Server Performance Details ")
     half = (PAGE_W - 8) // 2
@@ -159,7 +159,7 @@ def performance_page(o):
 
 def control_page(o):
     page(o, 5001, " Statistics Control ")
-    o.box("CGroup", 1015, 0, 0, PAGE_W, PAGE_H)
+    o.box("CGroup", 1015, 2, 2, PAGE_W, PAGE_H)
     o.open()
     o.box("CTitledBox", 1031, 4, 4, PAGE_W - 4, PAGE_H - 4, h="Statistics Control")
     third = (PAGE_W - 8) // 3

@@ -77,12 +77,13 @@ def chooser(f, width, left=M, top=M):
 def chart_controls(f, top, colours):
     """The chart options under a chart: "View Chart" (1500), "Show Legend" (1029) and, for the
     two-series charts, the colour fields with their captions."""
-    f.box("CRadioGroup", 1500, (0, top - 10, 190, top + ROW + 8), 0x8000, DOWN, Value=1, h="View Chart")
+    # The group stands clear of the tab frame's left line.
+    f.box("CRadioGroup", 1500, (8, top - 10, 198, top + ROW + 8), 0x8000, DOWN, Value=1, h="View Chart")
     f.open()
     f.box("CRadioButton", 1501, (6, 14, 90, 14 + ROW), 0x800, 0x20, State=1, Value=1, h="Actual")
     f.box("CRadioButton", 1502, (96, 14, 184, 14 + ROW), 0x800, 0x20, Value=0, h="Percent")
     f.close()
-    f.box("CCheckBox", 1029, (200, top + 4, 320, top + 4 + ROW), 0x800, 0x20 | DOWN, h="Show Legend")
+    f.box("CCheckBox", 1029, (208, top + 4, 328, top + 4 + ROW), 0x800, 0x20 | DOWN, h="Show Legend")
     if colours:
         f.box("CGroup", 1000, (330, top, 560, top + ROW + 8), None, DOWN)
         f.open()

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/utf16_text.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/file_dialog_parts.h"
 
@@ -28,64 +29,10 @@ void AppendUtf8(std::string* out, char32_t c) {
     }
 }
 
-std::u16string DialogPathToWide(const std::string& bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char b = p[i];
-        char32_t c = b;
-        size_t extra = 0;
-        char32_t least = 0;
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; least = 0x80; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; least = 0x800; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; least = 0x10000; }
-        bool valid = extra > 0;
-        for (size_t k = 1; valid && k <= extra; ++k) {
-            if (i + k >= n || (p[i + k] & 0xC0) != 0x80) valid = false;
-            else c = (c << 6) | (p[i + k] & 0x3F);
-        }
-        if (valid && (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))) valid = false;
-        if (!valid) {
-            out.push_back(static_cast<char16_t>(0xDC00 + b));  // b >= 0x80: U+DC80..U+DCFF
-            ++i;
-            continue;
-        }
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-        i += extra + 1;
-    }
-    return out;
-}
+// A path's bytes that are not UTF-8 come back as the same bytes, so the name chosen is the file's.
+std::u16string DialogPathToWide(const std::string& bytes) { return qnos::Utf8ToUtf16(bytes, qnos::StrayBytes::kKeep); }
 
-std::string DialogPathFromWide(const std::u16string& wide) {
-    std::string out;
-    out.reserve(wide.size());
-    for (size_t i = 0; i < wide.size(); ++i) {
-        char32_t c = wide[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xDC80 && c <= 0xDCFF) {
-            out.push_back(static_cast<char>(c - 0xDC00));  // a byte that was not UTF-8
-            continue;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        AppendUtf8(&out, c);
-    }
-    return out;
-}
+std::string DialogPathFromWide(const std::u16string& wide) { return qnos::Utf16ToUtf8(wide, qnos::StrayBytes::kKeep); }
 
 std::string ResolveTypedPath(const std::string& folder, const std::string& typed) {
     std::string whole;
