@@ -10,6 +10,10 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "diagnostics/crash/crash_box.h"
 #include "diagnostics/crash_fixture.h"
 #include "support/test_support.h"
 // Xlib last: its macros would otherwise rename names the test framework uses.
@@ -91,6 +95,36 @@ TEST_F(CrashReport, ExceptionsTwoAsksOnTheDisplayAndDoesWhatTheUserAnswers) {
         EXPECT_FALSE(Contains(r.errors, "Exceptions = 2")) << r.errors;
         EXPECT_TRUE(Contains(Report(), "Summary Traceback:"));
     }
+}
+
+std::atomic<int> gAlarms{0};
+
+// The report's time bound is there for a lock the faulting code may hold; a user who takes longer
+// than that to answer the box must not see the program end under the box.
+TEST_F(CrashReport, TheReportsTimeBoundWaitsWhileTheBoxWaitsForTheUser) {
+    const std::string box = Path("slow-box");
+    qntest::WriteFileBytes(box, "#!/bin/sh\nsleep 2\nexit 12\n");  // answers Ignore after 2 s
+    ASSERT_EQ(chmod(box.c_str(), 0755), 0);
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    if (!display || !*display) setenv("DISPLAY", ":99", 1);  // only looked at, never opened by the script
+    SetCrashBoxProgramForTest(box.c_str());
+    struct sigaction counting {}, previous {};
+    counting.sa_handler = [](int) { ++gAlarms; };
+    sigemptyset(&counting.sa_mask);
+    sigaction(SIGALRM, &counting, &previous);
+    gAlarms = 0;
+    alarm(1);
+    ExceptionRecord record;
+    record.code = 0xC0000094;
+    const int answer = AskCrashBox(record, "Integer divide by zero");
+    const unsigned left = alarm(0);
+    sigaction(SIGALRM, &previous, nullptr);
+    if (savedDisplay.empty()) unsetenv("DISPLAY");
+    PrepareCrashBox();
+    EXPECT_EQ(answer, 0);  // Ignore: the system's handling
+    EXPECT_EQ(gAlarms.load(), 0) << "the bound ran out while the user was answering";
+    EXPECT_EQ(left, 1u) << "the bound is given back after the answer";
 }
 
 }  // namespace

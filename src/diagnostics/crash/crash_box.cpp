@@ -69,16 +69,27 @@ int AskCrashBox(const ExceptionRecord& record, const char* exceptionText) {
     char mode[] = "--ask";
     char fatalMode[] = "--fatal";
     char* argv[] = {gBoxProgram, fatal ? fatalMode : mode, text, nullptr};
+    // The report's time bound guards against a lock held by the faulting code, not against the
+    // user: it is held while the box waits for an answer and given back, what was left of it, after.
+    const unsigned reportSecondsLeft = alarm(0);
     const pid_t child = _Fork();
-    if (child < 0) return -2;
+    if (child < 0) {
+        alarm(reportSecondsLeft);
+        return -2;
+    }
     if (child == 0) {
         execve(gBoxProgram, argv, environ);
         _exit(127);
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return -2;
-    if (!WIFEXITED(status)) return -2;
+    bool waited = true;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno == EINTR) continue;
+        waited = false;
+        break;
+    }
+    alarm(reportSecondsLeft);
+    if (!waited || !WIFEXITED(status)) return -2;
     switch (WEXITSTATUS(status)) {
     case 10: return 1;
     case 11: CrashOutput("    Attempting retry...\n"); return -1;
