@@ -53,7 +53,8 @@ function(qn_tests name dir lib)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  # Each test program has a home of its own (tests/support/own_home_environment.cpp).
+  add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/own_home_environment.cpp)
   target_link_libraries(${name} PRIVATE ${lib} qn_test_support GTest::gmock GTest::gtest_main)
   if(QN_PCH)
     # The test framework's and the standard library's headers that nearly every test file reads are
