@@ -15,6 +15,7 @@
 #include "core/main_window.h"
 #include "core/record_filters.h"
 #include "core/preferences.h"
+#include "core/setting_ranges.h"
 #include "core/start_options.h"
 #include "core/table_lookups.h"
 #include "core/vozeveva_app.h"
@@ -22,6 +23,7 @@
 #include "data/qnl_source.h"
 #include "fields/choice_field.h"
 #include "fields/duplication_list.h"
+#include "fields/numeric_field.h"
 #include "fields/tab_group.h"
 #include "files/textfile.h"
 #include "files/pathutil.h"
@@ -188,6 +190,16 @@ const BoxIdList& StoredBoxIds() {
 
 Preferences& Prefs() { return GetPreferences(); }
 
+// A number field whose setting has a range takes that range as its bounds, the one --set checks:
+// the form template carries none for it, so the window and the command line cannot disagree.
+void BoundByRange(CBox* box, size_t field) {
+    auto* number = dynamic_cast<CNumeric*>(box);
+    const SettingRange* range = SettingRangeOf(field);
+    if (!number || !range) return;
+    number->min_ = range->minimum;
+    number->max_ = range->maximum;
+}
+
 CForm* Form() {
     CSettingsWindow* window = TheSettingsWindow();
     return window ? window->GetForm() : nullptr;
@@ -344,7 +356,10 @@ int CSettingsWindow::OpenView(const std::string&) {
     for (size_t i = 0; SettingsKeyTable[i].key; ++i) {
         const SettingsKeyRow* row = &SettingsKeyTable[i];
         if (row->control == 1042) continue;  // the preview picture, not a value
-        if (CBox* box = boxes[i]) form->SetBoxValue(box, p.GetInt(row->offset));
+        if (CBox* box = boxes[i]) {
+            BoundByRange(box, row->offset);
+            form->SetBoxValue(box, p.GetInt(row->offset));
+        }
     }
     ShowId(1027, p.GetInt(pref::Top10List) != 0);
     form->SetValueByID(1078, p.GetByte(pref::FolderMode));

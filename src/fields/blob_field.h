@@ -182,6 +182,9 @@ private:
     void ShowInViewer();
     RECT PictureRect() const;
     void FreeData();
+    // A picture's bytes, under their header, made the field's value and shown: the end of an
+    // insertion from a file and of a paste. The wait cursor shows while the picture is decoded.
+    StatusCode StorePicture(const BlobHeader& header, const std::vector<uint8_t>& bytes, bool waitCursor);
 
     // The viewer's picture: the decoded picture or thumbnail.
     bool ViewerImage(bool thumbnail, DecodedImage* out);

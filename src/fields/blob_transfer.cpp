@@ -57,6 +57,10 @@ StatusCode CBlobField::InsertFromFile() {
     header.dataSize = static_cast<uint32_t>(bytes.size());
     header.created = info.creationDate;
     header.modified = info.modificationDate;
+    return StorePicture(header, bytes, false);
+}
+
+StatusCode CBlobField::StorePicture(const BlobHeader& header, const std::vector<uint8_t>& bytes, bool waitCursor) {
     std::vector<uint8_t> blob = EncodeBlobHeader(header);
     blob.insert(blob.end(), bytes.begin(), bytes.end());
     FreeData();
@@ -67,8 +71,10 @@ StatusCode CBlobField::InsertFromFile() {
         return 6001;
     }
     hasValue_ = true;
+    if (waitCursor) SetCursorById(kCursorWait);
     const StatusCode st = LoadPicture(true);
-    if (st == 0) MakeThumbnail();
+    if (st == 0 && hData_) MakeThumbnail();
+    if (waitCursor) SetCursorById(kCursorArrow);
     gEventValue = 0;
     if (CPane* window = GetWindow()) PostEvent(window, 251, 0);
     Invalidate(7);
@@ -139,24 +145,7 @@ StatusCode CBlobField::PasteFromClipboard(bool special) {
     header.type = type;
     header.name = "Image.bmp";
     header.dataSize = static_cast<uint32_t>(bytes.size());
-    std::vector<uint8_t> blob = EncodeBlobHeader(header);
-    blob.insert(blob.end(), bytes.begin(), bytes.end());
-    FreeData();
-    resourceId_ = 0;
-    resType_ = 0;
-    if (HandleFromBytes(blob.data(), &hData_, static_cast<uint32_t>(blob.size())) != 0) {
-        hData_ = 0;
-        return 6001;
-    }
-    hasValue_ = true;
-    SetCursorById(kCursorWait);
-    const StatusCode st = LoadPicture(true);
-    if (st == 0 && hData_) MakeThumbnail();
-    SetCursorById(kCursorArrow);
-    gEventValue = 0;
-    if (CPane* window = GetWindow()) PostEvent(window, 251, 0);
-    Invalidate(7);
-    return st;
+    return StorePicture(header, bytes, true);
 }
 
 int CBlobField::DragPicture() {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <string>
 
+#include "platform/os/utf16_text.h"
 #include "runtime/pstring.h"
 #include "runtime/services/checksum.h"
 
@@ -18,28 +19,6 @@ constexpr int kKeyUnits = 255;
 enum CellClass : uint8_t { kText = 0, kEmpty = 1, kMissing = 2 };
 
 int32_t Sign(int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
-
-// The folded code units written back as UTF-8: byte order then equals the order of the units
-// (shorter first on a common start), so keys compare with memcmp.
-void AppendUnitsAsUtf8(const std::vector<uint32_t>& units, std::string* out) {
-    for (uint32_t c : units) {
-        if (c < 0x80) {
-            out->push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out->push_back(static_cast<char>(0xF0 | ((c >> 18) & 0x07)));
-            out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-}
 
 // A stable counting sort of the positions in `in` by key(position), keys in [0, range).
 template <typename Key>
@@ -203,7 +182,9 @@ bool CTableRowMap::RankColumnInto(CMemDataSource* source, int32_t column, RankSc
                 units.pop_back();
                 cut = true;
             }
-            AppendUnitsAsUtf8(units, &keys);
+            // The folded units as UTF-8: byte order then equals the order of the units (shorter
+            // first on a common start), so keys compare with memcmp.
+            for (uint32_t unit : units) qnos::AppendUtf8(&keys, unit);
         }
         if (keys.size() >= 0xF0000000u || entries.size() >= 0x7FFFFFF0u) return false;  // beyond 32-bit offsets
         const uint32_t keyLength = static_cast<uint32_t>(keys.size() - at);

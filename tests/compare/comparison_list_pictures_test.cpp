@@ -133,18 +133,23 @@ TEST_F(ComparisonListsScript, X11GrabEqualsTheGolden) { ExpectX11Golden(UsersLis
 
 TEST_F(ComparisonHourlyTablesScript, ThePanesHoldTheToolsTables) {
     const struct {
+        std::vector<std::string> before;
         int16_t host;
         std::vector<std::string> tool;
     } cases[] = {
-        // The panes of one place stand on top of each other: the script reaches the first of each
-        // place, the left side's (the in-process tests read all nine).
-        {1007, {"BuildHourlyProtocolTable", "left"}},
-        {1011, {"BuildWeekdayProtocolTable", "left"}},
-        {1013, {"BuildMonthProtocolTable", "left"}},
+        // The panes of one place stand on top of each other: the script reaches the one shown,
+        // the left side's, the weekly and monthly ones once their outer tab is brought forward
+        // (the in-process tests read all nine).
+        {{}, 1007, {"BuildHourlyProtocolTable", "left"}},
+        {{"tab #1001 1", "idle"}, 1011, {"BuildWeekdayProtocolTable", "left"}},
+        {{}, 1013, {"BuildMonthProtocolTable", "left"}},
     };
     std::vector<std::string> lines = HourlyTables();
     lines.push_back("windows");
-    for (const auto& c : cases) lines.push_back("export #" + std::to_string(c.host) + " " + tmp_.file(std::to_string(c.host)));
+    for (const auto& c : cases) {
+        lines.insert(lines.end(), c.before.begin(), c.before.end());
+        lines.push_back("export #" + std::to_string(c.host) + " " + tmp_.file(std::to_string(c.host)));
+    }
     const auto r = Play(Loaded(lines));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("window=Data Hourly Logins"), std::string::npos) << r.out;

@@ -163,7 +163,8 @@ TEST_F(PerformanceWindowsProgram, AllFilesValuesAndCounterPanes) {
     const std::string hourly = tmp_.file("hourly.txt"), detail = tmp_.file("detail.txt");
     const auto r = Play("performance/perf", std::string(kOpenPerformance) +
                                                 "windows\ntext #1900\ntext #1901\ntext #1917\nclick #2010\nidle\n"
-                                                "windows\nexport #1005 " + hourly + "\nexport #1050 " + detail + "\n");
+                                                "windows\ntab #1039 1\nidle\nexport #1005 " + hourly +
+                                                "\ntab #1039 2\nidle\nexport #1050 " + detail + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("#1900=1\n#1901=12\n#1917=3072\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("window=Number of Network Connections - All Files\n"), std::string::npos) << r.out;

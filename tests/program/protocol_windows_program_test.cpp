@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ protected:
 TEST_F(ProtocolWindowsProgram, FtpWindowReadsAsTheTablesAndTheChartHover) {
     const std::string activity = tmp_.file("activity.txt");
     const auto r = Play("viewer/ftp", "report 239\nidle\nwindows\ntext #1007\ntext #1013\ntext #1008\ntext #1014\n"
-                                      "export #1200 " + activity + "\n" + kFtpChartTab +
+                                      "tab #1010 2\nidle\nexport #1200 " + activity + "\n" + kFtpChartTab +
                                       "move 603 286\nhover\nmove 202 286\nhover\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("window=FTP Report - ftp.log\n"), std::string::npos) << r.out;
@@ -71,6 +72,23 @@ TEST_F(ProtocolWindowsProgram, FtpWindowReadsAsTheTablesAndTheChartHover) {
     EXPECT_NE(exported.find("05:06\t12\t25.00%\n"), std::string::npos) << exported;
     // The right edge of the plot is no hour: nothing; then the hour-5 bar.
     EXPECT_NE(r.out.find("hover=\nhover=05:06 - 12 Hits\n"), std::string::npos) << r.out;
+}
+
+// A table on a tab not brought forward is not shown: exporting it fails and says so, and writes
+// nothing; with its tab forward the same line writes its rows.
+TEST_F(ProtocolWindowsProgram, ExportOfATableOnATabNotShownFails) {
+    const std::string activity = tmp_.file("activity.txt");
+    auto r = Play("viewer/ftp", "report 239\nidle\nexport #1200 " + activity + "\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("qn-script: line 6 cannot be carried out: \"FTP Report - ftp.log\" shows no table over "
+                         "box #1200\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(activity));
+    r = Play("viewer/ftp", "report 239\nidle\ntab #1010 2\nidle\nexport #1200 " + activity + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(viewertest::NormaliseTableExport(qntest::ReadFileBytes(activity)).find("05:06\t12\t25.00%\n"),
+              std::string::npos);
 }
 
 TEST_F(ProtocolWindowsProgram, MainProtocolRowsOfAllFiles) {

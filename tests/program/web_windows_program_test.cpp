@@ -100,20 +100,23 @@ TEST_F(WebStatsWindow, ViewAfterAWebRunOpensItWithTheBuildersCounts) {
 }
 
 TEST_F(WebStatsWindow, ViewsShowTheBuildersTables) {
+    // Each view's table as a user sees it: a view that opens on its chart has its table tab
+    // brought forward first.
     const struct {
         const char* command;
+        const char* tab;
         int box;
         std::vector<std::string> builder;
     } cases[] = {
-        {"command 7091", 1065, {"BuildWebHostHitsTable", "-1"}},
-        {"command 7093", 1130, {"BuildWebHostItemTable", "-1", "1", "1"}},
-        {"command 7097", 1130, {"BuildWebHostItemTable", "-1", "5", "0"}},
-        {"command 7098", 1130, {"BuildWebEntryExitTable", "-1", "0"}},
-        {"command 7090", 1074, {"BuildWebAgentTable", "-1", "1", "1"}},
+        {"command 7091", "idle", 1065, {"BuildWebHostHitsTable", "-1"}},
+        {"command 7093", "idle", 1130, {"BuildWebHostItemTable", "-1", "1", "1"}},
+        {"command 7097", "idle", 1130, {"BuildWebHostItemTable", "-1", "5", "0"}},
+        {"command 7098", "idle", 1130, {"BuildWebEntryExitTable", "-1", "0"}},
+        {"command 7090", "tab #2001 1\nidle", 1074, {"BuildWebAgentTable", "-1", "1", "1"}},
     };
     for (const auto& c : cases) {
         const std::string file = tmp_.file("pane.txt");
-        const auto r = Play({c.command, "export #" + std::to_string(c.box) + " " + file});
+        const auto r = Play({c.command, c.tab, "export #" + std::to_string(c.box) + " " + file});
         ASSERT_EQ(r.status, 0) << c.command << ": " << r.err;
         EXPECT_EQ(Exported(file), Builder(c.builder)) << c.command;
     }

@@ -138,7 +138,7 @@ std::vector<WindowTables> Windows() {
         {"Performance detail",
          "all",
          {"click #1003", "idle", "report 11210", "idle", "click #2010", "idle"},
-         {{{}, 1050, {"BuildPerformanceSeriesTable", "-1", "0"}}}},
+         {{{"tab #1039 2", "idle"}, 1050, {"BuildPerformanceSeriesTable", "-1", "0"}}}},
         {"Disk Use", "diskuse", {"click #1003", "idle"}, {{{}, 1038, {"BuildDiskUseTable"}}}},
         // The details tab: the top users of all volumes.
         {"Disk Use details", "diskuse", {"click #1003", "idle", "tab #1001 1", "idle"},
@@ -150,9 +150,11 @@ std::vector<WindowTables> Windows() {
           {{"command 7093", "idle"}, 1130, {"BuildWebHostItemTable", "-1", "1", "1"}},
           {{"command 7097", "idle"}, 1130, {"BuildWebHostItemTable", "-1", "5", "0"}},
           {{"command 7098", "idle"}, 1130, {"BuildWebEntryExitTable", "-1", "0"}},
-          {{"command 7090", "idle"}, 1074, {"BuildWebAgentTable", "-1", "1", "1"}},
-          // The time view (daily, as the settings start it) and the home pages.
-          {{"command 7083", "idle"}, 1074, {"BuildWebTimeTable", "-1", "0"}},
+          // The agents view opens on its chart: its table tab is brought forward.
+          {{"command 7090", "idle", "tab #2001 1", "idle"}, 1074, {"BuildWebAgentTable", "-1", "1", "1"}},
+          // The time view (daily, as the settings start it; on its chart, as the agents view) and
+          // the home pages.
+          {{"command 7083", "idle", "tab #2001 1", "idle"}, 1074, {"BuildWebTimeTable", "-1", "0"}},
           // The home pages pane sorts its rows by user.
           {{"command 7084", "idle"}, 1074, {"BuildWebHomeDirTable", "-1"}, true}}},
         // The voice lists of calls and users are sorted by user.

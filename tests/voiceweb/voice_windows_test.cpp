@@ -185,16 +185,21 @@ TEST_F(VoiceCallWindows, InboundCallsHourlyAndUserTables) {
     EXPECT_EQ(Exported("u.txt"), "Anna Adler\t1\t120\nBert Brown\t1\t60\n");
 }
 
-// The hourly and users tables stand near the same place on their two tabs: `export` writes the pane
-// made over the box named, whichever tab is shown, never the other tab's pane; a box no table
-// stands over fails the line and says so.
-TEST_F(VoiceCallWindows, ExportWritesThePaneMadeOverItsBox) {
-    // Both panes are made once their tabs have been shown.
-    const auto r = Play({"click #2218", "idle", "windows", kCallsUsersTab, "idle", kCallsTableTab, "idle", "export #1045 " + tmp_.file("u.txt"),
-                         kCallsUsersTab, "idle", "export #1043 " + tmp_.file("h.txt")});
+// The hourly and users tables stand near the same place on their two tabs: `export` writes the
+// pane shown over the box named, never the other tab's pane; a box whose tab is not shown, or
+// that no table stands over, fails the line and says so.
+TEST_F(VoiceCallWindows, ExportWritesThePaneShownOverItsBox) {
+    const auto r = Play({"click #2218", "idle", "windows", kCallsUsersTab, "idle", "export #1045 " + tmp_.file("u.txt"),
+                         kCallsTableTab, "idle", "export #1043 " + tmp_.file("h.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Exported("u.txt"), "Anna Adler\t1\t120\nBert Brown\t1\t60\n");
     EXPECT_EQ(Count(Exported("h.txt"), "\n"), 24);
+    // The users' pane is made once its tab has been shown, then its tab is left for the table's.
+    const auto hidden = Play({"click #2218", "idle", "windows", kCallsUsersTab, "idle", kCallsTableTab, "idle",
+                              "export #1045 " + tmp_.file("hidden.txt")});
+    EXPECT_EQ(hidden.status, 2);
+    EXPECT_EQ(hidden.err, "qn-script: line 12 cannot be carried out: \"Inbounds Calls Report\" shows no table over box #1045\n");
+    EXPECT_FALSE(qntest::FileExists(tmp_.file("hidden.txt")));
     const auto none = Play({"click #2218", "idle", "windows", kCallsTableTab, "idle", "export #1041 " + tmp_.file("c.txt")});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, "qn-script: line 10 cannot be carried out: \"Inbounds Calls Report\" shows no table over box #1041\n");

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/os/utf16_text.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/wm_internal.h"
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qn-crash-box: no X display to show the message on\n");
         return 2;
     }
-    const std::u16string text = qnui::Utf8To16(argv[2]);
+    const std::u16string text = qnos::Utf8ToUtf16(argv[2]);
     const int answer =
         fatal ? MessageBoxW(nullptr, text.c_str(), u"Fatal Exception", MB_OK | MB_ICONERROR | MB_SETFOREGROUND)
               : MessageBoxW(nullptr, text.c_str(), u"Exception Detected -- Ignore to Debug",

@@ -45,11 +45,10 @@ CFormWind* FrontWindow() {
 }
 
 // The table pane shown over placeholder box `id` of the front window; #0 is a table window's own
-// pane. The panes of a tab group's tabs stand over their own boxes, often at the same place, and
-// only the pane made over the box is meant (shown, or on a tab not shown); never another box's pane.
-// A shown box no pane was made over (a tab's frame around its pane) takes the shown pane at its
-// place.
-// Null when there is none.
+// pane. The panes of a tab group's tabs stand over their own boxes, often at the same place: the
+// pane made over the box is meant, and a shown box no pane was made over (a tab's frame around its
+// pane) takes the shown pane at its place. A pane not shown (on a tab not brought forward) is
+// never taken, as a user sees no rows there. Null when no shown pane stands there.
 CZwtPane* PaneOver(int id) {
     const std::vector<CWin*> windows = AppWindows();
     if (windows.empty()) return nullptr;
@@ -63,24 +62,19 @@ CZwtPane* PaneOver(int id) {
     if (box && box->IsHiddenInChain()) box = nullptr;
     RECT bounds{};
     if (box) box->GetAbsoluteBounds(&bounds);
-    CZwtPane* madeOverBox = nullptr;
     CZwtPane* atPlace = nullptr;
     // The panes are children of the form or of the window.
     for (CView* parent : {static_cast<CView*>(form), static_cast<CView*>(front)}) {
         for (CView* child = parent->FirstChild(); child; child = child->NextSibling()) {
             auto* pane = dynamic_cast<CZwtPane*>(child);
-            if (!pane) continue;
-            if (pane->BoxOver() == id) {
-                if (pane->IsVisible()) return pane;
-                if (!madeOverBox) madeOverBox = pane;
-                continue;
-            }
+            if (!pane || !pane->IsVisible()) continue;
+            if (pane->BoxOver() == id) return pane;
             RECT frame{};
             pane->GetFrame(&frame);
-            if (box && !atPlace && pane->IsVisible() && frame.left == bounds.left && frame.top == bounds.top) atPlace = pane;
+            if (box && !atPlace && frame.left == bounds.left && frame.top == bounds.top) atPlace = pane;
         }
     }
-    return madeOverBox ? madeOverBox : atPlace;
+    return atPlace;
 }
 
 // The pane's rows as Save as text writes them (the byte-order mark, then each cell and a tab,

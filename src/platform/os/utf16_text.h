@@ -21,4 +21,8 @@ std::u16string Utf8ToUtf16(std::string_view text, StrayBytes stray = StrayBytes:
 // U+DC80 to U+DCFF gives back the stray byte it holds.
 std::string Utf16ToUtf8(std::u16string_view units, StrayBytes stray = StrayBytes::kReplace);
 
+// One code point (up to U+10FFFF) appended as UTF-8, written as it is: a surrogate value takes its
+// three bytes. The bytes of a larger value sort after those of a smaller one.
+void AppendUtf8(std::string* out, char32_t c);
+
 }  // namespace qnos

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/gdi/gdi.h"
+#include "platform/os/utf16_text.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/input.h"
 #include "platform/ui/msgbox.h"
@@ -43,7 +44,7 @@ int Channel(COLORREF c, int part) {
 void ShowParts(HWND h, Dialog& d) {
     d.updating = true;
     for (int part = 0; part < 3; ++part) {
-        const std::u16string text = Utf8To16(std::to_string(Channel(d.state->colour, part)).c_str());
+        const std::u16string text = qnos::Utf8ToUtf16(std::to_string(Channel(d.state->colour, part)).c_str());
         SetWindowTextW(d.parts[part], text.c_str());
     }
     d.updating = false;

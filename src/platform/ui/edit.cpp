@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/os/utf16_text.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
@@ -805,7 +806,7 @@ void RegisterEditClass() {
 
 // Other programs break lines with a lone LF: the control's CR LF leaves as LF and comes back.
 void SetClipboardText(const std::u16string& text) {
-    std::string utf8 = Utf16To8(text), out;
+    std::string utf8 = qnos::Utf16ToUtf8(text), out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size(); ++i)
         if (!(utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')) out += utf8[i];
@@ -819,11 +820,11 @@ std::u16string GetClipboardText() {
         if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r')) in += '\r';
         in += utf8[i];
     }
-    return Utf8To16(in.c_str());
+    return qnos::Utf8ToUtf16(in.c_str());
 }
 bool ClipboardHasText() { return ClipboardOffersText(); }
-void SetClipboardUtf8(const std::string& text) { SetClipboardText(Utf8To16(text.c_str())); }
-std::string GetClipboardUtf8() { return Utf16To8(GetClipboardText()); }
+void SetClipboardUtf8(const std::string& text) { SetClipboardText(qnos::Utf8ToUtf16(text.c_str())); }
+std::string GetClipboardUtf8() { return qnos::Utf16ToUtf8(GetClipboardText()); }
 std::u16string FrameworkToControlText(const char* text, size_t bytes) {
     std::string in(text ? text : "", text ? bytes : 0);
     std::string fixed;
@@ -838,7 +839,7 @@ std::u16string FrameworkToControlText(const char* text, size_t bytes) {
             fixed += in[i];
         }
     }
-    return Utf8To16(fixed.c_str());
+    return qnos::Utf8ToUtf16(fixed.c_str());
 }
 
 std::string ControlToFrameworkText(const std::u16string& text) {
@@ -846,7 +847,7 @@ std::string ControlToFrameworkText(const std::u16string& text) {
     t.reserve(text.size());
     for (char16_t c : text)
         if (c != u'\n') t += c;
-    return Utf16To8(t);
+    return qnos::Utf16ToUtf8(t);
 }
 
 void EmptyClipboardText() {

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi.h"
+#include "platform/os/utf16_text.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/file_dialog_parts.h"
 #include "platform/ui/input.h"
@@ -319,7 +320,7 @@ void TypeAhead(HWND h, PathDialog& d, HWND list, char16_t c) {
     if (now - d.typedAt > kTypeAheadMs) d.typed.clear();
     d.typedAt = now;
     std::string piece;
-    AppendUtf8(&piece, c);
+    qnos::AppendUtf8(&piece, c);
     d.typed += piece;
     if (names.empty()) return;
     const int current = std::max(0, SelectedIndex(list));

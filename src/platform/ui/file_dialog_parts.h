@@ -84,8 +84,6 @@ bool ShowFolderOrParent(HWND h, PathDialog& d, const std::string& folder);
 // Tells the automation host (automation.h) where a dialog of the kind started.
 void TellDialogStart(const std::string& kind, const std::string& folder);
 
-// Appends a code point as UTF-8.
-void AppendUtf8(std::string* out, char32_t c);
 // The next scripted answer waiting, taken off the queue; false when none waits.
 bool TakeFileDialogAnswer(std::string* path);
 // Makes `dialog` the one whose loop runs (woken when an answer is queued); gives the one before.

@@ -12,23 +12,6 @@
 
 namespace qnui {
 
-void AppendUtf8(std::string* out, char32_t c) {
-    if (c < 0x80) out->push_back(static_cast<char>(c));
-    else if (c < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 // A path's bytes that are not UTF-8 come back as the same bytes, so the name chosen is the file's.
 std::u16string DialogPathToWide(const std::string& bytes) { return qnos::Utf8ToUtf16(bytes, qnos::StrayBytes::kKeep); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/os/utf16_text.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/menu_internal.h"
 
@@ -285,7 +286,7 @@ BOOL AppendMenuW(HMENU menu, UINT flags, uintptr_t idOrPopup, const WCHAR* text)
 
 BOOL AppendMenuUtf8(HMENU menu, UINT flags, uintptr_t idOrPopup, const char* text) {
     if (flags & MF_OWNERDRAW) return AppendMenuW(menu, flags, idOrPopup, reinterpret_cast<const WCHAR*>(text));
-    std::u16string t = qnui::Utf8To16(text ? text : "");
+    std::u16string t = qnos::Utf8ToUtf16(text ? text : "");
     return AppendMenuW(menu, flags, idOrPopup, text ? t.c_str() : nullptr);
 }
 
@@ -364,7 +365,7 @@ int GetMenuStringW(HMENU menu, UINT item, WCHAR* out, int max, UINT flags) {
 
 std::string GetMenuStringUtf8(HMENU menu, UINT item, UINT flags) {
     Item* it = Address(menu, item, flags, nullptr, nullptr);
-    return it ? qnui::Utf16To8(it->text) : std::string();
+    return it ? qnos::Utf16ToUtf8(it->text) : std::string();
 }
 
 BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOW* info) {

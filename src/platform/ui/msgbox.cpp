@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/gdi.h"
+#include "platform/os/utf16_text.h"
 #include "platform/ui/automation.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/edit.h"
@@ -220,7 +221,7 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     State& s = S();
     std::u16string t = text ? text : u"";
     std::u16string cap = caption ? caption : u"Error";
-    BoxRequest req{Utf16To8(t), Utf16To8(cap), type, owner};
+    BoxRequest req{qnos::Utf16ToUtf8(t), qnos::Utf16ToUtf8(cap), type, owner};
     s.boxes.push_back(req);
     std::vector<ButtonDef> buttons = ButtonsFor(type);
     size_t defIndex = std::min<size_t>(buttons.size() - 1, ((type & MB_DEFMASK) >> 8));
@@ -314,7 +315,7 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
 }
 
 int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UINT type) {
-    std::u16string t = Utf8To16(text), c = Utf8To16(caption);
+    std::u16string t = qnos::Utf8ToUtf16(text ? text : ""), c = qnos::Utf8ToUtf16(caption ? caption : "");
     return MessageBoxW(owner, t.c_str(), caption ? c.c_str() : nullptr, type);
 }
 

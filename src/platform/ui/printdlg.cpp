@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/gdi/gdi.h"
+#include "platform/os/utf16_text.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/input.h"
@@ -43,7 +44,7 @@ std::string Lower(std::string s) {
 }
 
 void Text(HDC dc, int x, int y, const std::string& text) {
-    const std::u16string w = Utf8To16(text.c_str());
+    const std::u16string w = qnos::Utf8ToUtf16(text.c_str());
     TextOutW(dc, x, y, w.c_str(), static_cast<int>(w.size()));
 }
 
@@ -131,7 +132,7 @@ LRESULT DestProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         RECT text{inner.left + 2, inner.top, inner.right - 2, inner.bottom};
         const int at = d->state->destination;
         if (at >= 0 && at < static_cast<int>(names.size())) {
-            const std::u16string t = Utf8To16(names[static_cast<size_t>(at)].c_str());
+            const std::u16string t = qnos::Utf8ToUtf16(names[static_cast<size_t>(at)].c_str());
             DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         }
         SelectObject(dc, old);
@@ -142,7 +143,7 @@ LRESULT DestProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         HMENU menu = CreatePopupMenu();
         for (size_t i = 0; i < names.size(); ++i)
             AppendMenuW(menu, MF_STRING | (static_cast<int>(i) == d->state->destination ? MF_CHECKED : 0), i + 1,
-                        Utf8To16(names[i].c_str()).c_str());
+                        qnos::Utf8ToUtf16(names[i].c_str()).c_str());
         RECT r;
         GetWindowRect(h, &r);
         const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, r.left,
@@ -230,7 +231,7 @@ LRESULT ProgressProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         Text(dc, 10, 10, p->texts.printing);
         RECT doc{70, 10, c.right - 10, 26};
-        const std::u16string name = Utf8To16(p->texts.document.c_str());
+        const std::u16string name = qnos::Utf8ToUtf16(p->texts.document.c_str());
         DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &doc, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         Text(dc, 10, 32, p->texts.page);
         if (p->page > 0) Text(dc, 70, 32, std::to_string(p->page));
@@ -290,7 +291,7 @@ HWND CreatePrintDialog(HWND owner, PrintDialogState* state) {
         const int values[2] = {state->all ? 1 : state->from, state->all ? state->pageCount : state->to};
         HWND* edits[2] = {&d->from, &d->to};
         for (int i = 0; i < 2; ++i) {
-            *edits[i] = CreateWindowExW(0, u"EDIT", Utf8To16(std::to_string(values[i]).c_str()).c_str(),
+            *edits[i] = CreateWindowExW(0, u"EDIT", qnos::Utf8ToUtf16(std::to_string(values[i]).c_str()).c_str(),
                                         WS_CHILD | WS_VISIBLE | WS_BORDER | ES_NUMBER, lefts[i], 70, 40, 21, dialog,
                                         reinterpret_cast<HMENU>(static_cast<uintptr_t>(ids[i])), nullptr, nullptr);
             if (!*edits[i]) continue;
@@ -406,12 +407,12 @@ bool RunPrintDialog(HWND owner, PrintDialogState* state) {
 HWND CreatePrintProgress(HWND owner, const PrintProgressTexts& texts) {
     EnsureStarted();
     RegisterPrintDialogClasses();
-    HWND h = CentredPopup(owner, kProgressClass, Utf8To16(texts.caption.c_str()), kProgressW, kProgressH);
+    HWND h = CentredPopup(owner, kProgressClass, qnos::Utf8ToUtf16(texts.caption.c_str()), kProgressW, kProgressH);
     if (!h) return nullptr;
     auto* p = new Progress();
     p->texts = texts;
     SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(p));
-    const std::u16string cancel = Utf8To16(texts.cancel.c_str());
+    const std::u16string cancel = qnos::Utf8ToUtf16(texts.cancel.c_str());
     CreateWindowExW(0, kButtonClass, cancel.c_str(), WS_CHILD | WS_VISIBLE, (kProgressW - 75) / 2, kProgressH - 33, 75,
                     23, h, reinterpret_cast<HMENU>(static_cast<uintptr_t>(IDCANCEL)), nullptr, nullptr);
     ShowWindow(h, SW_SHOW);

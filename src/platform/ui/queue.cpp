@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/os/utf16_text.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/wm_internal.h"
@@ -604,7 +605,7 @@ UINT RegisterWindowMessageW(const WCHAR* name) {
 }
 
 UINT RegisterWindowMessageA(const char* name) {
-    std::u16string n = Utf8To16(name);
+    std::u16string n = qnos::Utf8ToUtf16(name ? name : "");
     return RegisterWindowMessageW(n.c_str());
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/os/utf16_text.h"
 #include "platform/ui/automation.h"
 #include "platform/ui/notify_area.h"
 #include "platform/ui/screen.h"
@@ -292,7 +293,7 @@ void PresentScreen() {
         if (title != shown || titled != s.backend.get()) {
             shown = title;
             titled = s.backend.get();
-            s.backend->setTitle(Utf16To8(title));
+            s.backend->setTitle(qnos::Utf16ToUtf8(title));
         }
     }
     if (s.backend) s.backend->present(ScreenSurface(), RECT{0, 0, s.screenW, s.screenH});

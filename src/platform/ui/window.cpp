@@ -98,39 +98,6 @@ std::u16string UpperKey(const std::u16string& s) {
 
 std::u16string FromWide(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
 
-std::u16string Utf8To16(const char* s) {
-    std::u16string out;
-    if (!s) return out;
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    while (*p) {
-        char32_t c = *p;
-        int extra = 0;
-        if (c < 0x80) {
-        } else if ((c & 0xE0) == 0xC0) { c &= 0x1F; extra = 1; }
-        else if ((c & 0xF0) == 0xE0) { c &= 0x0F; extra = 2; }
-        else if ((c & 0xF8) == 0xF0) { c &= 0x07; extra = 3; }
-        else { out.push_back(static_cast<char16_t>(*p)); ++p; continue; }  // stray byte: Latin-1
-        const unsigned char* q = p + 1;
-        bool ok = true;
-        for (int i = 0; i < extra; ++i) {
-            if ((q[i] & 0xC0) != 0x80) { ok = false; break; }
-            c = (c << 6) | (q[i] & 0x3F);
-        }
-        if (!ok) { out.push_back(static_cast<char16_t>(*p)); ++p; continue; }
-        p = q + extra;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return out;
-}
-
-std::string Utf16To8(const std::u16string& s) { return qnos::Utf16ToUtf8(s); }
-
 void MarkScreenDirty() { S().screenDirty = true; }
 
 int BorderWidth(DWORD style, DWORD exStyle) {
@@ -425,7 +392,8 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* windowN
 HWND CreateWindowUtf8(DWORD exStyle, const char* className, const char* windowName, DWORD style,
                       int x, int y, int width, int height, HWND parent, HMENU menu,
                       HINSTANCE instance, void* param) {
-    std::u16string c = Utf8To16(className), n = Utf8To16(windowName);
+    const std::u16string c = qnos::Utf8ToUtf16(className ? className : "");
+    const std::u16string n = qnos::Utf8ToUtf16(windowName ? windowName : "");
     return CreateWindowExW(exStyle, c.c_str(), windowName ? n.c_str() : nullptr, style, x, y, width,
                            height, parent, menu, instance, param);
 }

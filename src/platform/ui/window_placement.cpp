@@ -114,6 +114,32 @@ void qnui::MaximisedRect(Window* w, RECT* out) {
     *out = {-b, -b, pw + b, ph + b};
 }
 
+// Minimising and maximising go the same way: the normal place noted while the window is neither,
+// the state's style set (and the other state's cleared), a hidden window shown, then the window
+// moved to the state's place and drawn anew. False when a message on the way destroyed it (a
+// window that was hidden then was not shown, so the caller's answer is the same either way).
+static bool EnterSizeState(HWND hwnd, Window* w, DWORD state, BOOL wasVisible, UINT swp) {
+    if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
+        w->normalRect = w->rect;
+        w->hasNormalRect = true;
+    }
+    const DWORD other = state == WS_MINIMIZE ? WS_MAXIMIZE : WS_MINIMIZE;
+    w->style = (w->style | state) & ~other;
+    RECT r;
+    if (state == WS_MINIMIZE) MinimisedRect(w, &r);
+    else MaximisedRect(w, &r);
+    if (!wasVisible) {
+        Deliver(w, WM_SHOWWINDOW, TRUE, 0);
+        if (!W(hwnd)) return false;
+        w->style |= WS_VISIBLE;
+        NotePaintMayWait();
+    }
+    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, swp | SWP_FRAMECHANGED);
+    if (!W(hwnd)) return false;
+    InvalidateAll(w, true, true);
+    return true;
+}
+
 static BOOL ShowWindowInner(HWND hwnd, int command);
 
 BOOL ShowWindow(HWND hwnd, int command) {
@@ -149,38 +175,14 @@ static BOOL ShowWindowInner(HWND hwnd, int command) {
         if (w->mdiChild && w->parent) {
             if (MdiChildSysCommand(w, SC_MINIMIZE)) return wasVisible;
         }
-        if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) { w->normalRect = w->rect; w->hasNormalRect = true; }
-        w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-        RECT r;
-        MinimisedRect(w, &r);
-        if (!wasVisible) {
-            Deliver(w, WM_SHOWWINDOW, TRUE, 0);
-            if (!W(hwnd)) return FALSE;
-            w->style |= WS_VISIBLE;
-            NotePaintMayWait();
-        }
-        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, swp | SWP_FRAMECHANGED);
-        if (!W(hwnd)) return wasVisible;
-        InvalidateAll(w, true, true);
+        if (!EnterSizeState(hwnd, w, WS_MINIMIZE, wasVisible, swp)) return wasVisible;
         if (command == SW_SHOWMINIMIZED && activate && !(w->exStyle & WS_EX_NOACTIVATE)) ActivateWindow(w, WA_ACTIVE);
         else if (IsTopLevel(w) && s.active == hwnd && command == SW_MINIMIZE) ActivateNextAfter(w);
         if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) ClearFocusInside(w);
         return wasVisible;
     }
     case SW_SHOWMAXIMIZED: {
-        if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) { w->normalRect = w->rect; w->hasNormalRect = true; }
-        w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-        RECT r;
-        MaximisedRect(w, &r);
-        if (!wasVisible) {
-            Deliver(w, WM_SHOWWINDOW, TRUE, 0);
-            if (!W(hwnd)) return FALSE;
-            w->style |= WS_VISIBLE;
-            NotePaintMayWait();
-        }
-        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, swp | SWP_FRAMECHANGED);
-        if (!W(hwnd)) return wasVisible;
-        InvalidateAll(w, true, true);
+        if (!EnterSizeState(hwnd, w, WS_MAXIMIZE, wasVisible, swp)) return wasVisible;
         if (activate && !(w->exStyle & WS_EX_NOACTIVATE)) ActivateWindow(w, WA_ACTIVE);
         return wasVisible;
     }

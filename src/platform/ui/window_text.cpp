@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi.h"
+#include "platform/os/utf16_text.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/wm_internal.h"
@@ -32,7 +33,7 @@ int GetWindowTextLengthW(HWND hwnd) {
 }
 
 BOOL SetWindowTextUtf8(HWND hwnd, const char* text) {
-    std::u16string t = Utf8To16(text);
+    std::u16string t = qnos::Utf8ToUtf16(text ? text : "");
     return SetWindowTextW(hwnd, t.c_str());
 }
 
@@ -42,7 +43,7 @@ std::string GetWindowTextUtf8(HWND hwnd) {
     std::u16string buf(static_cast<size_t>(n) + 1, u'\0');
     int got = GetWindowTextW(hwnd, buf.data(), n + 1);
     buf.resize(static_cast<size_t>(std::max(0, got)));
-    return Utf16To8(buf);
+    return qnos::Utf16ToUtf8(buf);
 }
 
 int GetWindowTextA(HWND hwnd, char* out, int max) {

@@ -304,8 +304,6 @@ POINT WindowOrigin(const Window* w);  // screen position of the window's top-lef
 bool VisibleChain(const Window* w);
 std::u16string UpperKey(const std::u16string& s);
 std::u16string FromWide(const WCHAR* s);
-std::u16string Utf8To16(const char* s);
-std::string Utf16To8(const std::u16string& s);
 
 // geometry (window.cpp)
 void RecalcClient(Window* w, bool sendNcCalc);

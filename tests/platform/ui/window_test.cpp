@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include "platform/gdi/gdi.h"
+#include "platform/os/utf16_text.h"
 #include "ui_fixture.h"
 
 using namespace uitest;
@@ -204,6 +205,37 @@ TEST_F(WindowTest, TextIsKeptAsUtf16AndTruncatedWhole) {
     EXPECT_EQ(GetWindowTextW(h, w, 3), 2);
     EXPECT_EQ(std::u16string(w), u"Gr");
     (void)small;
+}
+
+// A byte that is not UTF-8 in a title is shown as the replacement character, whichever way the
+// title came in, and the way back gives the replacement character's UTF-8.
+TEST_F(WindowTest, StrayBytesInATitleShowAsTheReplacementCharacter) {
+    const struct {
+        const char* text;
+        std::u16string shown;
+        const char* back;
+    } cases[] = {
+        {"Caf\xE9 log", u"Caf\uFFFD log", "Caf\xEF\xBF\xBD log"},          // a Latin-1 byte
+        {"cut \xC3", u"cut \uFFFD", "cut \xEF\xBF\xBD"},                   // a sequence cut short
+        {"\x80\xC3\xBC", u"\uFFFD\u00FC", "\xEF\xBF\xBD\xC3\xBC"},       // a lone continuation byte
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        HWND set = MakeTop(0, 0, 100, 100);
+        EXPECT_TRUE(SetWindowTextUtf8(set, c.text));
+        const std::string recClass = qnos::Utf16ToUtf8(kRecClass);
+        HWND made = CreateWindowUtf8(0, recClass.c_str(), c.text, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                     nullptr, nullptr, nullptr);
+        ASSERT_NE(made, nullptr);
+        for (HWND h : {set, made}) {
+            WCHAR w[32] = {0};
+            GetWindowTextW(h, w, 32);
+            EXPECT_EQ(std::u16string(w), c.shown);
+            EXPECT_EQ(GetWindowTextUtf8(h), c.back);
+        }
+        DestroyWindow(made);
+        DestroyWindow(set);
+    }
 }
 
 TEST_F(WindowTest, LongsExtraBytesAndSubclassing) {
