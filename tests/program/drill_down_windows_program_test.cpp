@@ -78,9 +78,7 @@ TEST_F(StatControlWindowProgram, FromTheMenuBeforeTheSummaryItShowsAllFiles) {
 }
 
 TEST_F(StatControlWindowProgram, ASavedAnalysisWithoutActionsGivesAnEmptyWindow) {
-    // Mon saved, its action statistics ('Acti') taken out, then loaded and viewed, with settings
-    // of its own: what other runs left in the settings store does not reach the load.
-    qntest::PrivateHome home;
+    // Mon saved, its action statistics ('Acti') taken out, then loaded and viewed.
     const std::string saved = tmp_.file("saved");
     std::filesystem::create_directories(saved);
     setenv("QN_HEADLESS", "1", 1);
