@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -36,22 +37,28 @@ constexpr int kMaxAllocatorRanges = 512;
 CodeRange gAllocatorRanges[kMaxAllocatorRanges];
 int gAllocatorRangeCount = 0;
 
-// A name holding one of the allocator's name parts. One walk over the name, trying only the parts
-// that start with the letter at hand: start-up asks this of every symbol of the C library, and eleven
-// searches of each name were a twentieth of a quiet start-up.
+// A name holding one of the allocator's name parts. One walk over the name, trying at each letter
+// only the parts that start with it (one, or two for "m"): start-up asks this of every symbol of the
+// C library, and trying all eleven parts at each such letter was a third of a scheduled run's own
+// instructions over an empty folder.
+constexpr const char* kAllocatorNameParts[] = {"malloc", "free",   "calloc", "realloc",   "memalign", "valloc",
+                                               "tcache", "unlink_chunk", "_int_", "Allocator", "arena"};
+constexpr int kAllocatorNamePartCount = static_cast<int>(sizeof kAllocatorNameParts / sizeof *kAllocatorNameParts);
+static_assert(kAllocatorNamePartCount <= 16, "the parts starting with a letter are kept in 16 bits");
+
 bool IsAllocatorName(const char* name) {
-    static constexpr const char* kParts[] = {"malloc", "free", "calloc", "realloc", "memalign", "valloc", "tcache",
-                                             "unlink_chunk", "_int_", "Allocator", "arena"};
-    // The letters a part starts with, looked up per letter of the name (a name is walked once).
+    // For each letter, the parts (bit i: kAllocatorNameParts[i]) that start with it.
     static constexpr auto kStarts = [] {
-        std::array<bool, 256> starts{};
-        for (const char* part : kParts) starts[static_cast<unsigned char>(*part)] = true;
+        std::array<uint16_t, 256> starts{};
+        for (int i = 0; i < kAllocatorNamePartCount; ++i)
+            starts[static_cast<unsigned char>(*kAllocatorNameParts[i])] |= static_cast<uint16_t>(1u << i);
         return starts;
     }();
     for (const char* at = name; *at; ++at) {
-        if (!kStarts[static_cast<unsigned char>(*at)]) continue;
-        for (const char* part : kParts)
-            if (*part == *at && part[1] == at[1] && strncmp(at, part, strlen(part)) == 0) return true;
+        for (unsigned parts = kStarts[static_cast<unsigned char>(*at)]; parts != 0; parts &= parts - 1) {
+            const char* part = kAllocatorNameParts[__builtin_ctz(parts)];
+            if (part[1] == at[1] && strncmp(at + 1, part + 1, strlen(part) - 1) == 0) return true;
+        }
     }
     return false;
 }
