@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -36,22 +37,33 @@ constexpr int kMaxAllocatorRanges = 512;
 CodeRange gAllocatorRanges[kMaxAllocatorRanges];
 int gAllocatorRangeCount = 0;
 
-// A name holding one of the allocator's name parts. One walk over the name, trying only the parts
-// that start with the letter at hand: start-up asks this of every symbol of the C library, and eleven
-// searches of each name were a twentieth of a quiet start-up.
+// A name holding one of the allocator's name parts. One walk over the name, comparing at a letter
+// only the parts whose first two letters are there (rarely any): start-up asks this of every symbol
+// of the C library, and trying each part that starts with the letter at hand was a third of a
+// scheduled run's own instructions over an empty folder.
+constexpr const char* kAllocatorNameParts[] = {"malloc", "free",   "calloc", "realloc",   "memalign", "valloc",
+                                               "tcache", "unlink_chunk", "_int_", "Allocator", "arena"};
+constexpr int kAllocatorNamePartCount = static_cast<int>(sizeof kAllocatorNameParts / sizeof *kAllocatorNameParts);
+static_assert(kAllocatorNamePartCount <= 16, "the parts at a letter are kept in 16 bits");
+
+// For each byte, the parts (bit i: kAllocatorNameParts[i]) whose letter `at` it is.
+constexpr std::array<uint16_t, 256> AllocatorPartsWithLetter(int at) {
+    std::array<uint16_t, 256> parts{};
+    for (int i = 0; i < kAllocatorNamePartCount; ++i)
+        parts[static_cast<unsigned char>(kAllocatorNameParts[i][at])] |= static_cast<uint16_t>(1u << i);
+    return parts;
+}
+
 bool IsAllocatorName(const char* name) {
-    static constexpr const char* kParts[] = {"malloc", "free", "calloc", "realloc", "memalign", "valloc", "tcache",
-                                             "unlink_chunk", "_int_", "Allocator", "arena"};
-    // The letters a part starts with, looked up per letter of the name (a name is walked once).
-    static constexpr auto kStarts = [] {
-        std::array<bool, 256> starts{};
-        for (const char* part : kParts) starts[static_cast<unsigned char>(*part)] = true;
-        return starts;
-    }();
-    for (const char* at = name; *at; ++at) {
-        if (!kStarts[static_cast<unsigned char>(*at)]) continue;
-        for (const char* part : kParts)
-            if (*part == *at && part[1] == at[1] && strncmp(at, part, strlen(part)) == 0) return true;
+    static constexpr std::array<uint16_t, 256> kFirst = AllocatorPartsWithLetter(0);
+    static constexpr std::array<uint16_t, 256> kSecond = AllocatorPartsWithLetter(1);
+    if (!*name) return false;
+    for (const char* at = name; at[1]; ++at) {
+        unsigned parts = kFirst[static_cast<unsigned char>(at[0])] & kSecond[static_cast<unsigned char>(at[1])];
+        for (; parts != 0; parts &= parts - 1) {
+            const char* part = kAllocatorNameParts[__builtin_ctz(parts)];
+            if (strncmp(at + 2, part + 2, strlen(part) - 2) == 0) return true;
+        }
     }
     return false;
 }

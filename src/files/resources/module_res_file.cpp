@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "files/fserrors.h"
 #include "files/resources/resource_chain.h"
@@ -24,9 +26,30 @@ ModuleState& State() {
     return state;
 }
 
-bool ReadImageResource(ModuleHandle module, const RezRef& ref, std::vector<uint8_t>* out) {
+// A resource's bytes where they lie in the image, which lasts as long as the module: a reader that
+// copies them once (into a handle or a text) needs no copy of its own first. A copy of a large
+// resource (the preferences' form, read at every start) is a fresh block of memory to fault in.
+bool ImageResourceBytes(ModuleHandle module, const RezRef& ref, const uint8_t** data, size_t* length) {
     RezMemorySource source(module->data, module->size);
-    return ReadRezData(source, module->map, ref, out) == kNoErr;
+    int64_t position = 0;
+    int32_t count = 0;
+    if (LocateRezData(source, module->map, ref, &position, &count) != kNoErr) return false;
+    if (position < 0 || uint64_t(position) + uint64_t(count) > module->size) return false;
+    *data = module->data + position;
+    *length = static_cast<size_t>(count);
+    return true;
+}
+
+bool ReadImageResource(ModuleHandle module, const RezRef& ref, std::vector<uint8_t>* out) {
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    if (!ImageResourceBytes(module, ref, &data, &length)) return false;
+    try {
+        out->assign(data, data + length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 void NoteRisingIds(ModuleImage* image) {
@@ -131,9 +154,10 @@ bool GetModuleTableString(uint32_t entry, std::string* out) {
     ModuleHandle module = GetProgramModule();
     const RezRef* ref = FindInImage(module, kModuleStringTableType, static_cast<int16_t>(entry & 0xFFFF), nullptr);
     if (!ref) return false;
-    std::vector<uint8_t> bytes;
-    if (!ReadImageResource(module, *ref, &bytes)) return false;
-    out->assign(bytes.begin(), bytes.end());
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    if (!ImageResourceBytes(module, *ref, &data, &length)) return false;
+    out->assign(reinterpret_cast<const char*>(data), length);
     return true;
 }
 
@@ -202,10 +226,11 @@ const RezRef* CModuleResFile::Find(FourCC type, int32_t id, const std::string* n
 MemHandle CModuleResFile::Load(FourCC type, int32_t id, const std::string* name) const {
     const RezRef* ref = Find(type, id, name);
     if (!ref) return 0;
-    std::vector<uint8_t> bytes;
-    if (!ReadImageResource(module_, *ref, &bytes)) return 0;
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    if (!ImageResourceBytes(module_, *ref, &data, &length)) return 0;
     MemHandle h = 0;
-    if (HandleFromBytes(bytes.data(), &h, static_cast<uint32_t>(bytes.size()))) return 0;
+    if (HandleFromBytes(data, &h, static_cast<uint32_t>(length))) return 0;
     return h;
 }
 

@@ -289,7 +289,9 @@ StatusCode ReadRezMap(RezByteSource& source, RezMap* map) {
     for (const auto& t : result.types)
         for (const auto& r : t.refs)
             if (r.dataOffset != kRezNoDataOffset) starts.push_back(r.dataOffset);
-    std::sort(starts.begin(), starts.end());
+    // A container as the writer lays it out lists its data in order already (the program's own,
+    // read at every start, holds well over a thousand references).
+    if (!std::is_sorted(starts.begin(), starts.end())) std::sort(starts.begin(), starts.end());
     int64_t previousEnd = 0;
     for (uint32_t start : starts) {
         if (start < previousEnd) return kRezDamaged;
