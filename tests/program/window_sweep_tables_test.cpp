@@ -163,7 +163,9 @@ std::vector<WindowTables> Windows() {
         {"Voice User Details",
          "voice",
          {"click #1003", "idle", "click #2112", "idle", "click #2200", "idle"},
-         {{{}, 1043, {"BuildVoiceCallTable", "0", "-1"}, true}}},
+         // Its second tab: the outbound calls, with their style.
+         {{{}, 1043, {"BuildVoiceCallTable", "0", "-1"}, true},
+          {{"tab #1039 1", "idle"}, 1045, {"BuildVoiceCallTable", "1", "-1"}, true}}},
         {"Voice User DN",
          "voice",
          {"click #1003", "idle", "click #2112", "idle", "click #2202", "idle"},
@@ -438,9 +440,9 @@ TEST_F(WindowSweepTables, EveryTableMatchesTheReportTool) {
                 lines.insert(lines.end(), w.panes[i].before.begin(), w.panes[i].before.end());
                 files[k].push_back(tmp_->file("pane" + std::to_string(k) + "-" + std::to_string(i) + ".txt"));
                 std::filesystem::remove(files[k].back());
-                // A tab's placeholder is shown: a pane exported over a hidden one (its tab hidden)
-                // would be another tab's pane standing at the same place. (Other windows hide their
-                // placeholders under their panes.)
+                // The pane a user sees there: one exported while unseen (its tab not in front) may
+                // hold rows the window no longer shows. (Many placeholders are hidden under their
+                // panes by design: the pane's own state is what counts.)
                 lines.push_back("frame #" + std::to_string(w.panes[i].box));
                 lines.push_back("export #" + std::to_string(w.panes[i].box) + " " + files[k].back());
             }
@@ -470,8 +472,11 @@ TEST_F(WindowSweepTables, EveryTableMatchesTheReportTool) {
             const Pane& p = w.panes[i];
             const bool onTab = std::any_of(p.before.begin(), p.before.end(),
                                            [](const std::string& l) { return l.rfind("tab ", 0) == 0; });
-            if (onTab && i < frames.size()) {
-                EXPECT_EQ(frames[i].find(" hidden"), std::string::npos) << w.name << ": " << frames[i];
+            if (onTab && i >= frames.size()) {
+                ADD_FAILURE() << w.name << ": no frame line for #" << p.box;
+            } else if (onTab) {
+                EXPECT_NE(frames[i].find(" pane "), std::string::npos) << w.name << ": " << frames[i];
+                EXPECT_EQ(frames[i].find(" unseen"), std::string::npos) << w.name << ": " << frames[i];
             }
             const ToolRows& given = tool[w.folder][next[w.folder]++];
             // A pane the window could not show (its export line failed) has no rows.
