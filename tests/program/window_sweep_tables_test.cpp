@@ -21,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "compare/comparison_values.h"
 #include "support/test_support.h"
 #include "viewer/activity_detail_table.h"
+#include "viewer/performance_stats.h"
 #include "viewer/table_export.h"
 
 namespace {
@@ -286,7 +288,8 @@ protected:
     }
 
     // Plays `lines` after Process on `folder` (or without Process); the script's output, or its error.
-    qntest::ProgramResult Play(const std::string& folder, const std::vector<std::string>& lines, bool process = true) {
+    qntest::ProgramResult Play(const std::string& folder, const std::vector<std::string>& lines, bool process = true,
+                               const std::vector<std::string>& moreSettings = {}) {
         const std::string script = tmp_->file("tables.txt");
         std::string text = process ? "launches\nclick #1002\nidle\n" : "launches\n";
         for (const std::string& l : lines) text += l + "\n";
@@ -295,6 +298,7 @@ protected:
                                       "--set", "LogFolder=" + folders_->at(folder)};
         const std::vector<std::string> settings = Settings();
         args.insert(args.end(), settings.begin(), settings.end());
+        for (const std::string& s : moreSettings) args.insert(args.end(), {"--set", s});
         ++programRuns_;
         return qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_->path());
     }
@@ -324,7 +328,8 @@ protected:
         }
         return mainOpen ? others : others + "(no main window)\n";
     }
-    Segments PlayEach(const std::string& folder, const std::vector<std::vector<std::string>>& segments) {
+    Segments PlayEach(const std::string& folder, const std::vector<std::vector<std::string>>& segments,
+                      const std::vector<std::string>& moreSettings = {}) {
         std::vector<std::string> lines;
         for (const auto& segment : segments) {
             lines.push_back(std::string("front ") + kMainTitle);
@@ -333,7 +338,7 @@ protected:
             lines.insert(lines.end(), {"status", "windows", "state"});
         }
         Segments s;
-        s.run = Play(folder, lines);
+        s.run = Play(folder, lines, true, moreSettings);
         s.out.assign(segments.size(), std::string());
         s.left.assign(segments.size(), std::string());
         std::istringstream in(s.run.out);
@@ -844,6 +849,174 @@ TEST_F(WindowSweepTables, LiveStatsMatchesTheReportTool) {
         << "the Live Stats chart is not the tool's DrawLiveChart 1";
     std::printf("%-28s %-56s %5zu %5zu chart DrawLiveChart 1\n", "Live Stats", "LiveChartSeries 1", shown.size(),
                 tool[1]->size());
+}
+
+// The Performance window of the generated folder's run, and the comparison of that run's saved
+// analysis (the left side) with one of the sample logs (the right: several files, two of them with
+// server statistics): the Performance Comparison window's minimums or averages, maximums and
+// differences of both sides, the version and build, and the Data Comparison lists of statistics,
+// users and units, each column under its title, against the table tool: ShowPerformanceWindowValues
+// of a run of the folder, and ShowPerformanceValues, ShowPerformanceDifferences, ShowServerVersion
+// and BuildComparisonListTable of the two saved analyses. The saved analyses keep the statistics,
+// users, units and server statistics (their save switches are off in a fresh home).
+TEST_F(WindowSweepTables, PerformanceAndComparisonWindowsMatchTheReportTool) {
+    const std::string saved = tmp_->file("saved"), samples = tmp_->file("samples");
+    std::filesystem::create_directories(samples);
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QN_SAMPLES_DIR) + "/logs"))
+        std::filesystem::copy_file(entry.path(), samples + "/" + entry.path().filename().string());
+    const std::vector<std::string> saving = {"SaveData=1", "SaveStatControl=1", "SaveUsersActivity=1", "SaveOU=1",
+                                             "SavePerfomance=1", "AnalysedDataFolder=" + saved};
+    {
+        // The right side: the samples saved by a scheduled run of the program.
+        qntest::PrivateHome home;
+        std::vector<std::string> args{"--scheduled", "--set", "LogFolder=" + samples};
+        for (const std::string& s : kReportSettings) args.insert(args.end(), {"--set", s});
+        for (const std::string& s : saving) args.insert(args.end(), {"--set", s});
+        const auto r = qntest::RunProgram(QN_PROGRAM_PATH, args, tmp_->path());
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    const std::string left = saved + "/all.qnl", right = saved + "/samples.qnl";
+    ASSERT_TRUE(std::filesystem::exists(right));
+    // The left side is saved by the run the windows are opened from.
+    std::vector<std::string> performance = {"command 7007", "idle", "report 11210", "idle", "windows"};
+    for (int k = 0; k < kPerfCounterCount; ++k) {
+        performance.push_back("text #" + std::to_string(PerformanceMinimumBox(k)));
+        performance.push_back("text #" + std::to_string(PerformanceMaximumBox(k)));
+    }
+    performance.insert(performance.end(), {"text #1002", "text #1003"});
+    std::vector<std::string> comparison = {"click #2000", "idle", "drop #1010 " + left + " " + right, "idle",
+                                           "report 23062", "idle", "windows"};
+    for (const ComparisonFieldRow& row : ComparisonFieldTable)
+        for (int32_t id : {row.leftLow, row.leftHigh, row.rightLow, row.rightHigh, row.diffLow, row.diffHigh})
+            comparison.push_back("text #" + std::to_string(id));
+    comparison.insert(comparison.end(), {"text #1002", "text #1003", "key Escape", "idle", "front Data Comparison"});
+    // Each list under its titles: both sides' names (and counts), each column under its side's.
+    const struct {
+        int32_t code;
+        const char* title;
+        std::vector<std::string> titles;
+    } kLists[] = {
+        {14209, "Statistics", {"Statistics Control", "Counts", "Statistics Control", "Counts"}},
+        {13500, "UsersActivity", {"UserID", "UserID"}},
+        {14213, "OUActivity", {"Organizational Unit", "Organizational Unit"}},
+    };
+    std::vector<std::string> exports;
+    for (const auto& l : kLists) {
+        exports.push_back(tmp_->file("list" + std::to_string(l.code) + ".txt"));
+        std::filesystem::remove(exports.back());
+        comparison.insert(comparison.end(), {"report " + std::to_string(l.code), "idle", "windows",
+                                             "export #1038 " + exports.back(), "key Escape", "idle",
+                                             "front Data Comparison"});
+    }
+    const Segments played = PlayEach("all", {performance, comparison}, saving);
+    ASSERT_EQ(played.run.status, 0) << played.run.err;
+    EXPECT_EQ(played.run.err.find("AddressSanitizer"), std::string::npos) << played.run.err;
+    for (const std::string& l : played.left) EXPECT_EQ(LeftOpen(l), "");
+    ASSERT_TRUE(std::filesystem::exists(left));
+    EXPECT_NE(played.out[0].find("window=Performance Report - All Files\n"), std::string::npos) << played.out[0];
+    EXPECT_NE(played.out[1].find("window=Performance  Comparison\n"), std::string::npos) << played.out[1];
+
+    // The boxes' texts, the later of two lines of one box winning.
+    const auto texts = [](const std::string& out) {
+        std::map<int, std::string> values;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.size() > 1 && line[0] == '#' && line.find('=') != std::string::npos && line.find("=box ") == std::string::npos)
+                values[std::atoi(line.c_str() + 1)] = line.substr(line.find('=') + 1);
+        return values;
+    };
+    std::map<int, std::string> shown = texts(played.out[0]);
+    Rows window;
+    for (int k = 0; k < kPerfCounterCount; ++k)
+        window.push_back({ComparisonFieldTable[k].label, shown[PerformanceMinimumBox(k)], shown[PerformanceMaximumBox(k)]});
+    window.push_back({"Version", shown[1002], shown[1003]});
+    const std::vector<ToolRows> run =
+        ToolBatch("all", {{"ShowPerformanceWindowValues", "All Files"}, {"BuildStatisticsTable", "All Files"}});
+    Compare("Performance | #1900-1927 ShowPerformanceWindowValues All Files", window, run[0], false);
+
+    // The comparison's operations, from one load of both sides.
+    std::vector<std::string> batch = {"ShowPerformanceValues\tleft\tAll Files", "ShowPerformanceValues\tright\tAll Files",
+                                      "ShowPerformanceDifferences\tAll Files\tAll Files",
+                                      "ShowServerVersion\tright\tAll Files"};
+    for (const auto& l : kLists) batch.push_back("BuildComparisonListTable\t" + std::to_string(l.code));
+    std::string list;
+    for (const std::string& line : batch) list += line + "\n";
+    const std::string file = tmp_->file("comparison-batch.txt");
+    qntest::WriteFileBytes(file, list);
+    const auto r = qntest::RunProgram(QN_REPORT_TABLE_PATH, {"--load", left, "--load", right, "--batch", file}, tmp_->path());
+    ++toolRuns_;
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<ToolRows> tool(batch.size());
+    {
+        std::istringstream in(r.out);
+        size_t at = 0;
+        for (std::string line; std::getline(in, line);) {
+            size_t number = 0;
+            char kind[8] = {};
+            if (std::sscanf(line.c_str(), "== %zu %7s", &number, kind) == 2 && number >= 1 && number <= tool.size()) {
+                at = number;
+                if (std::string(kind) == "table") tool[at - 1] = Rows{};
+            } else if (at >= 1 && tool[at - 1] && !line.empty()) {
+                tool[at - 1]->push_back(Cells(line));
+            }
+        }
+    }
+    shown = texts(played.out[1]);
+    const char* sides[] = {"left", "right", "differences"};
+    for (int side = 0; side < 3; ++side) {
+        Rows values;
+        for (const ComparisonFieldRow& row : ComparisonFieldTable) {
+            const int32_t low = side == 0 ? row.leftLow : side == 1 ? row.rightLow : row.diffLow;
+            const int32_t high = side == 0 ? row.leftHigh : side == 1 ? row.rightHigh : row.diffHigh;
+            values.push_back({row.label, shown[low], shown[high]});
+        }
+        Compare(std::string("Performance Comparison | ") + sides[side] + " " + batch[static_cast<size_t>(side)], values,
+                tool[static_cast<size_t>(side)], false);
+    }
+    // The server's version and build: the right side's, shown after the left's.
+    Compare("Performance Comparison | #1002 #1003 ShowServerVersion right All Files", {{shown[1002], shown[1003]}}, tool[3],
+            false);
+    // Real figures on both sides: some counter is not zero.
+    for (size_t side = 0; side < 2; ++side) {
+        ASSERT_TRUE(tool[side]);
+        EXPECT_TRUE(std::any_of(tool[side]->begin(), tool[side]->end(),
+                                [](const std::vector<std::string>& row) { return row.size() == 3 && row[2] != "0"; }))
+            << sides[side];
+    }
+    for (size_t k = 0; k < std::size(kLists); ++k) {
+        const auto& l = kLists[k];
+        SCOPED_TRACE(l.title);
+        const std::string exported = std::filesystem::exists(exports[k]) ? qntest::ReadFileBytes(exports[k]) : "";
+        // The titles' line, each title over its column.
+        std::string titles = exported.substr(exported.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+        titles = titles.substr(0, titles.find("\r\n"));
+        EXPECT_EQ(Cells(titles), l.titles);
+        const ToolRows& given = tool[4 + k];
+        Compare(std::string("Data Comparison - ") + l.title + " | #1038 BuildComparisonListTable " + std::to_string(l.code),
+                Exported(exports[k]), given, true);
+        // Both sides hold names: neither column of names is empty.
+        ASSERT_TRUE(given);
+        if (l.code == 14209) {
+            // The left side's counts are those of all its files: each event's counts of the run summed.
+            std::map<std::string, long> sums;
+            ASSERT_TRUE(run[1]);
+            for (const auto& row : *run[1])
+                if (row.size() == 3) sums[row[1]] += std::atol(row[2].c_str());
+            size_t counted = 0;
+            for (const auto& row : *given) {
+                if (row.size() < 2 || row[0].empty()) continue;
+                EXPECT_EQ(row[1], std::to_string(sums[row[0]])) << row[0];
+                ++counted;
+            }
+            EXPECT_EQ(counted, sums.size());
+        }
+        for (size_t column : {size_t(0), l.titles.size() / 2}) {
+            EXPECT_TRUE(std::any_of(given->begin(), given->end(),
+                                    [&](const std::vector<std::string>& row) { return row.size() > column && !row[column].empty(); }))
+                << "column " << column;
+        }
+    }
+    EXPECT_EQ(programRuns_, 1);
 }
 
 }  // namespace
