@@ -1019,4 +1019,35 @@ TEST_F(WindowSweepTables, PerformanceAndComparisonWindowsMatchTheReportTool) {
     EXPECT_EQ(programRuns_, 1);
 }
 
+// The Speedtally report of the format-8 log alone: two user IDs typed into the first and the second
+// entry of the User Info list (its entries share their boxes' ids), Process, View: the matched
+// users are the two typed, and a double click on the second shows that user's lines of the file,
+// the tool's BuildUserLoginSessions of a run of the same file.
+TEST_F(WindowSweepTables, SpeedtallyReportMatchesTheReportTool) {
+    const ToolRows activity = Tool("live", {"BuildUserActivityTable", "All Files"});
+    ASSERT_TRUE(activity && activity->size() >= 2) << "the tool gave no users";
+    const std::string first = activity->front().at(1), second = activity->back().at(1);
+    ASSERT_NE(first, second);
+    const std::string users = tmp_->file("speedtally-users.txt"), report = tmp_->file("speedtally-report.txt");
+    std::filesystem::remove(users);
+    std::filesystem::remove(report);
+    // Entry 1 is there once "Add UserID" (21001) added it.
+    const auto r = Play("live",
+                        {"click #1000", "front Speedtally", "click #21001", "idle", "click #1112:0", "type " + first,
+                         "click #1112:1", "type " + second, "choose " + folders_->at("live") + "/stats8.log",
+                         "click #1082", "idle", "click #1002", "idle", "status", "click #1005", "idle",
+                         "export #11137 " + users, "dclick-row #11137 1", "idle", "windows", "export #0 " + report},
+                        false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("status=Done Processing....\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("window=" + second + " -stats8.log\n"), std::string::npos) << r.out;
+    Rows matched = Exported(users), typed = {{first}, {second}};
+    std::sort(matched.begin(), matched.end());
+    std::sort(typed.begin(), typed.end());
+    EXPECT_EQ(matched, typed);
+    Compare("Speedtally Report | #0 BuildUserLoginSessions 0 " + second + " stats8.log", Exported(report),
+            Tool("live", {"BuildUserLoginSessions", "0", second, "stats8.log"}), false);
+}
+
 }  // namespace

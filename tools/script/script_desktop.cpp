@@ -406,13 +406,15 @@ bool RunLine(size_t i) {
             POINT p{};
             if (!ScriptScreenPoint(MakeScriptTarget(front), line.a, &p)) return false;
             if (line.a.place == ScriptPoint::kTray) std::printf("tray=at %d %d\n", static_cast<int>(p.x), static_cast<int>(p.y));
+            else if (line.a.entry >= 0)
+                std::printf("#%d:%d=at %d %d\n", line.a.boxId, line.a.entry, static_cast<int>(p.x), static_cast<int>(p.y));
             else std::printf("#%d=at %d %d\n", line.a.boxId, static_cast<int>(p.x), static_cast<int>(p.y));
             return true;
         }
         case ScriptLine::kWhereDialog:
             return PrintDialogPoints(line.text, front ? front->GetHWND() : nullptr);
         case ScriptLine::kWhereItem:
-            return PrintChoicePoint(front ? front->GetForm() : nullptr, line.a.boxId, line.number);
+            return PrintChoicePoint(front ? front->GetForm() : nullptr, line.a, line.number);
         case ScriptLine::kWhereRow: {
             CZwtPane* pane = PaneOver(line.a.boxId);
             RECT r{};
