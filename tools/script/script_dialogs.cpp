@@ -68,6 +68,15 @@ bool PrintChoicePoint(CForm* form, const ScriptPoint& at, long row) {
             static_cast<LONG>(r.top + 1 + row * line + line / 2)};
     form->LocalToScreen(&p);
     const std::string entry = at.entry >= 0 ? ":" + std::to_string(at.entry) : std::string();
+    // Where one click opens the list: a field that takes typing opens it on its arrow only (a click
+    // on its text edits the text), any other on its middle.
+    const RECT& arrow = field->ArrowRect();
+    const RECT& box = field->AbsoluteRect();
+    POINT open = (field->Attrs() & kBoxEditable) && !field->IsChoiceOnly() && arrow.right > arrow.left
+                     ? POINT{(arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2}
+                     : POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    form->LocalToScreen(&open);
+    std::printf("#%d%s open=at %d %d\n", at.boxId, entry.c_str(), static_cast<int>(open.x), static_cast<int>(open.y));
     std::printf("#%d%s item %d=at %d %d\n", at.boxId, entry.c_str(), static_cast<int>(row), static_cast<int>(p.x),
                 static_cast<int>(p.y));
     return true;
