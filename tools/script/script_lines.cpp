@@ -162,8 +162,8 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         return !(in >> rest);
     }
     if (verb == "where") {
-        // where #ID (or #ID:N): the screen point at the box's centre, where a click on it lands; where tray:
-        // the program's notification icon.
+        // where #ID (or #ID:N): the screen point at the box's centre, where a click on it lands;
+        // where tray: the program's notification icon.
         line->kind = ScriptLine::kWhere;
         std::string box;
         if (!(in >> box)) return false;
@@ -184,7 +184,8 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         return !(in >> rest);
     }
     if (verb == "where-item") {
-        // where-item #ID N (or #ID:E N): the N-th row (from 0) of the box's drop-down list once it is open.
+        // where-item #ID N (or #ID:E N): the N-th row (from 0) of the box's drop-down list once it
+        // is open.
         line->kind = ScriptLine::kWhereItem;
         std::string box;
         if (!(in >> box) || !ParseBoxAim(box, &line->a)) return false;
@@ -271,7 +272,8 @@ bool ParseBoxAim(const std::string& word, ScriptPoint* p) {
     if (word.size() < 2 || word[0] != '#') return false;
     const size_t colon = word.find(':');
     long id = 0, entry = -1;
-    if (!Number(word.substr(1, colon == std::string::npos ? std::string::npos : colon - 1), 0, 32767, &id)) return false;
+    const std::string number = word.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
+    if (!Number(number, 0, 32767, &id)) return false;
     if (colon != std::string::npos && !Number(word.substr(colon + 1), 0, 32767, &entry)) return false;
     p->boxId = static_cast<int>(id);
     p->entry = static_cast<int>(entry);

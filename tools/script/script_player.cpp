@@ -60,8 +60,8 @@ CBox* EntryBox(CGroup* group, int16_t id, int32_t entry) {
         CBox* child = group->GetChild(i);
         if (!child || !child->IsGroup() || child->IsHidden()) continue;
         auto* list = dynamic_cast<CDuplicationList*>(child);
-        if (CBox* found = list ? list->GetBoxByIdAndIndex(id, entry, false) : EntryBox(static_cast<CGroup*>(child), id, entry))
-            return found;
+        CBox* found = list ? list->GetBoxByIdAndIndex(id, entry, false) : EntryBox(static_cast<CGroup*>(child), id, entry);
+        if (found) return found;
     }
     return nullptr;
 }
