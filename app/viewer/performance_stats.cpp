@@ -3,12 +3,15 @@
 #include "viewer/performance_stats.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "core/code_tables.h"
 #include "core/processor_features.h"
 #include "core/table_lookups.h"
+#include "data/data_set.h"
+#include "data/report_controller.h"
 #include "output/chart.h"
 
 namespace {
@@ -216,6 +219,45 @@ PerformanceOverallValues ComputeOverallPerformanceValues(int32_t fileIndex) {
         PerformanceCounterMaxima[k] = highest;
     }
     return out;
+}
+
+namespace {
+
+// A value shown as a whole number: truncated toward zero, kept within 64 bits.
+std::string WholeText(double v) {
+    if (!(v == v)) return "0";
+    if (v >= 9.2e18) return "9200000000000000000";
+    if (v <= -9.2e18) return "-9200000000000000000";
+    return std::to_string(static_cast<long long>(std::trunc(v)));
+}
+
+}  // namespace
+
+PerformanceShownValues ShownPerformanceValues(int32_t fileIndex) {
+    PerformanceShownValues shown;
+    const PerformanceOverallValues s = ComputeOverallPerformanceValues(fileIndex);
+    // The server's version and build: one file's own; for every file, those of the last file whose
+    // Performance records carry them (the server as it is now). Without any, the zeros read "0.0"
+    // and "0" rather than leaving the boxes empty.
+    const FileAnalysis* carrier = CReportController::ServerVersionCarrier(LiveDataSet(), fileIndex);
+    char version[64];
+    std::snprintf(version, sizeof version, "%.1lf", static_cast<double>(carrier ? carrier->PerfValue1 : 0));
+    shown.version = version;
+    shown.build = std::to_string(carrier ? carrier->PerfValue2 : 0);
+    for (int k = 0; k < kPerfCounterCount; ++k) {
+        const int32_t flags = PerformanceCounterFlags(k);
+        double low = (flags & kPerfKeepsMinimum) ? s.min[k] : (flags & kPerfAveraged) ? s.average[k] : 0;
+        double high = s.max[k];
+        // Memory and address space recorded in bytes are shown in megabytes; a server that records
+        // them in larger units (below a megabyte's worth of bytes) is shown as it records them.
+        if ((k == 9 || k == 10) && high >= 1048576) {
+            low /= 1048576;
+            high /= 1048576;
+        }
+        shown.low[k] = WholeText(low);
+        shown.high[k] = WholeText(high);
+    }
+    return shown;
 }
 
 std::string BuildPerformanceHourlyTable(int32_t fileIndex, int32_t counter) {

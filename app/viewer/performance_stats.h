@@ -42,5 +42,14 @@ struct PerformanceOverallValues {
 };
 PerformanceOverallValues ComputeOverallPerformanceValues(int32_t fileIndex);
 
+// What the Performance window shows of one file index, or of every file for -1: each counter's
+// low (minimum or average) and high value as whole numbers, and the server's version and build.
+struct PerformanceShownValues {
+    std::string low[kPerfCounterCount];
+    std::string high[kPerfCounterCount];
+    std::string version, build;
+};
+PerformanceShownValues ShownPerformanceValues(int32_t fileIndex);
+
 // One row per hour of a counter from the statistics of `fileIndex` (computed here).
 std::string BuildPerformanceHourlyTable(int32_t fileIndex, int32_t counter);

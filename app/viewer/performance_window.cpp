@@ -35,14 +35,6 @@ void SetText(CForm* form, int16_t id, const std::string& text) {
     if (CBox* box = form->FindBox(id)) form->SetBoxText(box, text.data(), static_cast<int32_t>(text.size()));
 }
 
-// A value shown as a whole number: truncated toward zero, kept within 64 bits.
-std::string WholeText(double v) {
-    if (!(v == v)) return "0";
-    if (v >= 9.2e18) return "9200000000000000000";
-    if (v <= -9.2e18) return "-9200000000000000000";
-    return std::to_string(static_cast<long long>(std::trunc(v)));
-}
-
 std::string ChooserText(CForm* form, int16_t id) {
     unsigned char text[256] = {};
     if (!form->GetBoxPString(id, text)) return {};
@@ -114,27 +106,12 @@ void CPerformanceWindow::ShowCounterSummary(const std::string& fileName) {
     AnalysisDataSet ds = LiveDataSet();
     const int32_t index = fileName == report::kAllFiles ? -1 : CReportController::GetFileIndex(ds, fileName);
     // "All Files", and a name no analysed file has: the values of every file.
-    const PerformanceOverallValues s = ComputeOverallPerformanceValues(index >= 0 ? index : -1);
-    // The server's version and build: one file's own; for every file, those of the last file whose
-    // Performance records carry them (the server as it is now). Without any, the zeros read "0.0"
-    // and "0" rather than leaving the boxes empty.
-    const FileAnalysis* carrier = CReportController::ServerVersionCarrier(ds, index >= 0 ? index : -1);
-    char version[64];
-    std::snprintf(version, sizeof version, "%.1lf", static_cast<double>(carrier ? carrier->PerfValue1 : 0));
-    SetText(form, kVersion, version);
-    SetText(form, kBuild, std::to_string(carrier ? carrier->PerfValue2 : 0));
+    const PerformanceShownValues shown = ShownPerformanceValues(index >= 0 ? index : -1);
+    SetText(form, kVersion, shown.version);
+    SetText(form, kBuild, shown.build);
     for (int k = 0; k < kPerfCounterCount; ++k) {
-        const int32_t flags = PerformanceCounterFlags(k);
-        double low = (flags & kPerfKeepsMinimum) ? s.min[k] : (flags & kPerfAveraged) ? s.average[k] : 0;
-        double high = s.max[k];
-        // Memory and address space recorded in bytes are shown in megabytes; a server that records
-        // them in larger units (below a megabyte's worth of bytes) is shown as it records them.
-        if ((k == 9 || k == 10) && high >= 1048576) {
-            low /= 1048576;
-            high /= 1048576;
-        }
-        SetText(form, PerformanceMinimumBox(k), WholeText(low));
-        SetText(form, PerformanceMaximumBox(k), WholeText(high));
+        SetText(form, PerformanceMinimumBox(k), shown.low[k]);
+        SetText(form, PerformanceMaximumBox(k), shown.high[k]);
     }
 }
 

@@ -146,6 +146,16 @@ TEST_F(ComparisonDataSets, TheTableToolComparesTwoSavedAnalyses) {
     const qntest::ProgramResult perf = tool({"ShowPerformanceValues", "right", "All Files"});
     ASSERT_EQ(perf.status, 0) << perf.err;
     EXPECT_EQ(perf.out.substr(0, perf.out.find('\n')), "Network Connections\t12\t12");
+    // A batch loads both once and prints each operation's table after its number, as alone.
+    const std::string batch = home_->root().file("comparison-batch.txt");
+    qntest::WriteFileBytes(batch, "BuildComparisonListTable\t13500\nShowPerformanceValues\tright\tAll Files\n");
+    const qntest::ProgramResult both = tool({"--batch", batch});
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, "== 1 table\n" + users.out + "== 2 table\n" + perf.out);
+    qntest::WriteFileBytes(batch, "ShowSummaryRows\nShowPerformanceValues\tmiddle\tAll Files\n");
+    const qntest::ProgramResult wrong = tool({"--batch", batch});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("line 2: not a side (left or right): middle"), std::string::npos) << wrong.err;
     // A refused file names itself; a side that is no side is a usage error.
     const qntest::ProgramResult refused =
         qntest::RunProgram(QN_REPORT_TABLE_PATH, {"--load", *mon_, "--load", *mon_ + ".missing", "ShowSummaryRows"},

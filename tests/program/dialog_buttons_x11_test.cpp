@@ -1,12 +1,14 @@
 // The real program on an X display of its own (xvfb-run), driven with xdotool as a user drives it:
 // OK and Cancel of every dialog kind (open, folder, print, save) pressed with the pointer, and an
-// item of a report's file chooser (a drop-down list) picked with two clicks, one that opens the
-// list and one on the item. The points come from qn-script on the same start (both draw the same
-// screen); each step waits for the window it leads to, or for its file.
+// item of each drop-down kind (a report's file chooser, a filter entry's criteria, a Speedtally
+// entry's user list that also takes typing) picked with two clicks, one that opens the list and one
+// on the item. The points come from qn-script on the same start (both draw the same screen); each
+// step waits for the window it leads to, or for its file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -149,6 +151,76 @@ TEST_F(DialogButtonsX11, FolderPrintAndSaveDialogsAndAFileChooserTakeTheirClicks
     ExpectSteps(said, {"folder-up", "folder-cancelled", "folder-chosen", "print-up", "print-cancelled", "save-up",
                        "save-cancelled", "saved", "picked", "alive"});
     EXPECT_GT(qntest::PdfPages(pdf), 0) << said;
+}
+
+// The drop-downs in the entries of repeated lists: the criteria of a filter entry (Settings'
+// Filters page) and the user list of a Speedtally entry, filled from a saved analysis, which also
+// takes typing and so opens on its arrow. One click opens each list and one picks its second item;
+// then what the program holds: the criteria stored by OK ("OS" when Settings opens again) and the
+// user the search looked for (the table window of that user's lines).
+TEST_F(DialogButtonsX11, TheDropDownsInListEntriesTakeTwoClicks) {
+    // A search reads Format 8 logs: the saved analysis is one of such a log, whose users are
+    // SYSTEM and dave.
+    const std::string saved = tmp_.file("saved"), home = home_.root().path(),
+                      tue = qntest::FixturePath("report_tables/Tue");
+    setenv("QN_HEADLESS", "1", 1);
+    auto r = qntest::RunProgram(QN_PROGRAM_PATH,
+                                {"--scheduled", "--set", "LogFolder=" + tue, "--set", "SaveData=1", "--set",
+                                 "Users Daily Activity=1", "--set", "SaveUsersActivity=1", "--set",
+                                 "AnalysedDataFolder=" + saved},
+                                tmp_.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string analysis = saved + "/Tue.qnl";
+    const auto play = [&](const std::string& at, const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        qntest::WriteFileBytes(tmp_.file("lines.txt"), text);
+        return qntest::RunProgram(QN_SCRIPT_PATH,
+                                  {"--script", tmp_.file("lines.txt"), "--home", at, "--set", "LoadAnalyzedData=1"},
+                                  tmp_.path());
+    };
+    // The saved analysis the Speedtally lists are filled from, and the file it searches, stored in
+    // the home the program starts in.
+    r = play(home, {"click #1001", "command 8011", "click #6012", "click #1454", "choose " + analysis, "click #1012",
+                    "click #1000", "front Speedtally", "choose " + tue + "/c.log", "click #1082", "click #1012"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    // The points, found in a copy of that home (the search there leaves the home as it was).
+    const std::string copy = tmp_.file("copy");
+    std::filesystem::create_directories(copy);
+    for (const char* folder : {"config", "state"})
+        std::filesystem::copy(home + "/" + folder, copy + "/" + folder, std::filesystem::copy_options::recursive);
+    r = play(copy, {"where #1001", "click #1001", "where #1905", "command 8011", "where #1038", "click #1038",
+                    "where #1102", "click #1102", "where-item #1111:0 1", "where #1012", "key Escape", "idle",
+                    "where #1000", "click #1000", "front Speedtally", "where #21001", "click #21001", "idle",
+                    "where-item #1112:1 1", "where #1002", "where #1005", "click #1112:1", "type dave", "click #1002",
+                    "idle", "click #1005", "idle", "where-row #11137 0"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    std::map<std::string, std::string> p = qntest::ScriptPoints(r.out);
+    for (const char* key : {"#1001", "#1905", "#1038", "#1102", "#1111:0 open", "#1111:0 item 1", "#1012", "#1000",
+                            "#21001", "#1112:1 open", "#1112:1 item 1", "#1002", "#1005", "#11137 row 0"})
+        ASSERT_TRUE(p.count(key)) << key << "\n" << r.out;
+    // The second of the saved analysis's users, as its list offers them.
+    r = qntest::RunProgram(QN_REPORT_TABLE_PATH, {"--load", analysis, "BuildUserIdChoiceList"}, tmp_.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t second = r.out.find(';') + 1, end = r.out.find('=', second);
+    ASSERT_NE(end, std::string::npos) << r.out;
+    const std::string user = r.out.substr(second, end - second);
+    const auto click = [&](const std::string& key) { return "xdotool mousemove " + p[key] + " click 1\n"; };
+    const std::string said = Drive(
+        click("#1001") + "waitfor Settings || exit 1\n" + click("#1905") + click("#1038") + click("#1102") +
+        click("#1111:0 open") + click("#1111:0 item 1") + click("#1012") + "waitgone Settings && echo filter-picked\n" +
+        click("#1000") + "waitfor Speedtally || exit 1\n" + click("#21001") + click("#1112:1 open") +
+        click("#1112:1 item 1") + click("#1002") +
+        // View, then a double click on the first matched user, until that user's lines show: the
+        // search takes a while on a busy machine
+        "for i in $(seq 600); do " + click("#1005") + "xdotool mousemove " + p["#11137 row 0"] +
+        " click --repeat 2 1; t=\"$(xdotool search --name ' -c.log$' getwindowname 2>/dev/null | head -n 1)\";"
+        " [ -n \"$t\" ] && break; sleep 0.2; done\necho \"lines=$t\"\n");
+    ExpectSteps(said, {"filter-picked", "lines=" + user + " -c.log", "alive"});
+    // Settings opened again shows the criteria OK stored.
+    r = play(home, {"click #1001", "command 8011", "text #1111"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("#1111=OS\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -8,55 +8,21 @@
 // can start from one); the web, voice and disk-use windows open only on a run of their own kind,
 // so those logs are also run from folders of their own.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/test_support.h"
-#include "viewer/activity_detail_table.h"
-#include "viewer/table_export.h"
+#include "window_sweep_tables.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
-
-// The report settings both the program and the tool run with: the protocols and the tables the
-// windows read are on (the Summary's navigation is empty without them, and the protocol windows
-// hide their Login UserID tab without the users' daily activity).
-const std::vector<std::string> kReportSettings = {
-    "Charts=1", "Login Details=1", "Actions=1", "OU Activity=1", "Activity by IP Address=1", "CliVer=1",
-    "Smtp=1",   "Nntp=1",          "Ldap=1",    "Finger=1",      "Gateway Activity=1", "Users Daily Activity=1",
-    "Performance=1", "Conference=1", "Folder=1", "Document=1"};
-
-std::vector<std::string> Cells(const std::string& line) {
-    std::vector<std::string> cells = qntest::TabCells(line);
-    // A row's closing tab is an empty cell no pane shows.
-    while (!cells.empty() && cells.back().empty()) cells.pop_back();
-    return cells;
-}
-
-Rows RowsOf(const std::string& text) {
-    Rows rows;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) rows.push_back(Cells(line));
-    return rows;
-}
-
-std::string Join(const std::vector<std::string>& cells) {
-    std::string line;
-    for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
-    return line;
-}
+using namespace sweeptest;
 
 // One table pane of a window: the lines that bring it up after the window opened (a tab), the
 // box it stands over (#0: a table window's own pane) and the tool's operation for its table.
@@ -165,7 +131,9 @@ std::vector<WindowTables> Windows() {
         {"Voice User Details",
          "voice",
          {"click #1003", "idle", "click #2112", "idle", "click #2200", "idle"},
-         {{{}, 1043, {"BuildVoiceCallTable", "0", "-1"}, true}}},
+         // Its second tab: the outbound calls, with their style.
+         {{{}, 1043, {"BuildVoiceCallTable", "0", "-1"}, true},
+          {{"tab #1039 1", "idle"}, 1045, {"BuildVoiceCallTable", "1", "-1"}, true}}},
         {"Voice User DN",
          "voice",
          {"click #1003", "idle", "click #2112", "idle", "click #2202", "idle"},
@@ -185,236 +153,6 @@ std::vector<WindowTables> Windows() {
     }
     return list;
 }
-
-// A suite of its own beside the key sweep's WindowSweep: GoogleTest lets one suite name have one fixture
-// class only.
-// The rows of one tool operation, or none when it gave no table.
-using ToolRows = std::optional<Rows>;
-
-class WindowSweepTables : public ::testing::Test {
-protected:
-    // The generated folders, made once for the suite.
-    static void SetUpTestSuite() {
-        tmp_ = new qntest::TempDir();
-        folders_ = new std::map<std::string, std::string>();
-        const struct {
-            const char* kind;
-            const char* file;
-            const char* alone;  // the folder it is also run from alone, or none
-        } kKinds[] = {{"format7", "stats7.log", nullptr}, {"format8", "stats8.log", "live"},
-                      {"diskuse", "diskuse.txt", "diskuse"}, {"voice", "voice.log", "voice"},
-                      {"web", "web.log", "web"},             {"combined", "access.log", nullptr}};
-        (*folders_)["all"] = tmp_->file("all");
-        mkdir((*folders_)["all"].c_str(), 0700);
-        for (const auto& k : kKinds) {
-            std::vector<std::string> into = {(*folders_)["all"]};
-            if (k.alone) {
-                (*folders_)[k.alone] = tmp_->file(k.alone);
-                mkdir((*folders_)[k.alone].c_str(), 0700);
-                into.push_back((*folders_)[k.alone]);
-            }
-            for (const std::string& folder : into) {
-                const auto r = qntest::RunProgram(QN_LOGGEN_PATH,
-                                                  {"--kind", k.kind, "--seed", "81", "--lines", "400", "--users", "12",
-                                                   "-o", folder + "/" + k.file},
-                                                  tmp_->path());
-                if (r.status != 0) generationError_ = new std::string(std::string(k.kind) + ": " + r.err);
-            }
-        }
-    }
-    static void TearDownTestSuite() {
-        delete folders_;
-        delete tmp_;
-        delete generationError_;
-        folders_ = nullptr;
-        tmp_ = nullptr;
-        generationError_ = nullptr;
-    }
-    void SetUp() override { ASSERT_EQ(generationError_, nullptr) << *generationError_; }
-
-    // The settings, and the sample IP-to-country ranges (the generator's documentation addresses)
-    // in place of the program folder's, for the program and the tool alike.
-    static std::vector<std::string> Settings() {
-        std::vector<std::string> args{"--country-data", QN_SAMPLES_DIR};
-        for (const std::string& s : kReportSettings) args.insert(args.end(), {"--set", s});
-        return args;
-    }
-
-    // The tool's tables of `operations` over one run of `folder` (one analysis for all of them):
-    // each operation's rows, or none where it gave no table or no rows.
-    std::vector<ToolRows> ToolBatch(const std::string& folder, const std::vector<std::vector<std::string>>& operations) {
-        std::string list;
-        for (const auto& operation : operations) list += Join(operation) + "\n";
-        const std::string file = tmp_->file("batch.txt");
-        qntest::WriteFileBytes(file, list);
-        std::vector<std::string> args{"--run", folders_->at(folder)};
-        const std::vector<std::string> settings = Settings();
-        args.insert(args.end(), settings.begin(), settings.end());
-        args.insert(args.end(), {"--batch", file});
-        const auto r = qntest::RunProgram(QN_REPORT_TABLE_PATH, args, tmp_->path());
-        ++toolRuns_;
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<ToolRows> out(operations.size());
-        std::istringstream in(r.out);
-        size_t at = 0;
-        for (std::string line; std::getline(in, line);) {
-            size_t number = 0;
-            char kind[8] = {};
-            if (line.rfind("== ", 0) == 0 && std::sscanf(line.c_str(), "== %zu %7s", &number, kind) == 2 && number >= 1 &&
-                number <= out.size()) {
-                at = number;
-                if (std::string(kind) == "table") out[at - 1] = Rows{};
-                continue;
-            }
-            if (at >= 1 && out[at - 1] && !line.empty()) out[at - 1]->push_back(Cells(line));
-        }
-        return out;
-    }
-    // One operation alone (its own analysis).
-    ToolRows Tool(const std::string& folder, const std::vector<std::string>& operation) {
-        return ToolBatch(folder, {operation}).front();
-    }
-    // The raw bytes one operation prints (a chart's PNG), "" when it gave none.
-    std::string ToolBytes(const std::string& folder, const std::vector<std::string>& operation) {
-        std::vector<std::string> args{"--run", folders_->at(folder), "--raw"};
-        const std::vector<std::string> settings = Settings();
-        args.insert(args.end(), settings.begin(), settings.end());
-        args.insert(args.end(), operation.begin(), operation.end());
-        const auto r = qntest::RunProgram(QN_REPORT_TABLE_PATH, args, tmp_->path());
-        ++toolRuns_;
-        return r.status == 0 ? r.out : std::string();
-    }
-
-    // Plays `lines` after Process on `folder` (or without Process); the script's output, or its error.
-    qntest::ProgramResult Play(const std::string& folder, const std::vector<std::string>& lines, bool process = true) {
-        const std::string script = tmp_->file("tables.txt");
-        std::string text = process ? "launches\nclick #1002\nidle\n" : "launches\n";
-        for (const std::string& l : lines) text += l + "\n";
-        qntest::WriteFileBytes(script, text);
-        std::vector<std::string> args{"--script",     script, "--home", tmp_->file("home"), "--set", "FolderMode=1",
-                                      "--set", "LogFolder=" + folders_->at(folder)};
-        const std::vector<std::string> settings = Settings();
-        args.insert(args.end(), settings.begin(), settings.end());
-        ++programRuns_;
-        return qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_->path());
-    }
-
-    // One run of `folder` for several windows: after Process, each segment's lines from the main
-    // window, then Escapes until the main window alone is left (one more Escape there leaves it
-    // open). The program analyses the folder once for all of them. Each segment's output, the
-    // lines it printed; a segment after a line that could not be carried out has none.
-    struct Segments {
-        qntest::ProgramResult run;
-        std::vector<std::string> out;
-        // Per segment: the windows open after its closing Escapes, when the script got there.
-        std::vector<std::string> left;
-    };
-    static constexpr const char* kMainTitle = "Quillane Log Vazozaza";
-    // The windows left open after a segment's Escapes: the main window, and the Quillane Report once
-    // it was opened (its form keeps the close command for itself, so Escape leaves it shown; a later
-    // "report 237" brings it to the front again). Empty when only those are left.
-    static std::string LeftOpen(const std::string& listing) {
-        const std::string main = std::string("window=") + kMainTitle;
-        std::string others;
-        bool mainOpen = false;
-        std::istringstream in(listing);
-        for (std::string line; std::getline(in, line);) {
-            mainOpen = mainOpen || line == main;
-            if (line != main && line != "window=Quillane Report - All Files") others += line + "\n";
-        }
-        return mainOpen ? others : others + "(no main window)\n";
-    }
-    Segments PlayEach(const std::string& folder, const std::vector<std::vector<std::string>>& segments) {
-        std::vector<std::string> lines;
-        for (const auto& segment : segments) {
-            lines.push_back(std::string("front ") + kMainTitle);
-            lines.insert(lines.end(), segment.begin(), segment.end());
-            for (int k = 0; k < 3; ++k) lines.insert(lines.end(), {"key Escape", "idle"});
-            lines.insert(lines.end(), {"status", "windows", "state"});
-        }
-        Segments s;
-        s.run = Play(folder, lines);
-        s.out.assign(segments.size(), std::string());
-        s.left.assign(segments.size(), std::string());
-        std::istringstream in(s.run.out);
-        size_t at = 0;
-        std::vector<std::string> segment;
-        for (std::string line; std::getline(in, line) && at < segments.size();) {
-            if (line.rfind("state=", 0) != 0) {
-                segment.push_back(line);
-                continue;
-            }
-            // The closing listing: the window lines after the closing "status=" line.
-            size_t end = segment.size();
-            while (end > 0 && segment[end - 1].rfind("window=", 0) == 0) --end;
-            for (size_t k = end; k < segment.size(); ++k) s.left[at] += segment[k] + "\n";
-            if (end > 0 && segment[end - 1].rfind("status=", 0) == 0) --end;
-            for (size_t k = 0; k < end; ++k) s.out[at] += segment[k] + "\n";
-            segment.clear();
-            ++at;
-        }
-        if (at < segments.size())
-            for (const std::string& line : segment) s.out[at] += line + "\n";
-        return s;
-    }
-
-    // The rows a pane's export holds; none when the export was not written.
-    Rows Exported(const std::string& path) {
-        if (!std::filesystem::exists(path)) return {};
-        return RowsOf(viewertest::NormaliseTableExport(qntest::ReadFileBytes(path)));
-    }
-
-    // The window's rows against the tool's: as many, and each row's shown cells the tool's first
-    // cells (a window may show fewer columns than the table holds). Prints one line of the table
-    // of windows; false on a difference. The tool giving no table is a failure unless the pane is
-    // named as one expected empty (`emptyBecause`), where the window must show none either.
-    bool Compare(const std::string& what, Rows shown, const ToolRows& given, bool anyOrder,
-                 const char* emptyBecause = nullptr) {
-        if (emptyBecause) {
-            std::printf("%-28s %-56s %5zu %5s expected empty: %s\n", what.substr(0, what.find(" | ")).c_str(),
-                        what.substr(what.find(" | ") + 3).c_str(), shown.size(), "none", emptyBecause);
-            EXPECT_FALSE(given) << what << ": expected empty (" << emptyBecause << "), the tool gives "
-                                << given->size() << " rows";
-            EXPECT_TRUE(shown.empty()) << what << ": expected empty (" << emptyBecause << ")";
-            return !given && shown.empty();
-        }
-        if (!given) {
-            ADD_FAILURE() << what << ": the tool gave no table";
-            return false;
-        }
-        Rows tool = *given;
-        size_t columns = 0;
-        for (const auto& row : shown) columns = std::max(columns, row.size());
-        size_t toolColumns = 0;
-        for (auto& row : tool) {
-            toolColumns = std::max(toolColumns, row.size());
-            if (columns > 0 && row.size() > columns) row.resize(columns);
-            while (!row.empty() && row.back().empty()) row.pop_back();
-        }
-        if (anyOrder) {
-            std::sort(shown.begin(), shown.end());
-            std::sort(tool.begin(), tool.end());
-        }
-        std::printf("%-28s %-56s %5zu %5zu %4zu/%zu%s\n", what.substr(0, what.find(" | ")).c_str(),
-                    what.substr(what.find(" | ") + 3).c_str(), shown.size(), tool.size(), columns, toolColumns,
-                    anyOrder ? " any order" : "");
-        EXPECT_EQ(shown.size(), tool.size()) << what;
-        bool same = shown.size() == tool.size();
-        for (size_t i = 0; i < std::min(shown.size(), tool.size()); ++i) {
-            if (shown[i] == tool[i]) continue;
-            ADD_FAILURE() << what << ": row " << i << " shows \"" << Join(shown[i]) << "\", the tool gives \""
-                          << Join(tool[i]) << "\"";
-            same = false;
-            break;
-        }
-        return same;
-    }
-
-    static inline qntest::TempDir* tmp_ = nullptr;
-    static inline std::map<std::string, std::string>* folders_ = nullptr;
-    static inline std::string* generationError_ = nullptr;
-    int programRuns_ = 0, toolRuns_ = 0;
-};
 
 TEST_F(WindowSweepTables, EveryTableMatchesTheReportTool) {
     std::printf("%-28s %-56s %5s %5s %s\n", "window", "table (tool operation)", "shown", "tool", "columns");
@@ -440,9 +178,9 @@ TEST_F(WindowSweepTables, EveryTableMatchesTheReportTool) {
                 lines.insert(lines.end(), w.panes[i].before.begin(), w.panes[i].before.end());
                 files[k].push_back(tmp_->file("pane" + std::to_string(k) + "-" + std::to_string(i) + ".txt"));
                 std::filesystem::remove(files[k].back());
-                // A tab's placeholder is shown: a pane exported over a hidden one (its tab hidden)
-                // would be another tab's pane standing at the same place. (Other windows hide their
-                // placeholders under their panes.)
+                // The pane a user sees there: one exported while unseen (its tab not in front) may
+                // hold rows the window no longer shows. (Many placeholders are hidden under their
+                // panes by design: the pane's own state is what counts.)
                 lines.push_back("frame #" + std::to_string(w.panes[i].box));
                 lines.push_back("export #" + std::to_string(w.panes[i].box) + " " + files[k].back());
             }
@@ -472,8 +210,11 @@ TEST_F(WindowSweepTables, EveryTableMatchesTheReportTool) {
             const Pane& p = w.panes[i];
             const bool onTab = std::any_of(p.before.begin(), p.before.end(),
                                            [](const std::string& l) { return l.rfind("tab ", 0) == 0; });
-            if (onTab && i < frames.size()) {
-                EXPECT_EQ(frames[i].find(" hidden"), std::string::npos) << w.name << ": " << frames[i];
+            if (onTab && i >= frames.size()) {
+                ADD_FAILURE() << w.name << ": no frame line for #" << p.box;
+            } else if (onTab) {
+                EXPECT_NE(frames[i].find(" pane "), std::string::npos) << w.name << ": " << frames[i];
+                EXPECT_EQ(frames[i].find(" unseen"), std::string::npos) << w.name << ": " << frames[i];
             }
             const ToolRows& given = tool[w.folder][next[w.folder]++];
             // A pane the window could not show (its export line failed) has no rows.
@@ -616,231 +357,6 @@ TEST_F(WindowSweepTables, EveryRowDoubleClickTableMatchesTheReportTool) {
     // Two analyses for every table of the suite's double clicks, one program run for all of them.
     EXPECT_EQ(toolRuns_, 2);
     EXPECT_EQ(programRuns_, 1);
-}
-
-// The country lists and charts: the IP Address Activity window's Country tab (flag, name, count
-// and percent of each country) and "Top Country" chart, and Web Stats' Location list and chart,
-// against the tool's country rows, its chart series and the chart it draws of them at the window's
-// size. The percents of a whole list add up to 100.
-TEST_F(WindowSweepTables, EveryCountryListAndChartMatchesTheReportTool) {
-    struct CountryView {
-        std::string name, folder;
-        std::vector<std::string> open;
-        std::vector<std::string> listOperation;
-        size_t firstToolColumn;  // the tool's name column: the list shows it and those after it
-        std::vector<std::string> chartTab;
-        int chartBox;
-        std::vector<std::string> chartOperation;  // "W" and "H" become the box's size
-    };
-    const std::vector<CountryView> views = {
-        {"IP Activity", "all", {"report 234", "idle", "tab #1003 1", "idle"}, {"BuildIpCountryList", "All Files"}, 1,
-         {"tab #1003 2", "idle"}, 1012, {"DrawIpCountryChart", "All Files", "W", "H"}},
-        {"Web Stats Location", "web", {"click #1003", "idle", "command 7094", "idle"}, {"FillTopCountryList", "-1"}, 1,
-         {}, 1099, {"ShowTopCountryChart", "-1"}},
-    };
-    std::map<std::string, std::vector<std::vector<std::string>>> operations;
-    for (const CountryView& v : views) operations[v.folder].push_back(v.listOperation);
-    operations["all"].push_back({"IpCountryChartSeries", "All Files"});
-    std::map<std::string, std::vector<ToolRows>> tool;
-    for (const auto& [folder, list] : operations) tool[folder] = ToolBatch(folder, list);
-    std::map<std::string, size_t> next;
-    for (const CountryView& v : views) {
-        SCOPED_TRACE(v.name);
-        const ToolRows& given = tool[v.folder][next[v.folder]++];
-        const std::string flag = tmp_->file("flag.png"), chart = tmp_->file("chart.png");
-        std::filesystem::remove(flag);
-        std::filesystem::remove(chart);
-        std::vector<std::string> lines = v.open;
-        lines.insert(lines.end(), {"rows #1100", "picture #3000 " + flag});
-        lines.insert(lines.end(), v.chartTab.begin(), v.chartTab.end());
-        lines.insert(lines.end(), {"frame #" + std::to_string(v.chartBox), "picture #" + std::to_string(v.chartBox) + " " + chart});
-        const auto r = Play(v.folder, lines);
-        ASSERT_EQ(r.status, 0) << r.err;
-        // The list's rows: each row's fields in id order (flag, name, count, percent).
-        Rows shown;
-        long left = 0, top = 0, right = 0, bottom = 0;
-        std::istringstream out(r.out);
-        for (std::string line; std::getline(out, line);) {
-            if (line.rfind("#" + std::to_string(v.chartBox) + "=box ", 0) == 0) {
-                std::sscanf(line.c_str() + line.find("=box ") + 5, "%ld %ld %ld %ld", &left, &top, &right, &bottom);
-                continue;
-            }
-            const std::vector<std::string> cells = Cells(line);
-            if (cells.size() == 4) shown.push_back({cells[1], cells[2], cells[3]});
-        }
-        ASSERT_TRUE(given) << v.name << ": the tool gave no table";
-        Rows expected;
-        for (const auto& row : *given)
-            if (row.size() > v.firstToolColumn) expected.emplace_back(row.begin() + static_cast<long>(v.firstToolColumn), row.end());
-        Compare(v.name + " | #1100 " + Join(v.listOperation), shown, expected, false);
-        int percents = 0;
-        for (const auto& row : expected) percents += std::atoi(row.back().c_str());
-        EXPECT_EQ(percents, 100) << v.name;
-        // The first country's flag is drawn.
-        EXPECT_GT(std::filesystem::exists(flag) ? std::filesystem::file_size(flag) : 0, 24u) << v.name;
-        // The chart is the one the tool draws of the same countries at the box's size.
-        std::vector<std::string> chartOperation = v.chartOperation;
-        for (std::string& a : chartOperation) {
-            if (a == "W") a = std::to_string(right - left);
-            if (a == "H") a = std::to_string(bottom - top);
-        }
-        const std::string drawn = ToolBytes(v.folder, chartOperation);
-        ASSERT_GT(drawn.size(), 24u) << Join(chartOperation);
-        EXPECT_TRUE(std::filesystem::exists(chart) && qntest::ReadFileBytes(chart) == drawn)
-            << v.name << ": the chart is not the tool's " << Join(chartOperation);
-        std::printf("%-28s %-56s %5zu %5zu chart %s\n", v.name.c_str(), Join(v.listOperation).c_str(), shown.size(),
-                    expected.size(), Join(chartOperation).c_str());
-    }
-    // The IP chart's series are the list's first countries and their counts.
-    const ToolRows& series = tool["all"].back();
-    ASSERT_TRUE(series && tool["all"].front());
-    for (size_t k = 0; k < series->size() && k < tool["all"].front()->size(); ++k) {
-        const auto& bar = (*series)[k];
-        const auto& row = (*tool["all"].front())[k];
-        ASSERT_EQ(bar.size(), 2u);
-        ASSERT_GE(row.size(), 3u);
-        EXPECT_EQ(bar[0], row[0]);
-        EXPECT_EQ(bar[1], row[2]);
-    }
-}
-
-// The Activity Detail window of a statistics event, of "All Files" (Statistics Control's Detail on
-// its first row) and of one file (the file's first event button): who caused the event, its hourly
-// table with its column titles, the event's name, and its chart, whose series are the tool's chart
-// series (the hourly counts) and whose picture is the one the tool draws of them at the box's size
-// with the window's controls as they open (counts, no legend).
-TEST_F(WindowSweepTables, EveryActivityDetailMatchesTheReportTool) {
-    const struct {
-        const char* name;
-        std::vector<std::string> open;
-    } kViews[] = {
-        // A row is chosen first (a second apart from any click before, which would make a double
-        // click on the fake clock).
-        {"All Files", {"report 232", "idle", "wait 1000", "click #1038", "key Home", "idle", "click #1001", "idle"}},
-        {"one file",
-         {"report 232", "idle", "click #4444", "key Space", "idle", "key Down", "key Return", "idle", "click #2010", "idle"}},
-    };
-    std::vector<std::vector<std::string>> segments;
-    std::vector<std::array<std::string, 3>> files;
-    for (const auto& v : kViews) {
-        const std::string at = tmp_->file(std::string("detail-") + (v.name[0] == 'A' ? "all" : "one"));
-        files.push_back({at + "-users.txt", at + "-hours.txt", at + "-chart.png"});
-        for (const std::string& f : files.back()) std::filesystem::remove(f);
-        std::vector<std::string> lines = v.open;
-        lines.insert(lines.end(), {"windows", "text #1009", "frame #1100", "export #1100 " + files.back()[0],
-                                   "tab #1010 1", "idle", "frame #1200", "export #1200 " + files.back()[1],
-                                   "tab #1010 2", "idle", "frame #1001", "picture #1001 " + files.back()[2]});
-        segments.push_back(lines);
-    }
-    const Segments played = PlayEach("all", segments);
-    ASSERT_EQ(played.run.status, 0) << played.run.err;
-    EXPECT_EQ(played.run.err.find("AddressSanitizer"), std::string::npos) << played.run.err;
-
-    // Each view's event and file from its title ("EVENT Report - FILE"), and its chart box.
-    struct Shown {
-        std::string event, file, name;
-        int32_t number = 0;
-        long width = 0, height = 0;
-    };
-    std::vector<Shown> shown(segments.size());
-    std::vector<std::vector<std::string>> operations;
-    for (size_t k = 0; k < segments.size(); ++k) {
-        SCOPED_TRACE(kViews[k].name);
-        EXPECT_EQ(LeftOpen(played.left[k]), "");
-        std::istringstream out(played.out[k]);
-        for (std::string line; std::getline(out, line);) {
-            const size_t dash = line.find(" Report - ");
-            if (line.rfind("window=", 0) == 0 && dash != std::string::npos && shown[k].event.empty()) {
-                shown[k].event = line.substr(7, dash - 7);
-                shown[k].file = line.substr(dash + 10);
-            }
-            if (line.rfind("#1009=", 0) == 0) shown[k].name = line.substr(6);
-            if (line.rfind("#1001=box ", 0) == 0) {
-                long left = 0, top = 0, right = 0, bottom = 0;
-                std::sscanf(line.c_str() + 10, "%ld %ld %ld %ld", &left, &top, &right, &bottom);
-                shown[k].width = right - left;
-                shown[k].height = bottom - top;
-            }
-        }
-        shown[k].number = EventNumberOfName(shown[k].event);
-        ASSERT_GT(shown[k].number, 0) << played.out[k];
-        EXPECT_EQ(shown[k].file == "All Files", k == 0) << shown[k].file;
-        // The window names its event.
-        EXPECT_EQ(shown[k].name, shown[k].event);
-        const std::string number = std::to_string(shown[k].number);
-        for (const char* op : {"BuildEventDetailTable", "BuildEventHourlyTable", "EventChartSeries"})
-            operations.push_back({op, shown[k].file, number});
-    }
-    const std::vector<ToolRows> tool = ToolBatch("all", operations);
-    for (size_t k = 0; k < segments.size(); ++k) {
-        SCOPED_TRACE(kViews[k].name);
-        const std::string what = "Activity Detail " + std::string(kViews[k].name);
-        const std::string number = std::to_string(shown[k].number);
-        Compare(what + " | #1100 BuildEventDetailTable " + shown[k].file + " " + number, Exported(files[k][0]),
-                tool[3 * k], false);
-        Compare(what + " | #1200 BuildEventHourlyTable " + shown[k].file + " " + number, Exported(files[k][1]),
-                tool[3 * k + 1], false);
-        // The hourly table has its column titles.
-        const std::string hours = qntest::ReadFileBytes(files[k][1]);
-        EXPECT_NE(hours.find("Time\tCount\tPercent"), std::string::npos) << hours.substr(0, hours.find('\n'));
-        // The chart's series are the hourly table's counts, in its order.
-        const ToolRows& series = tool[3 * k + 2];
-        const Rows table = Exported(files[k][1]);
-        ASSERT_TRUE(series) << what << ": the tool gave no chart series";
-        ASSERT_EQ(series->size(), table.size()) << what;
-        for (size_t h = 0; h < table.size(); ++h) {
-            ASSERT_EQ((*series)[h].size(), 2u);
-            ASSERT_GE(table[h].size(), 2u);
-            EXPECT_EQ((*series)[h][1], table[h][1]) << what << " hour " << h;
-        }
-        // The chart is the one the tool draws of those series at the box's size.
-        const std::vector<std::string> draw = {"DrawEventChart", shown[k].file, number, "1", "0",
-                                               std::to_string(shown[k].width), std::to_string(shown[k].height)};
-        const std::string drawn = ToolBytes("all", draw);
-        ASSERT_GT(drawn.size(), 24u) << Join(draw);
-        EXPECT_TRUE(std::filesystem::exists(files[k][2]) && qntest::ReadFileBytes(files[k][2]) == drawn)
-            << what << ": the chart is not the tool's " << Join(draw);
-        std::printf("%-28s %-56s %5zu %5zu chart %s\n", what.c_str(), "EventChartSeries", table.size(), series->size(),
-                    Join(draw).c_str());
-    }
-}
-
-// Live Stats following the format-8 log alone (its Browse): the Hourly tab's table is the tool's
-// live hourly table of a run of that file, and the Chart tab's chart (the first method's, as the
-// window opens) is drawn of the tool's chart series, which are the table's counts.
-TEST_F(WindowSweepTables, LiveStatsMatchesTheReportTool) {
-    const std::string hours = tmp_->file("live-hours.txt"), chart = tmp_->file("live-chart.png");
-    std::filesystem::remove(hours);
-    std::filesystem::remove(chart);
-    // Tabs by index: 0 Summary, 1 Performance, 2 Statistics Control, 3 Hourly, 4 Chart.
-    const auto r = Play("live",
-                        {"click #1039", "idle", "choose " + folders_->at("live") + "/stats8.log", "command 7070", "idle",
-                         "windows", "tab #1014 3", "idle", "frame #1011", "export #1011 " + hours, "tab #1014 4", "idle",
-                         "frame #1012", "picture #1012 " + chart},
-                        false);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("window=Live Stats\n"), std::string::npos) << r.out;
-    const std::vector<ToolRows> tool = ToolBatch("live", {{"BuildLiveHourlyTable", "1"}, {"LiveChartSeries", "1"}});
-    const Rows shown = Exported(hours);
-    EXPECT_TRUE(Compare("Live Stats | #1011 BuildLiveHourlyTable 1", shown, tool[0], false));
-    ASSERT_TRUE(tool[1]) << "the tool gave no chart series";
-    ASSERT_EQ(tool[1]->size(), shown.size());
-    int32_t logins = 0;
-    for (size_t h = 0; h < shown.size(); ++h) {
-        ASSERT_EQ((*tool[1])[h].size(), 2u);
-        ASSERT_GE(shown[h].size(), 2u);
-        EXPECT_EQ((*tool[1])[h][1], shown[h][1]) << "hour " << h;
-        logins += std::atoi(shown[h][1].c_str());
-    }
-    // The file's logins were read.
-    EXPECT_GT(logins, 0);
-    const std::string drawn = ToolBytes("live", {"DrawLiveChart", "1"});
-    ASSERT_GT(drawn.size(), 24u);
-    EXPECT_TRUE(std::filesystem::exists(chart) && qntest::ReadFileBytes(chart) == drawn)
-        << "the Live Stats chart is not the tool's DrawLiveChart 1";
-    std::printf("%-28s %-56s %5zu %5zu chart DrawLiveChart 1\n", "Live Stats", "LiveChartSeries 1", shown.size(),
-                tool[1]->size());
 }
 
 }  // namespace

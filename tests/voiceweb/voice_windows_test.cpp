@@ -355,10 +355,21 @@ TEST_F(VoiceChannelWindows, PortListFollowsTheHeightTheHourlyTableBoth) {
 // ---- The user windows
 
 TEST_F(VoiceUserWindows, UserDetailsHoldTheCallTablesGroupedByUser) {
-    const auto r = Play({"click #2112", "idle", "click #2200", "idle", "windows", "export #1043 " + tmp_.file("inbound.txt"),
-                         kDetailsOutboundTab, "idle", "export #1045 " + tmp_.file("outbound.txt")});
+    const auto r = Play({"click #2112", "idle", "click #2200", "idle", "windows", "frame #1043",
+                         "export #1043 " + tmp_.file("inbound.txt"), kDetailsOutboundTab, "idle", "frame #1043",
+                         "frame #1045", "export #1045 " + tmp_.file("outbound.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "window=In/Out User Details Report\n")) << r.out;
+    // The placeholders stay hidden under their panes; the pane of the tab in front is the one seen.
+    const auto frame = [&](const std::string& id, int nth) {
+        size_t at = std::string::npos;
+        for (int i = 0; i <= nth; ++i) at = r.out.find("#" + id + "=box ", at == std::string::npos ? 0 : at + 1);
+        return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find('\n', at) - at);
+    };
+    for (const auto& [line, seen] : {std::pair{frame("1043", 0), true}, {frame("1043", 1), false}, {frame("1045", 0), true}}) {
+        EXPECT_TRUE(Has(line, " pane ")) << line;
+        EXPECT_EQ(Has(line, " unseen"), !seen) << line;
+    }
     // Five columns inbound, six outbound with the call style second (the rows' closing tab is an
     // empty cell the export does not write); the titles head them.
     EXPECT_EQ(Exported("inbound.txt"), WithoutClosingTabs(Tool({"BuildVoiceCallTable", "0", "-1"})));

@@ -3,7 +3,8 @@
 // Operations that take counts take the protocol index whose run-wide hourly block they read.
 //   qn-report-table (--run FOLDER | --load FILE.qnl [--load FILE.qnl]) [--set KEY=VALUE]...
 //                   [--select NAME] [--unscramble] [--raw] (OPERATION [ARG]... | --batch FILE)
-// --batch FILE: one analysis, then each operation of FILE (one a line, arguments tab-separated).
+// --batch FILE: one analysis (or one load of both sides), then each operation of FILE (one a line,
+// arguments tab-separated).
 // --country-data FOLDER: the folder of "ip-to-country.csv", else the program's.
 // Exit 0 printed, 1 usage, 2 source refused, 3 no table or no rows.
 #include <array>
@@ -36,6 +37,7 @@
 #include "viewer/ip_activity_window.h"
 #include "viewer/live_stats_window.h"
 #include "viewer/org_unit_window.h"
+#include "viewer/performance_stats.h"
 #include "viewer/report_table_window.h"
 #include "voiceweb/voiceweb_hooks.h"
 #include "voiceweb/voiceweb_operations.h"
@@ -141,6 +143,16 @@ void AddReportTableOperations(std::map<std::string, Operation>& ops) {
         return Lines(rows); }};
     ops["BuildPerformanceSeriesTable"] = {numberNumber, [](auto& ds, auto&, auto& n) {
         return C::BuildPerformanceSeriesTable(ds, n[0], n[1]); }};
+    // The Performance window's values of a file or "All Files": a row per counter (its name, the
+    // low and the high value as shown), then "Version" with the version and the build.
+    ops["ShowPerformanceWindowValues"] = {text, [](auto& ds, auto& t, auto&) {
+        const int32_t index = t[0] == "All Files" ? -1 : C::GetFileIndex(ds, t[0]);
+        const PerformanceShownValues shown = ShownPerformanceValues(index >= 0 ? index : -1);
+        std::vector<std::string> rows;
+        for (int k = 0; k < kPerfCounterCount; ++k)
+            rows.push_back(std::string(ComparisonFieldTable[k].label) + "\t" + shown.low[k] + "\t" + shown.high[k]);
+        rows.push_back("Version\t" + shown.version + "\t" + shown.build);
+        return Lines(rows); }};
     // The Disk Use window's tables.
     ops["BuildDiskUseTable"] = {none, [](auto& ds, auto&, auto&) -> TextTable { return CDiskUseWindow::BuildDiskUseTable(ds); }};
     ops["BuildVolumeTable"] = {text, [](auto&, auto& t, auto&) -> TextTable { return CDiskUseWindow::BuildVolumeTable(t[0]); }};
@@ -351,13 +363,13 @@ std::map<std::string, ComparisonOperation> ComparisonOperations() {
         return BuildPerFileChoiceList(SideSet(SideOf(t[0]))); }};
     // Each row: label, lowest or average, highest (of one side, or right minus left).
     auto stats = [](int side, const std::string& name) {
-        PerformanceStats s;
+        struct PerformanceStats s;
         AnalysisDataSet& ds = SideSet(side);
         ComputePerformanceStats(ds, name == "All Files" ? -1 : ComparisonFilePosition(ds, name), -1, &s);
         return s;
     };
     ops["ShowPerformanceValues"] = {{"side", "text"}, [stats](auto& t, auto&) {
-        const PerformanceStats s = stats(SideOf(t[0]), t[1]);
+        const struct PerformanceStats s = stats(SideOf(t[0]), t[1]);
         std::vector<std::string> rows;
         for (int k = 0; k < kComparedStatistics; ++k) {
             const PerformancePair p = PerformanceValueAt(s, k);
@@ -365,7 +377,7 @@ std::map<std::string, ComparisonOperation> ComparisonOperations() {
         }
         return Lines(rows); }};
     ops["ShowPerformanceDifferences"] = {{"text", "text"}, [stats](auto& t, auto&) {
-        const PerformanceStats l = stats(kLeftSide, t[0]), r = stats(kRightSide, t[1]);
+        const struct PerformanceStats l = stats(kLeftSide, t[0]), r = stats(kRightSide, t[1]);
         std::vector<std::string> rows;
         for (int k = 0; k < kComparedStatistics; ++k) {
             const PerformancePair p = PerformanceDifferenceAt(l, r, k);
@@ -408,31 +420,6 @@ std::map<std::string, ComparisonOperation> ComparisonOperations() {
 
 // Both saved analyses loaded as the left and right sides through states 15 to 17, then one
 // comparison operation.
-int Compare(const std::string& left, const std::string& right, std::vector<SettingChange> changes,
-            const std::string& operation, const std::vector<std::string>& operands, bool unscramble, bool raw) {
-    const std::map<std::string, ComparisonOperation> ops = ComparisonOperations();
-    const auto op = ops.find(operation);
-    if (op == ops.end()) return Usage("unknown comparison operation " + operation);
-    if (operands.size() != op->second.args.size())
-        return Usage(operation + " takes " + std::to_string(op->second.args.size()) + " arguments");
-    std::vector<int32_t> numbers(operands.size(), 0);
-    for (size_t k = 0; k < operands.size(); ++k) {
-        const std::string kind = op->second.args[k];
-        if (kind == "number" && !Number(operands[k], &numbers[k])) return Usage("not a number: " + operands[k]);
-        if (kind == "side" && SideOf(operands[k]) < 0) return Usage("not a side (left or right): " + operands[k]);
-    }
-    SetScreenUnseen(true);
-    CVozevevaApp app;
-    CHeadlessRunDisplay display;
-    PrepareSession(app, display, changes);
-    std::string reason;
-    if (!LoadComparisonSession(app, left, right, &reason)) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, reason.c_str());
-        return 2;
-    }
-    return PrintTable(op->second.run(operands, numbers), operation, unscramble, raw);
-}
-
 // One operation of the command line or of a batch file: its name, arguments and numbers.
 struct Call {
     std::string operation;
@@ -486,6 +473,61 @@ bool ReadBatch(const std::string& path, std::vector<Call>* calls, std::string* r
     return true;
 }
 
+// Prints a batch's tables: each after a line "== N table" (N its line from 1), or "== N none" where
+// it gave no table or no rows.
+int PrintBatch(const std::vector<TextTable>& tables, bool unscramble, bool raw) {
+    for (size_t k = 0; k < tables.size(); ++k) {
+        TextTable table = tables[k];
+        const bool rows = table && !table->empty();
+        std::printf("== %zu %s\n", k + 1, rows ? "table" : "none");
+        if (!rows) continue;
+        if (unscramble) ScrambleText(*table);
+        if (!raw)
+            for (char& c : *table)
+                if (c == '\r') c = '\n';
+        std::fwrite(table->data(), 1, table->size(), stdout);
+        if (table->back() != '\n') std::fputc('\n', stdout);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 2;
+}
+
+// The comparison of two saved analyses: each call's table, after one load of both (a batch's
+// tables as PrintBatch prints them).
+int Compare(const std::string& left, const std::string& right, std::vector<SettingChange> changes,
+            const std::vector<Call>& calls, bool batch, bool unscramble, bool raw) {
+    const std::map<std::string, ComparisonOperation> ops = ComparisonOperations();
+    std::vector<std::pair<const ComparisonOperation*, std::vector<int32_t>>> runs;
+    for (size_t c = 0; c < calls.size(); ++c) {
+        const Call& call = calls[c];
+        const std::string line = batch ? "line " + std::to_string(c + 1) + ": " : std::string();
+        const auto op = ops.find(call.operation);
+        if (op == ops.end()) return Usage(line + "unknown comparison operation " + call.operation);
+        if (call.operands.size() != op->second.args.size())
+            return Usage(line + call.operation + " takes " + std::to_string(op->second.args.size()) + " arguments");
+        std::vector<int32_t> numbers(call.operands.size(), 0);
+        for (size_t k = 0; k < call.operands.size(); ++k) {
+            const std::string kind = op->second.args[k];
+            if (kind == "number" && !Number(call.operands[k], &numbers[k])) return Usage(line + "not a number: " + call.operands[k]);
+            if (kind == "side" && SideOf(call.operands[k]) < 0)
+                return Usage(line + "not a side (left or right): " + call.operands[k]);
+        }
+        runs.emplace_back(&op->second, std::move(numbers));
+    }
+    SetScreenUnseen(true);
+    CVozevevaApp app;
+    CHeadlessRunDisplay display;
+    PrepareSession(app, display, changes);
+    std::string reason;
+    if (!LoadComparisonSession(app, left, right, &reason)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, reason.c_str());
+        return 2;
+    }
+    if (!batch) return PrintTable(runs[0].first->run(calls[0].operands, runs[0].second), calls[0].operation, unscramble, raw);
+    std::vector<TextTable> tables;
+    for (size_t k = 0; k < calls.size(); ++k) tables.push_back(runs[k].first->run(calls[k].operands, runs[k].second));
+    return PrintBatch(tables, unscramble, raw);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -532,11 +574,6 @@ int main(int argc, char** argv) {
     }
     if (runFolder.empty() == loadFile.empty()) return Usage("give one of --run and --load");
     if (operation.empty() == batch.empty()) return Usage(batch.empty() ? "no operation" : "an operation or --batch, not both");
-    if (!rightFile.empty()) {
-        if (!batch.empty()) return Usage("--batch takes one source");
-        return Compare(loadFile, rightFile, changes, operation, operands, unscramble, raw);
-    }
-    const std::map<std::string, Operation> ops = Operations(loadFile);
     std::vector<Call> calls;
     if (batch.empty()) {
         calls.push_back({operation, operands, {}, nullptr});
@@ -544,6 +581,8 @@ int main(int argc, char** argv) {
         std::string reason;
         if (!ReadBatch(batch, &calls, &reason)) return Usage(reason);
     }
+    if (!rightFile.empty()) return Compare(loadFile, rightFile, changes, calls, !batch.empty(), unscramble, raw);
+    const std::map<std::string, Operation> ops = Operations(loadFile);
     for (size_t k = 0; k < calls.size(); ++k) {
         const std::string wrong = PrepareCall(ops, &calls[k]);
         if (!wrong.empty()) return Usage(batch.empty() ? wrong : "line " + std::to_string(k + 1) + ": " + wrong);
@@ -592,20 +631,8 @@ int main(int argc, char** argv) {
         std::memcpy(ds.state->SelectedFile, select.data(), std::min(select.size(), sizeof ds.state->SelectedFile - 1));
     }
     if (batch.empty()) return PrintTable(calls[0].op->run(ds, calls[0].operands, calls[0].numbers), operation, unscramble, raw);
-    // A batch: the folder is analysed (or the file loaded) once; each operation's table follows a
-    // line "== N table" (N its line from 1), or stands as "== N none" when it gave no table or no
-    // rows.
-    for (size_t k = 0; k < calls.size(); ++k) {
-        TextTable table = calls[k].op->run(ds, calls[k].operands, calls[k].numbers);
-        const bool rows = table && !table->empty();
-        std::printf("== %zu %s\n", k + 1, rows ? "table" : "none");
-        if (!rows) continue;
-        if (unscramble) ScrambleText(*table);
-        if (!raw)
-            for (char& c : *table)
-                if (c == '\r') c = '\n';
-        std::fwrite(table->data(), 1, table->size(), stdout);
-        if (table->back() != '\n') std::fputc('\n', stdout);
-    }
-    return std::fflush(stdout) == 0 ? 0 : 2;
+    // A batch: the folder is analysed (or the file loaded) once for every line.
+    std::vector<TextTable> tables;
+    for (const Call& call : calls) tables.push_back(call.op->run(ds, call.operands, call.numbers));
+    return PrintBatch(tables, unscramble, raw);
 }

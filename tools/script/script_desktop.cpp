@@ -52,6 +52,7 @@
 #include "viewer/report_windows.h"
 #include "windows/bar_form.h"
 #include "windows/box.h"
+#include "windows/group.h"
 #include "windows/command_handler.h"
 #include "windows/form.h"
 #include "windows/form_wind.h"
@@ -375,6 +376,11 @@ bool RunLine(size_t i) {
                 pane->GetFrame(&p);
                 std::printf(" pane %d %d %d %d", static_cast<int>(p.left), static_cast<int>(p.top), static_cast<int>(p.right),
                             static_cast<int>(p.bottom));
+                // What a user sees at a placeholder is its pane, and the placeholder itself is often
+                // hidden under it by design: the pane is unseen when it is hidden, or when a group
+                // that holds its box (a tab not in front) is.
+                const CBox* group = box->GetParent();
+                if (!pane->IsVisible() || (group && group->IsHiddenInChain())) std::printf(" unseen");
             }
             if (box->IsHiddenInChain()) std::printf(" hidden");
             if (box->IsDisabled()) std::printf(" disabled");
@@ -400,13 +406,16 @@ bool RunLine(size_t i) {
             POINT p{};
             if (!ScriptScreenPoint(MakeScriptTarget(front), line.a, &p)) return false;
             if (line.a.place == ScriptPoint::kTray) std::printf("tray=at %d %d\n", static_cast<int>(p.x), static_cast<int>(p.y));
+            else if (line.a.entry >= 0)
+                std::printf("#%d:%d=at %d %d\n", line.a.boxId, line.a.entry, static_cast<int>(p.x),
+                            static_cast<int>(p.y));
             else std::printf("#%d=at %d %d\n", line.a.boxId, static_cast<int>(p.x), static_cast<int>(p.y));
             return true;
         }
         case ScriptLine::kWhereDialog:
             return PrintDialogPoints(line.text, front ? front->GetHWND() : nullptr);
         case ScriptLine::kWhereItem:
-            return PrintChoicePoint(front ? front->GetForm() : nullptr, line.a.boxId, line.number);
+            return PrintChoicePoint(front ? front->GetForm() : nullptr, line.a, line.number);
         case ScriptLine::kWhereRow: {
             CZwtPane* pane = PaneOver(line.a.boxId);
             RECT r{};

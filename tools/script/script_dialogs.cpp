@@ -12,6 +12,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/printdlg.h"
 #include "platform/ui/testhooks.h"
+#include "script_player.h"
 #include "windows/form.h"
 
 namespace {
@@ -51,8 +52,8 @@ bool PrintDialogPoints(const std::string& kind, HWND owner) {
     return ok;
 }
 
-bool PrintChoicePoint(CForm* form, int boxId, long row) {
-    auto* field = form ? dynamic_cast<CFieldWithChoices*>(form->FindBox(static_cast<int16_t>(boxId))) : nullptr;
+bool PrintChoicePoint(CForm* form, const ScriptPoint& at, long row) {
+    auto* field = dynamic_cast<CFieldWithChoices*>(ScriptBox(form, at));
     if (!field || row < 0 || row >= CountChoices(field->ChoiceItems())) return false;
     RECT r{};
     // The rows' height is the field's font's, measured in the form's drawing state.
@@ -66,6 +67,17 @@ bool PrintChoicePoint(CForm* form, int boxId, long row) {
     POINT p{static_cast<LONG>(r.left + std::min<long>(20, (r.right - r.left) / 2)),
             static_cast<LONG>(r.top + 1 + row * line + line / 2)};
     form->LocalToScreen(&p);
-    std::printf("#%d item %d=at %d %d\n", boxId, static_cast<int>(row), static_cast<int>(p.x), static_cast<int>(p.y));
+    const std::string entry = at.entry >= 0 ? ":" + std::to_string(at.entry) : std::string();
+    // Where one click opens the list: a field that takes typing opens it on its arrow only (a click
+    // on its text edits the text), any other on its middle.
+    const RECT& arrow = field->ArrowRect();
+    const RECT& box = field->AbsoluteRect();
+    POINT open = (field->Attrs() & kBoxEditable) && !field->IsChoiceOnly() && arrow.right > arrow.left
+                     ? POINT{(arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2}
+                     : POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    form->LocalToScreen(&open);
+    std::printf("#%d%s open=at %d %d\n", at.boxId, entry.c_str(), static_cast<int>(open.x), static_cast<int>(open.y));
+    std::printf("#%d%s item %d=at %d %d\n", at.boxId, entry.c_str(), static_cast<int>(row), static_cast<int>(p.x),
+                static_cast<int>(p.y));
     return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ui/window.h"
+#include "script_lines.h"
 
 class CForm;
 
@@ -12,7 +13,8 @@ class CForm;
 // centres) and takes it down again. False for an unknown kind or a dialog that does not open.
 bool PrintDialogPoints(const std::string& kind, HWND owner);
 
-// Prints "#ID item N=at X Y", the screen point in the middle of the N-th row (from 0) of the
-// box's drop-down list, where the list lies once a click has opened it. False when the box has no
-// list or no such row.
-bool PrintChoicePoint(CForm* form, int boxId, long row);
+// Prints "#ID open=at X Y", where one click opens the box's drop-down list (the arrow of a field
+// that takes typing, else its middle), and "#ID item N=at X Y", the screen point in the middle of
+// the N-th row (from 0) of the list, where it lies once open ("#ID:E ..." for a box of entry E).
+// False when the box has no list or no such row.
+bool PrintChoicePoint(CForm* form, const ScriptPoint& at, long row);

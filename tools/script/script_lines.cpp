@@ -26,11 +26,7 @@ bool Point(std::istringstream& in, ScriptPoint* p) {
         p->place = ScriptPoint::kTray;
         return true;
     }
-    if (first[0] == '#') {
-        if (!Number(first.substr(1), 0, 32767, &v)) return false;
-        p->boxId = static_cast<int>(v);
-        return true;
-    }
+    if (first[0] == '#') return ParseBoxAim(first, p);
     std::string second;
     long y = 0;
     if (!Number(first, -32768, 32767, &v) || !(in >> second) || !Number(second, -32768, 32767, &y)) return false;
@@ -166,18 +162,16 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         return !(in >> rest);
     }
     if (verb == "where") {
-        // where #ID: the screen point at the box's centre, where a click on it lands; where tray:
-        // the program's notification icon.
+        // where #ID (or #ID:N): the screen point at the box's centre, where a click on it lands;
+        // where tray: the program's notification icon.
         line->kind = ScriptLine::kWhere;
         std::string box;
-        long id = 0;
         if (!(in >> box)) return false;
         if (box == "tray") {
             line->a.place = ScriptPoint::kTray;
             return !(in >> rest);
         }
-        if (box.size() < 2 || box[0] != '#' || !Number(box.substr(1), 0, 32767, &id)) return false;
-        line->a.boxId = static_cast<int>(id);
+        if (!ParseBoxAim(box, &line->a)) return false;
         return !(in >> rest);
     }
     if (verb == "where-dialog") {
@@ -190,12 +184,11 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
         return !(in >> rest);
     }
     if (verb == "where-item") {
-        // where-item #ID N: the N-th row (from 0) of the box's drop-down list once it is open.
+        // where-item #ID N (or #ID:E N): the N-th row (from 0) of the box's drop-down list once it
+        // is open.
         line->kind = ScriptLine::kWhereItem;
         std::string box;
-        long id = 0;
-        if (!(in >> box) || box.size() < 2 || box[0] != '#' || !Number(box.substr(1), 0, 32767, &id)) return false;
-        line->a.boxId = static_cast<int>(id);
+        if (!(in >> box) || !ParseBoxAim(box, &line->a)) return false;
         if (!(in >> line->number) || line->number < 0) return false;
         return !(in >> rest);
     }
@@ -274,6 +267,18 @@ bool ParseLine(const std::string& raw, ScriptLine* line, bool desktopLines) {
 }
 
 }  // namespace
+
+bool ParseBoxAim(const std::string& word, ScriptPoint* p) {
+    if (word.size() < 2 || word[0] != '#') return false;
+    const size_t colon = word.find(':');
+    long id = 0, entry = -1;
+    const std::string number = word.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
+    if (!Number(number, 0, 32767, &id)) return false;
+    if (colon != std::string::npos && !Number(word.substr(colon + 1), 0, 32767, &entry)) return false;
+    p->boxId = static_cast<int>(id);
+    p->entry = static_cast<int>(entry);
+    return true;
+}
 
 bool ParseScript(const std::string& text, std::vector<ScriptLine>* lines, int* badLine, bool desktopLines) {
     std::istringstream in(text);

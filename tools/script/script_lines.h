@@ -8,6 +8,9 @@ struct ScriptPoint {
     int x = 0;
     int y = 0;
     int boxId = -1;  // >= 0: the centre of that box instead of (x, y)
+    // "#ID:N": the box in entry N (from 0) of a shown repeated list, whose entries share their ids;
+    // -1 for "#ID", the first box of the id in the form.
+    int entry = -1;
     // A place of the desktop instead (its screen point): the notification icon ("tray").
     enum Place { kNone, kTray } place = kNone;
 };
@@ -33,6 +36,9 @@ struct ScriptLine {
     long value = 0;
     int lineNumber = 0;  // in the script file, from 1
 };
+
+// Reads "#ID" or "#ID:N" into the point's box and entry; false for anything else.
+bool ParseBoxAim(const std::string& word, ScriptPoint* p);
 
 // False with the failing line's number (from 1) in *badLine. The desktop lines are taken only
 // when asked for (qn-script); the form viewer knows the input lines alone.

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "fields/duplication_list.h"
 #include "platform/ui/input.h"
 #include "platform/ui/notify_area.h"
 #include "platform/ui/testhooks.h"
@@ -12,6 +13,8 @@
 #include "windows/frame_tray.h"
 #include "windows/form.h"
 #include "windows/form_wind.h"
+#include "windows/group.h"
+#include "windows/pane_box.h"
 #include "windows/wind.h"
 
 namespace {
@@ -49,6 +52,28 @@ ScriptTarget MakeScriptTarget(CWind* window) {
     return target;
 }
 
+namespace {
+
+// The box of `id` in entry `entry` of the first repeated list under `group` that is shown.
+CBox* EntryBox(CGroup* group, int16_t id, int32_t entry) {
+    for (int32_t i = 0; group && i < group->CountChildren(); ++i) {
+        CBox* child = group->GetChild(i);
+        if (!child || !child->IsGroup() || child->IsHidden()) continue;
+        auto* list = dynamic_cast<CDuplicationList*>(child);
+        CBox* found = list ? list->GetBoxByIdAndIndex(id, entry, false) : EntryBox(static_cast<CGroup*>(child), id, entry);
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CBox* ScriptBox(CForm* form, const ScriptPoint& p) {
+    if (!form || p.boxId < 0) return nullptr;
+    const auto id = static_cast<int16_t>(p.boxId);
+    return p.entry < 0 ? form->FindBox(id) : EntryBox(form->FormRootBox(), id, p.entry);
+}
+
 bool ScriptScreenPoint(const ScriptTarget& target, const ScriptPoint& p, POINT* out) {
     if (p.place == ScriptPoint::kTray) {
         // the first icon of the notification area
@@ -64,8 +89,9 @@ bool ScriptScreenPoint(const ScriptTarget& target, const ScriptPoint& p, POINT* 
         CForm* form = target.GetForm();
         RECT r{};
         // A hidden box is out of a user's reach, as a missing one is.
-        CBox* box = form ? form->FindBox(static_cast<int16_t>(p.boxId)) : nullptr;
-        if (!box || box->IsHiddenInChain() || !form->GetBoxBounds(static_cast<int16_t>(p.boxId), &r)) return false;
+        CBox* box = ScriptBox(form, p);
+        if (!box || box->IsHiddenInChain()) return false;
+        r = box->AbsoluteRect();
         POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         form->LocalToScreen(&c);
         *out = c;

@@ -7,6 +7,7 @@
 #include "script_lines.h"
 #include "windows/command_handler.h"
 
+class CBox;
 class CForm;
 class CWind;
 
@@ -18,6 +19,10 @@ struct ScriptTarget {
     bool Alive() const;
 };
 ScriptTarget MakeScriptTarget(CWind* window);
+
+// The box a point names: "#ID", the first box of the id; "#ID:N", the box of the id in entry N
+// of the first shown repeated list that has one. Null when there is none.
+CBox* ScriptBox(CForm* form, const ScriptPoint& p);
 
 // A script point in screen coordinates; false when the box is not in the form or the window is gone.
 bool ScriptScreenPoint(const ScriptTarget& target, const ScriptPoint& p, POINT* out);
