@@ -41,8 +41,6 @@ protected:
         return dir;
     }
     qntest::TempDir tmp_;
-    // The scheduled runs store and read the settings of a home of their own, never the user's.
-    qntest::PrivateHome home_;
 };
 
 using StatControlWindowProgram = DrillDownProgram;
