@@ -11,7 +11,6 @@
 #include "core/format8_reader.h"
 #include "core/ip_country.h"
 #include "core/perf_samples.h"
-#include "core/processor_features.h"
 #include "core/reader_lines_loop.h"
 #include "core/live_counters.h"
 #include "core/speedtally_search.h"
@@ -293,7 +292,8 @@ void SplitRecordFields(char* text, size_t length, char delimiter, SplitLine* out
 
 bool SplitterHasWideRegisters() {
 #ifdef QN_SPLIT_AVX2
-    return ProcessorRunsAvx2WithBitCounts();
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
 #else
     return false;
 #endif

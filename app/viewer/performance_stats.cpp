@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "core/code_tables.h"
-#include "core/processor_features.h"
 #include "core/table_lookups.h"
 #include "data/data_set.h"
 #include "data/report_controller.h"
@@ -141,9 +140,10 @@ struct OverallFold {
     double Sum(int k) const { return k < 4 * kCounterQuads ? sum[k / 4][k % 4] : sumPair[k % 2]; }
 };
 
-// Made for wide registers as well as plain ones (FoldSamplesWide, FoldSamplesPlain); the one the
-// processor runs is chosen at the first fold, not while the program is loaded.
-[[gnu::always_inline]] inline void FoldSamplesBody(const PerfSample* samples, size_t n, OverallFold* f) {
+// Made for wide registers as well as plain ones, the one the processor runs chosen when the
+// program is loaded.
+__attribute__((target_clones("avx2", "default"))) void FoldSamples(const PerfSample* samples, size_t n,
+                                                                   OverallFold* f) {
     // The running values stay in registers for the whole list.
     CounterQuad high[kCounterQuads], low[kCounterQuads], sum[kCounterQuads];
     for (int q = 0; q < kCounterQuads; ++q) {
@@ -180,17 +180,6 @@ struct OverallFold {
     f->lowPair = lowPair;
     f->sumPair = sumPair;
     f->count = count;
-}
-
-__attribute__((target("avx2"))) void FoldSamplesWide(const PerfSample* samples, size_t n, OverallFold* f) {
-    FoldSamplesBody(samples, n, f);
-}
-
-void FoldSamplesPlain(const PerfSample* samples, size_t n, OverallFold* f) { FoldSamplesBody(samples, n, f); }
-
-void FoldSamples(const PerfSample* samples, size_t n, OverallFold* f) {
-    static const bool wide = ProcessorRunsAvx2();
-    (wide ? FoldSamplesWide : FoldSamplesPlain)(samples, n, f);
 }
 
 }  // namespace
