@@ -477,19 +477,7 @@ int32_t GetImageNaturalBounds(RECT* out, const std::string& name, int16_t id) {
         return 1;
     }
     RECT natural{0, 0, 0, 0};
-    if (name.empty()) {
-        // A picture of the program's own is measured from its header, as its decoding would measure
-        // it: laying out a form (the preferences' defaults at every start, even of a run that shows
-        // nothing) then decodes no picture and loads no image library; drawing decodes it later.
-        std::vector<uint8_t> data;
-        if (id == 0 || !gSource.byId || !gSource.byId(kPNGi, id, &data) || data.empty() || data.size() > kMaxImageDataBytes)
-            return 0;
-        qnimg::ImageInfo info;
-        if (qnimg::DetectImageFormat(data.data(), data.size(), &info, 0, 0) <= 0) return 0;
-        if (out) *out = SizeRect(info.width, info.height);
-        return 1;
-    }
-    CDeviceImage* image = GetImageByName(name, nullptr, id, &natural, true);
+    CDeviceImage* image = name.empty() ? GetImageById(id, nullptr, &natural) : GetImageByName(name, nullptr, id, &natural, true);
     if (!image) return 0;
     if (out) *out = natural;
     ReleaseCachedImage(&image);

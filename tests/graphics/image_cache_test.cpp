@@ -193,16 +193,6 @@ TEST_F(ImageCache, NaturalBoundsAndReleasingAnImageNoEntryHolds) {
     EXPECT_EQ(r.right, 40);
     EXPECT_EQ(r.bottom, 30);
     EXPECT_EQ(GetImageNaturalBounds(&r, "", 4), 0);
-    // Measured from the header: nothing decoded, nothing cached (a form's layout at start-up loads
-    // no image library); a drawing then decodes it at its natural size.
-    EXPECT_EQ(FindCachedImageById(nullptr, 0, 3), nullptr);
-    CDeviceImage* drawn = GetImageById(3, nullptr, &r);
-    ASSERT_NE(drawn, nullptr);
-    EXPECT_EQ(drawn->Width(), 40);
-    EXPECT_EQ(r.bottom, 30);
-    ReleaseCachedImage(&drawn);
-    EXPECT_EQ(GetImageNaturalBounds(&r, "", 3), 1);
-    EXPECT_EQ(r.right, 40);
     auto* own = new CDeviceImage();
     CDeviceImage* p = own;
     EXPECT_EQ(ReleaseCachedImage(&p), own);

@@ -49,13 +49,13 @@ TEST_F(StartupCost, AScheduledRunOverAnEmptyFolderLoadsAndDrawsNothingItDoesNotU
         EXPECT_EQ(report.find(library), std::string::npos) << library << " is mapped:\n" << report;
     }
 #if QN_PROGRAM_LAZY_LIBRARIES
-    // The drawing, text, display, sound, PNG, JPEG and symbol libraries are loaded when first called:
-    // a run that draws nothing, plays no sound, reads or writes no picture and writes no crash report
-    // loads none of them (the preferences' form is laid out with its pictures' sizes from their headers). (The sanitizer builds link them as usual: there they are always mapped, and the
+    // The drawing, text, display, sound, JPEG and symbol libraries are loaded when first called: a
+    // run that draws nothing, plays no sound, decodes no JPEG and writes no crash report loads none
+    // of them. (The sanitizer builds link them as usual: there they are always mapped, and the
     // screen check below stands for the drawing library.)
     for (const char* library : {"libcairo", "libpixman", "libX11", "libxcb", "libfontconfig", "libfreetype", "libpango",
-                                "libharfbuzz", "libglib", "libgio", "libgobject", "libasound", "libjpeg", "libpng", "libz.so",
-                                "libdw", "libelf"}) {
+                                "libharfbuzz", "libglib", "libgio", "libgobject", "libasound", "libjpeg", "libdw",
+                                "libelf"}) {
         EXPECT_EQ(report.find(library), std::string::npos) << library << " is mapped:\n" << report;
     }
 #endif
