@@ -372,7 +372,7 @@ bool RunLine(size_t i) {
             box->GetAbsoluteBounds(&b);
             std::printf("#%d=box %d %d %d %d", line.a.boxId, static_cast<int>(b.left), static_cast<int>(b.top),
                         static_cast<int>(b.right), static_cast<int>(b.bottom));
-            if (CZwtPane* pane = PaneOver(line.a.boxId)) {
+            if (CZwtPane* pane = PaneOver(line.a.boxId, true)) {
                 pane->GetFrame(&p);
                 std::printf(" pane %d %d %d %d", static_cast<int>(p.left), static_cast<int>(p.top), static_cast<int>(p.right),
                             static_cast<int>(p.bottom));

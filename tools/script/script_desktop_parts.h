@@ -67,7 +67,7 @@ void ArmAnswersAfter(size_t i);
 // script_windows.cpp: the windows a line looks at, and what it prints or writes of them.
 std::vector<CWin*> AppWindows();
 CFormWind* FrontWindow();
-CZwtPane* PaneOver(int id);
+CZwtPane* PaneOver(int id, bool evenUnseen = false);
 bool ExportPane(CZwtPane* pane, const std::string& path);
 bool ChooseMenuItem(int32_t command);
 void ForgetScriptMenuBar();

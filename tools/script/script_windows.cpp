@@ -48,8 +48,9 @@ CFormWind* FrontWindow() {
 // pane. The panes of a tab group's tabs stand over their own boxes, often at the same place: the
 // pane made over the box is meant, and a shown box no pane was made over (a tab's frame around its
 // pane) takes the shown pane at its place. A pane not shown (on a tab not brought forward) is
-// never taken, as a user sees no rows there. Null when no shown pane stands there.
-CZwtPane* PaneOver(int id) {
+// never taken, as a user sees no rows there, unless `evenUnseen` asks for the pane made over the
+// box whether shown or not (to say where it stands). Null when no such pane stands there.
+CZwtPane* PaneOver(int id, bool evenUnseen) {
     const std::vector<CWin*> windows = AppWindows();
     if (windows.empty()) return nullptr;
     if (auto* table = dynamic_cast<CReportTableWindow*>(windows.front())) return id == 0 ? table->Pane() : nullptr;
@@ -63,18 +64,23 @@ CZwtPane* PaneOver(int id) {
     RECT bounds{};
     if (box) box->GetAbsoluteBounds(&bounds);
     CZwtPane* atPlace = nullptr;
+    CZwtPane* unseen = nullptr;
     // The panes are children of the form or of the window.
     for (CView* parent : {static_cast<CView*>(form), static_cast<CView*>(front)}) {
         for (CView* child = parent->FirstChild(); child; child = child->NextSibling()) {
             auto* pane = dynamic_cast<CZwtPane*>(child);
-            if (!pane || !pane->IsVisible()) continue;
+            if (!pane) continue;
+            if (!pane->IsVisible()) {
+                if (evenUnseen && !unseen && pane->BoxOver() == id) unseen = pane;
+                continue;
+            }
             if (pane->BoxOver() == id) return pane;
             RECT frame{};
             pane->GetFrame(&frame);
             if (box && !atPlace && frame.left == bounds.left && frame.top == bounds.top) atPlace = pane;
         }
     }
-    return atPlace;
+    return atPlace ? atPlace : unseen;
 }
 
 // The pane's rows as Save as text writes them (the byte-order mark, then each cell and a tab,
