@@ -8,8 +8,9 @@ struct ScriptPoint {
     int x = 0;
     int y = 0;
     int boxId = -1;  // >= 0: the centre of that box instead of (x, y)
-    // A place of the desktop instead (its screen point): the notification icon ("tray").
-    enum Place { kNone, kTray } place = kNone;
+    // A place of the desktop instead (its screen point): the notification icon ("tray"), or the
+    // front window's bottom right corner ("corner"), where a drag changes the window's size.
+    enum Place { kNone, kTray, kCorner } place = kNone;
 };
 
 struct ScriptLine {
