@@ -107,6 +107,12 @@ void CZwtPane::KeepPlaceWithPane(int dw, int dh) {
     CBox* place = form ? form->FindBox(boxOver_) : nullptr;
     const CBox* root = form ? form->FormRootBox() : nullptr;
     if (!place || !root) return;
+    // Panes on different tabs may stand over one place: the first of them keeps it, once.
+    for (CView* v = form->FirstChild(); v; v = v->NextSibling())
+        if (auto* pane = dynamic_cast<CZwtPane*>(v); pane && pane->BoxOver() == boxOver_) {
+            if (pane != this) return;
+            break;
+        }
     RECT placeRect{};
     place->GetAbsoluteBounds(&placeRect);
     auto encloses = [&](CBox* box) {
