@@ -356,12 +356,14 @@ public:
     CommandPane(std::vector<int32_t> enabled, std::vector<int32_t> checked)
         : enabled_(std::move(enabled)), checked_(std::move(checked)) {}
     void UpdateMenus() override {
+        ++asked;
         if (gMenuBar) {
             for (int32_t c : enabled_) gMenuBar->EnableItem(c);
             for (int32_t c : checked_) gMenuBar->CheckItem(c);
         }
         CPane::UpdateMenus();
     }
+    int asked = 0;
 
 private:
     std::vector<int32_t> enabled_, checked_;
@@ -423,6 +425,19 @@ TEST_F(FrameBars, AWindowBehindKeepsTheButtonStatesOfItsOwnCommands) {
     ASSERT_TRUE(second.bar->IsActive());
     EXPECT_EQ(ButtonStates(second.bar), secondInFront);
     EXPECT_EQ(ButtonStates(first.bar), firstInFront);
+    // While a popup is open the window behind is not asked: its bar keeps its buttons anyway.
+    first.pane->asked = 0;
+    gKeepActive = true;
+    app_->RefreshBars();
+    gKeepActive = false;
+    EXPECT_EQ(first.pane->asked, 0);
+    app_->RefreshBars();
+    EXPECT_EQ(first.pane->asked, 1);
+    // Nor is a window not shown (one still being made).
+    first.window->Hide();
+    first.pane->asked = 0;
+    app_->RefreshBars();
+    EXPECT_EQ(first.pane->asked, 0);
     for (const Window& w : {first, second})
         if (ResolveHandlerRef(w.ref)) w.window->Dispose();
 }

@@ -35,6 +35,15 @@ inline std::string X11WaitFunctions() {
            " echo \"the screen did not settle after a change\"; return 1; }\n";
 }
 
+// Shell lines: Process clicked at PROCESS ("X Y"), then View at VIEW until the run is done and
+// the Summary Report is in front (View says "Click Process" before; on a busy machine, or under
+// the sanitizers, a run takes a while, so View is clicked for up to two minutes).
+inline std::string X11ProcessUntilSummary(const std::string& process, const std::string& view) {
+    return "xdotool mousemove " + process + " click 1\n"
+           "for i in $(seq 600); do xdotool mousemove " + view + " click 1;"
+           " xdotool search --name '^Summary Report$' >/dev/null 2>&1 && break; sleep 0.2; done\n";
+}
+
 // qn-script's "NAME=at X Y" lines (`where`, `where-row`, `where-dialog`, `where-item`) by NAME;
 // a name given again is kept as NAME#2, NAME#3, ...
 inline std::map<std::string, std::string> ScriptPoints(const std::string& out) {
