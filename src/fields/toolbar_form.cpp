@@ -421,34 +421,28 @@ void ToolBarForm::RefreshButtons(CMenuBar* state) {
         Invalidate();
         return;
     }
-    if (IsActive() || edge_ == kEdgeFloating) {
-        CMenuBar* saved = gMenuBar;
-        gMenuBar = state;
-        for (CBox* box : boxes) {
-            int32_t command = box->Cmd();
-            if (!command) continue;
-            if (command == 76) command = 57;
-            else if (command == 75) command = 54;
-            bool changed = false;
-            const bool enabled = state->IsItemEnabled(command);
-            if (((box->Attrs() & kBoxDisabled) != 0) == enabled) {
-                box->SetAttrs(box->Attrs() ^ kBoxDisabled);
-                changed = true;
-            }
-            if (IsButtonLike(box) && ((box->Attrs() & 0x20000000u) != 0) != IsPressed(box->Cmd())) {
-                box->SetAttrs(box->Attrs() ^ 0x20000000u);
-                changed = true;
-            }
-            if (changed) box->Invalidate(7);
-        }
-        gMenuBar = saved;
-        return;
-    }
+    // The state is the front window's for an active or floating bar and the bar's own window's
+    // otherwise (the application chooses): a window behind keeps its buttons as they were.
+    CMenuBar* saved = gMenuBar;
+    gMenuBar = state;
     for (CBox* box : boxes) {
-        if (box->Attrs() & kBoxDisabled) continue;
-        box->SetAttrs(box->Attrs() | kBoxDisabled);
-        box->Invalidate(7);
+        int32_t command = box->Cmd();
+        if (!command) continue;
+        if (command == 76) command = 57;
+        else if (command == 75) command = 54;
+        bool changed = false;
+        const bool enabled = state->IsItemEnabled(command);
+        if (((box->Attrs() & kBoxDisabled) != 0) == enabled) {
+            box->SetAttrs(box->Attrs() ^ kBoxDisabled);
+            changed = true;
+        }
+        if (IsButtonLike(box) && ((box->Attrs() & 0x20000000u) != 0) != IsPressed(box->Cmd())) {
+            box->SetAttrs(box->Attrs() ^ 0x20000000u);
+            changed = true;
+        }
+        if (changed) box->Invalidate(7);
     }
+    gMenuBar = saved;
 }
 
 std::vector<CBox*> ToolBarForm::AllBoxesOf(CGroup* group) {

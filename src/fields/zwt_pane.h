@@ -114,6 +114,11 @@ public:
     // the place alone does not say which box a pane belongs to); -1 for a pane over no box.
     void StandOver(int16_t boxId) { boxOver_ = boxId; }
     int16_t BoxOver() const { return boxOver_; }
+    // After the pane changed size by (dw, dh): the place it stands over and the boxes that frame
+    // it (those around the place, and the groups that hold nothing else) change with it, unless
+    // their own rules already make them follow the window, so that no frame is left drawn at its
+    // old size around the table.
+    void KeepPlaceWithPane(int dw, int dh);
 
     // Operations the table adds.
     virtual bool PointInCellContent(int h, int v, int32_t row, int32_t column, const RECT& cell);

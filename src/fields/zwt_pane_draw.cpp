@@ -926,7 +926,12 @@ void CZwtPane::AdjustScrollBars() {
 }
 
 void CZwtPane::ResizeBy(int dx, int dy) {
+    RECT before{}, after{};
+    GetFrame(&before);
     CDisplayList::ResizeBy(dx, dy);
+    GetFrame(&after);
+    KeepPlaceWithPane((after.right - after.left) - (before.right - before.left),
+                      (after.bottom - after.top) - (before.bottom - before.top));
     if (displayMode_ != 0) return;
     ClearRowHeights();
     // The whole pane is drawn again at its new size: what was drawn along its former edges (the

@@ -1,10 +1,15 @@
-// The table pane fitted to its content: the row numbers of the number column and the columns
-// widened to what their titles and values need while the pane has room.
+// The table pane fitted to its content and its place: the row numbers of the number column, the
+// columns widened to what their titles and values need while the pane has room, and the boxes of
+// its form that frame it following its size.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fields/zwt_pane.h"
 #include "graphics/drawing/drawing_text.h"
+#include "windows/form.h"
+#include "windows/group.h"
+#include "windows/pane_box.h"
 
 namespace {
 
@@ -65,4 +70,73 @@ void CZwtPane::FitColumnsToContent() {
     EndDraw();
     AdjustScrollBars();
     Invalidate();
+}
+
+namespace {
+
+// Whether the form's own resizing (the boxes' Attrs2 rules, from the root down) already makes a
+// box follow the window across (`across`) or down: the box has a rule for that direction
+// and every group above it passes the change on, which a group does only when it stretches.
+bool FollowsByItsRules(const CBox* box, const CBox* root, bool across) {
+    const uint32_t own = across ? (kBoxFollowRight | kBoxMoveRight) : (kBoxFollowBottom | kBoxMoveDown);
+    if (!(box->Attrs2() & own)) return false;
+    const uint32_t passes = across ? kBoxFollowRight : kBoxFollowBottom;
+    for (const CBox* group = box->GetParent(); group && group != root; group = group->GetParent())
+        if (!(group->Attrs2() & passes)) return false;
+    return true;
+}
+
+void ChangeBoxWithPane(CBox* box, const CBox* root, int dw, int dh) {
+    if (FollowsByItsRules(box, root, true)) dw = 0;
+    if (FollowsByItsRules(box, root, false)) dh = 0;
+    if (!dw && !dh) return;
+    RECT r = box->Bounds();
+    r.right += dw;
+    r.bottom += dh;
+    box->Invalidate(7);
+    box->SetBounds(r);
+    box->Invalidate(7);
+    if (CBoxFormLink* form = box->GetForm()) form->FormBoxMoved(box);
+}
+
+}  // namespace
+
+void CZwtPane::KeepPlaceWithPane(int dw, int dh) {
+    if (!dw && !dh) return;
+    auto* form = boxOver_ >= 0 ? dynamic_cast<CForm*>(GetParent()) : nullptr;
+    CBox* place = form ? form->FindBox(boxOver_) : nullptr;
+    const CBox* root = form ? form->FormRootBox() : nullptr;
+    if (!place || !root) return;
+    // Panes on different tabs may stand over one place: the first of them keeps it, once.
+    for (CView* v = form->FirstChild(); v; v = v->NextSibling())
+        if (auto* pane = dynamic_cast<CZwtPane*>(v); pane && pane->BoxOver() == boxOver_) {
+            if (pane != this) return;
+            break;
+        }
+    RECT placeRect{};
+    place->GetAbsoluteBounds(&placeRect);
+    auto encloses = [&](CBox* box) {
+        RECT r{};
+        box->GetAbsoluteBounds(&r);
+        return r.left <= placeRect.left && r.top <= placeRect.top && r.right >= placeRect.right &&
+               r.bottom >= placeRect.bottom;
+    };
+    // Up from the place: the box on the way and the boxes beside it drawn around the place (a
+    // titled box next to the place rather than holding it), then the group that holds them while
+    // it holds nothing else; a group with other content (buttons beside the table) keeps its size.
+    for (CBox* box = place; box && box != root;) {
+        CGroup* group = box->GetParent();
+        const int32_t count = group ? group->CountChildren() : 0;
+        std::vector<CBox*> framing{box};
+        bool onlyFrames = true;
+        for (int32_t i = 0; i < count; ++i) {
+            CBox* other = group->GetChild(i);
+            if (!other || other == box) continue;
+            if (encloses(other)) framing.push_back(other);
+            else onlyFrames = false;
+        }
+        for (CBox* b : framing) ChangeBoxWithPane(b, root, dw, dh);
+        if (!onlyFrames) break;
+        box = group;
+    }
 }

@@ -389,6 +389,33 @@ void CFrameApplication::RemoveBar(int32_t id) {
     }
 }
 
+namespace {
+
+// Resets the table and lets the chain of handlers from `start` mark its commands in it.
+void FillCommandState(CFrameApplication* app, CCommandStateMenu* table, CCommandHandler* start) {
+    CMenuBar* saved = gMenuBar;
+    gMenuBar = table;
+    table->DisableAllItems();
+    app->updatingCommandTable = true;
+    start->UpdateMenus();
+    app->updatingCommandTable = false;
+    gMenuBar = saved;
+}
+
+// An active bar (its window is in front) or a floating one shows the state of the front window's
+// commands; any other its own window's, so that a window behind keeps its buttons as they were.
+// A bar not shown (its window still being made, or hidden) is left alone: its buttons are not
+// refreshed, so its window's handlers are not asked.
+CView* WindowBehindOf(BarSlot* slot) {
+    CBarForm* form = slot->form;
+    if (!form || form->IsActive() || form->Edge() == kEdgeFloating) return nullptr;
+    return form->GetWindow();
+}
+
+bool BarShown(BarSlot* slot) { return slot->form && slot->form->IsVisible(); }
+
+}  // namespace
+
 void CFrameApplication::RefreshBars() {
     if (gRightButtonDown) return;
     if (customiserOpen) {
@@ -397,15 +424,21 @@ void CFrameApplication::RefreshBars() {
         return;
     }
     if (!gCurrentHandler || !bars_ || !commandState_) return;
-    CMenuBar* saved = gMenuBar;
-    gMenuBar = commandState_;
-    commandState_->DisableAllItems();
-    updatingCommandTable = true;
-    gCurrentHandler->UpdateMenus();
-    updatingCommandTable = false;
-    gMenuBar = saved;
+    // The bars of windows behind first, each from its own window's commands (a window's tool bar
+    // and status bar, side by side in the list, share one filling); none while a popup is open, as
+    // no bar changes its buttons then. The table ends with the front window's state, which the
+    // bars in front show and everyone else asks.
+    CView* filledFor = nullptr;
+    for (BarNode* n = gKeepActive ? nullptr : bars_; n; n = n->next) {
+        CView* window = n->slot && BarShown(n->slot) ? WindowBehindOf(n->slot) : nullptr;
+        if (!window) continue;
+        if (window != filledFor) FillCommandState(this, commandState_, DeepestActiveChild(window));
+        filledFor = window;
+        n->slot->RefreshButtons(commandState_);
+    }
+    FillCommandState(this, commandState_, gCurrentHandler);
     for (BarNode* n = bars_; n; n = n->next)
-        if (n->slot) n->slot->RefreshButtons(commandState_);
+        if (n->slot && !WindowBehindOf(n->slot)) n->slot->RefreshButtons(commandState_);
 }
 
 int CFrameApplication::Periodic() {

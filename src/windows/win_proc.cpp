@@ -136,12 +136,8 @@ LRESULT CWin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         FocusGained();
         if (parent_) parent_->SetActiveChild(this);
         HandlerRef self = MakeHandlerRef(this);
-        CView* last = this;
-        gCurrentHandler = this;
-        for (CView* v = activeChild_; v; v = v->ActiveChild()) {
-            gCurrentHandler = v;
-            last = v;
-        }
+        CView* last = DeepestActiveChild(this);
+        gCurrentHandler = last;
         if (last != this && last->Focus() == 0 && ResolveHandlerRef(self)) gCurrentHandler = this;
         break;
     }

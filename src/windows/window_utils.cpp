@@ -22,6 +22,12 @@ int IsDescendantOrSelf(CView* view, CView* target) {
     return 0;
 }
 
+CView* DeepestActiveChild(CView* view) {
+    CView* last = view;
+    for (CView* v = view ? view->ActiveChild() : nullptr; v; v = v->ActiveChild()) last = v;
+    return last;
+}
+
 int ForEachDescendant(CView* view, ViewWalkProc callback, void* data) {
     if (!view) return 1;
     int result = callback(view, data);

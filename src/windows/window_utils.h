@@ -10,6 +10,9 @@
 #include "windows/view.h"
 
 int IsDescendantOrSelf(CView* view, CView* target);
+// The end of a view's chain of active children (the view itself when it has none): where the
+// commands of the view's window start, whether the window is in front or not.
+CView* DeepestActiveChild(CView* view);
 using ViewWalkProc = int (*)(CView* view, void* data);
 // Pre-order; a callback result of 0 stops the walk and is the result.
 int ForEachDescendant(CView* view, ViewWalkProc callback, void* data);

@@ -1,6 +1,7 @@
 // Tool-bar forms in a window: the overflow of a long bar, button sizes, labels from command texts,
 // notifications, dropped links, run-time buttons and saved bar items.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bar_fixture.h"
@@ -342,10 +343,103 @@ TEST_F(FrameBars, ButtonsFollowTheCommandStateOfAnActiveBar) {
     // While bars are edited every button is enabled and released.
     bar->RefreshButtons(nullptr);
     for (CBox* box : boxes) EXPECT_FALSE(box->Attrs() & (kBoxDisabled | 0x20000000u));
-    // An inactive bar disables everything.
+    // An inactive bar shows the state it is given: the application gives it its own window's.
     bar->Deactivate();
     bar->RefreshButtons(&state);
-    for (CBox* box : boxes) EXPECT_TRUE(box->Attrs() & kBoxDisabled);
+    EXPECT_TRUE(boxes[0]->Attrs() & kBoxDisabled);
+    EXPECT_FALSE(boxes[2]->Attrs() & kBoxDisabled);
+}
+
+// A content pane whose commands are the ones its window's tool bar should show.
+class CommandPane : public CPane {
+public:
+    CommandPane(std::vector<int32_t> enabled, std::vector<int32_t> checked)
+        : enabled_(std::move(enabled)), checked_(std::move(checked)) {}
+    void UpdateMenus() override {
+        ++asked;
+        if (gMenuBar) {
+            for (int32_t c : enabled_) gMenuBar->EnableItem(c);
+            for (int32_t c : checked_) gMenuBar->CheckItem(c);
+        }
+        CPane::UpdateMenus();
+    }
+    int asked = 0;
+
+private:
+    std::vector<int32_t> enabled_, checked_;
+};
+
+// The buttons of a bar as "command:on|off[+pressed]" words.
+std::string ButtonStates(CForm* bar) {
+    std::string out;
+    for (CBox* box : Boxes(bar)) {
+        out += std::to_string(box->Cmd()) + ((box->Attrs() & kBoxDisabled) ? ":off" : ":on");
+        if (box->Attrs() & 0x20000000u) out += "+";
+        out += " ";
+    }
+    return out;
+}
+
+TEST_F(FrameBars, AWindowBehindKeepsTheButtonStatesOfItsOwnCommands) {
+    struct Window {
+        CTBWind* window;
+        HandlerRef ref;
+        CommandPane* pane;
+        ToolBarForm* bar;
+    };
+    auto open = [&](int left, std::vector<int32_t> enabled, std::vector<int32_t> checked) {
+        auto* window = new CTBWind();
+        const RECT rect{left, 50, left + 500, 350};
+        EXPECT_EQ(window->Create(0x0500, &rect, app_, 0, 0, 0, -1, nullptr, 0, 0), 0);
+        RECT content{};
+        window->GetLocalClientRect(&content);
+        auto* pane = new CommandPane(std::move(enabled), std::move(checked));
+        EXPECT_EQ(pane->CreateWithFlags(1, 0x4000, &content, window, window), 0);
+        window->Show();
+        BarSlot* slot = window->OpenBar(nullptr, false, false, 11106, 0, nullptr, 0, 0);
+        EXPECT_NE(slot, nullptr);
+        qnui::PumpMessages();
+        return Window{window, MakeHandlerRef(window), pane, slot ? static_cast<ToolBarForm*>(slot->form) : nullptr};
+    };
+    // The bar holds 276, 207, 4 and 1; the application enables 1 in every window.
+    Window first = open(20, {4}, {});
+    Window second = open(560, {276, 207}, {1});
+    ASSERT_TRUE(first.bar && second.bar);
+    auto click = [&](const Window& w) {
+        qnui::InjectClickOn(w.pane->GetHWND());
+        Idle();
+        app_->RefreshBars();
+    };
+    click(second);
+    ASSERT_TRUE(second.bar->IsActive());
+    const std::string secondInFront = ButtonStates(second.bar);
+    EXPECT_EQ(secondInFront, "276:on 207:on 4:off 1:on+ ");
+    click(first);
+    ASSERT_TRUE(first.bar->IsActive());
+    ASSERT_FALSE(second.bar->IsActive());
+    const std::string firstInFront = ButtonStates(first.bar);
+    EXPECT_EQ(firstInFront, "276:off 207:off 4:on 1:on ");
+    EXPECT_EQ(ButtonStates(second.bar), secondInFront);
+    // Back in front, each window's bar is as it was.
+    click(second);
+    ASSERT_TRUE(second.bar->IsActive());
+    EXPECT_EQ(ButtonStates(second.bar), secondInFront);
+    EXPECT_EQ(ButtonStates(first.bar), firstInFront);
+    // While a popup is open the window behind is not asked: its bar keeps its buttons anyway.
+    first.pane->asked = 0;
+    gKeepActive = true;
+    app_->RefreshBars();
+    gKeepActive = false;
+    EXPECT_EQ(first.pane->asked, 0);
+    app_->RefreshBars();
+    EXPECT_EQ(first.pane->asked, 1);
+    // Nor is a window not shown (one still being made).
+    first.window->Hide();
+    first.pane->asked = 0;
+    app_->RefreshBars();
+    EXPECT_EQ(first.pane->asked, 0);
+    for (const Window& w : {first, second})
+        if (ResolveHandlerRef(w.ref)) w.window->Dispose();
 }
 
 }  // namespace

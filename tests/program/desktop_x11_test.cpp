@@ -11,39 +11,11 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "x11_shell.h"
 
 namespace {
 
 bool Have(const char* tool) { return access((std::string("/usr/bin/") + tool).c_str(), X_OK) == 0; }
-
-uint32_t Big32(const std::string& b, size_t at) {
-    return (static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 8) | static_cast<uint8_t>(b[at + 3]);
-}
-
-// An xwd dump of a 24-bit TrueColor screen as 0xRRGGBB pixels; false when it is not one.
-bool ReadXwd(const std::string& bytes, int* width, int* height, std::vector<uint32_t>* pixels) {
-    if (bytes.size() < 100) return false;
-    const uint32_t headerSize = Big32(bytes, 0), format = Big32(bytes, 8), w = Big32(bytes, 16), h = Big32(bytes, 20);
-    const uint32_t byteOrder = Big32(bytes, 28), bitsPerPixel = Big32(bytes, 44), perLine = Big32(bytes, 48);
-    const uint32_t colours = Big32(bytes, 76);
-    if (format != 2 || bitsPerPixel != 32 || w == 0 || h == 0 || w > 8192 || h > 8192) return false;
-    const size_t start = static_cast<size_t>(headerSize) + static_cast<size_t>(colours) * 12;
-    if (perLine < w * 4 || bytes.size() < start + static_cast<size_t>(perLine) * h) return false;
-    pixels->resize(static_cast<size_t>(w) * h);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            const size_t at = start + static_cast<size_t>(y) * perLine + x * 4;
-            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
-            const uint32_t v = byteOrder == 0 ? (p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24))
-                                              : ((static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
-            (*pixels)[static_cast<size_t>(y) * w + x] = v & 0xFFFFFF;
-        }
-    *width = static_cast<int>(w);
-    *height = static_cast<int>(h);
-    return true;
-}
 
 // The pixels of a PNG as 0xRRGGBB.
 bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint32_t>* pixels) {
@@ -127,7 +99,7 @@ TEST(DesktopProgram, X11ClicksOnTheRealProgramGiveTheHeadlessPicture) {
     setenv("QN_HEADLESS", "1", 1);
     int w = 0, h = 0;
     std::vector<uint32_t> got;
-    ASSERT_TRUE(ReadXwd(qntest::ReadFileBytes(grab), &w, &h, &got)) << r.err;
+    ASSERT_TRUE(qntest::ReadXwd(qntest::ReadFileBytes(grab), &w, &h, &got)) << r.err;
     ASSERT_EQ(w, gw);
     ASSERT_EQ(h, gh);
     long differ = 0;

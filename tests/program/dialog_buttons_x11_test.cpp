@@ -119,11 +119,7 @@ TEST_F(DialogButtonsX11, FolderPrintAndSaveDialogsAndAFileChooserTakeTheirClicks
         "xdotool mousemove " + p["dialog-ok"] + " click 1\n"
         "waitfor \"$settings\" && echo folder-chosen\n"
         "xdotool key Escape\nwaitfor '" + main + "' || exit 1\n"
-        // Process, then View until the run is done and the Summary opens: on a busy machine a run
-        // under the sanitizers takes a while, so View is clicked for up to two minutes
-        "xdotool mousemove " + p["#1002"] + " click 1\n"
-        "for i in $(seq 600); do xdotool mousemove " + p["#1003"] + " click 1;"
-        " xdotool search --name '^" + summary + "$' >/dev/null 2>&1 && break; sleep 0.2; done\n"
+        + qntest::X11ProcessUntilSummary(p["#1002"], p["#1003"]) +
         "waitfor '" + summary + "' || exit 1\n"
         // Print: Cancel; then OK, and the PDF's save dialog: Cancel; then OK with a name
         + print + "waitaway '" + summary + "' && echo print-up\n"

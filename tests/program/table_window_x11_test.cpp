@@ -55,10 +55,7 @@ TEST(TableWindowDesktop, X11EscapeInAStatisticsTableClosesItAndTheProgramGoesOn)
         "exec >'" + log + "' 2>&1\n" + qntest::X11WaitFunctions() + "'" + std::string(QN_PROGRAM_PATH) +
         "' & pid=$!\n"
         "waitscreen || exit 1\nwaitfor 'Quillane Log Vazozaza' || exit 1\n"
-        "xdotool mousemove " + p["#1002"] + " click 1\n"
-        // View until the run is done and the Summary opens (View says "Click Process" before).
-        "for i in $(seq 600); do xdotool mousemove " + p["#1003"] + " click 1;"
-        " xdotool search --name '^" + summary + "$' >/dev/null 2>&1 && break; sleep 0.2; done\n"
+        + qntest::X11ProcessUntilSummary(p["#1002"], p["#1003"]) +
         "waitfor '" + summary + "' && echo summary\n"
         // The "Activity Analysis" category, then its "Statistics Control" entry: the program reads
         // the clicks in their order.

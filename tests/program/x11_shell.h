@@ -1,10 +1,13 @@
 // Shell lines for the program tests that drive the real program on a virtual X display with
-// xdotool: each waits for a state (a window of a title in front, a window gone, a file written)
-// by polling it, never for a fixed time, and gives up after a bound with a line that says so.
+// xdotool, and the reading of the screens they grab with xwd: each shell line waits for a state
+// (a window of a title in front, a window gone, a file written, the screen settled after a
+// change) by polling it, never for a fixed time, and gives up after a bound with a line that says so.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qntest {
 
@@ -24,7 +27,21 @@ inline std::string X11WaitFunctions() {
            "waitgone() { for i in $(seq 1200); do xdotool search --name \"^$1\\$\" >/dev/null 2>&1 || return 0;"
            " sleep 0.1; done; echo \"timed out waiting for $1 to go\"; return 1; }\n"
            "waitfile() { for i in $(seq 1200); do [ -s \"$1\" ] && return 0; sleep 0.1; done;"
-           " echo \"timed out waiting for $1\"; return 1; }\n";
+           " echo \"timed out waiting for $1\"; return 1; }\n"
+           // `settled BEFORE NOW`: grabs the screen into NOW until it differs from the grab BEFORE and
+           // equals the grab before it (the change is drawn and drawing has stopped).
+           "settled() { xwd -root -silent -out \"$2.last\"; for i in $(seq 1200); do xwd -root -silent -out \"$2\";"
+           " ! cmp -s \"$2\" \"$1\" && cmp -s \"$2\" \"$2.last\" && return 0; cp \"$2\" \"$2.last\"; sleep 0.1; done;"
+           " echo \"the screen did not settle after a change\"; return 1; }\n";
+}
+
+// Shell lines: Process clicked at PROCESS ("X Y"), then View at VIEW until the run is done and
+// the Summary Report is in front (View says "Click Process" before; on a busy machine, or under
+// the sanitizers, a run takes a while, so View is clicked for up to two minutes).
+inline std::string X11ProcessUntilSummary(const std::string& process, const std::string& view) {
+    return "xdotool mousemove " + process + " click 1\n"
+           "for i in $(seq 600); do xdotool mousemove " + view + " click 1;"
+           " xdotool search --name '^Summary Report$' >/dev/null 2>&1 && break; sleep 0.2; done\n";
 }
 
 // qn-script's "NAME=at X Y" lines (`where`, `where-row`, `where-dialog`, `where-item`) by NAME;
@@ -40,6 +57,35 @@ inline std::map<std::string, std::string> ScriptPoints(const std::string& out) {
         points[name] = line.substr(at + 4);
     }
     return points;
+}
+
+inline uint32_t Big32(const std::string& b, size_t at) {
+    return (static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 8) | static_cast<uint8_t>(b[at + 3]);
+}
+
+// An xwd dump of a 24-bit TrueColor screen as 0xRRGGBB pixels; false when it is not one.
+inline bool ReadXwd(const std::string& bytes, int* width, int* height, std::vector<uint32_t>* pixels) {
+    if (bytes.size() < 100) return false;
+    const uint32_t headerSize = Big32(bytes, 0), format = Big32(bytes, 8), w = Big32(bytes, 16), h = Big32(bytes, 20);
+    const uint32_t byteOrder = Big32(bytes, 28), bitsPerPixel = Big32(bytes, 44), perLine = Big32(bytes, 48);
+    const uint32_t colours = Big32(bytes, 76);
+    if (format != 2 || bitsPerPixel != 32 || w == 0 || h == 0 || w > 8192 || h > 8192) return false;
+    const size_t start = static_cast<size_t>(headerSize) + static_cast<size_t>(colours) * 12;
+    if (perLine < w * 4 || bytes.size() < start + static_cast<size_t>(perLine) * h) return false;
+    pixels->resize(static_cast<size_t>(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const size_t at = start + static_cast<size_t>(y) * perLine + x * 4;
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+            const uint32_t v = byteOrder == 0 ? (p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24))
+                                              : ((static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+            (*pixels)[static_cast<size_t>(y) * w + x] = v & 0xFFFFFF;
+        }
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
 }
 
 }  // namespace qntest

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "controller_fixture.h"
 #include "core/preferences.h"
@@ -15,6 +16,8 @@
 #include "viewer/org_unit_window.h"
 #include "viewer/summary_windows_setup.h"
 #include "windows/form.h"
+#include "platform/ui/testhooks.h"
+#include "platform/ui/window.h"
 #include "windows/pane_box.h"
 
 namespace {
@@ -247,6 +250,49 @@ TEST_F(OrgUnitWindow, TheUnitCellShowsTheUnitsLinesAndTheUserCellTheUsersSession
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(GetWindowTextUtf8(table->GetHWND()), "ann -b.log");
     EXPECT_EQ(table->Source()->GetRowCount(), 2);
+}
+
+// The table's frame (group 1500 around place 1038) grows with the table when the window grows,
+// so that no line of the frame stays at its old place inside or beside the table.
+TEST_F(OrgUnitWindow, TheTablesFrameGrowsWithTheTable) {
+    RunFolder(OuFolder(), {"FolderMode=1", "OU Activity=1"});
+    AnalysisDataSet ds = LiveDataSet();
+    CReportWindows::OpenOrgUnitReport("b.log", 1, COrgUnitWindow::BuildOrgUnitTable(ds, "b.log"));
+    CReportWindow* window = GetReportKindWindow(ReportKind::OrgUnit);
+    ASSERT_NE(window, nullptr);
+    CForm* form = window->GetForm();
+    CZwtPane* pane = window->Pane(0);
+    ASSERT_TRUE(form && pane);
+    auto bounds = [&](int16_t id) {
+        RECT r{};
+        if (CBox* box = form->FindBox(id)) box->GetAbsoluteBounds(&r);
+        return r;
+    };
+    RECT paneBefore{}, outer{};
+    pane->GetFrame(&paneBefore);
+    const RECT frameBefore = bounds(1500), placeBefore = bounds(1038);
+    ASSERT_TRUE(GetWindowRect(window->GetHWND(), &outer));
+    SetWindowPos(window->GetHWND(), nullptr, outer.left, outer.top, outer.right - outer.left + 120,
+                 outer.bottom - outer.top + 90, SWP_NOZORDER | SWP_NOACTIVATE);
+    qnui::PumpMessages();
+    RECT paneAfter{};
+    pane->GetFrame(&paneAfter);
+    ASSERT_EQ(paneAfter.right - paneBefore.right, 120);
+    ASSERT_EQ(paneAfter.bottom - paneBefore.bottom, 90);
+    for (const auto& [id, before] : {std::pair<int16_t, RECT>{1500, frameBefore}, {1038, placeBefore}}) {
+        const RECT after = bounds(id);
+        EXPECT_EQ(after.left, before.left) << id;
+        EXPECT_EQ(after.top, before.top) << id;
+        EXPECT_EQ(after.right - before.right, 120) << id;
+        EXPECT_EQ(after.bottom - before.bottom, 90) << id;
+    }
+    // Smaller again: the frame comes back to its first size.
+    SetWindowPos(window->GetHWND(), nullptr, outer.left, outer.top, outer.right - outer.left,
+                 outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    qnui::PumpMessages();
+    const RECT back = bounds(1500);
+    EXPECT_EQ(back.right, frameBefore.right);
+    EXPECT_EQ(back.bottom, frameBefore.bottom);
 }
 
 TEST_F(OrgUnitWindow, ARemovedLogGivesNoDetailsAndNoWindow) {

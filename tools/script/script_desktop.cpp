@@ -406,6 +406,8 @@ bool RunLine(size_t i) {
             POINT p{};
             if (!ScriptScreenPoint(MakeScriptTarget(front), line.a, &p)) return false;
             if (line.a.place == ScriptPoint::kTray) std::printf("tray=at %d %d\n", static_cast<int>(p.x), static_cast<int>(p.y));
+            else if (line.a.place == ScriptPoint::kCorner)
+                std::printf("corner=at %d %d\n", static_cast<int>(p.x), static_cast<int>(p.y));
             else if (line.a.entry >= 0)
                 std::printf("#%d:%d=at %d %d\n", line.a.boxId, line.a.entry, static_cast<int>(p.x),
                             static_cast<int>(p.y));

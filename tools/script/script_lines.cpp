@@ -163,12 +163,18 @@ bool ParseDesktopLine(const std::string& raw, const std::string& verb, std::istr
     }
     if (verb == "where") {
         // where #ID (or #ID:N): the screen point at the box's centre, where a click on it lands;
-        // where tray: the program's notification icon.
+        // where tray: the program's notification icon; where corner: the front window's sizing
+        // corner, for a drag on the real desktop (a window's own size and move loops wait for real
+        // input).
         line->kind = ScriptLine::kWhere;
         std::string box;
         if (!(in >> box)) return false;
         if (box == "tray") {
             line->a.place = ScriptPoint::kTray;
+            return !(in >> rest);
+        }
+        if (box == "corner") {
+            line->a.place = ScriptPoint::kCorner;
             return !(in >> rest);
         }
         if (!ParseBoxAim(box, &line->a)) return false;

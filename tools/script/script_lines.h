@@ -11,8 +11,9 @@ struct ScriptPoint {
     // "#ID:N": the box in entry N (from 0) of a shown repeated list, whose entries share their ids;
     // -1 for "#ID", the first box of the id in the form.
     int entry = -1;
-    // A place of the desktop instead (its screen point): the notification icon ("tray").
-    enum Place { kNone, kTray } place = kNone;
+    // A place of the desktop instead (its screen point): the notification icon ("tray"), or the
+    // front window's bottom right corner ("corner"), where a drag changes the window's size.
+    enum Place { kNone, kTray, kCorner } place = kNone;
 };
 
 struct ScriptLine {

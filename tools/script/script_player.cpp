@@ -85,6 +85,13 @@ bool ScriptScreenPoint(const ScriptTarget& target, const ScriptPoint& p, POINT* 
         return true;
     }
     if (!target.Alive()) return false;
+    if (p.place == ScriptPoint::kCorner) {
+        // Inside the sizing border, a pixel from the window's bottom right.
+        RECT frame{};
+        if (!GetWindowRect(target.window->GetHWND(), &frame)) return false;
+        *out = POINT{frame.right - 2, frame.bottom - 2};
+        return true;
+    }
     if (p.boxId >= 0) {
         CForm* form = target.GetForm();
         RECT r{};
