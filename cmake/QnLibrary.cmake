@@ -37,18 +37,17 @@ function(qn_library name dir)
   endif()
 endfunction()
 
-# qn_tests(name folder library [COST n] [TIMEOUT seconds]): one GoogleTest executable from every
-# .cpp below tests/<folder>. A test ends as failed after TIMEOUT (10 minutes unless given), so that a
-# hang costs minutes; tests of a higher COST start first.
+# qn_tests(name folder library [COST n] [TIMEOUT seconds] [BATCHES n]): one GoogleTest executable
+# from every .cpp below tests/<folder>. A test ends as failed after TIMEOUT (10 minutes unless
+# given), so that a hang costs minutes; tests of a higher COST start first.
+# With BATCHES (and QN_TEST_BATCHES), the program's plain tests (label unit) run in that many
+# processes, GoogleTest's shards, rather than one process a test: most of these tests take a few
+# milliseconds, and a process of their own costs a third of a second under AddressSanitizer (its
+# start, the fonts' set-up, the leak check at exit), six times the tests themselves. Tests that
+# read pictures or the screen stay one process each. Every test writes its result to
+# <build>/test-results, which scripts/test.sh counts.
 function(qn_tests name dir lib)
-  cmake_parse_arguments(ARG "" "COST;TIMEOUT" "" ${ARGN})
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 600)
-  endif()
-  set(schedule TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_COST)
-    list(APPEND schedule COST ${ARG_COST})
-  endif()
+  cmake_parse_arguments(ARG "" "COST;TIMEOUT;BATCHES" "" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
     return()
@@ -69,14 +68,43 @@ function(qn_tests name dir lib)
   if(NOT name STREQUAL "qn_diagnostics_tests")
     target_compile_options(${name} PRIVATE -O0)
   endif()
-  # Labels by test name: pictures compared with golden images, the X11 screen, and the rest.
+  qn_register_tests(${name} ${ARGN})
+endfunction()
+
+# qn_register_tests(name [COST n] [TIMEOUT seconds] [BATCHES n]): registers a GoogleTest
+# executable's tests with CTest as qn_tests describes, labelled by name: pictures compared with
+# golden images, the X11 screen, and the rest.
+function(qn_register_tests name)
+  cmake_parse_arguments(ARG "" "COST;TIMEOUT;BATCHES" "" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  set(schedule TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_COST)
+    list(APPEND schedule COST ${ARG_COST})
+  endif()
+  set(results ${CMAKE_BINARY_DIR}/test-results)
   set(env "QN_HEADLESS=1;QN_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(${name} TEST_FILTER "*Golden*-*X11*:*Grab*"
+  gtest_discover_tests(${name} TEST_FILTER "*Golden*-*X11*:*Grab*" XML_OUTPUT_DIR ${results}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS golden ENVIRONMENT "${env}" ${schedule})
   # Tests that read pixels back from the display take it in turn: a window of another test on the
   # same display would show in their picture.
-  gtest_discover_tests(${name} TEST_FILTER "*X11*:*Grab*"
+  gtest_discover_tests(${name} TEST_FILTER "*X11*:*Grab*" XML_OUTPUT_DIR ${results}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS x11 RESOURCE_LOCK x11_display ENVIRONMENT "${env}" ${schedule})
-  gtest_discover_tests(${name} TEST_FILTER "-*Golden*:*X11*:*Grab*"
-    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit ENVIRONMENT "${env}" ${schedule})
+  set(plain "-*Golden*:*X11*:*Grab*")
+  if(ARG_BATCHES AND QN_TEST_BATCHES)
+    foreach(index RANGE 1 ${ARG_BATCHES})
+      set(test ${name}.batch${index}of${ARG_BATCHES})
+      math(EXPR shard "${index} - 1")
+      # As the one-process-a-test form runs them: disabled tests too (none is left out unnoticed).
+      add_test(NAME ${test} COMMAND ${name} --gtest_filter=${plain} --gtest_also_run_disabled_tests
+        --gtest_brief=1 --gtest_output=xml:${results}/${test}.xml
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      set_tests_properties(${test} PROPERTIES LABELS unit
+        ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${ARG_BATCHES};GTEST_SHARD_INDEX=${shard}" ${schedule})
+    endforeach()
+  else()
+    gtest_discover_tests(${name} TEST_FILTER "${plain}" XML_OUTPUT_DIR ${results}
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit ENVIRONMENT "${env}" ${schedule})
+  endif()
 endfunction()

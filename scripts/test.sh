@@ -32,6 +32,14 @@ stage_done() {
 }
 trap 'echo "stages: ${stages[*]:-none}"; rm -f "$cpu_file"' EXIT
 
+# count_tests TREE: how many GoogleTest tests the tree's last run ran and skipped, from the result
+# each test program writes (a test program's plain tests run in a few processes, so CTest's count
+# is of processes, not of tests).
+count_tests() {
+  find "$1/test-results" -name '*.xml' -exec cat {} + 2>/dev/null | grep -o '<testcase [^>]*' |
+    awk '/ status="run"/ { if (/ result="skipped"/) s++; else r++ } END { printf "tests: %d GoogleTest tests ran in %s, %d skipped\n", r, tree, s }' tree="$1"
+}
+
 bash scripts/install-deps.sh
 stage_done install
 
@@ -150,7 +158,9 @@ fi
 # Tests that need a display find one here; the rest run headless on their own. This tree runs
 # every test, those that depend on no compiler (the scripts' checks of committed files) and the
 # X11 pixel and protocol tests included.
+rm -rf "$build/test-results"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+count_tests "$build"
 stage_done "sanitizer tests"
 
 # The task kernel's tests and the report's once more under ThreadSanitizer: workers, queues and the
@@ -180,7 +190,9 @@ if [ "${QN_SKIP_OPTIMISED:-0}" != "1" ]; then
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=${QN_OPT_FLAGS:--O2 -DNDEBUG}" -DQN_WERROR=OFF "$unity" >/dev/null
   cmake --build "${build}-opt" -j "$jobs"
   stage_done "optimised build"
+  rm -rf "${build}-opt/test-results"
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "${build}-opt" --output-on-failure -j "$jobs" \
     -LE '^(committed|x11)$' "$@"
+  count_tests "${build}-opt"
   stage_done "optimised tests"
 fi
