@@ -62,6 +62,16 @@ function(qn_tests name dir lib)
                               <memory> <map> <functional>)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # In batches too: a test file's time goes mostly to instantiating the test framework's and the
+  # standard library's templates, which a batch instantiates once.
+  if(QN_UNITY)
+    qn_unity(${name})
+    # A fixture in a test file's anonymous namespace is, to GCC, one of a header's once the file is
+    # read into its batch; each file still is a translation unit of its own in a plain build.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   # A test program's own files are compiled unoptimised, in some 40 % less time: what the tests
   # check is the libraries' code, optimised as the tree says. The crash and sampler tests read their
   # own frames back, which optimising changes, so they keep the tree's level.

@@ -73,4 +73,45 @@ set(QN_UNITY_ALONE
     src/runtime/encoding/text_encoding.cpp
     src/runtime/time/dates.cpp
     src/runtime/time/time_zones.cpp
+    # test files: helpers of the same name in the anonymous namespaces of two files
+    tests/compare/comparison_list_pictures_test.cpp
+    tests/compare/data_comparison_window_test.cpp
+    tests/core/filters_test.cpp
+    tests/core/main_pane_test.cpp
+    tests/core/preferences_test.cpp
+    tests/core/user_event_log_test.cpp
+    tests/diagbase/kernel_fixture.cpp
+    tests/diagnostics/traceback_test.cpp
+    tests/diagnostics/variable_dump_test.cpp
+    tests/fields/display_list_test.cpp
+    tests/graphics/blob_thumbnail_test.cpp
+    tests/graphics/image_cache_test.cpp
+    tests/graphics/image_dispatch_test.cpp
+    tests/graphics/picture_windows_test.cpp
+    tests/loggen/log_generator_test.cpp
+    tests/output/chart_record_test.cpp
+    tests/output/chart_series_test.cpp
+    tests/output/chart_table_test.cpp
+    tests/output/text_report_test.cpp
+    tests/platform/gdi/gdi_text_layouts_test.cpp
+    tests/platform/gdi/gdi_text_test.cpp
+    tests/platform/ui/file_dialog_golden_test.cpp
+    tests/program/desktop_golden_test.cpp
+    tests/program/dialog_buttons_x11_test.cpp
+    tests/program/escape_program_test.cpp
+    tests/program/performance_windows_program_test.cpp
+    tests/program/protocol_windows_program_test.cpp
+    tests/program/scheduled_run_test.cpp
+    tests/program/summary_windows_program_test.cpp
+    tests/program/table_window_x11_test.cpp
+    tests/program/tray_menu_program_test.cpp
+    tests/program/window_sweep_tables_test.cpp
+    tests/program/window_sweep_windows_test.cpp
+    tests/runtime/encoding/text_encoding_test.cpp
+    tests/runtime/services/settings_test.cpp
+    tests/runtime/textops/int64_sort_test.cpp
+    tests/runtime/time/dates_test.cpp
+    tests/windows/box_tools_test.cpp
+    tests/windows/formview_test.cpp
+    tests/windows/menu_popup_test.cpp
 )

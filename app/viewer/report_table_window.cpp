@@ -303,7 +303,7 @@ std::string ShownLogLines(const std::string& text, const char* fileName) {
         const bool end = at == text.size();
         const char c = end ? '\0' : text[at];
         if (!end && c != separator && c != '\r' && c != '\n') continue;
-        const int16_t format = column < 15 ? LayoutColumnFormat(layout[column]) : kColumnText;
+        const int16_t format = column < 15 ? LayoutColumnFormat(layout[column]) : int16_t{kColumnText};
         out += CellDisplayText(format, text.data() + start, static_cast<int32_t>(at - start), false, 0, true);
         if (!end) out += c;
         start = at + 1;

@@ -158,7 +158,9 @@ TEST(SymbolEngine, SymbolsByNameAsLinkedOrAsATracebackShowsThem) {
             EXPECT_EQ(record.address, c.address) << c.name;
             EXPECT_GT(record.size, 0u) << c.name;
         }
-        if (!c.found) EXPECT_EQ(record.address, 0u) << c.name;
+        if (!c.found) {
+            EXPECT_EQ(record.address, 0u) << c.name;
+        }
     }
 }
 

@@ -101,9 +101,13 @@ TEST(VariableDump, OneVariableByNameFromTheFrameOrTheGlobals) {
         int found = -1;
         DumpByNameSubject(c.name, &found);
         EXPECT_EQ(found, c.found) << c.name;
-        if (*c.dump) EXPECT_NE(gDump.find(c.dump), std::string::npos) << c.name << "\n" << gDump;
+        if (*c.dump) {
+            EXPECT_NE(gDump.find(c.dump), std::string::npos) << c.name << "\n" << gDump;
+        }
         EXPECT_EQ(gDump.find("other"), std::string::npos) << c.name << "\n" << gDump;
-        if (!c.found) EXPECT_EQ(gDump, "") << c.name;
+        if (!c.found) {
+            EXPECT_EQ(gDump, "") << c.name;
+        }
     }
 }
 

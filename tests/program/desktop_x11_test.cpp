@@ -51,7 +51,9 @@ TEST(DesktopProgram, X11ClicksOnTheRealProgramGiveTheHeadlessPicture) {
     // The buttons are found on the screen before View: the Summary Report that View opens covers
     // the main window.
     const std::string script = tmp.file("script.txt"), golden = tmp.file("golden.png"), before = tmp.file("before.png");
-    qntest::WriteFileBytes(script, "click #1002\nidle\ngrab " + before + "\nclick #1003\nidle\ngrab " + golden + "\n");
+    const std::string start = tmp.file("start.png");
+    qntest::WriteFileBytes(script, "grab " + start + "\nclick #1002\nidle\ngrab " + before + "\nclick #1003\nidle\ngrab " +
+                                       golden + "\n");
     r = qntest::RunProgram(QN_SCRIPT_PATH, {"--script", script, "--set", "LogFolder=" + mon, "--set", "FolderMode=1"},
                            tmp.path());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -80,17 +82,16 @@ TEST(DesktopProgram, X11ClicksOnTheRealProgramGiveTheHeadlessPicture) {
     // Box centres of form 1000: Process (75..139, 7..71) and View (143..207).
     const int processX = left + 107, viewX = left + 175, buttonY = top + 39;
 
-    // The real program on its own display; the screen read back once its run has had time to end.
+    // The real program on its own display: Process clicked once the main window is drawn, View
+    // until the run has ended and the Summary Report is up, and the screen read back until it shows
+    // the headless picture (the last screen read is compared, so that a difference is told).
     const std::string grab = tmp.file("screen.xwd");
+    const std::string process = std::to_string(processX) + " " + std::to_string(buttonY);
+    const std::string view = std::to_string(viewX) + " " + std::to_string(buttonY);
     const std::string shell =
-        "'" + std::string(QN_PROGRAM_PATH) + "' & pid=$!\n"
-        "for i in $(seq 100); do xwininfo -root -tree 2>/dev/null | grep -q '1280x1024+0+0' && break; sleep 0.2; done\n"
-        "sleep 2\n"
-        "xdotool mousemove " + std::to_string(processX) + " " + std::to_string(buttonY) + " click 1\n"
-        "sleep 3\n"
-        "xdotool mousemove " + std::to_string(viewX) + " " + std::to_string(buttonY) + " click 1\n"
-        "sleep 2\n"
-        "xwd -root -silent -out '" + grab + "'\n"
+        qntest::X11WaitFunctions() + "'" + std::string(QN_PROGRAM_PATH) + "' & pid=$!\n"
+        "waitscreen || exit 1\nwaitfor 'Quillane Log Vazozaza' || exit 1\n" + qntest::X11WaitDrawn(start, process) +
+        qntest::X11ProcessUntilSummary(process, view) + "waitfor 'Summary Report' || exit 1\n" + qntest::X11WaitScreenLike(golden, grab) +
         "kill $pid; wait $pid\n";
     qntest::WriteFileBytes(tmp.file("run.sh"), shell);
     unsetenv("QN_HEADLESS");

@@ -35,7 +35,7 @@ protected:
         auto r = qntest::RunProgram(QN_PROGRAM_PATH, settings, tmp_.path());
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string script = tmp_.file("where.txt");
-        qntest::WriteFileBytes(script, lines);
+        qntest::WriteFileBytes(script, "grab " + Start() + "\n" + lines);
         std::vector<std::string> args = {"--script", script};
         args.insert(args.end(), settings.begin(), settings.end());
         r = qntest::RunProgram(QN_SCRIPT_PATH, args, tmp_.path());
@@ -43,12 +43,17 @@ protected:
         out_ = r.out;
         return qntest::ScriptPoints(r.out);
     }
-    // Runs the shell lines on a display of their own with the program started; what they echo.
-    std::string Drive(const std::string& lines) {
+    // The headless picture of the start, which the display must show around the first click's point
+    // before the shell lines send it.
+    std::string Start() const { return tmp_.file("start.png"); }
+    // Runs the shell lines on a display of their own with the program started and drawn where FIRST,
+    // the point of the first click, lies; what they echo.
+    std::string Drive(const std::string& first, const std::string& lines) {
         const std::string log = tmp_.file("x11.log");
         const std::string shell = "exec >'" + log + "' 2>&1\n" + qntest::X11WaitFunctions() + "'" +
                                   std::string(QN_PROGRAM_PATH) + "' & pid=$!\n" +
-                                  "waitscreen || exit 1\nwaitfor 'Quillane Log Vazozaza' || exit 1\n" + lines +
+                                  "waitscreen || exit 1\nwaitfor 'Quillane Log Vazozaza' || exit 1\n" +
+                                  qntest::X11WaitDrawn(Start(), first) + lines +
                                   "kill -0 $pid && echo alive\nkill $pid; wait $pid\n";
         qntest::WriteFileBytes(tmp_.file("run.sh"), shell);
         unsetenv("QN_HEADLESS");
@@ -73,6 +78,7 @@ TEST_F(DialogButtonsX11, TheOpenDialogsOkAndCancelTakeAClick) {
     for (const char* key : {"#1024", "dialog-ok", "dialog-cancel"}) ASSERT_TRUE(p.count(key)) << key << "\n" << out_;
     const std::string main = "Quillane Log Vazozaza";
     const std::string said = Drive(
+        p["#1024"],
         "xdotool mousemove " + p["#1024"] + " click 1\n"
         "waitaway '" + main + "' && echo open-up\n"
         "xdotool mousemove " + p["dialog-cancel"] + " click 1\n"
@@ -106,6 +112,7 @@ TEST_F(DialogButtonsX11, FolderPrintAndSaveDialogsAndAFileChooserTakeTheirClicks
     // menu reads the keys typed after the click that opened it in their order
     const std::string print = "xdotool mousemove $tray click 3\nxdotool type f\nxdotool type p\nxdotool key Return\n";
     const std::string said = Drive(
+        p["#1001"],
         "tray='" + p["tray"] + "'\n"
         // Settings, its Browse: Cancel, then OK
         "xdotool mousemove " + p["#1001"] + " click 1\n"
@@ -185,7 +192,7 @@ TEST_F(DialogButtonsX11, TheDropDownsInListEntriesTakeTwoClicks) {
     std::filesystem::create_directories(copy);
     for (const char* folder : {"config", "state"})
         std::filesystem::copy(home + "/" + folder, copy + "/" + folder, std::filesystem::copy_options::recursive);
-    r = play(copy, {"where #1001", "click #1001", "where #1905", "command 8011", "where #1038", "click #1038",
+    r = play(copy, {"grab " + Start(), "where #1001", "click #1001", "where #1905", "command 8011", "where #1038", "click #1038",
                     "where #1102", "click #1102", "where-item #1111:0 1", "where #1012", "key Escape", "idle",
                     "where #1000", "click #1000", "front Speedtally", "where #21001", "click #21001", "idle",
                     "where-item #1112:1 1", "where #1002", "where #1005", "click #1112:1", "type dave", "click #1002",
@@ -203,7 +210,7 @@ TEST_F(DialogButtonsX11, TheDropDownsInListEntriesTakeTwoClicks) {
     const std::string user = r.out.substr(second, end - second);
     const auto click = [&](const std::string& key) { return "xdotool mousemove " + p[key] + " click 1\n"; };
     const std::string said = Drive(
-        click("#1001") + "waitfor Settings || exit 1\n" + click("#1905") + click("#1038") + click("#1102") +
+        p["#1001"], click("#1001") + "waitfor Settings || exit 1\n" + click("#1905") + click("#1038") + click("#1102") +
         click("#1111:0 open") + click("#1111:0 item 1") + click("#1012") + "waitgone Settings && echo filter-picked\n" +
         click("#1000") + "waitfor Speedtally || exit 1\n" + click("#21001") + click("#1112:1 open") +
         click("#1112:1 item 1") + click("#1002") +

@@ -38,8 +38,9 @@ TEST(TableFrameDesktop, X11DraggingTheOrgUnitWindowLargerLeavesNoOldFrameLine) {
     // then the window's sizing corner, the centre of its icon (box 1009 at 7,7 to 67,67 of the
     // form) and the frame around the table (group 1500).
     const std::string script = tmp.file("where.txt");
+    const std::string start = tmp.file("start.png");
     qntest::WriteFileBytes(script,
-                           "where #1002\nclick #1002\nidle\nwhere #1003\nclick #1003\nidle\nwhere #1020\nclick #1020\nidle\n"
+                           "grab " + start + "\nwhere #1002\nclick #1002\nidle\nwhere #1003\nclick #1003\nidle\nwhere #1020\nclick #1020\nidle\n"
                            "where #4002\nclick #4002\nidle\nwindows\nwhere corner\nwhere #1009\nframe #1500\n");
     std::vector<std::string> args = {"--script", script};
     args.insert(args.end(), settings.begin(), settings.end());
@@ -66,8 +67,8 @@ TEST(TableFrameDesktop, X11DraggingTheOrgUnitWindowLargerLeavesNoOldFrameLine) {
     const std::string shell =
         "exec >'" + log + "' 2>&1\n" + qntest::X11WaitFunctions() + "'" + std::string(QN_PROGRAM_PATH) +
         "' & pid=$!\n"
-        "waitscreen || exit 1\nwaitfor 'Quillane Log Vazozaza' || exit 1\n"
-        + qntest::X11ProcessUntilSummary(p["#1002"], p["#1003"]) +
+        "waitscreen || exit 1\nwaitfor 'Quillane Log Vazozaza' || exit 1\n" +
+        qntest::X11WaitDrawn(start, p["#1002"]) + qntest::X11ProcessUntilSummary(p["#1002"], p["#1003"]) +
         "waitfor '" + summary + "' && echo summary\n"
         "xdotool mousemove " + p["#1020"] + " click 1\n"
         "xdotool mousemove " + p["#4002"] + " click 1\n"

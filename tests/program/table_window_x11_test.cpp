@@ -33,8 +33,9 @@ TEST(TableWindowDesktop, X11EscapeInAStatisticsTableClosesItAndTheProgramGoesOn)
 
     // Where the boxes and the row are, and the table window's title, headless.
     const std::string script = tmp.file("where.txt");
+    const std::string start = tmp.file("start.png");
     qntest::WriteFileBytes(script,
-                           "where #1002\nclick #1002\nidle\nwhere #1003\nclick #1003\nidle\nwhere #1020\nclick #1020\nidle\n"
+                           "grab " + start + "\nwhere #1002\nclick #1002\nidle\nwhere #1003\nclick #1003\nidle\nwhere #1020\nclick #1020\nidle\n"
                            "where #4004\nclick #4004\nidle\nwhere-row #1038 0\ndclick-row #1038 0\nidle\nwindows\n");
     std::vector<std::string> args = {"--script", script};
     args.insert(args.end(), settings.begin(), settings.end());
@@ -54,8 +55,8 @@ TEST(TableWindowDesktop, X11EscapeInAStatisticsTableClosesItAndTheProgramGoesOn)
     const std::string shell =
         "exec >'" + log + "' 2>&1\n" + qntest::X11WaitFunctions() + "'" + std::string(QN_PROGRAM_PATH) +
         "' & pid=$!\n"
-        "waitscreen || exit 1\nwaitfor 'Quillane Log Vazozaza' || exit 1\n"
-        + qntest::X11ProcessUntilSummary(p["#1002"], p["#1003"]) +
+        "waitscreen || exit 1\nwaitfor 'Quillane Log Vazozaza' || exit 1\n" +
+        qntest::X11WaitDrawn(start, p["#1002"]) + qntest::X11ProcessUntilSummary(p["#1002"], p["#1003"]) +
         "waitfor '" + summary + "' && echo summary\n"
         // The "Activity Analysis" category, then its "Statistics Control" entry: the program reads
         // the clicks in their order.

@@ -231,7 +231,7 @@ TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndEntersAndLeavesCom
         "exec >'" + log + "' 2>&1\n" + qntest::X11WaitFunctions() +
         "'" + std::string(QN_PROGRAM_PATH) + "' & pid=$!\n"
         "waitscreen || exit 1\n"
-        "waitfor 'Quillane Log Vazozaza' || exit 1\n"
+        "waitfor 'Quillane Log Vazozaza' || exit 1\n" + qntest::X11WaitDrawn(start, process) +
         "xdotool mousemove " + process + " click 1\n"
         // View until the run is done and the Summary opens (View says "Click Process" before).
         "for i in $(seq 150); do xdotool mousemove " + view + " click 1;"
@@ -278,7 +278,8 @@ TEST_F(TrayMenuProgram, X11TheReportsMenuOpensChartsAndAboutClosesByItsCloseBox)
     ASSERT_NO_FATAL_FAILURE(StoreMondayRun(&r));
     // The points of the same start: Process, View and the icon; About's picture (box 1000) fills
     // its client area, so that the caption's close box lies just above its top right corner.
-    r = Play("where #1002\nwhere #1003\nwhere tray\n" + std::string(kRunAndView) +
+    const std::string start = tmp_.file("start.png");
+    r = Play("grab " + start + "\nwhere #1002\nwhere #1003\nwhere tray\n" + std::string(kRunAndView) +
              "rclick tray\npick 10\nidle\nwhere #1000\n");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     const std::map<std::string, std::string> p = qntest::ScriptPoints(r.out);
@@ -292,7 +293,7 @@ TEST_F(TrayMenuProgram, X11TheReportsMenuOpensChartsAndAboutClosesByItsCloseBox)
         "exec >'" + log + "' 2>&1\n" + qntest::X11WaitFunctions() +
         "'" + std::string(QN_PROGRAM_PATH) + "' & pid=$!\n"
         "waitscreen || exit 1\n"
-        "waitfor 'Quillane Log Vazozaza' || exit 1\n"
+        "waitfor 'Quillane Log Vazozaza' || exit 1\n" + qntest::X11WaitDrawn(start, p.at("#1002")) +
         "xdotool mousemove " + p.at("#1002") + " click 1\n"
         // View until the run is done and the Summary opens (View says "Click Process" before).
         "for i in $(seq 150); do xdotool mousemove " + p.at("#1003") + " click 1;"

@@ -3,7 +3,10 @@
 // (a window of a title in front, a window gone, a file written, the screen settled after a
 // change) by polling it, never for a fixed time, and gives up after a bound with a line that says so.
 #pragma once
+#include <cairo.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,7 +17,7 @@ namespace qntest {
 // `waitscreen`: the program's window covers the screen; `waitfor TITLE` / `waitgone TITLE`: the
 // front window's title (the program's X window carries it) is / is no longer TITLE (a pattern
 // anchored at both ends); `waitfile PATH`: PATH exists and is not empty. Each polls every 0.1 s
-// for at most 120 s. `front` prints the front window's title; `waitaway A [B]`: the front
+// for at most 120 s (`waitdrawn` and `waitlike`, X11WaitDrawn's and X11WaitScreenLike's, too). `front` prints the front window's title; `waitaway A [B]`: the front
 // window's title is neither A nor B (a window came in front of them).
 inline std::string X11WaitFunctions() {
     return "front() { xdotool getwindowname \"$(xdotool search --name . 2>/dev/null | head -n 1)\" 2>/dev/null; }\n"
@@ -30,9 +33,76 @@ inline std::string X11WaitFunctions() {
            " echo \"timed out waiting for $1\"; return 1; }\n"
            // `settled BEFORE NOW`: grabs the screen into NOW until it differs from the grab BEFORE and
            // equals the grab before it (the change is drawn and drawing has stopped).
+           // `waitdrawn X Y BGR...`: the row of pixels from X on Y reads as given, "bbggrr" a pixel.
+           "be32() { od -An -tu1 -j \"$2\" -N4 \"$1\" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }\n"
+           "waitdrawn() { f=$(mktemp); n=$((${#3} / 6)); for i in $(seq 1200); do xwd -root -silent -out \"$f\" &&"
+           " at=$(($(be32 \"$f\" 0) + $(be32 \"$f\" 76) * 12 + $2 * $(be32 \"$f\" 48) + $1 * 4)) &&"
+           " [ \"$(od -An -v -tx1 -j \"$at\" -N $((n * 4)) \"$f\" | tr -d ' \\n' | sed 's/\\(......\\)../\\1/g')\" = \"$3\" ] &&"
+           " { rm -f \"$f\"; return 0; }; sleep 0.1; done; rm -f \"$f\"; echo \"the screen never showed at $1 $2 what it shows headless\";"
+           " return 1; }\n"
+           // `waitlike RAW GRAB`: the screen, read into GRAB, holds RAW's pixels (X11WaitScreenLike's).
+           "waitlike() { for i in $(seq 1200); do xwd -root -silent -out \"$2\" &&"
+           " cmp -s -i \"$(($(be32 \"$2\" 0) + $(be32 \"$2\" 76) * 12)):0\" \"$2\" \"$1\" && return 0; sleep 0.1; done;"
+           " echo \"the screen never became what it is headless\"; return 1; }\n"
            "settled() { xwd -root -silent -out \"$2.last\"; for i in $(seq 1200); do xwd -root -silent -out \"$2\";"
            " ! cmp -s \"$2\" \"$1\" && cmp -s \"$2\" \"$2.last\" && return 0; cp \"$2\" \"$2.last\"; sleep 0.1; done;"
            " echo \"the screen did not settle after a change\"; return 1; }\n";
+}
+
+// Shell lines that wait until the display shows, on the row of nine pixels centred on the point
+// "X Y", what the headless picture PNG (qn-script's `grab` of the same start) shows there: the
+// window that a first click aims at is drawn, and so made. The program's frame is named, and so
+// found by `waitfor`, before its main window is made; a click sent then lands on the bare desktop.
+inline std::string X11WaitDrawn(const std::string& png, const std::string& point) {
+    int x = -1, y = -1;
+    std::istringstream(point) >> x >> y;
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(png.c_str());
+    std::string hex;
+    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS && x >= 4 && y >= 0 &&
+        x + 4 < cairo_image_surface_get_width(picture) && y < cairo_image_surface_get_height(picture)) {
+        cairo_surface_flush(picture);
+        const unsigned char* row = cairo_image_surface_get_data(picture) + y * cairo_image_surface_get_stride(picture);
+        for (int at = x - 4; at <= x + 4; ++at) {
+            const uint32_t argb = *reinterpret_cast<const uint32_t*>(row + at * 4);
+            char bgr[8];
+            std::snprintf(bgr, sizeof bgr, "%02x%02x%02x", argb & 0xFF, (argb >> 8) & 0xFF, (argb >> 16) & 0xFF);
+            hex += bgr;
+        }
+    }
+    cairo_surface_destroy(picture);
+    if (hex.empty()) return "echo 'no headless picture " + png + " around " + point + "'; exit 1\n";
+    return "waitdrawn " + std::to_string(x - 4) + " " + std::to_string(y) + " " + hex + " || exit 1\n";
+}
+
+// Shell lines that wait until the whole screen, read back into GRAB with xwd, shows what the
+// headless picture PNG shows (the display's 32-bit pixels in its byte order, blue first, the
+// unused byte 0xFF); GRAB then holds the last screen read, equal or not, for the test to compare.
+inline std::string X11WaitScreenLike(const std::string& png, const std::string& grab) {
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(png.c_str());
+    std::string raw;
+    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(picture);
+        const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        const unsigned char* data = cairo_image_surface_get_data(picture);
+        raw.reserve(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t argb = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+                raw += static_cast<char>(argb & 0xFF);
+                raw += static_cast<char>((argb >> 8) & 0xFF);
+                raw += static_cast<char>((argb >> 16) & 0xFF);
+                raw += static_cast<char>(0xFF);
+            }
+    }
+    cairo_surface_destroy(picture);
+    if (raw.empty()) return "echo 'no headless picture " + png + "'\n";
+    const std::string rawPath = png + ".raw";
+    if (FILE* f = std::fopen(rawPath.c_str(), "wb")) {
+        std::fwrite(raw.data(), 1, raw.size(), f);
+        std::fclose(f);
+    }
+    return "waitlike '" + rawPath + "' '" + grab + "'\n";
 }
 
 // Shell lines: Process clicked at PROCESS ("X Y"), then View at VIEW until the run is done and

@@ -112,7 +112,9 @@ TEST_F(FormTest, AHiddenFocusedBoxLeavesNoFocusAndHasItBackWhenShown) {
         if (c.between == kHideItsGroupToo) form->SetBoxVisibleByID(20, false);
         if (c.between == kDisableItsGroup) form->FindGroupByID(20)->SetDisabled(true);
         EXPECT_EQ(form->FocusBox() ? form->FocusBox()->ID() : 0, c.focusAfterHide);
-        if (c.focusAfterHide == 0) EXPECT_EQ(form->Editor(), nullptr);
+        if (c.focusAfterHide == 0) {
+            EXPECT_EQ(form->Editor(), nullptr);
+        }
         form->SetBoxVisibleByID(c.shown, true);
         EXPECT_EQ(form->FocusBox() ? form->FocusBox()->ID() : 0, c.focusAfterShow);
         window->Dispose();
