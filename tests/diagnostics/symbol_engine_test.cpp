@@ -14,10 +14,11 @@
 #include "diagnostics/base/diag_hooks.h"
 #include "diagnostics/crash/debug_library.h"
 #include "diagnostics/crash/symbol_engine.h"
+#include "support/unoptimised.h"
 
 namespace {
 
-extern "C" __attribute__((noinline, optimize("O0"))) int SymbolEngineSubject(int v) {
+extern "C" __attribute__((noinline, QN_UNOPTIMISED)) int SymbolEngineSubject(int v) {
     int doubled = v * 2;
     return doubled + 1;
 }

@@ -13,6 +13,7 @@
 #include "diagnostics/crash/symbol_engine.h"
 #include "diagnostics/crash/traceback.h"
 #include "diagnostics/crash/variable_dump.h"
+#include "support/unoptimised.h"
 
 // A global of the program that the dump by name finds.
 int gDumpByNameGlobal = 42;
@@ -38,7 +39,7 @@ __attribute__((noinline)) void DumpCallerLocals() {
 }
 
 // Plain stack slots for every local (no sanitizer frame), so that the locations read as written.
-__attribute__((noinline, no_sanitize_address, optimize("O0"))) void VariableDumpSubject() {
+__attribute__((noinline, no_sanitize_address, QN_UNOPTIMISED)) void VariableDumpSubject() {
     int count = 5;
     int* nothing = nullptr;
     char text[3] = "ab";
@@ -73,7 +74,7 @@ __attribute__((noinline)) int DumpCallerVariable(const char* name) {
     return DumpSymbolByName(GetSymbolEngine(), frame.pc - 1, walker.FrameBase(), name, Capture);
 }
 
-__attribute__((noinline, no_sanitize_address, optimize("O0"))) void DumpByNameSubject(const char* name, int* found) {
+__attribute__((noinline, no_sanitize_address, QN_UNOPTIMISED)) void DumpByNameSubject(const char* name, int* found) {
     int count = 5;
     int other = 9;
     *found = DumpCallerVariable(name);
