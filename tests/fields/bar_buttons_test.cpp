@@ -185,6 +185,7 @@ std::vector<int32_t> WrittenIds(CBox* box) {
 bool Has(const std::vector<int32_t>& ids, int32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 TEST_F(IconButtons, ToolBarCaptionsAreNotSavedWhileAcceleratorsExist) {
+    FreeAcceleratorList();  // none left by an earlier test
     CButton form, bar;
     Make(&form, "Save", kIcon);
     Make(&bar, "Save", kIcon);

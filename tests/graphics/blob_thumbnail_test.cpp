@@ -15,6 +15,7 @@
 #include "graphics/image_viewer.h"
 #include "graphics/picture.h"
 #include "image_test_support.h"
+#include "picture_hooks_reset.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/testhooks.h"
 #include "support/test_support.h"
@@ -72,7 +73,7 @@ protected:
         delete app_;
         SetFileDialogHooks(previousHooks_);
         SetImageOps(ImageOps{});
-        SetBlobPictureHooks(BlobPictureHooks{});
+        RemovePictureHooks();
         qnwtest::WindowsTest::TearDown();
     }
     void Settle() {

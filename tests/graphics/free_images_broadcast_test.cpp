@@ -3,6 +3,7 @@
 #include "form_window_fixture.h"
 #include "graphics/image_cache.h"
 #include "graphics/picture.h"
+#include "picture_hooks_reset.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(FreeImagesBroadcast, ThePanesOfEveryWindowAreAsked) {
         EXPECT_GE(static_cast<CountingForm*>(w->GetForm())->freed, 1);
         EXPECT_EQ(w->windowFreed, 0);  // the window is no pane
     }
-    SetBroadcastFreeImagesHook(nullptr);
+    RemovePictureHooks();
     for (CountingWindow* w : windows) w->Dispose();
 }
 

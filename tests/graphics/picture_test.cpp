@@ -12,6 +12,7 @@
 #include "graphics/image_viewer.h"
 #include "graphics/picture.h"
 #include "image_test_support.h"
+#include "picture_hooks_reset.h"
 #include "platform/ui/testhooks.h"
 #include "support/test_support.h"
 #include "windows/application.h"
@@ -56,7 +57,10 @@ protected:
         old_ = SetImageResourceSource(ImageResourceSource{&ById, &ByName});
         InstallPictureHooks();
     }
-    void TearDown() override { SetImageResourceSource(old_); }
+    void TearDown() override {
+        SetImageResourceSource(old_);
+        RemovePictureHooks();
+    }
     ImageResourceSource old_;
 };
 
