@@ -55,6 +55,10 @@ TEST(TableFrameDesktop, X11DraggingTheOrgUnitWindowLargerLeavesNoOldFrameLine) {
     ASSERT_TRUE(ReadPoint(p["corner"], &cornerX, &cornerY));
     ASSERT_TRUE(ReadPoint(p["#1009"], &iconX, &iconY));
     const int formX = iconX - 37, formY = iconY - 37;
+    // Between the frame's left edge (x 7) and the table (x 11): before the drag the frame's bottom
+    // line (its shadow at y 471) crosses this strip; after it the strip is the frame's inside all
+    // the way down, as it is above the old line.
+    const int stripX = formX + 9;
 
     // The real program: the window's corner dragged 120 to the right and 90 down, in steps as a
     // hand moves; the screen is read once the drag's drawing has stopped.
@@ -76,6 +80,12 @@ TEST(TableFrameDesktop, X11DraggingTheOrgUnitWindowLargerLeavesNoOldFrameLine) {
         // The window drawn in front before the drag starts.
         "settled /dev/null '" + before + "' || exit 1\n"
         "xdotool mousemove " + p["corner"] + " mousedown 1 mousemove " + half + " mousemove " + to + " mouseup 1\n"
+        // The window's size loop draws in steps (its outline, then the window at its new size):
+        // the strip across the old frame line is waited for until it is the frame's inside there
+        // too (a line left for good fails here, after the bound), then the screen read once it
+        // has stopped changing.
+        "waitsame " + std::to_string(stripX) + " " + std::to_string(formY + 471) + " " + std::to_string(formY + 440) +
+        " || exit 1\n"
         "settled '" + before + "' '" + after + "' && echo grown\n"
         "kill -0 $pid && echo alive\n"
         "kill $pid; wait $pid\n";
@@ -98,10 +108,6 @@ TEST(TableFrameDesktop, X11DraggingTheOrgUnitWindowLargerLeavesNoOldFrameLine) {
         return screen[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
     };
     ASSERT_TRUE(formX > 0 && formY > 0 && formX + 600 < w && formY + 580 < h) << formX << "," << formY;
-    // Between the frame's left edge (x 7) and the table (x 11): before the drag the frame's bottom
-    // line (its shadow at y 471) crosses this strip; after it the strip is the frame's inside all
-    // the way down, as it is above the old line.
-    const int stripX = formX + 9;
     const uint32_t inside = at(now, stripX, formY + 440);
     EXPECT_NE(at(was, stripX, formY + 471), at(was, stripX, formY + 440)) << "no frame line before the drag";
     for (int y = formY + 468; y <= formY + 476; ++y)

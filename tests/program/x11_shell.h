@@ -17,7 +17,8 @@ namespace qntest {
 // `waitscreen`: the program's window covers the screen; `waitfor TITLE` / `waitgone TITLE`: the
 // front window's title (the program's X window carries it) is / is no longer TITLE (a pattern
 // anchored at both ends); `waitfile PATH`: PATH exists and is not empty. Each polls every 0.1 s
-// for at most 120 s (`waitdrawn` and `waitlike`, X11WaitDrawn's and X11WaitScreenLike's, too). `front` prints the front window's title; `waitaway A [B]`: the front
+// for at most 120 s (`waitdrawn` and `waitlike`, X11WaitDrawn's and X11WaitScreenLike's, and
+// `waitsame X Y1 Y2`, the pixels at two points of a column of one colour, too). `front` prints the front window's title; `waitaway A [B]`: the front
 // window's title is neither A nor B (a window came in front of them).
 inline std::string X11WaitFunctions() {
     return "front() { xdotool getwindowname \"$(xdotool search --name . 2>/dev/null | head -n 1)\" 2>/dev/null; }\n"
@@ -40,6 +41,12 @@ inline std::string X11WaitFunctions() {
            " [ \"$(od -An -v -tx1 -j \"$at\" -N $((n * 4)) \"$f\" | tr -d ' \\n' | sed 's/\\(......\\)../\\1/g')\" = \"$3\" ] &&"
            " { rm -f \"$f\"; return 0; }; sleep 0.1; done; rm -f \"$f\"; echo \"the screen never showed at $1 $2 what it shows headless\";"
            " return 1; }\n"
+           // `waitsame X Y1 Y2`: the screen's pixels at (X, Y1) and (X, Y2) are the same colour.
+           "pixelat() { od -An -v -tx1 -j $(($(be32 \"$1\" 0) + $(be32 \"$1\" 76) * 12 + $3 * $(be32 \"$1\" 48) + $2 * 4))"
+           " -N 3 \"$1\" | tr -d ' \\n'; }\n"
+           "waitsame() { f=$(mktemp); for i in $(seq 1200); do xwd -root -silent -out \"$f\" &&"
+           " [ \"$(pixelat \"$f\" \"$1\" \"$2\")\" = \"$(pixelat \"$f\" \"$1\" \"$3\")\" ] && { rm -f \"$f\"; return 0; };"
+           " sleep 0.1; done; rm -f \"$f\"; echo \"the pixels at $1 $2 and $1 $3 never became the same\"; return 1; }\n"
            // `waitlike RAW GRAB`: the screen, read into GRAB, holds RAW's pixels (X11WaitScreenLike's).
            "waitlike() { for i in $(seq 1200); do xwd -root -silent -out \"$2\" &&"
            " cmp -s -i \"$(($(be32 \"$2\" 0) + $(be32 \"$2\" 76) * 12)):0\" \"$2\" \"$1\" && return 0; sleep 0.1; done;"
