@@ -82,16 +82,20 @@ TEST(DesktopProgram, X11ClicksOnTheRealProgramGiveTheHeadlessPicture) {
     // Box centres of form 1000: Process (75..139, 7..71) and View (143..207).
     const int processX = left + 107, viewX = left + 175, buttonY = top + 39;
 
-    // The real program on its own display: Process clicked once the main window is drawn, View
-    // until the run has ended and the Summary Report is up, and the screen read back until it shows
-    // the headless picture (the last screen read is compared, so that a difference is told).
+    // The real program on its own display: Process clicked once the main window is drawn, View once
+    // the screen shows the run ended as it does headless (a View clicked before would leave its
+    // "Click Process" text, and one queued behind it would land on the Summary), and the screen
+    // read back until it shows the headless picture (the last screen read is compared, so that a
+    // difference is told).
     const std::string grab = tmp.file("screen.xwd");
     const std::string process = std::to_string(processX) + " " + std::to_string(buttonY);
     const std::string view = std::to_string(viewX) + " " + std::to_string(buttonY);
     const std::string shell =
         qntest::X11WaitFunctions() + "'" + std::string(QN_PROGRAM_PATH) + "' & pid=$!\n"
         "waitscreen || exit 1\nwaitfor 'Quillane Log Vazozaza' || exit 1\n" + qntest::X11WaitDrawn(start, process) +
-        qntest::X11ProcessUntilSummary(process, view) + "waitfor 'Summary Report' || exit 1\n" + qntest::X11WaitScreenLike(golden, grab) +
+        "xdotool mousemove " + process + " click 1\n" + qntest::X11WaitScreenLike(before, tmp.file("run.xwd")) +
+        "xdotool mousemove " + view + " click 1\nwaitfor 'Summary Report' || exit 1\n" +
+        qntest::X11WaitScreenLike(golden, grab) +
         "kill $pid; wait $pid\n";
     qntest::WriteFileBytes(tmp.file("run.sh"), shell);
     unsetenv("QN_HEADLESS");
