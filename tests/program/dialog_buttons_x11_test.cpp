@@ -187,15 +187,24 @@ TEST_F(DialogButtonsX11, TheDropDownsInListEntriesTakeTwoClicks) {
     r = play(home, {"click #1001", "command 8011", "click #6012", "click #1454", "choose " + analysis, "click #1012",
                     "click #1000", "front Speedtally", "choose " + tue + "/c.log", "click #1082", "click #1012"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    // The points, found in a copy of that home (the search there leaves the home as it was).
-    const std::string copy = tmp_.file("copy");
-    std::filesystem::create_directories(copy);
-    for (const char* folder : {"config", "state"})
-        std::filesystem::copy(home + "/" + folder, copy + "/" + folder, std::filesystem::copy_options::recursive);
-    r = play(copy, {"grab " + Start(), "where #1001", "click #1001", "where #1905", "command 8011", "where #1038", "click #1038",
-                    "where #1102", "click #1102", "where-item #1111:0 1", "where #1012", "key Escape", "idle",
+    // The points, found in a copy of that home (the search there leaves the home as it was), and
+    // the picture of the start in another (its writing would hold back the clicks that follow).
+    const auto copyOfHome = [&](const std::string& name) {
+        const std::string copy = tmp_.file(name);
+        std::filesystem::create_directories(copy);
+        for (const char* folder : {"config", "state"})
+            std::filesystem::copy(home + "/" + folder, copy + "/" + folder, std::filesystem::copy_options::recursive);
+        return copy;
+    };
+    r = play(copyOfHome("start"), {"grab " + Start()});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const std::string copy = copyOfHome("copy");
+    // The screen before each list opens: its item is clicked once the list is drawn over it.
+    const std::string filters = tmp_.file("filters.png"), speedtally = tmp_.file("speedtally.png");
+    r = play(copy, {"where #1001", "click #1001", "where #1905", "command 8011", "where #1038", "click #1038",
+                    "where #1102", "click #1102", "grab " + filters, "where-item #1111:0 1", "where #1012", "key Escape", "idle",
                     "where #1000", "click #1000", "front Speedtally", "where #21001", "click #21001", "idle",
-                    "where-item #1112:1 1", "where #1002", "where #1005", "click #1112:1", "type dave", "click #1002",
+                    "grab " + speedtally, "where-item #1112:1 1", "where #1002", "where #1005", "click #1112:1", "type dave", "click #1002",
                     "idle", "click #1005", "idle", "where-row #11137 0"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     std::map<std::string, std::string> p = qntest::ScriptPoints(r.out);
@@ -211,9 +220,11 @@ TEST_F(DialogButtonsX11, TheDropDownsInListEntriesTakeTwoClicks) {
     const auto click = [&](const std::string& key) { return "xdotool mousemove " + p[key] + " click 1\n"; };
     const std::string said = Drive(
         p["#1001"], click("#1001") + "waitfor Settings || exit 1\n" + click("#1905") + click("#1038") + click("#1102") +
-        click("#1111:0 open") + click("#1111:0 item 1") + click("#1012") + "waitgone Settings && echo filter-picked\n" +
-        click("#1000") + "waitfor Speedtally || exit 1\n" + click("#21001") + click("#1112:1 open") +
-        click("#1112:1 item 1") + click("#1002") +
+        qntest::X11WaitDrawn(filters, p["#1111:0 open"]) + click("#1111:0 open") +
+        qntest::X11WaitCovered(filters, p["#1111:0 item 1"]) + click("#1111:0 item 1") + click("#1012") + "waitgone Settings && echo filter-picked\n" +
+        click("#1000") + "waitfor Speedtally || exit 1\n" + click("#21001") +
+        qntest::X11WaitDrawn(speedtally, p["#1112:1 open"]) + click("#1112:1 open") +
+        qntest::X11WaitCovered(speedtally, p["#1112:1 item 1"]) + click("#1112:1 item 1") + click("#1002") +
         // View, then a double click on the first matched user, until that user's lines show: the
         // search takes a while on a busy machine
         "for i in $(seq 600); do " + click("#1005") + "xdotool mousemove " + p["#11137 row 0"] +

@@ -17,7 +17,8 @@ namespace qntest {
 // `waitscreen`: the program's window covers the screen; `waitfor TITLE` / `waitgone TITLE`: the
 // front window's title (the program's X window carries it) is / is no longer TITLE (a pattern
 // anchored at both ends); `waitfile PATH`: PATH exists and is not empty. Each polls every 0.1 s
-// for at most 120 s (`waitdrawn` and `waitlike`, X11WaitDrawn's and X11WaitScreenLike's, and
+// for at most 120 s (`waitdrawn`, `waitcovered` and `waitlike`, the lines of X11WaitDrawn,
+// X11WaitCovered and X11WaitScreenLike, and
 // `waitsame X Y1 Y2`, the pixels at two points of a column of one colour, too). `front` prints the front window's title; `waitaway A [B]`: the front
 // window's title is neither A nor B (a window came in front of them).
 inline std::string X11WaitFunctions() {
@@ -32,43 +33,46 @@ inline std::string X11WaitFunctions() {
            " sleep 0.1; done; echo \"timed out waiting for $1 to go\"; return 1; }\n"
            "waitfile() { for i in $(seq 1200); do [ -s \"$1\" ] && return 0; sleep 0.1; done;"
            " echo \"timed out waiting for $1\"; return 1; }\n"
-           // `settled BEFORE NOW`: grabs the screen into NOW until it differs from the grab BEFORE and
-           // equals the grab before it (the change is drawn and drawing has stopped).
            // `waitdrawn X Y BGR...`: the row of pixels from X on Y reads as given, "bbggrr" a pixel.
            "be32() { od -An -tu1 -j \"$2\" -N4 \"$1\" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }\n"
-           "waitdrawn() { f=$(mktemp); n=$((${#3} / 6)); for i in $(seq 1200); do xwd -root -silent -out \"$f\" &&"
-           " at=$(($(be32 \"$f\" 0) + $(be32 \"$f\" 76) * 12 + $2 * $(be32 \"$f\" 48) + $1 * 4)) &&"
-           " [ \"$(od -An -v -tx1 -j \"$at\" -N $((n * 4)) \"$f\" | tr -d ' \\n' | sed 's/\\(......\\)../\\1/g')\" = \"$3\" ] &&"
-           " { rm -f \"$f\"; return 0; }; sleep 0.1; done; rm -f \"$f\"; echo \"the screen never showed at $1 $2 what it shows headless\";"
-           " return 1; }\n"
+           "rowat() { od -An -v -tx1 -j $(($(be32 \"$1\" 0) + $(be32 \"$1\" 76) * 12 + $3 * $(be32 \"$1\" 48) + $2 * 4))"
+           " -N $(($4 * 4)) \"$1\" | tr -d ' \\n' | sed 's/\\(......\\)../\\1/g'; }\n"
+           "waitdrawn() { f=$(mktemp); for i in $(seq 1200); do xwd -root -silent -out \"$f\" &&"
+           " [ \"$(rowat \"$f\" \"$1\" \"$2\" $((${#3} / 6)))\" = \"$3\" ] && { rm -f \"$f\"; return 0; }; sleep 0.1; done;"
+           " rm -f \"$f\"; echo \"the screen never showed at $1 $2 what it shows headless\"; return 1; }\n"
+           // `waitcovered X Y BGR...`: the row no longer reads as given (something is drawn over it).
+           "waitcovered() { f=$(mktemp); for i in $(seq 1200); do xwd -root -silent -out \"$f\" &&"
+           " [ \"$(rowat \"$f\" \"$1\" \"$2\" $((${#3} / 6)))\" != \"$3\" ] && { rm -f \"$f\"; return 0; }; sleep 0.1; done;"
+           " rm -f \"$f\"; echo \"nothing was drawn over $1 $2\"; return 1; }\n"
            // `waitsame X Y1 Y2`: the screen's pixels at (X, Y1) and (X, Y2) are the same colour.
-           "pixelat() { od -An -v -tx1 -j $(($(be32 \"$1\" 0) + $(be32 \"$1\" 76) * 12 + $3 * $(be32 \"$1\" 48) + $2 * 4))"
-           " -N 3 \"$1\" | tr -d ' \\n'; }\n"
            "waitsame() { f=$(mktemp); for i in $(seq 1200); do xwd -root -silent -out \"$f\" &&"
-           " [ \"$(pixelat \"$f\" \"$1\" \"$2\")\" = \"$(pixelat \"$f\" \"$1\" \"$3\")\" ] && { rm -f \"$f\"; return 0; };"
+           " [ \"$(rowat \"$f\" \"$1\" \"$2\" 1)\" = \"$(rowat \"$f\" \"$1\" \"$3\" 1)\" ] && { rm -f \"$f\"; return 0; };"
            " sleep 0.1; done; rm -f \"$f\"; echo \"the pixels at $1 $2 and $1 $3 never became the same\"; return 1; }\n"
            // `waitlike RAW GRAB`: the screen, read into GRAB, holds RAW's pixels (X11WaitScreenLike's).
            "waitlike() { for i in $(seq 1200); do xwd -root -silent -out \"$2\" &&"
            " cmp -s -i \"$(($(be32 \"$2\" 0) + $(be32 \"$2\" 76) * 12)):0\" \"$2\" \"$1\" && return 0; sleep 0.1; done;"
            " echo \"the screen never became what it is headless\"; return 1; }\n"
+           // `settled BEFORE NOW`: grabs the screen into NOW until it differs from the grab BEFORE and
+           // equals the grab before it (the change is drawn and drawing has stopped).
            "settled() { xwd -root -silent -out \"$2.last\"; for i in $(seq 1200); do xwd -root -silent -out \"$2\";"
            " ! cmp -s \"$2\" \"$1\" && cmp -s \"$2\" \"$2.last\" && return 0; cp \"$2\" \"$2.last\"; sleep 0.1; done;"
            " echo \"the screen did not settle after a change\"; return 1; }\n";
 }
 
-// Shell lines that wait until the display shows, on the row of nine pixels centred on the point
-// "X Y", what the headless picture PNG (qn-script's `grab` of the same start) shows there: the
-// window that a first click aims at is drawn, and so made. The program's frame is named, and so
-// found by `waitfor`, before its main window is made; a click sent then lands on the bare desktop.
-inline std::string X11WaitDrawn(const std::string& png, const std::string& point) {
-    int x = -1, y = -1;
-    std::istringstream(point) >> x >> y;
+// The row of nine pixels centred on the point "X Y" of the picture PNG as `waitdrawn` reads the
+// screen ("bbggrr" a pixel), and the row's first x; an empty text when the picture cannot be read
+// or the row does not lie in it.
+inline std::string PictureRowAt(const std::string& png, const std::string& point, int* firstX, int* y) {
+    int x = -1;
+    *y = -1;
+    std::istringstream(point) >> x >> *y;
+    *firstX = x - 4;
     cairo_surface_t* picture = cairo_image_surface_create_from_png(png.c_str());
     std::string hex;
-    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS && x >= 4 && y >= 0 &&
-        x + 4 < cairo_image_surface_get_width(picture) && y < cairo_image_surface_get_height(picture)) {
+    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS && x >= 4 && *y >= 0 &&
+        x + 4 < cairo_image_surface_get_width(picture) && *y < cairo_image_surface_get_height(picture)) {
         cairo_surface_flush(picture);
-        const unsigned char* row = cairo_image_surface_get_data(picture) + y * cairo_image_surface_get_stride(picture);
+        const unsigned char* row = cairo_image_surface_get_data(picture) + *y * cairo_image_surface_get_stride(picture);
         for (int at = x - 4; at <= x + 4; ++at) {
             const uint32_t argb = *reinterpret_cast<const uint32_t*>(row + at * 4);
             char bgr[8];
@@ -77,8 +81,28 @@ inline std::string X11WaitDrawn(const std::string& png, const std::string& point
         }
     }
     cairo_surface_destroy(picture);
+    return hex;
+}
+
+// Shell lines that wait until the display shows, on the row of nine pixels centred on the point
+// "X Y", what the headless picture PNG (qn-script's `grab` of the same state) shows there: the
+// window that a click there aims at is drawn, and so made. The program's frame is named, and so
+// found by `waitfor`, before its main window is made; a click sent then lands on the bare desktop.
+inline std::string X11WaitDrawn(const std::string& png, const std::string& point) {
+    int x = 0, y = 0;
+    const std::string hex = PictureRowAt(png, point, &x, &y);
     if (hex.empty()) return "echo 'no headless picture " + png + " around " + point + "'; exit 1\n";
-    return "waitdrawn " + std::to_string(x - 4) + " " + std::to_string(y) + " " + hex + " || exit 1\n";
+    return "waitdrawn " + std::to_string(x) + " " + std::to_string(y) + " " + hex + " || exit 1\n";
+}
+
+// Shell lines that wait until the display no longer shows, around the point "X Y", what the
+// headless picture PNG of the state before a click shows there: what the click opened (a list) is
+// drawn over the point, so that a second click there reaches it.
+inline std::string X11WaitCovered(const std::string& png, const std::string& point) {
+    int x = 0, y = 0;
+    const std::string hex = PictureRowAt(png, point, &x, &y);
+    if (hex.empty()) return "echo 'no headless picture " + png + " around " + point + "'; exit 1\n";
+    return "waitcovered " + std::to_string(x) + " " + std::to_string(y) + " " + hex + " || exit 1\n";
 }
 
 // Shell lines that wait until the whole screen, read back into GRAB with xwd, shows what the
