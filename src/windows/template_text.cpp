@@ -179,8 +179,9 @@ std::string RenderText(const uint8_t* p, size_t n, uint16_t codePage) {
     return QuoteBytes(p, n, false);
 }
 
-// The value of a record of a type, or "" when its data is not that type's natural size.
-std::string RenderValue(int type, const uint8_t* p, size_t n, bool hex, uint16_t codePage, bool colour = false) {
+// The value of a record of a type, or "" when its data is not that type's natural size. A 16-bit
+// record that stands for a 32-bit property (`wide`) is shown in hex as the 32-bit value it gives.
+std::string RenderValue(int type, const uint8_t* p, size_t n, bool hex, uint16_t codePage, bool colour, bool wide) {
     char buf[64];
     auto number = [&](int64_t v, int bits) {
         if (hex) {
@@ -198,7 +199,7 @@ std::string RenderValue(int type, const uint8_t* p, size_t n, bool hex, uint16_t
         break;
     case propShort:
     case 5:
-        if (n == 2) return number(TextBE16(p), hex ? 32 : 16);
+        if (n == 2) return number(TextBE16(p), wide ? 32 : 16);
         break;
     case propLong:
     case propLong2:
@@ -382,9 +383,14 @@ bool DumpTemplateText(const uint8_t* b, size_t end, std::string* text, size_t* d
         const CatalogueRow* header = declared ? nullptr : FindRow(0, r.id, false);
         const CatalogueRow* row = declared ? declared : header;
         const bool hex = row && PrintsInHex(row->name);
-        const std::string value = RenderValue(r.type, r.data, r.dataLength, hex, codePage, row && IsColourWord(row->name));
+        const bool naturalLine = row && IsNaturalFor(*row, r.type, r.data, r.dataLength);
+        // Only the natural line of a 32-bit property compiles through the 32-bit value; a typed line
+        // takes the record's own 16 bits.
+        const bool wide = naturalLine && (row->type == propLong || row->type == propLong2);
+        const std::string value =
+            RenderValue(r.type, r.data, r.dataLength, hex, codePage, row && IsColourWord(row->name), wide);
         std::string line;
-        if (row && IsNaturalFor(*row, r.type, r.data, r.dataLength) && value.rfind("x\"", 0) != 0)
+        if (naturalLine && value.rfind("x\"", 0) != 0)
             line = std::string(row->name) + " " + value;
         else if (declared)
             line = std::string(declared->name) + ":" + std::to_string(r.type) + " " + value;

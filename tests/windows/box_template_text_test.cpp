@@ -89,6 +89,27 @@ TEST(TemplateText, EveryRecordTheWriterWouldNotMakeSurvivesARoundTrip) {
     EXPECT_EQ(Compile(text), bytes);
 }
 
+TEST(TemplateText, SixteenBitRecordsInHexRowsCompileBackFromTheirDump) {
+    // A 16-bit record is shown in hex as the 32-bit value it gives only where the line compiles
+    // through that value (the natural line of a 32-bit property); everywhere else as its 16 bits.
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* line;
+    } const cases[] = {
+        {{0x04, 0x4D, 0x02, 0xFF, 0xFF}, "flags 0xFFFF\n"},                     // a 16-bit header row
+        {{0x04, 0x4D, 0x05, 0xF0, 0x00}, "@77:5 0xF000\n"},                     // another type of it
+        {{0x04, 0xFA, 0x02, 0x00, 0x23, 0x04, 0x29, 0x02, 0xFF, 0xFF}, "  BackClr 0xFFFFFFFF\n"},
+        {{0x04, 0xFA, 0x02, 0x00, 0x23, 0x04, 0x29, 0x05, 0x80, 0x00}, "  BackClr:5 0x8000\n"},
+    };
+    for (const Case& c : cases) {
+        bool whole = false;
+        const std::string text = Dump(c.bytes, &whole);
+        EXPECT_TRUE(whole) << text;
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        EXPECT_EQ(Compile(text), c.bytes) << text;
+    }
+}
+
 TEST(TemplateText, AnUntypedStreamIsDumpedAsRawRecords) {
     const std::vector<uint8_t> bytes = {0x03, 0xFA, 0x00, 0x0D, 0x03, 0x01, 0x03, 0xE8, 0x01, 0xFB, 0x01, 0xFC};
     const std::string text = Dump(bytes);
