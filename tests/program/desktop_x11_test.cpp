@@ -2,7 +2,6 @@
 // runs on, Process and View clicked with xdotool at the buttons' centres, and the screen read back
 // with xwd equal to what qn-script draws headless for the same clicks.
 #include <gtest/gtest.h>
-#include <cairo.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,24 +17,6 @@ namespace {
 bool Have(const char* tool) { return access((std::string("/usr/bin/") + tool).c_str(), X_OK) == 0; }
 
 // The pixels of a PNG as 0xRRGGBB.
-bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint32_t>* pixels) {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return false;
-    }
-    *width = cairo_image_surface_get_width(s);
-    *height = cairo_image_surface_get_height(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    pixels->resize(static_cast<size_t>(*width) * static_cast<size_t>(*height));
-    for (int y = 0; y < *height; ++y)
-        for (int x = 0; x < *width; ++x)
-            (*pixels)[static_cast<size_t>(y) * static_cast<size_t>(*width) + static_cast<size_t>(x)] =
-                *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * stride + x * 4) & 0xFFFFFF;
-    cairo_surface_destroy(s);
-    return true;
-}
-
 TEST(DesktopProgram, X11ClicksOnTheRealProgramGiveTheHeadlessPicture) {
     for (const char* tool : {"xvfb-run", "xdotool", "xwd", "xwininfo"})
         if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -57,28 +38,14 @@ TEST(DesktopProgram, X11ClicksOnTheRealProgramGiveTheHeadlessPicture) {
     r = qntest::RunProgram(QN_SCRIPT_PATH, {"--script", script, "--set", "LogFolder=" + mon, "--set", "FolderMode=1"},
                            tmp.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    int gw = 0, gh = 0, bw = 0, bh = 0;
-    std::vector<uint32_t> want, beforeView;
-    ASSERT_TRUE(ReadPng(golden, &gw, &gh, &want));
-    ASSERT_TRUE(ReadPng(before, &bw, &bh, &beforeView));
-    ASSERT_EQ(bw, gw);
-    ASSERT_EQ(bh, gh);
-    // The main window's client area: the first run of white pixels (not a frame's one-pixel edge)
-    // down the screen's centre column, then across that row.
-    auto white = [&](int x, int y) { return x < gw && y < gh && beforeView[static_cast<size_t>(y) * gw + x] == 0xFFFFFF; };
-    auto whiteRun = [&](int x, int y, int dx, int dy) {
-        for (int i = 0; i < 6; ++i)
-            if (!white(x + i * dx, y + i * dy)) return false;
-        return true;
-    };
-    int top = -1;
-    for (int y = 0; y < gh && top < 0; ++y)
-        if (whiteRun(gw / 2, y, 0, 1)) top = y;
-    ASSERT_GE(top, 0);
-    int left = -1;
-    for (int x = 0; x < gw && left < 0; ++x)
-        if (whiteRun(x, top + 2, 1, 0)) left = x;
-    ASSERT_GE(left, 0);
+    qntest::ScreenPicture want, beforeView;
+    ASSERT_TRUE(qntest::ReadScreenPicture(golden, &want));
+    ASSERT_TRUE(qntest::ReadScreenPicture(before, &beforeView));
+    ASSERT_EQ(beforeView.width, want.width);
+    ASSERT_EQ(beforeView.height, want.height);
+    const int gw = want.width, gh = want.height;
+    int left = -1, top = -1;
+    ASSERT_TRUE(qntest::FindClientArea(beforeView, &left, &top));
     // Box centres of form 1000: Process (75..139, 7..71) and View (143..207).
     const int processX = left + 107, viewX = left + 175, buttonY = top + 39;
 
@@ -108,7 +75,7 @@ TEST(DesktopProgram, X11ClicksOnTheRealProgramGiveTheHeadlessPicture) {
     ASSERT_EQ(w, gw);
     ASSERT_EQ(h, gh);
     long differ = 0;
-    for (size_t i = 0; i < got.size(); ++i) differ += got[i] != want[i];
+    for (size_t i = 0; i < got.size(); ++i) differ += got[i] != want.pixels[i];
     EXPECT_EQ(differ, 0);
 }
 

@@ -4,7 +4,6 @@
 // the icon's menu, Print to "PDF file", a PDF that poppler reads; Compact Mode and back; the
 // Reports menu in front of the Summary; About shown and closed by the pointer.
 #include <gtest/gtest.h>
-#include <cairo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,24 +157,6 @@ TEST_F(TrayMenuProgram, AGrayedItemOfTheTrayMenuCannotBePicked) {
 }
 
 // The pixels of a PNG as 0xRRGGBB.
-bool ReadPng(const std::string& path, int* width, int* height, std::vector<uint32_t>* pixels) {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return false;
-    }
-    *width = cairo_image_surface_get_width(s);
-    *height = cairo_image_surface_get_height(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    pixels->resize(static_cast<size_t>(*width) * static_cast<size_t>(*height));
-    for (int y = 0; y < *height; ++y)
-        for (int x = 0; x < *width; ++x)
-            (*pixels)[static_cast<size_t>(y) * static_cast<size_t>(*width) + static_cast<size_t>(x)] =
-                *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * stride + x * 4) & 0xFFFFFF;
-    cairo_surface_destroy(s);
-    return true;
-}
-
 // The real program on its own X display, through the desktop alone: the buttons, the
 // notification icon and the strip's Normal Mode button found on qn-script's pictures and points
 // of the same start, the menus by their letters, the dialogs' OK by the pointer. Each step waits
@@ -195,23 +176,12 @@ TEST_F(TrayMenuProgram, X11ThroughTheDesktopAlonePrintsAPdfAndEntersAndLeavesCom
     // The print dialog's OK and the save dialog's, in the order the two `where-dialog` lines gave.
     for (const char* key : {"dialog-ok", "dialog-ok#2", "#1004"}) ASSERT_TRUE(p.count(key)) << key << "\n" << r.out;
     const std::string printOk = p.at("dialog-ok"), saveOk = p.at("dialog-ok#2");
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(ReadPng(start, &w, &h, &px));
-    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; };
-    // the main window's client area: the first run of white down the centre column, then across
-    auto whiteRun = [&](int x, int y, int dx, int dy) {
-        for (int i = 0; i < 6; ++i)
-            if (x + i * dx >= w || y + i * dy >= h || at(x + i * dx, y + i * dy) != 0xFFFFFF) return false;
-        return true;
-    };
-    int top = -1, left = -1;
-    for (int y = 0; y < h && top < 0; ++y)
-        if (whiteRun(w / 2, y, 0, 1)) top = y;
-    ASSERT_GE(top, 0);
-    for (int x = 0; x < w && left < 0; ++x)
-        if (whiteRun(x, top + 2, 1, 0)) left = x;
-    ASSERT_GE(left, 0);
+    qntest::ScreenPicture picture;
+    ASSERT_TRUE(qntest::ReadScreenPicture(start, &picture));
+    const int w = picture.width, h = picture.height;
+    auto at = [&](int x, int y) { return picture.at(x, y); };
+    int left = -1, top = -1;
+    ASSERT_TRUE(qntest::FindClientArea(picture, &left, &top));
     // the notification icon: the program's blue disc in the screen's bottom right corner
     long sx = 0, sy = 0, n = 0;
     for (int y = h - 30; y < h; ++y)

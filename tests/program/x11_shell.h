@@ -33,17 +33,17 @@ inline std::string X11WaitFunctions() {
            " sleep 0.1; done; echo \"timed out waiting for $1 to go\"; return 1; }\n"
            "waitfile() { for i in $(seq 1200); do [ -s \"$1\" ] && return 0; sleep 0.1; done;"
            " echo \"timed out waiting for $1\"; return 1; }\n"
-           // `waitdrawn X Y BGR...`: the row of pixels from X on Y reads as given, "bbggrr" a pixel.
            "be32() { od -An -tu1 -j \"$2\" -N4 \"$1\" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }\n"
            "rowat() { od -An -v -tx1 -j $(($(be32 \"$1\" 0) + $(be32 \"$1\" 76) * 12 + $3 * $(be32 \"$1\" 48) + $2 * 4))"
            " -N $(($4 * 4)) \"$1\" | tr -d ' \\n' | sed 's/\\(......\\)../\\1/g'; }\n"
-           "waitdrawn() { f=$(mktemp); for i in $(seq 1200); do xwd -root -silent -out \"$f\" &&"
-           " [ \"$(rowat \"$f\" \"$1\" \"$2\" $((${#3} / 6)))\" = \"$3\" ] && { rm -f \"$f\"; return 0; }; sleep 0.1; done;"
-           " rm -f \"$f\"; echo \"the screen never showed at $1 $2 what it shows headless\"; return 1; }\n"
-           // `waitcovered X Y BGR...`: the row no longer reads as given (something is drawn over it).
-           "waitcovered() { f=$(mktemp); for i in $(seq 1200); do xwd -root -silent -out \"$f\" &&"
-           " [ \"$(rowat \"$f\" \"$1\" \"$2\" $((${#3} / 6)))\" != \"$3\" ] && { rm -f \"$f\"; return 0; }; sleep 0.1; done;"
-           " rm -f \"$f\"; echo \"nothing was drawn over $1 $2\"; return 1; }\n"
+           // `waitrow OP X Y BGR...`: the row of pixels from X on Y compares by OP (= or !=) with the
+           // one given, "bbggrr" a pixel; `waitdrawn` waits for it drawn, `waitcovered` for something
+           // drawn over it.
+           "waitrow() { f=$(mktemp); for i in $(seq 1200); do xwd -root -silent -out \"$f\" &&"
+           " [ \"$(rowat \"$f\" \"$2\" \"$3\" $((${#4} / 6)))\" $1 \"$4\" ] && { rm -f \"$f\"; return 0; }; sleep 0.1; done;"
+           " rm -f \"$f\"; return 1; }\n"
+           "waitdrawn() { waitrow = \"$@\" || { echo \"the screen never showed at $1 $2 what it shows headless\"; return 1; }; }\n"
+           "waitcovered() { waitrow != \"$@\" || { echo \"nothing was drawn over $1 $2\"; return 1; }; }\n"
            // `waitsame X Y1 Y2`: the screen's pixels at (X, Y1) and (X, Y2) are the same colour.
            "waitsame() { f=$(mktemp); for i in $(seq 1200); do xwd -root -silent -out \"$f\" &&"
            " [ \"$(rowat \"$f\" \"$1\" \"$2\" 1)\" = \"$(rowat \"$f\" \"$1\" \"$3\" 1)\" ] && { rm -f \"$f\"; return 0; };"
@@ -59,6 +59,53 @@ inline std::string X11WaitFunctions() {
            " echo \"the screen did not settle after a change\"; return 1; }\n";
 }
 
+// A picture read from a PNG: its pixels as 0xRRGGBB, row by row.
+struct ScreenPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+};
+
+inline bool ReadScreenPicture(const std::string& png, ScreenPicture* out) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        cairo_surface_flush(s);
+        out->width = cairo_image_surface_get_width(s);
+        out->height = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        out->pixels.resize(static_cast<size_t>(out->width) * static_cast<size_t>(out->height));
+        for (int y = 0; y < out->height; ++y)
+            for (int x = 0; x < out->width; ++x)
+                out->pixels[static_cast<size_t>(y) * static_cast<size_t>(out->width) + static_cast<size_t>(x)] =
+                    *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+    }
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+// The top left of the main window's client area on a picture of the program's start: the first
+// run of six white pixels (not a frame's one-pixel edge) down the centre column, then across the
+// row two below it. False when there is none.
+inline bool FindClientArea(const ScreenPicture& p, int* left, int* top) {
+    auto whiteRun = [&](int x, int y, int dx, int dy) {
+        for (int i = 0; i < 6; ++i)
+            if (x + i * dx >= p.width || y + i * dy >= p.height || p.at(x + i * dx, y + i * dy) != 0xFFFFFF)
+                return false;
+        return true;
+    };
+    *top = *left = -1;
+    for (int y = 0; y < p.height && *top < 0; ++y)
+        if (whiteRun(p.width / 2, y, 0, 1)) *top = y;
+    for (int x = 0; *top >= 0 && x < p.width && *left < 0; ++x)
+        if (whiteRun(x, *top + 2, 1, 0)) *left = x;
+    return *top >= 0 && *left >= 0;
+}
+
 // The row of nine pixels centred on the point "X Y" of the picture PNG as `waitdrawn` reads the
 // screen ("bbggrr" a pixel), and the row's first x; an empty text when the picture cannot be read
 // or the row does not lie in it.
@@ -67,20 +114,16 @@ inline std::string PictureRowAt(const std::string& png, const std::string& point
     *y = -1;
     std::istringstream(point) >> x >> *y;
     *firstX = x - 4;
-    cairo_surface_t* picture = cairo_image_surface_create_from_png(png.c_str());
+    ScreenPicture picture;
     std::string hex;
-    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS && x >= 4 && *y >= 0 &&
-        x + 4 < cairo_image_surface_get_width(picture) && *y < cairo_image_surface_get_height(picture)) {
-        cairo_surface_flush(picture);
-        const unsigned char* row = cairo_image_surface_get_data(picture) + *y * cairo_image_surface_get_stride(picture);
+    if (ReadScreenPicture(png, &picture) && x >= 4 && *y >= 0 && x + 4 < picture.width && *y < picture.height) {
         for (int at = x - 4; at <= x + 4; ++at) {
-            const uint32_t argb = *reinterpret_cast<const uint32_t*>(row + at * 4);
+            const uint32_t rgb = picture.at(at, *y);
             char bgr[8];
-            std::snprintf(bgr, sizeof bgr, "%02x%02x%02x", argb & 0xFF, (argb >> 8) & 0xFF, (argb >> 16) & 0xFF);
+            std::snprintf(bgr, sizeof bgr, "%02x%02x%02x", rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
             hex += bgr;
         }
     }
-    cairo_surface_destroy(picture);
     return hex;
 }
 
@@ -109,24 +152,17 @@ inline std::string X11WaitCovered(const std::string& png, const std::string& poi
 // headless picture PNG shows (the display's 32-bit pixels in its byte order, blue first, the
 // unused byte 0xFF); GRAB then holds the last screen read, equal or not, for the test to compare.
 inline std::string X11WaitScreenLike(const std::string& png, const std::string& grab) {
-    cairo_surface_t* picture = cairo_image_surface_create_from_png(png.c_str());
+    ScreenPicture picture;
     std::string raw;
-    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(picture);
-        const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
-        const int stride = cairo_image_surface_get_stride(picture);
-        const unsigned char* data = cairo_image_surface_get_data(picture);
-        raw.reserve(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint32_t argb = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
-                raw += static_cast<char>(argb & 0xFF);
-                raw += static_cast<char>((argb >> 8) & 0xFF);
-                raw += static_cast<char>((argb >> 16) & 0xFF);
-                raw += static_cast<char>(0xFF);
-            }
+    if (ReadScreenPicture(png, &picture)) {
+        raw.reserve(picture.pixels.size() * 4);
+        for (const uint32_t rgb : picture.pixels) {
+            raw += static_cast<char>(rgb & 0xFF);
+            raw += static_cast<char>((rgb >> 8) & 0xFF);
+            raw += static_cast<char>((rgb >> 16) & 0xFF);
+            raw += static_cast<char>(0xFF);
+        }
     }
-    cairo_surface_destroy(picture);
     if (raw.empty()) return "echo 'no headless picture " + png + "'\n";
     const std::string rawPath = png + ".raw";
     if (FILE* f = std::fopen(rawPath.c_str(), "wb")) {
